@@ -1,0 +1,27 @@
+# The libraries of the game, one per folder, from the bottom up. Each line names the folders a library
+# is made of and what it links; dependencies point one way (platform <- base <- script <- engine ...).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(SDL2 REQUIRED CONFIG)
+set(OpenGL_GL_PREFERENCE GLVND)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+find_package(Freetype REQUIRED)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET ogg vorbis vorbisfile)
+
+brk_library(brk_platform_core   DIRS platform/settings platform/codepage platform/paths platform/messagebox)
+brk_library(brk_platform_window DIRS platform/window LINKS brk_platform_core SDL2::SDL2 OpenGL::GL)
+brk_library(brk_platform_font   DIRS platform/font   LINKS brk_platform_core Freetype::Freetype PkgConfig::FONTCONFIG)
+brk_library(brk_platform_sound  DIRS platform/sound  LINKS brk_platform_core PkgConfig::OPENAL Threads::Threads)
+
+brk_library(brk_base   DIRS base   LINKS brk_platform_core ZLIB::ZLIB)
+brk_library(brk_script DIRS script LINKS brk_base)
+brk_library(brk_image  DIRS import/image import/projection LINKS brk_base PNG::PNG JPEG::JPEG)
+brk_library(brk_engine DIRS engine EXCLUDE engine/opengl LINKS brk_image brk_script brk_base)
+brk_library(brk_engine_gl DIRS engine/opengl LINKS brk_engine brk_platform_window brk_platform_font OpenGL::GL)
+brk_library(brk_import DIRS import EXCLUDE import/image import/projection LINKS brk_engine)
+brk_library(brk_audio  DIRS audio  LINKS brk_base brk_platform_sound PkgConfig::VORBIS)

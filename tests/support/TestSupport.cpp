@@ -1,0 +1,68 @@
+#include "tests/support/TestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#ifndef BRK_TESTDATA_DIR
+#define BRK_TESTDATA_DIR "../shared/testdata"
+#endif
+#ifndef BRK_SOURCE_DIR
+#define BRK_SOURCE_DIR "."
+#endif
+
+namespace brktest {
+
+std::string TestDataPath(const std::string& relative) {
+    const char* override = std::getenv("BRK_TESTDATA_DIR");
+    std::string base = override && *override ? override : BRK_TESTDATA_DIR;
+    return relative.empty() ? base : base + "/" + relative;
+}
+
+bool HasTestData(const std::string& relative) { return std::filesystem::exists(TestDataPath(relative)); }
+
+std::string FixturePath(const std::string& relative) {
+    return std::string(BRK_SOURCE_DIR) + "/tests/fixtures/" + relative;
+}
+
+std::string TempHome() {
+    const char* home = std::getenv("BRANDELKORUM_HOME");
+    return home ? home : std::filesystem::temp_directory_path().string();
+}
+
+std::string MakeTempDir(const std::string& prefix) {
+    static std::atomic<int> serial{0};
+    std::filesystem::path dir = std::filesystem::path(TempHome()) / (prefix + std::to_string(serial++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+ErrorCapture::ErrorCapture() {
+    buffer_[0] = '\0';
+    ErrorLog::SetTextSink(buffer_, sizeof buffer_);
+    ErrorLog::SetLogStream(nullptr);
+}
+
+ErrorCapture::~ErrorCapture() {
+    ErrorLog::SetTextSink(nullptr, 0);
+    ErrorLog::SetLogStream(stderr);
+}
+
+void ErrorCapture::Clear() {
+    buffer_[0] = '\0';
+    ErrorLog::SetTextSink(buffer_, sizeof buffer_);
+}
+
+} // namespace brktest
