@@ -1,0 +1,244 @@
+#include "platform/window/Window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+namespace plat {
+namespace {
+
+// A game window: its wish (title, size, full screen) until the first context makes the SDL window.
+struct GameWindow {
+    std::string title;
+    int width = 0;
+    int height = 0;
+    bool fullscreen = false;
+    SDL_Window* sdl = nullptr;
+    PixelFormat format; // the one obtained, once made
+};
+
+std::string g_lastError;
+
+bool EnsureVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        g_lastError = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void AskFormat(const PixelFormat& asked) {
+    // A legacy compatibility context: OpenGL 1.1 drawing in immediate mode.
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    const int channel = asked.colorBits >= 24 || asked.colorBits == 0 ? 8 : asked.colorBits == 16 ? 5 : 4;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, asked.colorBits == 16 ? 6 : channel);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, asked.depthBits > 0 ? asked.depthBits : 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, asked.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+PixelFormat ReadFormat() {
+    PixelFormat got;
+    int r = 0, g = 0, b = 0, a = 0, depth = 0, stencil = 0, doubleBuffer = 0;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r);
+    SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &g);
+    SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &b);
+    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &a);
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+    got.colorBits = r + g + b + a;
+    got.depthBits = depth;
+    got.stencilBits = stencil;
+    // The headless surface has a single buffer; reads then come from it, so it serves as double-buffered.
+    got.doubleBuffered = true;
+    return got;
+}
+
+class SdlContext final : public GlContext {
+public:
+    SdlContext(GameWindow* window, SDL_GLContext context) : window_(window), context_(context) {}
+    ~SdlContext() override {
+        SDL_GL_MakeCurrent(window_->sdl, nullptr);
+        SDL_GL_DeleteContext(context_);
+    }
+    bool MakeCurrent() override { return SDL_GL_MakeCurrent(window_->sdl, context_) == 0; }
+    void ReleaseCurrent() override { SDL_GL_MakeCurrent(window_->sdl, nullptr); }
+    void SwapBuffers() override { SDL_GL_SwapWindow(window_->sdl); }
+    bool SetSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
+    PixelFormat GetPixelFormat() const override { return window_->format; }
+
+private:
+    GameWindow* window_;
+    SDL_GLContext context_;
+};
+
+class SdlVideo final : public VideoSystem {
+public:
+    bool GetDesktopSize(int& width, int& height) override {
+        SDL_DisplayMode mode;
+        if (!EnsureVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+            g_lastError = SDL_GetError();
+            return false;
+        }
+        width = mode.w;
+        height = mode.h;
+        return true;
+    }
+
+    bool GetClientSize(WindowHandle handle, int& width, int& height) override {
+        auto* window = static_cast<GameWindow*>(handle);
+        if (window == nullptr)
+            return false;
+        if (window->sdl != nullptr) {
+            SDL_GL_GetDrawableSize(window->sdl, &width, &height);
+        } else {
+            width = window->width;
+            height = window->height;
+        }
+        return true;
+    }
+
+    std::vector<DisplayMode> ListDisplayModes() override {
+        std::vector<DisplayMode> modes;
+        if (!EnsureVideo())
+            return modes;
+        const int count = SDL_GetNumDisplayModes(0);
+        for (int i = 0; i < count; ++i) {
+            SDL_DisplayMode mode;
+            if (SDL_GetDisplayMode(0, i, &mode) == 0)
+                modes.push_back({mode.w, mode.h, mode.refresh_rate,
+                                 static_cast<int>(SDL_BITSPERPIXEL(mode.format))});
+        }
+        return modes;
+    }
+
+    bool SetDisplayMode(WindowHandle handle, const DisplayMode& wanted) override {
+        auto* window = static_cast<GameWindow*>(handle);
+        if (window == nullptr || !EnsureVideo())
+            return false;
+        SDL_DisplayMode asked{};
+        asked.w = wanted.width;
+        asked.h = wanted.height;
+        asked.refresh_rate = wanted.frequency;
+        SDL_DisplayMode closest;
+        if (SDL_GetClosestDisplayMode(0, &asked, &closest) == nullptr || closest.w != wanted.width ||
+            closest.h != wanted.height ||
+            (wanted.colorBits != 0 && static_cast<int>(SDL_BITSPERPIXEL(closest.format)) != wanted.colorBits &&
+             !(wanted.colorBits == 32 && SDL_BITSPERPIXEL(closest.format) == 24))) {
+            g_lastError = "display mode not offered";
+            return false;
+        }
+        window->width = wanted.width;
+        window->height = wanted.height;
+        window->fullscreen = true;
+        if (window->sdl != nullptr) {
+            if (SDL_SetWindowDisplayMode(window->sdl, &closest) != 0 ||
+                SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN) != 0) {
+                g_lastError = SDL_GetError();
+                return false;
+            }
+        }
+        pendingMode_ = closest;
+        hasPendingMode_ = true;
+        return true;
+    }
+
+    void RestoreDisplayMode(WindowHandle handle) override {
+        auto* window = static_cast<GameWindow*>(handle);
+        hasPendingMode_ = false;
+        if (window != nullptr && window->sdl != nullptr)
+            SDL_SetWindowFullscreen(window->sdl, 0);
+        if (window != nullptr)
+            window->fullscreen = false;
+    }
+
+    std::unique_ptr<GlContext> CreateContext(WindowHandle handle, const PixelFormat& asked) override {
+        auto* window = static_cast<GameWindow*>(handle);
+        if (window == nullptr || !EnsureVideo())
+            return nullptr;
+        if (window->sdl == nullptr) {
+            AskFormat(asked);
+            Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+            if (window->fullscreen)
+                flags |= SDL_WINDOW_FULLSCREEN;
+            window->sdl = SDL_CreateWindow(window->title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                           window->width, window->height, flags);
+            if (window->sdl == nullptr) {
+                g_lastError = SDL_GetError();
+                return nullptr;
+            }
+            if (window->fullscreen && hasPendingMode_)
+                SDL_SetWindowDisplayMode(window->sdl, &pendingMode_);
+        }
+        SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
+        if (context == nullptr) {
+            g_lastError = SDL_GetError();
+            return nullptr;
+        }
+        if (SDL_GL_MakeCurrent(window->sdl, context) != 0) {
+            g_lastError = SDL_GetError();
+            SDL_GL_DeleteContext(context);
+            return nullptr;
+        }
+        window->format = ReadFormat();
+        return std::make_unique<SdlContext>(window, context);
+    }
+
+    void* GetProcAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
+
+    bool HasSwapControl() override {
+        // The interval can be set where the driver accepts it; the current value tells.
+        if (SDL_GL_GetCurrentContext() == nullptr)
+            return false;
+        const int before = SDL_GL_GetSwapInterval();
+        const bool works = SDL_GL_SetSwapInterval(before) == 0;
+        return works;
+    }
+
+private:
+    SDL_DisplayMode pendingMode_{};
+    bool hasPendingMode_ = false;
+};
+
+} // namespace
+
+VideoSystem& SdlVideoSystem() {
+    static SdlVideo video;
+    return video;
+}
+
+WindowHandle CreateGameWindow(const char* title, int width, int height, bool fullscreen) {
+    if (!EnsureVideo())
+        return nullptr;
+    auto* window = new GameWindow;
+    window->title = title ? title : "";
+    window->width = std::max(width, 1);
+    window->height = std::max(height, 1);
+    window->fullscreen = fullscreen;
+    return window;
+}
+
+void DestroyGameWindow(WindowHandle handle) {
+    auto* window = static_cast<GameWindow*>(handle);
+    if (window == nullptr)
+        return;
+    if (window->sdl != nullptr)
+        SDL_DestroyWindow(window->sdl);
+    delete window;
+}
+
+void* NativeWindow(WindowHandle handle) {
+    auto* window = static_cast<GameWindow*>(handle);
+    return window ? window->sdl : nullptr;
+}
+
+std::string LastVideoError() { return g_lastError; }
+
+} // namespace plat

@@ -1,0 +1,77 @@
+#pragma once
+// The window and OpenGL context stand-in: a window that draws with OpenGL (a compatibility context),
+// full-screen display modes, and the desktop size. The renderer talks to it through `VideoSystem`, so
+// that its mode logic can be tested against a recording double; `SdlVideoSystem()` is the real one.
+//
+// A window gets its pixel format once, when its context is first created, as on the desktop systems the
+// game was made for: the colour, depth and stencil bits asked for, and those obtained reported back.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/messagebox/MessageBox.h"
+
+namespace plat {
+
+struct PixelFormat {
+    int colorBits = 0;   // 0: the system chooses
+    int depthBits = 0;
+    int stencilBits = 0;
+    bool doubleBuffered = true;
+};
+
+struct DisplayMode {
+    int width = 0;
+    int height = 0;
+    int frequency = 0; // Hz; 0 = the driver's default
+    int colorBits = 0;
+};
+
+// A window with an OpenGL context current on the thread that made it.
+class GlContext {
+public:
+    virtual ~GlContext() = default;
+    virtual bool MakeCurrent() = 0;
+    virtual void ReleaseCurrent() = 0;
+    virtual void SwapBuffers() = 0;
+    // Asks the driver to wait for (1) or not wait for (0) the vertical retrace; false when it cannot.
+    virtual bool SetSwapInterval(int interval) = 0;
+    // The pixel format obtained. A surface without a second buffer (the headless one) still answers
+    // double-buffered: reads then come from the one buffer there is.
+    virtual PixelFormat GetPixelFormat() const = 0;
+};
+
+// What the renderer asks of the display system.
+class VideoSystem {
+public:
+    virtual ~VideoSystem() = default;
+    virtual bool GetDesktopSize(int& width, int& height) = 0;
+    // The size of the window's drawing area.
+    virtual bool GetClientSize(WindowHandle window, int& width, int& height) = 0;
+    // Full-screen modes the display offers, as the system lists them.
+    virtual std::vector<DisplayMode> ListDisplayModes() = 0;
+    // Switches the display to the mode for this window (full screen); false when refused.
+    virtual bool SetDisplayMode(WindowHandle window, const DisplayMode& mode) = 0;
+    // Puts the display back in the mode it had before (and the window back to a window).
+    virtual void RestoreDisplayMode(WindowHandle window) = 0;
+    // Sets the window's pixel format (first call only) and makes a context for it, current; null on failure.
+    virtual std::unique_ptr<GlContext> CreateContext(WindowHandle window, const PixelFormat& asked) = 0;
+    // An OpenGL entry point, or null.
+    virtual void* GetProcAddress(const char* name) = 0;
+    // True when SetSwapInterval has an effect on this system.
+    virtual bool HasSwapControl() = 0;
+};
+
+// The SDL2 implementation (one per process).
+VideoSystem& SdlVideoSystem();
+
+// The game's windows. A window is made without a pixel format; the first context made for it fixes it.
+WindowHandle CreateGameWindow(const char* title, int width, int height, bool fullscreen);
+void DestroyGameWindow(WindowHandle window);
+// The SDL window behind a handle (null until the first context is made), for the event layer.
+void* NativeWindow(WindowHandle window);
+// Why the last call failed (SDL's text), for reports.
+std::string LastVideoError();
+
+} // namespace plat
