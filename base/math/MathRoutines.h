@@ -1,0 +1,38 @@
+#pragma once
+// The two sets of routines behind the dispatch table (internal to base/math).
+
+#include "base/math/MathDispatch.h"
+
+namespace mathx87 {
+float Reciprocal(float x);
+float ReciprocalSqrt(float x);
+float SquareRoot(float x);
+void RotateVector(CVector3& out, const CVector3& v, const float* m);
+void RotateVectorSelf(CVector3& out, const CVector3& v, const float* m);
+void TransformPoint(CVector3& out, const CVector3& p, const float* m);
+void TransformPointSelf(CVector3& out, const CVector3& p, const float* m);
+void Multiply34(float* out, const float* a, const float* b);
+void Multiply34Self(float* out, const float* a, const float* b);
+void Multiply33(float* out, const float* a, const float* b);
+void Multiply33Self(float* out, const float* a, const float* b);
+} // namespace mathx87
+
+#if defined(__SSE__) || defined(__x86_64__)
+#define BRK_MATH_HAS_SSE 1
+namespace mathsse {
+float Reciprocal(float x);
+float ReciprocalSqrt(float x);
+float SquareRoot(float x);
+// Each SSE routine reads all of its operands before it writes, so it serves both table entries.
+void RotateVector(CVector3& out, const CVector3& v, const float* m);
+void TransformPoint(CVector3& out, const CVector3& p, const float* m);
+void Multiply34(float* out, const float* a, const float* b);
+void Multiply33(float* out, const float* a, const float* b);
+} // namespace mathsse
+#else
+#define BRK_MATH_HAS_SSE 0
+#endif
+
+// The inverse of a 3x3 block by cofactors over the determinant (not tested for singularity); `out`
+// may be `m`.
+void Invert33(float* out, const float* m);

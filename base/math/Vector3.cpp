@@ -1,0 +1,51 @@
+#include "base/math/Vector3.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "base/math/MathError.h"
+
+float CVector3::Length() const { return std::sqrt(x * x + y * y + z * z); }
+
+void CVector3::Normalize() { *this /= Length(); }
+
+void CVector3::NormalizeFast() {
+    float k = InverseLength();
+    if (k <= FLT_MAX)
+        scale(k);
+}
+
+CVector3& CVector3::operator/=(float s) {
+    if (s == 0.0f) {
+        MathError(kMathErrorDivideByZero);
+        return *this;
+    }
+    x /= s;
+    y /= s;
+    z /= s;
+    return *this;
+}
+
+void CVector3::RotateX(float angle) {
+    float c = std::cos(angle), s = std::sin(angle);
+    float ny = y * c - z * s;
+    float nz = y * s + z * c;
+    y = ny;
+    z = nz;
+}
+
+void CVector3::RotateY(float angle) {
+    float c = std::cos(angle), s = std::sin(angle);
+    float nx = x * c + z * s;
+    float nz = z * c - x * s;
+    x = nx;
+    z = nz;
+}
+
+void CVector3::RotateZ(float angle) {
+    float c = std::cos(angle), s = std::sin(angle);
+    float nx = x * c - y * s;
+    float ny = x * s + y * c;
+    x = nx;
+    y = ny;
+}

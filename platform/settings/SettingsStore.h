@@ -1,0 +1,63 @@
+#pragma once
+// The settings store: the stand-in for the user's part of the system registry.
+//
+// A tree of keys, each with named values of a type (a 32-bit number, a string, binary bytes or any other
+// type number) kept as bytes. Key and value names are compared without regard to letter case (ASCII);
+// the empty or null value name is the key's default value. The whole tree lives in one text file,
+// SettingsFilePath(), which is read again whenever it changed on disk and written after every change
+// to a temporary file beside it that is then renamed into place, so a crash never leaves half a file.
+//
+// The calls mirror the registry's: they answer a status code (kSettingsOk on success) and never report
+// errors of their own. Used from the main thread only.
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+struct SettingsKeyHandle; // opaque: an open key
+using SettingsKey = SettingsKeyHandle*;
+
+// The root of the user's keys; always open, never closed.
+extern SettingsKey const kSettingsCurrentUser;
+
+// Value types, numbered as the registry numbers them.
+constexpr std::uint32_t kSettingsTypeNone = 0;
+constexpr std::uint32_t kSettingsTypeString = 1; // bytes of the text and its terminating NUL
+constexpr std::uint32_t kSettingsTypeBinary = 3;
+constexpr std::uint32_t kSettingsTypeDword = 4;  // four bytes, little-endian
+
+// Access rights asked for when a key is opened.
+constexpr std::uint32_t kSettingsAccessQuery = 0x0001;  // read values
+constexpr std::uint32_t kSettingsAccessSet = 0x0002;    // write values
+constexpr std::uint32_t kSettingsAccessCreate = 0x0004; // create subkeys
+constexpr std::uint32_t kSettingsAccessRead = 0x20019;
+constexpr std::uint32_t kSettingsAccessWrite = 0x20006;
+
+// Status codes, numbered as the registry numbers them.
+constexpr long kSettingsOk = 0;
+constexpr long kSettingsNotFound = 2;
+constexpr long kSettingsAccessDenied = 5;
+constexpr long kSettingsInvalidHandle = 6;
+constexpr long kSettingsWriteFault = 29;
+constexpr long kSettingsInvalidParameter = 87;
+constexpr long kSettingsMoreData = 234;
+
+// The file that holds the tree (in SettingsDirectory(), platform/paths).
+std::string SettingsFilePath();
+
+// Opens an existing key below `parent`; `subKey` is backslash-separated, null or empty for the parent
+// itself. On success *result is a new handle that must be closed.
+long SettingsOpenKey(SettingsKey parent, const char* subKey, std::uint32_t access, SettingsKey* result);
+// Opens the key, creating it and every missing key on the way.
+long SettingsCreateKey(SettingsKey parent, const char* subKey, std::uint32_t access, SettingsKey* result);
+long SettingsCloseKey(SettingsKey key);
+
+// Reads a value. `type` may be null. With `data` null, *size receives the value's size. Otherwise
+// *size is the buffer's size on entry: a smaller buffer than the value answers kSettingsMoreData with
+// the needed size in *size and nothing copied; on success *size is the value's size.
+long SettingsQueryValue(SettingsKey key, const char* name, std::uint32_t* type, void* data, std::uint32_t* size);
+// Writes a value, replacing any value of that name, and saves the file.
+long SettingsSetValue(SettingsKey key, const char* name, std::uint32_t type, const void* data, std::uint32_t size);
+
+} // namespace plat
