@@ -90,6 +90,8 @@ public:
     void swap(CCountedString& other) noexcept;
 
 private:
+    // A new string holding a then b, with room for exactly both.
+    static CCountedString Concat(const char* a, std::uint32_t na, const char* b, std::uint32_t nb);
     void AssignText(const char* text, std::uint32_t n);
     void AppendText(const char* text, std::uint32_t n);
     void FormatFrom(const char* format, std::va_list args);

@@ -1,0 +1,259 @@
+#include "base/strings/CMultiByteString.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "base/strings/CCountedString.h"
+#include "platform/codepage/CodePage.h"
+
+namespace cp = plat::codepage;
+
+namespace {
+
+// The buffer of every multibyte string that has never held text; never written, never freed.
+unsigned char g_sharedEmpty[1] = {0};
+
+constexpr std::size_t kFormatBufferSize = 1024;
+
+std::uint32_t CheckedLength(std::size_t length) {
+    if (length >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    return static_cast<std::uint32_t>(length);
+}
+
+const unsigned char* Bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
+
+} // namespace
+
+CMultiByteString::CMultiByteString() noexcept : data_(g_sharedEmpty), count_(0), bytes_(0), capacity_(0) {}
+
+CMultiByteString::CMultiByteString(const CMultiByteString& other) : CMultiByteString() { *this = other; }
+
+CMultiByteString::CMultiByteString(CMultiByteString&& other) noexcept
+    : data_(other.data_), count_(other.count_), bytes_(other.bytes_), capacity_(other.capacity_) {
+    other.data_ = g_sharedEmpty;
+    other.count_ = other.bytes_ = other.capacity_ = 0;
+}
+
+CMultiByteString::CMultiByteString(const CCountedString& other) : CMultiByteString() { *this = other; }
+
+CMultiByteString::CMultiByteString(const char* text) : CMultiByteString() { *this = text; }
+
+CMultiByteString::CMultiByteString(const char* format, ...) : CMultiByteString() {
+    std::va_list args;
+    va_start(args, format);
+    FormatFrom(format, args);
+    va_end(args);
+}
+
+CMultiByteString::~CMultiByteString() { FreeBuffer(); }
+
+void CMultiByteString::FreeBuffer() noexcept {
+    if (data_ != g_sharedEmpty) delete[] data_;
+}
+
+bool CMultiByteString::IsShared() const noexcept { return data_ == g_sharedEmpty; }
+
+CMultiByteString CMultiByteString::Format(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    CMultiByteString result = FormatV(format, args);
+    va_end(args);
+    return result;
+}
+
+CMultiByteString CMultiByteString::FormatV(const char* format, std::va_list args) {
+    CMultiByteString result;
+    result.FormatFrom(format, args);
+    return result;
+}
+
+void CMultiByteString::FormatFrom(const char* format, std::va_list args) {
+    if (!format || !*format) return;
+    char buffer[kFormatBufferSize];
+    std::va_list first;
+    va_copy(first, args);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, first);
+    va_end(first);
+    if (n < 1) return;
+    if (static_cast<std::size_t>(n) < sizeof buffer) {
+        AssignText(Bytes(buffer), static_cast<std::uint32_t>(n));
+        return;
+    }
+    // Too long for the buffer: format again into a block of the result's size.
+    const std::uint32_t length = CheckedLength(static_cast<std::size_t>(n));
+    char* data = new char[static_cast<std::size_t>(length) + 1];
+    std::va_list second;
+    va_copy(second, args);
+    std::vsnprintf(data, static_cast<std::size_t>(length) + 1, format, second);
+    va_end(second);
+    FreeBuffer();
+    data_ = reinterpret_cast<unsigned char*>(data);
+    bytes_ = capacity_ = length;
+    count_ = static_cast<std::uint32_t>(cp::CharCount(data_));
+}
+
+void CMultiByteString::AssignText(const unsigned char* text, std::uint32_t n) {
+    const std::uint32_t needed = n > bytes_ ? n : bytes_;
+    if (needed > capacity_) {
+        // Copy before freeing: `text` may lie in our own buffer.
+        unsigned char* data = new unsigned char[static_cast<std::size_t>(needed) + 1];
+        std::memcpy(data, text, n);
+        FreeBuffer();
+        data_ = data;
+        capacity_ = needed;
+    } else if (n > 0) {
+        std::memmove(data_, text, n);
+    } else if (IsShared()) {
+        return;   // nothing to write into the shared buffer
+    }
+    data_[n] = 0;
+    bytes_ = n;
+    count_ = static_cast<std::uint32_t>(cp::CharCount(data_));
+}
+
+void CMultiByteString::InsertBytes(std::uint32_t at, const unsigned char* text, std::uint32_t n) {
+    if (n == 0) return;
+    const std::uint32_t needed = CheckedLength(static_cast<std::size_t>(bytes_) + n);
+    if (needed > capacity_) {
+        const std::size_t doubled = static_cast<std::size_t>(capacity_) * 2;
+        const std::uint32_t capacity = doubled > needed ? CheckedLength(doubled) : needed;
+        unsigned char* data = new unsigned char[static_cast<std::size_t>(capacity) + 1];
+        std::memcpy(data, data_, at);
+        std::memcpy(data + at, text, n);   // before freeing: `text` may lie in our own buffer
+        std::memcpy(data + at + n, data_ + at, bytes_ - at);
+        FreeBuffer();
+        data_ = data;
+        capacity_ = capacity;
+    } else {
+        std::memmove(data_ + at + n, data_ + at, bytes_ - at);
+        std::memmove(data_ + at, text, n);
+    }
+    bytes_ = needed;
+    data_[bytes_] = 0;
+}
+
+std::uint32_t CMultiByteString::ByteOffset(std::uint32_t charIndex) const noexcept {
+    return static_cast<std::uint32_t>(cp::Advance(data_, charIndex) - data_);
+}
+
+CMultiByteString& CMultiByteString::operator=(const CMultiByteString& other) {
+    if (this != &other) AssignText(other.data_, other.bytes_);
+    return *this;
+}
+
+CMultiByteString& CMultiByteString::operator=(CMultiByteString&& other) noexcept {
+    if (this != &other) {
+        FreeBuffer();
+        data_ = g_sharedEmpty;
+        count_ = bytes_ = capacity_ = 0;
+        swap(other);
+    }
+    return *this;
+}
+
+CMultiByteString& CMultiByteString::operator=(const CCountedString& other) {
+    AssignText(Bytes(other.c_str()), other.GetLength());
+    return *this;
+}
+
+CMultiByteString& CMultiByteString::operator=(const char* text) {
+    if (!text) text = "";
+    AssignText(Bytes(text), CheckedLength(std::strlen(text)));
+    return *this;
+}
+
+CMultiByteString& CMultiByteString::operator+=(const char* text) {
+    if (!text || !*text) return *this;
+    const std::uint32_t n = CheckedLength(std::strlen(text));
+    // A lead byte at the end stood alone until now and pairs with the first new byte: count again.
+    const bool recount = bytes_ > 0 && cp::IsLeadByte(data_[bytes_ - 1]);
+    const std::uint32_t added = recount ? 0 : static_cast<std::uint32_t>(cp::CharCount(Bytes(text), n));
+    InsertBytes(bytes_, Bytes(text), n);
+    count_ = recount ? static_cast<std::uint32_t>(cp::CharCount(data_)) : count_ + added;
+    return *this;
+}
+
+CMultiByteString& CMultiByteString::operator+=(std::uint32_t code) {
+    // A NUL byte would end the text: such codes are not characters.
+    if (code == 0 || code > 0xFFFF || (code >= 0x100 && (code & 0xFF) == 0)) return *this;
+    char bytes[3] = {};
+    cp::PutChar(reinterpret_cast<unsigned char*>(bytes), code);
+    return *this += bytes;
+}
+
+std::uint32_t CMultiByteString::CharAt(std::int32_t index) const noexcept {
+    std::int64_t at = index;
+    if (at < 0) {
+        at += count_;
+        if (at < 0) at = 0;
+    }
+    if (at >= count_) return 0;
+    return cp::NextChar(cp::Advance(data_, static_cast<std::size_t>(at)));
+}
+
+void CMultiByteString::Empty() noexcept {
+    count_ = bytes_ = 0;
+    if (!IsShared()) data_[0] = 0;
+}
+
+void CMultiByteString::Insert(std::int32_t index, std::uint32_t code) {
+    if (code == 0 || code > 0xFFFF || (code >= 0x100 && (code & 0xFF) == 0)) return;
+    std::int64_t at = index;
+    if (at < 0) at += count_;
+    if (at < 0) at = 0;
+    if (at > count_) at = count_;
+    unsigned char bytes[2];
+    const std::size_t n = cp::PutChar(bytes, code);
+    InsertBytes(ByteOffset(static_cast<std::uint32_t>(at)), bytes, static_cast<std::uint32_t>(n));
+    // A new lead byte may pair with the byte after it: count the whole text again.
+    count_ = static_cast<std::uint32_t>(cp::CharCount(data_));
+}
+
+void CMultiByteString::Delete(std::int32_t index, std::int32_t count) noexcept {
+    if (count <= 0) return;
+    std::int64_t at = index;
+    if (at < 0) at += count_;
+    if (at < 0 || at >= count_) return;
+    const std::uint32_t first = static_cast<std::uint32_t>(at);
+    std::uint32_t n = static_cast<std::uint32_t>(count);
+    if (n > count_ - first) n = count_ - first;
+    const std::uint32_t from = ByteOffset(first);
+    const std::uint32_t to = static_cast<std::uint32_t>(cp::Advance(data_ + from, n) - data_);
+    std::memmove(data_ + from, data_ + to, bytes_ - to + 1);
+    bytes_ -= to - from;
+    count_ -= n;
+}
+
+void CMultiByteString::Truncate(std::int32_t index) noexcept {
+    std::int64_t at = index;
+    if (at < 0) at += count_;
+    if (at < 0 || at >= count_) return;
+    const std::uint32_t cut = ByteOffset(static_cast<std::uint32_t>(at));
+    data_[cut] = 0;
+    bytes_ = cut;
+    count_ = static_cast<std::uint32_t>(at);
+}
+
+std::int32_t CMultiByteString::Find(std::uint32_t code) const noexcept {
+    std::uint32_t a = code, b = code;
+    if (cp::IsAlpha(code)) {
+        a = cp::ToLower(code);
+        b = cp::ToUpper(code);
+    }
+    std::int32_t index = 0;
+    for (const unsigned char* p = data_; *p; p += cp::CharSize(p), ++index) {
+        const std::uint32_t c = cp::NextChar(p);
+        if (c == a || c == b) return index;
+    }
+    return -1;
+}
+
+void CMultiByteString::swap(CMultiByteString& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(count_, other.count_);
+    std::swap(bytes_, other.bytes_);
+    std::swap(capacity_, other.capacity_);
+}
