@@ -42,7 +42,7 @@ CFileWriteProvider* CFileWriteProvider::Top() {
 
 CFileWriteProvider::CFileWriteProvider() : m_next(Top()) { g_writeTop = this; }
 
-CFileWriteProvider::~CFileWriteProvider() {
+CFileWriteProvider::~CFileWriteProvider() noexcept(false) {
     if (m_bottom)
         return;
     Unlink(g_writeTop, this, m_next, [](CFileWriteProvider* p) -> CFileWriteProvider*& { return p->m_next; });

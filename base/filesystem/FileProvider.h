@@ -41,7 +41,8 @@ private:
 class CFileWriteProvider {
 public:
     CFileWriteProvider();
-    virtual ~CFileWriteProvider();
+    // May report (the archive writer finishes its file when destroyed).
+    virtual ~CFileWriteProvider() noexcept(false);
     CFileWriteProvider(const CFileWriteProvider&) = delete;
     CFileWriteProvider& operator=(const CFileWriteProvider&) = delete;
 
