@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 class image_c;
@@ -57,8 +58,8 @@ private:
     bool contains(const texture_c* texture) const;
     void append(texture_c* texture);
     void delete_all();
-    // Builds the source image of a request; `owned` tells whether the cache must delete it.
-    image_c* build_image(const texture_desc_c& request, bool& owned);
+    // Builds the source image of a request; `owned` holds it when the cache made it.
+    image_c* build_image(const texture_desc_c& request, std::unique_ptr<image_c>& owned);
 
     texture_c* first_ = nullptr;
     texture_c* last_ = nullptr;
