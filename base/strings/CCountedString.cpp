@@ -55,13 +55,6 @@ CCountedString::CCountedString(CCountedString&& other) noexcept
 
 CCountedString::CCountedString(const char* text) : CCountedString() { AssignText(text, TextLength(text)); }
 
-CCountedString::CCountedString(const char* format, ...) : CCountedString() {
-    std::va_list args;
-    va_start(args, format);
-    FormatFrom(format, args);
-    va_end(args);
-}
-
 CCountedString::CCountedString(char c) : CCountedString() { AssignText(&c, 1); }
 
 CCountedString::CCountedString(std::int32_t value) : CCountedString() {

@@ -21,16 +21,15 @@ public:
     CCountedString(CCountedString&& other) noexcept;
     // A null pointer gives the empty string.
     CCountedString(const char* text);
-    // printf-style; a null or empty format, or an empty result, gives the empty string. The result
-    // may be of any length (formatting is bounded and grows past the 1024-byte first buffer).
-    CCountedString(const char* format, ...) __attribute__((format(printf, 2, 3)));
     explicit CCountedString(char c);
     explicit CCountedString(std::int32_t value);    // "%d"
     explicit CCountedString(std::uint32_t value);   // "%u"
     explicit CCountedString(double value);          // "%g"
     ~CCountedString();
 
-    // printf-style formatting into a new string (same rules as the printf-style constructor).
+    // printf-style formatting into a new string: a null or empty format, or an empty result, gives the
+    // empty string. The result may be of any length (formatting is bounded: it grows past the 1024-byte
+    // first buffer instead of overflowing it).
     static CCountedString Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static CCountedString FormatV(const char* format, std::va_list args);
 

@@ -41,13 +41,6 @@ CMultiByteString::CMultiByteString(const CCountedString& other) : CMultiByteStri
 
 CMultiByteString::CMultiByteString(const char* text) : CMultiByteString() { *this = text; }
 
-CMultiByteString::CMultiByteString(const char* format, ...) : CMultiByteString() {
-    std::va_list args;
-    va_start(args, format);
-    FormatFrom(format, args);
-    va_end(args);
-}
-
 CMultiByteString::~CMultiByteString() { FreeBuffer(); }
 
 void CMultiByteString::FreeBuffer() noexcept {

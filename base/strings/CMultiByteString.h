@@ -18,10 +18,9 @@ public:
     explicit CMultiByteString(const CCountedString& other);
     // A null pointer gives the empty string.
     CMultiByteString(const char* text);
-    // printf-style with the empty rules of CCountedString; never overflows, grows instead.
-    CMultiByteString(const char* format, ...) __attribute__((format(printf, 2, 3)));
     ~CMultiByteString();
 
+    // printf-style with the empty rules of CCountedString; never overflows, grows instead.
     static CMultiByteString Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static CMultiByteString FormatV(const char* format, std::va_list args);
 
