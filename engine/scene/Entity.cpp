@@ -1,0 +1,194 @@
+#include "engine/scene/Entity.h"
+
+#include <cmath>
+
+#include "engine/scene/Describe.h"
+
+entity_c::entity_c(const entity_c& other)
+    : bearings_c(other),
+      time_offset(other.time_offset),
+      start_time(other.start_time),
+      end_time(other.end_time),
+      looping(other.looping),
+      pivot_position(other.pivot_position),
+      has_pivot_position(other.has_pivot_position),
+      pivot_rotation(other.pivot_rotation),
+      has_pivot_rotation(other.has_pivot_rotation),
+      world_position(other.world_position),
+      world_matrix(other.world_matrix),
+      rotation_matrix(other.rotation_matrix),
+      parent_(other.parent_),
+      target_(other.target_),
+      local_time_(other.local_time_)
+{
+    envelopes_.copy_from(other.envelopes_, &other, this, sizeof(entity_c));
+}
+
+void entity_c::copy_envelopes_from(const entity_c& other, const void* from, void* to, std::size_t size)
+{
+    envelopes_.copy_from(other.envelopes_, from, to, size);
+}
+
+void entity_c::add_envelope(envelope_c* envelope, float* field)
+{
+    if (envelope == nullptr)
+        return;
+    envelope->bind(field);
+    envelopes_.append(envelope);
+}
+
+float entity_c::set_time(float t)
+{
+    float local;
+    if (end_time <= start_time) {
+        local = start_time;
+    } else {
+        local = t - time_offset + start_time;
+        if (local <= end_time) {
+            if (local < start_time)
+                local = start_time;
+        } else if (looping) {
+            local = std::fmod(local - start_time, end_time - start_time) + start_time;
+        } else {
+            local = end_time;
+        }
+    }
+    envelopes_.evaluate(local);
+    local_time_ = local;
+    return local;
+}
+
+void entity_c::update_transform(entity_c* parent)
+{
+    if (parent_)
+        parent = parent_;
+
+    CMatrix34 w = CMatrix34::Scaling(scale);
+    if (has_pivot_position)
+        w = CMatrix34::Translation(-pivot_position) * w;
+
+    const CMatrix3 r = matrix_from_angles(rotation);
+    w *= to_matrix34(r);
+
+    CMatrix34 t = CMatrix34::Translation(position);
+    if (parent) {
+        t *= parent->world_matrix;
+        rotation_matrix = r * parent->rotation_matrix;
+    } else {
+        rotation_matrix = r;
+    }
+    world_position = t.GetTranslation();
+    world_matrix = w * t;
+}
+
+void entity_c::set_time_range(float offset, float start, float end, bool loop)
+{
+    time_offset = offset;
+    start_time = start;
+    end_time = end;
+    looping = loop;
+}
+
+void entity_c::set_pivot_position(const CVector3& v)
+{
+    pivot_position = v;
+    has_pivot_position = v.x != 0.0f || v.y != 0.0f || v.z != 0.0f;
+}
+
+void entity_c::set_rotation_pivot(const CVector3& v)
+{
+    pivot_rotation = v;
+    has_pivot_rotation = v.x != 0.0f || v.y != 0.0f || v.z != 0.0f;
+}
+
+std::size_t entity_c::entity_memory_size() const
+{
+    return sizeof(entity_c) + envelopes_.get_memory_size();
+}
+
+void entity_c::describe_entity(std::ostream& os) const
+{
+    if (envelopes_.count() > 0)
+        os << "Envelopes: " << envelopes_.count() << "\n";
+    os << "Time Offset: " << time_offset << " s\nStart Time: " << start_time << " s\nEnd Time: ";
+    if (end_time == FLT_MAX)
+        os << "INF";
+    else
+        os << end_time;
+    os << " s\n";
+    if (looping)
+        os << "Looping\n";
+    os << "Position: " << position.x << ", " << position.y << ", " << position.z << "\nRotation: ";
+    describe::write_degrees(os, rotation.x);
+    os << ", ";
+    describe::write_degrees(os, rotation.y);
+    os << ", ";
+    describe::write_degrees(os, rotation.z);
+    os << "\n";
+    if (std::fabs(scale.x - 1.0f) >= FLT_EPSILON || std::fabs(scale.y - 1.0f) >= FLT_EPSILON ||
+        std::fabs(scale.z - 1.0f) >= FLT_EPSILON)
+        os << "Scale: " << scale.x << " " << scale.y << " " << scale.z << "\n";
+    if (has_pivot_position)
+        os << "Pivot Position: " << pivot_position.x << ", " << pivot_position.y << ", " << pivot_position.z << "\n";
+    if (has_pivot_rotation) {
+        os << "Pivot Rotation: ";
+        describe::write_degrees(os, pivot_rotation.x);
+        os << ", ";
+        describe::write_degrees(os, pivot_rotation.y);
+        os << ", ";
+        describe::write_degrees(os, pivot_rotation.z);
+        os << "\n";
+    }
+}
+
+float vector_heading(const CVector3& v)
+{
+    return std::atan2(v.x, v.z);
+}
+
+float vector_pitch(const CVector3& v)
+{
+    return -std::atan2(v.y, std::sqrt(v.x * v.x + v.z * v.z));
+}
+
+CVector3 vector_from_angles(const CVector3& a)
+{
+    CVector3 v(0.0f, 0.0f, 1.0f);
+    v.RotateX(a.y);
+    v.RotateY(a.x);
+    return v;
+}
+
+CMatrix3 matrix_from_angles(const CVector3& a)
+{
+    CMatrix3 m = CMatrix3::Identity();
+    if (a.z != 0.0f)
+        m = CMatrix3::RotationZ(a.z);
+    if (a.y != 0.0f)
+        m *= CMatrix3::RotationX(a.y);
+    if (a.x != 0.0f)
+        m *= CMatrix3::RotationY(a.x);
+    return m;
+}
+
+CMatrix34 matrix34_from_angles(const CVector3& a)
+{
+    return to_matrix34(matrix_from_angles(a));
+}
+
+CMatrix34 to_matrix34(const CMatrix3& m)
+{
+    CMatrix34 r;
+    for (int i = 0; i < 9; ++i)
+        r.e[i] = m.e[i];
+    r.e[9] = r.e[10] = r.e[11] = 0.0f;
+    return r;
+}
+
+CMatrix3 to_matrix3(const CMatrix34& m)
+{
+    CMatrix3 r;
+    for (int i = 0; i < 9; ++i)
+        r.e[i] = m.e[i];
+    return r;
+}
