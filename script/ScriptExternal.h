@@ -1,0 +1,29 @@
+#pragma once
+// The form of a program callback bound to a procedure that a script declares `external`.
+//
+// The callback receives the argument list (one cell per parameter, in parameter order, each pointing
+// at the storage of that parameter: float, int32_t (long), uint32_t (unsigned), int8_t (char) or a
+// CStr (string); for a parameter passed by reference, the caller's own variable), the storage of the
+// procedure's result (null when it returns nothing; the callback writes the result there) and the
+// user word given when the callback was bound.
+
+#include <cstdint>
+
+#include "base/containers/CList.h"
+
+struct SScriptArgument {
+    void* storage;
+};
+
+using CScriptArgumentList = CList<SScriptArgument>;
+
+using ScriptExternalCallback = void (*)(CScriptArgumentList& arguments, void* result, uintptr_t userWord);
+
+// The storage of argument `index` (0 = the first), or null past the last.
+inline void* ScriptArgumentAt(const CScriptArgumentList& arguments, int32_t index)
+{
+    auto* node = arguments.GetHeadNode();
+    for (; index > 0 && node != arguments.GetSentinel(); --index)
+        node = node->next;
+    return node == arguments.GetSentinel() ? nullptr : node->element->storage;
+}

@@ -1,0 +1,853 @@
+#include "script/ScriptInterpreter.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <sys/resource.h>
+
+#include "script/ScriptConvert.h"
+#include "script/ScriptException.h"
+
+namespace {
+
+[[noreturn]] void Throw(int code, const CScriptNode& at)
+{
+    throw CScriptException(code, at.position);
+}
+
+[[noreturn]] void Throw(int code, const SScriptPosition& at, const std::string& detail)
+{
+    CScriptException e(code, at);
+    e.SetDetail(detail.c_str());
+    throw e;
+}
+
+std::string ArgumentDetail(size_t number)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, " arg nr %zu", number);
+    return text;
+}
+
+// How deep the native stack may grow below the outermost run before a script error ends the run:
+// deep recursion of a script (calls, nested statements) must end in an error, not a crash.
+size_t StackBudget()
+{
+    static const size_t budget = [] {
+        rlimit limit{};
+        size_t total = 8u << 20;
+        if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            total = static_cast<size_t>(limit.rlim_cur);
+        if (total > (256u << 20))
+            total = 256u << 20;
+        return total / 2;
+    }();
+    return budget;
+}
+
+// Enters a procedure for one call: the current scope is pushed and a copy of it becomes current; the
+// destructor leaves it again, also when an exception passes.
+class CActivation {
+public:
+    CActivation(CScriptProcedure& procedure, int& depth) : m_procedure(procedure), m_depth(depth)
+    {
+        auto copy = std::make_unique<CScriptScope>(*procedure.scope);
+        procedure.savedScopes.push_back(std::move(procedure.scope));
+        procedure.scope = std::move(copy);
+        ++m_depth;
+    }
+    ~CActivation()
+    {
+        m_procedure.scope = std::move(m_procedure.savedScopes.back());
+        m_procedure.savedScopes.pop_back();
+        --m_depth;
+    }
+    CActivation(const CActivation&) = delete;
+    CActivation& operator=(const CActivation&) = delete;
+
+private:
+    CScriptProcedure& m_procedure;
+    int& m_depth;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Conversions
+
+float CScriptInterpreter::GetFloatValue(const CScriptCompound& var, const CScriptNode& at)
+{
+    if (!var.IsBasicValue())
+        Throw(45, at);
+    switch (var.TypeId()) {
+    case kScriptTypeFloat: return var.F();
+    case kScriptTypeLong: return static_cast<float>(var.L());
+    case kScriptTypeUnsigned: return static_cast<float>(var.U());
+    case kScriptTypeChar: return static_cast<float>(var.C());
+    default: Throw(45, at);
+    }
+}
+
+uint32_t CScriptInterpreter::GetUnsignedValue(const CScriptCompound& var, const CScriptNode& at)
+{
+    if (!var.IsBasicValue())
+        Throw(45, at);
+    switch (var.TypeId()) {
+    case kScriptTypeFloat: return ScriptFloatToBits(var.F());
+    case kScriptTypeLong:
+    case kScriptTypeUnsigned: return var.U();
+    case kScriptTypeChar: return static_cast<uint32_t>(static_cast<int32_t>(var.C()));
+    default: Throw(45, at);
+    }
+}
+
+int32_t CScriptInterpreter::GetLongValue(const CScriptCompound& var, const CScriptNode& at)
+{
+    return static_cast<int32_t>(GetUnsignedValue(var, at));
+}
+
+std::string CScriptInterpreter::GetStringValue(const CScriptCompound& var, const CScriptNode& at)
+{
+    if (!var.IsBasicValue())
+        Throw(45, at);
+    if (var.TypeId() == kScriptTypeString)
+        return std::string(var.S().c_str(), static_cast<size_t>(var.S().GetLength()));
+    if (var.TypeId() == kScriptTypeChar)
+        return std::string(1, static_cast<char>(var.C()));
+    Throw(45, at);
+}
+
+CScriptCompound* CScriptInterpreter::MakeTemporary(int32_t typeId) const
+{
+    return new CScriptCompound(CScriptTypeRef(m_program.m_types[static_cast<size_t>(typeId - 1)].get(), kScriptFormPlain));
+}
+
+CScriptCompound* CScriptInterpreter::Target(const CScriptValue& value, const CScriptNode& at)
+{
+    CScriptCompound* var = value.var;
+    if (!value.elementFlag)
+        return var;
+    const int64_t key = static_cast<int32_t>(value.elementIndex);
+    for (size_t i = 0; i < var->elements.size(); ++i)
+        if (i < var->keys.size() && var->keys[i] == key)
+            return var->elements[i].get();
+    Throw(55, at);
+}
+
+void CScriptInterpreter::Step(const CScriptNode& at)
+{
+    if (m_program.m_stepBudget != 0) {
+        if (m_program.m_stepsLeft == 0)
+            Throw(24, at.position, "step budget exceeded");
+        --m_program.m_stepsLeft;
+    }
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    if (m_program.m_stackBase && m_program.m_stackBase > here &&
+        static_cast<size_t>(m_program.m_stackBase - here) > StackBudget())
+        Throw(24, at.position, "stack exhausted");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Statements
+
+bool CScriptInterpreter::RunBody(CScriptProcedure& procedure)
+{
+    SScriptEscape escape;
+    Temporaries temporaries;
+    SContext ctx{&procedure, &temporaries};
+    for (const auto& statement : procedure.body) {
+        const bool completed = RunStatementIn(ctx, *statement, escape);
+        temporaries.clear();
+        if (escape.code == SScriptEscape::kBreak || escape.code == SScriptEscape::kContinue)
+            throw CScriptException(76, escape.position);
+        if (escape.code == SScriptEscape::kReturn || !completed)
+            return false;
+    }
+    return true;
+}
+
+bool CScriptInterpreter::RunStatementIn(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
+{
+    Step(node);
+    if (node.op == EScriptOp::If)
+        return ExecuteIf(ctx, node, escape);
+    if (node.op == EScriptOp::For)
+        return ExecuteFor(ctx, node, escape);
+    CScriptValue value;
+    const size_t kept = ctx.temporaries->size();
+    const bool flag = Evaluate(ctx, &node, value, escape);
+    ctx.temporaries->resize(kept);
+    return flag;
+}
+
+bool CScriptInterpreter::RunSection(SContext& ctx, const CScriptNode& section, SScriptEscape& escape)
+{
+    for (const auto& statement : section.children)
+        if (!RunStatementIn(ctx, *statement, escape))
+            return false;
+    return true;
+}
+
+bool CScriptInterpreter::ExecuteIf(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
+{
+    if (node.children.size() != 3 || node.children[1]->kind != kScriptNodeSection ||
+        node.children[2]->kind != kScriptNodeSection)
+        Throw(47, node);
+    SScriptEscape own;
+    CScriptValue condition;
+    Evaluate(ctx, node.children[0].get(), condition, own);
+    if (own.code != SScriptEscape::kNone)
+        throw CScriptException(76, own.position);
+    if (condition.kind == CScriptValue::kNone)
+        Throw(47, node);
+    const bool truth = GetLongValue(*Target(condition, node), node) != 0;
+    condition.Clear();
+    return RunSection(ctx, *node.children[truth ? 1 : 2], escape);
+}
+
+bool CScriptInterpreter::ExecuteFor(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
+{
+    if (node.children.size() != 4 || node.children[0]->text != "INITIALIZE" ||
+        node.children[1]->text != "CASE_SECTION" || node.children[2]->text != "NEXT_SECTION" ||
+        node.children[3]->text != "PROGRAM_SECTION" || node.children[1]->children.size() != 1)
+        Throw(48, node);
+    const CScriptNode& init = *node.children[0];
+    const CScriptNode& condition = *node.children[1]->children[0];
+    const CScriptNode& next = *node.children[2];
+    const CScriptNode& body = *node.children[3];
+
+    if (!RunSection(ctx, init, escape))
+        throw CScriptException(76, escape.position);
+    for (;;) {
+        Step(node);
+        CScriptValue value;
+        Evaluate(ctx, &condition, value, escape);
+        if (escape.code != SScriptEscape::kNone)
+            throw CScriptException(76, escape.position);
+        if (value.kind == CScriptValue::kNone)
+            Throw(75, node);
+        const bool truth = GetLongValue(*Target(value, node), node) != 0;
+        value.Clear();
+        escape.code = SScriptEscape::kNone;
+        if (!truth)
+            return true;
+        if (!RunSection(ctx, body, escape)) {
+            if (escape.code == SScriptEscape::kBreak) {
+                escape.code = SScriptEscape::kNone;
+                return true;
+            }
+            if (escape.code != SScriptEscape::kContinue)
+                return false;
+            escape.code = SScriptEscape::kNone;
+        }
+        if (!RunSection(ctx, next, escape))
+            throw CScriptException(76, escape.position);
+    }
+}
+
+bool CScriptInterpreter::Evaluate(SContext& ctx, const CScriptNode* node, CScriptValue& out, SScriptEscape& escape)
+{
+    out.Clear();
+    if (!node)
+        return true;
+    Step(*node);
+    switch (node->kind) {
+    case kScriptNodeOperator:
+        return ExecuteOperator(ctx, *node, out, escape);
+    case kScriptNodeConstant:
+        if (!node->children.empty())
+            Throw(24, *node);
+        out.SetBorrowed(CScriptValue::kConstant, node->constant.get());
+        return true;
+    case kScriptNodeName: {
+        if (!node->children.empty())
+            Throw(24, *node);
+        CScriptCompound* var = ctx.procedure->scope->Find(node->text);
+        if (!var)
+            var = m_program.FindGlobal(node->text);
+        if (!var)
+            Throw(42, *node);
+        out.SetBorrowed(CScriptValue::kReference, var);
+        return true;
+    }
+    case kScriptNodeCall:
+        return ExecuteCall(ctx, *node, out);
+    default:
+        Throw(24, *node);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Calls
+
+bool CScriptInterpreter::ExecuteCall(SContext& ctx, const CScriptNode& node, CScriptValue& out)
+{
+    CScriptProcedure& procedure = *node.procedure;
+    if (m_program.m_callDepth >= CScriptProgram::kMaxCallDepth)
+        Throw(24, node.position, procedure.name);
+    if (node.children.size() != procedure.parameters.size())
+        Throw(69, node);
+
+    // Every argument is evaluated in the caller's scope before any parameter is bound, so that a
+    // recursive call reads its caller's parameters, not the ones it has just rebound.
+    std::vector<CScriptValue> args(node.children.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+        SScriptEscape own;
+        Evaluate(ctx, node.children[i].get(), args[i], own);
+        if (own.code != SScriptEscape::kNone)
+            throw CScriptException(76, own.position);
+        if (args[i].kind == CScriptValue::kNone)
+            Throw(70, node.children[i]->position, ArgumentDetail(i + 1));
+    }
+
+    CActivation activation(procedure, m_program.m_callDepth);
+    CScriptScope& scope = *procedure.scope;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const SScriptParameter& param = procedure.parameters[i];
+        const CScriptNode& argNode = *node.children[i];
+        CScriptCompound* source = Target(args[i], argNode);
+        if (param.passing == kScriptByReference) {
+            if (args[i].kind != CScriptValue::kReference)
+                Throw(72, argNode.position, ArgumentDetail(i + 1));
+            if (!source->IsPlain() || source->type.def != param.type.def)
+                Throw(71, argNode.position, ArgumentDetail(i + 1));
+            scope.BindReference(source, param.name);
+            continue;
+        }
+        auto var = std::make_unique<CScriptCompound>(param.type, param.name);
+        try {
+            var->Assign(*source);
+        } catch (const CScriptException&) {
+            Throw(71, argNode.position, ArgumentDetail(i + 1));
+        }
+        scope.Remove(param.name);
+        scope.AddOwned(std::move(var));
+    }
+
+    if (procedure.kind == kScriptProcedureExternal) {
+        if (!procedure.callback)
+            Throw(79, node.position, procedure.name);
+        CScriptArgumentList list;
+        for (const SScriptParameter& param : procedure.parameters)
+            list.AddElement(new SScriptArgument{scope.Find(param.name)->Storage()}, true);
+        procedure.callback(list, procedure.result ? procedure.result->Storage() : nullptr, procedure.userWord);
+    } else {
+        RunBody(procedure);
+    }
+    if (procedure.result)
+        out.SetOwned(CScriptValue::kCopy, new CScriptCompound(*procedure.result));
+    return true;
+}
+
+bool CScriptInterpreter::CallProcedureArgs(CScriptProcedure& procedure, const std::vector<void*>& args, void* result)
+{
+    if (m_program.m_callDepth >= CScriptProgram::kMaxCallDepth)
+        throw CScriptException(24);
+    // Variables whose storage is the caller's, for the length of the call; they outlive the scope.
+    std::vector<std::unique_ptr<CScriptCompound>> bound;
+    bool ran = false;
+    {
+        CActivation activation(procedure, m_program.m_callDepth);
+        for (const SScriptParameter& param : procedure.parameters)
+            if (!param.type.def->IsBasic())
+                return false;
+        CScriptScope& scope = *procedure.scope;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const SScriptParameter& param = procedure.parameters[i];
+            auto outside = std::make_unique<CScriptCompound>(param.type, param.name);
+            outside->BindStorage(args[i]);
+            if (param.passing == kScriptByReference) {
+                scope.BindReference(outside.get(), param.name);
+            } else {
+                auto copy = std::make_unique<CScriptCompound>(param.type, param.name);
+                copy->Assign(*outside);
+                scope.Remove(param.name);
+                scope.AddOwned(std::move(copy));
+            }
+            bound.push_back(std::move(outside));
+        }
+        try {
+            RunBody(procedure);
+        } catch (...) {
+            for (auto& var : bound)
+                var->UnbindStorage();
+            throw;
+        }
+        if (procedure.result && result) {
+            CScriptCompound target(procedure.result->type);
+            target.BindStorage(result);
+            target.Assign(*procedure.result);
+            target.UnbindStorage();
+        }
+        ran = true;
+    }
+    for (auto& var : bound)
+        var->UnbindStorage();
+    return ran;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Operators
+
+void CScriptInterpreter::EvaluateOperands(SContext& ctx, const CScriptNode& node, size_t count, CScriptValue* values,
+                                          SScriptEscape& escape, bool basic)
+{
+    if (node.children.size() != count)
+        Throw(43, node);
+    for (size_t i = 0; i < count; ++i)
+        Evaluate(ctx, node.children[i].get(), values[i], escape);
+    for (size_t i = 0; i < count; ++i)
+        if (values[i].kind == CScriptValue::kNone)
+            Throw(74, node);
+    if (basic)
+        for (size_t i = 0; i < count; ++i)
+            if (!Target(values[i], node)->IsBasicValue())
+                Throw(44, node);
+}
+
+bool CScriptInterpreter::ExecuteOperator(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape)
+{
+    CScriptValue operands[2];
+    switch (node.op) {
+    case EScriptOp::Global:
+        ExecuteGlobal(node, out);
+        return true;
+    case EScriptOp::Member:
+        ExecuteMember(ctx, node, out, escape);
+        return true;
+    case EScriptOp::Index:
+        ExecuteIndex(ctx, node, out);
+        return true;
+    case EScriptOp::Not: {
+        EvaluateOperands(ctx, node, 1, operands, escape, true);
+        CScriptCompound* result = MakeTemporary(kScriptTypeLong);
+        out.SetOwned(CScriptValue::kTemporary, result);
+        result->L() = GetFloatValue(*Target(operands[0], node), node) == 0.0f ? 1 : 0;
+        return true;
+    }
+    case EScriptOp::Divide:
+    case EScriptOp::Multiply:
+    case EScriptOp::Add:
+    case EScriptOp::Subtract:
+        EvaluateOperands(ctx, node, 2, operands, escape, true);
+        ExecuteArithmetic(node, node.op, *Target(operands[0], node), *Target(operands[1], node), out);
+        return true;
+    case EScriptOp::Less:
+    case EScriptOp::LessEqual:
+    case EScriptOp::Greater:
+    case EScriptOp::GreaterEqual:
+    case EScriptOp::Equal:
+    case EScriptOp::NotEqual:
+        EvaluateOperands(ctx, node, 2, operands, escape, true);
+        ExecuteCompare(node, *Target(operands[0], node), *Target(operands[1], node), out);
+        return true;
+    case EScriptOp::LogicalOr:
+    case EScriptOp::LogicalAnd: {
+        EvaluateOperands(ctx, node, 2, operands, escape, true);
+        const float a = GetFloatValue(*Target(operands[0], node), node);
+        const float b = GetFloatValue(*Target(operands[1], node), node);
+        CScriptCompound* result = MakeTemporary(kScriptTypeLong);
+        out.SetOwned(CScriptValue::kTemporary, result);
+        // "&&" holds only when both operands equal 1, not merely when they are nonzero.
+        result->L() = node.op == EScriptOp::LogicalOr ? (a != 0.0f || b != 0.0f) : (a == 1.0f && b == 1.0f);
+        return true;
+    }
+    case EScriptOp::BitOr:
+    case EScriptOp::BitAnd: {
+        EvaluateOperands(ctx, node, 2, operands, escape, true);
+        const uint32_t a = GetUnsignedValue(*Target(operands[0], node), node);
+        const uint32_t b = GetUnsignedValue(*Target(operands[1], node), node);
+        CScriptCompound* result = MakeTemporary(kScriptTypeUnsigned);
+        out.SetOwned(CScriptValue::kTemporary, result);
+        result->U() = node.op == EScriptOp::BitOr ? (a | b) : (a & b);
+        return true;
+    }
+    case EScriptOp::Assign:
+        ExecuteAssign(ctx, node, out, escape);
+        return true;
+    case EScriptOp::AddAssign:
+    case EScriptOp::SubtractAssign:
+        ExecuteAddSubAssign(ctx, node, out, escape);
+        return true;
+    case EScriptOp::Return:
+        return ExecuteReturn(ctx, node, out, escape);
+    case EScriptOp::Break:
+    case EScriptOp::Continue:
+        escape.code = node.op == EScriptOp::Break ? SScriptEscape::kBreak : SScriptEscape::kContinue;
+        escape.position = node.position;
+        if (!node.children.empty())
+            Throw(43, node);
+        return false;
+    case EScriptOp::If:
+        return ExecuteIf(ctx, node, escape);
+    case EScriptOp::For:
+        return ExecuteFor(ctx, node, escape);
+    default:
+        Throw(24, node);
+    }
+}
+
+void CScriptInterpreter::ExecuteArithmetic(const CScriptNode& node, EScriptOp op, const CScriptCompound& left,
+                                           const CScriptCompound& right, CScriptValue& out)
+{
+    const int32_t a = left.TypeId();
+    const int32_t b = right.TypeId();
+    auto either = [a, b](int32_t id) { return a == id || b == id; };
+
+    if (op == EScriptOp::Divide) {
+        const float x = GetFloatValue(left, node);
+        const float y = GetFloatValue(right, node);
+        if (y == 0.0f)
+            Throw(46, node);
+        CScriptCompound* result = MakeTemporary(kScriptTypeFloat);
+        out.SetOwned(CScriptValue::kTemporary, result);
+        result->F() = x / y;
+        return;
+    }
+    if (either(kScriptTypeFloat)) {
+        const float x = GetFloatValue(left, node);
+        const float y = GetFloatValue(right, node);
+        CScriptCompound* result = MakeTemporary(kScriptTypeFloat);
+        out.SetOwned(CScriptValue::kTemporary, result);
+        result->F() = op == EScriptOp::Add ? x + y : op == EScriptOp::Subtract ? x - y : x * y;
+        return;
+    }
+    const bool isLong = either(kScriptTypeLong);
+    if (isLong || either(kScriptTypeUnsigned)) {
+        const int32_t x = GetLongValue(left, node);
+        const int32_t y = GetLongValue(right, node);
+        // "+" of unsigned operands stays unsigned; "-" and "*" give a long.
+        const bool unsignedSum = !isLong && op == EScriptOp::Add;
+        CScriptCompound* result = MakeTemporary(unsignedSum ? kScriptTypeUnsigned : kScriptTypeLong);
+        out.SetOwned(CScriptValue::kTemporary, result);
+        result->L() = op == EScriptOp::Add ? ScriptWrapAdd(x, y) : op == EScriptOp::Subtract ? ScriptWrapSub(x, y)
+                                                                                               : ScriptWrapMul(x, y);
+        return;
+    }
+    if (op == EScriptOp::Add && either(kScriptTypeString)) {
+        const std::string text = GetStringValue(left, node) + GetStringValue(right, node);
+        CScriptCompound* result = MakeTemporary(kScriptTypeString);
+        out.SetOwned(CScriptValue::kTemporary, result);
+        result->S() = CStr(text.c_str());
+        return;
+    }
+    if (op == EScriptOp::Add && either(kScriptTypeChar)) {
+        CScriptCompound* result = MakeTemporary(kScriptTypeChar);
+        out.SetOwned(CScriptValue::kTemporary, result);
+        result->C() = static_cast<int8_t>(static_cast<uint8_t>(left.C()) + static_cast<uint8_t>(right.C()));
+        return;
+    }
+    Throw(45, node);
+}
+
+void CScriptInterpreter::ExecuteCompare(const CScriptNode& node, const CScriptCompound& left,
+                                        const CScriptCompound& right, CScriptValue& out)
+{
+    bool holds = false;
+    if (left.TypeId() == kScriptTypeString || right.TypeId() == kScriptTypeString) {
+        const std::string a = GetStringValue(left, node);
+        const std::string b = GetStringValue(right, node);
+        const int c = std::strcmp(a.c_str(), b.c_str()); // unsigned bytes up to the first NUL
+        switch (node.op) {
+        case EScriptOp::Less: holds = c < 0; break;
+        case EScriptOp::LessEqual: holds = c <= 0; break;
+        case EScriptOp::Greater: holds = c > 0; break;
+        case EScriptOp::GreaterEqual: holds = c >= 0; break;
+        case EScriptOp::Equal: holds = c == 0; break;
+        default: holds = c != 0; break;
+        }
+    } else {
+        const float a = GetFloatValue(left, node);
+        const float b = GetFloatValue(right, node);
+        switch (node.op) {
+        case EScriptOp::Less: holds = a < b; break;
+        case EScriptOp::LessEqual: holds = a <= b; break;
+        case EScriptOp::Greater: holds = a > b; break;
+        case EScriptOp::GreaterEqual: holds = a >= b; break;
+        case EScriptOp::Equal: holds = a == b; break;
+        default: holds = a != b; break;
+        }
+    }
+    CScriptCompound* result = MakeTemporary(kScriptTypeLong);
+    out.SetOwned(CScriptValue::kTemporary, result);
+    result->L() = holds ? 1 : 0;
+}
+
+void CScriptInterpreter::ExecuteAssign(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape)
+{
+    CScriptValue operands[2];
+    EvaluateOperands(ctx, node, 2, operands, escape, false);
+    if (operands[0].kind != CScriptValue::kReference)
+        Throw(49, node);
+    CScriptCompound* target = Target(operands[0], node);
+    const CScriptCompound* source = Target(operands[1], node);
+    try {
+        target->Assign(*source);
+    } catch (const CScriptException&) {
+        Throw(40, node);
+    }
+    out.Clear();
+}
+
+void CScriptInterpreter::ExecuteAddSubAssign(SContext& ctx, const CScriptNode& node, CScriptValue& out,
+                                             SScriptEscape& escape)
+{
+    const bool add = node.op == EScriptOp::AddAssign;
+    CScriptValue operands[2];
+    EvaluateOperands(ctx, node, 2, operands, escape, false);
+    CScriptValue& leftValue = operands[0];
+    if (leftValue.kind != CScriptValue::kReference || leftValue.var->IsArray())
+        Throw(49, node);
+    CScriptCompound* left = leftValue.var;
+    CScriptCompound* right = operands[1].elementFlag ? Target(operands[1], node) : operands[1].var;
+
+    auto answer = [&] {
+        out.Clear();
+        out.kind = CScriptValue::kReference;
+        out.var = leftValue.var;
+        out.elementIndex = leftValue.elementIndex;
+        out.elementFlag = leftValue.elementFlag;
+    };
+
+    if (left->IsList() || left->IsIndexed()) {
+        if (right->type.def != left->type.def)
+            Throw(56, node);
+        if (add) {
+            if (right->IsList() || right->IsIndexed() || right->IsArray()) {
+                if (left->IsList() && !right->IsList())
+                    Throw(56, node);
+                if (right == left) {
+                    // Appending a list to itself copies its elements as they were.
+                    const size_t n = right->elements.size();
+                    for (size_t i = 0; i < n; ++i) {
+                        left->elements.push_back(std::make_unique<CScriptCompound>(*right->elements[i]));
+                        left->keys.push_back(CScriptCompound::kNoKey);
+                    }
+                } else {
+                    for (const auto& e : right->elements) {
+                        left->elements.push_back(std::make_unique<CScriptCompound>(*e));
+                        left->keys.push_back(CScriptCompound::kNoKey);
+                    }
+                }
+            } else if (left->IsIndexed()) {
+                left->elements.push_back(std::make_unique<CScriptCompound>(*right));
+                left->keys.push_back(CScriptCompound::kNoKey);
+            } else {
+                if (!leftValue.elementFlag)
+                    Throw(57, node);
+                left->elements.push_back(std::make_unique<CScriptCompound>(*right));
+                left->keys.push_back(static_cast<int32_t>(leftValue.elementIndex));
+            }
+            left->keys.resize(left->elements.size(), CScriptCompound::kNoKey);
+        } else {
+            if (right == left) {
+                left->elements.clear();
+                left->keys.clear();
+            } else {
+                if (!right->IsPlain())
+                    Throw(56, node);
+                if (left->IsList() && leftValue.elementFlag)
+                    Throw(57, node);
+                size_t i = 0;
+                while (i < left->elements.size() && left->elements[i].get() != right)
+                    ++i;
+                if (i == left->elements.size())
+                    Throw(81, node);
+                left->elements.erase(left->elements.begin() + static_cast<ptrdiff_t>(i));
+                if (i < left->keys.size())
+                    left->keys.erase(left->keys.begin() + static_cast<ptrdiff_t>(i));
+            }
+        }
+        answer();
+        return;
+    }
+
+    CScriptCompound* target = Target(leftValue, node);
+    if (!target->IsBasicValue() || !right->IsBasicValue())
+        Throw(44, node);
+    CScriptValue sum;
+    if (add) {
+        ExecuteArithmetic(node, EScriptOp::Add, *target, *right, sum);
+    } else {
+        // "-=" keeps an unsigned difference unsigned; chars and strings do not subtract.
+        const int32_t a = target->TypeId();
+        const int32_t b = right->TypeId();
+        if (a == kScriptTypeFloat || b == kScriptTypeFloat) {
+            ExecuteArithmetic(node, EScriptOp::Subtract, *target, *right, sum);
+        } else if (a == kScriptTypeLong || b == kScriptTypeLong || a == kScriptTypeUnsigned || b == kScriptTypeUnsigned) {
+            const bool isLong = a == kScriptTypeLong || b == kScriptTypeLong;
+            CScriptCompound* result = MakeTemporary(isLong ? kScriptTypeLong : kScriptTypeUnsigned);
+            sum.SetOwned(CScriptValue::kTemporary, result);
+            result->L() = ScriptWrapSub(GetLongValue(*target, node), GetLongValue(*right, node));
+        } else {
+            Throw(45, node);
+        }
+    }
+    try {
+        target->Assign(*sum.var);
+    } catch (const CScriptException&) {
+        Throw(40, node);
+    }
+    answer();
+}
+
+void CScriptInterpreter::ExecuteGlobal(const CScriptNode& node, CScriptValue& out)
+{
+    if (node.children.size() != 1)
+        Throw(43, node);
+    const CScriptNode& name = *node.children[0];
+    if (name.kind != kScriptNodeName || !name.children.empty())
+        Throw(49, name);
+    CScriptCompound* var = m_program.FindGlobal(name.text);
+    if (!var)
+        Throw(42, name);
+    out.SetBorrowed(CScriptValue::kReference, var);
+}
+
+void CScriptInterpreter::ExecuteMember(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape)
+{
+    if (node.children.size() != 2)
+        Throw(43, node);
+    CScriptValue left;
+    Evaluate(ctx, node.children[0].get(), left, escape);
+    const CScriptNode& name = *node.children[1];
+    if (name.kind != kScriptNodeName || !name.children.empty())
+        Throw(50, node);
+    if (left.kind != CScriptValue::kReference && left.kind != CScriptValue::kCopy)
+        Throw(51, node);
+    CScriptCompound* instance = Target(left, node);
+    if (!instance->IsPlain() || instance->elements.empty())
+        Throw(51, node);
+    const auto& members = instance->type.def->members;
+    size_t i = 0;
+    while (i < members.size() && members[i].name != name.text)
+        ++i;
+    if (i == members.size() || i >= instance->elements.size())
+        Throw(52, node);
+    out.SetBorrowed(CScriptValue::kReference, instance->elements[i].get());
+    // A member of a temporary structure (a call's result) lives until the statement ends.
+    if (left.kind == CScriptValue::kCopy)
+        ctx.temporaries->push_back(std::move(left));
+}
+
+void CScriptInterpreter::ExecuteIndex(SContext& ctx, const CScriptNode& node, CScriptValue& out)
+{
+    std::vector<int64_t> indices;
+    IndexStep(ctx, node, indices, out);
+}
+
+void CScriptInterpreter::IndexStep(SContext& ctx, const CScriptNode& node, std::vector<int64_t>& indices,
+                                   CScriptValue& out)
+{
+    if (node.children.size() != 2)
+        Throw(43, node);
+    {
+        SScriptEscape own;
+        CScriptValue index;
+        Evaluate(ctx, node.children[1].get(), index, own);
+        if (own.code != SScriptEscape::kNone)
+            throw CScriptException(76, own.position);
+        if (index.kind == CScriptValue::kNone)
+            Throw(53, node);
+        const CScriptCompound* var = Target(index, node);
+        if (!var->IsBasicValue() || (var->TypeId() != kScriptTypeLong && var->TypeId() != kScriptTypeUnsigned))
+            Throw(53, node);
+        indices.push_back(GetLongValue(*var, node));
+    }
+    const CScriptNode& first = *node.children[0];
+    if (first.kind == kScriptNodeOperator && first.op == EScriptOp::Index) {
+        IndexStep(ctx, first, indices, out);
+        return;
+    }
+    SScriptEscape own;
+    CScriptValue base;
+    Evaluate(ctx, &first, base, own);
+    if (own.code != SScriptEscape::kNone)
+        throw CScriptException(76, own.position);
+    if (base.kind != CScriptValue::kReference || base.elementFlag || base.var->IsPlain())
+        Throw(53, node);
+    CScriptCompound* var = base.var;
+    if (var->IsList()) {
+        if (indices.size() != 1)
+            Throw(54, node);
+        out.SetBorrowed(CScriptValue::kReference, var);
+        out.elementIndex = static_cast<uint32_t>(indices[0]);
+        out.elementFlag = 1;
+        return;
+    }
+    if (var->IsArray()) {
+        const auto& dims = var->type.dims;
+        if (indices.size() != dims.size())
+            Throw(54, node);
+        int64_t number = 0;
+        for (size_t k = 0; k < dims.size(); ++k) {
+            const int64_t index = indices[dims.size() - 1 - k]; // written order: innermost first
+            if (index < 0 || index >= dims[k])
+                Throw(55, node);
+            number = number * dims[k] + index;
+        }
+        out.SetBorrowed(CScriptValue::kReference, var->elements[static_cast<size_t>(number)].get());
+        return;
+    }
+    // An element list indexed by position; a negative index answers the element count.
+    if (indices.size() != 1)
+        Throw(54, node);
+    if (indices[0] < 0) {
+        CScriptCompound* count = MakeTemporary(kScriptTypeLong);
+        count->L() = static_cast<int32_t>(var->elements.size());
+        out.SetOwned(CScriptValue::kCopy, count);
+        return;
+    }
+    if (indices[0] >= static_cast<int64_t>(var->elements.size()))
+        Throw(55, node);
+    out.SetBorrowed(CScriptValue::kReference, var->elements[static_cast<size_t>(indices[0])].get());
+}
+
+bool CScriptInterpreter::ExecuteReturn(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape)
+{
+    if (node.children.size() > 1)
+        Throw(43, node);
+    CScriptCompound* result = ctx.procedure->result.get();
+    if (node.children.empty()) {
+        if (result)
+            Throw(73, node);
+    } else {
+        CScriptValue value;
+        Evaluate(ctx, node.children[0].get(), value, escape);
+        if (value.kind == CScriptValue::kNone) {
+            if (result)
+                Throw(73, node);
+        } else {
+            if (!result)
+                Throw(73, node);
+            try {
+                result->Assign(*Target(value, node));
+            } catch (const CScriptException&) {
+                Throw(73, node);
+            }
+        }
+    }
+    escape.code = SScriptEscape::kReturn;
+    escape.position = node.position;
+    out.Clear();
+    return false;
+}
+
+bool CScriptInterpreter::EvaluateConstant(CScriptProgram& program, const CScriptNode& node, int64_t& value)
+{
+    CScriptInterpreter interpreter(program);
+    Temporaries temporaries;
+    SContext ctx{&program.m_global, &temporaries};
+    SScriptEscape escape;
+    CScriptValue result;
+    interpreter.Evaluate(ctx, &node, result, escape);
+    if (result.kind == CScriptValue::kNone || result.kind == CScriptValue::kReference || escape.code != 0)
+        return false;
+    const CScriptCompound& var = *result.var;
+    if (!var.IsBasicValue() || var.TypeId() == kScriptTypeString)
+        return false;
+    value = var.TypeId() == kScriptTypeFloat ? static_cast<int64_t>(GetLongValue(var, node))
+          : var.TypeId() == kScriptTypeUnsigned ? static_cast<int64_t>(var.U())
+                                                : static_cast<int64_t>(GetLongValue(var, node));
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The interpreter of compiled scripts: statements, blocks, if and for, procedure calls (script and
+// external), the operator executors and the typed conversions they rest on.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script/ScriptNode.h"
+#include "script/ScriptProgram.h"
+
+class CScriptInterpreter {
+public:
+    explicit CScriptInterpreter(CScriptProgram& program) : m_program(program) {}
+
+    // Runs the statements of a procedure's body (or the global code) with an escape status of its
+    // own: true when it ran to its end, false when a return statement ended it.
+    bool RunBody(CScriptProcedure& procedure);
+    bool CallProcedureArgs(CScriptProcedure& procedure, const std::vector<void*>& args, void* result);
+
+    // Evaluates a constant expression (an array dimension) in the global scope: false when it yields
+    // no value, a variable, or a value that is not a number.
+    static bool EvaluateConstant(CScriptProgram& program, const CScriptNode& node, int64_t& value);
+
+    // Conversions of a variable's value; code 45 where the type does not convert.
+    static float GetFloatValue(const CScriptCompound& var, const CScriptNode& at);
+    static int32_t GetLongValue(const CScriptCompound& var, const CScriptNode& at);
+    static uint32_t GetUnsignedValue(const CScriptCompound& var, const CScriptNode& at);
+    static std::string GetStringValue(const CScriptCompound& var, const CScriptNode& at);
+
+private:
+    using Temporaries = std::vector<CScriptValue>;
+    struct SContext {
+        CScriptProcedure* procedure; // the procedure being run (the global record for global code)
+        Temporaries* temporaries;    // values kept until the running statement ends
+    };
+
+    bool RunStatement(CScriptProcedure& procedure, const CScriptNode& node, SScriptEscape& escape);
+    bool RunSection(SContext& ctx, const CScriptNode& section, SScriptEscape& escape);
+    bool RunStatementIn(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
+    bool Evaluate(SContext& ctx, const CScriptNode* node, CScriptValue& out, SScriptEscape& escape);
+    bool ExecuteIf(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
+    bool ExecuteFor(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
+    bool ExecuteCall(SContext& ctx, const CScriptNode& node, CScriptValue& out);
+    bool ExecuteOperator(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape);
+
+    // Operators.
+    void EvaluateOperands(SContext& ctx, const CScriptNode& node, size_t count, CScriptValue* values,
+                          SScriptEscape& escape, bool basic);
+    void ExecuteArithmetic(const CScriptNode& node, EScriptOp op, const CScriptCompound& left,
+                           const CScriptCompound& right, CScriptValue& out);
+    void ExecuteCompare(const CScriptNode& node, const CScriptCompound& left, const CScriptCompound& right,
+                        CScriptValue& out);
+    void ExecuteAssign(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape);
+    void ExecuteAddSubAssign(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape);
+    void ExecuteGlobal(const CScriptNode& node, CScriptValue& out);
+    void ExecuteMember(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape);
+    void ExecuteIndex(SContext& ctx, const CScriptNode& node, CScriptValue& out);
+    void IndexStep(SContext& ctx, const CScriptNode& node, std::vector<int64_t>& indices, CScriptValue& out);
+    bool ExecuteReturn(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape);
+
+    // The variable a value stands for: a list element reference resolves to the first element with
+    // its key (code 55 when there is none).
+    static CScriptCompound* Target(const CScriptValue& value, const CScriptNode& at);
+    CScriptCompound* MakeTemporary(int32_t typeId) const;
+
+    void Step(const CScriptNode& at);
+
+    CScriptProgram& m_program;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// A node of the compiled operator tree: its operation record (kind, token text, source position,
+// the constant of a constant node) and its children. The children of an operator node are its
+// operands (left first); those of a call node its arguments; those of a section its statements.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/ScriptPosition.h"
+#include "script/ScriptTypes.h"
+
+class CScriptProcedure;
+
+enum EScriptNodeKind : int32_t {
+    kScriptNodeOperator = 2,
+    kScriptNodeConstant = 3,
+    kScriptNodeName = 5,
+    kScriptNodeCall = 6,
+    kScriptNodeSection = 7, // a named list of statements: "then", "else", "INITIALIZE", ...
+};
+
+// The operators and statement keywords that a node runs, resolved once when the node is made.
+enum class EScriptOp : uint8_t {
+    None,
+    Global, Member, Index, Not, Divide, Multiply, Add, Subtract,
+    Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual,
+    LogicalOr, BitOr, BitAnd, LogicalAnd, Assign, AddAssign, SubtractAssign,
+    Return, Break, Continue, If, For,
+};
+
+class CScriptNode {
+public:
+    CScriptNode(int32_t kind, std::string text, const SScriptPosition& position)
+        : kind(kind), text(std::move(text)), position(position) {}
+
+    // Attaches a subtree as the next child; the node's depth grows to cover it.
+    void Attach(std::unique_ptr<CScriptNode> child)
+    {
+        if (child->depth + 1 > depth)
+            depth = static_cast<uint16_t>(child->depth + 1);
+        children.push_back(std::move(child));
+    }
+
+    int32_t kind;
+    std::string text;
+    SScriptPosition position;
+    EScriptOp op = EScriptOp::None;
+    CScriptProcedure* procedure = nullptr;        // of a call node
+    std::unique_ptr<CScriptCompound> constant;    // of a constant node
+    std::vector<std::unique_ptr<CScriptNode>> children;
+    uint16_t depth = 1;                           // levels of the subtree below and including this node
+};

@@ -1,0 +1,502 @@
+#include "script/ScriptPreprocessor.h"
+
+#include <cstring>
+
+#include "script/ScriptException.h"
+#include "script/ScriptFiles.h"
+#include "script/ScriptProgram.h"
+#include "script/ScriptText.h"
+
+std::vector<SScriptPosition> ScriptBuildPositions(const uint8_t* data, size_t size, uint16_t file)
+{
+    std::vector<SScriptPosition> positions(size + 1);
+    uint16_t row = 0;
+    uint16_t col = 0;
+    for (size_t i = 0; i <= size; ++i) {
+        SScriptPosition& pos = positions[i];
+        pos.row = static_cast<int16_t>(row);
+        pos.col = static_cast<int16_t>(col);
+        pos.file = file;
+        // The byte after a "\r\n" starts the next row.
+        if (i >= 1 && i < size && data[i - 1] == '\r' && data[i] == '\n') {
+            ++row;
+            col = 0;
+        } else {
+            ++col;
+        }
+    }
+    return positions;
+}
+
+namespace {
+
+// Folds every run of blanks into one blank (the first blank's position stays).
+void FoldBlanks(std::vector<uint8_t>& text, std::vector<SScriptPosition>& positions)
+{
+    size_t out = 0;
+    const size_t last = text.size() - 1; // the end marker
+    for (size_t i = 0; i < last; ++i) {
+        if (text[i] == ' ' && out > 0 && text[out - 1] == ' ')
+            continue;
+        text[out] = text[i];
+        positions[out] = positions[i];
+        ++out;
+    }
+    text[out] = text[last];
+    positions[out] = positions[last];
+    text.resize(out + 1);
+    positions.resize(out + 1);
+}
+
+} // namespace
+
+void CScriptPreprocessor::Normalise(std::vector<uint8_t>& text, std::vector<SScriptPosition>& positions)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '\t')
+            text[i] = ' ';
+    FoldBlanks(text, positions);
+
+    // Block comments; string literals and character constants are copied unchanged.
+    std::vector<uint8_t> out;
+    std::vector<SScriptPosition> outPos;
+    out.reserve(text.size());
+    outPos.reserve(text.size());
+    const uint8_t* begin = text.data();
+    const uint8_t* end = begin + text.size() - 1;
+    const uint8_t* p = begin;
+    auto copy = [&](const uint8_t* from, const uint8_t* to) {
+        out.insert(out.end(), from, to);
+        outPos.insert(outPos.end(), positions.begin() + (from - begin), positions.begin() + (to - begin));
+    };
+    while (p < end) {
+        if (*p == '"') {
+            const uint8_t* start = p;
+            if (ScriptSkipLiteral(p, end) == EScriptLiteralEnd::LineEnd)
+                throw CScriptException(2, positions[static_cast<size_t>(p - begin)]);
+            copy(start, p);
+            continue;
+        }
+        if (ScriptIsCharConstant(p, end)) {
+            copy(p, p + 3);
+            p += 3;
+            continue;
+        }
+        if (*p == '/' && p + 1 < end && p[1] == '*') {
+            const SScriptPosition at = positions[static_cast<size_t>(p - begin)];
+            const uint8_t* q = p + 2;
+            while (q + 1 < end && !(q[0] == '*' && q[1] == '/'))
+                ++q;
+            if (q + 1 >= end) {
+                p = end; // never closed: the rest of the text goes
+                break;
+            }
+            p = q + 2;
+            if (out.empty() || out.back() != ' ') {
+                out.push_back(' ');
+                outPos.push_back(at);
+            }
+            continue;
+        }
+        copy(p, p + 1);
+        ++p;
+    }
+    out.push_back(text.back());
+    outPos.push_back(positions.back());
+    text.swap(out);
+    positions.swap(outPos);
+    FoldBlanks(text, positions);
+    text.shrink_to_fit();
+    positions.shrink_to_fit();
+}
+
+size_t CScriptPreprocessor::End() const
+{
+    return m_program.m_text.size() - 1;
+}
+
+void CScriptPreprocessor::Cut(size_t at, size_t count)
+{
+    auto& text = m_program.m_text;
+    auto& pos = m_program.m_positions;
+    text.erase(text.begin() + static_cast<ptrdiff_t>(at), text.begin() + static_cast<ptrdiff_t>(at + count));
+    pos.erase(pos.begin() + static_cast<ptrdiff_t>(at), pos.begin() + static_cast<ptrdiff_t>(at + count));
+}
+
+void CScriptPreprocessor::Splice(size_t at, size_t removeCount, const uint8_t* data, const SScriptPosition* positions,
+                                 size_t count)
+{
+    auto& text = m_program.m_text;
+    auto& pos = m_program.m_positions;
+    if (text.size() - removeCount + count > CScriptProgram::kMaxSourceSize) {
+        CScriptException e(3);
+        e.SetDetail("Out of memory!");
+        throw e;
+    }
+    std::vector<uint8_t> newText;
+    std::vector<SScriptPosition> newPos;
+    newText.reserve(text.size() - removeCount + count);
+    newPos.reserve(newText.capacity());
+    newText.insert(newText.end(), text.begin(), text.begin() + static_cast<ptrdiff_t>(at));
+    newText.insert(newText.end(), data, data + count);
+    newText.insert(newText.end(), text.begin() + static_cast<ptrdiff_t>(at + removeCount), text.end());
+    newPos.insert(newPos.end(), pos.begin(), pos.begin() + static_cast<ptrdiff_t>(at));
+    newPos.insert(newPos.end(), positions, positions + count);
+    newPos.insert(newPos.end(), pos.begin() + static_cast<ptrdiff_t>(at + removeCount), pos.end());
+    text.swap(newText);
+    pos.swap(newPos);
+}
+
+void CScriptPreprocessor::Run()
+{
+    Normalise(m_program.m_text, m_program.m_positions);
+    RunDirectives();
+    ExpandMacros();
+    Normalise(m_program.m_text, m_program.m_positions);
+    RunDirectives();
+}
+
+void CScriptPreprocessor::RunDirectives()
+{
+    m_blocks.clear();
+    size_t i = 0;
+    while (i < End()) {
+        const uint8_t* begin = m_program.m_text.data();
+        const uint8_t* end = begin + End();
+        const uint8_t c = begin[i];
+        if (c == '"') {
+            const uint8_t* p = begin + i;
+            if (ScriptSkipLiteral(p, end) != EScriptLiteralEnd::Closed)
+                throw CScriptException(5, m_program.m_positions[static_cast<size_t>(p - begin)]);
+            i = static_cast<size_t>(p - begin);
+            continue;
+        }
+        if (ScriptIsCharConstant(begin + i, end)) {
+            i += 3;
+            continue;
+        }
+        if (c != '#') {
+            ++i;
+            continue;
+        }
+        const SScriptPosition at = m_program.m_positions[i];
+        size_t j = i + 1;
+        if (j >= End() || !ScriptIsIdentStart(begin[j]))
+            throw CScriptException(9, at);
+        while (j < End() && ScriptIsIdentChar(begin[j]))
+            ++j;
+        const std::string word(reinterpret_cast<const char*>(begin + i), j - i);
+        try {
+            i = HandleDirective(i, word);
+        } catch (CScriptException& e) {
+            e.SetPosition(at);
+            throw;
+        }
+    }
+}
+
+size_t CScriptPreprocessor::HandleDirective(size_t at, const std::string& word)
+{
+    const size_t after = at + word.size();
+    if (word == "#define")
+        return Define(at, after);
+    if (word == "#include")
+        return Include(at, after);
+    if (word == "#ifndef")
+        return IfDefined(at, after, false);
+    if (word == "#ifdef")
+        return IfDefined(at, after, true);
+    if (word == "#undef")
+        return Undef(at, after);
+    if (word == "#endif")
+        return EndIf(at, after);
+    if (word == "#else")
+        return Else(at, after);
+    throw CScriptException(9);
+}
+
+size_t CScriptPreprocessor::Define(size_t at, size_t after)
+{
+    const uint8_t* begin = m_program.m_text.data();
+    const uint8_t* p = begin + after;
+    CScriptMacro macro = CScriptMacroTable::ParseDefinition(p, begin + End());
+    m_program.m_macros.Add(macro);
+    Cut(at, static_cast<size_t>(p - begin) - at);
+    return at;
+}
+
+int CScriptPreprocessor::IncludeDepth(uint16_t file) const
+{
+    int depth = 1;
+    // Walk up the chain of including files; bounded by the number of records.
+    for (size_t guard = 0; file != 0 && guard <= m_program.m_includes.size(); ++guard) {
+        const SScriptInclude* found = nullptr;
+        for (const SScriptInclude& inc : m_program.m_includes)
+            if (inc.file == file)
+                found = &inc;
+        if (!found)
+            break;
+        ++depth;
+        file = found->parentFile;
+    }
+    return depth;
+}
+
+const char* CScriptPreprocessor::DirectoryOf(uint16_t file) const
+{
+    if (file != 0)
+        for (const SScriptInclude& inc : m_program.m_includes)
+            if (inc.file == file)
+                return inc.directory.c_str();
+    return m_program.m_scriptDirectory.c_str();
+}
+
+size_t CScriptPreprocessor::Include(size_t at, size_t after)
+{
+    const uint8_t* begin = m_program.m_text.data();
+    const uint8_t* end = begin + End();
+    const uint8_t* p = begin + after;
+    while (p < end && (*p == ' ' || *p == '\r' || *p == '\n'))
+        ++p;
+    if (p >= end || *p != '"')
+        throw CScriptException(4);
+    ++p;
+    const uint8_t* nameStart = p;
+    while (p < end && *p != '"') {
+        if (ScriptIsLineEnd(p, end))
+            throw CScriptException(5);
+        ++p;
+    }
+    if (p >= end)
+        throw CScriptException(5);
+    const std::string name(reinterpret_cast<const char*>(nameStart), static_cast<size_t>(p - nameStart));
+    ++p;
+    const size_t directiveEnd = static_cast<size_t>(p - begin);
+
+    const uint16_t holder = m_program.m_positions[at].file;
+    if (IncludeDepth(holder) > CScriptProgram::kMaxIncludeDepth)
+        throw CScriptException(8);
+    if (m_program.m_includes.size() >= 0xFFFF)
+        throw CScriptException(8);
+
+    const CStr saved = ScriptFiles::GetCurrentDirectory();
+    std::vector<uint8_t> data;
+    CStr directory;
+    try {
+        ScriptFiles::RestoreDirectory(CStr(DirectoryOf(holder)));
+        const size_t slash = name.rfind('\\');
+        std::string fileName = name;
+        if (slash != std::string::npos) {
+            ScriptFiles::EnterDirectory(name.substr(0, slash + 1).c_str());
+            fileName = name.substr(slash + 1);
+        }
+        directory = ScriptFiles::GetCurrentDirectory();
+        data = ScriptFiles::ReadFile(fileName.c_str());
+    } catch (...) {
+        ScriptFiles::RestoreDirectory(saved);
+        throw;
+    }
+    ScriptFiles::RestoreDirectory(saved);
+
+    const uint16_t number =
+        m_program.m_includes.empty() ? 1 : static_cast<uint16_t>(m_program.m_includes.back().file + 1);
+    std::vector<SScriptPosition> positions = ScriptBuildPositions(data.data(), data.size(), number);
+    data.push_back(0xFF);
+    Normalise(data, positions);
+
+    SScriptInclude record;
+    record.name = CStr(name.c_str());
+    record.directory = directory;
+    record.file = number;
+    record.parentFile = holder;
+    record.directive = m_program.m_positions[at];
+    // The file's text without its end marker replaces the directive and the name.
+    Splice(at, directiveEnd - at, data.data(), positions.data(), data.size() - 1);
+    m_program.m_includes.push_back(record);
+    return at;
+}
+
+size_t CScriptPreprocessor::FindSectionEnd(size_t from, bool elseMatches) const
+{
+    const uint8_t* begin = m_program.m_text.data();
+    const uint8_t* end = begin + End();
+    const uint8_t* p = begin + from;
+    int nesting = 0;
+    while (p < end) {
+        if (*p == '"') {
+            ScriptSkipLiteral(p, end);
+            continue;
+        }
+        if (ScriptIsCharConstant(p, end)) {
+            p += 3;
+            continue;
+        }
+        if (*p != '#') {
+            ++p;
+            continue;
+        }
+        const uint8_t* q = p + 1;
+        while (q < end && ScriptIsIdentChar(*q))
+            ++q;
+        const std::string_view word(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+        if (word == "#ifdef" || word == "#ifndef") {
+            ++nesting;
+        } else if (word == "#endif") {
+            if (nesting == 0)
+                return static_cast<size_t>(p - begin);
+            --nesting;
+        } else if (word == "#else" && nesting == 0 && elseMatches) {
+            return static_cast<size_t>(p - begin);
+        }
+        p = q;
+    }
+    throw CScriptException(20);
+}
+
+size_t CScriptPreprocessor::IfDefined(size_t at, size_t after, bool wantDefined)
+{
+    const uint8_t* begin = m_program.m_text.data();
+    const uint8_t* p = begin + after;
+    const std::string name = CScriptMacroTable::ReadMacroName(p, begin + End());
+    if (name.empty())
+        throw CScriptException(12);
+    const size_t nameEnd = static_cast<size_t>(p - begin);
+    const bool defined = m_program.m_macros.Find(name) != nullptr;
+    SBlock block;
+    if (defined == wantDefined) {
+        Cut(at, nameEnd - at);
+    } else {
+        const size_t sectionEnd = FindSectionEnd(nameEnd, true);
+        Cut(at, sectionEnd - at);
+        block.firstRemoved = true;
+    }
+    m_blocks.push_back(block);
+    return at;
+}
+
+size_t CScriptPreprocessor::Undef(size_t at, size_t after)
+{
+    const uint8_t* begin = m_program.m_text.data();
+    const uint8_t* p = begin + after;
+    const std::string name = CScriptMacroTable::ReadMacroName(p, begin + End());
+    if (name.empty())
+        throw CScriptException(12);
+    if (m_program.m_macros.Find(name))
+        m_program.m_macros.Remove(name);
+    Cut(at, static_cast<size_t>(p - begin) - at);
+    return at;
+}
+
+size_t CScriptPreprocessor::EndIf(size_t at, size_t after)
+{
+    if (m_blocks.empty())
+        throw CScriptException(21);
+    m_blocks.pop_back();
+    Cut(at, after - at);
+    return at;
+}
+
+size_t CScriptPreprocessor::Else(size_t at, size_t after)
+{
+    if (m_blocks.empty() || m_blocks.back().elseSeen)
+        throw CScriptException(22);
+    SBlock& block = m_blocks.back();
+    block.elseSeen = true;
+    if (!block.firstRemoved) {
+        const size_t sectionEnd = FindSectionEnd(after, false);
+        Cut(at, sectionEnd - at);
+    } else {
+        Cut(at, after - at);
+    }
+    return at;
+}
+
+void CScriptPreprocessor::ExpandMacros()
+{
+    if (m_program.m_macros.Empty())
+        return;
+    // One pass builds the new text: every use is replaced by its expansion, which is complete in
+    // itself (every macro inside it has been expanded), so the scan goes on behind it.
+    const std::vector<uint8_t>& text = m_program.m_text;
+    const std::vector<SScriptPosition>& positions = m_program.m_positions;
+    std::vector<uint8_t> out;
+    std::vector<SScriptPosition> outPos;
+    out.reserve(text.size());
+    outPos.reserve(text.size());
+    const uint8_t* begin = text.data();
+    const uint8_t* end = begin + End();
+    const uint8_t* p = begin;
+    const uint8_t* copied = begin; // start of the text not yet copied to `out`
+    auto flush = [&](const uint8_t* upTo) {
+        out.insert(out.end(), copied, upTo);
+        outPos.insert(outPos.end(), positions.begin() + (copied - begin), positions.begin() + (upTo - begin));
+        copied = upTo;
+    };
+    std::vector<std::string> args;
+    while (p < end) {
+        if (*p == '"') {
+            ScriptSkipLiteral(p, end);
+            continue;
+        }
+        if (ScriptIsCharConstant(p, end)) {
+            p += 3;
+            continue;
+        }
+        if (ScriptIsDigit(*p)) {
+            while (p < end && ScriptIsIdentChar(*p))
+                ++p;
+            continue;
+        }
+        if (!ScriptIsIdentStart(*p)) {
+            ++p;
+            continue;
+        }
+        const uint8_t* nameStart = p;
+        while (p < end && ScriptIsIdentChar(*p))
+            ++p;
+        const std::string name(reinterpret_cast<const char*>(nameStart), static_cast<size_t>(p - nameStart));
+        const CScriptMacro* macro = m_program.m_macros.Find(name);
+        if (!macro)
+            continue;
+        const SScriptPosition at = positions[static_cast<size_t>(nameStart - begin)];
+        args.clear();
+        if (macro->hasParameters) {
+            if (p >= end || *p != '(')
+                throw CScriptException(13, at);
+            try {
+                CScriptMacroTable::ReadCallArguments(p, end, args);
+            } catch (CScriptException& e) {
+                e.SetPosition(at);
+                e.SetDetail(("in macrodefinition: " + name).c_str());
+                throw;
+            }
+        }
+        std::string expansion;
+        try {
+            expansion = m_program.m_macros.ExpandCall(name, args, 0);
+        } catch (CScriptException& e) {
+            std::string use = name;
+            if (macro->hasParameters) {
+                use += '(';
+                for (size_t k = 0; k < args.size(); ++k)
+                    use += (k ? "," : "") + args[k];
+                use += ')';
+            }
+            e.SetPosition(at);
+            e.SetDetail(("in macrodefinition: " + use).c_str());
+            throw;
+        }
+        flush(nameStart);
+        copied = p;
+        if (out.size() + expansion.size() > CScriptProgram::kMaxSourceSize) {
+            CScriptException e(3, at);
+            e.SetDetail("Out of memory!");
+            throw e;
+        }
+        out.insert(out.end(), expansion.begin(), expansion.end());
+        outPos.insert(outPos.end(), expansion.size(), at);
+    }
+    flush(end + 1); // the rest and the end marker
+    m_program.m_text.swap(out);
+    m_program.m_positions.swap(outPos);
+}

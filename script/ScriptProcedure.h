@@ -1,0 +1,53 @@
+#pragma once
+// A procedure of a compiled script: a script procedure with a body, or one declared `external` and
+// bound to a program callback. The global code of a script is held as a procedure without name.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/ScriptExternal.h"
+#include "script/ScriptNode.h"
+#include "script/ScriptTypes.h"
+
+enum EScriptProcedureKind : int32_t {
+    kScriptProcedureDeclared = 0, // declared without a body
+    kScriptProcedureScript = 1,
+    kScriptProcedureExternal = 2,
+};
+
+enum EScriptPassing : int32_t {
+    kScriptByValue = 1,
+    kScriptByReference = 2,
+};
+
+struct SScriptParameter {
+    CScriptTypeRef type;
+    std::string name; // may be empty in a declaration
+    int32_t passing = kScriptByValue;
+};
+
+class CScriptProcedure {
+public:
+    CScriptProcedure() : scope(std::make_unique<CScriptScope>()) {}
+
+    const SScriptParameter* FindParameter(std::string_view paramName) const
+    {
+        for (const SScriptParameter& p : parameters)
+            if (p.name == paramName)
+                return &p;
+        return nullptr;
+    }
+
+    std::string name;
+    std::vector<SScriptParameter> parameters;
+    std::unique_ptr<CScriptCompound> result; // null for "void"
+    std::vector<std::unique_ptr<CScriptNode>> body;
+    int32_t kind = kScriptProcedureScript;
+    bool hasBody = false;                    // defined with "{ ... }" (possibly empty)
+    std::unique_ptr<CScriptScope> scope;     // the current activation scope
+    std::vector<std::unique_ptr<CScriptScope>> savedScopes;
+    ScriptExternalCallback callback = nullptr;
+    uintptr_t userWord = 0;
+};
