@@ -1,0 +1,151 @@
+// Entities: time ranges, transforms with parents and pivots, envelopes bound to fields, the angle
+// helpers and the entity lines of the descriptions.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <sstream>
+
+#include "engine/scene/Entity.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+void expect_vec(const CVector3& v, float x, float y, float z, float tol = 1e-5f)
+{
+    EXPECT_NEAR(v.x, x, tol);
+    EXPECT_NEAR(v.y, y, tol);
+    EXPECT_NEAR(v.z, z, tol);
+}
+
+} // namespace
+
+TEST(Entity, TimeRanges)
+{
+    struct row {
+        float offset, start, end;
+        bool looping;
+        float t, expected;
+    } rows[] = {
+        {0, 0, 10, true, 25, 5},
+        {0, 0, 10, false, 25, 10},
+        {0, 0, 10, true, -3, 0},
+        {0, 0, 10, true, 10, 10},  // the end itself is inside
+        {0, 2, 2, true, 50, 2},    // end = start: always the start
+        {0, 5, 1, true, 50, 5},    // end before start: the start
+        {3, 0, FLT_MAX, true, 10, 7}, // open-ended: t - offset
+        {2, 4, 10, true, 3, 5},    // local = t - offset + start
+    };
+    for (const row& r : rows) {
+        entity_c e;
+        e.set_time_range(r.offset, r.start, r.end, r.looping);
+        EXPECT_FLOAT_EQ(e.set_time(r.t), r.expected) << "t " << r.t;
+        EXPECT_FLOAT_EQ(e.get_local_time(), r.expected);
+    }
+    entity_c fresh;
+    EXPECT_FLOAT_EQ(fresh.set_time(123.5f), 123.5f);
+}
+
+TEST(Entity, EnvelopesDriveFieldsAtLocalTimeAndFollowCopies)
+{
+    entity_c e;
+    auto* env = new envelope_c(3, 2);
+    for (float t : {0.0f, 10.0f}) {
+        envelope_c::key_c* k = env->add_key();
+        k->time = t;
+        k->shape = envelope_c::SHAPE_LINEAR;
+        k->values[0] = t;
+        k->values[1] = 2 * t;
+        k->values[2] = 3 * t;
+    }
+    e.add_envelope(env, &e.position.x);
+    e.set_time_range(1.0f, 0.0f, 10.0f, true);
+    e.set_time(6.0f); // local 5
+    expect_vec(e.position, 5, 10, 15);
+
+    entity_c copy(e);
+    ASSERT_EQ(copy.envelopes().count(), 1);
+    EXPECT_EQ(copy.envelopes().head()->target(), &copy.position.x);
+    copy.set_time(3.0f);
+    expect_vec(copy.position, 2, 4, 6);
+    expect_vec(e.position, 5, 10, 15); // the original is untouched
+}
+
+TEST(Entity, TransformScaleRotationPositionAndParent)
+{
+    entity_c parent;
+    parent.position = CVector3(10, 0, 0);
+    parent.rotation = CVector3(kPi / 2, 0, 0); // heading 90 degrees: +z turns to +x
+    parent.update_transform(nullptr);
+
+    entity_c child;
+    child.position = CVector3(0, 0, 5);
+    child.scale = CVector3(2, 2, 2);
+    child.update_transform(&parent);
+    // The child's origin: (0, 0, 5) through the parent's heading is (5, 0, 0), plus (10, 0, 0).
+    expect_vec(child.world_position, 15, 0, 0);
+    // A point one unit along the child's z: scaled to 2, then as above.
+    expect_vec(child.world_matrix.TransformPoint(CVector3(0, 0, 1)), 17, 0, 0);
+
+    // The own parent wins over the argument.
+    entity_c other;
+    child.set_parent_id(&other);
+    child.update_transform(&parent);
+    expect_vec(child.world_position, 0, 0, 5);
+}
+
+TEST(Entity, PivotMovesGeometryButNotTheOrigin)
+{
+    entity_c e;
+    e.set_pivot_position(CVector3(1, 0, 0));
+    EXPECT_TRUE(e.has_pivot_position);
+    e.position = CVector3(0, 0, 3);
+    e.update_transform(nullptr);
+    expect_vec(e.world_position, 0, 0, 3);
+    expect_vec(e.world_matrix.TransformPoint(CVector3(1, 0, 0)), 0, 0, 3);
+    e.set_pivot_position(CVector3(0, 0, 0));
+    EXPECT_FALSE(e.has_pivot_position);
+    e.set_rotation_pivot(CVector3(0, 0.1f, 0));
+    EXPECT_TRUE(e.has_pivot_rotation);
+}
+
+TEST(Entity, AngleHelpers)
+{
+    const CVector3 a(0.7f, -0.3f, 0.0f);
+    const CVector3 v = vector_from_angles(a);
+    EXPECT_NEAR(v.Length(), 1.0f, 1e-6f);
+    EXPECT_NEAR(vector_heading(v), 0.7f, 1e-6f);
+    EXPECT_NEAR(vector_pitch(v), -0.3f, 1e-6f);
+    // The rotation matrix of the same angles turns (0, 0, 1) the same way.
+    expect_vec(matrix_from_angles(a).RotateVector(CVector3(0, 0, 1)), v.x, v.y, v.z);
+    // Zero angles contribute nothing.
+    const CMatrix3 m = matrix_from_angles(CVector3(0, 0, 0));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FLOAT_EQ(m.e[i], (i % 4 == 0) ? 1.0f : 0.0f);
+    CVector3 s;
+    vector3_set(s, 2.5f);
+    expect_vec(s, 2.5f, 2.5f, 2.5f);
+}
+
+TEST(Entity, DescribeLines)
+{
+    entity_c e;
+    std::ostringstream plain;
+    e.describe_entity(plain);
+    EXPECT_EQ(plain.str(), "Time Offset: 0 s\nStart Time: 0 s\nEnd Time: INF s\nLooping\n"
+                           "Position: 0, 0, 0\nRotation: 0\xB0, 0\xB0, 0\xB0\n");
+
+    e.looping = false;
+    e.end_time = 4.0f;
+    e.position = CVector3(1, 2, 3);
+    e.rotation = CVector3(kPi / 2, 0, -kPi);
+    e.scale = CVector3(1, 2, 1);
+    e.set_pivot_position(CVector3(0.5f, 0, 0));
+    e.add_envelope(new envelope_c(1, 0), &e.scale.y);
+    std::ostringstream full;
+    e.describe_entity(full);
+    EXPECT_EQ(full.str(), "Envelopes: 1\nTime Offset: 0 s\nStart Time: 0 s\nEnd Time: 4 s\n"
+                          "Position: 1, 2, 3\nRotation: 90\xB0, 0\xB0, -180\xB0\nScale: 1 2 1\n"
+                          "Pivot Position: 0.5, 0, 0\n");
+}
