@@ -1,5 +1,6 @@
 #include "script/loader/ScriptParameters.h"
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,14 @@ constexpr double kDegreesToRadians = 0.017453292519943295;
 inline bool IsSeparator(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+// Bytes that end a run of plain characters inside a token: the terminator, separators and the
+// openers of quoted, angled and braced segments.
+constexpr std::array<bool, 256> kTokenSpecial = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {'\0', ' ', '\t', '\r', '\n', '"', '<', '{'}) table[c] = true;
+    return table;
+}();
 
 inline unsigned char LowerAscii(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
@@ -139,7 +148,10 @@ const char* CScriptParameters::ParseCommand(const char* line) {
                 }
                 if (*p == '}') ++p;
             } else {
-                token_.push_back(static_cast<char>(c));
+                // A run of plain characters at once.
+                const unsigned char* run = p - 1;
+                while (!kTokenSpecial[*p]) ++p;
+                token_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
             }
         }
         StoreToken();
