@@ -734,6 +734,8 @@ bool CScriptCompiler::TryProcedure(SBlock& block, bool external)
     if (after != ';' && after != '{')
         Fail(35);
     const bool hasBody = after == '{';
+    if (external && hasBody)
+        Fail(77);
     m_cursor.Advance();
 
     const CScriptTypeDef* resultType = nullptr;
