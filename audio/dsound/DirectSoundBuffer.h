@@ -53,7 +53,8 @@ public:
 protected:
     // Releases any buffer, creates a new one of this format and size through the device, acquires
     // the 3D part and fills the whole buffer from offset 0.
-    void CreateBuffer(const WAVEFORMATEX& format, std::uint32_t size);
+    // Answers the bytes the fill delivered.
+    int CreateBuffer(const WAVEFORMATEX& format, std::uint32_t size);
     // Releases the buffer and its 3D part; the 3D values return to their initial values.
     void ResetBuffer();
     // Fills [offset, offset + count) through Read, padding a short read with silence; answers the

@@ -161,6 +161,9 @@ public:
     void Poll();
 
 private:
+    friend void CloseEvent(Event* event);
+    // An event closed while still registered for a notification.
+    void ForgetEvent(Event* event);
     friend class Device;
     friend class Listener;
     friend class Buffer3D;
@@ -179,6 +182,7 @@ private:
     void ApplyGain();
     void ApplyPitch();
     void Apply3D();
+    Result Settle3D(std::uint32_t apply);
     bool MutedByDistance() const;
     void StartQueue(std::uint32_t position);
     void FeedQueue(bool force);

@@ -10,6 +10,7 @@
 namespace plat::sound {
 
 class Buffer;
+class Notify;
 
 class Event {
 public:
@@ -27,6 +28,8 @@ public:
 
 private:
     friend class Buffer;
+    friend class Notify;
+    friend void CloseEvent(Event* event);
     bool signalled_ = false;
     Buffer* pump_ = nullptr; // the buffer whose notifications fire this event
 };
