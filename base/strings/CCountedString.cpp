@@ -55,7 +55,8 @@ CCountedString::CCountedString(CCountedString&& other) noexcept
 
 CCountedString::CCountedString(const char* text) : CCountedString() { AssignText(text, TextLength(text)); }
 
-CCountedString::CCountedString(char c) : CCountedString() { AssignText(&c, 1); }
+// A NUL character would break length == strlen(data): such characters add nothing.
+CCountedString::CCountedString(char c) : CCountedString() { AssignText(&c, c ? 1 : 0); }
 
 CCountedString::CCountedString(std::int32_t value) : CCountedString() {
     char buffer[16];
@@ -204,7 +205,7 @@ CCountedString& CCountedString::operator+=(const char* text) {
 }
 
 CCountedString& CCountedString::operator+=(char c) {
-    AppendText(&c, 1);
+    AppendText(&c, c ? 1 : 0);
     return *this;
 }
 
@@ -234,9 +235,13 @@ CCountedString operator+(const char* a, const CCountedString& b) {
     return CCountedString::Concat(a ? a : "", TextLength(a), b.data_, b.length_);
 }
 
-CCountedString operator+(const CCountedString& a, char b) { return CCountedString::Concat(a.data_, a.length_, &b, 1); }
+CCountedString operator+(const CCountedString& a, char b) {
+    return CCountedString::Concat(a.data_, a.length_, &b, b ? 1 : 0);
+}
 
-CCountedString operator+(char a, const CCountedString& b) { return CCountedString::Concat(&a, 1, b.data_, b.length_); }
+CCountedString operator+(char a, const CCountedString& b) {
+    return CCountedString::Concat(&a, a ? 1 : 0, b.data_, b.length_);
+}
 
 CCountedString operator+(const CCountedString& a, std::int32_t b) {
     char buffer[16];
@@ -268,6 +273,7 @@ void CCountedString::Empty() noexcept {
 }
 
 void CCountedString::Insert(std::int32_t index, char c) {
+    if (c == '\0') return;
     std::int64_t at = index;
     if (at < 0) at += length_;
     if (at < 0) at = 0;

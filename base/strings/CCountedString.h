@@ -8,7 +8,8 @@
 //  - appending or inserting grows the capacity to 2 x capacity, or to the needed length when doubling
 //    is not enough;
 //  - indices below 0 count from the end.
-// Comparison ignores the case of ASCII letters.
+// Comparison ignores the case of ASCII letters. The length is always strlen(data): a NUL character
+// given to a constructor, an append or an insert adds nothing.
 
 #include <cstdarg>
 #include <cstdint>

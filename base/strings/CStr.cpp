@@ -12,7 +12,7 @@ char g_emptyText[1] = {'\0'};
 
 CStr::CStr() noexcept : length_(0), buffer_(g_emptyText) {}
 
-CStr::CStr(char c) : CStr(&c, 1) {}
+CStr::CStr(char c) : CStr(&c, c ? 1 : 0) {}   // a NUL character gives the empty string
 
 CStr::CStr(const char* text) : CStr(text, text ? static_cast<std::int32_t>(std::strlen(text)) : 0) {}
 

@@ -162,6 +162,8 @@ TEST(CCountedString, EditingRules) {
         {"Insert(-1, x)", [](CCountedString& s) { s.Insert(-1, 'x'); }, "abcdexf"},
         {"Insert(-10, x)", [](CCountedString& s) { s.Insert(-10, 'x'); }, "xabcdef"},
         {"Insert(10, x)", [](CCountedString& s) { s.Insert(10, 'x'); }, "abcdefx"},
+        {"Insert(2, NUL)", [](CCountedString& s) { s.Insert(2, '\0'); }, "abcdef"},   // would break the length
+        {"+= NUL", [](CCountedString& s) { s += '\0'; }, "abcdef"},
     };
     for (const auto& c : cases) {
         CCountedString s("abcdef");
