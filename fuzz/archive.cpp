@@ -1,0 +1,92 @@
+// Feeds arbitrary bytes to the packed-archive reader: opening (every check of the header and the
+// directory), lookup of every entry by its name, and reading each entry, deflated ones included.
+//
+// The first byte picks how the rest is used. Even: the rest is the archive file as it stands. Odd: the
+// rest describes a well-formed archive (entries and their contents, built by the archive builder, so
+// deflated streams are real) followed by damage (bytes to change), which reaches the inflate paths
+// far sooner than random bytes would.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/archive/ArchivePair.h"
+#include "base/archive/PackedArchive.h"
+#include "base/archive/ZrkArchiveBuilder.h"
+#include "base/filesystem/MemoryFile.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/paths/UserPaths.h"
+
+namespace {
+
+// Entries larger than this are not unpacked (the reader allows up to 1032 bytes per packed byte).
+constexpr std::uint32_t kMaxEntryRead = 32u << 20;
+
+std::vector<unsigned char> Described(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 0;
+    auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
+    CZrkArchiveBuilder builder;
+    int count = next() % 4 + 1;
+    for (int i = 0; i < count; ++i) {
+        std::string name = "entry" + std::to_string(i);
+        int nameExtra = next() % 8;
+        for (int k = 0; k < nameExtra; ++k)
+            name += static_cast<char>('A' + next() % 26);
+        std::size_t length = static_cast<std::size_t>(next()) * (next() % 8 + 1);
+        bool repetitive = next() & 1; // compresses, so it is stored deflated
+        std::vector<unsigned char> content(length);
+        for (std::size_t k = 0; k < length; ++k)
+            content[k] = repetitive ? static_cast<unsigned char>('a' + k % 3) : next();
+        builder.Add(name, std::move(content));
+    }
+    std::vector<unsigned char> archive = builder.Build();
+    // Damage: (position high, position low, value) triples, each XORed in.
+    while (at + 3 <= size && !archive.empty()) {
+        std::size_t position = (static_cast<std::size_t>(data[at]) << 8 | data[at + 1]) % archive.size();
+        archive[position] ^= data[at + 2];
+        at += 3;
+    }
+    return archive;
+}
+
+void ReadEverything(const std::string& path) {
+    CPackedArchive archive(path.c_str());
+    std::vector<unsigned char> buffer;
+    for (std::uint32_t i = 0; i < archive.GetEntryCount(); ++i) {
+        std::string name = archive.GetEntry(i).name;
+        const ZrkEntry* entry = archive.Find(name.c_str());
+        if (entry == nullptr)
+            std::abort(); // every listed name must be found
+        if (entry->size > kMaxEntryRead)
+            continue;
+        buffer.resize(entry->size);
+        brkfuzz::Guarded([&] { archive.ReadEntry(entry, buffer.data(), entry->size); });
+    }
+    // The same through the Vazu Dorer: the pair as the reading provider.
+    const ZrkEntry& first = archive.GetEntry(0);
+    if (first.size <= kMaxEntryRead && first.name[0] != '\0') {
+        std::string name = first.name;
+        brkfuzz::Guarded([&] {
+            CArchivePair pair(path.c_str(), nullptr);
+            CMemoryFile file(("\\" + name).c_str());
+        });
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > brkfuzz::kMaxInput)
+        return 0;
+    std::vector<unsigned char> bytes = (data[0] & 1) ? Described(data + 1, size - 1)
+                                                     : std::vector<unsigned char>(data + 1, data + size);
+    static const std::string path = plat::UserDataDirectory() + "/fuzz-input.zrk";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return 0;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    brkfuzz::Guarded([&] { ReadEverything(path); });
+    return 0;
+}
