@@ -2,6 +2,7 @@
 // Running small scripts from memory through CScriptHost, for the script language tests.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "base/filesystem/MemoryFileProvider.h"
@@ -63,8 +64,11 @@ inline std::string DescribeOutcome(const SOutcome& o)
 template <class Prepare>
 SOutcome RunScript(const std::string& source, Prepare&& prepare, CMemoryFileProvider* files = nullptr)
 {
-    CMemoryFileProvider own;
-    CMemoryFileProvider& provider = files ? *files : own;
+    // A provider pushes itself on the file system's stack: make one only when none is given.
+    std::optional<CMemoryFileProvider> own;
+    if (!files)
+        own.emplace();
+    CMemoryFileProvider& provider = files ? *files : *own;
     provider.Add("t.sss", source);
     SOutcome outcome;
     CScriptHost host;
