@@ -1,0 +1,197 @@
+#include "audio/mpeg/MpegLayer12.h"
+
+#include <cstring>
+
+namespace mpeg {
+namespace {
+
+constexpr int kInvalidScaleFactor = 63;
+
+// Requantisation of a code of a quantiser with `steps` levels: (2c - (steps - 1)) / steps.
+inline float Dequantise(std::uint32_t code, int steps) {
+    return (2.0f * static_cast<float>(code) - static_cast<float>(steps - 1)) / static_cast<float>(steps);
+}
+
+void Silence(SubbandBuffer& out, int firstSlot, int slots) {
+    for (int ch = 0; ch < 2; ++ch) std::memset(out[ch][firstSlot], 0, sizeof(float) * 32 * slots);
+}
+
+int StereoBound(const FrameHeader& header, int limit) {
+    if (header.mode == kMono) return 0;
+    if (header.mode != kJointStereo) return limit;
+    const int bound = 4 * (header.modeExtension + 1);
+    return bound < limit ? bound : limit;
+}
+
+int SelectAllocationTable(const FrameHeader& header) {
+    if (header.IsLsf()) return 4;
+    const int perChannel = header.BitrateKbps() / header.Channels();
+    const int rate = header.SampleRate();
+    if (perChannel <= 48) return rate == 32000 ? 3 : 2;
+    if (perChannel <= 80) return 0;
+    return rate == 48000 ? 0 : 1;
+}
+
+} // namespace
+
+bool DecodeLayer1(CBitReader& reader, const FrameHeader& header, SubbandBuffer& out, int firstSlot) {
+    const Tables& tables = GetTables();
+    const int channels = header.Channels();
+    const int bound = channels == 1 ? 32 : StereoBound(header, 32);
+    int allocation[2][32] = {};
+    float scale[2][32] = {};
+    bool valid = true;
+
+    for (int sb = 0; sb < 32; ++sb) {
+        if (sb < bound) {
+            for (int ch = 0; ch < channels; ++ch) allocation[ch][sb] = static_cast<int>(reader.Read(4));
+        } else {
+            allocation[0][sb] = allocation[1][sb] = static_cast<int>(reader.Read(4));
+        }
+        if (allocation[0][sb] == 15 || allocation[1][sb] == 15) valid = false;
+    }
+    for (int sb = 0; sb < 32; ++sb)
+        for (int ch = 0; ch < channels; ++ch)
+            if (allocation[ch][sb]) {
+                const int index = static_cast<int>(reader.Read(6));
+                if (index == kInvalidScaleFactor) valid = false;
+                scale[ch][sb] = tables.scaleFactors[index];
+            }
+    if (!valid) {
+        Silence(out, firstSlot, 12);
+        return false;
+    }
+
+    for (int s = 0; s < 12; ++s) {
+        float* left = out[0][firstSlot + s];
+        float* right = out[1][firstSlot + s];
+        for (int sb = 0; sb < 32; ++sb) {
+            if (sb < bound || channels == 1) {
+                for (int ch = 0; ch < channels; ++ch) {
+                    const int a = allocation[ch][sb];
+                    float value = 0.0f;
+                    if (a) {
+                        const int bits = a + 1;
+                        value = Dequantise(reader.Read(bits), (1 << bits) - 1) * scale[ch][sb];
+                    }
+                    out[ch][firstSlot + s][sb] = value;
+                }
+            } else {
+                const int a = allocation[0][sb];
+                if (a) {
+                    const int bits = a + 1;
+                    const float value = Dequantise(reader.Read(bits), (1 << bits) - 1);
+                    left[sb] = value * scale[0][sb];
+                    right[sb] = value * scale[1][sb];
+                } else {
+                    left[sb] = right[sb] = 0.0f;
+                }
+            }
+        }
+        if (channels == 1) std::memset(right, 0, sizeof(float) * 32);
+    }
+    return true;
+}
+
+bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& out) {
+    const Tables& tables = GetTables();
+    const AllocationTable& table = kAllocationTables[SelectAllocationTable(header)];
+    const int channels = header.Channels();
+    const int limit = table.subbandLimit;
+    const int bound = channels == 1 ? limit : StereoBound(header, limit);
+    int quant[2][32];   // quantisation class + 1, 0 for none
+    int selection[2][32] = {};
+    float scale[2][32][3] = {};
+    bool valid = true;
+
+    for (int sb = 0; sb < limit; ++sb) {
+        const int bits = table.bits[sb];
+        if (sb < bound) {
+            for (int ch = 0; ch < channels; ++ch) {
+                const int a = static_cast<int>(reader.Read(bits));
+                quant[ch][sb] = a ? table.classes[sb][a] + 1 : 0;
+            }
+        } else {
+            const int a = static_cast<int>(reader.Read(bits));
+            quant[0][sb] = quant[1][sb] = a ? table.classes[sb][a] + 1 : 0;
+        }
+    }
+    for (int sb = 0; sb < limit; ++sb)
+        for (int ch = 0; ch < channels; ++ch)
+            if (quant[ch][sb]) selection[ch][sb] = static_cast<int>(reader.Read(2));
+    for (int sb = 0; sb < limit; ++sb)
+        for (int ch = 0; ch < channels; ++ch) {
+            if (!quant[ch][sb]) continue;
+            int index[3];
+            switch (selection[ch][sb]) {
+            case 0:
+                index[0] = static_cast<int>(reader.Read(6));
+                index[1] = static_cast<int>(reader.Read(6));
+                index[2] = static_cast<int>(reader.Read(6));
+                break;
+            case 1:
+                index[0] = index[1] = static_cast<int>(reader.Read(6));
+                index[2] = static_cast<int>(reader.Read(6));
+                break;
+            case 2:
+                index[0] = index[1] = index[2] = static_cast<int>(reader.Read(6));
+                break;
+            default:
+                index[0] = static_cast<int>(reader.Read(6));
+                index[1] = index[2] = static_cast<int>(reader.Read(6));
+                break;
+            }
+            for (int p = 0; p < 3; ++p) {
+                if (index[p] == kInvalidScaleFactor) valid = false;
+                scale[ch][sb][p] = tables.scaleFactors[index[p]];
+            }
+        }
+    if (!valid) {
+        Silence(out, 0, kUnitSlots);
+        return false;
+    }
+
+    for (int gr = 0; gr < 12; ++gr) {
+        const int part = gr >> 2;
+        float* slots[2][3] = {{out[0][3 * gr], out[0][3 * gr + 1], out[0][3 * gr + 2]},
+                              {out[1][3 * gr], out[1][3 * gr + 1], out[1][3 * gr + 2]}};
+        for (int sb = 0; sb < limit; ++sb) {
+            const int readChannels = sb < bound ? channels : 1;
+            for (int ch = 0; ch < readChannels; ++ch) {
+                float values[3] = {0.0f, 0.0f, 0.0f};
+                if (quant[ch][sb]) {
+                    const QuantClass& q = kQuantClasses[quant[ch][sb] - 1];
+                    if (q.grouped) {
+                        std::uint32_t code = reader.Read(q.bits);
+                        const std::uint32_t steps = static_cast<std::uint32_t>(q.steps);
+                        for (int i = 0; i < 3; ++i) {
+                            values[i] = Dequantise(code % steps, q.steps);
+                            code /= steps;
+                        }
+                    } else {
+                        for (int i = 0; i < 3; ++i) values[i] = Dequantise(reader.Read(q.bits), q.steps);
+                    }
+                }
+                if (sb < bound) {
+                    for (int i = 0; i < 3; ++i) slots[ch][i][sb] = values[i] * scale[ch][sb][part];
+                } else {
+                    for (int i = 0; i < 3; ++i) {
+                        slots[0][i][sb] = values[i] * scale[0][sb][part];
+                        slots[1][i][sb] = values[i] * scale[1][sb][part];
+                    }
+                }
+            }
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 3; ++i) {
+                if (ch >= channels) {
+                    std::memset(slots[ch][i], 0, sizeof(float) * 32);
+                } else {
+                    for (int sb = limit; sb < 32; ++sb) slots[ch][i][sb] = 0.0f;
+                }
+            }
+    }
+    return true;
+}
+
+} // namespace mpeg

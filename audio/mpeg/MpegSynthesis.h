@@ -1,0 +1,26 @@
+#pragma once
+// The polyphase synthesis filter bank: 32 subband samples in, 32 (or 16, 8 at half and quarter
+// rate) PCM samples out per slot and channel.
+//
+// Each slot's subband samples go through a fast 32-point cosine transform into a 64-value vector
+// that enters a 16-slot ring per channel; output sample j is the 16-tap windowed sum over the ring,
+// tap r taking the first or second half of the vector r slots back.
+
+namespace mpeg {
+
+class CSynthesis {
+public:
+    CSynthesis() { Reset(); }
+    void Reset();
+    // One slot of channel `channel`: writes 32 >> shift samples, in 16-bit scale, to `out`.
+    void Run(int channel, const float* subbands, float* out, int shift);
+
+private:
+    alignas(32) float ring_[2][16][64];
+    int slot_[2];
+};
+
+// The 32-point DCT-II X[m] = sum x[k] cos((2k+1) m pi / 64); exposed for the tests.
+void Dct32(const float* in, float* out);
+
+} // namespace mpeg
