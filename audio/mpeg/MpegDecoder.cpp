@@ -103,7 +103,7 @@ bool CMpegDecoder::FindFrame(FrameHeader& header) {
         while (p + 3 < fill_) {
             if (in_[p] == 0xff && in_[p + 1] >= 0xe0) {
                 // In a run of 0xFF bytes the last one before the second sync byte starts the header.
-                if (in_[p + 1] == 0xff) {
+                if (in_[p + 1] == 0xff && in_[p + 2] >= 0xe0) {
                     ++p;
                     continue;
                 }

@@ -520,7 +520,9 @@ void CLayer3::Synthesise(const GranuleInfo& info, const BandLayout& layout, int 
                         y[6 + 6 * w + i] += z * tables.shortWindow[i];
                     }
             } else {
-                const float* window = tables.imdctWindow[shortBlocks ? 0 : info.blockType];
+                // With the mixed flag the two lowest subbands use the normal window, whatever the
+                // block type.
+                const float* window = tables.imdctWindow[(info.mixed && sb < 2) || shortBlocks ? 0 : info.blockType];
                 for (int i = 0; i < 36; ++i) y[i] = 0.0f;
                 for (int k = 0; k < 18; ++k) {
                     const float v = x[k];
