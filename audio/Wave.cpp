@@ -46,7 +46,7 @@ CWavChunks AudioWalkWavChunks(const void* data, std::uint32_t size, const char* 
         ErrorLog::Fatal(kModule, name, "File does not contain any sample!");
     bool haveFormat = false;
     bool haveData = false;
-    while (!(haveFormat && haveData) && end - at >= kChunkHeader) {
+    while (!(haveFormat && haveData) && at < end && end - at >= kChunkHeader) {
         const unsigned char* chunk = p + at;
         std::uint32_t chunkSize = Le32(chunk + 4);
         std::uint64_t payload = at + kChunkHeader;
