@@ -2,28 +2,30 @@
 
 #include <cstdio>
 #include <cstring>
-#include <limits>
-#include <new>
 #include <ostream>
 #include <utility>
 
 #include "base/strings/StrUtil.h"
+#include "base/strings/StringStorage.h"
+
+using string_storage::CheckedLength;
 
 namespace {
 
 // The buffer of every string that has never held text; never written, never freed.
 char g_sharedEmpty[1] = {'\0'};
 
-// The first formatting buffer of the printf-style forms; longer results are formatted again into a
-// block of their own size.
-constexpr std::size_t kFormatBufferSize = 1024;
-
-std::uint32_t CheckedLength(std::size_t length) {
-    if (length >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-    return static_cast<std::uint32_t>(length);
-}
-
 std::uint32_t TextLength(const char* text) { return text ? CheckedLength(std::strlen(text)) : 0; }
+
+// An integer written in decimal.
+struct Decimal {
+    explicit Decimal(long long value)
+        : length(static_cast<std::uint32_t>(std::snprintf(text, sizeof text, "%lld", value))) {}
+    explicit Decimal(unsigned long long value)
+        : length(static_cast<std::uint32_t>(std::snprintf(text, sizeof text, "%llu", value))) {}
+    char text[24];
+    std::uint32_t length;
+};
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -59,15 +61,13 @@ CCountedString::CCountedString(const char* text) : CCountedString() { AssignText
 CCountedString::CCountedString(char c) : CCountedString() { AssignText(&c, c ? 1 : 0); }
 
 CCountedString::CCountedString(std::int32_t value) : CCountedString() {
-    char buffer[16];
-    const int n = std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value));
-    AssignText(buffer, static_cast<std::uint32_t>(n));
+    const Decimal d(static_cast<long long>(value));
+    AssignText(d.text, d.length);
 }
 
 CCountedString::CCountedString(std::uint32_t value) : CCountedString() {
-    char buffer[16];
-    const int n = std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(value));
-    AssignText(buffer, static_cast<std::uint32_t>(n));
+    const Decimal d(static_cast<unsigned long long>(value));
+    AssignText(d.text, d.length);
 }
 
 CCountedString::CCountedString(double value) : CCountedString() { *this = value; }
@@ -95,27 +95,8 @@ CCountedString CCountedString::FormatV(const char* format, std::va_list args) {
 }
 
 void CCountedString::FormatFrom(const char* format, std::va_list args) {
-    if (!format || !*format) return;
-    char buffer[kFormatBufferSize];
-    std::va_list first;
-    va_copy(first, args);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, first);
-    va_end(first);
-    if (n < 1) return;
-    if (static_cast<std::size_t>(n) < sizeof buffer) {
-        AssignText(buffer, static_cast<std::uint32_t>(n));
-        return;
-    }
-    // Too long for the buffer: format again into a block of the result's size.
-    const std::uint32_t length = CheckedLength(static_cast<std::size_t>(n));
-    char* data = new char[static_cast<std::size_t>(length) + 1];
-    std::va_list second;
-    va_copy(second, args);
-    std::vsnprintf(data, static_cast<std::size_t>(length) + 1, format, second);
-    va_end(second);
-    FreeBuffer();
-    data_ = data;
-    length_ = capacity_ = length;
+    const string_storage::FormatResult result(format, args);
+    AssignText(result.Text(), result.Length());
 }
 
 void CCountedString::AssignText(const char* text, std::uint32_t n) {
@@ -140,8 +121,7 @@ void CCountedString::AppendText(const char* text, std::uint32_t n) {
     if (n == 0) return;
     const std::uint32_t needed = CheckedLength(static_cast<std::size_t>(length_) + n);
     if (needed > capacity_) {
-        const std::size_t doubled = static_cast<std::size_t>(capacity_) * 2;
-        const std::uint32_t capacity = doubled > needed ? CheckedLength(doubled) : needed;
+        const std::uint32_t capacity = string_storage::GrownCapacity(capacity_, needed);
         char* data = new char[static_cast<std::size_t>(capacity) + 1];
         std::memcpy(data, data_, length_);
         std::memcpy(data + length_, text, n);   // before freeing: `text` may lie in our own buffer
@@ -210,16 +190,26 @@ CCountedString& CCountedString::operator+=(char c) {
 }
 
 CCountedString& CCountedString::operator+=(std::int32_t value) {
-    char buffer[16];
-    const int n = std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value));
-    AppendText(buffer, static_cast<std::uint32_t>(n));
+    const Decimal d(static_cast<long long>(value));
+    AppendText(d.text, d.length);
     return *this;
 }
 
 CCountedString& CCountedString::operator+=(std::uint32_t value) {
-    char buffer[16];
-    const int n = std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(value));
-    AppendText(buffer, static_cast<std::uint32_t>(n));
+    const Decimal d(static_cast<unsigned long long>(value));
+    AppendText(d.text, d.length);
+    return *this;
+}
+
+CCountedString& CCountedString::operator+=(std::int64_t value) {
+    const Decimal d(static_cast<long long>(value));
+    AppendText(d.text, d.length);
+    return *this;
+}
+
+CCountedString& CCountedString::operator+=(std::uint64_t value) {
+    const Decimal d(static_cast<unsigned long long>(value));
+    AppendText(d.text, d.length);
     return *this;
 }
 
@@ -244,9 +234,23 @@ CCountedString operator+(char a, const CCountedString& b) {
 }
 
 CCountedString operator+(const CCountedString& a, std::int32_t b) {
-    char buffer[16];
-    const int n = std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(b));
-    return CCountedString::Concat(a.data_, a.length_, buffer, static_cast<std::uint32_t>(n));
+    const Decimal d(static_cast<long long>(b));
+    return CCountedString::Concat(a.data_, a.length_, d.text, d.length);
+}
+
+CCountedString operator+(const CCountedString& a, std::uint32_t b) {
+    const Decimal d(static_cast<unsigned long long>(b));
+    return CCountedString::Concat(a.data_, a.length_, d.text, d.length);
+}
+
+CCountedString operator+(const CCountedString& a, std::int64_t b) {
+    const Decimal d(static_cast<long long>(b));
+    return CCountedString::Concat(a.data_, a.length_, d.text, d.length);
+}
+
+CCountedString operator+(const CCountedString& a, std::uint64_t b) {
+    const Decimal d(static_cast<unsigned long long>(b));
+    return CCountedString::Concat(a.data_, a.length_, d.text, d.length);
 }
 
 bool CCountedString::operator==(const CCountedString& other) const noexcept {

@@ -44,6 +44,8 @@ public:
     CCountedString& operator+=(char c);
     CCountedString& operator+=(std::int32_t value);   // "%d"
     CCountedString& operator+=(std::uint32_t value);  // "%u"
+    CCountedString& operator+=(std::int64_t value);   // decimal (sizes and counts of other types)
+    CCountedString& operator+=(std::uint64_t value);  // decimal
 
     friend CCountedString operator+(const CCountedString& a, const CCountedString& b);
     friend CCountedString operator+(const CCountedString& a, const char* b);
@@ -51,6 +53,9 @@ public:
     friend CCountedString operator+(const CCountedString& a, char b);
     friend CCountedString operator+(char a, const CCountedString& b);
     friend CCountedString operator+(const CCountedString& a, std::int32_t b);
+    friend CCountedString operator+(const CCountedString& a, std::uint32_t b);
+    friend CCountedString operator+(const CCountedString& a, std::int64_t b);
+    friend CCountedString operator+(const CCountedString& a, std::uint64_t b);
 
     // Equality ignoring the case of ASCII letters; a null pointer counts as the empty string.
     bool operator==(const CCountedString& other) const noexcept;

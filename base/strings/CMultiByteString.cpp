@@ -2,26 +2,20 @@
 
 #include <cstdio>
 #include <cstring>
-#include <limits>
-#include <new>
 #include <utility>
 
 #include "base/strings/CCountedString.h"
+#include "base/strings/StringStorage.h"
 #include "platform/codepage/CodePage.h"
 
 namespace cp = plat::codepage;
+
+using string_storage::CheckedLength;
 
 namespace {
 
 // The buffer of every multibyte string that has never held text; never written, never freed.
 unsigned char g_sharedEmpty[1] = {0};
-
-constexpr std::size_t kFormatBufferSize = 1024;
-
-std::uint32_t CheckedLength(std::size_t length) {
-    if (length >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-    return static_cast<std::uint32_t>(length);
-}
 
 const unsigned char* Bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
 
@@ -64,28 +58,8 @@ CMultiByteString CMultiByteString::FormatV(const char* format, std::va_list args
 }
 
 void CMultiByteString::FormatFrom(const char* format, std::va_list args) {
-    if (!format || !*format) return;
-    char buffer[kFormatBufferSize];
-    std::va_list first;
-    va_copy(first, args);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, first);
-    va_end(first);
-    if (n < 1) return;
-    if (static_cast<std::size_t>(n) < sizeof buffer) {
-        AssignText(Bytes(buffer), static_cast<std::uint32_t>(n));
-        return;
-    }
-    // Too long for the buffer: format again into a block of the result's size.
-    const std::uint32_t length = CheckedLength(static_cast<std::size_t>(n));
-    char* data = new char[static_cast<std::size_t>(length) + 1];
-    std::va_list second;
-    va_copy(second, args);
-    std::vsnprintf(data, static_cast<std::size_t>(length) + 1, format, second);
-    va_end(second);
-    FreeBuffer();
-    data_ = reinterpret_cast<unsigned char*>(data);
-    bytes_ = capacity_ = length;
-    count_ = static_cast<std::uint32_t>(cp::CharCount(data_));
+    const string_storage::FormatResult result(format, args);
+    AssignText(Bytes(result.Text()), result.Length());
 }
 
 void CMultiByteString::AssignText(const unsigned char* text, std::uint32_t n) {
@@ -111,8 +85,7 @@ void CMultiByteString::InsertBytes(std::uint32_t at, const unsigned char* text, 
     if (n == 0) return;
     const std::uint32_t needed = CheckedLength(static_cast<std::size_t>(bytes_) + n);
     if (needed > capacity_) {
-        const std::size_t doubled = static_cast<std::size_t>(capacity_) * 2;
-        const std::uint32_t capacity = doubled > needed ? CheckedLength(doubled) : needed;
+        const std::uint32_t capacity = string_storage::GrownCapacity(capacity_, needed);
         unsigned char* data = new unsigned char[static_cast<std::size_t>(capacity) + 1];
         std::memcpy(data, data_, at);
         std::memcpy(data + at, text, n);   // before freeing: `text` may lie in our own buffer

@@ -100,6 +100,13 @@ TEST(CCountedString, NumbersAndCharacters) {
     EXPECT_STREQ(s.c_str(), "n=-312!");
     s = 2.25;
     EXPECT_STREQ(s.c_str(), "2.25");
+    // Every integer type picks a decimal form, none is taken for a character.
+    CCountedString t;
+    t += std::size_t{7};
+    t += std::int64_t{-8};
+    t += static_cast<short>(9);
+    EXPECT_STREQ(t.c_str(), "7-89");
+    EXPECT_STREQ((t + 1u + std::size_t{2} + std::int64_t{-3}).c_str(), "7-8912-3");
 }
 
 TEST(CCountedString, Concatenation) {
