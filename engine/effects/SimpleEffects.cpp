@@ -21,7 +21,7 @@ void write3(std::ostream& os, const float* c)
 
 float clamp01(float a)
 {
-    return a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+    return a <= 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
 }
 
 // The alpha of a ramp from `from` (alpha 0) to `to` (alpha 1) at x. When the two ends meet the ramp

@@ -127,10 +127,12 @@ TEST(Aggregate, SelfLinksStrangersAndCyclesAreCleared)
     // Every remaining link points backwards.
     for (uint32_t i = 0; i < a.entities().count(); ++i) {
         entity_c* e = a.entities()[i];
-        if (e->get_parent())
+        if (e->get_parent()) {
             EXPECT_LT(position_of(a, e->get_parent()), static_cast<int>(i));
-        if (e->get_target())
+        }
+        if (e->get_target()) {
             EXPECT_LT(position_of(a, e->get_target()), static_cast<int>(i));
+        }
     }
 
     // Two members under each other.
