@@ -22,6 +22,14 @@ namespace {
 
 // Entries larger than this are not unpacked (the reader allows up to 1032 bytes per packed byte).
 constexpr std::uint32_t kMaxEntryRead = 32u << 20;
+// Entries up to this size get a buffer of exactly their size, so AddressSanitizer sees any write past
+// it; larger ones share one buffer made once (zeroing megabytes per input would starve the fuzzer).
+constexpr std::uint32_t kExactBufferLimit = 256u << 10;
+
+unsigned char* SharedBuffer() {
+    static std::unique_ptr<unsigned char[]> buffer(new unsigned char[kMaxEntryRead]);
+    return buffer.get();
+}
 
 std::vector<unsigned char> Described(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;
@@ -52,7 +60,6 @@ std::vector<unsigned char> Described(const std::uint8_t* data, std::size_t size)
 
 void ReadEverything(const std::string& path) {
     CPackedArchive archive(path.c_str());
-    std::vector<unsigned char> buffer;
     for (std::uint32_t i = 0; i < archive.GetEntryCount(); ++i) {
         std::string name = archive.GetEntry(i).name;
         const ZrkEntry* entry = archive.Find(name.c_str());
@@ -60,8 +67,13 @@ void ReadEverything(const std::string& path) {
             std::abort(); // every listed name must be found
         if (entry->size > kMaxEntryRead)
             continue;
-        buffer.resize(entry->size);
-        brkfuzz::Guarded([&] { archive.ReadEntry(entry, buffer.data(), entry->size); });
+        std::unique_ptr<unsigned char[]> exact;
+        unsigned char* buffer = SharedBuffer();
+        if (entry->size <= kExactBufferLimit) {
+            exact.reset(new unsigned char[entry->size == 0 ? 1 : entry->size]);
+            buffer = exact.get();
+        }
+        brkfuzz::Guarded([&] { archive.ReadEntry(entry, buffer, entry->size); });
     }
     // The same through the Vazu Dorer: the pair as the reading provider.
     const ZrkEntry& first = archive.GetEntry(0);
