@@ -40,7 +40,7 @@ size_t StackBudget()
             total = static_cast<size_t>(limit.rlim_cur);
         if (total > (256u << 20))
             total = 256u << 20;
-        return total / 2;
+        return total / 4 * 3;
     }();
     return budget;
 }

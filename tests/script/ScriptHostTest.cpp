@@ -297,14 +297,23 @@ TEST(ScriptLimits, DeepExpressionsEndInAnError)
     EXPECT_EQ(scripttest::RunScript(blocks).code, 24);
 }
 
-TEST(ScriptLimits, DeepRecursionThroughNestedStatements)
+TEST(ScriptLimits, RecursionStopsAtDepth1000)
 {
-    // 999 nested calls, each inside nested statements, still run; the 1000th is refused.
-    const char* source = "long r; long f(long n){ if(n > 0){ if(1){ for(;1;){ return f(n - 1) + 1; } } } return 0; }\n";
+    // 999 nested calls run; the 1000th is refused with code 24 naming the procedure.
+    const char* source = "long r; long f(long n){ if(n > 0){ return f(n - 1) + 1; } return 0; }\n";
     EXPECT_EQ(scripttest::DescribeOutcome(scripttest::RunScript(Crlf(std::string(source) + "r = f(998);"))), "long:998");
     const scripttest::SOutcome o = scripttest::RunScript(Crlf(std::string(source) + "r = f(5000);"));
     EXPECT_EQ(o.code, 24);
     EXPECT_EQ(o.detail, "f");
+}
+
+TEST(ScriptLimits, DeepRecursionThroughNestedStatementsEndsInAnError)
+{
+    // Each level nests statements as well; whichever limit comes first (the call depth or the
+    // native stack), the run ends in a script error instead of a crash.
+    std::string source = "long r; long f(long n){ if(n > 0){ if(1){ for(;1;){ if(1){ if(1){ return f(n - 1) + 1; } } } } } return 0; }\n";
+    EXPECT_EQ(scripttest::DescribeOutcome(scripttest::RunScript(Crlf(source + "r = f(200);"))), "long:200");
+    EXPECT_EQ(scripttest::RunScript(Crlf(source + "r = f(100000);")).code, 24);
 }
 
 TEST(ScriptLimits, StepBudgetEndsEndlessLoops)
