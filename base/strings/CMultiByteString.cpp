@@ -102,6 +102,8 @@ void CMultiByteString::InsertBytes(std::uint32_t at, const unsigned char* text, 
 }
 
 std::uint32_t CMultiByteString::ByteOffset(std::uint32_t charIndex) const noexcept {
+    // As many characters as bytes: every character is one byte.
+    if (count_ == bytes_) return charIndex < bytes_ ? charIndex : bytes_;
     return static_cast<std::uint32_t>(cp::Advance(data_, charIndex) - data_);
 }
 
@@ -157,7 +159,7 @@ std::uint32_t CMultiByteString::CharAt(std::int32_t index) const noexcept {
         if (at < 0) at = 0;
     }
     if (at >= count_) return 0;
-    return cp::NextChar(cp::Advance(data_, static_cast<std::size_t>(at)));
+    return cp::NextChar(data_ + ByteOffset(static_cast<std::uint32_t>(at)));
 }
 
 void CMultiByteString::Empty() noexcept {
