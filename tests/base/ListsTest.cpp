@@ -81,6 +81,10 @@ TEST(CList, EveryMisuseWritesItsDiagnosticAndAnswersNothing) {
          [] { const CSList<int> l; EXPECT_EQ(l.GetTailElement(), nullptr); }},
         {"CSList::RemoveLastElement() - Could not remove element from empty list!\n",
          [] { CSList<int> l; l.RemoveLastElement(); }},
+        {"CSList::RemoveElement( T * const ) - There is no given element in list!\n",
+         [&] { CSList<int> l; l.RemoveElement(&x); }},
+        {"CSList::RemoveElement( TListNode * const ) - Could not remove element from empty list!\n",
+         [] { CSList<int> l; l.RemoveElement(l.GetSentinel()); }},
         {"CLSFIterator::First() - Could not position itself in empty list!\n",
          [] { CList<int> l; CLSFIterator<int> it(&l); EXPECT_EQ(it.First(), nullptr); EXPECT_TRUE(it.IsAtEnd()); }},
         {"CLSBIterator::First() - Could not position itself in empty list!\n",
@@ -114,6 +118,15 @@ TEST(CList, EveryMisuseWritesItsDiagnosticAndAnswersNothing) {
              it.First();
              it.Next();
              EXPECT_EQ(it.Next(), nullptr);
+         }},
+        {"CLSBIterator::Previous() - Could not position itself out of the last list element!\n",
+         [&] {
+             CList<int> l;
+             l.AddElement(&x, false);
+             CLSBIterator<int> it(&l);
+             it.First();
+             EXPECT_EQ(it.Previous(), l.GetSentinel());
+             EXPECT_EQ(it.Previous(), nullptr);
          }},
         {"CLSFIterator::Next() - Could not position itself out of the last list element!\n",
          [] { CList<int> l; CLSFIterator<int> it(&l); EXPECT_EQ(it.Next(), nullptr); }},   // never positioned
