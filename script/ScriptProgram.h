@@ -96,6 +96,11 @@ public:
 
     // Lookups.
     CScriptProcedure* FindProcedure(std::string_view name) const;
+    // The procedures in the order they were declared; null past the last.
+    const CScriptProcedure* ProcedureAt(size_t index) const
+    {
+        return index < m_procedures.size() ? m_procedures[index].get() : nullptr;
+    }
     const CScriptTypeDef* FindType(std::string_view name) const;
     CScriptCompound* FindGlobal(std::string_view name) const { return m_global.scope->Find(name); }
     bool IsCompiled() const { return m_compiled; }
