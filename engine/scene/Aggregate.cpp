@@ -552,6 +552,8 @@ int aggregate_c::get_visible_primitive_count(int kind) const
 
 void aggregate_c::describe(std::ostream& os) const
 {
+    // The box is kept lazily; describe what the members make of it now.
+    const_cast<aggregate_c*>(this)->refresh();
     describe_entity(os);
     box_.describe(os);
     const int points = get_primitive_count(PRIMITIVE_POINTS);
