@@ -103,20 +103,25 @@ inline std::vector<int> ParseInt16Header(const std::string& text) {
     return values;
 }
 
-// Mix measurements of interleaved stereo float frames (channel 0).
+// Mix measurements of interleaved stereo float frames, on the sum of both channels.
 inline double Rms(const std::vector<float>& stereo) {
     double sum = 0.0;
     std::size_t frames = stereo.size() / 2;
-    for (std::size_t i = 0; i < frames; ++i)
-        sum += double(stereo[2 * i]) * stereo[2 * i];
+    for (std::size_t i = 0; i < frames; ++i) {
+        double v = double(stereo[2 * i]) + stereo[2 * i + 1];
+        sum += v * v;
+    }
     return frames ? std::sqrt(sum / frames) : 0.0;
 }
 inline double ZeroCrossingHz(const std::vector<float>& stereo, int rate) {
     std::size_t frames = stereo.size() / 2;
     int crossings = 0;
-    for (std::size_t i = 1; i < frames; ++i)
-        if ((stereo[2 * i - 2] < 0.0f) != (stereo[2 * i] < 0.0f))
+    for (std::size_t i = 1; i < frames; ++i) {
+        float a = stereo[2 * i - 2] + stereo[2 * i - 1];
+        float b = stereo[2 * i] + stereo[2 * i + 1];
+        if ((a < 0.0f) != (b < 0.0f))
             ++crossings;
+    }
     return frames ? crossings / 2.0 / (double(frames) / rate) : 0.0;
 }
 
