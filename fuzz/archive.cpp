@@ -2,18 +2,21 @@
 // directory), lookup of every entry by its name, and reading each entry, deflated ones included.
 //
 // The first byte picks how the rest is used. Even: the rest is the archive file as it stands. Odd: the
-// rest describes a well-formed archive (entries and their contents, built by the archive builder, so
-// deflated streams are real) followed by damage (bytes to change), which reaches the inflate paths
-// far sooner than random bytes would.
+// rest describes a well-formed archive (entries with their contents, stored or as real zlib streams)
+// followed by damage (bytes to change), which reaches the inflate paths far sooner than random bytes
+// would.
 
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "base/archive/ArchivePair.h"
 #include "base/archive/PackedArchive.h"
-#include "base/archive/ZrkArchiveBuilder.h"
+#include "base/archive/ZrkFormat.h"
 #include "base/filesystem/MemoryFile.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/paths/UserPaths.h"
@@ -31,28 +34,73 @@ unsigned char* SharedBuffer() {
     return buffer.get();
 }
 
+// A zlib stream of `length` bytes of "abcabc...", made once per length (compressing for every input
+// would cost more than reading the archive).
+const std::vector<unsigned char>& Repetitive(std::size_t length) {
+    static std::map<std::size_t, std::vector<unsigned char>> made;
+    auto found = made.find(length);
+    if (found != made.end())
+        return found->second;
+    std::vector<unsigned char> plain(length);
+    for (std::size_t k = 0; k < length; ++k)
+        plain[k] = static_cast<unsigned char>('a' + k % 3);
+    uLongf packed = compressBound(length);
+    std::vector<unsigned char> stream(packed);
+    compress(stream.data(), &packed, plain.data(), length);
+    stream.resize(packed);
+    return made.emplace(length, std::move(stream)).first->second;
+}
+
 std::vector<unsigned char> Described(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;
     auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
-    CZrkArchiveBuilder builder;
+    struct Entry {
+        std::string name;
+        std::uint32_t size;
+        std::vector<unsigned char> stored; // the bytes as they lie in the file
+    };
+    std::vector<Entry> entries;
     int count = next() % 4 + 1;
+    std::uint32_t directorySize = 0;
     for (int i = 0; i < count; ++i) {
-        std::string name = "entry" + std::to_string(i);
+        Entry entry;
+        entry.name = "entry" + std::to_string(i);
         int nameExtra = next() % 8;
         for (int k = 0; k < nameExtra; ++k)
-            name += static_cast<char>('A' + next() % 26);
+            entry.name += static_cast<char>('A' + next() % 26);
         std::size_t length = static_cast<std::size_t>(next()) * (next() % 8 + 1);
-        bool repetitive = next() & 1; // compresses, so it is stored deflated
-        std::vector<unsigned char> content(length);
-        for (std::size_t k = 0; k < length; ++k)
-            content[k] = repetitive ? static_cast<unsigned char>('a' + k % 3) : next();
-        builder.Add(name, std::move(content));
+        entry.size = static_cast<std::uint32_t>(length);
+        if (next() & 1) { // deflated
+            entry.stored = Repetitive(length);
+        } else {
+            for (std::size_t k = 0; k < length; ++k)
+                entry.stored.push_back(next());
+        }
+        directorySize += zrk::EntryLength(entry.name.size());
+        entries.push_back(std::move(entry));
     }
-    std::vector<unsigned char> archive = builder.Build();
+    std::vector<unsigned char> archive(zrk::kHeaderSize + directorySize);
+    std::uint32_t position = zrk::kHeaderSize;
+    for (const Entry& entry : entries) {
+        auto offset = static_cast<std::uint32_t>(archive.size());
+        // A deflated stream no shorter than its data would be taken as stored: store the data then.
+        bool deflated = entry.stored.size() < entry.size;
+        std::vector<unsigned char> bytes = entry.stored;
+        if (!deflated && bytes.size() != entry.size)
+            bytes = std::vector<unsigned char>(entry.size, 'a');
+        zrk::PutEntry(archive.data() + position, entry.name.c_str(), entry.size,
+                      static_cast<std::uint32_t>(bytes.size()), offset);
+        position += zrk::EntryLength(entry.name.size());
+        archive.insert(archive.end(), bytes.begin(), bytes.end());
+    }
+    std::memcpy(archive.data(), zrk::kMagic, 4);
+    zrk::PutU32(archive.data() + 4, static_cast<std::uint32_t>(archive.size()));
+    zrk::PutU32(archive.data() + 8, directorySize);
+    zrk::PutU32(archive.data() + 12, static_cast<std::uint32_t>(entries.size()));
     // Damage: (position high, position low, value) triples, each XORed in.
-    while (at + 3 <= size && !archive.empty()) {
-        std::size_t position = (static_cast<std::size_t>(data[at]) << 8 | data[at + 1]) % archive.size();
-        archive[position] ^= data[at + 2];
+    while (at + 3 <= size) {
+        std::size_t where = (static_cast<std::size_t>(data[at]) << 8 | data[at + 1]) % archive.size();
+        archive[where] ^= data[at + 2];
         at += 3;
     }
     return archive;
