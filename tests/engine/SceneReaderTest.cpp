@@ -69,8 +69,7 @@ TEST(SceneReader, HeaderIsExactAndCaseSensitive)
     std::unique_ptr<scene_c> s(scene_c::create_from_buffer("x", file, &r));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->cameras().count(), 1);
-    files.Add("y.txt", "SCENE2
-");
+    files.Add("y.txt", "SCENE2\n");
     EXPECT_EQ(scene_c::create_from_buffer("y", CMemoryFile("y.txt"), &r), nullptr);
 }
 
