@@ -8,12 +8,12 @@ constexpr std::uint32_t kId3Tag = 0x49443300; // "ID3" and any version byte
 constexpr int kJunkSearchLimit = 1024;
 constexpr int kId3v1Size = 128;
 
-// Two bytes that can start a frame. Besides the MPEG-1 and MPEG-2 syncs (0xFFF0 and above, 0xFFFF
-// excepted) the MPEG 2.5 ones (0xFFE0..0xFFE7) count too, so that such a stream is not cut.
-bool IsFrameStart(unsigned word) {
-    if (word >= 0xfff0) return word != 0xffff;
-    return word >= 0xffe0 && word <= 0xffe7;
-}
+// The MPEG 2.5 syncs (0xFFE0..0xFFE7) count as frame starts beside the MPEG-1 and MPEG-2 ones, so
+// that such a stream is not cut by the junk search.
+bool IsMpeg25Start(unsigned word) { return word >= 0xffe0 && word <= 0xffe7; }
+
+// Where the junk search stops: 0xFFF0 or more but not 0xFFFF.
+bool IsFrameStart(unsigned word) { return (word >= 0xfff0 && word != 0xffff) || IsMpeg25Start(word); }
 
 } // namespace
 
@@ -34,7 +34,8 @@ MpegAudioWindow FindMpegAudioWindow(CAudioStream& file) {
         window.length = size - window.start;
         return window;
     }
-    if (!IsFrameStart(file.PeekU16BE())) {
+    const unsigned first = file.PeekU16BE();
+    if (first < 0xfff0 && !IsMpeg25Start(first)) {
         for (int skipped = 0; skipped < kJunkSearchLimit && file.GetPosition() < size; ++skipped) {
             file.Read(nullptr, 1);
             if (file.GetPosition() + 2 <= size && IsFrameStart(file.PeekU16BE())) break;
