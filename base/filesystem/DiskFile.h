@@ -60,6 +60,12 @@ private:
     int m_handle = -1;
 };
 
+// The write variant: created (or truncated) by its constructor.
+class CDiskWriteFile : public CDiskFile {
+public:
+    explicit CDiskWriteFile(const char* name) { Create(name); }
+};
+
 // The file the Vazu Dorer creates in place of an existing one: a temporary file beside the target that
 // only replaces the target when Commit() is called, so a failure half way leaves the old file intact.
 // Destroyed without Commit, it removes the temporary file.

@@ -301,8 +301,7 @@ TEST(DiskFileErrors, ReadWriteSeekAndAttach) {
     EXPECT_STREQ(fatal->location(), "other");
     file.Close();
 
-    CDiskFile writer;
-    writer.Create((folder + "/out.txt").c_str());
+    CDiskWriteFile writer((folder + "/out.txt").c_str());
     EXPECT_FATAL(writer.Read(buffer, 1), "FSHELL", "Invalid file handle!"); // opened for writing
     writer.Write("data", 4);
     writer.Close();
