@@ -134,13 +134,13 @@ CScriptCompound* CScriptInterpreter::Target(const CScriptValue& value, const CSc
     Throw(55, at);
 }
 
-void CScriptInterpreter::Step(const CScriptNode& at)
+void CScriptInterpreter::StepBudgetSpent(const CScriptNode& at)
 {
-    if (m_program.m_stepBudget != 0) {
-        if (m_program.m_stepsLeft == 0)
-            Throw(24, at.position, "step budget exceeded");
-        --m_program.m_stepsLeft;
-    }
+    Throw(24, at.position, "step budget exceeded");
+}
+
+void CScriptInterpreter::CheckStack(const CScriptNode& at)
+{
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
     if (m_program.m_stackBase && m_program.m_stackBase > here &&
         static_cast<size_t>(m_program.m_stackBase - here) > StackBudget())
@@ -169,6 +169,7 @@ bool CScriptInterpreter::RunBody(CScriptProcedure& procedure)
 bool CScriptInterpreter::RunStatementIn(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
 {
     Step(node);
+    CheckStack(node);
     if (node.op == EScriptOp::If)
         return ExecuteIf(ctx, node, escape);
     if (node.op == EScriptOp::For)
@@ -262,9 +263,9 @@ bool CScriptInterpreter::Evaluate(SContext& ctx, const CScriptNode* node, CScrip
     case kScriptNodeName: {
         if (!node->children.empty())
             Throw(24, *node);
-        CScriptCompound* var = ctx.procedure->scope->Find(node->text);
+        CScriptCompound* var = ctx.procedure->scope->Find(node->text, node->hash);
         if (!var)
-            var = m_program.FindGlobal(node->text);
+            var = m_program.FindGlobal(node->text, node->hash);
         if (!var)
             Throw(42, *node);
         out.SetBorrowed(CScriptValue::kReference, var);
@@ -285,6 +286,7 @@ bool CScriptInterpreter::ExecuteCall(SContext& ctx, const CScriptNode& node, CSc
     CScriptProcedure& procedure = *node.procedure;
     if (m_program.m_callDepth >= CScriptProgram::kMaxCallDepth)
         Throw(24, node.position, procedure.name);
+    CheckStack(node);
     if (node.children.size() != procedure.parameters.size())
         Throw(69, node);
 

@@ -64,7 +64,18 @@ private:
     static CScriptCompound* Target(const CScriptValue& value, const CScriptNode& at);
     CScriptCompound* MakeTemporary(int32_t typeId) const;
 
-    void Step(const CScriptNode& at);
+    // Counts one step against the budget (code 24 when it is spent).
+    void Step(const CScriptNode& at)
+    {
+        if (m_program.m_stepBudget != 0) {
+            if (m_program.m_stepsLeft == 0)
+                StepBudgetSpent(at);
+            --m_program.m_stepsLeft;
+        }
+    }
+    [[noreturn]] static void StepBudgetSpent(const CScriptNode& at);
+    // Code 24 when the native stack has grown too deep below the outermost run.
+    void CheckStack(const CScriptNode& at);
 
     CScriptProgram& m_program;
 };

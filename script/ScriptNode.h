@@ -33,7 +33,7 @@ enum class EScriptOp : uint8_t {
 class CScriptNode {
 public:
     CScriptNode(int32_t kind, std::string text, const SScriptPosition& position)
-        : kind(kind), text(std::move(text)), position(position) {}
+        : kind(kind), text(std::move(text)), position(position), hash(ScriptNameHash(this->text)) {}
 
     // Attaches a subtree as the next child; the node's depth grows to cover it.
     void Attach(std::unique_ptr<CScriptNode> child)
@@ -50,5 +50,6 @@ public:
     CScriptProcedure* procedure = nullptr;        // of a call node
     std::unique_ptr<CScriptCompound> constant;    // of a constant node
     std::vector<std::unique_ptr<CScriptNode>> children;
+    uint32_t hash;                                // of the text, for name lookups
     uint16_t depth = 1;                           // levels of the subtree below and including this node
 };

@@ -103,6 +103,7 @@ public:
     }
     const CScriptTypeDef* FindType(std::string_view name) const;
     CScriptCompound* FindGlobal(std::string_view name) const { return m_global.scope->Find(name); }
+    CScriptCompound* FindGlobal(std::string_view name, uint32_t hash) const { return m_global.scope->Find(name, hash); }
     bool IsCompiled() const { return m_compiled; }
 
     // The preprocessed text (for tests): without the end marker.

@@ -20,6 +20,60 @@ int64_t CScriptTypeRef::Cells() const
 // ---------------------------------------------------------------------------------------------------
 // CScriptCompound
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReuseBlocks = false; // let the sanitizer see every use after free
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kReuseBlocks = false;
+#else
+constexpr bool kReuseBlocks = true;
+#endif
+#else
+constexpr bool kReuseBlocks = true;
+#endif
+
+// Freed compound blocks, linked through their first word; a bounded number is kept.
+struct SFreeBlocks {
+    void* head = nullptr;
+    size_t count = 0;
+    ~SFreeBlocks()
+    {
+        while (head) {
+            void* next = *static_cast<void**>(head);
+            ::operator delete(head);
+            head = next;
+        }
+    }
+};
+constexpr size_t kMaxFreeBlocks = 4096;
+thread_local SFreeBlocks g_freeBlocks;
+
+} // namespace
+
+void* CScriptCompound::operator new(size_t size)
+{
+    if (kReuseBlocks && size == sizeof(CScriptCompound) && g_freeBlocks.head) {
+        void* block = g_freeBlocks.head;
+        g_freeBlocks.head = *static_cast<void**>(block);
+        --g_freeBlocks.count;
+        return block;
+    }
+    return ::operator new(size);
+}
+
+void CScriptCompound::operator delete(void* block, size_t size)
+{
+    if (kReuseBlocks && size == sizeof(CScriptCompound) && g_freeBlocks.count < kMaxFreeBlocks) {
+        *static_cast<void**>(block) = g_freeBlocks.head;
+        g_freeBlocks.head = block;
+        ++g_freeBlocks.count;
+        return;
+    }
+    ::operator delete(block);
+}
+
 CScriptCompound::CScriptCompound(const CScriptTypeRef& typeRef, std::string varName)
     : type(typeRef), name(std::move(varName))
 {
@@ -198,7 +252,7 @@ CScriptScope::CScriptScope(const CScriptScope& other)
 {
     m_entries.reserve(other.m_entries.size());
     for (const Entry& e : other.m_entries)
-        m_entries.push_back({e.owned ? new CScriptCompound(*e.var) : e.var, e.owned, e.name});
+        m_entries.push_back({e.owned ? new CScriptCompound(*e.var) : e.var, e.owned, e.name, e.hash});
 }
 
 CScriptScope::~CScriptScope()
@@ -215,12 +269,12 @@ void CScriptScope::Clear()
     m_cache = 0;
 }
 
-size_t CScriptScope::IndexOf(std::string_view varName) const
+size_t CScriptScope::IndexOf(std::string_view varName, uint32_t hash) const
 {
-    if (m_cache < m_entries.size() && m_entries[m_cache].name == varName)
+    if (m_cache < m_entries.size() && m_entries[m_cache].hash == hash && m_entries[m_cache].name == varName)
         return m_cache;
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].name == varName) {
+        if (m_entries[i].hash == hash && m_entries[i].name == varName) {
             m_cache = i;
             return i;
         }
@@ -228,9 +282,9 @@ size_t CScriptScope::IndexOf(std::string_view varName) const
     return SIZE_MAX;
 }
 
-CScriptCompound* CScriptScope::Find(std::string_view varName) const
+CScriptCompound* CScriptScope::Find(std::string_view varName, uint32_t hash) const
 {
-    const size_t i = IndexOf(varName);
+    const size_t i = IndexOf(varName, hash);
     return i == SIZE_MAX ? nullptr : m_entries[i].var;
 }
 
@@ -257,7 +311,7 @@ CScriptCompound* CScriptScope::AddOwned(std::unique_ptr<CScriptCompound> var)
         return nullptr;
     var->ordinal = ++m_lastOrdinal;
     CScriptCompound* raw = var.release();
-    m_entries.push_back({raw, true, raw->name});
+    m_entries.push_back({raw, true, raw->name, ScriptNameHash(raw->name)});
     return raw;
 }
 
@@ -265,7 +319,7 @@ bool CScriptScope::AddReference(CScriptCompound* var, std::string_view varName)
 {
     if (varName.empty() || IndexOf(varName) != SIZE_MAX)
         return false;
-    m_entries.push_back({var, false, std::string(varName)});
+    m_entries.push_back({var, false, std::string(varName), ScriptNameHash(varName)});
     return true;
 }
 
@@ -273,7 +327,7 @@ void CScriptScope::BindReference(CScriptCompound* var, std::string_view varName)
 {
     const size_t i = IndexOf(varName);
     if (i == SIZE_MAX) {
-        m_entries.push_back({var, false, std::string(varName)});
+        m_entries.push_back({var, false, std::string(varName), ScriptNameHash(varName)});
         return;
     }
     Entry& e = m_entries[i];

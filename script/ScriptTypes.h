@@ -76,6 +76,10 @@ public:
     CScriptCompound& operator=(const CScriptCompound&) = delete;
     virtual ~CScriptCompound();
 
+    // Every operator result is a new variable: freed blocks are kept for reuse.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+
     // Becomes a deep copy of `other` (name, ordinal, type, value, elements).
     virtual void CopyFrom(const CScriptCompound& other);
     // Assigns the value of `source` by the conversion rules of the language; throws
@@ -127,6 +131,15 @@ private:
     void* m_storage = nullptr;
 };
 
+// The hash by which scopes compare names before their bytes.
+inline uint32_t ScriptNameHash(std::string_view name)
+{
+    uint32_t h = 2166136261u;
+    for (char c : name)
+        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+}
+
 // A list of variables, each owned or merely referenced, searched by name with a one-entry cache.
 class CScriptScope {
 public:
@@ -135,7 +148,8 @@ public:
     CScriptScope& operator=(const CScriptScope&) = delete;
     ~CScriptScope();
 
-    CScriptCompound* Find(std::string_view name) const;
+    CScriptCompound* Find(std::string_view name) const { return Find(name, ScriptNameHash(name)); }
+    CScriptCompound* Find(std::string_view name, uint32_t hash) const;
     bool Remove(std::string_view name);
     // Adds a copy of `var` under its own name: null when the name is empty or already present.
     CScriptCompound* AddCopy(const CScriptCompound& var);
@@ -157,8 +171,10 @@ private:
         CScriptCompound* var;
         bool owned;
         std::string name;
+        uint32_t hash;
     };
-    size_t IndexOf(std::string_view name) const;
+    size_t IndexOf(std::string_view name) const { return IndexOf(name, ScriptNameHash(name)); }
+    size_t IndexOf(std::string_view name, uint32_t hash) const;
 
     std::vector<Entry> m_entries;
     mutable size_t m_cache = 0;
