@@ -407,8 +407,27 @@ geom_object_c* scene_c::load_object(const char* name, const char* file_name, int
     return object;
 }
 
+namespace {
+
+// Scene files that include or load each other (or themselves) would nest without end: the reading
+// stops at this depth with a fatal report.
+constexpr int kMaxSceneNesting = 32;
+int g_scene_nesting = 0;
+
+struct nesting_guard_c {
+    nesting_guard_c() { ++g_scene_nesting; }
+    ~nesting_guard_c() { --g_scene_nesting; }
+};
+
+} // namespace
+
 void scene_c::read_commands(CScriptLoader& loader)
 {
+    const nesting_guard_c guard;
+    if (g_scene_nesting > kMaxSceneNesting) {
+        ErrorLog::Fatal(kModule, loader.GetFileName(), "Scene files nested too deep!");
+        return;
+    }
     while (const char* command = loader.NextCommand()) {
         if (!execute_command(loader)) {
             ErrorLog::Fatal(kModule, command, "Unknown command!");

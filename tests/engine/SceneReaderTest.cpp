@@ -313,6 +313,8 @@ TEST(SceneReader, FatalErrorsAndTheirLocations)
         {"SCENE\nRemovePostProcess Nobody\n", "Q5K", "Could not find postprocess!", "Nobody"},
         {"SCENE\nLoadObject X missing.scene\n", "FSHELL", "File does not exist!", nullptr},
         {"SCENE\nLoadObject X notes.txt\n", "Q5K", "Unknown file format!", "notes.txt"},
+        {"SCENE\nIncludeScene test.scene\n", "Q5K", "Scene files nested too deep!", "\\test.scene"},
+        {"SCENE\nLoadObject Me test.scene\n", "Q5K", "Scene files nested too deep!", "\\test.scene"},
     };
     for (const row& x : rows) {
         reader_c f;
