@@ -284,7 +284,8 @@ bool CScriptInterpreter::Evaluate(SContext& ctx, const CScriptNode* node, CScrip
 bool CScriptInterpreter::ExecuteCall(SContext& ctx, const CScriptNode& node, CScriptValue& out)
 {
     CScriptProcedure& procedure = *node.procedure;
-    if (m_program.m_callDepth >= CScriptProgram::kMaxCallDepth)
+    // The call that would reach the depth limit is refused.
+    if (m_program.m_callDepth + 1 >= CScriptProgram::kMaxCallDepth)
         Throw(24, node.position, procedure.name);
     CheckStack(node);
     if (node.children.size() != procedure.parameters.size())
@@ -343,8 +344,11 @@ bool CScriptInterpreter::ExecuteCall(SContext& ctx, const CScriptNode& node, CSc
 
 bool CScriptInterpreter::CallProcedureArgs(CScriptProcedure& procedure, const std::vector<void*>& args, void* result)
 {
-    if (m_program.m_callDepth >= CScriptProgram::kMaxCallDepth)
-        throw CScriptException(24);
+    if (m_program.m_callDepth + 1 >= CScriptProgram::kMaxCallDepth) {
+        CScriptException e(24);
+        e.SetDetail(procedure.name.c_str());
+        throw e;
+    }
     // Variables whose storage is the caller's, for the length of the call; they outlive the scope.
     std::vector<std::unique_ptr<CScriptCompound>> bound;
     bool ran = false;

@@ -302,7 +302,7 @@ TEST(ScriptLimits, RecursionStopsAtDepth1000)
     // 999 nested calls run; the 1000th is refused with code 24 naming the procedure.
     const char* source = "long r; long f(long n){ if(n > 0){ return f(n - 1) + 1; } return 0; }\n";
     EXPECT_EQ(scripttest::DescribeOutcome(scripttest::RunScript(Crlf(std::string(source) + "r = f(998);"))), "long:998");
-    const scripttest::SOutcome o = scripttest::RunScript(Crlf(std::string(source) + "r = f(5000);"));
+    const scripttest::SOutcome o = scripttest::RunScript(Crlf(std::string(source) + "r = f(999);"));
     EXPECT_EQ(o.code, 24);
     EXPECT_EQ(o.detail, "f");
 }

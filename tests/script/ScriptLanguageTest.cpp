@@ -181,6 +181,8 @@ const SCase kCases[] = {
     {"struct_member", "struct P { long x; float y; }; P p; long r; p.x = 5; p.y = 1.5; r = p.x + p.y;", "long:6"},
     {"struct_copy", "struct P { long x; }; P p; P q; long r; p.x = 3; q = p; r = q.x;", "long:3"},
     {"struct_member_array", "struct P { long v[3]; }; P p; long r; p.v[2] = 8; r = p.v[2];", "long:8"},
+    {"member_of_call_result", "struct P { long x; }; P make(long v){ P p; p.x = v; return p; } long r; r = make(6).x;",
+     "long:6"},
     {"member_of_long", "long r; long s; r = s.x;", "E51 @0:21"},
     {"member_not_name", "struct P { long x; }; P p; long r; r = p.1;", "E50 @0:40"},
     {"member_unknown", "struct P { long x; }; P p; long r; r = p.nothere;", "E52 @0:40"},
