@@ -3,9 +3,10 @@
 // cameras, lights, processes and textures; node_list_c<T>: the list (head, tail, count) that owns the
 // nodes linked into it. Unlinking a node clears both of its links.
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <strings.h>
+
+#include "base/strings/CCountedString.h"
 
 template <class T>
 class node_c {
@@ -24,14 +25,15 @@ template <class T>
 class named_node_c : public node_c<T> {
 public:
     const char* get_name() const { return name_.c_str(); }
-    void set_name(const char* name) { name_ = name ? name : ""; }
+    const CCountedString& name() const { return name_; }
+    void set_name(const char* name) { name_ = name; }
     // Names are keys compared without regard to letter case.
-    bool has_name(const char* name) const { return strcasecmp(name_.c_str(), name ? name : "") == 0; }
-    std::size_t name_memory_size() const { return name_.capacity() + 1; }
+    bool has_name(const char* name) const { return name_ == name; }
+    std::size_t name_memory_size() const { return name_.GetCapacity() + 1; }
 
 protected:
     named_node_c() = default;
-    explicit named_node_c(const char* name) : name_(name ? name : "") {}
+    explicit named_node_c(const char* name) : name_(name) {}
     named_node_c(const named_node_c& other) : node_c<T>(other), name_(other.name_) {}
     named_node_c& operator=(const named_node_c& other)
     {
@@ -40,7 +42,7 @@ protected:
     }
 
 private:
-    std::string name_;
+    CCountedString name_;
 };
 
 // The owning list. T derives from node_c<T> and is deleted through `delete` (a virtual destructor
