@@ -1,6 +1,6 @@
 // MPEG audio decoding: the conformance streams of each layer decoded whole by our decoder, beside
 // libmpg123 decoding the same bytes to the same 16-bit output in the same run. The ratio per layer,
-// our time over the library's, is printed at the end.
+// our CPU time over the library's, is printed at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -111,7 +111,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const {

@@ -21,13 +21,38 @@ inline std::uint32_t LoadBigEndian32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-// Float (16-bit scale) to 16-bit PCM: rounded to nearest and clamped.
-inline void StoreSixteen(const float* in, std::int16_t* out, int count, int stride) {
-    for (int i = 0; i < count; ++i) {
-        float v = std::nearbyint(in[i]);
-        v = std::min(32767.0f, std::max(-32768.0f, v));
-        out[i * stride] = static_cast<std::int16_t>(v);
+// Float (16-bit scale) to 16-bit PCM: rounded to nearest and clamped. `count` is a multiple of 4
+// (of 8 for one channel).
+#if defined(__SSE2__)
+inline __m128i ToInt32(const float* in) {
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_load_ps(in), _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
+    return _mm_cvtps_epi32(v); // rounds to nearest in the default rounding mode
+}
+#endif
+
+void StoreSixteenMono(const float* in, std::int16_t* out, int count) {
+#if defined(__SSE2__)
+    for (int i = 0; i < count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(ToInt32(in + i), ToInt32(in + i + 4)));
+#else
+    for (int i = 0; i < count; ++i) out[i] = static_cast<std::int16_t>(std::clamp(std::nearbyint(in[i]), -32768.0f, 32767.0f));
+#endif
+}
+
+void StoreSixteenStereo(const float* left, const float* right, std::int16_t* out, int count) {
+#if defined(__SSE2__)
+    for (int i = 0; i < count; i += 4) {
+        const __m128i l = ToInt32(left + i);
+        const __m128i r = ToInt32(right + i);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                         _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r)));
     }
+#else
+    for (int i = 0; i < count; ++i) {
+        out[2 * i] = static_cast<std::int16_t>(std::clamp(std::nearbyint(left[i]), -32768.0f, 32767.0f));
+        out[2 * i + 1] = static_cast<std::int16_t>(std::clamp(std::nearbyint(right[i]), -32768.0f, 32767.0f));
+    }
+#endif
 }
 
 } // namespace
@@ -325,7 +350,10 @@ void CMpegDecoder::Output(std::uint8_t* out) {
         const int base = slot * outSamples * outChannels_;
         if (bytesPerSample_ == 2) {
             auto* o = reinterpret_cast<std::int16_t*>(out) + base;
-            for (int ch = 0; ch < outChannels_; ++ch) StoreSixteen(pcm[ch], o + ch, outSamples, outChannels_);
+            if (outChannels_ == 2)
+                StoreSixteenStereo(pcm[0], pcm[1], o, outSamples);
+            else
+                StoreSixteenMono(pcm[0], o, outSamples);
         } else {
             auto* o = reinterpret_cast<float*>(out) + base;
             for (int ch = 0; ch < outChannels_; ++ch)

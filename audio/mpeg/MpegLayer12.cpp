@@ -7,9 +7,17 @@ namespace {
 
 constexpr int kInvalidScaleFactor = 63;
 
-// Requantisation of a code of a quantiser with `steps` levels: (2c - (steps - 1)) / steps.
-inline float Dequantise(std::uint32_t code, int steps) {
-    return (2.0f * static_cast<float>(code) - static_cast<float>(steps - 1)) / static_cast<float>(steps);
+// Requantisation of a code c of a quantiser with `steps` levels, times the scale factor s:
+// (2c - (steps - 1)) / steps * s = c * factor - offset.
+struct Dequantiser {
+    float factor = 0.0f;
+    float offset = 0.0f;
+    float Apply(std::uint32_t code) const { return static_cast<float>(code) * factor - offset; }
+};
+
+inline Dequantiser MakeDequantiser(int steps, float scale) {
+    const double step = 1.0 / steps;
+    return {static_cast<float>(2.0 * step * scale), static_cast<float>((steps - 1) * step * scale)};
 }
 
 void Silence(SubbandBuffer& out, int firstSlot, int slots) {
@@ -62,6 +70,13 @@ bool DecodeLayer1(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
         return false;
     }
 
+    // value = code * factor - offset, the scale factor folded in.
+    Dequantiser dq[2][32];
+    for (int ch = 0; ch < 2; ++ch)
+        for (int sb = 0; sb < 32; ++sb) {
+            const int a = allocation[ch][sb];
+            dq[ch][sb] = a ? MakeDequantiser((2 << a) - 1, scale[ch][sb]) : Dequantiser{};
+        }
     for (int s = 0; s < 12; ++s) {
         float* left = out[0][firstSlot + s];
         float* right = out[1][firstSlot + s];
@@ -69,20 +84,14 @@ bool DecodeLayer1(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
             if (sb < bound || channels == 1) {
                 for (int ch = 0; ch < channels; ++ch) {
                     const int a = allocation[ch][sb];
-                    float value = 0.0f;
-                    if (a) {
-                        const int bits = a + 1;
-                        value = Dequantise(reader.Read(bits), (1 << bits) - 1) * scale[ch][sb];
-                    }
-                    out[ch][firstSlot + s][sb] = value;
+                    out[ch][firstSlot + s][sb] = a ? dq[ch][sb].Apply(reader.Read(a + 1)) : 0.0f;
                 }
             } else {
                 const int a = allocation[0][sb];
                 if (a) {
-                    const int bits = a + 1;
-                    const float value = Dequantise(reader.Read(bits), (1 << bits) - 1);
-                    left[sb] = value * scale[0][sb];
-                    right[sb] = value * scale[1][sb];
+                    const float code = static_cast<float>(reader.Read(a + 1));
+                    left[sb] = code * dq[0][sb].factor - dq[0][sb].offset;
+                    right[sb] = code * dq[1][sb].factor - dq[1][sb].offset;
                 } else {
                     left[sb] = right[sb] = 0.0f;
                 }
@@ -151,6 +160,13 @@ bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
         return false;
     }
 
+    Dequantiser dq[2][32][3];
+    for (int ch = 0; ch < channels; ++ch)
+        for (int sb = 0; sb < limit; ++sb)
+            if (quant[ch][sb])
+                for (int p = 0; p < 3; ++p)
+                    dq[ch][sb][p] = MakeDequantiser(kQuantClasses[quant[ch][sb] - 1].steps, scale[ch][sb][p]);
+
     for (int gr = 0; gr < 12; ++gr) {
         const int part = gr >> 2;
         float* slots[2][3] = {{out[0][3 * gr], out[0][3 * gr + 1], out[0][3 * gr + 2]},
@@ -158,27 +174,29 @@ bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
         for (int sb = 0; sb < limit; ++sb) {
             const int readChannels = sb < bound ? channels : 1;
             for (int ch = 0; ch < readChannels; ++ch) {
-                float values[3] = {0.0f, 0.0f, 0.0f};
-                if (quant[ch][sb]) {
-                    const QuantClass& q = kQuantClasses[quant[ch][sb] - 1];
-                    if (q.grouped) {
-                        std::uint32_t code = reader.Read(q.bits);
-                        const std::uint32_t steps = static_cast<std::uint32_t>(q.steps);
-                        for (int i = 0; i < 3; ++i) {
-                            values[i] = Dequantise(code % steps, q.steps);
-                            code /= steps;
-                        }
-                    } else {
-                        for (int i = 0; i < 3; ++i) values[i] = Dequantise(reader.Read(q.bits), q.steps);
-                    }
+                if (!quant[ch][sb]) {
+                    for (int i = 0; i < 3; ++i) slots[ch][i][sb] = 0.0f;
+                    if (sb >= bound)
+                        for (int i = 0; i < 3; ++i) slots[1][i][sb] = 0.0f;
+                    continue;
                 }
-                if (sb < bound) {
-                    for (int i = 0; i < 3; ++i) slots[ch][i][sb] = values[i] * scale[ch][sb][part];
-                } else {
+                const QuantClass& q = kQuantClasses[quant[ch][sb] - 1];
+                std::uint32_t codes[3];
+                if (q.grouped) {
+                    std::uint32_t code = reader.Read(q.bits);
+                    const std::uint32_t steps = static_cast<std::uint32_t>(q.steps);
                     for (int i = 0; i < 3; ++i) {
-                        slots[0][i][sb] = values[i] * scale[0][sb][part];
-                        slots[1][i][sb] = values[i] * scale[1][sb][part];
+                        codes[i] = code % steps;
+                        code /= steps;
                     }
+                } else {
+                    for (int i = 0; i < 3; ++i) codes[i] = reader.Read(q.bits);
+                }
+                const Dequantiser& d = dq[ch][sb][part];
+                for (int i = 0; i < 3; ++i) slots[ch][i][sb] = d.Apply(codes[i]);
+                if (sb >= bound) {
+                    const Dequantiser& r = dq[1][sb][part];
+                    for (int i = 0; i < 3; ++i) slots[1][i][sb] = r.Apply(codes[i]);
                 }
             }
         }

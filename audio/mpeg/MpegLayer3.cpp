@@ -5,6 +5,10 @@
 
 #include "audio/mpeg/MpegHuffman.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mpeg {
 namespace {
 
@@ -27,6 +31,23 @@ const std::uint8_t kLsfPartitions[6][3][4] = {
 };
 
 inline bool IsShort(const GranuleInfo& info) { return info.windowSwitching && info.blockType == 2; }
+
+// The 18 independent outputs of the 36-point IMDCT of one subband's 18 lines.
+inline void LongImdctHalf(const float* x, const float (*basis)[20], float* z) {
+#if defined(__SSE2__)
+    __m128 acc[5] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    for (int k = 0; k < 18; ++k) {
+        if (x[k] == 0.0f) continue;
+        const __m128 v = _mm_set1_ps(x[k]);
+        for (int q = 0; q < 5; ++q) acc[q] = _mm_add_ps(acc[q], _mm_mul_ps(v, _mm_load_ps(basis[k] + 4 * q)));
+    }
+    for (int q = 0; q < 5; ++q) _mm_store_ps(z + 4 * q, acc[q]);
+#else
+    for (int j = 0; j < 20; ++j) z[j] = 0.0f;
+    for (int k = 0; k < 18; ++k)
+        for (int j = 0; j < 20; ++j) z[j] += x[k] * basis[k][j];
+#endif
+}
 
 } // namespace
 
@@ -523,12 +544,13 @@ void CLayer3::Synthesise(const GranuleInfo& info, const BandLayout& layout, int 
                 // With the mixed flag the two lowest subbands use the normal window, whatever the
                 // block type.
                 const float* window = tables.imdctWindow[(info.mixed && sb < 2) || shortBlocks ? 0 : info.blockType];
-                for (int i = 0; i < 36; ++i) y[i] = 0.0f;
-                for (int k = 0; k < 18; ++k) {
-                    const float v = x[k];
-                    if (v == 0.0f) continue;
-                    const float* basis = tables.imdctLong[k];
-                    for (int i = 0; i < 36; ++i) y[i] += v * basis[i];
+                alignas(16) float z[20];
+                LongImdctHalf(x, tables.imdctLong, z);
+                for (int i = 0; i < 9; ++i) {
+                    y[i] = z[i];
+                    y[17 - i] = -z[i];
+                    y[18 + i] = z[9 + i];
+                    y[35 - i] = z[9 + i];
                 }
                 for (int i = 0; i < 36; ++i) y[i] *= window[i];
             }

@@ -44,15 +44,17 @@ struct Dct<1> {
 
 void Dct32(const float* in, float* out) { Dct<32>::Run(in, out, GetTables().dctFactors); }
 
+CSynthesis::CSynthesis() : tables_(&GetTables()) { Reset(); }
+
 void CSynthesis::Reset() {
     std::memset(ring_, 0, sizeof(ring_));
     slot_[0] = slot_[1] = 0;
 }
 
 void CSynthesis::Run(int channel, const float* subbands, float* out, int shift) {
-    const Tables& tables = GetTables();
+    const Tables& tables = *tables_;
     float x[32];
-    Dct32(subbands, x);
+    Dct<32>::Run(subbands, x, tables.dctFactors);
 
     // The 64-value vector V[i] = sum S[k] cos((16 + i)(2k + 1) pi / 64), from the DCT's symmetries.
     const int slot = (slot_[channel] - 1) & 15;

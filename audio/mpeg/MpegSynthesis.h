@@ -8,9 +8,11 @@
 
 namespace mpeg {
 
+struct Tables;
+
 class CSynthesis {
 public:
-    CSynthesis() { Reset(); }
+    CSynthesis();
     void Reset();
     // One slot of channel `channel`: writes 32 >> shift samples, in 16-bit scale, to `out`.
     void Run(int channel, const float* subbands, float* out, int shift);
@@ -18,6 +20,7 @@ public:
 private:
     alignas(32) float ring_[2][16][64];
     int slot_[2];
+    const Tables* tables_;
 };
 
 // The 32-point DCT-II X[m] = sum x[k] cos((2k+1) m pi / 64); exposed for the tests.

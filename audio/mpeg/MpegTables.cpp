@@ -165,8 +165,10 @@ Tables BuildTables() {
     for (int i = 0; i < 36; ++i) t.imdctWindow[2][i] = t.imdctWindow[0][i];
     for (int i = 0; i < 12; ++i) t.shortWindow[i] = static_cast<float>(std::sin(pi / 12 * (i + 0.5)));
     for (int k = 0; k < 18; ++k)
-        for (int i = 0; i < 36; ++i)
-            t.imdctLong[k][i] = static_cast<float>(std::cos(pi / 72 * (2 * i + 19) * (2 * k + 1)));
+        for (int j = 0; j < 20; ++j) {
+            const int i = j < 9 ? j : j + 9;
+            t.imdctLong[k][j] = j < 18 ? static_cast<float>(std::cos(pi / 72 * (2 * i + 19) * (2 * k + 1))) : 0.0f;
+        }
     for (int k = 0; k < 6; ++k)
         for (int i = 0; i < 12; ++i)
             t.imdctShort[k][i] = static_cast<float>(std::cos(pi / 24 * (2 * i + 7) * (2 * k + 1)));

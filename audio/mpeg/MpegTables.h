@@ -56,8 +56,10 @@ struct Tables {
     // Layer III IMDCT windows per block type (0 normal, 1 start, 3 stop; 2 unused) and the short one.
     alignas(16) float imdctWindow[4][36];
     float shortWindow[12];
-    // Layer III IMDCT cosines: long cos(pi/72 (2i+19)(2k+1)) [k][i], short cos(pi/24 (2i+7)(2k+1)).
-    alignas(16) float imdctLong[18][36];
+    // Layer III IMDCT cosines: long cos(pi/72 (2i+19)(2k+1)), short cos(pi/24 (2i+7)(2k+1)) [k][i].
+    // Long IMDCT outputs 0..8 and 18..26 (the others follow by symmetry: y[17-i] = -y[i],
+    // y[53-i] = y[i]), padded to 20 per input line.
+    alignas(16) float imdctLong[18][20];
     float imdctShort[6][12];
     // Layer III alias reduction butterflies.
     float aliasCs[8];
