@@ -1,5 +1,6 @@
 #include "engine/opengl/GlPassPlanner.h"
 
+#include "base/errors/ErrorLog.h"
 #include "engine/opengl/GlState.h"
 
 gl_pass_plan_t gl_plan_passes(const gl_pass_request_t& r, uint32_t extensions, int32_t units) {
@@ -52,4 +53,11 @@ bool gl_stage_defined(uint32_t stages) {
     case 1: case 2: case 4: case 6: case 8: case 9: case 10: case 16: case 17: case 18: case 22: return true;
     default: return false;
     }
+}
+
+bool gl_require_stage(uint32_t stages) {
+    if (gl_stage_defined(stages))
+        return true;
+    ErrorLog::Fatal("Q5K_GL", nullptr, "Undefined stage!");
+    return false;
 }

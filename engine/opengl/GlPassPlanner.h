@@ -33,3 +33,5 @@ struct gl_pass_plan_t {
 gl_pass_plan_t gl_plan_passes(const gl_pass_request_t& request, uint32_t extensions, int32_t units);
 // True for the stage sets the stage executor draws: 1, 2, 4, 6, 8, 9, 10, 16, 17, 18 and 22.
 bool gl_stage_defined(uint32_t stages);
+// Reports a stage set the executor does not draw as the fatal "Undefined stage!"; true when defined.
+bool gl_require_stage(uint32_t stages);

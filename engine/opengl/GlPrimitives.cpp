@@ -335,10 +335,8 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
 
     for (int32_t pass = 0; pass < plan.count; ++pass) {
         const uint32_t stages = plan.passes[pass];
-        if (!gl_stage_defined(stages)) {
-            ErrorLog::Fatal("Q5K_GL", nullptr, "Undefined stage!");
+        if (!gl_require_stage(stages))
             return;
-        }
         if (pass == 1) {
             state_.set_depth_write(false);
             state_.set_blend(true);
