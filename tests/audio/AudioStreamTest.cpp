@@ -283,6 +283,8 @@ TEST(AudioStream, TeeReceivesEveryReadAndSeek) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(std::memcmp(copy, data.data(), 12), 0);
     s.Control(ASC_SET_TEE, 0, 0);
+    tee.CloseStream(); // the block stays with its owner
+    std::free(copy);
 }
 
 TEST(AudioStream, RedirectTakesOverEveryOperation) {
