@@ -162,7 +162,7 @@ public:
         list += "]";
         log.add("render_objects",
                 join_args({list, log.lights(lights, light_count), n(near_depth), n(far_depth), f(depth_test),
-                           f(shading), f(antialiasing), f(specular_maps), log.label(fog), log.label(reflection_map),
+                           f(shading), f(antialiasing), f(specular_maps), tag(fog), tag(reflection_map),
                            n(seam_angle), f(reflection_world), f(draw_bounds)}));
         if constexpr (!std::is_same_v<Base, renderer_c>)
             Base::render_objects(objects, object_count, lights, light_count, near_depth, far_depth, depth_test,
@@ -174,8 +174,8 @@ public:
                      float seam_angle, bool reflection_world) override
     {
         log.add("begin_scene", join_args({log.lights(lights, light_count), n(near_depth), n(far_depth), f(depth_test),
-                                          f(shading), f(antialiasing), f(specular_maps), log.label(fog),
-                                          log.label(reflection_map), n(seam_angle), f(reflection_world)}));
+                                          f(shading), f(antialiasing), f(specular_maps), tag(fog),
+                                          tag(reflection_map), n(seam_angle), f(reflection_world)}));
     }
     void end_scene() override { log.add("end_scene", ""); }
     void begin_object(geom_object_c* object) override { log.add("begin_object", log.label(object)); }
@@ -185,34 +185,34 @@ public:
     void draw_text_mb(texture_font_c* font, float x, float y, const char* text, const float* colours,
                       const float* transparencies, bool additive) override
     {
-        log.add("draw_text_mb", join_args({log.label(font), n(x), n(y), call_log_c::text_arg(text), set(colours),
+        log.add("draw_text_mb", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text), set(colours),
                                            set(transparencies), f(additive)}));
     }
     void draw_text(texture_font_c* font, float x, float y, const char* text, const float* colours,
                    const float* transparencies, bool additive) override
     {
-        log.add("draw_text", join_args({log.label(font), n(x), n(y), call_log_c::text_arg(text), set(colours),
+        log.add("draw_text", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text), set(colours),
                                         set(transparencies), f(additive)}));
     }
     void draw_text_mb_f(texture_font_c* font, float x, float y, const char* text, const float* colour,
                         float transparency, bool additive) override
     {
-        log.add("draw_text_mb_f", join_args({log.label(font), n(x), n(y), call_log_c::text_arg(text),
+        log.add("draw_text_mb_f", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text),
                                              call_log_c::colour(colour), n(transparency), f(additive)}));
     }
     void draw_text_f(texture_font_c* font, float x, float y, const char* text, const float* colour,
                      float transparency, bool additive) override
     {
-        log.add("draw_text_f", join_args({log.label(font), n(x), n(y), call_log_c::text_arg(text),
+        log.add("draw_text_f", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text),
                                           call_log_c::colour(colour), n(transparency), f(additive)}));
     }
 
     // ---- primitives
-    void draw_grid(rt_grid_c* grid) override { log.add("draw_grid", log.label(grid)); }
-    void draw_pixel_map(pixel_map_c* pixel_map) override { log.add("draw_pixel_map", log.label(pixel_map)); }
+    void draw_grid(rt_grid_c* grid) override { log.add("draw_grid", tag(grid)); }
+    void draw_pixel_map(pixel_map_c* pixel_map) override { log.add("draw_pixel_map", tag(pixel_map)); }
     void draw_dots(dots_c* dots, const CMatrix34& view) override
     {
-        log.add("draw_dots", join_args({log.label(dots), call_log_c::matrix(view)}));
+        log.add("draw_dots", join_args({tag(dots), call_log_c::matrix(view)}));
     }
     void draw_box(const box_c& box, const float* colour, const CMatrix34& transform) override
     {
@@ -225,19 +225,19 @@ public:
     }
     void draw_sprite(sprite_c* sprite, float dissolve, bool additive) override
     {
-        log.add("draw_sprite", join_args({log.label(sprite), n(dissolve), f(additive)}));
+        log.add("draw_sprite", join_args({tag(sprite), n(dissolve), f(additive)}));
     }
     void draw_triangles(mesh_triangle_c* const* triangles, int32_t count, material_c* material) override
     {
-        log.add("draw_triangles", join_args({n(count), log.label(material)}));
+        log.add("draw_triangles", join_args({n(count), tag(material)}));
     }
     void draw_lines(mesh_line_c* lines, int32_t count, material_c* material) override
     {
-        log.add("draw_lines", join_args({n(count), log.label(material)}));
+        log.add("draw_lines", join_args({n(count), tag(material)}));
     }
     void draw_points(mesh_vertex_c* const* points, int32_t count, material_c* material) override
     {
-        log.add("draw_points", join_args({n(count), log.label(material)}));
+        log.add("draw_points", join_args({n(count), tag(material)}));
     }
     void multiply_screen(const float* colour) override { log.add("multiply_screen", call_log_c::colour(colour)); }
     void blend_screen(const float* colour, float alpha) override
@@ -254,6 +254,9 @@ private:
     static std::string n(double v) { return call_log_c::number(v); }
     static std::string f(bool v) { return call_log_c::flag(v); }
     static std::string set(const void* p) { return p ? "set" : "null"; }
+    // Arguments other than the frame's objects are labelled by their address as given, whatever
+    // classes they derive from.
+    std::string tag(const void* p) { return log.label(p); }
 };
 
 using RecordingRenderer = RecordingRendererT<renderer_c>;
