@@ -306,9 +306,7 @@ bool CMpegDecoder::DecodeUnit(std::uint8_t* out) {
 }
 
 void CMpegDecoder::Output(std::uint8_t* out) {
-    const int outSamples = 32 >> shift_;
     const int computed = 32 >> shift_; // subbands that reach the output band
-    alignas(16) float pcm[2][32];
     for (int slot = 0; slot < kUnitSlots; ++slot) {
         float* left = subbands_[0][slot];
         float* right = subbands_[1][slot];
@@ -327,38 +325,37 @@ void CMpegDecoder::Output(std::uint8_t* out) {
             }
         }
         for (int sb = computed; sb < 32; ++sb) left[sb] = right[sb] = 0.0f;
-
-        if (streamChannels_ == 1 && outChannels_ == 2) {
-            // A mono stream on two channels: one synthesis, then each side's output scale.
-            float* s = subbands_[0][slot];
-            if (factorsOn_)
-                for (int sb = 0; sb < computed; ++sb) s[sb] *= baseFactors_[sb];
-            synthesis_.Run(0, s, pcm[0], shift_);
-            for (int i = 0; i < outSamples; ++i) {
-                pcm[1][i] = pcm[0][i] * outScale_[1];
-                pcm[0][i] *= outScale_[0];
-            }
-        } else {
-            for (int ch = 0; ch < outChannels_; ++ch) {
-                float* s = subbands_[ch][slot];
-                if (factorsOn_)
-                    for (int sb = 0; sb < computed; ++sb) s[sb] *= factors_[ch][sb];
-                synthesis_.Run(ch, s, pcm[ch], shift_);
+        if (factorsOn_) {
+            // A mono stream on two channels is synthesised once; the output scales come after.
+            const bool duplicated = streamChannels_ == 1 && outChannels_ == 2;
+            for (int ch = 0; ch < std::min(outChannels_, streamChannels_); ++ch) {
+                const float* f = duplicated ? baseFactors_ : factors_[ch];
+                for (int sb = 0; sb < computed; ++sb) subbands_[ch][slot][sb] *= f[sb];
             }
         }
+    }
 
-        const int base = slot * outSamples * outChannels_;
-        if (bytesPerSample_ == 2) {
-            auto* o = reinterpret_cast<std::int16_t*>(out) + base;
-            if (outChannels_ == 2)
-                StoreSixteenStereo(pcm[0], pcm[1], o, outSamples);
-            else
-                StoreSixteenMono(pcm[0], o, outSamples);
-        } else {
-            auto* o = reinterpret_cast<float*>(out) + base;
-            for (int ch = 0; ch < outChannels_; ++ch)
-                for (int i = 0; i < outSamples; ++i) o[i * outChannels_ + ch] = pcm[ch][i];
+    const int samples = kUnitSamples >> shift_;
+    if (streamChannels_ == 1 && outChannels_ == 2) {
+        synthesis_.Run(0, subbands_[0], kUnitSlots, pcm_[0], shift_);
+        for (int i = 0; i < samples; ++i) {
+            pcm_[1][i] = pcm_[0][i] * outScale_[1];
+            pcm_[0][i] *= outScale_[0];
         }
+    } else {
+        for (int ch = 0; ch < outChannels_; ++ch) synthesis_.Run(ch, subbands_[ch], kUnitSlots, pcm_[ch], shift_);
+    }
+
+    if (bytesPerSample_ == 2) {
+        auto* o = reinterpret_cast<std::int16_t*>(out);
+        if (outChannels_ == 2)
+            StoreSixteenStereo(pcm_[0], pcm_[1], o, samples);
+        else
+            StoreSixteenMono(pcm_[0], o, samples);
+    } else {
+        auto* o = reinterpret_cast<float*>(out);
+        for (int ch = 0; ch < outChannels_; ++ch)
+            for (int i = 0; i < samples; ++i) o[i * outChannels_ + ch] = pcm_[ch][i];
     }
 }
 

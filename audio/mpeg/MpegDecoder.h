@@ -155,4 +155,5 @@ private:
     mpeg::CLayer3 layer3_;
     mpeg::SideInfo side_;
     alignas(16) mpeg::SubbandBuffer subbands_;
+    alignas(16) float pcm_[2][mpeg::kUnitSamples]; // one unit's output per channel, before conversion
 };
