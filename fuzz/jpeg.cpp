@@ -3,7 +3,8 @@
 // length, so the seed files stay as they are and every request is reached.
 //
 // Pictures above kMaxPixels are refused by the loader's cap ("Out of memory!") before the decoder
-// allocates for the whole picture, so one input cannot ask for gigabytes.
+// allocates for the whole picture, so one input cannot ask for gigabytes. libjpeg writes a line to
+// standard error for every warning of damaged data: the harness runs with it closed (fuzz/flags.txt).
 
 #include "fuzz/FuzzSupport.h"
 #include "import/image/Image.h"
