@@ -389,3 +389,48 @@ TEST(DirectSoundSilent, WithoutOutputEverySourceAnswersAsTheLibrarys) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DirectSoundTest, AShortReadIsPaddedWithTheSilenceOfTheFormat) {
+    // Without the in-memory cache every read goes back to the file: a file that shrank since the
+    // wave was made delivers less than the buffer holds, and the rest of the fill is silence.
+    files.Add("sounds\\shrinks.wav", Wav(1, 11025, 8, std::string(1000, '\x10')));
+    auto device = MakeDevice(AUDIO_CONTROL_VOLUME);
+    std::unique_ptr<CSound> a(device->CreateSoundSource("sounds\\shrinks.wav", 0.5f, 0));
+    files.Add("sounds\\shrinks.wav", Wav(1, 11025, 8, std::string(600, '\x20')));
+    std::unique_ptr<CSound> b(a->Clone());
+    ps::Buffer* buffer = AsSource(b.get())->GetBuffer();
+    void* first = nullptr;
+    std::uint32_t bytes = 0;
+    ASSERT_EQ(buffer->Lock(0, 1000, &first, &bytes, nullptr, nullptr, 0), ps::kOk);
+    auto* p = static_cast<unsigned char*>(first);
+    EXPECT_EQ(p[0], 0x20);
+    EXPECT_EQ(p[599], 0x20);
+    EXPECT_EQ(p[600], 0x80);
+    EXPECT_EQ(p[999], 0x80);
+    buffer->Unlock(first, bytes, nullptr, 0);
+}
+
+TEST_F(DirectSoundTest, WhenEveryVoicePlaysALowerPriorityGivesWay) {
+    auto device = MakeDevice();
+    int limit = device->GetDirectSound()->GetVoiceLimit();
+    std::vector<std::unique_ptr<CSound>> low;
+    for (int i = 0; i < limit; ++i) {
+        low.emplace_back(device->CreateSoundSource("sounds\\mono.wav", 0.25f, SOUND_CONTROL_3D | SOUND_LOOPED));
+        ASSERT_TRUE(low.back()->Play()) << i;
+    }
+    EXPECT_EQ(device->GetDirectSound()->GetVoicesInUse(), limit);
+    // Equal priority: nothing gives way.
+    std::unique_ptr<CSound> same(device->CreateSoundSource("sounds\\mono.wav", 0.25f, SOUND_CONTROL_3D));
+    EXPECT_FALSE(same->Play());
+    // Higher priority: one of the lower sounds stops.
+    std::unique_ptr<CSound> high(device->CreateSoundSource("sounds\\mono.wav", 0.75f, SOUND_CONTROL_3D));
+    EXPECT_TRUE(high->Play());
+    int playing = 0;
+    for (auto& s : low)
+        playing += s->IsPlaying() ? 1 : 0;
+    EXPECT_EQ(playing, limit - 1);
+}
+
+} // namespace
