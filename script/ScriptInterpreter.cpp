@@ -22,6 +22,10 @@ namespace {
     throw e;
 }
 
+// Longer texts end the run with code 3 (out of memory): doubling a string in a loop must not
+// exhaust the memory.
+constexpr size_t kMaxStringLength = 16u << 20;
+
 std::string ArgumentDetail(size_t number)
 {
     char text[32];
@@ -531,7 +535,13 @@ void CScriptInterpreter::ExecuteArithmetic(const CScriptNode& node, EScriptOp op
         return;
     }
     if (op == EScriptOp::Add && either(kScriptTypeString)) {
-        const std::string text = GetStringValue(left, node) + GetStringValue(right, node);
+        std::string text = GetStringValue(left, node);
+        text += GetStringValue(right, node);
+        if (text.size() > kMaxStringLength) {
+            CScriptException e(3, node.position);
+            e.SetDetail("Out of memory!");
+            throw e;
+        }
         CScriptCompound* result = MakeTemporary(kScriptTypeString);
         out.SetOwned(CScriptValue::kTemporary, result);
         result->S() = CStr(text.c_str());
@@ -622,6 +632,8 @@ void CScriptInterpreter::ExecuteAddSubAssign(SContext& ctx, const CScriptNode& n
             if (right->IsList() || right->IsIndexed() || right->IsArray()) {
                 if (left->IsList() && !right->IsList())
                     Throw(56, node);
+                if (static_cast<int64_t>(left->elements.size() + right->elements.size()) > m_program.MaxArrayElements())
+                    Throw(54, node);
                 if (right == left) {
                     // Appending a list to itself copies its elements as they were.
                     const size_t n = right->elements.size();
@@ -645,6 +657,8 @@ void CScriptInterpreter::ExecuteAddSubAssign(SContext& ctx, const CScriptNode& n
                 left->keys.push_back(static_cast<int32_t>(leftValue.elementIndex));
             }
             left->keys.resize(left->elements.size(), CScriptCompound::kNoKey);
+            if (static_cast<int64_t>(left->elements.size()) > m_program.MaxArrayElements())
+                Throw(54, node);
         } else {
             if (right == left) {
                 left->elements.clear();

@@ -64,13 +64,16 @@ private:
     static CScriptCompound* Target(const CScriptValue& value, const CScriptNode& at);
     CScriptCompound* MakeTemporary(int32_t typeId) const;
 
-    // Counts one step against the budget (code 24 when it is spent).
+    // Counts one step, and the variables copied since the last step, against the budget (code 24
+    // when it is spent).
     void Step(const CScriptNode& at)
     {
         if (m_program.m_stepBudget != 0) {
-            if (m_program.m_stepsLeft == 0)
+            const uint64_t cost = 1 + g_scriptCopyWork;
+            g_scriptCopyWork = 0;
+            if (m_program.m_stepsLeft < cost)
                 StepBudgetSpent(at);
-            --m_program.m_stepsLeft;
+            m_program.m_stepsLeft -= cost;
         }
     }
     [[noreturn]] static void StepBudgetSpent(const CScriptNode& at);

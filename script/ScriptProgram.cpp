@@ -16,6 +16,7 @@ public:
         if (m_depth++ == 0) {
             m_stackBase = static_cast<const char*>(__builtin_frame_address(0));
             stepsLeft = budget;
+            g_scriptCopyWork = 0;
         }
     }
     ~CRunScope()

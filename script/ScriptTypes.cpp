@@ -146,6 +146,7 @@ void CScriptCompound::CopyFrom(const CScriptCompound& other)
 {
     if (this == &other)
         return;
+    ++g_scriptCopyWork;
     ReleaseStorage();
     name = other.name;
     ordinal = other.ordinal;
@@ -170,6 +171,7 @@ void CScriptCompound::Assign(const CScriptCompound& source)
 {
     if (this == &source)
         return;
+    ++g_scriptCopyWork;
     const CScriptTypeDef* target = type.def;
     const CScriptTypeDef* from = source.type.def;
     if (type.form != source.type.form)

@@ -131,6 +131,10 @@ private:
     void* m_storage = nullptr;
 };
 
+// Variables copied or assigned one by one since the counter was last read: the interpreter charges
+// this work to its step budget, so that copying large arrays and scopes counts as it costs.
+inline thread_local uint64_t g_scriptCopyWork = 0;
+
 // The hash by which scopes compare names before their bytes.
 inline uint32_t ScriptNameHash(std::string_view name)
 {

@@ -339,6 +339,29 @@ TEST(ScriptLimits, LargestArray)
     }
 }
 
+TEST(ScriptLimits, GrowingListsAndStringsEndInAnError)
+{
+    const scripttest::SOutcome list =
+        scripttest::RunScript("long r; long v<>; v[1] += 1; long i; for(i = 0; i < 64; i += 1){ v += v; }",
+                              [](CScriptHost& host) { host.GetProgram()->SetMaxArrayElements(4096); });
+    EXPECT_EQ(list.code, 54);
+
+    const scripttest::SOutcome text =
+        scripttest::RunScript("string r; r = \"x\"; long i; for(i = 0; i < 64; i += 1){ r = r + r; }");
+    EXPECT_EQ(text.code, 3);
+    EXPECT_EQ(text.text, "Out of memory!\r\nOut of memory!\r\ncol: 61, row: 0 \r\n");
+}
+
+TEST(ScriptLimits, CopiesCountAgainstTheStepBudget)
+{
+    // Few statements, but each call copies a scope holding a large array.
+    const scripttest::SOutcome o = scripttest::RunScript(
+        "long r; void p(long n){ long big[50000]; if(n > 0){ p(n - 1); } } p(500);",
+        [](CScriptHost& host) { host.GetProgram()->SetStepBudget(1000000); });
+    EXPECT_EQ(o.code, 24);
+    EXPECT_EQ(o.detail, "step budget exceeded");
+}
+
 TEST(ScriptProgram, LoadingAgainForgetsStructures)
 {
     CMemoryFileProvider files;
