@@ -27,6 +27,10 @@ private:
     const Tables* tables_;
 };
 
+// Whether the window sums may use the processor's wide vectors (AVX2 and FMA, when present; on by
+// default). Answers the previous choice. For the tests, which check both paths.
+bool UseWideSynthesis(bool wide);
+
 // The 32-point DCT-II X[m] = sum x[k] cos((2k+1) m pi / 64); exposed for the tests.
 void Dct32(const float* in, float* out);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/mpeg/MpegDecoder.h"
+#include "audio/mpeg/MpegSynthesis.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -45,9 +46,8 @@ std::vector<std::int16_t> Samples(const std::string& bytes) {
 
 class MpegConformance : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(MpegConformance, DecodesToFullAccuracy) {
-    const std::string name = std::string("mp3/") + GetParam();
-    BRK_REQUIRE_TESTDATA(name + ".bit");
+void ExpectFullAccuracy(const char* stream) {
+    const std::string name = std::string("mp3/") + stream;
     const auto bit = brktest::ReadWholeFile(brktest::TestDataPath(name + ".bit"));
     const auto pcm = brktest::ReadWholeFile(brktest::TestDataPath(name + ".pcm"));
     ASSERT_TRUE(bit && pcm);
@@ -75,6 +75,15 @@ TEST_P(MpegConformance, DecodesToFullAccuracy) {
     const double rms = std::sqrt(sum / double(n)) / 32768.0;
     EXPECT_LT(rms, std::pow(2.0, -15) / std::sqrt(12.0)) << "RMS " << rms;
     EXPECT_LE(worst, 2) << "worst difference at sample " << worstAt;
+}
+
+TEST_P(MpegConformance, DecodesToFullAccuracy) {
+    BRK_REQUIRE_TESTDATA(std::string("mp3/") + GetParam() + ".bit");
+    ExpectFullAccuracy(GetParam());
+    // The plain SIMD path of the synthesis as well, where the wide one is the default.
+    const bool wide = mpeg::UseWideSynthesis(false);
+    ExpectFullAccuracy(GetParam());
+    mpeg::UseWideSynthesis(wide);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, MpegConformance,
