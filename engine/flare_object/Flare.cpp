@@ -1,6 +1,7 @@
 #include "engine/flare_object/Flare.h"
 
 #include <cfloat>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <strings.h>
@@ -250,7 +251,8 @@ flare_c* flare_c::read(const char* name, const CMemoryFile& file, bool filtering
     if (!keyword_commands::has_header(loader, "FLARE"))
         return nullptr;
 
-    flare_c* flare = new flare_c(name, renderer);
+    // Owned here until the whole file is read: a fatal report that throws (tests, fuzzing) frees it.
+    std::unique_ptr<flare_c> flare(new flare_c(name, renderer));
     const flare_desc_c defaults;
     flare_desc_c desc;
     int map_size = kDefaultMapSize;
@@ -365,5 +367,5 @@ flare_c* flare_c::read(const char* name, const CMemoryFile& file, bool filtering
         const std::string location = std::string(loader.GetFileName()) + ", " + name;
         ErrorLog::Warn("Q5K", location.c_str(), "Ray tracing enabled!");
     }
-    return flare;
+    return flare.release();
 }

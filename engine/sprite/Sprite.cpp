@@ -1,6 +1,7 @@
 #include "engine/sprite/Sprite.h"
 
 #include <cfloat>
+#include <memory>
 #include <strings.h>
 
 #include "base/filesystem/MemoryFile.h"
@@ -160,7 +161,8 @@ sprite_c* sprite_c::read(const char* name, const CMemoryFile& file, renderer_c* 
     CScriptLoader loader(file);
     if (!keyword_commands::has_header(loader, "SPRITE"))
         return nullptr;
-    sprite_c* sprite = new sprite_c(name, renderer);
+    // Owned here until the whole file is read: a fatal report that throws (tests, fuzzing) frees it.
+    std::unique_ptr<sprite_c> sprite(new sprite_c(name, renderer));
     keyword_commands::read(loader, [&](const char* command) {
         if (strcasecmp(command, "Map") == 0) {
             const sprite_map_request_c map(loader);
@@ -169,7 +171,7 @@ sprite_c* sprite_c::read(const char* name, const CMemoryFile& file, renderer_c* 
         }
         return sprite->read_common_command(command, loader);
     });
-    return sprite;
+    return sprite.release();
 }
 
 sprite_map_request_c::sprite_map_request_c(const CScriptLoader& loader)
