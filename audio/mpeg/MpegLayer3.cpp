@@ -35,13 +35,23 @@ inline bool IsShort(const GranuleInfo& info) { return info.windowSwitching && in
 // The 18 independent outputs of the 36-point IMDCT of one subband's 18 lines.
 inline void LongImdctHalf(const float* x, const float (*basis)[20], float* z) {
 #if defined(__SSE2__)
-    __m128 acc[5] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps(),
+           a4 = _mm_setzero_ps();
+#pragma GCC unroll 18
     for (int k = 0; k < 18; ++k) {
-        if (x[k] == 0.0f) continue;
         const __m128 v = _mm_set1_ps(x[k]);
-        for (int q = 0; q < 5; ++q) acc[q] = _mm_add_ps(acc[q], _mm_mul_ps(v, _mm_load_ps(basis[k] + 4 * q)));
+        const float* b = basis[k];
+        a0 = _mm_add_ps(a0, _mm_mul_ps(v, _mm_load_ps(b)));
+        a1 = _mm_add_ps(a1, _mm_mul_ps(v, _mm_load_ps(b + 4)));
+        a2 = _mm_add_ps(a2, _mm_mul_ps(v, _mm_load_ps(b + 8)));
+        a3 = _mm_add_ps(a3, _mm_mul_ps(v, _mm_load_ps(b + 12)));
+        a4 = _mm_add_ps(a4, _mm_mul_ps(v, _mm_load_ps(b + 16)));
     }
-    for (int q = 0; q < 5; ++q) _mm_store_ps(z + 4 * q, acc[q]);
+    _mm_store_ps(z, a0);
+    _mm_store_ps(z + 4, a1);
+    _mm_store_ps(z + 8, a2);
+    _mm_store_ps(z + 12, a3);
+    _mm_store_ps(z + 16, a4);
 #else
     for (int j = 0; j < 20; ++j) z[j] = 0.0f;
     for (int k = 0; k < 18; ++k)
@@ -381,16 +391,7 @@ bool CLayer3::DecodeChannel(const FrameHeader& header, const SideInfo& side, int
         exponent = std::clamp(exponent, -512, 127);
         const float gain = tables.pow2Quarter[exponent + 512];
         const int bandEnd = std::min<int>(line + layout.widths[e], nonZero);
-        for (; line < bandEnd; ++line) {
-            const int q = quantised[line];
-            if (q == 0) {
-                xr[line] = 0.0f;
-            } else if (q > 0) {
-                xr[line] = tables.pow43[q] * gain;
-            } else {
-                xr[line] = -tables.pow43[-q] * gain;
-            }
-        }
+        for (; line < bandEnd; ++line) xr[line] = tables.pow43Signed[quantised[line] + kPow43Size - 1] * gain;
     }
     std::memset(xr + nonZero, 0, sizeof(float) * static_cast<std::size_t>(kLines - nonZero));
     return true;

@@ -150,7 +150,11 @@ Tables BuildTables() {
     for (int k = 0; k < 63; ++k) t.scaleFactors[k] = static_cast<float>(std::pow(2.0, (3 - k) / 3.0));
     t.scaleFactors[63] = 0.0f;
 
-    for (int i = 0; i < kPow43Size; ++i) t.pow43[i] = static_cast<float>(std::pow(static_cast<double>(i), 4.0 / 3.0));
+    for (int i = 0; i < kPow43Size; ++i) {
+        t.pow43[i] = static_cast<float>(std::pow(static_cast<double>(i), 4.0 / 3.0));
+        t.pow43Signed[kPow43Size - 1 + i] = t.pow43[i];
+        t.pow43Signed[kPow43Size - 1 - i] = -t.pow43[i];
+    }
     for (int e = -512; e < 128; ++e) t.pow2Quarter[e + 512] = static_cast<float>(std::pow(2.0, e / 4.0));
 
     for (int i = 0; i < 36; ++i) t.imdctWindow[0][i] = static_cast<float>(std::sin(pi / 36 * (i + 0.5)));

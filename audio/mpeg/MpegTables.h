@@ -49,8 +49,9 @@ struct Tables {
     float dctFactors[32];
     // Layer I and II scale-factor multipliers 2^(1 - k/3), k = 0..62.
     float scaleFactors[64];
-    // Layer III: |x|^(4/3).
+    // Layer III: |x|^(4/3), and sign(x) |x|^(4/3) at index x + kPow43Size - 1.
     float pow43[kPow43Size];
+    float pow43Signed[2 * kPow43Size - 1];
     // Layer III: 2^(e/4) for e = -512..127 at index e + 512.
     float pow2Quarter[640];
     // Layer III IMDCT windows per block type (0 normal, 1 start, 3 stop; 2 unused) and the short one.
