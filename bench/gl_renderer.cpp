@@ -118,6 +118,16 @@ scene_t& scene() {
     return s;
 }
 
+// The share of pixels the last frame drew on (both ways must draw the same picture).
+double ink_share() {
+    std::vector<unsigned char> p(kSize * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    int ink = 0;
+    for (int i = 0; i < kSize * kSize; ++i)
+        ink += (p[i * 4] | p[i * 4 + 1] | p[i * 4 + 2]) != 0 ? 1 : 0;
+    return static_cast<double>(ink) / (kSize * kSize);
+}
+
 void BM_RendererTriangles(benchmark::State& state) {
     scene_t& s = scene();
     for (auto _ : state) {
@@ -130,6 +140,7 @@ void BM_RendererTriangles(benchmark::State& state) {
         glFinish();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ink"] = ink_share();
     state.SetItemsProcessed(state.iterations() * kTriangles);
 }
 
@@ -164,6 +175,7 @@ void BM_PlainImmediateMode(benchmark::State& state) {
         glFinish();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ink"] = ink_share();
     state.SetItemsProcessed(state.iterations() * kTriangles);
 }
 

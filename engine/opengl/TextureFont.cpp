@@ -50,8 +50,8 @@ texture_font_c::texture_font_c(const char* face, float size, uint32_t style, con
     : renderer_(renderer) {
     const char* list = characters != nullptr ? characters : "";
     const std::size_t bytes = std::strlen(list);
-    characters_ = new char[bytes + 1];
-    std::memcpy(characters_, list, bytes + 1);
+    characters_ = std::make_unique<char[]>(bytes + 1);
+    std::memcpy(characters_.get(), list, bytes + 1);
     glyph_count_ = static_cast<int32_t>(plat::codepage::CharCount(reinterpret_cast<const unsigned char*>(list)));
     char words[64];
     style_words(words, sizeof words, style);
@@ -59,11 +59,8 @@ texture_font_c::texture_font_c(const char* face, float size, uint32_t style, con
     build(face, size, style, smooth);
 }
 
-texture_font_c::~texture_font_c() {
-    delete map_;
-    delete[] characters_;
-    delete[] glyphs_;
-}
+// The map gives its texture reference back to the cache.
+texture_font_c::~texture_font_c() = default;
 
 void texture_font_c::build(const char* face, float size, uint32_t style, bool smooth) {
     // The character height of `size` points on the screen's vertical resolution.
@@ -71,10 +68,12 @@ void texture_font_c::build(const char* face, float size, uint32_t style, bool sm
                                         -0.013888889f);
     std::unique_ptr<plat::Font> font = make_font(face, height, style);
     const plat::FontMetrics metrics = font->GetMetrics();
+    if (metrics.height <= 0)
+        ErrorLog::Fatal(kModule, face, "Could not get font metrics!");
     cell_height_ = metrics.height;
     line_gap_ = metrics.externalLeading;
     texture_width_ = texture_height_ = renderer_->get_max_texture_size();
-    glyphs_ = new texture_glyph_t[glyph_count_ > 0 ? glyph_count_ : 1];
+    glyphs_ = std::make_unique<texture_glyph_t[]>(static_cast<std::size_t>(glyph_count_ > 0 ? glyph_count_ : 1));
 
     // The Unicode character of each glyph.
     std::vector<char32_t> unicode(static_cast<std::size_t>(glyph_count_));
@@ -82,7 +81,7 @@ void texture_font_c::build(const char* face, float size, uint32_t style, bool sm
         for (int32_t i = 0; i < glyph_count_; ++i)
             unicode[static_cast<std::size_t>(i)] = plat::codepage::ToUnicode(static_cast<uint8_t>(first_ + i));
     } else {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(characters_);
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(characters_.get());
         for (int32_t i = 0; i < glyph_count_; ++i) {
             unicode[static_cast<std::size_t>(i)] = plat::codepage::ToUnicode(plat::codepage::NextChar(p));
             p += plat::codepage::CharSize(p);
@@ -116,6 +115,8 @@ void texture_font_c::build(const char* face, float size, uint32_t style, bool sm
         font = make_font(face, height * 2, style);
     const int32_t bw = texture_width_ * scale, bh = texture_height_ * scale;
     image_c coverage(bw, bh, IMAGE_FORMAT_GREY);
+    if (!coverage.is_valid())
+        ErrorLog::Fatal(kModule, face, "Could not create compatible bitmap!");
     coverage.fill(0);
     for (int32_t i = 0; i < glyph_count_; ++i) {
         const texture_glyph_t& g = glyphs_[i];
@@ -133,7 +134,7 @@ void texture_font_c::build(const char* face, float size, uint32_t style, bool sm
         std::memcpy(alpha.row(y), coverage.row(y), static_cast<std::size_t>(texture_width_));
 
     const texture_desc_c request(nullptr, &colour, name_, &alpha, false, false, false, false, true);
-    map_ = new still_map_c(renderer_, request);
+    map_ = std::make_unique<still_map_c>(renderer_, request);
 }
 
 const texture_glyph_t* texture_font_c::find_glyph(uint32_t character) const {
@@ -143,7 +144,7 @@ const texture_glyph_t* texture_font_c::find_glyph(uint32_t character) const {
             return nullptr;
         return &glyphs_[index];
     }
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(characters_);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(characters_.get());
     for (int32_t i = 0; i < glyph_count_ && *p != 0; ++i) {
         if (plat::codepage::NextChar(p) == character)
             return &glyphs_[i];

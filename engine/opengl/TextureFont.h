@@ -6,6 +6,7 @@
 // of the same description share one texture.
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/codepage/CodePage.h"
 
@@ -74,7 +75,7 @@ public:
     void layout(int32_t x, int32_t y, const char* text, bool multibyte, const float* colours,
                 const float* transparencies, Sink&& sink) const;
 
-    map_c* get_map() const { return map_; }
+    map_c* get_map() const { return map_.get(); }
     int32_t get_texture_width() const { return texture_width_; }
     int32_t get_texture_height() const { return texture_height_; }
     int32_t get_cell_height() const { return cell_height_; }
@@ -88,15 +89,15 @@ private:
     // The code of the character at `p` and its length in bytes (0 at the end).
     static uint32_t next_char(const unsigned char* p, bool multibyte, std::size_t& length);
 
-    map_c* map_ = nullptr;
+    std::unique_ptr<map_c> map_;
     int32_t texture_width_ = 0;
     int32_t texture_height_ = 0;
     int32_t cell_height_ = 0;
     int32_t line_gap_ = 0;
     int32_t first_ = 0;
-    char* characters_ = nullptr; // list font
+    std::unique_ptr<char[]> characters_; // list font
     int32_t glyph_count_ = 0;
-    texture_glyph_t* glyphs_ = nullptr;
+    std::unique_ptr<texture_glyph_t[]> glyphs_;
     renderer_c* renderer_;
     char name_[128] = {};
 };

@@ -124,5 +124,18 @@ TEST_F(TextureFontTest, ListFontOfPolishLetters) {
     EXPECT_GT(ink(0, 0, kSize, kSize), 10);
 }
 
+TEST_F(TextureFontTest, GlyphsThatDoNotFitAreFatal) {
+    renderer->restrict_driver(renderer->get_state().get_extensions(), renderer->get_state().get_unit_count(), 64);
+    auto error = CatchFatal([&] { texture_font_c font("DejaVu Sans", 30.0f, 0, 32, 126, false, renderer.get()); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_STREQ(error->module(), "Q5K");
+    EXPECT_STREQ(error->location(), "DejaVu Sans");
+    EXPECT_STREQ(error->message(), "Out of texture!");
+    // A few digits fit, across several rows of the small texture.
+    texture_font_c digits("DejaVu Sans", 12.0f, 0, '0', '9', false, renderer.get());
+    EXPECT_LE(digits.get_texture_width(), 64);
+    EXPECT_GT(digits.find_glyph('9')->y, 0);
+}
+
 } // namespace
 } // namespace brktest
