@@ -188,27 +188,53 @@ std::vector<cubic_tap_t> bicubic_taps(int32_t n, int32_t count)
     return taps;
 }
 
+// The horizontal pass of one source row: for every destination column and channel, the sum of the
+// four column samples times their weights.
+template <int C>
+void bicubic_row(const uint8_t* row, const std::vector<cubic_tap_t>& cols, double* out)
+{
+    for (const cubic_tap_t& cx : cols)
+        for (int c = 0; c < C; ++c) {
+            const uint8_t* s = row + c;
+            *out++ = cx.weight[0] * s[cx.index[0] * C] + cx.weight[1] * s[cx.index[1] * C] +
+                     cx.weight[2] * s[cx.index[2] * C] + cx.weight[3] * s[cx.index[3] * C];
+        }
+}
+
 template <int C>
 void scale_bicubic(const image_c& src, uint8_t* dst, int32_t new_width, int32_t new_height)
 {
     const std::vector<cubic_tap_t> cols = bicubic_taps(src.width, new_width);
     const std::vector<cubic_tap_t> rows = bicubic_taps(src.height, new_height);
+    // Neighbouring destination rows share source rows: the horizontal sums of the four rows last used
+    // are kept, and each source row's sums are computed once while they are needed.
+    const std::size_t line = static_cast<std::size_t>(new_width) * C;
+    std::vector<double> sums(4 * line);
+    int32_t held[4] = {-1, -1, -1, -1};
     for (const cubic_tap_t& ry : rows) {
-        const uint8_t* r[4] = {src.row(ry.index[0]), src.row(ry.index[1]), src.row(ry.index[2]),
-                               src.row(ry.index[3])};
-        for (const cubic_tap_t& cx : cols) {
-            for (int c = 0; c < C; ++c) {
-                double sum = 0.0;
-                for (int j = 0; j < 4; ++j) {
-                    const uint8_t* s = r[j] + c;
-                    const double across = cx.weight[0] * s[cx.index[0] * C] + cx.weight[1] * s[cx.index[1] * C] +
-                                          cx.weight[2] * s[cx.index[2] * C] + cx.weight[3] * s[cx.index[3] * C];
-                    sum += ry.weight[j] * across;
-                }
-                // Truncated toward zero, then limited to a byte.
-                const int32_t v = static_cast<int32_t>(sum);
-                *dst++ = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        const double* across[4];
+        for (int j = 0; j < 4; ++j) {
+            const int32_t wanted = ry.index[j];
+            int slot = 0;
+            while (slot < 4 && held[slot] != wanted)
+                ++slot;
+            if (slot == 4) {
+                // A slot whose row this destination row does not use.
+                slot = 0;
+                while (held[slot] == ry.index[0] || held[slot] == ry.index[1] || held[slot] == ry.index[2] ||
+                       held[slot] == ry.index[3])
+                    ++slot;
+                bicubic_row<C>(src.row(wanted), cols, &sums[static_cast<std::size_t>(slot) * line]);
+                held[slot] = wanted;
             }
+            across[j] = &sums[static_cast<std::size_t>(slot) * line];
+        }
+        for (std::size_t i = 0; i < line; ++i) {
+            const double sum = ry.weight[0] * across[0][i] + ry.weight[1] * across[1][i] +
+                               ry.weight[2] * across[2][i] + ry.weight[3] * across[3][i];
+            // Truncated toward zero, then limited to a byte.
+            const int32_t v = static_cast<int32_t>(sum);
+            *dst++ = static_cast<uint8_t>(std::clamp(v, 0, 255));
         }
     }
 }
