@@ -11,6 +11,7 @@ struct SCase {
     const char* name;
     const char* source; // "\n" stands for the line end "\r\n"
     const char* expected;
+    const char* text = nullptr; // the full GetText of the error, where given
 };
 
 const SCase kCases[] = {
@@ -38,7 +39,7 @@ const SCase kCases[] = {
     {"divide_is_float", "float r; r = 7 / 2;", "float:3.5"},
     {"divide_negative", "float r; r = -7 / 2;", "float:-3.5"},
     {"divide_float", "float r; r = 5.0 / 2;", "float:2.5"},
-    {"divide_zero", "float r; r = 5 / 0;", "E46 @0:15"},
+    {"divide_zero", "float r; r = 5 / 0;", "E46 @0:15", "Dzielenie przez zero\r\n\r\ncol: 15, row: 0 \r\n"},
     {"divide_zero_float", "float r; r = 5 / 0.0;", "E46 @0:15"},
     {"float_sum", "float r; r = 2 + 1.5;", "float:3.5"},
     {"unsigned_difference_is_long", "float r; r = 3u - 5u;", "float:-2"},
@@ -94,7 +95,7 @@ const SCase kCases[] = {
     {"empty_brackets", "long r; long a[3]; r = a[];", "E43 @0:24"},
     {"unknown_name", "long r; r = zz;", "E42 @0:12"},
     {"keyword_variable", "long if;", "E36 @0:5"},
-    {"variable_twice", "long a; long a;", "E37 @0:13 [a]"},
+    {"variable_twice", "long a; long a;", "E37 @0:13 [a]", "Proba redefinicji zmiennej: a\r\na\r\ncol: 13, row: 0 \r\n"},
     {"unknown_type_before_name", "foo x;", "E30 @0:0 [foo]"},
 
     // Control flow.
@@ -134,7 +135,8 @@ const SCase kCases[] = {
     {"by_reference_needs_lvalue", "long r; void set(long& x){ x = 9; } set(5);", "E72 @0:40 [ arg nr 1]"},
     {"by_reference_needs_type", "long r; float f; void set(long& x){ x = 9; } set(f);", "E71 @0:49 [ arg nr 1]"},
     {"by_value_stays_local", "long r; void set(long x){ x = 9; } r = 1; set(r);", "long:1"},
-    {"argument_conversion", "long r; void p(string s){ } p(5);", "E71 @0:30 [ arg nr 1]"},
+    {"argument_conversion", "long r; void p(string s){ } p(5);", "E71 @0:30 [ arg nr 1]",
+     "Blad w typie przekazanego argumentu arg nr 1\r\n arg nr 1\r\ncol: 30, row: 0 \r\n"},
     {"void_argument", "long r; void q(){ } void p(long x){ } p(q());", "E70 @0:40 [ arg nr 1]"},
     {"argument_count", "long r; void p(long x){ } p(1, 2);", "E69 @0:26"},
     {"empty_argument", "long r; void p(long x, long y){ } p(1, );", "E68 @0:39"},
@@ -152,7 +154,8 @@ const SCase kCases[] = {
     {"external_struct", "struct S { long a; }; external void g(S s);", "E78 @0:36"},
     {"external_in_procedure", "void p(){ external void g(long a); }", "E65 @0:24"},
     {"external_with_body", "external void g(long a){ }", "E77 @0:23"},
-    {"external_unbound", "long r; external void g(long a); g(1);", "E79 @0:33 [g]"},
+    {"external_unbound", "long r; external void g(long a); g(1);", "E79 @0:33 [g]",
+     "Proba wykonania nie dolaczonej zewnetrznej proceduryg\r\ng\r\ncol: 33, row: 0 \r\n"},
     {"global_operator", "long r; long g; long f(){ long g; g = 5; r = ::g + g; return 0; } g = 2; long q; q = f();", "long:7"},
     {"statement_global_operator", "long r; ::r = 1;", "E24 @0:8"},
     {"global_operator_unknown", "long r; r = ::nothere;", "E42 @0:14"},
@@ -201,7 +204,8 @@ const SCase kCases[] = {
     {"macro_nested_call_argument", "#define F(a,b) a-b\n#define G(x,y) x+y\nlong r; r = F(G(1,2),3);", "long:0"},
     {"macro_calls_macro_with_parameter", "#define SQ(x) x*x\n#define TWICE(y) SQ(y)+SQ(y)\nlong r; r = TWICE(3);", "long:18"},
     {"macro_in_string", "#define A 5\nstring r; r = \"A\";", "string:A"},
-    {"macro_wrong_count", "#define F(a,b) a\nlong r; r = F(1);", "E18 @1:12 [in macrodefinition: F(1)]"},
+    {"macro_wrong_count", "#define F(a,b) a\nlong r; r = F(1);", "E18 @1:12 [in macrodefinition: F(1)]",
+     "Zla liczba argumentow dla makrain macrodefinition: F(1)\r\nin macrodefinition: F(1)\r\ncol: 12, row: 1 \r\n"},
     {"macro_blank_before_paren", "#define F(a) a\nlong r; r = F (1);", "E13 @1:12"},
     {"macro_blank_before_parameter_list", "#define F (4)\nlong r; r = F;", "long:4"},
     {"macro_redefined", "#define A 1\n#define A 2\nlong r;", "E10 @1:0 [A]"},
@@ -227,7 +231,8 @@ const SCase kCases[] = {
     {"comment_between", "long r; r = 1/* c */+2;", "long:3"},
     {"comment_unclosed_cuts", "long r; r = 5; /* r = 6;", "long:5"},
     {"comment_in_string", "string r; r = \"/*x*/\";", "string:/*x*/"},
-    {"comment_string_line_end", "string r; r = \"ab\nc\";", "E2 @0:17"},
+    {"comment_string_line_end", "string r; r = \"ab\nc\";", "E2 @0:17",
+     "Oczekiwano zakonczenia stalej typu string znakiem \"\r\n\r\ncol: 17, row: 0 \r\n"},
     {"decimal_and_hex_escapes", "string r; r = \"\\65\\x41\\xG\";", "string:AAxG"},
     {"control_escapes", "long r; r = \"\\n\\t\\r\" == \"\\10\\9\\13\";", "long:1"},
     {"adjacent_literals", "string r; r = \"one\"\n\"two\";", "string:onetwo"},
@@ -246,6 +251,8 @@ TEST_P(ScriptLanguageTable, RunsToExpectedOutcome)
     const SCase& c = GetParam();
     const scripttest::SOutcome outcome = scripttest::RunScript(scripttest::Crlf(c.source));
     EXPECT_EQ(scripttest::DescribeOutcome(outcome), c.expected) << c.source;
+    if (c.text)
+        EXPECT_EQ(outcome.text, c.text) << c.source;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptLanguageTable, ::testing::ValuesIn(kCases),
