@@ -59,6 +59,37 @@ inline void LongImdctHalf(const float* x, const float (*basis)[20], float* z) {
 #endif
 }
 
+// The long IMDCT of one subband, windowed and overlapped: 18 output samples, the next overlap kept.
+inline void LongImdct(const float* x, const Tables& tables, const float* window, float* overlap, float* result) {
+    alignas(16) float z[20];
+    LongImdctHalf(x, tables.imdctLong, z);
+    // Outputs 0..17: z[0..8] then their negated mirror; 18..35: z[9..17] and their mirror.
+    for (int i = 0; i < 9; ++i) {
+        result[i] = z[i] * window[i] + overlap[i];
+        result[17 - i] = overlap[17 - i] - z[i] * window[17 - i];
+    }
+    for (int i = 0; i < 9; ++i) {
+        overlap[i] = z[9 + i] * window[18 + i];
+        overlap[17 - i] = z[9 + i] * window[35 - i];
+    }
+}
+
+// The three short IMDCTs of one subband (lines interleaved by window), windowed, placed at 6, 12
+// and 18 of the 36 outputs and overlapped.
+inline void ShortImdct(const float* x, const Tables& tables, float* overlap, float* result) {
+    float y[36] = {};
+    for (int w = 0; w < 3; ++w)
+        for (int i = 0; i < 12; ++i) {
+            float z = 0.0f;
+            for (int k = 0; k < 6; ++k) z += x[3 * k + w] * tables.imdctShort[k][i];
+            y[6 + 6 * w + i] += z * tables.shortWindow[i];
+        }
+    for (int t = 0; t < 18; ++t) {
+        result[t] = y[t] + overlap[t];
+        overlap[t] = y[18 + t];
+    }
+}
+
 } // namespace
 
 // The scale-factor bands of one granule as a run of entries: long bands first, then short bands
@@ -530,35 +561,12 @@ void CLayer3::Synthesise(const GranuleInfo& info, const BandLayout& layout, int 
         if (sb >= dataSubbands) {
             for (int t = 0; t < 18; ++t) result[t] = overlap[t];
             std::memset(overlap, 0, sizeof(float) * 18);
+        } else if (shortBlocks && !(info.mixed && sb < 2)) {
+            ShortImdct(xr + 18 * sb, tables, overlap, result);
         } else {
-            const float* x = xr + 18 * sb;
-            alignas(16) float y[36];
-            if (shortBlocks && !(info.mixed && sb < 2)) {
-                std::memset(y, 0, sizeof(y));
-                for (int w = 0; w < 3; ++w)
-                    for (int i = 0; i < 12; ++i) {
-                        float z = 0.0f;
-                        for (int k = 0; k < 6; ++k) z += x[3 * k + w] * tables.imdctShort[k][i];
-                        y[6 + 6 * w + i] += z * tables.shortWindow[i];
-                    }
-            } else {
-                // With the mixed flag the two lowest subbands use the normal window, whatever the
-                // block type.
-                const float* window = tables.imdctWindow[(info.mixed && sb < 2) || shortBlocks ? 0 : info.blockType];
-                alignas(16) float z[20];
-                LongImdctHalf(x, tables.imdctLong, z);
-                for (int i = 0; i < 9; ++i) {
-                    y[i] = z[i];
-                    y[17 - i] = -z[i];
-                    y[18 + i] = z[9 + i];
-                    y[35 - i] = z[9 + i];
-                }
-                for (int i = 0; i < 36; ++i) y[i] *= window[i];
-            }
-            for (int t = 0; t < 18; ++t) {
-                result[t] = y[t] + overlap[t];
-                overlap[t] = y[18 + t];
-            }
+            // With the mixed flag the two lowest subbands use the normal window, whatever the block type.
+            const int type = (info.mixed && sb < 2) || shortBlocks ? 0 : info.blockType;
+            LongImdct(xr + 18 * sb, tables, tables.imdctWindow[type], overlap, result);
         }
         if (sb & 1)
             for (int t = 1; t < 18; t += 2) result[t] = -result[t];
