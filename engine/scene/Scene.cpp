@@ -77,15 +77,30 @@ process_c* scene_c::find_postprocess(const char* name) const
     return p;
 }
 
+namespace {
+
+// A normalised rectangle value as the renderer can turn it into pixels: values from a file may be
+// anything, and a pixel count must stay an integer. Every sensible rectangle lies well inside.
+float screen_fraction(float v)
+{
+    constexpr float kLimit = 4.0f;
+    if (!(v > -kLimit))
+        return v != v ? 0.0f : -kLimit;
+    return v < kLimit ? v : kLimit;
+}
+
+} // namespace
+
 void scene_c::render(float time)
 {
     light_table_.clear();
     object_table_.clear();
 
     if (renderer_) {
-        const float background[4] = {background_location[0], background_location[1], background_size[0],
-                                     background_size[1]};
-        const float viewport[4] = {viewport_location[0], viewport_location[1], viewport_size[0], viewport_size[1]};
+        const float background[4] = {screen_fraction(background_location[0]), screen_fraction(background_location[1]),
+                                     screen_fraction(background_size[0]), screen_fraction(background_size[1])};
+        const float viewport[4] = {screen_fraction(viewport_location[0]), screen_fraction(viewport_location[1]),
+                                   screen_fraction(viewport_size[0]), screen_fraction(viewport_size[1])};
         renderer_->set_background_rect_normalised(background);
         renderer_->set_viewport_normalised(viewport);
         renderer_->clear(background_color, (flags & SCENE_CLEAR_COLOR) != 0, (flags & SCENE_CLEAR_DEPTH) != 0,

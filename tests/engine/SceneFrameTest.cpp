@@ -201,6 +201,17 @@ TEST(SceneFrame, SwitchesAndSettingsReachTheRenderer)
     EXPECT_EQ(f.r.log.count("draw_bounds"), 1);
 }
 
+TEST(SceneFrame, RectanglesFromFilesStayInPixelRange)
+{
+    fixture_c f;
+    f.scene->viewport_size[0] = 1e30f;
+    f.scene->viewport_location[1] = NAN;
+    f.scene->background_location[0] = -INFINITY;
+    f.frame();
+    EXPECT_EQ(f.r.log.lines("set_viewport")[0], "set_viewport(0, 0, 3200, 600)");
+    EXPECT_EQ(f.r.log.lines("set_background_rect")[0], "set_background_rect(-3200, 0, 800, 600)");
+}
+
 TEST(SceneFrame, GlobalDissolveAndTransparency)
 {
     fixture_c f;
