@@ -101,6 +101,22 @@ Storage* BuildAll() {
     }
     h.quadA = {s->quadA.pool.data(), s->quadA.rootBits};
     h.quadB = {s->quadB.pool.data(), s->quadB.rootBits};
+    for (int t = 0; t < 2; ++t)
+        for (std::uint64_t bits = 0; bits < 1024; ++bits) {
+            const std::uint64_t window = bits << 54;
+            int used = 0;
+            const int symbol = HuffmanDecode(t ? h.quadB : h.quadA, window, used);
+            QuadEntry& entry = h.quads[t][bits];
+            for (int k = 0; k < 4; ++k) {
+                int v = (symbol >> (3 - k)) & 1;
+                if (v) {
+                    if ((window << used) >> 63) v = -v;
+                    ++used;
+                }
+                entry.values[k] = static_cast<std::int8_t>(v);
+            }
+            entry.bits = static_cast<std::uint8_t>(used);
+        }
     return s;
 }
 

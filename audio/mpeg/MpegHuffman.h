@@ -17,11 +17,19 @@ struct HuffmanLookup {
     int rootBits = 0;
 };
 
+// A quadruple with its sign bits, looked up by the next 10 bits of the stream (the longest code, 6
+// bits, plus four sign bits): the four values and the bits they take.
+struct QuadEntry {
+    std::int8_t values[4];
+    std::uint8_t bits;
+};
+
 struct HuffmanTables {
     HuffmanLookup pairs[32]; // by table number; tables 0, 4 and 14 are empty
     int linbits[32];
     HuffmanLookup quadA;
     HuffmanLookup quadB;
+    QuadEntry quads[2][1024]; // tables A and B
 };
 
 // The shared lookup tables, built on first use.

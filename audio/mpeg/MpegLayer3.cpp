@@ -383,21 +383,13 @@ bool CLayer3::DecodeChannel(const FrameHeader& header, const SideInfo& side, int
         }
     }
 
-    const HuffmanLookup& quad = info.count1Table ? huffman.quadB : huffman.quadA;
+    const QuadEntry* quads = huffman.quads[info.count1Table];
     while (i <= kLines - 4 && reader.Position() < end) {
-        const std::uint64_t window = reader.Window();
-        int used = 0;
-        const int symbol = HuffmanDecode(quad, window, used);
-        int values[4] = {(symbol >> 3) & 1, (symbol >> 2) & 1, (symbol >> 1) & 1, symbol & 1};
-        for (int& v : values)
-            if (v) {
-                if ((window << used) >> 63) v = -v;
-                ++used;
-            }
-        reader.Skip(static_cast<std::size_t>(used));
+        const QuadEntry& q = quads[reader.Window() >> 54];
+        reader.Skip(q.bits);
         // A quadruple that runs past the end of the granule's data is not part of it.
         if (reader.Position() > end) break;
-        for (int k = 0; k < 4; ++k) quantised[i + k] = values[k];
+        for (int k = 0; k < 4; ++k) quantised[i + k] = q.values[k];
         i += 4;
     }
     int nonZero = i;
