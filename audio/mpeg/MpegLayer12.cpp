@@ -24,6 +24,35 @@ void Silence(SubbandBuffer& out, int firstSlot, int slots) {
     for (int ch = 0; ch < 2; ++ch) std::memset(out[ch][firstSlot], 0, sizeof(float) * 32 * slots);
 }
 
+// The three base-`steps` digits of every grouped code word (3, 5 and 9 steps), lowest first, so
+// that no division is needed per code word. Code words past steps^3 give a top digit past the
+// quantiser's range, as the arithmetic would.
+class GroupedCodes {
+public:
+    GroupedCodes() {
+        Fill(3, 5, three_);
+        Fill(5, 7, five_);
+        Fill(9, 10, nine_);
+    }
+    const std::uint8_t* Digits(int steps, std::uint32_t code) const {
+        const std::uint8_t(*table)[3] = steps == 3 ? three_ : steps == 5 ? five_ : nine_;
+        return table[code];
+    }
+
+private:
+    template <std::size_t N>
+    static void Fill(int steps, int bits, std::uint8_t (&table)[N][3]) {
+        for (int code = 0; code < (1 << bits); ++code) {
+            table[code][0] = static_cast<std::uint8_t>(code % steps);
+            table[code][1] = static_cast<std::uint8_t>(code / steps % steps);
+            table[code][2] = static_cast<std::uint8_t>(code / steps / steps);
+        }
+    }
+    std::uint8_t three_[32][3];
+    std::uint8_t five_[128][3];
+    std::uint8_t nine_[1024][3];
+};
+
 int StereoBound(const FrameHeader& header, int limit) {
     if (header.mode == kMono) return 0;
     if (header.mode != kJointStereo) return limit;
@@ -103,6 +132,7 @@ bool DecodeLayer1(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
 }
 
 bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& out) {
+    static const GroupedCodes groups;
     const Tables& tables = GetTables();
     const AllocationTable& table = kAllocationTables[SelectAllocationTable(header)];
     const int channels = header.Channels();
@@ -183,12 +213,8 @@ bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
                 const QuantClass& q = kQuantClasses[quant[ch][sb] - 1];
                 std::uint32_t codes[3];
                 if (q.grouped) {
-                    std::uint32_t code = reader.Read(q.bits);
-                    const std::uint32_t steps = static_cast<std::uint32_t>(q.steps);
-                    for (int i = 0; i < 3; ++i) {
-                        codes[i] = code % steps;
-                        code /= steps;
-                    }
+                    const std::uint8_t* digits = groups.Digits(q.steps, reader.Read(q.bits));
+                    for (int i = 0; i < 3; ++i) codes[i] = digits[i];
                 } else {
                     for (int i = 0; i < 3; ++i) codes[i] = reader.Read(q.bits);
                 }
