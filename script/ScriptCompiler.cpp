@@ -327,7 +327,7 @@ CScriptCompiler::Holder CScriptCompiler::CompileStatement(SBlock& block)
     if (name == "for")
         return CompileFor(block, start.Position());
     if (name == "return")
-        return CompileReturn(start.Position());
+        return CompileReturn();
     if (name == "break")
         return CompileEscape("break", EScriptOp::Break, start.Position());
     if (name == "continue")
@@ -566,9 +566,9 @@ CScriptCompiler::Holder CScriptCompiler::CompileFor(SBlock& block, const SScript
     return node;
 }
 
-CScriptCompiler::Holder CScriptCompiler::CompileReturn(const SScriptPosition& at)
+CScriptCompiler::Holder CScriptCompiler::CompileReturn()
 {
-    (void)at;
+    // The node carries the position reached behind the keyword.
     Holder node = std::make_unique<CScriptNode>(kScriptNodeOperator, "return", m_cursor.Position());
     node->op = EScriptOp::Return;
     SkipBlanks();

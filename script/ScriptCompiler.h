@@ -51,7 +51,7 @@ private:
     Holder CompileStatement(SBlock& block);
     Holder CompileIf(SBlock& block, const SScriptPosition& at);
     Holder CompileFor(SBlock& block, const SScriptPosition& at);
-    Holder CompileReturn(const SScriptPosition& at);
+    Holder CompileReturn();
     Holder CompileEscape(const char* keyword, EScriptOp op, const SScriptPosition& at);
     void CompileStruct(SBlock& block);
     void CompileExternal(SBlock& block);

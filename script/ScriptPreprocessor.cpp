@@ -133,18 +133,9 @@ void CScriptPreprocessor::Splice(size_t at, size_t removeCount, const uint8_t* d
         e.SetDetail("Out of memory!");
         throw e;
     }
-    std::vector<uint8_t> newText;
-    std::vector<SScriptPosition> newPos;
-    newText.reserve(text.size() - removeCount + count);
-    newPos.reserve(newText.capacity());
-    newText.insert(newText.end(), text.begin(), text.begin() + static_cast<ptrdiff_t>(at));
-    newText.insert(newText.end(), data, data + count);
-    newText.insert(newText.end(), text.begin() + static_cast<ptrdiff_t>(at + removeCount), text.end());
-    newPos.insert(newPos.end(), pos.begin(), pos.begin() + static_cast<ptrdiff_t>(at));
-    newPos.insert(newPos.end(), positions, positions + count);
-    newPos.insert(newPos.end(), pos.begin() + static_cast<ptrdiff_t>(at + removeCount), pos.end());
-    text.swap(newText);
-    pos.swap(newPos);
+    Cut(at, removeCount);
+    text.insert(text.begin() + static_cast<ptrdiff_t>(at), data, data + count);
+    pos.insert(pos.begin() + static_cast<ptrdiff_t>(at), positions, positions + count);
 }
 
 void CScriptPreprocessor::Run()
@@ -225,29 +216,32 @@ size_t CScriptPreprocessor::Define(size_t at, size_t after)
     return at;
 }
 
+const SScriptInclude* CScriptPreprocessor::FindInclude(uint16_t file) const
+{
+    // File numbers are given in the order of the records, from 1.
+    const auto& includes = m_program.m_includes;
+    if (file == 0 || file > includes.size())
+        return nullptr;
+    const SScriptInclude& record = includes[file - 1u];
+    return record.file == file ? &record : nullptr;
+}
+
 int CScriptPreprocessor::IncludeDepth(uint16_t file) const
 {
     int depth = 1;
-    // Walk up the chain of including files; bounded by the number of records.
-    for (size_t guard = 0; file != 0 && guard <= m_program.m_includes.size(); ++guard) {
-        const SScriptInclude* found = nullptr;
-        for (const SScriptInclude& inc : m_program.m_includes)
-            if (inc.file == file)
-                found = &inc;
-        if (!found)
-            break;
+    while (const SScriptInclude* record = FindInclude(file)) {
         ++depth;
-        file = found->parentFile;
+        if (record->parentFile >= file)
+            break; // parents always have smaller numbers
+        file = record->parentFile;
     }
     return depth;
 }
 
 const char* CScriptPreprocessor::DirectoryOf(uint16_t file) const
 {
-    if (file != 0)
-        for (const SScriptInclude& inc : m_program.m_includes)
-            if (inc.file == file)
-                return inc.directory.c_str();
+    if (const SScriptInclude* record = FindInclude(file))
+        return record->directory.c_str();
     return m_program.m_scriptDirectory.c_str();
 }
 
@@ -276,7 +270,7 @@ size_t CScriptPreprocessor::Include(size_t at, size_t after)
     const uint16_t holder = m_program.m_positions[at].file;
     if (IncludeDepth(holder) > CScriptProgram::kMaxIncludeDepth)
         throw CScriptException(8);
-    if (m_program.m_includes.size() >= 0xFFFF)
+    if (m_program.m_includes.size() >= CScriptProgram::kMaxIncludes)
         throw CScriptException(8);
 
     const CStr saved = ScriptFiles::GetCurrentDirectory();

@@ -9,6 +9,7 @@
 #include "script/ScriptPosition.h"
 
 class CScriptProgram;
+struct SScriptInclude;
 
 // Builds the position records of a file's bytes (plus one for the end marker): rows and columns from
 // 0, counted in 16 bits; only "\r\n" ends a row.
@@ -43,6 +44,7 @@ private:
     // From `from`, the index of the "#" of the "#else" or "#endif" that matches an open section
     // (nested sections skipped whole); code 20 when none.
     size_t FindSectionEnd(size_t from, bool elseMatches) const;
+    const SScriptInclude* FindInclude(uint16_t file) const;
     int IncludeDepth(uint16_t file) const;
     const char* DirectoryOf(uint16_t file) const;
 

@@ -61,8 +61,11 @@ public:
     static constexpr int kMaxCallDepth = 1000;
     // Expressions and statement blocks nested deeper than this are code 24.
     static constexpr int kMaxNesting = 200;
-    // Preprocessed sources beyond this size are code 3.
-    static constexpr size_t kMaxSourceSize = 64u << 20;
+    // Preprocessed sources beyond this size are code 3 (out of memory).
+    static constexpr size_t kMaxSourceSize = 16u << 20;
+    // More includes than this in one script are code 8, as includes nested too deep: a file included
+    // twice by itself would otherwise multiply without end.
+    static constexpr size_t kMaxIncludes = 1024;
     // The default largest number of variables of one declared variable.
     static constexpr int64_t kDefaultMaxArrayElements = 1 << 20;
 

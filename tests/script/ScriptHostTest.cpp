@@ -271,6 +271,14 @@ TEST(ScriptSource, IncludesNestAtMost128Deep)
         const scripttest::SOutcome o = scripttest::RunScript(Crlf("#include \"self.sss\"\n"), [](CScriptHost&) {}, &files);
         EXPECT_EQ(o.code, 8);
     }
+    {
+        // A file that includes itself twice would double at every level: the number of includes
+        // is bounded as well.
+        CMemoryFileProvider files;
+        files.Add("twice.sss", Crlf("#include \"twice.sss\"\n#include \"twice.sss\"\n"));
+        const scripttest::SOutcome o = scripttest::RunScript(Crlf("#include \"twice.sss\"\n"), [](CScriptHost&) {}, &files);
+        EXPECT_EQ(o.code, 8);
+    }
 }
 
 TEST(ScriptSource, MissingIncludeIsReportedByTheFileSystem)

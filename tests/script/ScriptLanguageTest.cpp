@@ -251,8 +251,9 @@ TEST_P(ScriptLanguageTable, RunsToExpectedOutcome)
     const SCase& c = GetParam();
     const scripttest::SOutcome outcome = scripttest::RunScript(scripttest::Crlf(c.source));
     EXPECT_EQ(scripttest::DescribeOutcome(outcome), c.expected) << c.source;
-    if (c.text)
+    if (c.text) {
         EXPECT_EQ(outcome.text, c.text) << c.source;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptLanguageTable, ::testing::ValuesIn(kCases),
