@@ -37,6 +37,20 @@ envelope_c::key_c* envelope_c::add_key()
     return &keys_.back();
 }
 
+envelope_c::key_c* envelope_c::add_keys(const float* values, float time, int32_t shape, float tension,
+                                       float continuity, float bias)
+{
+    key_c* k = add_key();
+    for (int c = 0; c < channels_; ++c)
+        k->values[c] = values ? values[c] : 0.0f;
+    k->time = time;
+    k->shape = shape;
+    k->tension = tension;
+    k->continuity = continuity;
+    k->bias = bias;
+    return k;
+}
+
 void envelope_c::write_key(const key_c& k) const
 {
     for (int c = 0; c < channels_; ++c)

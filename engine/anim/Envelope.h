@@ -39,6 +39,9 @@ public:
     // Appends one zeroed key (and its zeroed channel values) and answers it for the caller to fill.
     // The returned record stays valid until the next add_key.
     key_c* add_key();
+    // add_key filled at once: one value per channel, the time, the shape and the spline terms.
+    key_c* add_keys(const float* values, float time, int32_t shape, float tension = 0.0f, float continuity = 0.0f,
+                    float bias = 0.0f);
 
     // Writes the channel values at time t into the bound field.
     void evaluate(float t) const;

@@ -147,6 +147,22 @@ TEST(Envelope, AddKeyRepointsValuesAndCopiesAreIndependent)
     EXPECT_FLOAT_EQ(out[2], 47.0f);
 }
 
+TEST(Envelope, AddKeysFillsTheRecord)
+{
+    envelope_c e(2, 0);
+    const float a[2] = {1, 2}, b[2] = {3, 6};
+    e.add_keys(a, 0.0f, envelope_c::SHAPE_LINEAR);
+    envelope_c::key_c* k = e.add_keys(b, 2.0f, envelope_c::SHAPE_LINEAR, 0.5f, -0.5f, 0.25f);
+    EXPECT_FLOAT_EQ(k->tension, 0.5f);
+    EXPECT_FLOAT_EQ(k->continuity, -0.5f);
+    EXPECT_FLOAT_EQ(k->bias, 0.25f);
+    float out[2];
+    e.bind(out);
+    e.evaluate(1.0f);
+    EXPECT_FLOAT_EQ(out[0], 2.0f);
+    EXPECT_FLOAT_EQ(out[1], 4.0f);
+}
+
 TEST(Envelope, NothingHappensWithoutTargetOrKeys)
 {
     envelope_c e(1, 4);
