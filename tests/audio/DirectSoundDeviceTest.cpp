@@ -354,11 +354,19 @@ TEST_F(DirectSoundTest, MpegStreamsComeThroughTheMpegCode) {
     auto device = MakeDevice();
     BRK_REQUIRE_TESTDATA("mp3/l1-fl1.bit");
     files.Add("music\\a.mp3", ReadTestData("mp3/l1-fl1.bit"));
-    std::unique_ptr<CSoundStream> stream(device->CreateMp3Stream("music\\a.mp3", 0.5f, 16, 0));
-    if (!stream)
-        GTEST_SKIP() << "no MPEG stream maker linked";
+    std::unique_ptr<CSoundStream> stream(device->CreateMp3Stream("music\\a.mp3", 0.5f, 16, SOUND_LOOPED));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_NE(dynamic_cast<CDirectSoundStream*>(stream.get()), nullptr);
     EXPECT_GT(stream->GetChannels(), 0);
     EXPECT_EQ(stream->GetBitsPerSample(), 16);
+    EXPECT_TRUE(stream->Play());
+    Render(device->GetDirectSound(), 4410);
+    EXPECT_TRUE(stream->Update());
+    CAudioDevice library(0);
+    std::unique_ptr<CSoundStream> silent(library.CreateMp3Stream("music\\a.mp3", 0.5f, 16, 0));
+    ASSERT_NE(silent, nullptr);
+    EXPECT_EQ(dynamic_cast<CDirectSoundStream*>(silent.get()), nullptr);
+    EXPECT_EQ(silent->GetChannels(), stream->GetChannels());
 }
 
 TEST(DirectSoundSilent, WithoutOutputEverySourceAnswersAsTheLibrarys) {
