@@ -855,6 +855,7 @@ bool CScriptInterpreter::ExecuteReturn(SContext& ctx, const CScriptNode& node, C
 
 bool CScriptInterpreter::EvaluateConstant(CScriptProgram& program, const CScriptNode& node, int64_t& value)
 {
+    CScriptProgram::CRunScope run(program);
     CScriptInterpreter interpreter(program);
     Temporaries temporaries;
     SContext ctx{&program.m_global, &temporaries};

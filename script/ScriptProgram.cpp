@@ -7,31 +7,6 @@
 
 namespace {
 
-// Marks the outermost run of a program: the step budget starts afresh and the stack guard measures
-// from here. Runs nested through callbacks share the outer run's limits.
-class CRunScope {
-public:
-    CRunScope(int& depth, const char*& stackBase, uint64_t& stepsLeft, uint64_t budget) : m_depth(depth), m_stackBase(stackBase)
-    {
-        if (m_depth++ == 0) {
-            m_stackBase = static_cast<const char*>(__builtin_frame_address(0));
-            stepsLeft = budget;
-            g_scriptCopyWork = 0;
-        }
-    }
-    ~CRunScope()
-    {
-        if (--m_depth == 0)
-            m_stackBase = nullptr;
-    }
-    CRunScope(const CRunScope&) = delete;
-    CRunScope& operator=(const CRunScope&) = delete;
-
-private:
-    int& m_depth;
-    const char*& m_stackBase;
-};
-
 // Enters a directory for the length of a load or compile and goes back to the saved one.
 class CEnterDirectory {
 public:
@@ -45,6 +20,21 @@ private:
 };
 
 } // namespace
+
+CScriptProgram::CRunScope::CRunScope(CScriptProgram& program) : m_program(program)
+{
+    if (m_program.m_runDepth++ == 0) {
+        m_program.m_stackBase = static_cast<const char*>(__builtin_frame_address(0));
+        m_program.m_stepsLeft = m_program.m_stepBudget;
+        g_scriptCopyWork = 0;
+    }
+}
+
+CScriptProgram::CRunScope::~CRunScope()
+{
+    if (--m_program.m_runDepth == 0)
+        m_program.m_stackBase = nullptr;
+}
 
 CScriptProgram::CScriptProgram()
 {
@@ -132,7 +122,7 @@ bool CScriptProgram::CompileAndRun()
 
 bool CScriptProgram::RunGlobalCode()
 {
-    CRunScope run(m_runDepth, m_stackBase, m_stepsLeft, m_stepBudget);
+    CRunScope run(*this);
     return CScriptInterpreter(*this).RunBody(m_global);
 }
 
@@ -169,7 +159,7 @@ bool CScriptProgram::CallProcedure(const CStr& name)
         procedure->kind == kScriptProcedureExternal)
         return false;
     // The body runs in the procedure's current scope: its locals keep their values between calls.
-    CRunScope run(m_runDepth, m_stackBase, m_stepsLeft, m_stepBudget);
+    CRunScope run(*this);
     return CScriptInterpreter(*this).RunBody(*procedure);
 }
 
@@ -180,7 +170,7 @@ bool CScriptProgram::CallProcedureArgs(const CStr& name, const std::vector<void*
         return false;
     if (procedure->result && !procedure->result->IsBasicValue())
         return false;
-    CRunScope run(m_runDepth, m_stackBase, m_stepsLeft, m_stepBudget);
+    CRunScope run(*this);
     return CScriptInterpreter(*this).CallProcedureArgs(*procedure, args, result);
 }
 

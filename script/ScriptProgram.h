@@ -118,6 +118,20 @@ private:
     friend class CScriptCompiler;
     friend class CScriptInterpreter;
 
+    // Marks the outermost run of the program (global code, a call by name, a constant evaluated
+    // while compiling): the step budget starts afresh and the stack guard measures from here. Runs
+    // nested through callbacks share the outer run's limits.
+    class CRunScope {
+    public:
+        explicit CRunScope(CScriptProgram& program);
+        ~CRunScope();
+        CRunScope(const CRunScope&) = delete;
+        CRunScope& operator=(const CRunScope&) = delete;
+
+    private:
+        CScriptProgram& m_program;
+    };
+
     void Clear();
     void ResetTypes();
     void SetSource(const uint8_t* data, size_t size);
