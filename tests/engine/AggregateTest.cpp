@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/filesystem/MemoryFileProvider.h"
 #include "engine/render/Bounds.h"
 #include "engine/scene/Aggregate.h"
 #include "tests/engine/SceneTestObjects.h"
@@ -368,4 +369,26 @@ TEST(GeomObject, NullObjectAndBaseOperations)
     std::ostringstream os;
     n.describe(os);
     EXPECT_EQ(os.str().rfind("NULL OBJECT \"nothing\" (0 KB)\nTime Offset: 0 s\n", 0), 0u) << os.str();
+}
+
+TEST(GeomObject, LoadingAndAnimationControl)
+{
+    brktest::RecordingRenderer r;
+    CMemoryFileProvider files;
+    files.Add("shapes\\cursor.scene", "SCENE\nAddCamera c\n");
+    std::unique_ptr<geom_object_c> shape(
+        geom_object_c::load_with_flags("shapes\\cursor.scene", &r, OBJECT_CASTS_SHADOWS | OBJECT_RECEIVES_SHADOWS));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_STREQ(shape->get_name(), "shapes\\cursor.scene");
+    EXPECT_EQ(shape->flags & 0xC0u, 0xC0u);
+
+    files.Add("junk.bin", "\x01\x02\x03");
+    EXPECT_FATAL(geom_object_c::load("junk", "junk.bin", &r), "Q5K", "Unknown file format!");
+
+    shape->set_time_range(0.0f, 1.0f, 4.0f, false);
+    shape->start_animation(10.0f, true);
+    EXPECT_FLOAT_EQ(shape->set_time(12.0f), 3.0f);
+    EXPECT_FLOAT_EQ(shape->set_time(14.5f), 2.5f); // looping
+    shape->stop_animation();
+    EXPECT_FLOAT_EQ(shape->set_time(20.0f), 1.0f); // held at the start
 }
