@@ -105,15 +105,34 @@ bool CScriptHost::CallProcedureArgs(const CStr& name, const std::vector<void*>& 
     return m_program->CallProcedureArgs(name, args, result);
 }
 
-bool CScriptHost::RunProcedure(CScriptHost* host, const CStr& name, void* result, ...)
+namespace {
+
+std::vector<void*> CollectArguments(va_list list)
 {
     std::vector<void*> args;
-    va_list list;
-    va_start(list, result);
     while (void* arg = va_arg(list, void*))
         args.push_back(arg);
+    return args;
+}
+
+} // namespace
+
+bool CScriptHost::RunProcedure(CScriptHost* host, const CStr& name, void* result, ...)
+{
+    va_list list;
+    va_start(list, result);
+    const std::vector<void*> args = CollectArguments(list);
     va_end(list);
     return host->CallProcedureArgs(name, args, result);
+}
+
+bool CScriptHost::RunProcedure(const CStr& name, void* result, ...)
+{
+    va_list list;
+    va_start(list, result);
+    const std::vector<void*> args = CollectArguments(list);
+    va_end(list);
+    return CallProcedureArgs(name, args, result);
 }
 
 CStr CScriptHost::GetScriptDirectory() const

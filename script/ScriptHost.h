@@ -45,6 +45,8 @@ public:
     bool CallProcedureArgs(const CStr& name, const std::vector<void*>& args, void* result);
     // Variadic form: the argument pointers follow the result pointer and end with a null pointer.
     static bool RunProcedure(CScriptHost* host, const CStr& name, void* result, ...);
+    // The same on this host.
+    bool RunProcedure(const CStr& name, void* result, ...);
 
     // The directory of the loaded script (ending in a backslash).
     CStr GetScriptDirectory() const;

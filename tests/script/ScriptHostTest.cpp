@@ -66,7 +66,7 @@ TEST_F(HostFixture, RunProcedurePassesValuesAndReferences)
     int32_t value = 10;
     EXPECT_TRUE(CScriptHost::RunProcedure(&host, CStr("byRef"), nullptr, &value, nullptr));
     EXPECT_EQ(value, 15);
-    EXPECT_TRUE(CScriptHost::RunProcedure(&host, CStr("byValue"), nullptr, &value, nullptr));
+    EXPECT_TRUE(host.RunProcedure(CStr("byValue"), nullptr, &value, nullptr));
     EXPECT_EQ(value, 15);
 
     CStr who("there");
