@@ -1,5 +1,7 @@
 #include "engine/render/Renderer.h"
 
+#include <cstdint>
+
 renderer_c::renderer_c() = default;
 
 void renderer_c::begin_object(geom_object_c*) {}
@@ -35,13 +37,24 @@ void renderer_c::set_screen_size(int32_t width, int32_t height, int32_t display_
 }
 
 namespace {
-// Normalised x, y, width, height to pixels, truncated toward zero.
+// A fraction of a screen side in pixels, truncated toward zero. Values that no pixel count can hold
+// (from damaged files) are limited to the integer range, and NaN counts as 0, rather than reach a
+// conversion that has no defined result.
+int32_t pixels_of(float fraction, int32_t side)
+{
+    const float v = fraction * static_cast<float>(side);
+    if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
+    if (!(v < 2147483648.0f)) return INT32_MAX;
+    return static_cast<int32_t>(v);
+}
+
+// Normalised x, y, width, height to pixels.
 void to_pixels(const float* r, int32_t screen_width, int32_t screen_height, int32_t* out)
 {
-    out[0] = static_cast<int32_t>(r[0] * static_cast<float>(screen_width));
-    out[1] = static_cast<int32_t>(r[1] * static_cast<float>(screen_height));
-    out[2] = static_cast<int32_t>(r[2] * static_cast<float>(screen_width));
-    out[3] = static_cast<int32_t>(r[3] * static_cast<float>(screen_height));
+    out[0] = pixels_of(r[0], screen_width);
+    out[1] = pixels_of(r[1], screen_height);
+    out[2] = pixels_of(r[2], screen_width);
+    out[3] = pixels_of(r[3], screen_height);
 }
 } // namespace
 

@@ -1,6 +1,8 @@
 // renderer_c's own behaviour (screen size, aspect, normalised rectangles, the base slots) and what
 // the recording fake renderer writes for each call.
 
+#include <cmath>
+#include <cstdint>
 #include <sstream>
 
 #include "engine/render/Box.h"
@@ -84,6 +86,15 @@ TEST(Renderer, NormalisedRectanglesTruncateToPixels)
         EXPECT_EQ(r.background, c.want);
         EXPECT_EQ(std::vector<int32_t>(r.get_background_rect(), r.get_background_rect() + 4), c.want);
     }
+}
+
+TEST(Renderer, NormalisedValuesBeyondAnyPixelCountAreLimited)
+{
+    BareRenderer r;
+    r.set_screen_size(800, 600);
+    const float wild[4] = {1e30f, -1e30f, NAN, -0.5f};
+    r.set_viewport_normalised(wild);
+    EXPECT_EQ(r.viewport, (std::vector<int32_t>{INT32_MAX, INT32_MIN, 0, -300}));
 }
 
 TEST(Renderer, BaseSlotsDoNothingAndDescribeWritesTheCache)
