@@ -1,6 +1,6 @@
-// scenedump FILE [--archive A.zrk]: reads a scene file (or any object file the engine's loader
-// accepts) from the current folder, or from the archive when one is given, with a renderer that draws
-// nothing, and prints the engine's description of what it built. A fatal error prints its report and
+// scenedump FILE [--archive A.zrk]: reads a scene file (SCENE, 3D Studio, ASE, LightWave scene) or any
+// object file the engine's loader accepts (LightWave objects ...) from the current folder, or from the
+// archive when one is given, with a renderer that draws nothing, and prints the engine's description of what it built. A fatal error prints its report and
 // ends with a non-zero exit code.
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/zbuffer/ZBufferRenderer.h"
+#include "import/ImportReaders.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 
 namespace {
@@ -41,6 +42,9 @@ int main(int argc, char** argv)
     }
     if (file_name == nullptr)
         return usage();
+
+    // 3D Studio, ASE and LightWave files through the model readers.
+    import_readers::register_all();
 
     std::unique_ptr<CArchivePair> archives;
     if (archive)
