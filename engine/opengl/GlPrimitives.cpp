@@ -333,69 +333,99 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
             out[i] = g[i];
     };
 
+    // Textured stages take white as the primary colour when no per-vertex colours come with the vertices.
+    auto textured_colour = [&](bool with_alpha) {
+        if (!ps.vertex_colours)
+            glColor4f(1.0f, 1.0f, 1.0f, with_alpha ? ps.alpha : 1.0f);
+    };
+    // After the first pass everything is added on top, without depth writes and without fog colour.
+    bool additive_passes = false;
+    auto begin_additive = [&] {
+        if (additive_passes)
+            return;
+        additive_passes = true;
+        state_.set_depth_write(false);
+        state_.set_blend(true);
+        state_.set_blend_func(GL_ONE, GL_ONE);
+        if (fog_ != nullptr && (current_object_->flags & OBJECT_FOGGED) != 0)
+            state_.set_fog_params(*fog_, true);
+    };
+    auto draw_colour = [&] {
+        state_.set_texture_units(0);
+        state_.set_secondary_color(false);
+        if (!ps.vertex_colours)
+            glColor4f(ps.colour[0], ps.colour[1], ps.colour[2], ps.alpha);
+        gl_triangle_emitter(colour_row | alpha_bit, 0)(triangles, count, ctx);
+    };
+    gl_env_mode_t modulate;
+    modulate.mode = gl_env_mode_t::MODULATE;
+
     for (int32_t pass = 0; pass < plan.count; ++pass) {
         const uint32_t stages = plan.passes[pass];
         if (!gl_require_stage(stages))
             return;
-        if (pass == 1) {
-            state_.set_depth_write(false);
-            state_.set_blend(true);
-            state_.set_blend_func(GL_ONE, GL_ONE);
-            if (fog_ != nullptr && (current_object_->flags & OBJECT_FOGGED) != 0)
-                state_.set_fog_params(*fog_, true); // later passes add no fog colour twice
-        }
-        gl_env_mode_t mode;
+        if (pass > 0)
+            begin_additive();
         float matrix[16];
-        uint32_t row = 0, column = 0;
         switch (stages) {
-        case 1: // colour
+        case 1: // the surface colour
+            draw_colour();
+            break;
+        case 2: { // the colour map
+            state_.set_texture_units(1);
+            gl_env_mode_t mode;
+            mode.mode = ps.vertex_colours || ps.alpha < 1.0f ? gl_env_mode_t::MODULATE : gl_env_mode_t::REPLACE;
+            state_.bind_texture(0, colour_map, mode);
+            state_.set_secondary_color(false);
+            textured_colour(true);
+            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 2u | alpha_bit, 0)(triangles, count, ctx);
+            break;
+        }
+        case 6: // the colour map with the highlights added as secondary colours
+            state_.set_texture_units(1);
+            state_.bind_texture(0, colour_map, modulate);
+            state_.set_secondary_color(true);
+            textured_colour(false);
+            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 4u | 2u, 0)(triangles, count, ctx);
+            break;
+        case 4: // the highlights as primary colours
             state_.set_texture_units(0);
             state_.set_secondary_color(false);
-            if (!ps.vertex_colours)
-                glColor4f(ps.colour[0], ps.colour[1], ps.colour[2], ps.alpha);
-            row = colour_row | alpha_bit;
+            gl_triangle_emitter(8u, 0)(triangles, count, ctx);
             break;
-        case 2: // colour map
-        case 6: // colour map with the highlights as secondary colour
-            state_.set_texture_units(1);
-            mode.mode = ps.vertex_colours || ps.alpha < 1.0f || stages == 6 ? gl_env_mode_t::MODULATE
-                                                                             : gl_env_mode_t::REPLACE;
-            state_.bind_texture(0, colour_map, mode);
-            state_.set_secondary_color(stages == 6);
-            if (stages == 6) {
-                row = (ps.vertex_colours ? colour_row : 0u) | 4u | 2u;
-                if (!ps.vertex_colours)
-                    glColor4f(ps.colour[0], ps.colour[1], ps.colour[2], ps.alpha);
-                // Rows with a secondary colour and no primary colour are not in the table: grey primary.
-                if (row == 6u)
-                    glColor4f(1.0f, 1.0f, 1.0f, ps.alpha);
+        case 9:
+        case 17:
+            // The surface colour rides along as the secondary colour: one colour for the whole call. Per-
+            // vertex colours cannot (the table has no such emitter with map coordinates), so they are
+            // drawn first as a colour pass of their own.
+            if (ps.vertex_colours) {
+                draw_colour();
+                begin_additive();
+                state_.set_secondary_color(false);
             } else {
-                if (!ps.vertex_colours)
-                    glColor4f(ps.lit ? ps.colour[0] : 1.0f, ps.lit ? ps.colour[1] : 1.0f,
-                              ps.lit ? ps.colour[2] : 1.0f, ps.alpha);
-                row = (ps.vertex_colours ? colour_row : 0u) | 2u | alpha_bit;
+                state_.set_secondary_color(true);
+                state_.procs().secondary_color3fv(ps.colour);
             }
-            break;
-        case 4: // highlights as primary colours
-            state_.set_texture_units(0);
-            state_.set_secondary_color(false);
-            row = 8u;
-            break;
+            [[fallthrough]];
         case 8:
-        case 9: // one specular light through the specular map
+        case 16:
             state_.set_texture_units(1);
-            specular_matrix(light, matrix);
-            state_.bind_texture(0, specular_map, mode, matrix);
-            state_.set_secondary_color(stages == 9);
-            glColor3fv(specular_lights_[light]->effective_color);
-            row = 0u;
-            column = 1;
-            ++light;
+            if (stages == 8 || stages == 9) {
+                specular_matrix(light, matrix);
+                state_.bind_texture(0, specular_map, modulate, matrix);
+                glColor3fv(specular_lights_[light]->effective_color);
+                ++light;
+            } else {
+                state_.bind_texture(0, reflection_map, modulate, reflection_matrix);
+                glColor3f(m.reflectivity, m.reflectivity, m.reflectivity);
+            }
+            if (stages == 8 || stages == 16)
+                state_.set_secondary_color(false);
+            gl_triangle_emitter(0u, 1)(triangles, count, ctx);
             break;
-        case 10: { // colour map and one specular light in one pass
+        case 10: { // the colour map and one specular light in one pass
             state_.set_texture_units(2);
-            mode.mode = gl_env_mode_t::MODULATE;
-            state_.bind_texture(0, colour_map, mode);
+            state_.bind_texture(0, colour_map, modulate);
             gl_env_mode_t combine;
             combine.mode = gl_env_mode_t::COMBINE4;
             for (int i = 0; i < 3; ++i)
@@ -403,27 +433,15 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
             specular_matrix(light, matrix);
             state_.bind_texture(1, specular_map, combine, matrix);
             state_.set_secondary_color(false);
-            if (!ps.vertex_colours)
-                glColor3f(ps.colour[0], ps.colour[1], ps.colour[2]);
-            row = colour_row | 2u;
-            column = 1;
+            textured_colour(false);
+            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 2u, 1)(triangles, count, ctx);
             ++light;
             break;
         }
-        case 16:
-        case 17: // reflection
-            state_.set_texture_units(1);
-            state_.bind_texture(0, reflection_map, mode, reflection_matrix);
-            state_.set_secondary_color(stages == 17);
-            glColor3f(m.reflectivity, m.reflectivity, m.reflectivity);
-            row = 0u;
-            column = 1;
-            break;
         case 18:
-        case 22: { // colour map and reflection in one pass
+        case 22: { // the colour map and the reflection in one pass
             state_.set_texture_units(2);
-            mode.mode = gl_env_mode_t::MODULATE;
-            state_.bind_texture(0, colour_map, mode);
+            state_.bind_texture(0, colour_map, modulate);
             gl_env_mode_t add;
             if (m.reflectivity == 1.0f) {
                 add.mode = gl_env_mode_t::ADD;
@@ -433,15 +451,11 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
             }
             state_.bind_texture(1, reflection_map, add, reflection_matrix);
             state_.set_secondary_color(stages == 22);
-            if (!ps.vertex_colours)
-                glColor3f(ps.colour[0], ps.colour[1], ps.colour[2]);
-            row = (ps.vertex_colours ? colour_row : 0u) | 2u | (stages == 22 ? 4u : 0u);
-            if (row == 6u)
-                glColor3f(1.0f, 1.0f, 1.0f);
-            column = 1;
+            textured_colour(false);
+            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 2u | (stages == 22 ? 4u : 0u), 1)(
+                triangles, count, ctx);
             break;
         }
         }
-        gl_triangle_emitter(row, column)(triangles, count, ctx);
     }
 }
