@@ -24,6 +24,26 @@ ALenum AlFormat(const WaveFormat& f) {
 }
 
 float GainOf(long hundredthsDb) { return std::pow(10.0f, static_cast<float>(hundredthsDb) / 2000.0f); }
+
+// A pan keeps the near side at full level and lowers the far side by its attenuation. OpenAL pans
+// a source at azimuth a to two speakers as, relative to the centre, 1 - kFar sin a on the far side
+// and 1 + kNear sin a on the near side (measured on the mixer); the azimuth whose far-to-near
+// ratio is the pan's far gain q has sin a = (1 - q) / (kFar + kNear q), and the near side's rise is
+// taken back out of the gain. The model is within 1 dB up to 12 dB and drifts beyond (2.4 dB short
+// at 24 dB); below 30 dB the source goes fully to the side, which the mixer renders on the near
+// speaker alone, kHardNear times the centre's level.
+constexpr float kFar = 1.2815f;
+constexpr float kNear = 1.0934f;
+constexpr float kHardNear = 1.679f;
+constexpr float kHardBelow = 0.0316f; // -30 dB
+float PanSine(long pan) {
+    float q = GainOf(-std::labs(pan));
+    return q > kHardBelow ? (1.0f - q) / (kFar + kNear * q) : 1.0f;
+}
+float PanGain(long pan) {
+    float sine = PanSine(pan);
+    return sine < 1.0f ? 1.0f / (1.0f + kNear * sine) : 1.0f / kHardNear;
+}
 } // namespace
 
 struct Buffer::Samples {
@@ -201,22 +221,23 @@ void Buffer::ApplyAll() {
             alSource3i(voice_, AL_AUXILIARY_SEND_FILTER, im.reverbOn ? static_cast<ALint>(im.slot) : AL_EFFECTSLOT_NULL,
                        0, AL_FILTER_NULL);
     } else {
-        // A 2D sound sits at the listener; its pan turns it toward one side. The angle is chosen so
-        // that the far side falls off as the pan's attenuation asks: 0 at the centre, a quarter
-        // turn when that side is silent.
+        // A 2D sound sits at the listener; its pan turns it toward one side (see PanSine).
         alSourcei(voice_, AL_SOURCE_RELATIVE, AL_TRUE);
         alSourcef(voice_, AL_ROLLOFF_FACTOR, 0.0f);
         alSource3f(voice_, AL_VELOCITY, 0, 0, 0);
-        float far = GainOf(-std::labs(pan_));
-        float angle = (1.0f - far) * 1.5707964f * (pan_ < 0 ? -1.0f : 1.0f);
-        alSource3f(voice_, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
+        float sine = PanSine(pan_);
+        float side = pan_ < 0 ? -1.0f : 1.0f;
+        alSource3f(voice_, AL_POSITION, side * sine, 0.0f, -std::sqrt(1.0f - sine * sine));
     }
 }
 
 void Buffer::ApplyGain() {
     if (!voice_)
         return;
-    alSourcef(voice_, AL_GAIN, MutedByDistance() ? 0.0f : GainOf(volume_));
+    float gain = MutedByDistance() ? 0.0f : GainOf(volume_);
+    if (!Is3D())
+        gain *= PanGain(pan_);
+    alSourcef(voice_, AL_GAIN, gain);
 }
 
 void Buffer::ApplyPitch() {

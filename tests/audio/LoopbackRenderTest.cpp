@@ -84,6 +84,36 @@ TEST_F(LoopbackTest, MovingSourceIsShiftedByDoppler) {
     EXPECT_NEAR(ZeroCrossingHz(Measure(), kMixRate), 1000.0, 20.0);
 }
 
+// A pan lowers the far side by its attenuation and keeps the near side where the centre has it.
+TEST_F(LoopbackTest, PanAttenuatesTheFarSide) {
+    std::unique_ptr<CSound> s(device->CreateSoundSource("tone.wav", 0.5f, SOUND_CONTROL_PAN | SOUND_LOOPED));
+    ASSERT_TRUE(s->Play());
+    auto levels = [&](float pan, double& left, double& right) {
+        s->SetPan(pan);
+        std::vector<float> mix = Measure();
+        double l = 0, r = 0;
+        for (std::size_t i = 0; i < mix.size() / 2; ++i) {
+            l += double(mix[2 * i]) * mix[2 * i];
+            r += double(mix[2 * i + 1]) * mix[2 * i + 1];
+        }
+        left = 10.0 * std::log10(l + 1e-30);
+        right = 10.0 * std::log10(r + 1e-30);
+    };
+    double centreL, centreR;
+    levels(0.0f, centreL, centreR);
+    EXPECT_NEAR(centreL, centreR, 0.1);
+    for (float pan : {-3.0f, -6.0f, -12.0f, 6.0f, 12.0f}) {
+        double l, r;
+        levels(pan, l, r);
+        double nearDb = pan < 0 ? l : r, farDb = pan < 0 ? r : l;
+        EXPECT_NEAR(nearDb, centreL, 1.0) << pan;
+        EXPECT_NEAR(farDb - nearDb, -std::fabs(pan), 1.0) << pan;
+    }
+    double l, r;
+    levels(100.0f, l, r); // -100 dB: the far side is silent
+    EXPECT_LT(l - r, -60.0);
+}
+
 // Renders in steps of `frames`, calling Update after each; answers the steps until the stream
 // stopped (or `limit`), and counts the wraps of the next block and the silent steps.
 struct RunResult {
