@@ -29,6 +29,13 @@ void CheckSize(const std::string& text)
 
 } // namespace
 
+void CScriptMacroTable::CountWork(size_t bytes) const
+{
+    m_work += bytes;
+    if (m_work > kMaxExpansionWork)
+        throw CScriptException(17);
+}
+
 std::string CScriptMacroTable::ReadMacroName(const uint8_t*& p, const uint8_t* end)
 {
     while (p < end && *p == ' ')
@@ -242,7 +249,9 @@ std::string CScriptMacroTable::Expand(std::string_view text, int depth) const
             args.clear();
             if (macro->hasParameters)
                 ReadCallArguments(p, end, args);
-            out += ExpandCall(name, args, depth + 1);
+            const std::string expansion = ExpandCall(name, args, depth + 1);
+            CountWork(expansion.size());
+            out += expansion;
             CheckSize(out);
             continue;
         }
@@ -313,5 +322,6 @@ std::string CScriptMacroTable::ExpandCall(std::string_view name, const std::vect
         substituted += static_cast<char>(c);
         ++p;
     }
+    CountWork(substituted.size());
     return Expand(substituted, depth);
 }

@@ -19,8 +19,11 @@ class CScriptMacroTable {
 public:
     // Expansions nested deeper than this (a macro that reaches itself) end with code 17.
     static constexpr int kMaxExpansionDepth = 256;
-    // An expansion that grows beyond this many bytes ends with code 17.
-    static constexpr size_t kMaxExpansionSize = 16u << 20;
+    // An expansion that grows beyond this many bytes ends with code 17, and so does a pass of
+    // expansions that produces more than kMaxExpansionWork bytes in all (uses nested in arguments
+    // double the text at every level).
+    static constexpr size_t kMaxExpansionSize = 1u << 20;
+    static constexpr size_t kMaxExpansionWork = 32u << 20;
 
     // Reads what follows "#define" at p (up to the end of its line and its continuations): codes 12
     // to 16. `p` is left on the line end (or the end of the text) that ends the definition.
@@ -36,6 +39,8 @@ public:
     void Remove(std::string_view name);       // code 11 when there is none
     const CScriptMacro* Find(std::string_view name) const;
     void Clear() { m_macros.clear(); }
+    // Starts counting the work of a new expansion pass.
+    void ResetWork() const { m_work = 0; }
     bool Empty() const { return m_macros.empty(); }
 
     // The text with every macro use expanded.
@@ -44,5 +49,8 @@ public:
     std::string ExpandCall(std::string_view name, const std::vector<std::string>& args, int depth = 0) const;
 
 private:
+    void CountWork(size_t bytes) const;
+
     std::vector<CScriptMacro> m_macros;
+    mutable size_t m_work = 0;
 };

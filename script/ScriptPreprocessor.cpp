@@ -409,6 +409,7 @@ void CScriptPreprocessor::ExpandMacros()
 {
     if (m_program.m_macros.Empty())
         return;
+    m_program.m_macros.ResetWork();
     // One pass builds the new text: every use is replaced by its expansion, which is complete in
     // itself (every macro inside it has been expanded), so the scan goes on behind it.
     const std::vector<uint8_t>& text = m_program.m_text;

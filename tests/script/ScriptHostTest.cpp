@@ -360,6 +360,20 @@ TEST(ScriptLimits, GrowingListsAndStringsEndInAnError)
     EXPECT_EQ(text.text, "Out of memory!\r\nOut of memory!\r\ncol: 61, row: 0 \r\n");
 }
 
+TEST(ScriptLimits, DoublingMacrosEndInAnError)
+{
+    std::string uses;
+    for (int i = 0; i < 40; ++i)
+        uses += "D(";
+    uses += "1";
+    for (int i = 0; i < 40; ++i)
+        uses += ")";
+    const scripttest::SOutcome o = scripttest::RunScript(Crlf("#define D(x) x+x\nlong r; r = " + uses + ";"));
+    EXPECT_EQ(o.code, 17);
+    EXPECT_EQ(o.row, 1);
+    EXPECT_EQ(o.col, 12);
+}
+
 TEST(ScriptLimits, CopiesCountAgainstTheStepBudget)
 {
     // Few statements, but each call copies a scope holding a large array.
