@@ -115,29 +115,6 @@ size_t CScriptPreprocessor::End() const
     return m_program.m_text.size() - 1;
 }
 
-void CScriptPreprocessor::Cut(size_t at, size_t count)
-{
-    auto& text = m_program.m_text;
-    auto& pos = m_program.m_positions;
-    text.erase(text.begin() + static_cast<ptrdiff_t>(at), text.begin() + static_cast<ptrdiff_t>(at + count));
-    pos.erase(pos.begin() + static_cast<ptrdiff_t>(at), pos.begin() + static_cast<ptrdiff_t>(at + count));
-}
-
-void CScriptPreprocessor::Splice(size_t at, size_t removeCount, const uint8_t* data, const SScriptPosition* positions,
-                                 size_t count)
-{
-    auto& text = m_program.m_text;
-    auto& pos = m_program.m_positions;
-    if (text.size() - removeCount + count > CScriptProgram::kMaxSourceSize) {
-        CScriptException e(3);
-        e.SetDetail("Out of memory!");
-        throw e;
-    }
-    Cut(at, removeCount);
-    text.insert(text.begin() + static_cast<ptrdiff_t>(at), data, data + count);
-    pos.insert(pos.begin() + static_cast<ptrdiff_t>(at), positions, positions + count);
-}
-
 void CScriptPreprocessor::Run()
 {
     Normalise(m_program.m_text, m_program.m_positions);
@@ -150,15 +127,46 @@ void CScriptPreprocessor::Run()
 void CScriptPreprocessor::RunDirectives()
 {
     m_blocks.clear();
+    m_out.clear();
+    m_outPos.clear();
+    m_out.reserve(m_program.m_text.size());
+    m_outPos.reserve(m_program.m_text.size());
+    const SInput input{m_program.m_text.data(), m_program.m_positions.data(), End()};
+    Process(input);
+    m_out.push_back(m_program.m_text.back());
+    m_outPos.push_back(m_program.m_positions.back());
+    m_program.m_text.swap(m_out);
+    m_program.m_positions.swap(m_outPos);
+    std::vector<uint8_t>().swap(m_out);
+    std::vector<SScriptPosition>().swap(m_outPos);
+}
+
+void CScriptPreprocessor::Append(const SInput& in, size_t from, size_t to)
+{
+    if (m_out.size() + (to - from) > CScriptProgram::kMaxSourceSize) {
+        CScriptException e(3, in.positions[from]);
+        e.SetDetail("Out of memory!");
+        throw e;
+    }
+    m_out.insert(m_out.end(), in.text + from, in.text + to);
+    m_outPos.insert(m_outPos.end(), in.positions + from, in.positions + to);
+}
+
+// The text is scanned once from the start and copied to the output, less the directives and the
+// sections they remove. An included file is scanned the same way where its directive stood, so every
+// directive is met once, in the order of the text.
+void CScriptPreprocessor::Process(const SInput& in)
+{
+    const uint8_t* begin = in.text;
+    const uint8_t* end = begin + in.length;
+    size_t copied = 0; // the input before this index is in the output
     size_t i = 0;
-    while (i < End()) {
-        const uint8_t* begin = m_program.m_text.data();
-        const uint8_t* end = begin + End();
+    while (i < in.length) {
         const uint8_t c = begin[i];
         if (c == '"') {
             const uint8_t* p = begin + i;
             if (ScriptSkipLiteral(p, end) != EScriptLiteralEnd::Closed)
-                throw CScriptException(5, m_program.m_positions[static_cast<size_t>(p - begin)]);
+                throw CScriptException(5, in.positions[static_cast<size_t>(p - begin)]);
             i = static_cast<size_t>(p - begin);
             continue;
         }
@@ -170,50 +178,57 @@ void CScriptPreprocessor::RunDirectives()
             ++i;
             continue;
         }
-        const SScriptPosition at = m_program.m_positions[i];
+        const SScriptPosition at = in.positions[i];
         size_t j = i + 1;
-        if (j >= End() || !ScriptIsIdentStart(begin[j]))
+        if (j >= in.length || !ScriptIsIdentStart(begin[j]))
             throw CScriptException(9, at);
-        while (j < End() && ScriptIsIdentChar(begin[j]))
+        while (j < in.length && ScriptIsIdentChar(begin[j]))
             ++j;
         const std::string word(reinterpret_cast<const char*>(begin + i), j - i);
+        Append(in, copied, i);
+        SIncluded included;
         try {
-            i = HandleDirective(i, word);
+            i = HandleDirective(in, i, word, included);
         } catch (CScriptException& e) {
             e.SetPosition(at);
             throw;
         }
+        copied = i;
+        if (!included.text.empty()) {
+            // Errors inside the included text keep their own places.
+            const SInput nested{included.text.data(), included.positions.data(), included.text.size() - 1};
+            Process(nested);
+        }
     }
+    Append(in, copied, in.length);
 }
 
-size_t CScriptPreprocessor::HandleDirective(size_t at, const std::string& word)
+size_t CScriptPreprocessor::HandleDirective(const SInput& in, size_t at, const std::string& word, SIncluded& included)
 {
     const size_t after = at + word.size();
     if (word == "#define")
-        return Define(at, after);
+        return Define(in, after);
     if (word == "#include")
-        return Include(at, after);
+        return Include(in, at, after, included);
     if (word == "#ifndef")
-        return IfDefined(at, after, false);
+        return IfDefined(in, after, false);
     if (word == "#ifdef")
-        return IfDefined(at, after, true);
+        return IfDefined(in, after, true);
     if (word == "#undef")
-        return Undef(at, after);
+        return Undef(in, after);
     if (word == "#endif")
-        return EndIf(at, after);
+        return EndIf(after);
     if (word == "#else")
-        return Else(at, after);
+        return Else(in, after);
     throw CScriptException(9);
 }
 
-size_t CScriptPreprocessor::Define(size_t at, size_t after)
+size_t CScriptPreprocessor::Define(const SInput& in, size_t after)
 {
-    const uint8_t* begin = m_program.m_text.data();
-    const uint8_t* p = begin + after;
-    CScriptMacro macro = CScriptMacroTable::ParseDefinition(p, begin + End());
+    const uint8_t* p = in.text + after;
+    CScriptMacro macro = CScriptMacroTable::ParseDefinition(p, in.text + in.length);
     m_program.m_macros.Add(macro);
-    Cut(at, static_cast<size_t>(p - begin) - at);
-    return at;
+    return static_cast<size_t>(p - in.text);
 }
 
 const SScriptInclude* CScriptPreprocessor::FindInclude(uint16_t file) const
@@ -245,10 +260,10 @@ const char* CScriptPreprocessor::DirectoryOf(uint16_t file) const
     return m_program.m_scriptDirectory.c_str();
 }
 
-size_t CScriptPreprocessor::Include(size_t at, size_t after)
+size_t CScriptPreprocessor::Include(const SInput& in, size_t at, size_t after, SIncluded& included)
 {
-    const uint8_t* begin = m_program.m_text.data();
-    const uint8_t* end = begin + End();
+    const uint8_t* begin = in.text;
+    const uint8_t* end = begin + in.length;
     const uint8_t* p = begin + after;
     while (p < end && (*p == ' ' || *p == '\r' || *p == '\n'))
         ++p;
@@ -265,16 +280,14 @@ size_t CScriptPreprocessor::Include(size_t at, size_t after)
         throw CScriptException(5);
     const std::string name(reinterpret_cast<const char*>(nameStart), static_cast<size_t>(p - nameStart));
     ++p;
-    const size_t directiveEnd = static_cast<size_t>(p - begin);
 
-    const uint16_t holder = m_program.m_positions[at].file;
+    const uint16_t holder = in.positions[at].file;
     if (IncludeDepth(holder) > CScriptProgram::kMaxIncludeDepth)
         throw CScriptException(8);
     if (m_program.m_includes.size() >= CScriptProgram::kMaxIncludes)
         throw CScriptException(8);
 
     const CStr saved = ScriptFiles::GetCurrentDirectory();
-    std::vector<uint8_t> data;
     CStr directory;
     try {
         ScriptFiles::RestoreDirectory(CStr(DirectoryOf(holder)));
@@ -285,7 +298,7 @@ size_t CScriptPreprocessor::Include(size_t at, size_t after)
             fileName = name.substr(slash + 1);
         }
         directory = ScriptFiles::GetCurrentDirectory();
-        data = ScriptFiles::ReadFile(fileName.c_str());
+        included.text = ScriptFiles::ReadFile(fileName.c_str());
     } catch (...) {
         ScriptFiles::RestoreDirectory(saved);
         throw;
@@ -294,26 +307,24 @@ size_t CScriptPreprocessor::Include(size_t at, size_t after)
 
     const uint16_t number =
         m_program.m_includes.empty() ? 1 : static_cast<uint16_t>(m_program.m_includes.back().file + 1);
-    std::vector<SScriptPosition> positions = ScriptBuildPositions(data.data(), data.size(), number);
-    data.push_back(0xFF);
-    Normalise(data, positions);
+    included.positions = ScriptBuildPositions(included.text.data(), included.text.size(), number);
+    included.text.push_back(0xFF);
+    Normalise(included.text, included.positions);
 
     SScriptInclude record;
     record.name = CStr(name.c_str());
     record.directory = directory;
     record.file = number;
     record.parentFile = holder;
-    record.directive = m_program.m_positions[at];
-    // The file's text without its end marker replaces the directive and the name.
-    Splice(at, directiveEnd - at, data.data(), positions.data(), data.size() - 1);
+    record.directive = in.positions[at];
     m_program.m_includes.push_back(record);
-    return at;
+    return static_cast<size_t>(p - begin);
 }
 
-size_t CScriptPreprocessor::FindSectionEnd(size_t from, bool elseMatches) const
+size_t CScriptPreprocessor::FindSectionEnd(const SInput& in, size_t from, bool elseMatches) const
 {
-    const uint8_t* begin = m_program.m_text.data();
-    const uint8_t* end = begin + End();
+    const uint8_t* begin = in.text;
+    const uint8_t* end = begin + in.length;
     const uint8_t* p = begin + from;
     int nesting = 0;
     while (p < end) {
@@ -347,62 +358,52 @@ size_t CScriptPreprocessor::FindSectionEnd(size_t from, bool elseMatches) const
     throw CScriptException(20);
 }
 
-size_t CScriptPreprocessor::IfDefined(size_t at, size_t after, bool wantDefined)
+size_t CScriptPreprocessor::IfDefined(const SInput& in, size_t after, bool wantDefined)
 {
-    const uint8_t* begin = m_program.m_text.data();
-    const uint8_t* p = begin + after;
-    const std::string name = CScriptMacroTable::ReadMacroName(p, begin + End());
+    const uint8_t* p = in.text + after;
+    const std::string name = CScriptMacroTable::ReadMacroName(p, in.text + in.length);
     if (name.empty())
         throw CScriptException(12);
-    const size_t nameEnd = static_cast<size_t>(p - begin);
+    const size_t nameEnd = static_cast<size_t>(p - in.text);
     const bool defined = m_program.m_macros.Find(name) != nullptr;
     SBlock block;
-    if (defined == wantDefined) {
-        Cut(at, nameEnd - at);
-    } else {
-        const size_t sectionEnd = FindSectionEnd(nameEnd, true);
-        Cut(at, sectionEnd - at);
+    size_t next = nameEnd;
+    if (defined != wantDefined) {
+        next = FindSectionEnd(in, nameEnd, true);
         block.firstRemoved = true;
     }
     m_blocks.push_back(block);
-    return at;
+    return next;
 }
 
-size_t CScriptPreprocessor::Undef(size_t at, size_t after)
+size_t CScriptPreprocessor::Undef(const SInput& in, size_t after)
 {
-    const uint8_t* begin = m_program.m_text.data();
-    const uint8_t* p = begin + after;
-    const std::string name = CScriptMacroTable::ReadMacroName(p, begin + End());
+    const uint8_t* p = in.text + after;
+    const std::string name = CScriptMacroTable::ReadMacroName(p, in.text + in.length);
     if (name.empty())
         throw CScriptException(12);
     if (m_program.m_macros.Find(name))
         m_program.m_macros.Remove(name);
-    Cut(at, static_cast<size_t>(p - begin) - at);
-    return at;
+    return static_cast<size_t>(p - in.text);
 }
 
-size_t CScriptPreprocessor::EndIf(size_t at, size_t after)
+size_t CScriptPreprocessor::EndIf(size_t after)
 {
     if (m_blocks.empty())
         throw CScriptException(21);
     m_blocks.pop_back();
-    Cut(at, after - at);
-    return at;
+    return after;
 }
 
-size_t CScriptPreprocessor::Else(size_t at, size_t after)
+size_t CScriptPreprocessor::Else(const SInput& in, size_t after)
 {
     if (m_blocks.empty() || m_blocks.back().elseSeen)
         throw CScriptException(22);
     SBlock& block = m_blocks.back();
     block.elseSeen = true;
-    if (!block.firstRemoved) {
-        const size_t sectionEnd = FindSectionEnd(after, false);
-        Cut(at, sectionEnd - at);
-    } else {
-        Cut(at, after - at);
-    }
-    return at;
+    if (!block.firstRemoved)
+        return FindSectionEnd(in, after, false);
+    return after;
 }
 
 void CScriptPreprocessor::ExpandMacros()

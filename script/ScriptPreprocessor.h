@@ -30,28 +30,41 @@ private:
         bool firstRemoved = false;
         bool elseSeen = false;
     };
+    // A text being scanned for directives: the main text or an included file's.
+    struct SInput {
+        const uint8_t* text;
+        const SScriptPosition* positions;
+        size_t length; // without the end marker
+    };
+    // The normalised text of a file brought in by "#include".
+    struct SIncluded {
+        std::vector<uint8_t> text;
+        std::vector<SScriptPosition> positions;
+    };
 
     void RunDirectives();
+    void Process(const SInput& in);
+    void Append(const SInput& in, size_t from, size_t to);
     void ExpandMacros();
-    // Handles the directive at `at` (the "#"); answers where the scan goes on.
-    size_t HandleDirective(size_t at, const std::string& word);
-    size_t Define(size_t at, size_t after);
-    size_t Include(size_t at, size_t after);
-    size_t IfDefined(size_t at, size_t after, bool wantDefined);
-    size_t Undef(size_t at, size_t after);
-    size_t EndIf(size_t at, size_t after);
-    size_t Else(size_t at, size_t after);
+    // Handles the directive at `at` (the "#"); answers where the scan goes on (the text between is
+    // dropped).
+    size_t HandleDirective(const SInput& in, size_t at, const std::string& word, SIncluded& included);
+    size_t Define(const SInput& in, size_t after);
+    size_t Include(const SInput& in, size_t at, size_t after, SIncluded& included);
+    size_t IfDefined(const SInput& in, size_t after, bool wantDefined);
+    size_t Undef(const SInput& in, size_t after);
+    size_t EndIf(size_t after);
+    size_t Else(const SInput& in, size_t after);
     // From `from`, the index of the "#" of the "#else" or "#endif" that matches an open section
-    // (nested sections skipped whole); code 20 when none.
-    size_t FindSectionEnd(size_t from, bool elseMatches) const;
+    // (nested sections skipped whole); code 20 when none in this file.
+    size_t FindSectionEnd(const SInput& in, size_t from, bool elseMatches) const;
     const SScriptInclude* FindInclude(uint16_t file) const;
     int IncludeDepth(uint16_t file) const;
     const char* DirectoryOf(uint16_t file) const;
-
-    void Cut(size_t at, size_t count);
-    void Splice(size_t at, size_t removeCount, const uint8_t* data, const SScriptPosition* positions, size_t count);
-    size_t End() const; // index of the end marker
+    size_t End() const; // index of the end marker of the program's text
 
     CScriptProgram& m_program;
     std::vector<SBlock> m_blocks;
+    std::vector<uint8_t> m_out;
+    std::vector<SScriptPosition> m_outPos;
 };

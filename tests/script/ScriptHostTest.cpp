@@ -272,6 +272,16 @@ TEST(ScriptSource, IncludesNestAtMost128Deep)
         EXPECT_EQ(o.code, 8);
     }
     {
+        // Every copy of a file that includes itself carries many directives: each is met once.
+        CMemoryFileProvider files;
+        std::string body = "#include \"many.sss\"\n";
+        for (int i = 0; i < 3000; ++i)
+            body += "#undef A\n";
+        files.Add("many.sss", Crlf(body));
+        const scripttest::SOutcome o = scripttest::RunScript(Crlf("#include \"many.sss\"\n"), [](CScriptHost&) {}, &files);
+        EXPECT_EQ(o.code, 8);
+    }
+    {
         // A file that includes itself twice would double at every level: the number of includes
         // is bounded as well.
         CMemoryFileProvider files;
