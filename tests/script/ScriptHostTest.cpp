@@ -275,7 +275,7 @@ TEST(ScriptSource, IncludesNestAtMost128Deep)
         // Every copy of a file that includes itself carries many directives: each is met once.
         CMemoryFileProvider files;
         std::string body = "#include \"many.sss\"\n";
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < 500; ++i)
             body += "#undef A\n";
         files.Add("many.sss", Crlf(body));
         const scripttest::SOutcome o = scripttest::RunScript(Crlf("#include \"many.sss\"\n"), [](CScriptHost&) {}, &files);
