@@ -53,6 +53,7 @@ public:
     void draw_pixel_map(pixel_map_c* pixel_map) override;
     void draw_box(const box_c& box, const float* colour, const CMatrix34& transform) override;
     void draw_rectangle(const rectangle_c& rectangle, const float* colour, const CMatrix34& transform) override;
+    void draw_sprite(sprite_c* sprite, float dissolve, bool additive) override; // GlSpriteDrawing.cpp
     void draw_triangles(mesh_triangle_c* const* triangles, int32_t count, material_c* material) override;
     void draw_lines(mesh_line_c* lines, int32_t count, material_c* material) override;
     void draw_points(mesh_vertex_c* const* points, int32_t count, material_c* material) override;
