@@ -220,11 +220,11 @@ bool mesh_c::prepare_frame(object_table_c& table, scene_c* scene, camera_c* came
     if (!(flags & OBJECT_SHOWN) || effective_dissolve >= 1.0f || camera == nullptr || box_.is_empty())
         return false;
 
-    model_view_matrix_ = world_matrix * camera->view_matrix;
+    // The renderer draws in the camera's clip space (the view scaled by the projection, depth kept),
+    // where the view-volume test also runs; normals only turn with the view.
+    model_view_matrix_ = world_matrix * camera->clip_matrix;
     normal_matrix_ = rotation_matrix * camera->view_rotation;
-
-    // The view-volume test runs in the camera's clip space (the view scaled by the projection).
-    box_.transform(world_matrix * camera->clip_matrix);
+    box_.transform(model_view_matrix_);
     const float near_plane = scene ? scene->near_clip_plane : 0.0f;
     const float far_plane = scene ? scene->far_clip_plane : 0.0f;
     if (box_.classify(known_inside, near_plane, far_plane) == CLIP_OUTSIDE)

@@ -75,7 +75,8 @@ public:
     int get_visible_primitive_count(int kind) const override;
     void describe(std::ostream& os) const override;
 
-    // view_transform_source_c: mesh space to view space for this frame.
+    // view_transform_source_c: mesh space to the renderer's view space (the camera's clip space) for
+    // this frame, and the rotation of normals into the camera's view.
     const CMatrix34& get_model_view_matrix() const override { return model_view_matrix_; }
     const CMatrix3& get_normal_matrix() const override { return normal_matrix_; }
 

@@ -67,8 +67,9 @@ void sprite_c::build_view_matrix(const camera_c& camera, const CVector3& scale, 
         m = CMatrix34::RotationZ(rotation.z) * m;
     m *= to_matrix34(camera.rotation_matrix);
     m.SetTranslation(m.GetTranslation() + world_position);
-    view_matrix = m * camera.view_matrix;
-    clip = m * camera.clip_matrix;
+    // The renderer's view space is the camera's clip space (depth kept): the sprite is drawn with it.
+    view_matrix = m * camera.clip_matrix;
+    clip = view_matrix;
 }
 
 bool sprite_c::test_bounds(const CMatrix34& clip, const scene_c* scene, uint32_t known_inside)

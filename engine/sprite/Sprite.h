@@ -58,12 +58,14 @@ public:
     void describe(std::ostream& os) const override;
 
     rectangle_c bounds;    // the square in the sprite's own plane, (-1, -1, 0) to (1, 1, 0)
-    CMatrix34 view_matrix; // sprite plane to view space for this frame; its translation z is the depth
+    // Sprite plane to the renderer's view space (the camera's clip space, where the visible volume is
+    // |x| <= z, |y| <= z) for this frame; its translation z is the view depth.
+    CMatrix34 view_matrix;
     float transparency = 0.0f;
 
 protected:
     // Builds the view matrix: bank about Z, `scale`, the camera's rotation turned back, the world
-    // position, then the camera's view. `clip` receives the same through the camera's clip matrix.
+    // position, then the camera's clip matrix. `clip` receives the matrix of the view-volume test.
     void build_view_matrix(const camera_c& camera, const CVector3& scale, CMatrix34& clip);
     // The view-volume test of the square (skipped when `known_inside` is 127); false when outside.
     bool test_bounds(const CMatrix34& clip, const scene_c* scene, uint32_t known_inside);

@@ -175,7 +175,8 @@ TEST(Flare, DepthPlacementAndClipPlanes)
     // Plain: pulled to just beyond the near plane, keeping its apparent size.
     ASSERT_EQ(f.frame(), std::vector<std::string>{"sun"});
     EXPECT_NEAR(flare->view_matrix.e[11], f.scene->near_clip_plane * 1.001f, 1e-5);
-    EXPECT_NEAR(flare->view_matrix.e[0] / flare->view_matrix.e[11], flare->last_size / 20.0f, 1e-5);
+    EXPECT_NEAR(flare->view_matrix.e[0] / flare->view_matrix.e[11] * f.camera->projection_scale_x,
+                flare->last_size / 20.0f, 1e-5);
     EXPECT_FALSE(flare->flags & OBJECT_DEPTH_TEST);
 
     flare->flags |= flare_c::GLOW_BEHIND_OBJECTS;

@@ -108,8 +108,9 @@ TEST(Sprite, FacesTheCameraAndSkipsFullTransparency)
     s->position = ahead;
     ASSERT_EQ(f.frame(), std::vector<std::string>{"s"});
     const CMatrix34& m = s->view_matrix;
-    // In view space the square keeps its own axes scaled: x along view x, y along view y.
-    const float expected[12] = {2, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 5};
+    // In the renderer's view space the square keeps its own axes, scaled by its scale and the projection.
+    const float sx = 1.0f / f.camera->projection_scale_x, sy = 1.0f / f.camera->projection_scale_y;
+    const float expected[12] = {2 * sx, 0, 0, 0, 3 * sy, 0, 0, 0, 1, 0, 0, 5};
     for (int i = 0; i < 12; ++i)
         EXPECT_NEAR(m.e[i], expected[i], 1e-4) << i;
     float n, far;
