@@ -212,7 +212,14 @@ void gl_state_c::set_projection_perspective(float near_depth, float far_depth) {
         return;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glFrustum(-near_depth, near_depth, -near_depth, near_depth, near_depth, far_depth);
+    // A depth range that OpenGL refuses (near not above 0, far not beyond near) would leave an error
+    // behind that the next texture upload reports as fatal: it is widened to a valid one instead.
+    double n = near_depth, f = far_depth;
+    if (!(n > 0.0))
+        n = 1e-3;
+    if (!(f > n))
+        f = n * 2.0;
+    glFrustum(-n, n, -n, n, n, f);
     // View depth grows along +Z in the engine.
     glScalef(1.0f, 1.0f, -1.0f);
     glMatrixMode(GL_MODELVIEW);

@@ -417,3 +417,71 @@ TEST(GlFullscreenRenderer, NoWorkingDepthIsFatalAndTheDisplayIsBack) {
 
 } // namespace
 } // namespace brktest
+
+namespace brktest {
+namespace {
+
+TEST_F(GlRendererTest, PointsAndLines) {
+    float points[3][3] = {{0.0f, 0.0f, 10.0f}, {-5.0f, 0.0f, 10.0f}, {5.0f, 0.0f, 10.0f}};
+    mesh_vertex_c v[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        v[i].point = points[i];
+        v[i].lit_colour[1] = 1.0f;
+    }
+    mesh_vertex_c* list[1] = {&v[0]};
+    material_c material;
+    material.color[0] = 1.0f;
+    material.point_size = 5.0f;
+    gl_test_object_c object;
+    clear_to(0.0f, 0.0f, 0.0f);
+    begin();
+    renderer->begin_object(&object);
+    renderer->draw_points(list, 1, &material);
+    EXPECT_RGB_NEAR(read_pixel(32, 32), 255, 0, 0, 2);
+    EXPECT_RGB_NEAR(read_pixel(33, 31), 255, 0, 0, 2); // five pixels wide
+    EXPECT_RGB_NEAR(read_pixel(40, 32), 0, 0, 0, 1);
+    // A lit line with vertex colours: the engine's colours (green), as wide as the point size.
+    mesh_line_c line{};
+    line.ends[0] = &v[1];
+    line.ends[1] = &v[2];
+    material.flags = material_c::VERTEX_COLOR | material_c::SMOOTHING;
+    renderer->end_object();
+    renderer->end_scene();
+    begin(true);
+    renderer->begin_object(&object);
+    renderer->draw_lines(&line, 1, &material);
+    renderer->end_object();
+    EXPECT_RGB_NEAR(read_pixel(20, 32), 0, 255, 0, 2); // the line spans x 16..48
+    EXPECT_RGB_NEAR(read_pixel(20, 20), 0, 0, 0, 1);
+    EXPECT_RGB_NEAR(read_pixel(8, 32), 0, 0, 0, 1);
+    renderer->end_scene();
+}
+
+TEST_F(GlRendererTest, FilteringFollowsRequestAndSettings) {
+    image_c image(16, 16, IMAGE_FORMAT_RGB);
+    image.fill(0);
+    auto filter_of = [](texture_c* t, GLenum which) {
+        t->bind();
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, which, &value);
+        return value;
+    };
+    texture_c* nearest = renderer->create_texture("n", &image, false, false, true, false);
+    EXPECT_EQ(filter_of(nearest, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_EQ(filter_of(nearest, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    texture_c* linear = renderer->create_texture("l", &image, true, true, true, false);
+    EXPECT_EQ(filter_of(linear, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(filter_of(linear, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    delete nearest;
+    delete linear;
+    gl_check_error();
+}
+
+TEST_F(GlRendererTest, UnusableDepthRangeLeavesNoError) {
+    renderer->begin_scene(nullptr, 0, 0.0f, 0.0f, true, false, false, false, nullptr, nullptr, 0.0f, false);
+    renderer->end_scene();
+    gl_check_error();
+}
+
+} // namespace
+} // namespace brktest
