@@ -1,0 +1,212 @@
+// A scene that holds every kind of drawable of the effects family, rendered through the OpenGL
+// renderer at two times: a lit mesh built in code, sprites, a lens flare, an animated sprite, a trail
+// whose segments are sprites, and an explosion of sprite particles. A few sample pixels are checked
+// and both pictures are written as PNG files beside the test program for a person to look at.
+#include <GL/gl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/filesystem/MemoryFileProvider.h"
+#include "engine/animsprite/AnimSprite.h"
+#include "engine/emitter/Emitter.h"
+#include "engine/flare_object/Flare.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshElement.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Light.h"
+#include "engine/scene/Scene.h"
+#include "engine/sprite/EffectReaders.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/trail/Trail.h"
+#include "tests/engine/SpriteTestImages.h"
+#include "tests/engine_gl/GlTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace brktest {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// The folder of the test program (under the build folder).
+std::string program_folder()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return ".";
+    std::string s(path, static_cast<size_t>(n));
+    return s.substr(0, s.find_last_of('/'));
+}
+
+// The whole window as a PNG, top row first.
+bool write_screen_png(const std::string& file)
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth * kHeight * 4));
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(out);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = kHeight - 1; y >= 0; --y)
+        png_write_row(png, pixels.data() + static_cast<size_t>(y * kWidth * 4));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+    return true;
+}
+
+// A lit red square of two triangles, flat shaded, x in [x0, x0 + 2], y in [y0, y0 + 2], z = 0.
+mesh_c* make_lit_square(renderer_c* r, float x0, float y0)
+{
+    auto* mesh = new mesh_c("square", r);
+    float* p = mesh->alloc_points(4);
+    const float corners[4][3] = {{x0, y0, 0}, {x0, y0 + 2, 0}, {x0 + 2, y0, 0}, {x0 + 2, y0 + 2, 0}};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k)
+            p[3 * i + k] = corners[i][k];
+    auto* e = new mesh_c::triangle_mesh_c("paint", r);
+    e->material.color[0] = 1.0f;
+    e->material.diffusion = 1.0f;
+    mesh_vertex_c* v = e->alloc_vertices(6);
+    mesh_triangle_c* t = e->alloc_triangles(2);
+    const int corner_of[6] = {0, 1, 2, 2, 1, 3};
+    for (int i = 0; i < 6; ++i) {
+        v[i].point = p + 3 * corner_of[i];
+        t[i / 3].corners[i % 3] = &v[i];
+    }
+    e->compute_vertex_normals();
+    mesh->add_element(e);
+    return mesh;
+}
+
+class SceneAllKinds : public GlRendererTest {
+protected:
+    void SetUp() override
+    {
+        window = plat::CreateGameWindow("all kinds", kWidth, kHeight, false);
+        ASSERT_NE(window, nullptr) << plat::LastVideoError();
+        renderer = std::make_unique<gl_window_renderer_c>(window, gl_renderer_settings_c(), 24, 8);
+        renderer->set_screen_size(kWidth, kHeight);
+        register_effect_readers();
+        files.Add("blue.png", MakeSolidPng(8, 8, 40, 80, 255));
+        files.Add("green.png", MakeSolidPng(8, 8, 0, 255, 0));
+        files.Add("cyan.png", MakeSolidPng(8, 8, 0, 255, 255));
+        files.Add("yellow.png", MakeSolidPng(8, 8, 255, 255, 0));
+        files.Add("magenta.png", MakeSolidPng(8, 8, 255, 0, 255));
+        files.Add("blue.spr", "SPRITE\nMap blue.png\n");
+        files.Add("spark.spr", "SPRITE\nMap yellow.png\n");
+        files.Add("smoke.spr", "SPRITE\nMap magenta.png\n");
+        files.Add("flicker.anim", "ANIMSPRITE\nMap green.png\nMap cyan.png\nFramesPerSecond 1\n");
+        files.Add("sun.flare", "FLARE\nColor {1 1 0.8}\nGlow SIZE=1 POWER=2\nDot SIZE=0.3\nNominalDistance 0.2\n");
+        files.Add("sparks.emit", "EMITTER\nExplosion\nParticles 5\nParticleObject spark.spr\n"
+                                 "Velocity MIN=0 MAX=0\nLifetime MIN=10 MAX=10\nGravity 0\n");
+        files.Add("smoke.trail", "TRAIL\nSegmentObject smoke.spr\nSegments 8\nLifetime 5\nMeasure 0.5\n");
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        close();
+    }
+
+    // Loads an object file and places it.
+    geom_object_c* add(const char* name, const char* file, const CVector3& at, float scale = 1.0f)
+    {
+        geom_object_c* o = geom_object_c::load(name, file, renderer.get());
+        o->position = at;
+        vector3_set(o->scale, scale);
+        scene->insert_object(o);
+        return o;
+    }
+    // The pixel of a world point at depth 10 in front of the camera (x right, y up).
+    rgba_t at(float x, float y)
+    {
+        const float half_w = 10.0f * camera->projection_scale_x;
+        const float half_h = 10.0f * camera->projection_scale_y;
+        const int px = static_cast<int>(kWidth * 0.5f * (1.0f + x / half_w));
+        const int py = static_cast<int>(kHeight * 0.5f * (1.0f + y / half_h));
+        return read_pixel(px, py);
+    }
+
+    CMemoryFileProvider files;
+    std::unique_ptr<scene_c> scene;
+    camera_c* camera = nullptr;
+};
+
+TEST_F(SceneAllKinds, RendersEveryKindAtTwoTimes)
+{
+    scene = std::make_unique<scene_c>("all", renderer.get());
+    camera = new camera_c("eye");
+    camera->position = CVector3(0, 0, -10);
+    scene->add_camera(camera);
+    auto* light = new light_c("lamp");
+    light->kind |= light_c::POINT;
+    light->color[0] = light->color[1] = light->color[2] = 1.0f;
+    light->position = CVector3(0, 0, -10);
+    scene->add_light(light);
+
+    mesh_c* square = make_lit_square(renderer.get(), -4.0f, 0.5f);
+    scene->insert_object(square);
+    add("blue", "blue.spr", CVector3(3, 1.5f, 0), 0.8f);
+    add("flicker", "flicker.anim", CVector3(0, 1.5f, 0), 0.8f);
+    auto* sparks = static_cast<emitter_c*>(add("sparks", "sparks.emit", CVector3(-2.5f, -2, 0)));
+    for (uint32_t i = 0; i < sparks->get_particle_count(); ++i)
+        sparks->get_particles()[i].object->scale = CVector3(0.4f, 0.4f, 1);
+    auto* trail = static_cast<trail_c*>(add("smoke", "smoke.trail", CVector3(-1, -2.5f, 0)));
+    for (uint32_t i = 0; i < trail->get_segment_count(); ++i)
+        trail->get_segments()[i].object->scale = CVector3(0.3f, 0.3f, 1);
+    add("sun", "sun.flare", CVector3(2, -1, 5));
+
+    const std::string folder = program_folder();
+
+    // Time 0.
+    scene->render(0.0f);
+    EXPECT_TRUE(write_screen_png(folder + "/scene_all_kinds_t0.png"));
+    {
+        SCOPED_TRACE("time 0");
+        const rgba_t red = at(-3.0f, 1.5f);
+        EXPECT_GT(red.r, 150);
+        EXPECT_LT(red.g, 40);
+        EXPECT_LT(red.b, 40);
+        EXPECT_RGB_NEAR(at(3.0f, 1.5f), 40, 80, 255, 12);  // sprite
+        EXPECT_RGB_NEAR(at(0.0f, 1.5f), 0, 255, 0, 12);    // animated sprite, first frame
+        EXPECT_RGB_NEAR(at(-2.5f, -2.0f), 255, 255, 0, 12); // particles at the emitter
+        EXPECT_RGB_NEAR(at(2.0f, -2.5f), 0, 0, 0, 12);      // the trail has not reached here yet
+        EXPECT_RGB_NEAR(at(0.0f, -1.0f), 0, 0, 0, 12);      // background
+        const rgba_t flare = at(2.0f * 10.0f / 15.0f, -1.0f * 10.0f / 15.0f); // its centre on the screen
+        EXPECT_GT(flare.r + flare.g + flare.b, 300);
+    }
+
+    // Time 1: the animated sprite shows its second frame; the trail has moved right and left a
+    // segment behind, stretched to where it stands now.
+    trail->position = CVector3(2, -2.5f, 0);
+    scene->render(1.0f);
+    EXPECT_TRUE(write_screen_png(folder + "/scene_all_kinds_t1.png"));
+    {
+        SCOPED_TRACE("time 1");
+        EXPECT_RGB_NEAR(at(0.0f, 1.5f), 0, 255, 255, 12);
+        EXPECT_RGB_NEAR(at(2.0f, -2.5f), 255, 0, 255, 12);
+        EXPECT_RGB_NEAR(at(-2.5f, -2.0f), 255, 255, 0, 12);
+        EXPECT_GT(at(-3.0f, 1.5f).r, 150);
+    }
+    std::printf("pictures: %s/scene_all_kinds_t0.png, %s/scene_all_kinds_t1.png\n", folder.c_str(), folder.c_str());
+}
+
+} // namespace
+} // namespace brktest
