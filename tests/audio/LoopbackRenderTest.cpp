@@ -208,6 +208,18 @@ TEST_F(LoopbackTest, StreamLongerThanItsRingStopsAfterItsLastData) {
     EXPECT_LE(stoppedAt, 1.0 + 689.0 / 22050 + 2.0 * step / kMixRate);
 }
 
+TEST_F(LoopbackTest, LoopedStreamWithoutSamplesStopsInsteadOfSpinning) {
+    BRK_REQUIRE_TESTDATA("ogg/zero-length.ogg");
+    files.Add("music\\empty.ogg", ReadTestData("ogg/zero-length.ogg"));
+    std::unique_ptr<CSoundStream> music(device->CreateOggStream("music\\empty.ogg", 8.0f, 128, 0x102));
+    auto* stream = dynamic_cast<CDirectSoundOggStream*>(music.get());
+    EXPECT_EQ(stream->GetEndBlock(), 0);
+    ASSERT_TRUE(music->Play());
+    RunResult r = PlayFor(mixer, stream, kMixRate / 50, 100);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.silentSteps, r.steps);
+}
+
 TEST_F(LoopbackTest, StoppedStreamResumesWhereItStopped) {
     std::unique_ptr<CSoundStream> music(device->CreateOggStream("music\\tone1s.ogg", 0.5f, 8, SOUND_LOOPED));
     auto* stream = dynamic_cast<CDirectSoundOggStream*>(music.get());
