@@ -30,12 +30,16 @@ int main(int argc, char** argv) {
         renderer.set_background_rect_normalised(whole);
         renderer.set_viewport_normalised(whole);
         texture_font_c font("DejaVu Sans", 12.0f, 0, 32, 126, false, &renderer);
+        // Polish letters in the game's code page, through a smoothed list font.
+        const char* polish = "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1";
+        texture_font_c letters("Times New Roman", 14.0f, texture_font_c::BOLD, polish, true, &renderer);
         const float blue[3] = {0.0f, 0.2f, 0.8f}, white[3] = {1.0f, 1.0f, 1.0f}, grey[3] = {0.5f, 0.5f, 0.5f};
         for (int frame = 0; frame < 2; ++frame) { // the second frame is the one read back
             renderer.clear(blue, true, true, true);
             renderer.blend_screen(white, 0.5f);
             renderer.multiply_screen(grey);
             font.draw_text(0.05f, 0.05f, "Brandelkorum", white, 0.0f, false, 0);
+            letters.draw_text_mb(0.95f, 0.95f, polish, white, 0.0f, false, 3);
             glFinish();
             unsigned char pixel[4] = {};
             glReadPixels(160, 40, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
