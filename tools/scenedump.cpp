@@ -14,6 +14,7 @@
 #include "base/filesystem/MemoryFile.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Scene.h"
+#include "engine/sprite/EffectReaders.h"
 #include "engine/zbuffer/ZBufferRenderer.h"
 #include "import/ImportReaders.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
     std::unique_ptr<CArchivePair> archives;
     if (archive)
         archives = std::make_unique<CArchivePair>(archive, nullptr);
+
+    register_effect_readers();
 
     brktest::RecordingRendererT<zbuffer_renderer_c> renderer;
     renderer.set_screen_size(800, 600);

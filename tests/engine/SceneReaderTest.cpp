@@ -358,6 +358,10 @@ process_c* fake_grid(const char* name, const CScriptParameters& p, scene_c& scen
 
 TEST(SceneReader, ReadersRegisterIntoTheEngineTables)
 {
+    // The readers in place before (other parts of the engine register theirs) come back afterwards.
+    const scene_reader_c previous_scene = engine_readers::scene_reader(SCENE_READER_ASE);
+    const object_reader_fn previous_sprite = engine_readers::object_reader(OBJECT_READER_SPRITE);
+    const process_reader_fn previous_grid = engine_readers::process_reader("GRID");
     engine_readers::register_scene_reader(SCENE_READER_ASE, scene_reader_c{fake_accepts, fake_read});
     engine_readers::register_object_reader(OBJECT_READER_SPRITE, fake_sprite);
     engine_readers::register_process_reader("grid", fake_grid);
@@ -374,10 +378,12 @@ TEST(SceneReader, ReadersRegisterIntoTheEngineTables)
     EXPECT_EQ(s->find_object("Thing")->user_word, 3032u);
     EXPECT_NE(s->find_preprocess("G"), nullptr);
 
-    engine_readers::register_scene_reader(SCENE_READER_ASE, scene_reader_c{});
-    engine_readers::register_object_reader(OBJECT_READER_SPRITE, nullptr);
-    engine_readers::register_process_reader("GRID", nullptr);
-    EXPECT_TRUE(f.fails("FAKE model"));
+    engine_readers::register_scene_reader(SCENE_READER_ASE, previous_scene);
+    engine_readers::register_object_reader(OBJECT_READER_SPRITE, previous_sprite);
+    engine_readers::register_process_reader("GRID", previous_grid);
+    if (previous_scene.accepts == nullptr) {
+        EXPECT_TRUE(f.fails("FAKE model"));
+    }
 }
 
 TEST(SceneReader, GoldenDescriptions)
