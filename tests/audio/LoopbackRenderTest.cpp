@@ -84,6 +84,28 @@ TEST_F(LoopbackTest, MovingSourceIsShiftedByDoppler) {
     EXPECT_NEAR(ZeroCrossingHz(Measure(), kMixRate), 1000.0, 20.0);
 }
 
+// The environment's reverb rings on after a 3D sound stops; with the environment off it does not.
+TEST_F(LoopbackTest, EnvironmentReverbRingsOnAfterTheSound) {
+    if (!mixer->HasReverb())
+        GTEST_SKIP() << "no reverb effect on this OpenAL";
+    std::unique_ptr<CSound> s(device->CreateSoundSource("tone.wav", 0.5f, SOUND_CONTROL_3D | SOUND_LOOPED));
+    s->SetDistances(2.0f, 1000.0f);
+    s->SetPosition(CVector3(0, 0, 2));
+    device->CommitListener();
+    auto tail = [&](int environment) {
+        EXPECT_TRUE(device->SetEnvironment(environment));
+        EXPECT_TRUE(s->Play());
+        Render(mixer, kMixRate / 2);
+        EXPECT_TRUE(s->Stop());
+        Render(mixer, kMixRate / 100); // the voice fades out
+        return Rms(Render(mixer, kMixRate / 10));
+    };
+    double off = tail(26);
+    double hangar = tail(10); // decay time 10 s; last, so no tail reaches another run
+    EXPECT_LT(off, 1e-4);
+    EXPECT_GT(hangar, 1e-3);
+}
+
 // A pan lowers the far side by its attenuation and keeps the near side where the centre has it.
 TEST_F(LoopbackTest, PanAttenuatesTheFarSide) {
     std::unique_ptr<CSound> s(device->CreateSoundSource("tone.wav", 0.5f, SOUND_CONTROL_PAN | SOUND_LOOPED));
