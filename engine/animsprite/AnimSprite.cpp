@@ -72,6 +72,7 @@ anim_sprite_c* anim_sprite_c::read(const char* name, const CMemoryFile& file, re
     CScriptLoader loader(file);
     if (!keyword_commands::has_header(loader, "ANIMSPRITE"))
         return nullptr;
+    const keyword_commands::nesting_guard_c nesting(loader.GetFileName());
     // Owned here until the whole file is read: a fatal report that throws (tests, fuzzing) frees it.
     std::unique_ptr<anim_sprite_c> sprite(new anim_sprite_c(name, renderer));
     // The requests own their file names until the sequence map has taken its textures.

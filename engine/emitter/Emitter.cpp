@@ -72,6 +72,11 @@ void emitter_c::set_particle_object(geom_object_c* object)
     }
     if (object == nullptr)
         return;
+    if (object->get_memory_size() > keyword_commands::kMaxCopyBytes / particle_count_) {
+        delete object;
+        ErrorLog::Fatal("Q5K", get_name(), "Out of memory!");
+        return;
+    }
     particles_[0].object = object;
     for (uint32_t i = 1; i < particle_count_; ++i)
         particles_[i].object = object->clone();
@@ -270,6 +275,7 @@ emitter_c* emitter_c::read(const char* name, const CMemoryFile& file, bool filte
     CScriptLoader loader(file);
     if (!keyword_commands::has_header(loader, "EMITTER"))
         return nullptr;
+    const keyword_commands::nesting_guard_c nesting(loader.GetFileName());
     // Owned here until the whole file is read: a fatal report that throws (tests, fuzzing) frees them.
     std::unique_ptr<emitter_c> emitter(new emitter_c(name, renderer));
     std::unique_ptr<geom_object_c> particle_object;

@@ -1,5 +1,6 @@
 #include "engine/flare_object/Flare.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <memory>
 #include <cmath>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr float kColourEpsilon = 1.1920928955078125e-7f;
 constexpr int kDefaultMapSize = 64;
+constexpr int kMaxMapSize = 2048;
 
 bool same_colour(const float* a, const float* b)
 {
@@ -250,6 +252,7 @@ flare_c* flare_c::read(const char* name, const CMemoryFile& file, bool filtering
     CScriptLoader loader(file);
     if (!keyword_commands::has_header(loader, "FLARE"))
         return nullptr;
+    const keyword_commands::nesting_guard_c nesting(loader.GetFileName());
 
     // Owned here until the whole file is read: a fatal report that throws (tests, fuzzing) frees it.
     std::unique_ptr<flare_c> flare(new flare_c(name, renderer));
@@ -291,7 +294,8 @@ flare_c* flare_c::read(const char* name, const CMemoryFile& file, bool filtering
             flare->set_map(new still_map_c(renderer, texture_desc_c(image.c_str(), mip, filt, hq, false)));
             has_map = true;
         } else if (is("MapSize")) {
-            map_size = loader.GetParameterInt(1);
+            // A painted picture larger than any texture is of no use, and a side of 0 or below none.
+            map_size = std::clamp(loader.GetParameterInt(1), 1, kMaxMapSize);
         } else if (is("Color")) {
             store(desc.colour, loader.GetParameterColor(1));
         } else if (is("Brightness")) {

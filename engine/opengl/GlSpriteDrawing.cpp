@@ -24,7 +24,7 @@ void gl_renderer_c::draw_sprite(sprite_c* sprite, float dissolve, bool additive)
     if (fogged)
         state_.set_fog_params(*fog_, false);
     state_.set_fog(fogged);
-    state_.set_clip_hint(!sprite->needs_clipping());
+    state_.set_clip_hint(sprite->needs_clipping()); // cut by a plane: GL_DONT_CARE, else GL_FASTEST
     state_.set_depth_test(depth_test_ && (sprite->flags & OBJECT_DEPTH_TEST) != 0);
     state_.set_depth_write(!translucent && !add);
     state_.set_blend(translucent || add);

@@ -115,7 +115,8 @@ public:
     void set_line_smooth(bool on);
     void set_point_size(float size, const float* attenuation); // attenuation: 3 floats or null
     void set_line_width(float width);
-    // GL_DONT_CARE when true, GL_FASTEST when false; nothing without the extension.
+    // GL_DONT_CARE when true (the object may be cut by a view plane), GL_FASTEST when false (wholly
+    // inside); nothing without the extension.
     void set_clip_hint(bool dont_care);
     void set_depth_test(bool on);
     void set_depth_write(bool on);

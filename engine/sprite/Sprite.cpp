@@ -162,6 +162,7 @@ sprite_c* sprite_c::read(const char* name, const CMemoryFile& file, renderer_c* 
     CScriptLoader loader(file);
     if (!keyword_commands::has_header(loader, "SPRITE"))
         return nullptr;
+    const keyword_commands::nesting_guard_c nesting(loader.GetFileName());
     // Owned here until the whole file is read: a fatal report that throws (tests, fuzzing) frees it.
     std::unique_ptr<sprite_c> sprite(new sprite_c(name, renderer));
     keyword_commands::read(loader, [&](const char* command) {

@@ -70,6 +70,11 @@ void trail_c::set_segment_object(geom_object_c* object)
     }
     if (object == nullptr)
         return;
+    if (object->get_memory_size() > keyword_commands::kMaxCopyBytes / segment_count_) {
+        delete object;
+        ErrorLog::Fatal("Q5K", get_name(), "Out of memory!");
+        return;
+    }
     segments_[0].object = object;
     for (uint32_t i = 1; i < segment_count_; ++i)
         segments_[i].object = object->clone();
@@ -195,6 +200,7 @@ trail_c* trail_c::read(const char* name, const CMemoryFile& file, bool filtering
     CScriptLoader loader(file);
     if (!keyword_commands::has_header(loader, "TRAIL"))
         return nullptr;
+    const keyword_commands::nesting_guard_c nesting(loader.GetFileName());
     // Owned here until the whole file is read: a fatal report that throws (tests, fuzzing) frees it.
     std::unique_ptr<trail_c> trail(new trail_c(name, renderer));
     std::unique_ptr<geom_object_c> segment_object;

@@ -149,4 +149,13 @@ TEST(Trail, ReaderAndEmptyTrails)
     files.Add("w.trail", "TRAIL\nLength 3\n");
     EXPECT_FATAL(trail_c::read("w", CMemoryFile("w.trail"), true, true, 64, &r), "Q5K", "Unknown command!");
     EXPECT_EQ(trail_c::read("x", CMemoryFile("seg.spr"), true, true, 64, &r), nullptr);
+
+    // A trail whose segments are the trail itself ends in a report instead of exhausting the stack;
+    // copies too large in all are refused before any is made.
+    files.Add("self.trail", "TRAIL\nSegmentObject self.trail\nSegments 2\n");
+    EXPECT_FATAL(trail_c::read("self", CMemoryFile("self.trail"), true, true, 64, &r), "Q5K",
+                 "Object files nested too deep!");
+    files.Add("big.trail", "TRAIL\nSegmentObject inner.trail\nSegments 65536\n");
+    files.Add("inner.trail", "TRAIL\nSegments 65536\n");
+    EXPECT_FATAL(trail_c::read("big", CMemoryFile("big.trail"), true, true, 64, &r), "Q5K", "Out of memory!");
 }
