@@ -156,8 +156,6 @@ Result Buffer::Lock(std::uint32_t offset, std::uint32_t bytes, void** first, std
         *second = bytes > head ? data : nullptr;
     if (secondBytes)
         *secondBytes = bytes - head;
-    lockOffset_ = offset;
-    lockBytes_ = bytes;
     return kOk;
 }
 

@@ -223,9 +223,6 @@ private:
     std::vector<Segment> segments_;
     int queueHead_ = 0;  // the segment playing now
     int queuedCount_ = 0;
-    // Locked region bookkeeping.
-    std::uint32_t lockOffset_ = 0;
-    std::uint32_t lockBytes_ = 0;
 };
 
 class Device {
