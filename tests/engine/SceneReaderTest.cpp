@@ -107,6 +107,43 @@ TEST(SceneReader, SceneSettingsCommandsInAnyCase)
     EXPECT_FLOAT_EQ(s->background_color[1], 1.0f);
 }
 
+TEST(SceneReader, EveryCommandInLowerAndUpperCase)
+{
+    // Each line after the set-up is one command of the format with valid parameters.
+    const char* setup = "AddCamera C\nAddCamera C2\nAddLight L POINT\nAddLight L2 SPOT\nLoadObject O o.scene\n"
+                        "LoadObject O2 o.scene\nAddPreProcess P MULTIPLY 1\nAddPostProcess Q MULTIPLY 1\n";
+    const char* commands[] = {
+        "IncludeScene o.scene", "ReflectionMapWorldCoordinates 1", "DepthTest 1", "Shading 1", "Antialiasing 1",
+        "Mipmapping 1", "GlobalObjectDissolve 0.1", "EnableLensFlares 1", "GlobalFlareIntensity 1", "FlareSize 8",
+        "EnableSpecularMaps 1", "SpecularMapSize 32", "StartTime 0", "EndTime 5", "Looping 1", "Fog 1",
+        "FogColor {1 1 1}", "FogMinDistance 1", "FogMaxDistance 2", "FogMinHeight 0", "FogMaxHeight 1",
+        "NearClipPlane 1", "FarClipPlane 10", "AddCamera New", "RemoveCamera C2", "CameraParent C O",
+        "LightParent L O", "ObjectParent O2 O", "CameraTarget C O", "LightTarget L2 O", "ObjectTarget O C",
+        "CameraPosition C {1 2 3}", "LightPosition L {1 2 3}", "ObjectPosition O {1 2 3}", "MoveCamera C {1 1 1}",
+        "MoveLight L {1 1 1}", "MoveObject O {1 1 1}", "CameraRotation C {1 2 3}", "LightRotation L {1 2 3}",
+        "ObjectRotation O {1 2 3}", "RotateCamera C {1 1 1}", "RotateLight L {1 1 1}", "RotateObject O {1 1 1}",
+        "ZoomFactor C 2", "SelectCamera C", "AmbientColor {1 1 1}", "AmbientIntensity 1",
+        "GlobalLightIntensity 1", "AddLight New DISTANT", "RemoveLight L2", "LightColor L {1 0 0}",
+        "LightIntensity L 2", "LoadObject New o.scene 1", "RemoveObject O2", "ObjectSize O {1 1 1}",
+        "ScaleObject O {2 2 2}", "TimeOffset O 1", "UnseenByCamera O 0", "UnseenByRays O 0",
+        "ClearColorBuffer 1", "ClearDepthBuffer 1", "ClearStencilBuffer 1", "ClearBuffers 1",
+        "BackgroundColor {0 0 0}", "Background W=1", "Viewport H=1", "AddPreProcess New FADE TIME=1",
+        "AddPostProcess New FLASH T=1", "RemovePreProcess P", "RemovePostProcess Q",
+    };
+    for (const char* command : commands) {
+        for (bool upper : {false, true}) {
+            std::string line = command;
+            const std::size_t blank = line.find(' ');
+            for (std::size_t i = 0; i < blank; ++i)
+                line[i] = static_cast<char>(upper ? std::toupper(line[i]) : std::tolower(line[i]));
+            reader_c f;
+            f.files.Add("o.scene", "SCENE\n");
+            auto fatal = f.fails(std::string("SCENE\n") + setup + line + "\n");
+            EXPECT_FALSE(fatal.has_value()) << line << ": " << (fatal ? fatal->message() : "");
+        }
+    }
+}
+
 TEST(SceneReader, ClearBuffersAndFlagsBothWays)
 {
     reader_c f;
