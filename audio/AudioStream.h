@@ -123,7 +123,6 @@ private:
     CAudioStream* Target();
     const CAudioStream* Target() const;
 
-    int ReadUnbuffered(unsigned char* destination, int n);
     int ReadSome(unsigned char* destination, int n);
     bool RefillPrimary();
     int FlushPrimary(int code);
