@@ -68,6 +68,25 @@ TEST_F(GlMultiPassTest, SpecularLightsAddTheirPasses) {
     material.set_specular_map(nullptr);
 }
 
+// A textured surface with a specular light: folded into the texture pass on the second unit with
+// combine4, or a pass of its own without it.
+TEST_F(GlMultiPassTest, TexturedSpecularLight) {
+    light_c a("a");
+    a.kind = light_c::DISTANT | light_c::AFFECTS_SPECULAR;
+    a.effective_color[0] = a.effective_color[1] = a.effective_color[2] = 0.25f;
+    light_c* lights[1] = {&a};
+    material_c material;
+    material.set_color_map(flat_map(*renderer, "green", 0x008000));
+    material.set_specular_map(flat_map(*renderer, "white", 0xFFFFFF));
+    material.luminosity = 1.0f;
+    gl_test_object_c object;
+    EXPECT_RGB_NEAR(draw(material, object, lights, 1), 64, 192, 64, 4); // 10
+    without(GL_X_TEXTURE_ENV_COMBINE4);
+    EXPECT_RGB_NEAR(draw(material, object, lights, 1), 64, 192, 64, 4); // 2, 8
+    material.set_color_map(nullptr);
+    material.set_specular_map(nullptr);
+}
+
 // A reflection adds the reflection map times the reflectivity to the colour map, folded into one pass
 // or drawn as a second one.
 TEST_F(GlMultiPassTest, ReflectionAddsToTheColourMap) {
