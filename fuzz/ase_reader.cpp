@@ -1,0 +1,17 @@
+// Arbitrary text through the ASE reader, as a scene file. When the first byte is odd the header is put
+// in front, so that the blocks are reached without first finding it. Fatal reports are orderly ends.
+#include "fuzz/ModelFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > brkfuzz::kMaxInput)
+        return 0;
+    std::string text;
+    if (size > 0) {
+        if (data[0] & 1)
+            text = "*3DSMAX_ASCIIEXPORT 200\n";
+        text.append(reinterpret_cast<const char*>(data + 1), size - 1);
+    }
+    brkfuzz::RunModel("fuzz.ase", text, false);
+    return 0;
+}
