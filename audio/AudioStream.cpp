@@ -380,22 +380,25 @@ int CAudioStream::FlushPrimary(int code) {
         return empty ? 1 : 0;
     }
     bool complete = true;
+    bool wrote = false;
     if (primaryDirty_ && primaryValid_ > 0) {
+        wrote = true;
         RawSeek(primaryStart_);
-        int wrote = std::max(0, RawWrite(primary_, primaryValid_));
-        if (wrote < primaryValid_) {
+        int done = std::max(0, RawWrite(primary_, primaryValid_));
+        if (done < primaryValid_) {
             complete = false;
             if (code == ASC_FLUSH_KEEP) {
                 // The unwritten bytes stay buffered for a later attempt.
-                int rest = primaryValid_ - wrote;
-                std::memmove(primary_, primary_ + wrote, static_cast<std::size_t>(rest));
-                primaryStart_ += wrote;
+                int rest = primaryValid_ - done;
+                std::memmove(primary_, primary_ + done, static_cast<std::size_t>(rest));
+                primaryStart_ += done;
                 primaryValid_ = rest;
-                primaryCursor_ = std::max(0, primaryCursor_ - wrote);
+                primaryCursor_ = std::max(0, primaryCursor_ - done);
+                RawSeek(position_);
                 return 0;
             }
             writeFailed_ = true;
-            length_ = std::min(length_, primaryStart_ + wrote);
+            length_ = std::min(length_, primaryStart_ + done);
             position_ = std::min(position_, length_);
         }
     }
@@ -403,8 +406,11 @@ int CAudioStream::FlushPrimary(int code) {
     primaryValid_ = 0;
     primaryCursor_ = 0;
     primaryStart_ = position_;
-    // An unbuffered random-access stream keeps its raw cursor at the position.
-    RawSeek(position_);
+    // The raw cursor goes back to the position after a write-back, for unbuffered writes that
+    // follow; a buffer that was only read leaves it alone (a raw seek may be costly, as in a
+    // decoder).
+    if (wrote)
+        RawSeek(position_);
     return complete ? 1 : 0;
 }
 
@@ -450,9 +456,13 @@ bool CAudioStream::SetBufferSize(bool output, int size) {
     if (primary_ && primary_ != primaryInline_)
         delete[] primary_;
     primary_ = size == 0 ? nullptr : size <= 8 ? primaryInline_ : new unsigned char[static_cast<std::size_t>(size)];
+    bool wasBuffered = primarySize_ > 0;
     primarySize_ = size;
     primaryValid_ = primaryCursor_ = 0;
     primaryStart_ = position_;
+    // Unbuffered access reads and writes at the raw cursor, which buffered reads left elsewhere.
+    if (IsRandom() && wasBuffered && size == 0)
+        RawSeek(position_);
     return true;
 }
 

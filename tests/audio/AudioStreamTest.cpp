@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -51,6 +52,58 @@ private:
     int size_;
     int at_ = 0;
 };
+
+// A random-access stream over a block counting its raw seeks (which may be costly, as in a decoder).
+class CountingRandom : public CAudioStream {
+public:
+    CountingRandom(const unsigned char* data, int size) : data_(data), size_(size) {
+        SetMode(AUDIO_STREAM_OPEN | AUDIO_STREAM_READ | AUDIO_STREAM_RANDOM);
+        SetLength(size);
+    }
+    ~CountingRandom() override { CloseStream(); }
+    int rawSeeks = 0;
+
+protected:
+    int RawRead(void* destination, int n) override {
+        int piece = std::max(0, std::min(n, size_ - at_));
+        std::memcpy(destination, data_ + at_, static_cast<std::size_t>(piece));
+        at_ += piece;
+        return piece;
+    }
+    int RawSeek(int position) override {
+        ++rawSeeks;
+        at_ = std::clamp(position, 0, size_);
+        return at_;
+    }
+    int Close() override { return 1; }
+
+private:
+    const unsigned char* data_;
+    int size_;
+    int at_ = 0;
+};
+
+TEST(AudioStream, SeeksReachTheRawStreamOnceAndReadsNotAtAll) {
+    auto data = Bytes(1000);
+    CountingRandom unbuffered(data.data(), 1000);
+    unsigned char out[64];
+    unbuffered.Read(out, 64);
+    EXPECT_EQ(unbuffered.rawSeeks, 0);
+    EXPECT_EQ(unbuffered.Seek(500), 500);
+    EXPECT_EQ(unbuffered.rawSeeks, 1);
+    EXPECT_EQ(unbuffered.ReadU8(), data[500]);
+
+    CountingRandom buffered(data.data(), 1000);
+    buffered.Control(ASC_SET_BUFFER_SIZE, 0, 128);
+    buffered.Read(out, 64); // the refill seeks to where the buffer starts
+    int afterRead = buffered.rawSeeks;
+    buffered.Seek(100); // inside the buffered range: no raw seek
+    EXPECT_EQ(buffered.rawSeeks, afterRead);
+    EXPECT_EQ(buffered.ReadU8(), data[100]);
+    buffered.Seek(700);
+    EXPECT_EQ(buffered.rawSeeks, afterRead + 1);
+    EXPECT_EQ(buffered.ReadU8(), data[700]);
+}
 
 TEST(AudioStream, NullDestinationSkipsInPiecesOf256) {
     auto data = Bytes(600);
