@@ -63,22 +63,32 @@ void entity_c::update_transform(entity_c* parent)
     if (parent_)
         parent = parent_;
 
+    // World = scale (after a shift by minus the pivot), then rotation, then T = translation by the
+    // position followed by the parent's world matrix. Products with an identity factor are skipped:
+    // most entities are neither turned nor parented, and this runs for every member every frame.
     CMatrix34 w = CMatrix34::Scaling(scale);
     if (has_pivot_position)
-        w = CMatrix34::Translation(-pivot_position) * w;
+        w.SetTranslation(CVector3(-pivot_position.x * scale.x, -pivot_position.y * scale.y, -pivot_position.z * scale.z));
 
-    const CMatrix3 r = matrix_from_angles(rotation);
-    w *= to_matrix34(r);
+    const bool turned = rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f;
+    CMatrix3 r = CMatrix3::Identity();
+    if (turned) {
+        r = matrix_from_angles(rotation);
+        w *= to_matrix34(r);
+    }
 
-    CMatrix34 t = CMatrix34::Translation(position);
     if (parent) {
-        t *= parent->world_matrix;
-        rotation_matrix = r * parent->rotation_matrix;
+        CMatrix34 t = parent->world_matrix;
+        t.SetTranslation(parent->world_matrix.TransformPoint(position));
+        rotation_matrix = turned ? r * parent->rotation_matrix : parent->rotation_matrix;
+        world_position = t.GetTranslation();
+        world_matrix = w * t;
     } else {
         rotation_matrix = r;
+        world_position = position;
+        w.SetTranslation(w.GetTranslation() + position);
+        world_matrix = w;
     }
-    world_position = t.GetTranslation();
-    world_matrix = w * t;
 }
 
 void entity_c::set_time_range(float offset, float start, float end, bool loop)

@@ -149,3 +149,41 @@ TEST(Entity, DescribeLines)
                           "Position: 1, 2, 3\nRotation: 90\xB0, 0\xB0, -180\xB0\nScale: 1 2 1\n"
                           "Pivot Position: 0.5, 0, 0\n");
 }
+
+TEST(Entity, TransformMatchesTheProductOfItsSteps)
+{
+    // World = [translate(-pivot)] x scale x rotation x translate(position) x parent's world, for a
+    // spread of values, parented or not.
+    entity_c parent;
+    parent.position = CVector3(3, -2, 7);
+    parent.rotation = CVector3(0.3f, -0.2f, 0.9f);
+    parent.scale = CVector3(1.5f, 0.5f, 2.0f);
+    parent.update_transform(nullptr);
+    for (int i = 0; i < 16; ++i) {
+        entity_c e;
+        const float f = static_cast<float>(i);
+        e.position = CVector3(f - 4, 2 * f, -f);
+        e.rotation = (i & 1) ? CVector3(0.1f * f, -0.05f * f, 0.2f) : CVector3(0, 0, 0);
+        e.scale = CVector3(1 + 0.1f * f, 2, (i & 2) ? 0.5f : 1.0f);
+        if (i & 4)
+            e.set_pivot_position(CVector3(0.5f, -f, 1));
+        entity_c* p = (i & 8) ? &parent : nullptr;
+        e.update_transform(p);
+
+        CMatrix34 ref = CMatrix34::Scaling(e.scale);
+        if (e.has_pivot_position)
+            ref = CMatrix34::Translation(-e.pivot_position) * ref;
+        ref *= matrix34_from_angles(e.rotation);
+        CMatrix34 t = CMatrix34::Translation(e.position);
+        if (p)
+            t *= p->world_matrix;
+        ref *= t;
+        for (int k = 0; k < 12; ++k)
+            EXPECT_NEAR(e.world_matrix.e[k], ref.e[k], 1e-4f) << "case " << i << " element " << k;
+        const CMatrix3 rot = p ? matrix_from_angles(e.rotation) * p->rotation_matrix : matrix_from_angles(e.rotation);
+        for (int k = 0; k < 9; ++k)
+            EXPECT_NEAR(e.rotation_matrix.e[k], rot.e[k], 1e-5f) << "case " << i;
+        EXPECT_NEAR(e.world_position.x, t.e[9], 1e-4f);
+        EXPECT_NEAR(e.world_position.z, t.e[11], 1e-4f);
+    }
+}
