@@ -283,6 +283,20 @@ TEST_F(DirectSoundTest, PlayPositionIsWholeFramesOfTheSample) {
     EXPECT_EQ(play, 5512u * 2);
     EXPECT_FALSE(s->SetPlayPosition(2.0f)); // past the end
     EXPECT_FALSE(s->SetPlayPosition(-1.0f));
+    // Playing starts there; stopping keeps the place; playing again goes on from it.
+    ASSERT_TRUE(s->Play());
+    Render(device->GetDirectSound(), 4410); // 0.1 s
+    ASSERT_TRUE(s->Stop());
+    AsSource(s.get())->GetBuffer()->GetCurrentPosition(&play, nullptr);
+    EXPECT_NEAR(double(play), 0.6 * 11025 * 2, 2.0 * 64);
+    ASSERT_TRUE(s->Play());
+    Render(device->GetDirectSound(), 4410);
+    std::uint32_t later = 0;
+    AsSource(s.get())->GetBuffer()->GetCurrentPosition(&later, nullptr);
+    EXPECT_NEAR(double(later), 0.7 * 11025 * 2, 2.0 * 64);
+    // A sound that is not looped ends by itself and is no longer playing.
+    Render(device->GetDirectSound(), 44100 / 2);
+    EXPECT_FALSE(s->IsPlaying());
 }
 
 TEST_F(DirectSoundTest, ALostBufferIsRestoredAndRefilledOnPlay) {
