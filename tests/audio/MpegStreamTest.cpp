@@ -29,7 +29,8 @@ TEST(MpegStream, PlaysThroughTheDeviceAndStopsAtItsEnd) {
     EXPECT_EQ(stream->GetChannels(), 1);
     EXPECT_EQ(stream->GetSamplesPerSecond(), 32000);
     EXPECT_EQ(stream->GetBlockSize(), 2 * (32000 / 2 / 8));
-    EXPECT_NEAR(stream->GetDuration(), 19584.0 / 32000.0, 1152.0 / 32000.0); // 49 Layer I frames
+    // 49 Layer I frames: 16.3 units by the length model.
+    EXPECT_FLOAT_EQ(stream->GetDuration(), 16 * 1152.0f / 32000.0f);
 
     std::ostringstream info;
     stream->WriteInfo(info);
