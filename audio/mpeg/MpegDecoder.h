@@ -47,7 +47,6 @@ class CMpegDecoder {
 public:
     static constexpr int kInputBufferSize = 16384;
     static constexpr int kInputMinimum = 2048; // bytes a refill gathers (a frame is shorter)
-    static constexpr int kNoMixing = 0;
 
     CMpegDecoder();
 

@@ -201,8 +201,7 @@ void CLayer3::ReadFrame(CBitReader& reader, const FrameHeader& header, const std
     fill_ += count;
 }
 
-int CLayer3::ReadScaleFactors(CBitReader& reader, const FrameHeader& header, const SideInfo& side, int gr, int ch,
-                              const BandLayout& layout) {
+int CLayer3::ReadScaleFactors(CBitReader& reader, const FrameHeader& header, const SideInfo& side, int gr, int ch) {
     const GranuleInfo& info = side.granules[gr][ch];
     int* scf = scaleFactors_[ch];
     const std::size_t start = reader.Position();
@@ -297,7 +296,6 @@ int CLayer3::ReadScaleFactors(CBitReader& reader, const FrameHeader& header, con
             if (intensityRight) intensityPositions_[e] = 0;
         }
     }
-    (void)layout;
     return static_cast<int>(reader.Position() - start);
 }
 
@@ -312,7 +310,7 @@ bool CLayer3::DecodeChannel(const FrameHeader& header, const SideInfo& side, int
     if (end > static_cast<std::size_t>(fill_) * 8 || info.bigValues > 288) return false;
 
     CBitReader reader(reservoir_, start);
-    ReadScaleFactors(reader, header, side, gr, ch, layout);
+    ReadScaleFactors(reader, header, side, gr, ch);
     if (reader.Position() > end) return false;
 
     // Region boundaries in lines.

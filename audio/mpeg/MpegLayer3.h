@@ -62,8 +62,8 @@ private:
     struct BandLayout;
     bool DecodeChannel(const FrameHeader& header, const SideInfo& side, int gr, int ch, std::size_t& bitPosition,
                        const BandLayout& layout);
-    int ReadScaleFactors(CBitReader& reader, const FrameHeader& header, const SideInfo& side, int gr, int ch,
-                         const BandLayout& layout);
+    // Answers the bits read.
+    int ReadScaleFactors(CBitReader& reader, const FrameHeader& header, const SideInfo& side, int gr, int ch);
     void Stereo(const FrameHeader& header, const GranuleInfo& right, const BandLayout& layout, int lines);
     void Synthesise(const GranuleInfo& info, const BandLayout& layout, int ch, float* out, int subbands);
 

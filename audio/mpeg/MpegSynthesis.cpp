@@ -59,8 +59,6 @@ struct Dct<1, T> {
 
 } // namespace
 
-void Dct32(const float* in, float* out) { Dct<32, float>::Run(in, out, GetTables().dctFactors); }
-
 CSynthesis::CSynthesis() : tables_(&GetTables()) { Reset(); }
 
 void CSynthesis::Reset() {

@@ -31,7 +31,4 @@ private:
 // default). Answers the previous choice. For the tests, which check both paths.
 bool UseWideSynthesis(bool wide);
 
-// The 32-point DCT-II X[m] = sum x[k] cos((2k+1) m pi / 64); exposed for the tests.
-void Dct32(const float* in, float* out);
-
 } // namespace mpeg
