@@ -123,7 +123,7 @@ std::string CScriptInterpreter::GetStringValue(const CScriptCompound& var, const
 
 CScriptCompound* CScriptInterpreter::MakeTemporary(int32_t typeId) const
 {
-    return new CScriptCompound(CScriptTypeRef(m_program.m_types[static_cast<size_t>(typeId - 1)].get(), kScriptFormPlain));
+    return new CScriptCompound(m_program.m_types[static_cast<size_t>(typeId - 1)].get());
 }
 
 CScriptCompound* CScriptInterpreter::Target(const CScriptValue& value, const CScriptNode& at)

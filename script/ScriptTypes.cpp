@@ -81,6 +81,15 @@ CScriptCompound::CScriptCompound(const CScriptTypeRef& typeRef, std::string varN
     AllocateStorage();
 }
 
+CScriptCompound::CScriptCompound(const CScriptTypeDef* basic)
+{
+    type.def = basic;
+    type.form = kScriptFormPlain;
+    if (basic->id == kScriptTypeString)
+        m_string = new CStr();
+    m_storage = OwnStorage();
+}
+
 CScriptCompound::CScriptCompound(const CScriptCompound& other)
 {
     CopyFrom(other);
@@ -271,12 +280,27 @@ void CScriptScope::Clear()
     m_cache = 0;
 }
 
+namespace {
+
+// Names are short: a plain loop beats a call of memcmp.
+inline bool SameName(const std::string& a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < b.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
 size_t CScriptScope::IndexOf(std::string_view varName, uint32_t hash) const
 {
-    if (m_cache < m_entries.size() && m_entries[m_cache].hash == hash && m_entries[m_cache].name == varName)
+    if (m_cache < m_entries.size() && m_entries[m_cache].hash == hash && SameName(m_entries[m_cache].name, varName))
         return m_cache;
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].hash == hash && m_entries[i].name == varName) {
+        if (m_entries[i].hash == hash && SameName(m_entries[i].name, varName)) {
             m_cache = i;
             return i;
         }

@@ -72,6 +72,9 @@ public:
     // Creates the variable and its storage: a zero value, the members of a structure, the elements
     // of an array; lists start empty.
     CScriptCompound(const CScriptTypeRef& type, std::string name = {});
+    // An unnamed plain variable of a basic type (an operator's result), made without copying a type
+    // reference.
+    explicit CScriptCompound(const CScriptTypeDef* basic);
     CScriptCompound(const CScriptCompound& other);
     CScriptCompound& operator=(const CScriptCompound&) = delete;
     virtual ~CScriptCompound();
