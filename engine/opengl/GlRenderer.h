@@ -51,6 +51,8 @@ public:
     void draw_text_f(texture_font_c* font, float x, float y, const char* text, const float* colour,
                      float transparency, bool additive) override;
     void draw_pixel_map(pixel_map_c* pixel_map) override;
+    void draw_grid(rt_grid_c* grid) override;                   // GlGridDrawing.cpp
+    void draw_dots(dots_c* dots, const CMatrix34& view) override; // GlGridDrawing.cpp
     void draw_box(const box_c& box, const float* colour, const CMatrix34& transform) override;
     void draw_rectangle(const rectangle_c& rectangle, const float* colour, const CMatrix34& transform) override;
     void draw_sprite(sprite_c* sprite, float dissolve, bool additive) override; // GlSpriteDrawing.cpp
