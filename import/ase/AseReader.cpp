@@ -156,8 +156,15 @@ void ase_reader_c::read_map(map_record_c& map)
         } else if (is(word, "*BITMAP_FILTER")) {
             map.filter = strcasecmp(read_word(text), "None") != 0;
         } else if (is(word, "*MAP_GENERIC")) {
+            if (nesting_ >= kMaxNesting) {
+                warn("Maps nested too deep - map ignored!");
+                skip_block();
+                return;
+            }
+            ++nesting_;
             map.sub_maps.push_back(std::make_unique<map_record_c>());
             read_map(*map.sub_maps.back());
+            --nesting_;
         }
     });
 }
@@ -232,9 +239,16 @@ void ase_reader_c::read_material(material_record_c& record)
                 skip_block();
                 return;
             }
+            if (nesting_ >= kMaxNesting) {
+                warn("Sub-materials nested too deep - sub-material definition ignored!");
+                skip_block();
+                return;
+            }
+            ++nesting_;
             auto sub = std::make_unique<material_record_c>();
             read_material(*sub);
             record.sub_materials.push_back(std::move(sub));
+            --nesting_;
         }
     });
     finish_material(record, diffuse, specular, shine_strength, transparency, wire_size, wire_units,

@@ -83,6 +83,9 @@ private:
                     const float* wire_colour, uint32_t object_flags);
     void warn(const char* message) const { errors().Warn(message); }
 
+    // Sub-materials and sub-maps within each other, at most this deep (the reading recurses).
+    static constexpr int kMaxNesting = 32;
+    int nesting_ = 0;
     std::vector<std::unique_ptr<material_record_c>> materials_;
     scene_c* scene_ = nullptr;
     renderer_c* renderer_ = nullptr;

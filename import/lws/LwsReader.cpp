@@ -20,6 +20,18 @@ constexpr std::size_t kNameLength = 255;
 constexpr std::size_t kPathLength = 260;
 // Envelopes name their key count up front; room is made for at most this many before the keys come.
 constexpr int kMaxReservedKeys = 64;
+// The flare picture is painted ray by ray and streak by streak: counts beyond this are held here.
+constexpr int32_t kMaxFlareRays = 1000;
+// A scene that loads itself (or a ring of scenes that load each other) stops at this depth.
+constexpr int kMaxSceneNesting = 32;
+int g_lws_nesting = 0;
+
+struct lws_nesting_guard_c {
+    lws_nesting_guard_c() { ++g_lws_nesting; }
+    ~lws_nesting_guard_c() { --g_lws_nesting; }
+};
+
+int32_t ray_count(int64_t n) { return static_cast<int32_t>(n < 0 ? 0 : n > kMaxFlareRays ? kMaxFlareRays : n); }
 
 bool is(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }
 
@@ -313,6 +325,9 @@ void lws_reader_c::load_object(const char* path, int layer)
     if (name.size() > 256)
         name.resize(256);
     const uint32_t f = scene_->flags;
+    const lws_nesting_guard_c guard;
+    if (g_lws_nesting > kMaxSceneNesting)
+        errors().Fatal("Scene files nested too deep!");
     geom_object_c* object = geom_object_c::load_file(
         name.c_str(), path, layer, (f & SCENE_ANTIALIASING) != 0, (f & SCENE_MIPMAPPING) != 0,
         (f & SCENE_SPECULAR_MAPS) ? scene_->specular_map_size : 0, renderer_);
@@ -592,16 +607,16 @@ bool lws_reader_c::flare_keyword(const char* word)
         if (current_light_record_->distortion)
             flare->distortion_factor = read_float();
     } else if (is(word, "FlareStarFilter")) {
-        const int32_t n = read_int();
-        desc.primary_ray_count = n + (n & 1);
-        desc.secondary_ray_count = (n & 1) ? 0 : n;
+        const int64_t n = read_int();
+        desc.primary_ray_count = ray_count(n + (n & 1));
+        desc.secondary_ray_count = (n & 1) ? 0 : ray_count(n);
     } else if (is(word, "FlareRotationAngle")) {
         read_value(&flare->rotation.z, flare, dialect_ == 3 ? -1.0f : static_cast<float>(-kDegToRad));
     } else if (is(word, "FlareRandStreakInt")) {
         desc.random_streak_brightness = read_float();
     } else if (is(word, "FlareRandStreakDens")) {
         const float count = read_float();
-        desc.random_streak_count = std::fabs(count) < 2.0e9f ? static_cast<int32_t>(count) : 0;
+        desc.random_streak_count = ray_count(std::fabs(count) < 2.0e9f ? static_cast<int64_t>(count) : 0);
     } else if (is(word, "FlareRandStreakSharp")) {
         // A sharpness of 0 has no thickness: the definition keeps its own.
         const float sharpness = read_float();

@@ -217,3 +217,17 @@ TEST_F(AseTest, MissingTokensAtTheEndAreFatal)
     EXPECT_FATAL(Load(std::string(kHeader) + "*GEOMOBJECT { *NODE_NAME \"unterminated"), "Q5K",
                  "Unexpected end of file!");
 }
+
+TEST_F(AseTest, DeeplyNestedSubMaterialsAreCut)
+{
+    brktest::ErrorCapture capture;
+    std::string text = std::string(kHeader) + "*MATERIAL_LIST { *MATERIAL_COUNT 1 *MATERIAL 0 ";
+    for (int i = 0; i < 100; ++i)
+        text += "{ *MATERIAL_NAME \"M\" *NUMSUBMTLS 1 *SUBMATERIAL 0 ";
+    for (int i = 0; i < 100; ++i)
+        text += "} ";
+    text += "}\n";
+    EXPECT_TRUE(Load(text));
+    EXPECT_NE(capture.Text().find("Sub-materials nested too deep - sub-material definition ignored!"),
+              std::string::npos);
+}

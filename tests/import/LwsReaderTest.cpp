@@ -237,3 +237,19 @@ TEST_F(LwsTest, DialectOneObjectsCamerasAndFaults)
     EXPECT_NE(capture.Text().find("30 frames per second assumed!"), std::string::npos);
     EXPECT_NE(capture.Text().find("Unsupported end behavior!"), std::string::npos);
 }
+
+TEST_F(LwsTest, SceneThatLoadsItselfStops)
+{
+    EXPECT_FATAL(Load("LWSC\n3\nLoadObjectLayer 1 t.lws\n"), "Q5K", "Scene files nested too deep!");
+}
+
+TEST_F(LwsTest, FlareRayCountsAreHeld)
+{
+    auto scene = Load("LWSC\n3\nAddLight\nLightName L\nLensFlare 1\nFlareStarFilter 2147483647\n"
+                      "FlareRandStreakDens 1e9\n");
+    const auto* flare = Flare(*scene, "L.Flare");
+    ASSERT_TRUE(flare);
+    EXPECT_EQ(flare->desc.primary_ray_count, 1000);
+    EXPECT_EQ(flare->desc.secondary_ray_count, 0);
+    EXPECT_EQ(flare->desc.random_streak_count, 1000);
+}
