@@ -713,10 +713,10 @@ void CScriptInterpreter::ExecuteAddSubAssign(SContext& ctx, const CScriptNode& n
 
 void CScriptInterpreter::ExecuteGlobal(const CScriptNode& node, CScriptValue& out)
 {
-    if (node.children.size() != 1)
-        Throw(43, node);
+    if (node.children.empty())
+        Throw(49, node);
     const CScriptNode& name = *node.children[0];
-    if (name.kind != kScriptNodeName || !name.children.empty())
+    if (node.children.size() != 1 || name.kind != kScriptNodeName || !name.children.empty())
         Throw(49, name);
     CScriptCompound* var = m_program.FindGlobal(name.text);
     if (!var)

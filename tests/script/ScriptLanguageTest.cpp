@@ -159,6 +159,7 @@ const SCase kCases[] = {
     {"global_operator", "long r; long g; long f(){ long g; g = 5; r = ::g + g; return 0; } g = 2; long q; q = f();", "long:7"},
     {"statement_global_operator", "long r; ::r = 1;", "E24 @0:8"},
     {"global_operator_unknown", "long r; r = ::nothere;", "E42 @0:14"},
+    {"global_operator_not_name", "long r; r = ::5;", "E49 @0:14"},
 
     // Arrays, lists and structures.
     {"array_element", "long r; long a[3][4]; a[2][3] = 7; r = a[2][3];", "long:7"},
