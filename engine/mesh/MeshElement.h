@@ -75,6 +75,11 @@ protected:
 class mesh_c::point_mesh_c : public mesh_c::element_c {
 public:
     point_mesh_c(const char* name, renderer_c* renderer) : element_c(name, renderer) {}
+    // A point element drawn with a copy of `m` (the game's markers and the volume display).
+    point_mesh_c(const char* name, renderer_c* renderer, const material_c& m) : element_c(name, renderer)
+    {
+        material = m;
+    }
     ~point_mesh_c() override;
 
     mesh_vertex_c** alloc_points(uint32_t count);

@@ -173,7 +173,12 @@ TEST(Mesh, TransparentPassDrawsBackFacesFirstAndDissolvedOpaqueElements)
 
 TEST(Mesh, PrimitiveCountsByKind)
 {
-    mesh_c::point_mesh_c p("p", nullptr);
+    material_c m;
+    m.point_size = 4.0f;
+    m.color[1] = 1.0f;
+    mesh_c::point_mesh_c p("p", nullptr, m);
+    EXPECT_FLOAT_EQ(p.material.point_size, 4.0f);
+    EXPECT_FLOAT_EQ(p.material.color[1], 1.0f);
     p.alloc_points(5);
     mesh_c::triangle_mesh_c t("t", nullptr);
     t.alloc_triangles(7);
