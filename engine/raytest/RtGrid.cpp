@@ -121,8 +121,10 @@ void rt_grid_c::apply(camera_c* camera, float)
     for (uint32_t j = 0; j <= rows_; ++j, row += sy) {
         CVector3 point = row;
         for (uint32_t i = 0; i <= columns_; ++i, point += sx, ++v) {
+            // The primitives take the direction as unit length: the full-precision reciprocal keeps
+            // a far surface from being missed through the error of a fast estimate.
             CVector3 direction = point;
-            const float k = direction.InverseLength();
+            const float k = 1.0f / std::sqrt(direction.Dot(direction));
             if (k <= FLT_MAX)
                 direction *= k;
             ray[3] = direction.x;
