@@ -100,6 +100,12 @@ anim_sprite_c* anim_sprite_c::read(const char* name, const CMemoryFile& file, re
         requests.reserve(frames.size());
         for (const auto& f : frames)
             requests.push_back(f.request());
+        // Every picture is loaded (and held) first, so that a picture that cannot be read stops the
+        // reading before the sequence map is half built.
+        std::vector<std::unique_ptr<still_map_c>> held;
+        held.reserve(requests.size());
+        for (const auto& r : requests)
+            held.push_back(std::make_unique<still_map_c>(renderer, r));
         sprite->set_map(new sequent_map_c(renderer, requests.data(), static_cast<uint32_t>(requests.size()), 0, 1.0f,
                                           looping, bidirectional));
     }
