@@ -182,20 +182,41 @@ public:
     }
 };
 
-// The forward iterator over a range [first, last] of a pointer list.
-template <class T>
-class CLSFIterator {
+// The names that an iterator writes before its messages.
+struct ListIteratorMethodNames {
+    const char* first;
+    const char* next;
+    const char* previous;
+};
+
+inline constexpr ListIteratorMethodNames kCLSFIteratorMethodNames{
+    "CLSFIterator::First() - ",
+    "CLSFIterator::Next() - ",
+    "CLSFIterator::Previous() - ",
+};
+
+inline constexpr ListIteratorMethodNames kCLSBIteratorMethodNames{
+    "CLSBIterator::First() - ",
+    "CLSBIterator::Next() - ",
+    "CLSBIterator::Previous() - ",
+};
+
+// The walk over a range [first, last] of a pointer list that CLSFIterator (kForward: from the head,
+// following `next`) and CLSBIterator (from the tail, following `prev`) share; each direction's
+// mirror is its "ahead" and "behind" links.
+template <class T, bool kForward>
+class CListRangeIterator {
 public:
     using List = CList<T>;
     using Node = TListNode<T>;
 
-    CLSFIterator() noexcept : list_(nullptr), first_(nullptr), end_(nullptr), current_(nullptr) {}
+    CListRangeIterator() noexcept : list_(nullptr), first_(nullptr), end_(nullptr), current_(nullptr) {}
     // Stores the list; with `setRange`, sets the range as SetStart does. Not positioned until First.
-    explicit CLSFIterator(List* list, bool setRange = false, Node* first = nullptr, Node* last = nullptr)
+    explicit CListRangeIterator(List* list, bool setRange = false, Node* first = nullptr, Node* last = nullptr)
         : list_(list), first_(nullptr), end_(nullptr), current_(nullptr) {
         if (setRange && list_) SetStart(first, last);
     }
-    virtual ~CLSFIterator() = default;
+    virtual ~CListRangeIterator() = default;
 
     // Stores the list and forgets the old position; with `positionOnFirst`, First() follows.
     virtual void SetList(List* list, bool positionOnFirst = false) {
@@ -203,38 +224,39 @@ public:
         first_ = end_ = current_ = nullptr;
         if (positionOnFirst) First(nullptr, nullptr);
     }
-    // first: the given node, or the head. end: the successor of `last`, or the sentinel.
+    // first: the given node, or the head (backward: the tail). end: the node ahead of `last`, or the
+    // sentinel.
     virtual void SetStart(Node* first, Node* last) {
         if (!list_) return;
-        first_ = first ? first : list_->GetHeadNode();
-        end_ = last ? last->next : list_->GetSentinel();
+        first_ = first ? first : (kForward ? list_->GetHeadNode() : list_->GetTailNode());
+        end_ = last ? Ahead(last) : list_->GetSentinel();
     }
     // Sets the range and moves to its first node; on an empty list writes the diagnostic and stays.
     virtual Node* First(Node* first = nullptr, Node* last = nullptr) {
         if (!list_ || list_->IsEmpty()) {
-            ListDiagnostic("CLSFIterator::First() - ", ListMessage::kEmptyPosition);
+            ListDiagnostic(kNames.first, ListMessage::kEmptyPosition);
             return nullptr;
         }
         SetStart(first, last);
         current_ = first_;
         return current_;
     }
-    // Moves to the successor; at the end writes the diagnostic, stays and answers null.
+    // Moves one node ahead; at the end writes the diagnostic, stays and answers null.
     virtual Node* Next() {
         if (current_ == nullptr || current_ == end_) {
-            ListDiagnostic("CLSFIterator::Next() - ", ListMessage::kPastLast);
+            ListDiagnostic(kNames.next, ListMessage::kPastLast);
             return nullptr;
         }
-        current_ = current_->next;
+        current_ = Ahead(current_);
         return current_;
     }
-    // Moves to the predecessor; at the sentinel writes the diagnostic, stays and answers null.
+    // Moves one node back; at the sentinel writes the diagnostic, stays and answers null.
     virtual Node* Previous() {
         if (current_ == nullptr || current_ == list_->GetSentinel()) {
-            ListDiagnostic("CLSFIterator::Previous() - ", ListMessage::kPastLast);
+            ListDiagnostic(kNames.previous, ListMessage::kPastLast);
             return nullptr;
         }
-        current_ = current_->prev;
+        current_ = Behind(current_);
         return current_;
     }
     virtual bool IsAtEnd() const noexcept { return current_ == end_; }
@@ -245,73 +267,30 @@ public:
     T* GetElement() const noexcept { return current_ ? current_->element : nullptr; }
 
 protected:
+    static constexpr const ListIteratorMethodNames& kNames =
+        kForward ? kCLSFIteratorMethodNames : kCLSBIteratorMethodNames;
+    static Node* Ahead(Node* node) noexcept { return kForward ? node->next : node->prev; }
+    static Node* Behind(Node* node) noexcept { return kForward ? node->prev : node->next; }
+
     List* list_;
     Node* first_;
     Node* end_;
     Node* current_;
 };
 
+// The forward iterator over a range [first, last] of a pointer list.
+template <class T>
+class CLSFIterator : public CListRangeIterator<T, true> {
+public:
+    using CListRangeIterator<T, true>::CListRangeIterator;
+};
+
 // The backward iterator: the mirror of CLSFIterator (first defaults to the tail, the end is the
 // predecessor of `last` or the sentinel, Next moves to the predecessor).
 template <class T>
-class CLSBIterator {
+class CLSBIterator : public CListRangeIterator<T, false> {
 public:
-    using List = CList<T>;
-    using Node = TListNode<T>;
-
-    CLSBIterator() noexcept : list_(nullptr), first_(nullptr), end_(nullptr), current_(nullptr) {}
-    explicit CLSBIterator(List* list, bool setRange = false, Node* first = nullptr, Node* last = nullptr)
-        : list_(list), first_(nullptr), end_(nullptr), current_(nullptr) {
-        if (setRange && list_) SetStart(first, last);
-    }
-    virtual ~CLSBIterator() = default;
-
-    virtual void SetList(List* list, bool positionOnFirst = false) {
-        list_ = list;
-        first_ = end_ = current_ = nullptr;
-        if (positionOnFirst) First(nullptr, nullptr);
-    }
-    virtual void SetStart(Node* first, Node* last) {
-        if (!list_) return;
-        first_ = first ? first : list_->GetTailNode();
-        end_ = last ? last->prev : list_->GetSentinel();
-    }
-    virtual Node* First(Node* first = nullptr, Node* last = nullptr) {
-        if (!list_ || list_->IsEmpty()) {
-            ListDiagnostic("CLSBIterator::First() - ", ListMessage::kEmptyPosition);
-            return nullptr;
-        }
-        SetStart(first, last);
-        current_ = first_;
-        return current_;
-    }
-    virtual Node* Next() {
-        if (current_ == nullptr || current_ == end_) {
-            ListDiagnostic("CLSBIterator::Next() - ", ListMessage::kPastLast);
-            return nullptr;
-        }
-        current_ = current_->prev;
-        return current_;
-    }
-    virtual Node* Previous() {
-        if (current_ == nullptr || current_ == list_->GetSentinel()) {
-            ListDiagnostic("CLSBIterator::Previous() - ", ListMessage::kPastLast);
-            return nullptr;
-        }
-        current_ = current_->next;
-        return current_;
-    }
-    virtual bool IsAtEnd() const noexcept { return current_ == end_; }
-
-    List* GetList() const noexcept { return list_; }
-    Node* GetCurrent() const noexcept { return current_; }
-    T* GetElement() const noexcept { return current_ ? current_->element : nullptr; }
-
-protected:
-    List* list_;
-    Node* first_;
-    Node* end_;
-    Node* current_;
+    using CListRangeIterator<T, false>::CListRangeIterator;
 };
 
 // Access by position through a forward iterator that it owns: GetAt steps the iterator one node at a
