@@ -74,9 +74,7 @@ CCountedString::CCountedString(double value) : CCountedString() { *this = value;
 
 CCountedString::~CCountedString() { FreeBuffer(); }
 
-void CCountedString::FreeBuffer() noexcept {
-    if (data_ != g_sharedEmpty) delete[] data_;
-}
+void CCountedString::FreeBuffer() noexcept { string_storage::FreeBuffer(data_, g_sharedEmpty); }
 
 bool CCountedString::IsShared() const noexcept { return data_ == g_sharedEmpty; }
 
@@ -100,39 +98,11 @@ void CCountedString::FormatFrom(const char* format, std::va_list args) {
 }
 
 void CCountedString::AssignText(const char* text, std::uint32_t n) {
-    const std::uint32_t needed = n > length_ ? n : length_;
-    if (needed > capacity_) {
-        // Copy before freeing: `text` may lie in our own buffer.
-        char* data = new char[static_cast<std::size_t>(needed) + 1];
-        std::memcpy(data, text, n);
-        FreeBuffer();
-        data_ = data;
-        capacity_ = needed;
-    } else if (n > 0) {
-        std::memmove(data_, text, n);
-    } else if (IsShared()) {
-        return;   // nothing to write into the shared buffer
-    }
-    data_[n] = '\0';
-    length_ = n;
+    string_storage::AssignUnits(data_, length_, capacity_, g_sharedEmpty, text, n);
 }
 
 void CCountedString::AppendText(const char* text, std::uint32_t n) {
-    if (n == 0) return;
-    const std::uint32_t needed = CheckedLength(static_cast<std::size_t>(length_) + n);
-    if (needed > capacity_) {
-        const std::uint32_t capacity = string_storage::GrownCapacity(capacity_, needed);
-        char* data = new char[static_cast<std::size_t>(capacity) + 1];
-        std::memcpy(data, data_, length_);
-        std::memcpy(data + length_, text, n);   // before freeing: `text` may lie in our own buffer
-        FreeBuffer();
-        data_ = data;
-        capacity_ = capacity;
-    } else {
-        std::memmove(data_ + length_, text, n);
-    }
-    length_ = needed;
-    data_[length_] = '\0';
+    string_storage::InsertUnits(data_, length_, capacity_, g_sharedEmpty, length_, text, n);
 }
 
 CCountedString CCountedString::Concat(const char* a, std::uint32_t na, const char* b, std::uint32_t nb) {

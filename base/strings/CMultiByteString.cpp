@@ -37,9 +37,7 @@ CMultiByteString::CMultiByteString(const char* text) : CMultiByteString() { *thi
 
 CMultiByteString::~CMultiByteString() { FreeBuffer(); }
 
-void CMultiByteString::FreeBuffer() noexcept {
-    if (data_ != g_sharedEmpty) delete[] data_;
-}
+void CMultiByteString::FreeBuffer() noexcept { string_storage::FreeBuffer(data_, g_sharedEmpty); }
 
 bool CMultiByteString::IsShared() const noexcept { return data_ == g_sharedEmpty; }
 
@@ -63,42 +61,12 @@ void CMultiByteString::FormatFrom(const char* format, std::va_list args) {
 }
 
 void CMultiByteString::AssignText(const unsigned char* text, std::uint32_t n) {
-    const std::uint32_t needed = n > bytes_ ? n : bytes_;
-    if (needed > capacity_) {
-        // Copy before freeing: `text` may lie in our own buffer.
-        unsigned char* data = new unsigned char[static_cast<std::size_t>(needed) + 1];
-        std::memcpy(data, text, n);
-        FreeBuffer();
-        data_ = data;
-        capacity_ = needed;
-    } else if (n > 0) {
-        std::memmove(data_, text, n);
-    } else if (IsShared()) {
-        return;   // nothing to write into the shared buffer
-    }
-    data_[n] = 0;
-    bytes_ = n;
+    string_storage::AssignUnits(data_, bytes_, capacity_, g_sharedEmpty, text, n);
     count_ = static_cast<std::uint32_t>(cp::CharCount(data_));
 }
 
 void CMultiByteString::InsertBytes(std::uint32_t at, const unsigned char* text, std::uint32_t n) {
-    if (n == 0) return;
-    const std::uint32_t needed = CheckedLength(static_cast<std::size_t>(bytes_) + n);
-    if (needed > capacity_) {
-        const std::uint32_t capacity = string_storage::GrownCapacity(capacity_, needed);
-        unsigned char* data = new unsigned char[static_cast<std::size_t>(capacity) + 1];
-        std::memcpy(data, data_, at);
-        std::memcpy(data + at, text, n);   // before freeing: `text` may lie in our own buffer
-        std::memcpy(data + at + n, data_ + at, bytes_ - at);
-        FreeBuffer();
-        data_ = data;
-        capacity_ = capacity;
-    } else {
-        std::memmove(data_ + at + n, data_ + at, bytes_ - at);
-        std::memmove(data_ + at, text, n);
-    }
-    bytes_ = needed;
-    data_[bytes_] = 0;
+    string_storage::InsertUnits(data_, bytes_, capacity_, g_sharedEmpty, at, text, n);
 }
 
 std::uint32_t CMultiByteString::ByteOffset(std::uint32_t charIndex) const noexcept {
