@@ -16,6 +16,9 @@ namespace {
 
 constexpr const char* kModule = "Q5K";
 
+// Text is measured and drawn in the whole window.
+constexpr float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+
 std::unique_ptr<plat::Font> make_font(const char* face, int height, uint32_t style) {
     char name[32] = {};
     std::snprintf(name, sizeof name, "%s", face != nullptr ? face : "");
@@ -154,7 +157,6 @@ const texture_glyph_t* texture_font_c::find_glyph(uint32_t character) const {
 }
 
 void texture_font_c::measure(float& width, float& height, const char* text, bool multibyte) const {
-    static const float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     renderer_->set_viewport_normalised(kWhole);
     width = height = 0.0f;
     if (text == nullptr || *text == '\0')
@@ -205,53 +207,35 @@ float texture_font_c::line_height() const {
     return vh != 0 ? static_cast<float>(cell_height_ + line_gap_) / static_cast<float>(vh) : 0.0f;
 }
 
-void texture_font_c::draw_text(float x, float y, const char* text, const float* colour, float transparency,
-                               bool additive, uint32_t flags) const {
+bool texture_font_c::place(float& x, float& y, const char* text, bool multibyte, uint32_t flags) const {
     if (text == nullptr || *text == '\0')
-        return;
+        return false;
     if (flags != 0) {
         float w, h;
-        measure(w, h, text, false);
+        measure(w, h, text, multibyte);
         if (flags & 1)
             x -= w;
         if (flags & 2)
             y -= h;
     }
-    static const float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     renderer_->set_viewport_normalised(kWhole);
-    renderer_->draw_text_f(const_cast<texture_font_c*>(this), x, y, text, colour, transparency, additive);
+    return true;
+}
+
+void texture_font_c::draw_text(float x, float y, const char* text, const float* colour, float transparency,
+                               bool additive, uint32_t flags) const {
+    if (place(x, y, text, false, flags))
+        renderer_->draw_text_f(const_cast<texture_font_c*>(this), x, y, text, colour, transparency, additive);
 }
 
 void texture_font_c::draw_text_mb(float x, float y, const char* text, const float* colour, float transparency,
                                   bool additive, uint32_t flags) const {
-    if (text == nullptr || *text == '\0')
-        return;
-    if (flags != 0) {
-        float w, h;
-        measure(w, h, text, true);
-        if (flags & 1)
-            x -= w;
-        if (flags & 2)
-            y -= h;
-    }
-    static const float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    renderer_->set_viewport_normalised(kWhole);
-    renderer_->draw_text_mb_f(const_cast<texture_font_c*>(this), x, y, text, colour, transparency, additive);
+    if (place(x, y, text, true, flags))
+        renderer_->draw_text_mb_f(const_cast<texture_font_c*>(this), x, y, text, colour, transparency, additive);
 }
 
 void texture_font_c::draw_text_mb_i(float x, float y, const char* text, const float* colours,
                                     const float* transparencies, bool additive, uint32_t flags) const {
-    if (text == nullptr || *text == '\0')
-        return;
-    if (flags != 0) {
-        float w, h;
-        measure(w, h, text, true);
-        if (flags & 1)
-            x -= w;
-        if (flags & 2)
-            y -= h;
-    }
-    static const float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    renderer_->set_viewport_normalised(kWhole);
-    renderer_->draw_text_mb(const_cast<texture_font_c*>(this), x, y, text, colours, transparencies, additive);
+    if (place(x, y, text, true, flags))
+        renderer_->draw_text_mb(const_cast<texture_font_c*>(this), x, y, text, colours, transparencies, additive);
 }

@@ -86,6 +86,9 @@ public:
 private:
     void build(const char* face, float size, uint32_t style, bool smooth);
     void measure(float& width, float& height, const char* text, bool multibyte) const;
+    // Before drawing: false for no text; otherwise moves (x, y) left by the width (flag 1) and up by
+    // the height (flag 2) and selects the whole viewport.
+    bool place(float& x, float& y, const char* text, bool multibyte, uint32_t flags) const;
     // The code of the character at `p` and its length in bytes (0 at the end).
     static uint32_t next_char(const unsigned char* p, bool multibyte, std::size_t& length);
 
