@@ -22,7 +22,10 @@ namespace {
 
 constexpr float kColourEpsilon = 1.1920928955078125e-7f;
 constexpr int kDefaultMapSize = 64;
-constexpr int kMaxMapSize = 2048;
+// Bounds of what a file may ask the picture painter for: every ray and streak is a pass over the
+// whole picture, so a count or side far beyond any real flare would stall the loading.
+constexpr int kMaxMapSize = 1024;
+constexpr int kMaxRays = 256;
 
 bool same_colour(const float* a, const float* b)
 {
@@ -325,17 +328,17 @@ flare_c* flare_c::read(const char* name, const CMemoryFile& file, bool filtering
         } else if (is("RotationAngle")) {
             desc.rotation_angle = static_cast<float>(loader.GetParameterFloat(1) * describe::kRadiansPerDegree);
         } else if (is("PrimaryRays")) {
-            desc.primary_ray_count = loader.GetParameterInt(1);
+            desc.primary_ray_count = std::clamp(loader.GetParameterInt(1), 0, kMaxRays);
             desc.primary_ray_size = value("SIZE", "S", defaults.primary_ray_size);
             desc.primary_ray_thickness = value("THICKNESS", "THICK", defaults.primary_ray_thickness);
             desc.primary_ray_brightness = value("BRIGHTNESS", "BRIGHT", defaults.primary_ray_brightness);
         } else if (is("SecondaryRays")) {
-            desc.secondary_ray_count = loader.GetParameterInt(1);
+            desc.secondary_ray_count = std::clamp(loader.GetParameterInt(1), 0, kMaxRays);
             desc.secondary_ray_size = value("SIZE", "S", defaults.secondary_ray_size);
             desc.secondary_ray_thickness = value("THICKNESS", "THICK", defaults.secondary_ray_thickness);
             desc.secondary_ray_brightness = value("BRIGHTNESS", "BRIGHT", defaults.secondary_ray_brightness);
         } else if (is("RandomStreaks")) {
-            desc.random_streak_count = loader.GetParameterInt(1);
+            desc.random_streak_count = std::clamp(loader.GetParameterInt(1), 0, kMaxRays);
             desc.random_streak_size = value("SIZE", "S", defaults.random_streak_size);
             desc.random_streak_thickness = value("THICKNESS", "THICK", defaults.random_streak_thickness);
             desc.random_streak_brightness = value("BRIGHTNESS", "BRIGHT", defaults.random_streak_brightness);

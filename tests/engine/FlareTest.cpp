@@ -79,6 +79,14 @@ TEST(Flare, PartsSwitchedOnWithTheDefaultColourTakeTheMainColour)
     EXPECT_NE(created[0].find("16x16"), std::string::npos) << created[0];
     EXPECT_NE(created[0].find("{0xFF7F00 1 1 0xFF7F00 2 6 0xFF7F00 1 2 0x000000 0.97 0.06 0x0000FF 0.22 0.02 "), std::string::npos) << created[0];
 
+    // Counts and sides beyond any real flare are bounded (every ray is a pass over the picture).
+    flare_files_c h;
+    h.read("FLARE\nPrimaryRays 2147483647\nSecondaryRays -5\nMapSize 100000\n");
+    const auto bounded = h.r.log.lines("create_texture");
+    ASSERT_EQ(bounded.size(), 1u);
+    EXPECT_NE(bounded[0].find("1024x1024"), std::string::npos) << bounded[0];
+    EXPECT_NE(bounded[0].find(" 256 1 0.07 0.18 0 0.5"), std::string::npos) << bounded[0];
+
     // With a "Map" the picture is loaded and nothing is generated.
     flare_files_c g;
     auto loaded = g.read("FLARE\nMap red.png HQ=0\nGlow\n");
