@@ -17,7 +17,7 @@ struct flare_scene_c {
     {
         brkbench::add_mesh_field(*scene, &renderer, 200, 100);
         flare->flags |= flare_c::FADE_BEHIND_OBJECTS;
-        flare->position = CVector3(0.5f, 0.5f, 30.0f); // behind a tile of the field
+        flare->position = CVector3(0.5f, -8.0f, 30.0f); // behind a tile of the field
         scene->insert_object(flare);
         scene->render(0.0f);
     }
