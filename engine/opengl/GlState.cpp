@@ -392,9 +392,9 @@ void gl_state_c::apply_env(int unit, const gl_env_mode_t& mode) {
     u.env = mode;
 }
 
-void gl_state_c::bind_texture(int unit, texture_c* texture, const gl_env_mode_t& mode) {
+gl_state_c::unit_t* gl_state_c::bind_on_unit(int unit, texture_c* texture, const gl_env_mode_t& mode) {
     if (unit < 0 || unit >= static_cast<int>(units_.size()))
-        return;
+        return nullptr;
     unit_t& u = units_[static_cast<std::size_t>(unit)];
     select_unit(unit);
     if (u.texture != texture && texture != nullptr) {
@@ -402,28 +402,27 @@ void gl_state_c::bind_texture(int unit, texture_c* texture, const gl_env_mode_t&
         u.texture = texture;
     }
     apply_env(unit, mode);
-    if (u.flags & 2) {
+    return &u;
+}
+
+void gl_state_c::bind_texture(int unit, texture_c* texture, const gl_env_mode_t& mode) {
+    unit_t* u = bind_on_unit(unit, texture, mode);
+    if (u != nullptr && (u->flags & 2)) {
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
-        u.flags &= ~2u;
+        u->flags &= ~2u;
     }
 }
 
 void gl_state_c::bind_texture(int unit, texture_c* texture, const gl_env_mode_t& mode, const float* matrix) {
-    if (unit < 0 || unit >= static_cast<int>(units_.size()))
+    unit_t* u = bind_on_unit(unit, texture, mode);
+    if (u == nullptr)
         return;
-    unit_t& u = units_[static_cast<std::size_t>(unit)];
-    select_unit(unit);
-    if (u.texture != texture && texture != nullptr) {
-        texture->bind();
-        u.texture = texture;
-    }
-    apply_env(unit, mode);
     glMatrixMode(GL_TEXTURE);
     glLoadMatrixf(matrix);
     glMatrixMode(GL_MODELVIEW);
-    u.flags |= 2;
+    u->flags |= 2;
 }
 
 void gl_state_c::set_clear_colour(const float* colour) {

@@ -145,6 +145,9 @@ private:
     void toggle(uint32_t bit, bool on, GLenum capability);
     void select_unit(int unit);
     void apply_env(int unit, const gl_env_mode_t& mode);
+    // Selects the unit, binds the texture (when not null and not bound there) and applies the mode;
+    // null for a unit out of range.
+    unit_t* bind_on_unit(int unit, texture_c* texture, const gl_env_mode_t& mode);
 
     int unit_count_ = 1;
     uint32_t extensions_ = 0;
