@@ -1,9 +1,10 @@
 #include "engine/render/Box.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <ostream>
+
+#include "engine/render/Corners.h"
 
 box_c::box_c() { set_empty(); }
 
@@ -30,35 +31,15 @@ bool box_c::is_empty() const
 
 void box_c::transform(const CMatrix34& matrix)
 {
-    for (int i = 0; i < 8; ++i)
-        CMatrix34::TransformPoint(transformed[i], corners[i], matrix);
+    transform_corners(transformed, corners, matrix);
     clip_code = 0;
 }
 
-CVector3 box_c::get_min_corner() const
-{
-    CVector3 m = transformed[0];
-    for (const CVector3& t : transformed)
-        m = CVector3(std::min(m.x, t.x), std::min(m.y, t.y), std::min(m.z, t.z));
-    return m;
-}
+CVector3 box_c::get_min_corner() const { return min_corner(transformed); }
 
-CVector3 box_c::get_max_corner() const
-{
-    CVector3 m = transformed[0];
-    for (const CVector3& t : transformed)
-        m = CVector3(std::max(m.x, t.x), std::max(m.y, t.y), std::max(m.z, t.z));
-    return m;
-}
+CVector3 box_c::get_max_corner() const { return max_corner(transformed); }
 
-void box_c::get_depth_range(float& nearest, float& farthest) const
-{
-    nearest = farthest = transformed[0].z;
-    for (const CVector3& t : transformed) {
-        nearest = std::min(nearest, t.z);
-        farthest = std::max(farthest, t.z);
-    }
-}
+void box_c::get_depth_range(float& nearest, float& farthest) const { depth_range(transformed, nearest, farthest); }
 
 uint32_t box_c::classify(uint32_t known_inside, float near_depth, float far_depth)
 {

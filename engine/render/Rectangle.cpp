@@ -1,7 +1,8 @@
 #include "engine/render/Rectangle.h"
 
-#include <algorithm>
 #include <cfloat>
+
+#include "engine/render/Corners.h"
 
 rectangle_c::rectangle_c() { set_empty(); }
 
@@ -30,35 +31,15 @@ bool rectangle_c::is_empty() const { return !(corners[0].x <= corners[3].x && co
 
 void rectangle_c::transform(const CMatrix34& matrix)
 {
-    for (int i = 0; i < 4; ++i)
-        CMatrix34::TransformPoint(transformed[i], corners[i], matrix);
+    transform_corners(transformed, corners, matrix);
     clip_code = 0;
 }
 
-CVector3 rectangle_c::get_min_corner() const
-{
-    CVector3 m = transformed[0];
-    for (const CVector3& t : transformed)
-        m = CVector3(std::min(m.x, t.x), std::min(m.y, t.y), std::min(m.z, t.z));
-    return m;
-}
+CVector3 rectangle_c::get_min_corner() const { return min_corner(transformed); }
 
-CVector3 rectangle_c::get_max_corner() const
-{
-    CVector3 m = transformed[0];
-    for (const CVector3& t : transformed)
-        m = CVector3(std::max(m.x, t.x), std::max(m.y, t.y), std::max(m.z, t.z));
-    return m;
-}
+CVector3 rectangle_c::get_max_corner() const { return max_corner(transformed); }
 
-void rectangle_c::get_depth_range(float& nearest, float& farthest) const
-{
-    nearest = farthest = transformed[0].z;
-    for (const CVector3& t : transformed) {
-        nearest = std::min(nearest, t.z);
-        farthest = std::max(farthest, t.z);
-    }
-}
+void rectangle_c::get_depth_range(float& nearest, float& farthest) const { depth_range(transformed, nearest, farthest); }
 
 uint32_t rectangle_c::classify(uint32_t known_inside, float near_depth, float far_depth)
 {
