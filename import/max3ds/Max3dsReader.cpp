@@ -573,6 +573,9 @@ bool max3ds_reader_c::read_triangle_object(cursor_c object, mesh_c& mesh)
     for (auto& record : materials_) {
         if (record->face_count == 0)
             continue;
+        // A tiling of 0 would give coordinates that are not numbers: it counts as 1.
+        const float u_scale = record->u_scale != 0.0f ? record->u_scale : 1.0f;
+        const float v_scale = record->v_scale != 0.0f ? record->v_scale : 1.0f;
         auto element = std::make_unique<mesh_c::triangle_mesh_c>(record->name.c_str(), renderer_);
         element->material = record->material;
         mesh_vertex_c* vertices = element->alloc_vertices(record->face_count * 3);
@@ -608,8 +611,8 @@ bool max3ds_reader_c::read_triangle_object(cursor_c object, mesh_c& mesh)
                 }
             }
             for (mesh_vertex_c* v : t.corners) {
-                v->u = ((v->u - 0.5f) - record->u_offset) / record->u_scale + 0.5f;
-                v->v = 1.0f - (((v->v - 0.5f) - record->v_offset) / record->v_scale + 0.5f);
+                v->u = ((v->u - 0.5f) - record->u_offset) / u_scale + 0.5f;
+                v->v = 1.0f - (((v->v - 0.5f) - record->v_offset) / v_scale + 0.5f);
             }
         }
         mesh.add_element(element.release());

@@ -92,7 +92,10 @@ void project_texture_coords(const texture_projection_c& projection, float* const
         kind = PROJECTION_PLANAR;
     }
 
-    const float* s = projection.size;
+    // A size of 0 along an axis would give coordinates that are not numbers: it counts as 1.
+    float s[3];
+    for (int k = 0; k < 3; ++k)
+        s[k] = projection.size[k] != 0.0f ? projection.size[k] : 1.0f;
     for (uint32_t i = 0; i < count; ++i) {
         CVector3 q{points[i][0] - projection.centre[0], points[i][1] - projection.centre[1],
                    points[i][2] - projection.centre[2]};

@@ -64,6 +64,10 @@ TEST(Projection, PlanarTable)
         {PROJECTION_AXIS_Y, {1, 0, 1}, 1.0f, 0.0f},
         {PROJECTION_AXIS_Z, {-1, -1, 5}, 0.0f, 1.0f},
     };
+    // A size of 0 counts as 1 rather than dividing by zero.
+    texture_projection_c flat = Make(PROJECTION_PLANAR, PROJECTION_AXIS_Z);
+    flat.size[0] = 0.0f;
+    EXPECT_FLOAT_EQ(Project(flat, {{0.25f, 0, 0}})[0].u, 0.75f);
     for (const Case& c : cases) {
         texture_projection_c p = Make(PROJECTION_PLANAR, c.axis);
         p.size[0] = p.size[1] = p.size[2] = 2.0f;
