@@ -36,3 +36,28 @@ void Multiply33(float* out, const float* a, const float* b);
 // The inverse of a 3x3 block by cofactors over the determinant (not tested for singularity); `out`
 // may be `m`.
 void Invert33(float* out, const float* m);
+
+// out = a x b through a pair of dispatch entries: `multiply` when `out` is neither operand,
+// `multiplySelf` when it is `a`. When it is `b`, which is read for every row, the product goes through
+// a temporary so that b is never written while multiplying.
+template <class Matrix>
+void MultiplyInto(Matrix& out, const Matrix& a, const Matrix& b, void (*multiply)(float*, const float*, const float*),
+                  void (*multiplySelf)(float*, const float*, const float*)) {
+    if (&out == &b) {
+        Matrix product;
+        multiply(product.e, a.e, b.e);
+        out = product;
+    } else if (&out == &a) {
+        multiplySelf(out.e, a.e, b.e);
+    } else {
+        multiply(out.e, a.e, b.e);
+    }
+}
+
+// A direction through the rotation part `m`; `out` may be `vector`.
+inline void RotateVectorInto(CVector3& out, const CVector3& vector, const float* m) {
+    if (&out == &vector)
+        g_mathDispatch.rotateVectorSelf(out, vector, m);
+    else
+        g_mathDispatch.rotateVector(out, vector, m);
+}

@@ -65,15 +65,7 @@ void CMatrix3::Transpose() {
 void CMatrix3::Inverse(CMatrix3& out) const { Invert33(out.e, e); }
 
 void CMatrix3::Multiply(CMatrix3& out, const CMatrix3& a, const CMatrix3& b) {
-    if (&out == &b) { // b is read for every row: never write into it while multiplying
-        CMatrix3 product;
-        g_mathDispatch.multiply33(product.e, a.e, b.e);
-        out = product;
-    } else if (&out == &a) {
-        g_mathDispatch.multiply33Self(out.e, a.e, b.e);
-    } else {
-        g_mathDispatch.multiply33(out.e, a.e, b.e);
-    }
+    MultiplyInto(out, a, b, g_mathDispatch.multiply33, g_mathDispatch.multiply33Self);
 }
 
 CMatrix3& CMatrix3::operator*=(const CMatrix3& b) {
@@ -88,10 +80,7 @@ CMatrix3 CMatrix3::operator*(const CMatrix3& b) const {
 }
 
 void CMatrix3::RotateVector(CVector3& out, const CVector3& vector, const CMatrix3& m) {
-    if (&out == &vector)
-        g_mathDispatch.rotateVectorSelf(out, vector, m.e);
-    else
-        g_mathDispatch.rotateVector(out, vector, m.e);
+    RotateVectorInto(out, vector, m.e);
 }
 
 CVector3 CMatrix3::RotateVector(const CVector3& vector) const {

@@ -54,15 +54,7 @@ void CMatrix34::Inverse(CMatrix34& out) const {
 }
 
 void CMatrix34::Multiply(CMatrix34& out, const CMatrix34& a, const CMatrix34& b) {
-    if (&out == &b) { // b is read for every row: never write into it while multiplying
-        CMatrix34 product;
-        g_mathDispatch.multiply34(product.e, a.e, b.e);
-        out = product;
-    } else if (&out == &a) {
-        g_mathDispatch.multiply34Self(out.e, a.e, b.e);
-    } else {
-        g_mathDispatch.multiply34(out.e, a.e, b.e);
-    }
+    MultiplyInto(out, a, b, g_mathDispatch.multiply34, g_mathDispatch.multiply34Self);
 }
 
 CMatrix34& CMatrix34::operator*=(const CMatrix34& b) {
@@ -84,10 +76,7 @@ void CMatrix34::TransformPoint(CVector3& out, const CVector3& point, const CMatr
 }
 
 void CMatrix34::RotateVector(CVector3& out, const CVector3& vector, const CMatrix34& m) {
-    if (&out == &vector)
-        g_mathDispatch.rotateVectorSelf(out, vector, m.e);
-    else
-        g_mathDispatch.rotateVector(out, vector, m.e);
+    RotateVectorInto(out, vector, m.e);
 }
 
 CVector3 CMatrix34::TransformPoint(const CVector3& point) const {
