@@ -13,6 +13,7 @@
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/MemoryFile.h"
 #include "engine/objects/GeomObject.h"
+#include "engine/raytest/GridDotReaders.h"
 #include "engine/scene/Scene.h"
 #include "engine/sprite/EffectReaders.h"
 #include "engine/zbuffer/ZBufferRenderer.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
         archives = std::make_unique<CArchivePair>(archive, nullptr);
 
     register_effect_readers();
+    register_grid_dot_readers();
 
     brktest::RecordingRendererT<zbuffer_renderer_c> renderer;
     renderer.set_screen_size(800, 600);
