@@ -23,6 +23,50 @@ template <class T> class CList;
 template <class T> class CLSFIterator;
 
 // ---------------------------------------------------------------------------------------------------
+// What both list kinds are: a count and a circular chain of nodes (with `prev` and `next`) behind a
+// sentinel node, which the chain owns. Linking and unlinking keep the count; freeing the unlinked
+// node (and what it owns) is the list's.
+
+template <class Node>
+class TListChain {
+public:
+    TListChain(const TListChain&) = delete;
+    TListChain& operator=(const TListChain&) = delete;
+    virtual ~TListChain() { delete sentinel_; }
+
+    std::int32_t GetCount() const noexcept { return count_; }
+    bool IsEmpty() const noexcept { return count_ == 0; }
+    Node* GetSentinel() const noexcept { return sentinel_; }
+    Node* GetHeadNode() const noexcept { return sentinel_->next; }   // the sentinel when empty
+    Node* GetTailNode() const noexcept { return sentinel_->prev; }   // the sentinel when empty
+
+protected:
+    TListChain() : count_(0), sentinel_(new Node{}) {
+        sentinel_->prev = sentinel_;
+        sentinel_->next = sentinel_;
+    }
+
+    // Links `node` before `where` (the sentinel appends) and answers it.
+    Node* LinkNode(Node* where, Node* node) noexcept {
+        node->prev = where->prev;
+        node->next = where;
+        where->prev->next = node;
+        where->prev = node;
+        ++count_;
+        return node;
+    }
+    // Takes `node` out of the chain; the caller frees it.
+    void UnlinkNode(Node* node) noexcept {
+        node->prev->next = node->next;
+        node->next->prev = node->prev;
+        --count_;
+    }
+
+    std::int32_t count_;
+    Node* sentinel_;
+};
+
+// ---------------------------------------------------------------------------------------------------
 // Lists of element pointers: node and interface.
 
 template <class T>
@@ -34,12 +78,9 @@ struct TListNode {
 };
 
 template <class T>
-class CAbstractList {
+class CAbstractList : public TListChain<TListNode<T>> {
 public:
     using Node = TListNode<T>;
-
-    CAbstractList(const CAbstractList&) = delete;
-    CAbstractList& operator=(const CAbstractList&) = delete;
 
     // The operations in slot order.
     virtual Node* AddElement(T* element, bool owns) = 0;
@@ -49,22 +90,9 @@ public:
     virtual void RemoveElement(T* const element) = 0;
     virtual void RemoveElement(Node* const node) = 0;
     virtual void RemoveAllElements() = 0;
-    virtual ~CAbstractList() { delete sentinel_; }
-
-    std::int32_t GetCount() const noexcept { return count_; }
-    bool IsEmpty() const noexcept { return count_ == 0; }
-    Node* GetSentinel() const noexcept { return sentinel_; }
-    Node* GetHeadNode() const noexcept { return sentinel_->next; }   // the sentinel when empty
-    Node* GetTailNode() const noexcept { return sentinel_->prev; }   // the sentinel when empty
 
 protected:
-    CAbstractList() : count_(0), sentinel_(new Node{nullptr, nullptr, nullptr, false}) {
-        sentinel_->prev = sentinel_;
-        sentinel_->next = sentinel_;
-    }
-
-    std::int32_t count_;
-    Node* sentinel_;
+    CAbstractList() = default;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -88,21 +116,15 @@ struct CListKeyOrder {
 };
 
 template <class T>
-class CAbstractList<R<T>> {
+class CAbstractList<R<T>> : public TListChain<CListNode<T>> {
 public:
     using Handle = R<T>;
     using Node = CListNode<T>;
 
-    CAbstractList(const CAbstractList&) = delete;
-    CAbstractList& operator=(const CAbstractList&) = delete;
-
     // Takes the handle by value; answers the new node.
     virtual Node* AddElement(R<T> element) = 0;
-    // RemoveAllElements, then frees the sentinel (whose handle is empty).
-    virtual ~CAbstractList() {
-        RemoveAllElements();
-        delete sentinel_;
-    }
+    // RemoveAllElements; the chain then frees the sentinel (whose handle is empty).
+    ~CAbstractList() override { RemoveAllElements(); }
 
     // The first node; ends the process on an empty list.
     Node* GetHeadElement() const {
@@ -148,35 +170,21 @@ public:
         while (count_ > 0) Unlink(sentinel_->prev);
     }
 
-    std::int32_t GetCount() const noexcept { return count_; }
-    bool IsEmpty() const noexcept { return count_ == 0; }
-    Node* GetSentinel() const noexcept { return sentinel_; }
-    Node* GetHeadNode() const noexcept { return sentinel_->next; }   // the sentinel when empty
-    Node* GetTailNode() const noexcept { return sentinel_->prev; }   // the sentinel when empty
-
 protected:
-    CAbstractList() : count_(0), sentinel_(new Node{R<T>(), nullptr, nullptr}) {
-        sentinel_->prev = sentinel_;
-        sentinel_->next = sentinel_;
-    }
+    using Chain = TListChain<CListNode<T>>;
+    using Chain::count_;
+    using Chain::sentinel_;
+
+    CAbstractList() = default;
 
     // Links a new node holding `element` before `where` (the sentinel appends).
     Node* LinkBefore(Node* where, R<T>&& element) {
-        Node* node = new Node{std::move(element), where->prev, where};
-        where->prev->next = node;
-        where->prev = node;
-        ++count_;
-        return node;
+        return this->LinkNode(where, new Node{std::move(element), nullptr, nullptr});
     }
-
-    std::int32_t count_;
-    Node* sentinel_;
 
 private:
     void Unlink(Node* node) {
-        node->prev->next = node->next;
-        node->next->prev = node->prev;
-        --count_;
+        this->UnlinkNode(node);
         delete node;   // releases its handle
     }
 };

@@ -131,18 +131,12 @@ protected:
     explicit CList(const ListMethodNames* names) : names_(names) {}
 
     Node* LinkBefore(Node* where, T* element, bool owns) {
-        Node* node = new Node{element, where->prev, where, owns};
-        where->prev->next = node;
-        where->prev = node;
-        ++this->count_;
-        return node;
+        return this->LinkNode(where, new Node{element, nullptr, nullptr, owns});
     }
 
 private:
     void Unlink(Node* node) {
-        node->prev->next = node->next;
-        node->next->prev = node->prev;
-        --this->count_;
+        this->UnlinkNode(node);
         if (node->owns) delete node->element;
         delete node;
     }
