@@ -18,7 +18,17 @@
 
 namespace {
 constexpr const char* kModule = "Q5K_GL";
+
+// One quad over the whole screen in normalised coordinates.
+void draw_screen_quad() {
+    glBegin(GL_QUADS);
+    glVertex2f(-1.0f, -1.0f);
+    glVertex2f(1.0f, -1.0f);
+    glVertex2f(1.0f, 1.0f);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
 }
+} // namespace
 
 gl_renderer_c::gl_renderer_c(const gl_renderer_settings_c& settings, plat::VideoSystem& video)
     : video_(video), settings_(settings.flags) {}
@@ -230,12 +240,7 @@ void gl_renderer_c::multiply_screen(const float* colour) {
     begin_screen_2d();
     state_.set_blend_func(GL_ZERO, GL_SRC_COLOR);
     glColor3fv(colour);
-    glBegin(GL_QUADS);
-    glVertex2f(-1.0f, -1.0f);
-    glVertex2f(1.0f, -1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
+    draw_screen_quad();
 }
 
 void gl_renderer_c::blend_screen(const float* colour, float alpha) {
@@ -244,12 +249,7 @@ void gl_renderer_c::blend_screen(const float* colour, float alpha) {
     begin_screen_2d();
     state_.set_blend_func(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(colour[0], colour[1], colour[2], alpha);
-    glBegin(GL_QUADS);
-    glVertex2f(-1.0f, -1.0f);
-    glVertex2f(1.0f, -1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
+    draw_screen_quad();
 }
 
 void gl_renderer_c::describe_driver(std::ostream& out) const {
