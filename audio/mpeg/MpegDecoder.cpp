@@ -79,7 +79,6 @@ void CMpegDecoder::ResetInput() {
     frameEnd_ = 0;
     inputEnded_ = false;
     havePending_ = false;
-    std::memset(in_, 0, sizeof(in_));
 }
 
 void CMpegDecoder::Refill() {

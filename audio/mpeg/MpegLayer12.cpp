@@ -15,10 +15,8 @@ struct Dequantiser {
     float Apply(std::uint32_t code) const { return static_cast<float>(code) * factor - offset; }
 };
 
-inline Dequantiser MakeDequantiser(int steps, float scale) {
-    const double step = 1.0 / steps;
-    return {static_cast<float>(2.0 * step * scale), static_cast<float>((steps - 1) * step * scale)};
-}
+// `step` is the quantiser's step factor 2 / steps.
+inline Dequantiser MakeDequantiser(float step, float scale) { return {step * scale, (1.0f - 0.5f * step) * scale}; }
 
 void Silence(SubbandBuffer& out, int firstSlot, int slots) {
     for (int ch = 0; ch < 2; ++ch) std::memset(out[ch][firstSlot], 0, sizeof(float) * 32 * slots);
@@ -104,7 +102,7 @@ bool DecodeLayer1(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
     for (int ch = 0; ch < 2; ++ch)
         for (int sb = 0; sb < 32; ++sb) {
             const int a = allocation[ch][sb];
-            dq[ch][sb] = a ? MakeDequantiser((2 << a) - 1, scale[ch][sb]) : Dequantiser{};
+            dq[ch][sb] = a ? MakeDequantiser(tables.stepFactors[a], scale[ch][sb]) : Dequantiser{};
         }
     for (int s = 0; s < 12; ++s) {
         float* left = out[0][firstSlot + s];
@@ -195,7 +193,7 @@ bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
         for (int sb = 0; sb < limit; ++sb)
             if (quant[ch][sb])
                 for (int p = 0; p < 3; ++p)
-                    dq[ch][sb][p] = MakeDequantiser(kQuantClasses[quant[ch][sb] - 1].steps, scale[ch][sb][p]);
+                    dq[ch][sb][p] = MakeDequantiser(tables.classStepFactors[quant[ch][sb] - 1], scale[ch][sb][p]);
 
     for (int gr = 0; gr < 12; ++gr) {
         const int part = gr >> 2;

@@ -149,6 +149,8 @@ Tables BuildTables() {
 
     for (int k = 0; k < 63; ++k) t.scaleFactors[k] = static_cast<float>(std::pow(2.0, (3 - k) / 3.0));
     t.scaleFactors[63] = 0.0f;
+    for (int n = 0; n < 16; ++n) t.stepFactors[n] = static_cast<float>(2.0 / ((2 << n) - 1));
+    for (int c = 0; c < 17; ++c) t.classStepFactors[c] = static_cast<float>(2.0 / kQuantClasses[c].steps);
 
     for (int i = 0; i < kPow43Size; ++i) {
         t.pow43[i] = static_cast<float>(std::pow(static_cast<double>(i), 4.0 / 3.0));

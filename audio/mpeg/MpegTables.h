@@ -49,6 +49,10 @@ struct Tables {
     float dctFactors[32];
     // Layer I and II scale-factor multipliers 2^(1 - k/3), k = 0..62.
     float scaleFactors[64];
+    // Step factors 2 / (2^(n+1) - 1) of the Layer I quantisers by allocation n, and 2 / steps of
+    // the Layer II quantisation classes.
+    float stepFactors[16];
+    float classStepFactors[17];
     // Layer III: |x|^(4/3), and sign(x) |x|^(4/3) at index x + kPow43Size - 1.
     float pow43[kPow43Size];
     float pow43Signed[2 * kPow43Size - 1];
