@@ -7,8 +7,10 @@
 
 #include "base/filesystem/MemoryFile.h"
 #include "engine/anim/Envelope.h"
+#include "engine/maps/Map.h"
 #include "engine/objects/ObjectFlags.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/Describe.h"
 #include "engine/scene/Scene.h"
 #include "engine/texture/TextureDesc.h"
 
@@ -427,7 +429,7 @@ bool lws_reader_c::light_keyword(const char* word)
     } else if (is(word, "LightName")) {
         auto made = std::make_unique<light_c>(read_line(text, kNameLength));
         light_c* pointer = made.get();
-        lights_.push_back(light_record_c{std::move(made), pointer, nullptr, nullptr, false});
+        lights_.push_back(light_record_c{std::move(made), pointer, nullptr, nullptr, nullptr, false});
         items_.push_back(item_record_c{pointer, 0, 0});
         current_light_ = pointer;
         current_light_record_ = &lights_.back();
@@ -537,10 +539,10 @@ void lws_reader_c::make_flare()
     std::string name = std::string(current_light_->get_name()) + ".Flare";
     if (name.size() > kNameLength)
         name.resize(kNameLength);
-    record.flare = std::make_unique<lws_flare_object_c>(name.c_str());
+    record.flare = std::make_unique<flare_c>(name.c_str(), renderer_);
     record.flare_pointer = record.flare.get();
-    flare_desc_c& desc = record.flare->desc;
-    desc = flare_desc_c();
+    record.desc = std::make_unique<flare_desc_c>();
+    flare_desc_c& desc = *record.desc;
     std::memcpy(desc.colour, current_light_->color, sizeof desc.colour);
     std::memcpy(desc.glow_colour, current_light_->color, sizeof desc.glow_colour);
     if (dialect_ == 3) {
@@ -552,7 +554,7 @@ void lws_reader_c::make_flare()
 
 bool lws_reader_c::flare_keyword(const char* word)
 {
-    lws_flare_object_c* flare = current_light_record_ ? current_light_record_->flare.get() : nullptr;
+    flare_c* flare = current_light_record_ ? current_light_record_->flare.get() : nullptr;
     if (is(word, "LensFlare")) {
         if (current_light_ && read_int() != 0)
             make_flare();
@@ -567,7 +569,7 @@ bool lws_reader_c::flare_keyword(const char* word)
         return false;
     if (flare == nullptr)
         return true; // the values are passed over as unknown words
-    flare_desc_c& desc = flare->desc;
+    flare_desc_c& desc = *current_light_record_->desc;
     if (is(word, "FlareIntensity")) {
         read_value(&flare->intensity, flare, 1.0f);
     } else if (is(word, "FlareNominalDistance")) {
@@ -577,13 +579,13 @@ bool lws_reader_c::flare_keyword(const char* word)
     } else if (is(word, "LensFlareFade")) {
         const int32_t bits = read_int();
         if (bits & 2)
-            flare->flags |= lws_flare_object_c::FADE_WITH_DISTANCE;
+            flare->flags |= flare_c::FADE_WITH_DISTANCE;
         if (bits & 4)
-            flare->flags |= lws_flare_object_c::FADE_OFF_SCREEN;
+            flare->flags |= flare_c::FADE_OFF_SCREEN;
         if (bits & 8)
-            flare->flags |= lws_flare_object_c::FADE_BEHIND_OBJECTS;
+            flare->flags |= flare_c::FADE_BEHIND_OBJECTS;
         if (bits & 16)
-            flare->flags |= lws_flare_object_c::FADE_IN_FOG;
+            flare->flags |= flare_c::FADE_IN_FOG;
     } else if (is(word, "LensFlareOptions")) {
         const int32_t bits = read_int();
         if (!(bits & 0x1))
@@ -598,7 +600,7 @@ bool lws_reader_c::flare_keyword(const char* word)
             desc.glow_colour[0] = 1.0f, desc.glow_colour[1] = 0.0f, desc.glow_colour[2] = 0.0f;
         current_light_record_->distortion = (bits & 0x40) != 0;
         if (bits & 0x200)
-            flare->flags |= lws_flare_object_c::GLOW_BEHIND_OBJECTS;
+            flare->flags |= flare_c::GLOW_BEHIND_OBJECTS;
     } else if (is(word, "FlareRingColor")) {
         read_colour(desc.ring_colour);
     } else if (is(word, "FlareRingSize")) {
@@ -774,17 +776,17 @@ void lws_reader_c::link()
     for (light_record_c& record : lights_) {
         if (!record.flare)
             continue;
-        lws_flare_object_c& flare = *record.flare;
-        const flare_desc_c& d = flare.desc;
+        flare_c& flare = *record.flare;
+        flare_desc_c& d = *record.desc;
         const bool primary = d.primary_ray_count != 0 && d.primary_ray_size != 0.0f;
         const bool secondary = d.secondary_ray_count != 0 && d.secondary_ray_size != 0.0f;
         const bool streaks = d.random_streak_count != 0 && d.random_streak_size != 0.0f &&
                              d.random_streak_thickness != 0.0f && d.random_streak_brightness != 0.0f;
         if (primary || streaks) {
-            flare.desc.size = 1.0f;
+            d.size = 1.0f;
         } else {
             flare.nominal_distance *= 0.5555556f;
-            flare.desc.size = 1.8f;
+            d.size = 1.8f;
         }
         const bool ring = (describe::channel_byte(d.ring_colour[0]) | describe::channel_byte(d.ring_colour[1]) |
                            describe::channel_byte(d.ring_colour[2])) != 0 &&
@@ -793,11 +795,11 @@ void lws_reader_c::link()
         if (size == 0)
             size = ring || primary || secondary || streaks ? 256 : 64;
         if (renderer_)
-            flare.set_map(new still_map_c(renderer_, texture_desc_c(&flare.desc, size)));
-        lws_flare_object_c* pointer = record.flare.release();
+            flare.set_map(new still_map_c(renderer_, texture_desc_c(&d, size)));
+        flare_c* pointer = record.flare.release();
         scene_->insert_object(pointer);
         scene_->set_object_parent(pointer, record.pointer);
-        if (pointer->flags & lws_flare_object_c::FADE_BEHIND_OBJECTS) {
+        if (pointer->flags & flare_c::FADE_BEHIND_OBJECTS) {
             const std::string location = std::string(scene_->get_name()) + ", " + pointer->get_name();
             errors().Warn(location.c_str(), "Ray tracing enabled!");
         }

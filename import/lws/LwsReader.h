@@ -16,13 +16,13 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
 #include "import/common/TextFileReader.h"
-#include "import/lws/LwsFlareObject.h"
+#include "engine/flare/FlareDesc.h"
+#include "engine/flare_object/Flare.h"
 
 class camera_c;
 class entity_c;
 class geom_object_c;
 class light_c;
-class lws_flare_object_c;
 class renderer_c;
 class scene_c;
 
@@ -50,8 +50,9 @@ private:
     struct light_record_c {
         std::unique_ptr<light_c> light;
         light_c* pointer = nullptr;
-        std::unique_ptr<lws_flare_object_c> flare;
-        lws_flare_object_c* flare_pointer = nullptr;
+        std::unique_ptr<flare_desc_c> desc; // the flare's picture is painted from it
+        std::unique_ptr<flare_c> flare;
+        flare_c* flare_pointer = nullptr;
         bool distortion = false;
     };
 

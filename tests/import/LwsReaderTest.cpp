@@ -4,7 +4,13 @@
 
 #include <cmath>
 
-#include "import/lws/LwsFlareObject.h"
+#include <sstream>
+
+#include "engine/flare_object/Flare.h"
+#include "engine/maps/Map.h"
+#include "engine/texture/Texture.h"
+#include "engine/zbuffer/ZBufferRenderer.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/import/ImportTestSupport.h"
 
 using brktest::ChunkWriter;
@@ -44,20 +50,48 @@ std::string Motion9(bool animate_x, int channels = 9)
 
 class LwsTest : public ::testing::Test {
 protected:
+    ~LwsTest() override { scenes_.clear(); }
     std::unique_ptr<scene_c> Load(const std::string& text)
     {
         files.Add("t.lws", text);
         return brktest::ReadScene("t.lws");
     }
+    // With a renderer, so that flares get their pictures; the scene lives as long as the test.
+    scene_c* LoadWithRenderer(const std::string& text)
+    {
+        files.Add("t.lws", text);
+        scenes_.push_back(brktest::ReadScene("t.lws", &renderer));
+        return scenes_.back().get();
+    }
     brktest::ModelFiles files;
+    brktest::RecordingRendererT<zbuffer_renderer_c> renderer;
+
+private:
+    std::vector<std::unique_ptr<scene_c>> scenes_;
 };
 
-const lws_flare_object_c* Flare(const scene_c& scene, const std::string& name)
+const flare_c* Flare(const scene_c& scene, const std::string& name)
 {
     for (const geom_object_c* o = scene.objects().head(); o; o = o->next)
         if (name == o->get_name())
-            return dynamic_cast<const lws_flare_object_c*>(o);
+            return dynamic_cast<const flare_c*>(o);
     return nullptr;
+}
+
+// The words of the flare definition the flare's picture was painted from, as its texture key lists
+// them: 0 colour, 12 ring colour, 13 ring size, 16 primary ray count, 20 secondary ray count, 24
+// random streak count.
+std::vector<std::string> FlareWords(const flare_c* flare)
+{
+    std::vector<std::string> words;
+    if (flare == nullptr || flare->get_map() == nullptr || flare->get_map()->get_texture() == nullptr)
+        return words;
+    const std::string key = flare->get_map()->get_texture()->get_name().c_str();
+    const std::size_t open = key.find('{'), close = key.find('}');
+    std::istringstream in(key.substr(open + 1, close - open - 1));
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
 }
 
 } // namespace
@@ -147,7 +181,7 @@ TEST_F(LwsTest, MotionFaults)
 
 TEST_F(LwsTest, DuplicateNamesAndFlares)
 {
-    auto scene = Load("LWSC\n3\nAddLight\nLightName Lamp\nLightColor 1 0.5 0\nLensFlare 1\nFlareStarFilter 5\n"
+    scene_c* scene = LoadWithRenderer("LWSC\n3\nAddLight\nLightName Lamp\nLightColor 1 0.5 0\nLensFlare 1\nFlareStarFilter 5\n"
                       "AddLight\nLightName lamp\nLensFlare 1\nFlareStarFilter 4\nLensFlareFade 8\n"
                       "AddLight\nLightName Other\nEnableLensFlares 0\nLensFlare 1\n");
     ASSERT_EQ(scene->lights().count(), 3);
@@ -156,14 +190,17 @@ TEST_F(LwsTest, DuplicateNamesAndFlares)
     const auto* first = Flare(*scene, "Lamp.Flare (1)");
     const auto* second = Flare(*scene, "lamp.Flare (2)");
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->desc.primary_ray_count, 6);
-    EXPECT_EQ(first->desc.secondary_ray_count, 0);
-    EXPECT_EQ(second->desc.primary_ray_count, 4);
-    EXPECT_EQ(second->desc.secondary_ray_count, 4);
-    EXPECT_FLOAT_EQ(first->desc.colour[1], 0.5f);
-    EXPECT_FLOAT_EQ(first->desc.ring_colour[0], 0.30980393f);
+    const auto a = FlareWords(first), b = FlareWords(second);
+    ASSERT_EQ(a.size(), 28u);
+    ASSERT_EQ(b.size(), 28u);
+    EXPECT_EQ(a[16], "6");
+    EXPECT_EQ(a[20], "0");
+    EXPECT_EQ(b[16], "4");
+    EXPECT_EQ(b[20], "4");
+    EXPECT_EQ(a[0], "0xFF7F00"); // the light's colour
+    EXPECT_EQ(a[12], "0x4F140A"); // 79, 20, 10
     EXPECT_EQ(first->get_parent(), scene->lights().head());
-    EXPECT_TRUE(second->flags & lws_flare_object_c::FADE_BEHIND_OBJECTS);
+    EXPECT_TRUE(second->flags & flare_c::FADE_BEHIND_OBJECTS);
     EXPECT_EQ(Flare(*scene, "Other.Flare"), nullptr); // lens flares were switched off before
 }
 
@@ -184,7 +221,7 @@ TEST_F(LwsTest, ItemIdsNameParentsAndTargets)
 
 TEST_F(LwsTest, DialectOneColoursFramesAndMotions)
 {
-    auto scene = Load("LWSC\n1\nFirstFrame 0\nLastFrame 30\nFrameStep 1\nFramesPerSecond 30\n"
+    scene_c* scene = LoadWithRenderer("LWSC\n1\nFirstFrame 0\nLastFrame 30\nFrameStep 1\nFramesPerSecond 30\n"
                       "AddNullObject N\nObjectMotion (unnamed)\n 9\n 1\n 1 2 3 90 0 0 1 1 1\n 0 0 0 0 0\n"
                       "EndBehavior 1\n"
                       "AddLight\nLightName L\nLightColor 255 128 0\nLgtIntensity (envelope)\n 1\n 2\n"
@@ -203,9 +240,9 @@ TEST_F(LwsTest, DialectOneColoursFramesAndMotions)
     EXPECT_FLOAT_EQ(e->key(1).time, 1.0f);
     EXPECT_EQ(e->key(1).shape, envelope_c::SHAPE_LINEAR);
     EXPECT_EQ(e->post_behaviour, envelope_c::BEHAVIOUR_REPEAT);
-    const auto* flare = Flare(*scene, "L.Flare");
-    ASSERT_TRUE(flare);
-    EXPECT_FLOAT_EQ(flare->desc.ring_colour[0], 1.0f);
+    const auto words = FlareWords(Flare(*scene, "L.Flare"));
+    ASSERT_EQ(words.size(), 28u);
+    EXPECT_EQ(words[12], "0xFF0000");
 }
 
 TEST_F(LwsTest, DialectOneObjectsCamerasAndFaults)
@@ -245,11 +282,11 @@ TEST_F(LwsTest, SceneThatLoadsItselfStops)
 
 TEST_F(LwsTest, FlareRayCountsAreHeld)
 {
-    auto scene = Load("LWSC\n3\nAddLight\nLightName L\nLensFlare 1\nFlareStarFilter 2147483647\n"
-                      "FlareRandStreakDens 1e9\n");
-    const auto* flare = Flare(*scene, "L.Flare");
-    ASSERT_TRUE(flare);
-    EXPECT_EQ(flare->desc.primary_ray_count, 1000);
-    EXPECT_EQ(flare->desc.secondary_ray_count, 0);
-    EXPECT_EQ(flare->desc.random_streak_count, 1000);
+    scene_c* scene = LoadWithRenderer("LWSC\n3\nAddLight\nLightName L\nLensFlare 1\nFlareStarFilter 2147483647\n"
+                                      "FlareRandStreakDens 1e9\n");
+    const auto words = FlareWords(Flare(*scene, "L.Flare"));
+    ASSERT_EQ(words.size(), 28u);
+    EXPECT_EQ(words[16], "1000");
+    EXPECT_EQ(words[20], "0");
+    EXPECT_EQ(words[24], "1000");
 }
