@@ -79,8 +79,6 @@ process_c* read_plotter(const char* name, const CScriptParameters& p, scene_c& s
                          first, fps, scene.get_renderer());
 }
 
-const bool g_registered = (register_grid_dot_readers(), true);
-
 } // namespace
 
 void register_grid_dot_readers()

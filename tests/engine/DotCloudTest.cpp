@@ -13,7 +13,7 @@
 #include "engine/dots/Plotter.h"
 #include "engine/dots/StarBall.h"
 #include "engine/objects/ObjectFlags.h"
-#include "engine/raytest/GridDotReaders.h"
+#include "tests/engine/GridDotReaderScope.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
@@ -258,7 +258,7 @@ TEST_F(Plotter, ReaderErrors)
 
 TEST(DotCloudScene, StarBallAndPlotterProcesses)
 {
-    register_grid_dot_readers();
+    const brktest::grid_dot_reader_scope_c readers;
     CMemoryFileProvider files;
     brktest::RecordingRenderer r;
     files.Add("p.plt", "PLOTTER\nAddWave X AM_BASE=1 FM_BASE=1\n");

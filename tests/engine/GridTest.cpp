@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/filesystem/MemoryFileProvider.h"
-#include "engine/raytest/GridDotReaders.h"
+#include "tests/engine/GridDotReaderScope.h"
 #include "engine/raytest/RtGrid.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -187,7 +187,7 @@ TEST_F(Grid, SizeOfNoCellsIsRejected)
 
 TEST_F(Grid, SceneProcess)
 {
-    register_grid_dot_readers();
+    const brktest::grid_dot_reader_scope_c readers;
     files.Add("s.rto", "RTOBJECT\nSphere R=1\n");
     files.Add("a.scene", "SCENE\nAddPreProcess G GRID s.rto V=2 H_GRID=3 FADE=5\n"
                          "AddPostProcess H grid s.rto V_GRID=1 H=1\n");

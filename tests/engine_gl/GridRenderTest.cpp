@@ -16,7 +16,7 @@
 
 #include "base/filesystem/MemoryFileProvider.h"
 #include "engine/dots/StarBall.h"
-#include "engine/raytest/GridDotReaders.h"
+#include "tests/engine/GridDotReaderScope.h"
 #include "engine/raytest/RtGrid.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -74,7 +74,6 @@ protected:
         ASSERT_NE(window, nullptr) << plat::LastVideoError();
         renderer = std::make_unique<gl_window_renderer_c>(window, gl_renderer_settings_c(), 24, 8);
         renderer->set_screen_size(kWidth, kHeight);
-        register_grid_dot_readers();
     }
     void TearDown() override
     {
@@ -92,6 +91,7 @@ protected:
         return true;
     }
 
+    grid_dot_reader_scope_c readers;
     CMemoryFileProvider files;
     std::unique_ptr<scene_c> scene;
     camera_c* camera = nullptr;
