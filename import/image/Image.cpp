@@ -370,40 +370,31 @@ bool image_c::wants_resample(int32_t w, int32_t h) const
     return is_valid() && known_format(format) && w >= 1 && h >= 1 && (w != width || h != height);
 }
 
-void image_c::Scale(int32_t w, int32_t h)
+void image_c::resample(int32_t w, int32_t h, scale_fn one_byte, scale_fn three_bytes, scale_fn four_bytes)
 {
     if (!wants_resample(w, h)) return;
     uint8_t* fresh = new uint8_t[buffer_size(w, h, format)];
     switch (bytes_per_pixel()) {
-    case 1: scale_nearest<1>(*this, fresh, w, h); break;
-    case 3: scale_nearest<3>(*this, fresh, w, h); break;
-    default: scale_nearest<4>(*this, fresh, w, h); break;
+    case 1: one_byte(*this, fresh, w, h); break;
+    case 3: three_bytes(*this, fresh, w, h); break;
+    default: four_bytes(*this, fresh, w, h); break;
     }
     adopt_pixels(fresh, w, h);
+}
+
+void image_c::Scale(int32_t w, int32_t h)
+{
+    resample(w, h, scale_nearest<1>, scale_nearest<3>, scale_nearest<4>);
 }
 
 void image_c::BilinearScale(int32_t w, int32_t h)
 {
-    if (!wants_resample(w, h)) return;
-    uint8_t* fresh = new uint8_t[buffer_size(w, h, format)];
-    switch (bytes_per_pixel()) {
-    case 1: scale_bilinear<1>(*this, fresh, w, h); break;
-    case 3: scale_bilinear<3>(*this, fresh, w, h); break;
-    default: scale_bilinear<4>(*this, fresh, w, h); break;
-    }
-    adopt_pixels(fresh, w, h);
+    resample(w, h, scale_bilinear<1>, scale_bilinear<3>, scale_bilinear<4>);
 }
 
 void image_c::BicubicScale(int32_t w, int32_t h)
 {
-    if (!wants_resample(w, h)) return;
-    uint8_t* fresh = new uint8_t[buffer_size(w, h, format)];
-    switch (bytes_per_pixel()) {
-    case 1: scale_bicubic<1>(*this, fresh, w, h); break;
-    case 3: scale_bicubic<3>(*this, fresh, w, h); break;
-    default: scale_bicubic<4>(*this, fresh, w, h); break;
-    }
-    adopt_pixels(fresh, w, h);
+    resample(w, h, scale_bicubic<1>, scale_bicubic<3>, scale_bicubic<4>);
 }
 
 void image_c::fill(uint32_t colour)

@@ -91,4 +91,8 @@ protected:
     void adopt_pixels(uint8_t* fresh, int32_t width, int32_t height);
     // Whether a resampling to (w, h) is to run at all.
     bool wants_resample(int32_t w, int32_t h) const;
+    // A resampling kernel: fills `fresh` (new_width x new_height, packed) from the source image.
+    using scale_fn = void (*)(const image_c& source, uint8_t* fresh, int32_t new_width, int32_t new_height);
+    // Resamples to (w, h) when wanted through the kernel for the pixel size (1, 3, or else 4 bytes).
+    void resample(int32_t w, int32_t h, scale_fn one_byte, scale_fn three_bytes, scale_fn four_bytes);
 };
