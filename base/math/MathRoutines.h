@@ -37,6 +37,11 @@ void Multiply33(float* out, const float* a, const float* b);
 // may be `m`.
 void Invert33(float* out, const float* m);
 
+// Writes the whole 3x3 block e[0..8] as the rotation by `angle` (radians) about one axis (0 x, 1 y,
+// 2 z). About X: e[4] = cos, e[5] = sin, e[7] = -sin, e[8] = cos; about Y: e[0] = cos, e[2] = -sin,
+// e[6] = sin, e[8] = cos; about Z: e[0] = cos, e[1] = sin, e[3] = -sin, e[4] = cos; the rest identity.
+void SetAxisRotation33(float* e, int axis, float angle);
+
 // out = a x b through a pair of dispatch entries: `multiply` when `out` is neither operand,
 // `multiplySelf` when it is `a`. When it is `b`, which is read for every row, the product goes through
 // a temporary so that b is never written while multiplying.

@@ -29,30 +29,32 @@ CMatrix3 CMatrix3::Identity() {
     return m;
 }
 
+void SetAxisRotation33(float* e, int axis, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    e[0] = e[4] = e[8] = 1.0f;
+    e[1] = e[2] = e[3] = e[5] = e[6] = e[7] = 0.0f;
+    switch (axis) {
+    case 0: e[4] = c; e[5] = s; e[7] = -s; e[8] = c; break;
+    case 1: e[0] = c; e[2] = -s; e[6] = s; e[8] = c; break;
+    default: e[0] = c; e[1] = s; e[3] = -s; e[4] = c; break;
+    }
+}
+
 CMatrix3 CMatrix3::RotationX(float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
     CMatrix3 m;
-    m.e[0] = 1.0f;
-    m.e[4] = c; m.e[5] = s;
-    m.e[7] = -s; m.e[8] = c;
+    SetAxisRotation33(m.e, 0, angle);
     return m;
 }
 
 CMatrix3 CMatrix3::RotationY(float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
     CMatrix3 m;
-    m.e[0] = c; m.e[2] = -s;
-    m.e[4] = 1.0f;
-    m.e[6] = s; m.e[8] = c;
+    SetAxisRotation33(m.e, 1, angle);
     return m;
 }
 
 CMatrix3 CMatrix3::RotationZ(float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
     CMatrix3 m;
-    m.e[0] = c; m.e[1] = s;
-    m.e[3] = -s; m.e[4] = c;
-    m.e[8] = 1.0f;
+    SetAxisRotation33(m.e, 2, angle);
     return m;
 }
 

@@ -1,7 +1,5 @@
 #include "base/math/Matrix34.h"
 
-#include <cmath>
-
 #include "base/math/MathRoutines.h"
 
 CMatrix34 CMatrix34::Translation(const CVector3& t) {
@@ -19,26 +17,20 @@ CMatrix34 CMatrix34::Scaling(const CVector3& s) {
 }
 
 CMatrix34 CMatrix34::RotationX(float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
     CMatrix34 m;
-    m.e[4] = c; m.e[5] = s;
-    m.e[7] = -s; m.e[8] = c;
+    SetAxisRotation33(m.e, 0, angle);
     return m;
 }
 
 CMatrix34 CMatrix34::RotationY(float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
     CMatrix34 m;
-    m.e[0] = c; m.e[2] = -s;
-    m.e[6] = s; m.e[8] = c;
+    SetAxisRotation33(m.e, 1, angle);
     return m;
 }
 
 CMatrix34 CMatrix34::RotationZ(float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
     CMatrix34 m;
-    m.e[0] = c; m.e[1] = s;
-    m.e[3] = -s; m.e[4] = c;
+    SetAxisRotation33(m.e, 2, angle);
     return m;
 }
 
