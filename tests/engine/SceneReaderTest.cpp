@@ -327,6 +327,21 @@ TEST(SceneReader, ReflectionMap)
     EXPECT_NE(os.str().find("Global Reflection Map\nGlobal Reflection Map Seam Angle: 90\xB0\n"), std::string::npos);
 }
 
+TEST(SceneReader, ProcessKindsOfOtherPartsAreRefusedUntilRegistered)
+{
+    // GRID, STARBALL and PLOTTER come from the ray-test and dot-cloud parts of the engine, which
+    // register them; without a registration they are unknown like any other kind.
+    for (const char* kind : {"GRID", "STARBALL", "PLOTTER"}) {
+        if (engine_readers::process_reader(kind) != nullptr)
+            continue;
+        reader_c f;
+        auto fatal = f.fails(std::string("SCENE\nAddPreProcess P ") + kind + " f V=1 H=1 S=1 R=1 DOTS=1\n");
+        ASSERT_TRUE(fatal.has_value()) << kind;
+        EXPECT_STREQ(fatal->message(), "Unknown process!");
+        EXPECT_STREQ(fatal->location(), kind);
+    }
+}
+
 TEST(SceneReader, FatalErrorsAndTheirLocations)
 {
     struct row {
@@ -336,9 +351,6 @@ TEST(SceneReader, FatalErrorsAndTheirLocations)
         const char* location;
     } rows[] = {
         {"SCENE\nFlyAway 1\n", "Q5K", "Unknown command!", "FlyAway"},
-        {"SCENE\nAddPreProcess P GRID file V=1 H=1\n", "Q5K", "Unknown process!", "GRID"},
-        {"SCENE\nAddPreProcess P STARBALL S=1 R=1\n", "Q5K", "Unknown process!", "STARBALL"},
-        {"SCENE\nAddPreProcess P PLOTTER f DOTS=1\n", "Q5K", "Unknown process!", "PLOTTER"},
         {"SCENE\nAddPostProcess P WOBBLE\n", "Q5K", "Unknown process!", "WOBBLE"},
         {"SCENE\nAddPostProcess P FADE DELAY=1\n", "SCRIPT", "Parameter not found!", "TIME"},
         {"SCENE\nAddPostProcess P\n", "SCRIPT", "Invalid number of parameters!", "AddPostProcess"},
