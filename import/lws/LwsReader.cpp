@@ -698,8 +698,10 @@ void make_unique(List& list, Name&& name_of, Rename&& rename)
         int k = 1;
         for (std::size_t j = i + 1; j < list.size(); ++j) {
             const char* other = name_of(list[j]);
-            if (other && strcasecmp(other, original.c_str()) == 0)
-                rename(list[j], suffixed(other, ++k), k);
+            if (other && strcasecmp(other, original.c_str()) == 0) {
+                ++k;
+                rename(list[j], suffixed(other, k), k);
+            }
         }
         if (k > 1)
             rename(list[i], suffixed(original.c_str(), 1), 1);
