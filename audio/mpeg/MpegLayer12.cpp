@@ -214,7 +214,11 @@ bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
                     const std::uint8_t* digits = groups.Digits(q.steps, reader.Read(q.bits));
                     for (int i = 0; i < 3; ++i) codes[i] = digits[i];
                 } else {
-                    for (int i = 0; i < 3; ++i) codes[i] = reader.Read(q.bits);
+                    // Three code words of at most 16 bits each come from one window of the stream.
+                    const std::uint64_t window = reader.Window();
+                    for (int i = 0; i < 3; ++i)
+                        codes[i] = static_cast<std::uint32_t>((window << (i * q.bits)) >> (64 - q.bits));
+                    reader.Skip(static_cast<std::size_t>(3 * q.bits));
                 }
                 const Dequantiser& d = dq[ch][sb][part];
                 for (int i = 0; i < 3; ++i) slots[ch][i][sb] = d.Apply(codes[i]);
