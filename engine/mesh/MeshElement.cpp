@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "base/errors/ErrorLog.h"
@@ -107,12 +108,24 @@ bool mesh_c::element_c::merge_vertices()
         return false;
     // new_index[i]: the index of old vertex i in the merged array; first[k]: the first old vertex of
     // merged vertex k.
+    // Only vertices of one point can be equal, so each vertex is compared with the merged vertices of
+    // its own point alone, in the order they were made: the first match is the same one a walk over
+    // every merged vertex would find, without its quadratic cost on large objects.
     std::vector<uint32_t> new_index(vertex_count);
     std::vector<uint32_t> first;
+    std::vector<uint32_t> next_of_point; // next merged vertex of the same point, or UINT32_MAX
     first.reserve(vertex_count);
+    next_of_point.reserve(vertex_count);
+    struct chain_t {
+        uint32_t head;
+        uint32_t tail;
+    };
+    std::unordered_map<const float*, chain_t> by_point;
+    by_point.reserve(vertex_count);
     for (uint32_t i = 0; i < vertex_count; ++i) {
         uint32_t found = UINT32_MAX;
-        for (uint32_t k = 0; k < first.size(); ++k) {
+        auto chain = by_point.try_emplace(vertices[i].point, chain_t{UINT32_MAX, UINT32_MAX}).first;
+        for (uint32_t k = chain->second.head; k != UINT32_MAX; k = next_of_point[k]) {
             if (vertices_equal(vertices[first[k]], vertices[i])) {
                 found = k;
                 break;
@@ -121,6 +134,12 @@ bool mesh_c::element_c::merge_vertices()
         if (found == UINT32_MAX) {
             found = static_cast<uint32_t>(first.size());
             first.push_back(i);
+            next_of_point.push_back(UINT32_MAX);
+            if (chain->second.tail == UINT32_MAX)
+                chain->second.head = found;
+            else
+                next_of_point[chain->second.tail] = found;
+            chain->second.tail = found;
         }
         new_index[i] = found;
     }
