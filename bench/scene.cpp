@@ -12,8 +12,8 @@
 
 #include "engine/render/Box.h"
 #include "engine/scene/Scene.h"
-#include "engine/texture/Texture.h"
 #include "engine/zbuffer/ZBufferRenderer.h"
+#include "fuzz/EngineFuzzSupport.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 
 namespace {
@@ -54,26 +54,6 @@ private:
     box_c box_;
 };
 
-class null_texture_c : public texture_c {
-public:
-    void bind() override {}
-};
-
-class null_renderer_c : public zbuffer_renderer_c {
-public:
-    ~null_renderer_c() override { free_all(); }
-    texture_c* create_texture(const char*, image_c*, bool, bool, bool, bool) override { return new null_texture_c; }
-    int32_t get_max_texture_size() override { return 1024; }
-    void* get_device_context() override { return nullptr; }
-    void screen_size_changed(int32_t, int32_t) override {}
-    void set_background_rect(int32_t, int32_t, int32_t, int32_t) override {}
-    void set_viewport(int32_t, int32_t, int32_t, int32_t) override {}
-    void swap_buffers() override {}
-    void clear(const float*, bool, bool, bool) override {}
-    void begin_scene(light_c**, int32_t, float, float, bool, bool, bool, bool, fog_c*, map_c*, float, bool) override {}
-    void end_scene() override {}
-};
-
 // 500 objects on a grid in front of the camera (some outside the view), 12 point lights.
 std::unique_ptr<scene_c> make_scene(renderer_c* renderer)
 {
@@ -102,7 +82,7 @@ std::unique_ptr<scene_c> make_scene(renderer_c* renderer)
 
 void BM_SceneRender(benchmark::State& state)
 {
-    null_renderer_c renderer;
+    brkfuzz::null_renderer_c renderer(1024);
     auto scene = make_scene(&renderer);
     float t = 0.0f;
     for (auto _ : state) {

@@ -11,36 +11,11 @@
 #include "base/filesystem/MemoryFileProvider.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/scene/Scene.h"
-#include "engine/texture/Texture.h"
-#include "engine/zbuffer/ZBufferRenderer.h"
+#include "fuzz/EngineFuzzSupport.h"
 #include "fuzz/FuzzSupport.h"
 #include "import/ImportReaders.h"
 
 namespace brkfuzz {
-
-class model_null_texture_c : public texture_c {
-public:
-    void bind() override {}
-};
-
-class model_null_renderer_c : public zbuffer_renderer_c {
-public:
-    model_null_renderer_c() { set_screen_size(320, 240); }
-    ~model_null_renderer_c() override { free_all(); }
-    texture_c* create_texture(const char*, image_c*, bool, bool, bool, bool) override
-    {
-        return new model_null_texture_c;
-    }
-    int32_t get_max_texture_size() override { return 64; }
-    void* get_device_context() override { return nullptr; }
-    void screen_size_changed(int32_t, int32_t) override {}
-    void set_background_rect(int32_t, int32_t, int32_t, int32_t) override {}
-    void set_viewport(int32_t, int32_t, int32_t, int32_t) override {}
-    void swap_buffers() override {}
-    void clear(const float*, bool, bool, bool) override {}
-    void begin_scene(light_c**, int32_t, float, float, bool, bool, bool, bool, fog_c*, map_c*, float, bool) override {}
-    void end_scene() override {}
-};
 
 // Exercises what a reader built: two frames, the description and a clone.
 inline void Exercise(geom_object_c& object)
@@ -64,7 +39,7 @@ inline void RunModel(const std::string& name, const std::string& bytes, bool as_
     files.Add(name, bytes);
     for (const auto& f : extra)
         files.Add(f.first, f.second);
-    model_null_renderer_c renderer;
+    null_renderer_c renderer;
     Guarded([&] {
         std::unique_ptr<geom_object_c> object(as_object ? geom_object_c::load("fuzz", name.c_str(), &renderer)
                                                         : scene_c::load("fuzz", name.c_str(), &renderer));

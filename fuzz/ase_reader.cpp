@@ -6,12 +6,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > brkfuzz::kMaxInput)
         return 0;
-    std::string text;
-    if (size > 0) {
-        if (data[0] & 1)
-            text = "*3DSMAX_ASCIIEXPORT 200\n";
-        text.append(reinterpret_cast<const char*>(data + 1), size - 1);
-    }
-    brkfuzz::RunModel("fuzz.ase", text, false);
+    brkfuzz::RunModel("fuzz.ase", brkfuzz::header_text(data, size, "*3DSMAX_ASCIIEXPORT 200"), false);
     return 0;
 }

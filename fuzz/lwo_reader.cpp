@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     import_readers::register_all();
     CMemoryFileProvider files;
     files.Add("fuzz.lwo", bytes);
-    brkfuzz::model_null_renderer_c renderer;
+    brkfuzz::null_renderer_c renderer;
     brkfuzz::Guarded([&] {
         const CMemoryFile file("fuzz.lwo");
         std::unique_ptr<geom_object_c> object(

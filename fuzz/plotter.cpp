@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text.append(reinterpret_cast<const char*>(data + 1), size - 1);
     CMemoryFileProvider files;
     files.Add("fuzz.plt", text);
-    brkfuzz::rt_null_renderer_c renderer;
+    brkfuzz::null_renderer_c renderer;
     const uint32_t count = 1 + ((mode >> 1) & 63);
     brkfuzz::Guarded([&] {
         plotter_c plotter("fuzz", "fuzz.plt", count, 1.0f, 1000.0f, 0.001f, 0.004f, 1.0f, 50.0f, (mode & 128) != 0,

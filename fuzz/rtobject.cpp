@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text.append(reinterpret_cast<const char*>(data + 1), size - 1);
     CMemoryFileProvider files;
     files.Add("fuzz.rto", text);
-    files.Add("a.png", brkfuzz::tiny_grey_png());
-    brkfuzz::rt_null_renderer_c renderer;
+    files.Add("a.png", brkfuzz::tiny_png());
+    brkfuzz::null_renderer_c renderer;
     const uint32_t columns = 1 + ((mode >> 1) & 3);
     const uint32_t rows = 1 + ((mode >> 3) & 3);
     const float fade = (mode & 32) ? 3.0f : 0.0f;
