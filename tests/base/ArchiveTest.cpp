@@ -116,6 +116,8 @@ struct OpenCase {
     const char* message;
 };
 
+void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.what; }
+
 class ArchiveOpenTable : public ArchiveTest, public testing::WithParamInterface<OpenCase> {};
 
 TEST_P(ArchiveOpenTable, RefusesWithItsMessage) {
@@ -293,6 +295,8 @@ struct DamageCase {
     std::function<void(Bytes& stream, std::uint32_t& size)> damage;
 };
 
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.what; }
+
 class ArchiveDamagedStream : public ArchiveTest, public testing::WithParamInterface<DamageCase> {};
 
 TEST_P(ArchiveDamagedStream, IsDamagedArchive) {
@@ -356,6 +360,8 @@ struct LayoutCase {
     const char* name;
     std::uint32_t entryLength;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 
 class ArchiveWriterLayout : public ArchiveTest, public testing::WithParamInterface<LayoutCase> {};
 

@@ -62,6 +62,8 @@ struct PathCase {
     const char* resolved; // null: fatal "Invalid path!"
 };
 
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.current << " + " << c.name; }
+
 class ResolvePathTable : public FileSystemTest, public testing::WithParamInterface<PathCase> {};
 
 TEST_P(ResolvePathTable, ResolvesOrRefuses) {

@@ -41,6 +41,9 @@ struct FileCase {
     const char* commands; // the commands read, one DescribeParameters line each
 };
 
+// The case's name alone, so test listings stay readable.
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
+
 class LoaderLines : public Loader, public ::testing::WithParamInterface<FileCase> {};
 
 TEST_P(LoaderLines, AssemblesLogicalLines) {

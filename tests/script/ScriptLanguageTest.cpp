@@ -14,6 +14,9 @@ struct SCase {
     const char* text = nullptr; // the full GetText of the error, where given
 };
 
+// The case's name alone, so test listings stay readable.
+void PrintTo(const SCase& c, std::ostream* out) { *out << c.name; }
+
 const SCase kCases[] = {
     // Operator ranks are the rows of the operator table: "+" binds tighter than "-".
     {"minus_plus", "long r; long a; long b; long c; a = 10; b = 3; c = 2; r = a - b + c;", "long:5"},
