@@ -19,31 +19,12 @@
 #include "engine/texture/Texture.h"
 #include "engine/texture/TextureDesc.h"
 #include "import/image/Image.h"
+#include "tests/engine_gl/GlTestObject.h"
 
 namespace {
 
 constexpr int kTriangles = 50000;
 constexpr int kSize = 256;
-
-class bench_object_c : public geom_object_c, public view_transform_source_c {
-public:
-    bench_object_c() : geom_object_c("bench") { flags = 0x1F; }
-    bool is_opaque() const override { return true; }
-    bool is_transparent() const override { return false; }
-    bool add_world_bounds(bounds_c*, const CMatrix34&, bool) override { return false; }
-    bool add_bounds(bounds_c*, bool) override { return false; }
-    bool prepare_frame(object_table_c&, scene_c*, camera_c*, float, uint32_t) override { return false; }
-    float intersect_ray(const float*, bool) override { return 3.4028235e38f; }
-    void get_depth_range(float& n, float& f) override { n = f = 10.0f; }
-    bool needs_clipping() override { return false; }
-    void draw_opaque() override {}
-    void draw_transparent() override {}
-    void draw_bounds(const float*) override {}
-    const CMatrix34& get_model_view_matrix() const override { return model_view; }
-    const CMatrix3& get_normal_matrix() const override { return normal; }
-    CMatrix34 model_view;
-    CMatrix3 normal = CMatrix3::Identity();
-};
 
 // The scene: a window, the renderer, a checker texture and a grid of small triangles at depth 10..20.
 struct scene_t {
@@ -106,7 +87,7 @@ struct scene_t {
     plat::WindowHandle window = nullptr;
     std::unique_ptr<gl_window_renderer_c> renderer;
     material_c material;
-    bench_object_c object;
+    brktest::gl_test_object_c object{"bench", false};
     std::vector<float> points;
     std::vector<mesh_vertex_c> vertices;
     std::vector<mesh_triangle_c> triangles;

@@ -1,40 +1,24 @@
 #pragma once
-// A headless window with the OpenGL renderer on it, a drawable object for the primitives, and pixel
-// reads for the renderer tests.
+// A headless window with the OpenGL renderer on it, a drawable object for the primitives, pixel reads
+// and whole-window pictures for the renderer tests.
 
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <png.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/mesh/vertex_types.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/GlRenderer.h"
+#include "tests/engine_gl/GlTestObject.h"
 
 namespace brktest {
-
-// An object of the primitives: placed by its own model-view matrix, drawn by the test.
-class gl_test_object_c : public geom_object_c, public view_transform_source_c {
-public:
-    gl_test_object_c() : geom_object_c("test") { flags = 0x1F; }
-    bool is_opaque() const override { return true; }
-    bool is_transparent() const override { return false; }
-    bool add_world_bounds(bounds_c*, const CMatrix34&, bool) override { return false; }
-    bool add_bounds(bounds_c*, bool) override { return false; }
-    bool prepare_frame(object_table_c&, scene_c*, camera_c*, float, uint32_t) override { return false; }
-    float intersect_ray(const float*, bool) override { return 3.4028235e38f; }
-    void get_depth_range(float& n, float& f) override { n = f = 10.0f; }
-    bool needs_clipping() override { return true; }
-    void draw_opaque() override {}
-    void draw_transparent() override {}
-    void draw_bounds(const float*) override {}
-    const CMatrix34& get_model_view_matrix() const override { return model_view; }
-    const CMatrix3& get_normal_matrix() const override { return normal; }
-
-    CMatrix34 model_view;
-    CMatrix3 normal = CMatrix3::Identity();
-};
 
 struct rgba_t {
     int r, g, b, a;
@@ -54,6 +38,42 @@ inline rgba_t read_pixel(int x, int y) {
         EXPECT_NEAR(px_.b, B, tolerance);          \
     } while (0)
 
+// The folder of the test program (under the build folder).
+inline std::string program_folder() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return ".";
+    const std::string s(path, static_cast<size_t>(n));
+    return s.substr(0, s.find_last_of('/'));
+}
+
+// The whole `width` x `height` window as a PNG, top row first.
+inline bool write_screen_png(const std::string& file, int width, int height) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(width * height * 4));
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(out);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = height - 1; y >= 0; --y)
+        png_write_row(png, pixels.data() + static_cast<size_t>(y * width * 4));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+    return true;
+}
+
 // A 64 x 64 window and a windowed renderer with the default settings (or given ones).
 class GlRendererTest : public ::testing::Test {
 protected:
@@ -67,6 +87,14 @@ protected:
         const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
         renderer->set_background_rect_normalised(whole);
         renderer->set_viewport_normalised(whole);
+    }
+    // A `width` x `height` window titled `title` and a windowed renderer with the default settings,
+    // its screen size set to the window's.
+    void open_screen(const char* title, int width, int height) {
+        window = plat::CreateGameWindow(title, width, height, false);
+        ASSERT_NE(window, nullptr) << plat::LastVideoError();
+        renderer = std::make_unique<gl_window_renderer_c>(window, gl_renderer_settings_c(), 24, 8);
+        renderer->set_screen_size(width, height);
     }
     void close() {
         renderer.reset();

@@ -3,8 +3,6 @@
 // of green stars around the camera and a plotter whose dots all sit at one point. Sample pixels are
 // checked and the picture is written beside the test program for a person to look at.
 #include <GL/gl.h>
-#include <png.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -29,51 +27,11 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-std::string program_folder()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0)
-        return ".";
-    const std::string s(path, static_cast<size_t>(n));
-    return s.substr(0, s.find_last_of('/'));
-}
-
-// The whole window as a PNG, top row first.
-bool write_screen_png(const std::string& file)
-{
-    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth * kHeight * 4));
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(out);
-        return false;
-    }
-    png_init_io(png, out);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = kHeight - 1; y >= 0; --y)
-        png_write_row(png, pixels.data() + static_cast<size_t>(y * kWidth * 4));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(out);
-    return true;
-}
-
 class GridRender : public GlRendererTest {
 protected:
     void SetUp() override
     {
-        window = plat::CreateGameWindow("grid", kWidth, kHeight, false);
-        ASSERT_NE(window, nullptr) << plat::LastVideoError();
-        renderer = std::make_unique<gl_window_renderer_c>(window, gl_renderer_settings_c(), 24, 8);
-        renderer->set_screen_size(kWidth, kHeight);
+        open_screen("grid", kWidth, kHeight);
     }
     void TearDown() override
     {
@@ -117,7 +75,7 @@ TEST_F(GridRender, GridStarBallAndPlotter)
 
     scene->render(0.0f);
     const std::string picture = program_folder() + "/grid_stars_plotter.png";
-    EXPECT_TRUE(write_screen_png(picture));
+    EXPECT_TRUE(write_screen_png(picture, kWidth, kHeight));
     std::printf("picture: %s\n", picture.c_str());
 
     // The grid: left red, right blue, on the floor and on the ceiling, away from the stars.

@@ -3,8 +3,6 @@
 // whose segments are sprites, and an explosion of sprite particles. A few sample pixels are checked
 // and both pictures are written as PNG files beside the test program for a person to look at.
 #include <GL/gl.h>
-#include <png.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -34,44 +32,6 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-// The folder of the test program (under the build folder).
-std::string program_folder()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0)
-        return ".";
-    std::string s(path, static_cast<size_t>(n));
-    return s.substr(0, s.find_last_of('/'));
-}
-
-// The whole window as a PNG, top row first.
-bool write_screen_png(const std::string& file)
-{
-    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth * kHeight * 4));
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(out);
-        return false;
-    }
-    png_init_io(png, out);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = kHeight - 1; y >= 0; --y)
-        png_write_row(png, pixels.data() + static_cast<size_t>(y * kWidth * 4));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(out);
-    return true;
-}
-
 // A lit red square of two triangles, flat shaded, x in [x0, x0 + 2], y in [y0, y0 + 2], z = 0.
 mesh_c* make_lit_square(renderer_c* r, float x0, float y0)
 {
@@ -100,10 +60,7 @@ class SceneAllKinds : public GlRendererTest {
 protected:
     void SetUp() override
     {
-        window = plat::CreateGameWindow("all kinds", kWidth, kHeight, false);
-        ASSERT_NE(window, nullptr) << plat::LastVideoError();
-        renderer = std::make_unique<gl_window_renderer_c>(window, gl_renderer_settings_c(), 24, 8);
-        renderer->set_screen_size(kWidth, kHeight);
+        open_screen("all kinds", kWidth, kHeight);
         register_effect_readers();
         files.Add("blue.png", MakeSolidPng(8, 8, 40, 80, 255));
         files.Add("green.png", MakeSolidPng(8, 8, 0, 255, 0));
@@ -177,7 +134,7 @@ TEST_F(SceneAllKinds, RendersEveryKindAtTwoTimes)
 
     // Time 0.
     scene->render(0.0f);
-    EXPECT_TRUE(write_screen_png(folder + "/scene_all_kinds_t0.png"));
+    EXPECT_TRUE(write_screen_png(folder + "/scene_all_kinds_t0.png", kWidth, kHeight));
     {
         SCOPED_TRACE("time 0");
         const rgba_t red = at(-3.0f, 1.5f);
@@ -197,7 +154,7 @@ TEST_F(SceneAllKinds, RendersEveryKindAtTwoTimes)
     // segment behind, stretched to where it stands now.
     trail->position = CVector3(2, -2.5f, 0);
     scene->render(1.0f);
-    EXPECT_TRUE(write_screen_png(folder + "/scene_all_kinds_t1.png"));
+    EXPECT_TRUE(write_screen_png(folder + "/scene_all_kinds_t1.png", kWidth, kHeight));
     {
         SCOPED_TRACE("time 1");
         EXPECT_RGB_NEAR(at(0.0f, 1.5f), 0, 255, 255, 12);
