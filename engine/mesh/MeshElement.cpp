@@ -1,5 +1,6 @@
 #include "engine/mesh/MeshElement.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -41,6 +42,28 @@ inline void store(float* out, const CVector3& v)
     out[0] = v.x;
     out[1] = v.y;
     out[2] = v.z;
+}
+
+// Each non-null vertex reference (member `refs`) of the `count` primitives of `list` becomes `to(it)`.
+template <class Primitive, std::size_t N, class To>
+void move_vertex_refs(Primitive* list, uint32_t count, mesh_vertex_c* (Primitive::*refs)[N], To to)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        for (auto& v : list[i].*refs)
+            if (v)
+                v = to(v);
+}
+
+// Flat lighting of a line or triangle: one sample at the middle of the edge from `a` to `b`, with the
+// primitive's normal and the colour of `a`.
+inline void light_edge_middle(const mesh_vertex_c& a, const mesh_vertex_c& b, const float* normal,
+                              const scene_c& scene, const camera_c& camera, const material_c& material,
+                              float dissolve, float* out)
+{
+    const float* p = a.point;
+    const float* q = b.point;
+    const float mid[3] = {(p[0] + q[0]) * 0.5f, (p[1] + q[1]) * 0.5f, (p[2] + q[2]) * 0.5f};
+    light_vertex(mid, normal, a.colour, scene, camera, material, dissolve, out);
 }
 
 } // namespace
@@ -179,6 +202,18 @@ void mesh_c::element_c::describe_base(std::ostream& os, const char* heading, std
     element_c::describe(os);
 }
 
+void mesh_c::element_c::light_each_vertex(const scene_c& scene, const camera_c& camera, float dissolve,
+                                          const uint32_t* frame)
+{
+    if (vertices == nullptr)
+        return;
+    for (uint32_t i = 0; i < vertex_count; ++i) {
+        mesh_vertex_c& v = vertices[i];
+        if (v.point && (frame == nullptr || v.frame_stamp == *frame))
+            light_vertex(v.point, v.normal, v.colour, scene, camera, material, dissolve, v.lit_colour);
+    }
+}
+
 // ---- points ----
 
 mesh_c::point_mesh_c::point_mesh_c(const point_mesh_c& other, float* new_points, const float* old_points)
@@ -220,13 +255,7 @@ void mesh_c::point_mesh_c::relink_points(mesh_vertex_c* const* table)
 
 void mesh_c::point_mesh_c::light_vertices(const scene_c& scene, const camera_c& camera, uint32_t, float dissolve)
 {
-    if (vertices == nullptr)
-        return;
-    for (uint32_t i = 0; i < vertex_count; ++i) {
-        mesh_vertex_c& v = vertices[i];
-        if (v.point)
-            light_vertex(v.point, v.normal, v.colour, scene, camera, material, dissolve, v.lit_colour);
-    }
+    light_each_vertex(scene, camera, dissolve, nullptr);
 }
 
 void mesh_c::point_mesh_c::draw(bool)
@@ -258,11 +287,9 @@ mesh_c::triangle_mesh_c::triangle_mesh_c(const triangle_mesh_c& other, float* ne
 {
     if (alloc_triangles(other.triangle_count) == nullptr)
         return;
-    for (uint32_t i = 0; i < triangle_count; ++i) {
-        triangles[i] = other.triangles[i];
-        for (auto& c : triangles[i].corners)
-            c = rebase(other, c);
-    }
+    std::copy(other.triangles, other.triangles + triangle_count, triangles);
+    move_vertex_refs(triangles, triangle_count, &mesh_triangle_c::corners,
+                     [&](const mesh_vertex_c* v) { return rebase(other, v); });
 }
 
 mesh_c::triangle_mesh_c::~triangle_mesh_c()
@@ -305,12 +332,9 @@ mesh_c::element_c* mesh_c::triangle_mesh_c::clone(float* new_points, const float
 
 void mesh_c::triangle_mesh_c::relink_points(mesh_vertex_c* const* table)
 {
-    if (triangles == nullptr)
-        return;
-    for (uint32_t i = 0; i < triangle_count; ++i)
-        for (auto& c : triangles[i].corners)
-            if (c)
-                c = table[c - vertices];
+    if (triangles != nullptr)
+        move_vertex_refs(triangles, triangle_count, &mesh_triangle_c::corners,
+                         [&](const mesh_vertex_c* v) { return table[v - vertices]; });
 }
 
 void mesh_c::triangle_mesh_c::arrange_corners()
@@ -397,20 +421,12 @@ void mesh_c::triangle_mesh_c::light_vertices(const scene_c& scene, const camera_
         return;
     const bool double_sided = (material.flags & material_c::DOUBLE_SIDED) != 0;
     if (material.flags & material_c::SMOOTHING) {
-        if (vertices == nullptr)
-            return;
-        for (uint32_t i = 0; i < vertex_count; ++i) {
-            mesh_vertex_c& v = vertices[i];
-            if (v.point && (double_sided || v.frame_stamp == frame))
-                light_vertex(v.point, v.normal, v.colour, scene, camera, material, dissolve, v.lit_colour);
-        }
+        // Double-sided elements light every vertex; others only those of facing triangles.
+        light_each_vertex(scene, camera, dissolve, double_sided ? nullptr : &frame);
         return;
     }
     auto light_flat = [&](mesh_triangle_c& t) {
-        const float* a = t.corners[0]->point;
-        const float* b = t.corners[1]->point;
-        const float mid[3] = {(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f};
-        light_vertex(mid, t.normal, t.corners[0]->colour, scene, camera, material, dissolve, t.lit_colour);
+        light_edge_middle(*t.corners[0], *t.corners[1], t.normal, scene, camera, material, dissolve, t.lit_colour);
     };
     if (double_sided) {
         for (uint32_t i = 0; i < triangle_count; ++i)
@@ -531,11 +547,8 @@ mesh_c::line_mesh_c::line_mesh_c(const line_mesh_c& other, float* new_points, co
 {
     if (alloc_lines(other.line_count) == nullptr)
         return;
-    for (uint32_t i = 0; i < line_count; ++i) {
-        lines[i] = other.lines[i];
-        for (auto& e : lines[i].ends)
-            e = rebase(other, e);
-    }
+    std::copy(other.lines, other.lines + line_count, lines);
+    move_vertex_refs(lines, line_count, &mesh_line_c::ends, [&](const mesh_vertex_c* v) { return rebase(other, v); });
 }
 
 mesh_c::line_mesh_c::~line_mesh_c()
@@ -558,12 +571,9 @@ mesh_c::element_c* mesh_c::line_mesh_c::clone(float* new_points, const float* ol
 
 void mesh_c::line_mesh_c::relink_points(mesh_vertex_c* const* table)
 {
-    if (lines == nullptr)
-        return;
-    for (uint32_t i = 0; i < line_count; ++i)
-        for (auto& e : lines[i].ends)
-            if (e)
-                e = table[e - vertices];
+    if (lines != nullptr)
+        move_vertex_refs(lines, line_count, &mesh_line_c::ends,
+                         [&](const mesh_vertex_c* v) { return table[v - vertices]; });
 }
 
 void mesh_c::line_mesh_c::compute_vertex_normals()
@@ -590,13 +600,7 @@ void mesh_c::line_mesh_c::compute_vertex_normals()
 void mesh_c::line_mesh_c::light_vertices(const scene_c& scene, const camera_c& camera, uint32_t, float dissolve)
 {
     if (material.flags & material_c::SMOOTHING) {
-        if (vertices == nullptr)
-            return;
-        for (uint32_t i = 0; i < vertex_count; ++i) {
-            mesh_vertex_c& v = vertices[i];
-            if (v.point)
-                light_vertex(v.point, v.normal, v.colour, scene, camera, material, dissolve, v.lit_colour);
-        }
+        light_each_vertex(scene, camera, dissolve, nullptr);
         return;
     }
     if (lines == nullptr)
@@ -605,10 +609,7 @@ void mesh_c::line_mesh_c::light_vertices(const scene_c& scene, const camera_c& c
         mesh_line_c& l = lines[i];
         if (!l.ends[0] || !l.ends[1])
             continue;
-        const float* a = l.ends[0]->point;
-        const float* b = l.ends[1]->point;
-        const float mid[3] = {(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f};
-        light_vertex(mid, l.normal, l.ends[0]->colour, scene, camera, material, dissolve, l.lit_colour);
+        light_edge_middle(*l.ends[0], *l.ends[1], l.normal, scene, camera, material, dissolve, l.lit_colour);
     }
 }
 

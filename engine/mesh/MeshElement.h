@@ -63,6 +63,8 @@ protected:
     element_c(const element_c& other, float* new_points, const float* old_points);
     std::size_t base_memory_size() const;
     void describe_base(std::ostream& os, const char* heading, std::size_t bytes) const;
+    // Lights every vertex that has a point (only those stamped with `*frame` when `frame` is given).
+    void light_each_vertex(const scene_c& scene, const camera_c& camera, float dissolve, const uint32_t* frame);
     // The vertex of the copy that stands where `v` stood in `other`.
     mesh_vertex_c* rebase(const element_c& other, const mesh_vertex_c* v) const
     {
