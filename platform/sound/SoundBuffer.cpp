@@ -525,6 +525,35 @@ Result Buffer::SetCurrentPosition(std::uint32_t position) {
     return kOk;
 }
 
+namespace {
+
+// Reads a setting that a buffer has only when `controlled` (it was created with the control).
+template <class T>
+Result GetControlled(T* out, bool controlled, T value) {
+    if (!out)
+        return kInvalidParam;
+    if (!controlled)
+        return kInvalidCall;
+    *out = value;
+    return kOk;
+}
+
+// Hands out a buffer's part, made by `make` on the first asking, when the buffer `supported` it.
+template <class Part, class Make>
+Result QueryPart(Part** out, bool supported, std::unique_ptr<Part>& part, Make make) {
+    if (!out)
+        return kInvalidParam;
+    *out = nullptr;
+    if (!supported)
+        return kUnsupported;
+    if (!part)
+        part.reset(make());
+    *out = part.get();
+    return kOk;
+}
+
+} // namespace
+
 Result Buffer::SetVolume(long hundredthsDb) {
     if (!(desc_.flags & kCapsCtrlVolume))
         return kInvalidCall;
@@ -541,12 +570,7 @@ Result Buffer::SetVolume(long hundredthsDb) {
 }
 
 Result Buffer::GetVolume(long* hundredthsDb) {
-    if (!hundredthsDb)
-        return kInvalidParam;
-    if (!(desc_.flags & kCapsCtrlVolume))
-        return kInvalidCall;
-    *hundredthsDb = volume_;
-    return kOk;
+    return GetControlled(hundredthsDb, (desc_.flags & kCapsCtrlVolume) != 0, volume_);
 }
 
 Result Buffer::SetPan(long pan) {
@@ -561,12 +585,7 @@ Result Buffer::SetPan(long pan) {
 }
 
 Result Buffer::GetPan(long* pan) {
-    if (!pan)
-        return kInvalidParam;
-    if (!(desc_.flags & kCapsCtrlPan))
-        return kInvalidCall;
-    *pan = pan_;
-    return kOk;
+    return GetControlled(pan, (desc_.flags & kCapsCtrlPan) != 0, pan_);
 }
 
 Result Buffer::SetFrequency(std::uint32_t samplesPerSecond) {
@@ -581,48 +600,21 @@ Result Buffer::SetFrequency(std::uint32_t samplesPerSecond) {
 }
 
 Result Buffer::GetFrequency(std::uint32_t* samplesPerSecond) {
-    if (!samplesPerSecond)
-        return kInvalidParam;
-    if (!(desc_.flags & kCapsCtrlFrequency))
-        return kInvalidCall;
-    *samplesPerSecond = frequency_ == 0 ? format_.samplesPerSec : frequency_;
-    return kOk;
+    return GetControlled(samplesPerSecond, (desc_.flags & kCapsCtrlFrequency) != 0,
+                         frequency_ == 0 ? format_.samplesPerSec : frequency_);
 }
 
 Result Buffer::Query3D(Buffer3D** out) {
-    if (!out)
-        return kInvalidParam;
-    *out = nullptr;
-    if (IsPrimary() || !Is3D())
-        return kUnsupported;
-    if (!part3d_)
-        part3d_.reset(new Buffer3D(this));
-    *out = part3d_.get();
-    return kOk;
+    return QueryPart(out, !IsPrimary() && Is3D(), part3d_, [this] { return new Buffer3D(this); });
 }
 
 Result Buffer::QueryNotify(Notify** out) {
-    if (!out)
-        return kInvalidParam;
-    *out = nullptr;
-    if (!IsQueued())
-        return kUnsupported;
-    if (!notify_)
-        notify_.reset(new Notify(this));
-    *out = notify_.get();
-    return kOk;
+    return QueryPart(out, IsQueued(), notify_, [this] { return new Notify(this); });
 }
 
 Result Buffer::QueryPropertySet(PropertySet** out) {
-    if (!out)
-        return kInvalidParam;
-    *out = nullptr;
-    if (IsPrimary() || !Is3D() || !device_->HasReverb())
-        return kUnsupported;
-    if (!properties_)
-        properties_.reset(new PropertySet(this));
-    *out = properties_.get();
-    return kOk;
+    return QueryPart(out, !IsPrimary() && Is3D() && device_->HasReverb(), properties_,
+                     [this] { return new PropertySet(this); });
 }
 
 // ---- 3D part ------------------------------------------------------------------------------------
