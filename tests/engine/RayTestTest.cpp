@@ -286,7 +286,8 @@ TEST_F(RtObjectFile, Errors)
         ASSERT_TRUE(fatal.has_value());
         EXPECT_STREQ(fatal->module(), row.module);
         EXPECT_STREQ(fatal->message(), row.message);
-        if (std::string(row.module) == "Q5K")
+        if (std::string(row.module) == "Q5K") {
             EXPECT_NE(std::string(fatal->location()).find("o.rto"), std::string::npos) << fatal->location();
+        }
     }
 }
