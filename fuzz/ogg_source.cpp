@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     brkfuzz::Guarded([&] {
         std::unique_ptr<COggSource> opened;
         {
-            LeaksIgnored scope;
+            [[maybe_unused]] LeaksIgnored scope;
             opened = std::make_unique<COggSource>("f.ogg", 0x100);
         }
         COggSource& source = *opened;
