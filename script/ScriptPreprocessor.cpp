@@ -3,9 +3,12 @@
 #include <cstring>
 
 #include "script/ScriptException.h"
-#include "script/ScriptFiles.h"
 #include "script/ScriptProgram.h"
 #include "script/ScriptText.h"
+
+#include "base/filesystem/DirectoryScope.h"
+#include "base/filesystem/FileShell.h"
+#include "base/filesystem/MemoryFile.h"
 
 std::vector<SScriptPosition> ScriptBuildPositions(const uint8_t* data, size_t size, uint16_t file)
 {
@@ -287,23 +290,18 @@ size_t CScriptPreprocessor::Include(const SInput& in, size_t at, size_t after, S
     if (m_program.m_includes.size() >= CScriptProgram::kMaxIncludes)
         throw CScriptException(8);
 
-    const CStr saved = ScriptFiles::GetCurrentDirectory();
     CStr directory;
-    try {
-        ScriptFiles::RestoreDirectory(CStr(DirectoryOf(holder)));
+    {
+        // Names are taken relative to the including file's directory; both scopes put the current
+        // directory back, also when the read fails.
+        const CDirectoryScope holderDirectory(DirectoryOf(holder));
+        const CDirectoryScope includeDirectory(name.c_str());
         const size_t slash = name.rfind('\\');
-        std::string fileName = name;
-        if (slash != std::string::npos) {
-            ScriptFiles::EnterDirectory(name.substr(0, slash + 1).c_str());
-            fileName = name.substr(slash + 1);
-        }
-        directory = ScriptFiles::GetCurrentDirectory();
-        included.text = ScriptFiles::ReadFile(fileName.c_str());
-    } catch (...) {
-        ScriptFiles::RestoreDirectory(saved);
-        throw;
+        const std::string fileName = slash == std::string::npos ? name : name.substr(slash + 1);
+        directory = FileShell::GetCurrentDirectory().c_str();
+        const CMemoryFile file(fileName.c_str());
+        included.text.assign(file.GetData(), file.GetData() + file.GetSize());
     }
-    ScriptFiles::RestoreDirectory(saved);
 
     const uint16_t number =
         m_program.m_includes.empty() ? 1 : static_cast<uint16_t>(m_program.m_includes.back().file + 1);

@@ -1,25 +1,12 @@
 #include "script/ScriptProgram.h"
 
 #include "script/ScriptCompiler.h"
-#include "script/ScriptFiles.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptPreprocessor.h"
 
-namespace {
-
-// Enters a directory for the length of a load or compile and goes back to the saved one.
-class CEnterDirectory {
-public:
-    explicit CEnterDirectory(const CStr& saved) : m_saved(saved) {}
-    ~CEnterDirectory() { ScriptFiles::RestoreDirectory(m_saved); }
-    CEnterDirectory(const CEnterDirectory&) = delete;
-    CEnterDirectory& operator=(const CEnterDirectory&) = delete;
-
-private:
-    CStr m_saved;
-};
-
-} // namespace
+#include "base/filesystem/DirectoryScope.h"
+#include "base/filesystem/FileShell.h"
+#include "base/filesystem/MemoryFile.h"
 
 CScriptProgram::CRunScope::CRunScope(CScriptProgram& program) : m_program(program)
 {
@@ -78,26 +65,21 @@ void CScriptProgram::SetSource(const uint8_t* data, size_t size)
 const uint8_t* CScriptProgram::Load(const char* path)
 {
     Clear();
-    m_savedDirectory = ScriptFiles::GetCurrentDirectory();
-    CEnterDirectory restore(m_savedDirectory);
     const std::string full = path ? path : "";
+    // The script's own directory is current while its file is read and is kept for its includes.
+    const CDirectoryScope scope(full.c_str());
     const size_t slash = full.rfind('\\');
-    std::string name = full;
-    if (slash != std::string::npos) {
-        ScriptFiles::EnterDirectory(full.substr(0, slash + 1).c_str());
-        name = full.substr(slash + 1);
-    }
-    m_scriptDirectory = ScriptFiles::GetCurrentDirectory();
-    const std::vector<uint8_t> data = ScriptFiles::ReadFile(name.c_str());
-    SetSource(data.data(), data.size());
+    const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+    m_scriptDirectory = FileShell::GetCurrentDirectory().c_str();
+    const CMemoryFile file(name.c_str());
+    SetSource(file.GetData(), file.GetSize());
     return m_text.data();
 }
 
 void CScriptProgram::LoadText(const void* data, size_t size)
 {
     Clear();
-    m_savedDirectory = ScriptFiles::GetCurrentDirectory();
-    m_scriptDirectory = m_savedDirectory;
+    m_scriptDirectory = FileShell::GetCurrentDirectory().c_str();
     SetSource(static_cast<const uint8_t*>(data), size);
 }
 
@@ -105,9 +87,8 @@ void CScriptProgram::Compile()
 {
     if (!m_loaded)
         throw CScriptException(60);
-    m_savedDirectory = ScriptFiles::GetCurrentDirectory();
-    CEnterDirectory restore(m_savedDirectory);
-    ScriptFiles::RestoreDirectory(m_scriptDirectory);
+    // The script's directory (absolute, ending with a backslash) is current for the compile.
+    const CDirectoryScope scope(m_scriptDirectory.c_str());
     m_compiled = false;
     CScriptPreprocessor(*this).Run();
     CScriptCompiler(*this).CompileProgram();

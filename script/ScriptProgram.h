@@ -146,7 +146,6 @@ private:
     std::vector<std::unique_ptr<CScriptTypeDef>> m_types;
     std::vector<std::unique_ptr<CScriptProcedure>> m_procedures;
     CStr m_scriptDirectory;
-    CStr m_savedDirectory;
 
     uint64_t m_stepBudget = 0;
     uint64_t m_stepsLeft = 0;
