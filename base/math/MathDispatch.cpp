@@ -3,67 +3,9 @@
 #include "base/math/MathRoutines.h"
 #include "base/sysinfo/CpuFeatures.h"
 
+#include <type_traits>
+
 namespace {
-
-bool UseSse() { return BRK_MATH_HAS_SSE && cpu_has_sse(); }
-
-#if BRK_MATH_HAS_SSE
-#define BRK_PICK(sseRoutine, x87Routine) (UseSse() ? &mathsse::sseRoutine : &mathx87::x87Routine)
-#else
-#define BRK_PICK(sseRoutine, x87Routine) (&mathx87::x87Routine)
-#endif
-
-// First-call routines: each settles its own entry and passes the call on.
-float FirstReciprocal(float x) {
-    g_mathDispatch.reciprocal = BRK_PICK(Reciprocal, Reciprocal);
-    return g_mathDispatch.reciprocal(x);
-}
-float FirstReciprocalSqrt(float x) {
-    g_mathDispatch.reciprocalSqrt = BRK_PICK(ReciprocalSqrt, ReciprocalSqrt);
-    return g_mathDispatch.reciprocalSqrt(x);
-}
-float FirstSquareRoot(float x) {
-    g_mathDispatch.squareRoot = BRK_PICK(SquareRoot, SquareRoot);
-    return g_mathDispatch.squareRoot(x);
-}
-void FirstRotateVector(CVector3& out, const CVector3& v, const float* m) {
-    g_mathDispatch.rotateVector = BRK_PICK(RotateVector, RotateVector);
-    g_mathDispatch.rotateVector(out, v, m);
-}
-void FirstRotateVectorSelf(CVector3& out, const CVector3& v, const float* m) {
-    g_mathDispatch.rotateVectorSelf = BRK_PICK(RotateVector, RotateVectorSelf);
-    g_mathDispatch.rotateVectorSelf(out, v, m);
-}
-void FirstTransformPoint(CVector3& out, const CVector3& p, const float* m) {
-    g_mathDispatch.transformPoint = BRK_PICK(TransformPoint, TransformPoint);
-    g_mathDispatch.transformPoint(out, p, m);
-}
-void FirstTransformPointSelf(CVector3& out, const CVector3& p, const float* m) {
-    g_mathDispatch.transformPointSelf = BRK_PICK(TransformPoint, TransformPointSelf);
-    g_mathDispatch.transformPointSelf(out, p, m);
-}
-void FirstMultiply34(float* out, const float* a, const float* b) {
-    g_mathDispatch.multiply34 = BRK_PICK(Multiply34, Multiply34);
-    g_mathDispatch.multiply34(out, a, b);
-}
-void FirstMultiply34Self(float* out, const float* a, const float* b) {
-    g_mathDispatch.multiply34Self = BRK_PICK(Multiply34, Multiply34Self);
-    g_mathDispatch.multiply34Self(out, a, b);
-}
-void FirstMultiply33(float* out, const float* a, const float* b) {
-    g_mathDispatch.multiply33 = BRK_PICK(Multiply33, Multiply33);
-    g_mathDispatch.multiply33(out, a, b);
-}
-void FirstMultiply33Self(float* out, const float* a, const float* b) {
-    g_mathDispatch.multiply33Self = BRK_PICK(Multiply33, Multiply33Self);
-    g_mathDispatch.multiply33Self(out, a, b);
-}
-
-constexpr MathDispatchTable kFirstCallTable = {
-    &FirstReciprocal,     &FirstReciprocalSqrt,   &FirstSquareRoot,   &FirstRotateVector,
-    &FirstRotateVectorSelf, &FirstTransformPoint, &FirstTransformPointSelf, &FirstMultiply34,
-    &FirstMultiply34Self, &FirstMultiply33,       &FirstMultiply33Self,
-};
 
 constexpr MathDispatchTable kX87Table = {
     &mathx87::Reciprocal,       &mathx87::ReciprocalSqrt,   &mathx87::SquareRoot,
@@ -80,6 +22,39 @@ constexpr MathDispatchTable kSseTable = {
     &mathsse::Multiply33,     &mathsse::Multiply33,
 };
 #endif
+
+// The table the processor test picks.
+const MathDispatchTable& ChosenTable() {
+#if BRK_MATH_HAS_SSE
+    if (cpu_has_sse())
+        return kSseTable;
+#endif
+    return kX87Table;
+}
+
+// The first-call routine of one entry: settles that entry from the chosen table and passes the call on.
+template <auto Entry, class Routine>
+struct FirstCall;
+
+template <auto Entry, class Result, class... Args>
+struct FirstCall<Entry, Result (*)(Args...)> {
+    static Result Call(Args... args) {
+        g_mathDispatch.*Entry = ChosenTable().*Entry;
+        return (g_mathDispatch.*Entry)(args...);
+    }
+};
+
+template <auto Entry>
+constexpr auto kFirst = &FirstCall<Entry, std::remove_reference_t<decltype(g_mathDispatch.*Entry)>>::Call;
+
+constexpr MathDispatchTable kFirstCallTable = {
+    kFirst<&MathDispatchTable::reciprocal>,     kFirst<&MathDispatchTable::reciprocalSqrt>,
+    kFirst<&MathDispatchTable::squareRoot>,     kFirst<&MathDispatchTable::rotateVector>,
+    kFirst<&MathDispatchTable::rotateVectorSelf>, kFirst<&MathDispatchTable::transformPoint>,
+    kFirst<&MathDispatchTable::transformPointSelf>, kFirst<&MathDispatchTable::multiply34>,
+    kFirst<&MathDispatchTable::multiply34Self>, kFirst<&MathDispatchTable::multiply33>,
+    kFirst<&MathDispatchTable::multiply33Self>,
+};
 
 } // namespace
 
@@ -104,7 +79,7 @@ void ForceMathPath(MathPath path) {
 }
 
 MathPath CurrentMathPath() {
-    if (g_mathDispatch.reciprocal == &FirstReciprocal)
+    if (g_mathDispatch.reciprocal == kFirstCallTable.reciprocal)
         return MathPath::Automatic;
 #if BRK_MATH_HAS_SSE
     if (g_mathDispatch.reciprocal == &mathsse::Reciprocal)
