@@ -323,10 +323,18 @@ public:
         return node;
     }
 
-    Node& Make(const std::vector<std::string>& names) {
+    // Walks the path, adding each missing key; *added tells whether any was added.
+    Node& Make(const std::vector<std::string>& names, bool* added = nullptr) {
         Node* node = &Current();
-        for (const std::string& name : names)
-            node = node->AddChild(name);
+        for (const std::string& name : names) {
+            Node* child = node->Child(name);
+            if (child == nullptr) {
+                child = node->AddChild(name);
+                if (added != nullptr)
+                    *added = true;
+            }
+            node = child;
+        }
         return *node;
     }
 
@@ -450,11 +458,12 @@ long OpenOrCreate(SettingsKey parent, const char* subKey, std::uint32_t access, 
         names.push_back(std::move(name));
     Store& store = TheStore();
     if (create) {
-        if (store.Find(names) == nullptr) {
-            store.Make(names);
-            if (!store.Save())
-                return kSettingsWriteFault;
-        }
+        // One look at the file per call: the walk that creates the missing keys also tells whether
+        // there were any, and only then is the file written.
+        bool added = false;
+        store.Make(names, &added);
+        if (added && !store.Save())
+            return kSettingsWriteFault;
     } else if (store.Find(names) == nullptr) {
         return kSettingsNotFound;
     }
