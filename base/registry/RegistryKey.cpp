@@ -53,11 +53,11 @@ bool CRegistryReader::ReadString(const char* name, char* buffer, std::uint32_t s
 }
 
 bool CRegistryReader::ReadBinary(const char* name, void* buffer, std::uint32_t size) {
-    std::uint32_t type = 0, stored = 0;
-    // The stored size is asked first: a value larger than the buffer must not touch it.
-    if (m_key != nullptr && plat::SettingsQueryValue(m_key, name, &type, nullptr, &stored) == plat::kSettingsOk &&
-        type == plat::kSettingsTypeBinary && stored == size &&
-        plat::SettingsQueryValue(m_key, name, &type, buffer, &stored) == plat::kSettingsOk)
+    std::uint32_t type = 0, stored = size;
+    // One query: a value larger than the buffer answers "more data" and leaves it untouched; any other
+    // mismatch (type, a smaller value) is cleared below.
+    if (m_key != nullptr && plat::SettingsQueryValue(m_key, name, &type, buffer, &stored) == plat::kSettingsOk &&
+        type == plat::kSettingsTypeBinary && stored == size)
         return true;
     if (size != 0)
         std::memset(buffer, 0, size);
