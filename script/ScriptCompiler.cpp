@@ -98,6 +98,34 @@ void CScriptCompiler::SkipSpaces()
         m_cursor.Advance();
 }
 
+template <class ReadOne>
+void CScriptCompiler::ReadList(int badSeparator, ReadOne&& readOne)
+{
+    SkipBlanks();
+    if (m_cursor.Peek() == ')') {
+        m_cursor.Advance();
+        return;
+    }
+    for (;;) {
+        SkipBlanks();
+        if (m_cursor.AtEnd())
+            Fail(23);
+        readOne();
+        SkipBlanks();
+        if (m_cursor.AtEnd())
+            Fail(23);
+        if (m_cursor.Peek() == ',') {
+            m_cursor.Advance();
+            continue;
+        }
+        if (m_cursor.Peek() == ')') {
+            m_cursor.Advance();
+            return;
+        }
+        Fail(badSeparator);
+    }
+}
+
 std::string CScriptCompiler::ReadName()
 {
     const uint8_t* start = m_cursor.p;
@@ -683,51 +711,31 @@ bool CScriptCompiler::TryProcedure(SBlock& block, bool external)
 
     // The parameter list.
     std::vector<SScriptParameter> params;
-    SkipBlanks();
-    if (m_cursor.Peek() == ')') {
-        m_cursor.Advance();
-    } else {
-        for (;;) {
-            SkipBlanks();
-            if (m_cursor.AtEnd())
-                Fail(23);
-            const SScriptPosition typeAt = m_cursor.Position();
-            const std::string typeName = ReadName();
-            if (typeName.empty())
-                Fail(24);
-            const CScriptTypeDef* type = m_program.FindType(typeName);
-            if (!type)
-                Fail(30, typeAt, typeName);
-            SScriptParameter param;
-            param.type = CScriptTypeRef(type, kScriptFormPlain);
-            SkipSpaces();
-            if (m_cursor.Peek() == '&') {
-                param.passing = kScriptByReference;
-                m_cursor.Advance();
-                SkipSpaces();
-            }
-            const SScriptPosition paramAt = m_cursor.Position();
-            param.name = ReadName();
-            param.type.name = param.name;
-            if (!param.name.empty())
-                for (const SScriptParameter& p : params)
-                    if (p.name == param.name)
-                        Fail(64, paramAt);
-            params.push_back(param);
-            SkipBlanks();
-            if (m_cursor.AtEnd())
-                Fail(23);
-            if (m_cursor.Peek() == ',') {
-                m_cursor.Advance();
-                continue;
-            }
-            if (m_cursor.Peek() == ')') {
-                m_cursor.Advance();
-                break;
-            }
+    ReadList(24, [&] {
+        const SScriptPosition typeAt = m_cursor.Position();
+        const std::string typeName = ReadName();
+        if (typeName.empty())
             Fail(24);
+        const CScriptTypeDef* type = m_program.FindType(typeName);
+        if (!type)
+            Fail(30, typeAt, typeName);
+        SScriptParameter param;
+        param.type = CScriptTypeRef(type, kScriptFormPlain);
+        SkipSpaces();
+        if (m_cursor.Peek() == '&') {
+            param.passing = kScriptByReference;
+            m_cursor.Advance();
+            SkipSpaces();
         }
-    }
+        const SScriptPosition paramAt = m_cursor.Position();
+        param.name = ReadName();
+        param.type.name = param.name;
+        if (!param.name.empty())
+            for (const SScriptParameter& p : params)
+                if (p.name == param.name)
+                    Fail(64, paramAt);
+        params.push_back(param);
+    });
 
     SkipBlanks();
     const int after = m_cursor.Peek();
@@ -901,35 +909,15 @@ void CScriptCompiler::CompileCallArguments(CScriptNode& call)
 {
     if (++m_nesting > CScriptProgram::kMaxNesting)
         Fail(24);
-    SkipBlanks();
-    if (m_cursor.Peek() == ')') {
-        m_cursor.Advance();
-    } else {
-        for (;;) {
-            SkipBlanks();
-            if (m_cursor.AtEnd())
-                Fail(23);
-            if (m_cursor.Peek() == ',' || m_cursor.Peek() == ')')
-                Fail(68);
-            Holder arg;
-            ParseExpression(arg);
-            if (!arg)
-                Fail(68);
-            Attach(call, std::move(arg));
-            SkipBlanks();
-            if (m_cursor.AtEnd())
-                Fail(23);
-            if (m_cursor.Peek() == ',') {
-                m_cursor.Advance();
-                continue;
-            }
-            if (m_cursor.Peek() == ')') {
-                m_cursor.Advance();
-                break;
-            }
+    ReadList(68, [&] {
+        if (m_cursor.Peek() == ',' || m_cursor.Peek() == ')')
             Fail(68);
-        }
-    }
+        Holder arg;
+        ParseExpression(arg);
+        if (!arg)
+            Fail(68);
+        Attach(call, std::move(arg));
+    });
     if (call.children.size() != call.procedure->parameters.size())
         Fail(69, call.position);
     --m_nesting;

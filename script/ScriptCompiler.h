@@ -81,6 +81,10 @@ private:
     void SkipBlanks();          // blanks and line ends
     void SkipSpaces();          // blanks only
     std::string ReadName();
+    // Reads a bracketed list behind its "(" up to and including the ")": `readOne` reads one element;
+    // the end of the text is code 23, anything but "," or ")" behind an element is `badSeparator`.
+    template <class ReadOne>
+    void ReadList(int badSeparator, ReadOne&& readOne);
     bool IsKeyword(const std::string& name) const;
     [[noreturn]] void Fail(int code) const;
     [[noreturn]] void Fail(int code, const SScriptPosition& at) const;
