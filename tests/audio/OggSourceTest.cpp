@@ -9,6 +9,7 @@
 #include "audio/AudioDevice.h"
 #include "audio/OggSource.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/audio/OggChain.h"
 
 using namespace audiotest;
 
@@ -79,35 +80,6 @@ TEST(OggSource, DurationComesFromTheWholeFile) {
     EXPECT_NEAR(source.GetDuration(), 3.0f, 1e-3f);
     EXPECT_EQ(source.GetBitsPerSample(), 16);
     EXPECT_EQ(static_cast<int>(DecodeAll(source).size()), 24000);
-}
-
-// The pages of an Ogg stream given another serial number (their checksums made again).
-std::string WithSerial(std::string ogg, std::uint32_t serial) {
-    auto crc = [](const unsigned char* p, std::size_t n) {
-        std::uint32_t r = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            r ^= std::uint32_t(p[i]) << 24;
-            for (int b = 0; b < 8; ++b)
-                r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
-        }
-        return r;
-    };
-    std::size_t at = 0;
-    while (at + 27 <= ogg.size() && ogg.compare(at, 4, "OggS") == 0) {
-        auto* page = reinterpret_cast<unsigned char*>(&ogg[at]);
-        std::size_t length = 27 + page[26];
-        for (int i = 0; i < page[26]; ++i)
-            length += page[27 + i];
-        for (int i = 0; i < 4; ++i) {
-            page[14 + i] = static_cast<unsigned char>(serial >> (8 * i));
-            page[22 + i] = 0;
-        }
-        std::uint32_t sum = crc(page, length);
-        for (int i = 0; i < 4; ++i)
-            page[22 + i] = static_cast<unsigned char>(sum >> (8 * i));
-        at += length;
-    }
-    return ogg;
 }
 
 // A chain of twenty links, larger than vorbisfile's first read: its length is only right when the
