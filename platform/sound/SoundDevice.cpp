@@ -327,59 +327,47 @@ void Device::SetReverb(int environment, float volume, float decay, float damping
 
 // ---- listener -----------------------------------------------------------------------------------
 
-Result Listener::SetDopplerFactor(float factor, std::uint32_t apply) {
-    if (!(factor >= 0.0f && factor <= 10.0f))
-        return kInvalidParam;
-    pending_.doppler = factor;
+// A setting always goes to the pending state; an immediate one also to the committed state, which
+// then reaches the listener at once.
+template <class Set>
+Result Listener::Settle(std::uint32_t apply, Set set) {
+    set(pending_);
     if (apply == kApplyImmediate) {
-        now_.doppler = factor;
+        set(now_);
         Apply();
     }
     return kOk;
+}
+
+Result Listener::SetDopplerFactor(float factor, std::uint32_t apply) {
+    if (!(factor >= 0.0f && factor <= 10.0f))
+        return kInvalidParam;
+    return Settle(apply, [&](State& s) { s.doppler = factor; });
 }
 
 Result Listener::SetRolloffFactor(float factor, std::uint32_t apply) {
     if (!(factor >= 0.0f && factor <= 10.0f))
         return kInvalidParam;
-    pending_.rolloff = factor;
-    if (apply == kApplyImmediate) {
-        now_.rolloff = factor;
-        Apply();
-    }
-    return kOk;
+    return Settle(apply, [&](State& s) { s.rolloff = factor; });
 }
 
 Result Listener::SetPosition(float x, float y, float z, std::uint32_t apply) {
-    float v[3] = {x, y, z};
-    std::memcpy(pending_.position, v, sizeof v);
-    if (apply == kApplyImmediate) {
-        std::memcpy(now_.position, v, sizeof v);
-        Apply();
-    }
-    return kOk;
+    const float v[3] = {x, y, z};
+    return Settle(apply, [&](State& s) { std::memcpy(s.position, v, sizeof v); });
 }
 
 Result Listener::SetVelocity(float x, float y, float z, std::uint32_t apply) {
-    float v[3] = {x, y, z};
-    std::memcpy(pending_.velocity, v, sizeof v);
-    if (apply == kApplyImmediate) {
-        std::memcpy(now_.velocity, v, sizeof v);
-        Apply();
-    }
-    return kOk;
+    const float v[3] = {x, y, z};
+    return Settle(apply, [&](State& s) { std::memcpy(s.velocity, v, sizeof v); });
 }
 
 Result Listener::SetOrientation(float fx, float fy, float fz, float tx, float ty, float tz, std::uint32_t apply) {
-    float front[3] = {fx, fy, fz};
-    float top[3] = {tx, ty, tz};
-    std::memcpy(pending_.front, front, sizeof front);
-    std::memcpy(pending_.top, top, sizeof top);
-    if (apply == kApplyImmediate) {
-        std::memcpy(now_.front, front, sizeof front);
-        std::memcpy(now_.top, top, sizeof top);
-        Apply();
-    }
-    return kOk;
+    const float front[3] = {fx, fy, fz};
+    const float top[3] = {tx, ty, tz};
+    return Settle(apply, [&](State& s) {
+        std::memcpy(s.front, front, sizeof front);
+        std::memcpy(s.top, top, sizeof top);
+    });
 }
 
 Result Listener::CommitDeferredSettings() {

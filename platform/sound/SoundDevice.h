@@ -60,6 +60,8 @@ private:
         float top[3] = {0, 1, 0};
     };
     explicit Listener(Device* device) : device_(device) {}
+    template <class Set>
+    Result Settle(std::uint32_t apply, Set set);
     void Apply();
     Device* device_;
     State now_;
