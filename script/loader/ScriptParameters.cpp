@@ -64,7 +64,7 @@ double TextToDouble(const char* text) {
 // the stream's own operators without copying the text.
 class CTextStreamBuffer : public std::streambuf {
 public:
-    explicit CTextStreamBuffer(const char* text) {
+    void Attach(const char* text) {
         char* begin = const_cast<char*>(text); // never written: the buffer only reads
         setg(begin, begin, begin + std::strlen(text));
     }
@@ -73,8 +73,12 @@ public:
 CVector3 ReadTriple(const char* text) {
     float values[3] = {0.0f, 0.0f, 0.0f};
     if (text != nullptr) {
-        CTextStreamBuffer buffer(text);
-        std::istream in(&buffer);
+        // One stream per thread, pointed at each text in turn: building a stream (its locale and
+        // state) on every read cost more than the three extractions.
+        thread_local CTextStreamBuffer buffer;
+        thread_local std::istream in(&buffer);
+        buffer.Attach(text);
+        in.clear();
         for (float& component : values) {
             float value = 0.0f;
             if (!(in >> value)) break;
