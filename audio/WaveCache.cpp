@@ -24,7 +24,6 @@ CWave* CWaveCache::Add(const char* name) {
     auto* entry = new Entry;
     entry->name = name;
     entry->wave = wave;
-    entry->prev = m_tail;
     if (m_tail)
         m_tail->next = entry;
     else

@@ -10,8 +10,8 @@
 
 class CWaveCache {
 public:
+    // Entries leave only all together (Free), so one link forward is enough.
     struct Entry {
-        Entry* prev = nullptr;
         Entry* next = nullptr;
         CCountedString name;
         CWave* wave = nullptr; // owned
