@@ -42,43 +42,21 @@ void read_3ds(const CMemoryFile& file, scene_c& scene, renderer_c* renderer)
     reader.load(scene, renderer);
 }
 
-bool accepts_ase(const CMemoryFile& file)
+// A scene reader for one text dialect: `check` tells the file's header apart, `read` loads the scene
+// from a file whose header `check` accepted (another file loads nothing).
+template <class Reader, bool (Reader::*check)(), void (Reader::*read)(scene_c&, renderer_c*)>
+scene_reader_c text_scene_reader()
 {
-    ase_reader_c reader(file);
-    return reader.check_header();
-}
-
-void read_ase(const CMemoryFile& file, scene_c& scene, renderer_c* renderer)
-{
-    ase_reader_c reader(file);
-    if (reader.check_header())
-        reader.read_scene(scene, renderer);
-}
-
-bool accepts_lwsc3(const CMemoryFile& file)
-{
-    lws_reader_c reader(file);
-    return reader.check_header3();
-}
-
-void read_lwsc3(const CMemoryFile& file, scene_c& scene, renderer_c* renderer)
-{
-    lws_reader_c reader(file);
-    if (reader.check_header3())
-        reader.read_scene3(scene, renderer);
-}
-
-bool accepts_lwsc1(const CMemoryFile& file)
-{
-    lws_reader_c reader(file);
-    return reader.check_header1();
-}
-
-void read_lwsc1(const CMemoryFile& file, scene_c& scene, renderer_c* renderer)
-{
-    lws_reader_c reader(file);
-    if (reader.check_header1())
-        reader.read_scene1(scene, renderer);
+    return scene_reader_c{
+        [](const CMemoryFile& file) {
+            Reader reader(file);
+            return (reader.*check)();
+        },
+        [](const CMemoryFile& file, scene_c& scene, renderer_c* renderer) {
+            Reader reader(file);
+            if ((reader.*check)())
+                (reader.*read)(scene, renderer);
+        }};
 }
 
 } // namespace
@@ -90,9 +68,14 @@ void register_all()
     engine_readers::register_object_reader(OBJECT_READER_LWO2, read_lwo2);
     engine_readers::register_object_reader(OBJECT_READER_LWOB, read_lwob);
     engine_readers::register_scene_reader(SCENE_READER_3DS, scene_reader_c{accepts_3ds, read_3ds});
-    engine_readers::register_scene_reader(SCENE_READER_ASE, scene_reader_c{accepts_ase, read_ase});
-    engine_readers::register_scene_reader(SCENE_READER_LWSC3, scene_reader_c{accepts_lwsc3, read_lwsc3});
-    engine_readers::register_scene_reader(SCENE_READER_LWSC1, scene_reader_c{accepts_lwsc1, read_lwsc1});
+    engine_readers::register_scene_reader(
+        SCENE_READER_ASE, text_scene_reader<ase_reader_c, &ase_reader_c::check_header, &ase_reader_c::read_scene>());
+    engine_readers::register_scene_reader(
+        SCENE_READER_LWSC3,
+        text_scene_reader<lws_reader_c, &lws_reader_c::check_header3, &lws_reader_c::read_scene3>());
+    engine_readers::register_scene_reader(
+        SCENE_READER_LWSC1,
+        text_scene_reader<lws_reader_c, &lws_reader_c::check_header1, &lws_reader_c::read_scene1>());
 }
 
 } // namespace import_readers
