@@ -342,11 +342,8 @@ void ase_reader_c::build_mesh(const std::string& name, const transform_c& tm, me
                                  [&data](uint32_t g, int c) { return data.faces[g].points[c]; });
                     indexed = true;
                 }
-                CVector3 sum;
-                for (const uint32_t* g = around.begin(f.points[k]); g != around.end(f.points[k]); ++g)
-                    if (data.faces[*g].smoothing == f.smoothing)
-                        sum += data.faces[*g].normal;
-                f.corner_normals[k] = normalised(sum);
+                f.corner_normals[k] = normalised(around.normal_sum(
+                    f.points[k], data.faces, [&f](const face_c& g) { return g.smoothing == f.smoothing; }));
             }
         }
     }

@@ -37,6 +37,17 @@ public:
     const uint32_t* begin(uint32_t point) const { return faces_.data() + start_[point]; }
     const uint32_t* end(uint32_t point) const { return faces_.data() + start_[point + 1]; }
 
+    // The sum of the `normal`s of the faces around `point` (in index order) that `joins` accepts.
+    template <class Faces, class Joins>
+    CVector3 normal_sum(uint32_t point, const Faces& faces, Joins&& joins) const
+    {
+        CVector3 sum;
+        for (const uint32_t* f = begin(point); f != end(point); ++f)
+            if (joins(faces[*f]))
+                sum += faces[*f].normal;
+        return sum;
+    }
+
 private:
     template <class Corners>
     static bool repeats(Corners& corners, uint32_t f, int k)

@@ -311,15 +311,9 @@ void lwo_reader_c::compute_normals(const char* missing_point)
             continue;
         }
         const float limit = p.surface->smoothing_cosine;
-        for (int k = 0; k < 3; ++k) {
-            CVector3 sum;
-            for (const uint32_t* f = around.begin(p.corners[k]); f != around.end(p.corners[k]); ++f) {
-                const CVector3& n = polygons_[*f].normal;
-                if (n.Dot(p.normal) >= limit)
-                    sum += n;
-            }
-            p.corner_normals[k] = normalised(sum);
-        }
+        auto within_angle = [&p, limit](const polygon_c& g) { return g.normal.Dot(p.normal) >= limit; };
+        for (int k = 0; k < 3; ++k)
+            p.corner_normals[k] = normalised(around.normal_sum(p.corners[k], polygons_, within_angle));
     }
 }
 

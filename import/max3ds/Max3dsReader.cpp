@@ -554,13 +554,9 @@ bool max3ds_reader_c::read_triangle_object(cursor_c object, mesh_c& mesh)
         } else if (f.smoothing == 0) {
             f.corner_normals[0] = f.corner_normals[1] = f.corner_normals[2] = f.normal;
         } else {
-            for (int k = 0; k < 3; ++k) {
-                CVector3 sum;
-                for (const uint32_t* g = around.begin(f.corners[k]); g != around.end(f.corners[k]); ++g)
-                    if (faces[*g].smoothing == f.smoothing)
-                        sum += faces[*g].normal;
-                f.corner_normals[k] = normalised(sum);
-            }
+            auto same_group = [&f](const face_c& g) { return g.smoothing == f.smoothing; };
+            for (int k = 0; k < 3; ++k)
+                f.corner_normals[k] = normalised(around.normal_sum(f.corners[k], faces, same_group));
         }
     }
 
