@@ -181,6 +181,22 @@ void lws_reader_c::read_end_behaviour(int32_t* behaviour)
     }
 }
 
+void lws_reader_c::read_key_shape(envelope_c* envelope, const float* values, int count)
+{
+    const int32_t frame = read_int();
+    const int32_t linear = read_int();
+    const float tension = read_float(), continuity = read_float(), bias = read_float();
+    if (envelope == nullptr)
+        return;
+    envelope_c::key_c* key = envelope->add_key();
+    std::memcpy(key->values, values, sizeof(float) * static_cast<std::size_t>(count));
+    key->time = frame / frame_rate();
+    key->shape = linear ? envelope_c::SHAPE_LINEAR : envelope_c::SHAPE_TCB;
+    key->tension = tension;
+    key->continuity = continuity;
+    key->bias = bias;
+}
+
 void lws_reader_c::read_envelope1(float* field, entity_c* owner, float scale)
 {
     if (read_int() != 1)
@@ -191,20 +207,9 @@ void lws_reader_c::read_envelope1(float* field, entity_c* owner, float scale)
     auto envelope = std::make_unique<envelope_c>(1, std::min(keys, kMaxReservedKeys));
     for (int32_t i = 0; i < keys; ++i) {
         const float value = read_float() * scale;
-        const int32_t frame = read_int();
-        const int32_t linear = read_int();
-        const float tension = read_float(), continuity = read_float(), bias = read_float();
-        if (keys == 1) {
+        read_key_shape(keys == 1 ? nullptr : envelope.get(), &value, 1);
+        if (keys == 1)
             *field = value;
-            continue;
-        }
-        envelope_c::key_c* key = envelope->add_key();
-        key->values[0] = value;
-        key->time = frame / frame_rate();
-        key->shape = linear ? envelope_c::SHAPE_LINEAR : envelope_c::SHAPE_TCB;
-        key->tension = tension;
-        key->continuity = continuity;
-        key->bias = bias;
     }
     read_end_behaviour(keys == 1 ? nullptr : &envelope->post_behaviour);
     if (keys == 1)
@@ -249,21 +254,10 @@ void lws_reader_c::read_motion(entity_c* entity, int channels)
             if (i >= 3 && i < 6)
                 values[i] = static_cast<float>(values[i] * kDegToRad);
         }
-        const int32_t frame = read_int();
-        const int32_t linear = read_int();
-        const float tension = read_float(), continuity = read_float(), bias = read_float();
-        if (keys == 1) {
+        read_key_shape(keys == 1 ? nullptr : envelope.get(), values, channels);
+        if (keys == 1)
             for (int i = 0; i < channels; ++i)
                 *transform_field(entity, i) = values[i];
-            continue;
-        }
-        envelope_c::key_c* key = envelope->add_key();
-        std::memcpy(key->values, values, sizeof(float) * static_cast<std::size_t>(channels));
-        key->time = frame / frame_rate();
-        key->shape = linear ? envelope_c::SHAPE_LINEAR : envelope_c::SHAPE_TCB;
-        key->tension = tension;
-        key->continuity = continuity;
-        key->bias = bias;
     }
     read_end_behaviour(keys == 1 ? nullptr : &envelope->post_behaviour);
     if (keys == 1)

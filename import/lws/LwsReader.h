@@ -21,6 +21,7 @@
 
 class camera_c;
 class entity_c;
+class envelope_c;
 class geom_object_c;
 class light_c;
 class renderer_c;
@@ -69,6 +70,9 @@ private:
     void read_envelope3(float* field, entity_c* owner, float scale);
     void read_envelope1(float* field, entity_c* owner, float scale);
     void read_motion(entity_c* entity, int channels);
+    // The frame, spline kind, tension, continuity and bias that end a dialect-1 key; then, unless
+    // `envelope` is null, a new key of it with these and the first `count` of `values`.
+    void read_key_shape(envelope_c* envelope, const float* values, int count);
     void read_colour(float* colour);
     void read_end_behaviour(int32_t* behaviour);
     float frame_rate();
