@@ -448,7 +448,8 @@ void CScriptPreprocessor::ExpandMacros()
         const uint8_t* nameStart = p;
         while (p < end && ScriptIsIdentChar(*p))
             ++p;
-        const std::string name(reinterpret_cast<const char*>(nameStart), static_cast<size_t>(p - nameStart));
+        // Looked up in place: most names are no macro, so no string is built for them.
+        const std::string_view name(reinterpret_cast<const char*>(nameStart), static_cast<size_t>(p - nameStart));
         const CScriptMacro* macro = m_program.m_macros.Find(name);
         if (!macro)
             continue;
@@ -461,7 +462,7 @@ void CScriptPreprocessor::ExpandMacros()
                 CScriptMacroTable::ReadCallArguments(p, end, args);
             } catch (CScriptException& e) {
                 e.SetPosition(at);
-                e.SetDetail(("in macrodefinition: " + name).c_str());
+                e.SetDetail(("in macrodefinition: " + std::string(name)).c_str());
                 throw;
             }
         }
@@ -469,7 +470,7 @@ void CScriptPreprocessor::ExpandMacros()
         try {
             expansion = m_program.m_macros.ExpandCall(name, args, 0);
         } catch (CScriptException& e) {
-            std::string use = name;
+            std::string use(name);
             if (macro->hasParameters) {
                 use += '(';
                 for (size_t k = 0; k < args.size(); ++k)
