@@ -42,6 +42,14 @@ void Invert33(float* out, const float* m);
 // e[6] = sin, e[8] = cos; about Z: e[0] = cos, e[1] = sin, e[3] = -sin, e[4] = cos; the rest identity.
 void SetAxisRotation33(float* e, int axis, float angle);
 
+// A matrix of either kind whose 3x3 block is that rotation (the rest as its constructor leaves it).
+template <class Matrix>
+Matrix AxisRotation(int axis, float angle) {
+    Matrix m;
+    SetAxisRotation33(m.e, axis, angle);
+    return m;
+}
+
 // out = a x b through a pair of dispatch entries: `multiply` when `out` is neither operand,
 // `multiplySelf` when it is `a`. When it is `b`, which is read for every row, the product goes through
 // a temporary so that b is never written while multiplying.

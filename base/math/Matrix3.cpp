@@ -40,23 +40,11 @@ void SetAxisRotation33(float* e, int axis, float angle) {
     }
 }
 
-CMatrix3 CMatrix3::RotationX(float angle) {
-    CMatrix3 m;
-    SetAxisRotation33(m.e, 0, angle);
-    return m;
-}
+CMatrix3 CMatrix3::RotationX(float angle) { return AxisRotation<CMatrix3>(0, angle); }
 
-CMatrix3 CMatrix3::RotationY(float angle) {
-    CMatrix3 m;
-    SetAxisRotation33(m.e, 1, angle);
-    return m;
-}
+CMatrix3 CMatrix3::RotationY(float angle) { return AxisRotation<CMatrix3>(1, angle); }
 
-CMatrix3 CMatrix3::RotationZ(float angle) {
-    CMatrix3 m;
-    SetAxisRotation33(m.e, 2, angle);
-    return m;
-}
+CMatrix3 CMatrix3::RotationZ(float angle) { return AxisRotation<CMatrix3>(2, angle); }
 
 void CMatrix3::Transpose() {
     std::swap(e[1], e[3]);

@@ -16,23 +16,11 @@ CMatrix34 CMatrix34::Scaling(const CVector3& s) {
     return m;
 }
 
-CMatrix34 CMatrix34::RotationX(float angle) {
-    CMatrix34 m;
-    SetAxisRotation33(m.e, 0, angle);
-    return m;
-}
+CMatrix34 CMatrix34::RotationX(float angle) { return AxisRotation<CMatrix34>(0, angle); }
 
-CMatrix34 CMatrix34::RotationY(float angle) {
-    CMatrix34 m;
-    SetAxisRotation33(m.e, 1, angle);
-    return m;
-}
+CMatrix34 CMatrix34::RotationY(float angle) { return AxisRotation<CMatrix34>(1, angle); }
 
-CMatrix34 CMatrix34::RotationZ(float angle) {
-    CMatrix34 m;
-    SetAxisRotation33(m.e, 2, angle);
-    return m;
-}
+CMatrix34 CMatrix34::RotationZ(float angle) { return AxisRotation<CMatrix34>(2, angle); }
 
 void CMatrix34::Inverse(CMatrix34& out) const {
     float inverse[9];
