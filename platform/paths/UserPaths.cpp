@@ -20,6 +20,12 @@ std::string HomeOverride() {
     return (value != nullptr) ? std::string(value) : std::string();
 }
 
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 std::string UnderBase(const char* xdgVariable, const char* fallbackBelowHome) {
     std::string base = AbsoluteVariable(xdgVariable);
     if (base.empty()) {
@@ -27,15 +33,7 @@ std::string UnderBase(const char* xdgVariable, const char* fallbackBelowHome) {
         base = (home != nullptr && home[0] != '\0') ? home : ".";
         base += fallbackBelowHome;
     }
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    return base + "/" + kMakerFolder + "/" + kProgramFolder;
-}
-
-std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
+    return WithoutTrailingSlash(base) + "/" + kMakerFolder + "/" + kProgramFolder;
 }
 
 } // namespace
