@@ -240,20 +240,19 @@ bool CDirectSoundAudio::SetEnvironmentDamping(float damping) {
     return !ps::Failed(m_propertySet->Set(ps::kReverbPropertySet, ps::kReverbDamping, &v, sizeof v));
 }
 
-std::uint32_t CDirectSoundAudio::GetMemoryUsed() {
-    std::uint32_t total = CAudioDevice::GetMemoryUsed();
+std::uint32_t CDirectSoundAudio::GetRegistryBytes() const {
+    std::uint32_t bytes = 0;
     for (RegistryEntry* e = m_registryHead; e; e = e->next)
-        total += e->description.bufferBytes;
-    return total;
+        bytes += e->description.bufferBytes;
+    return bytes;
 }
+
+std::uint32_t CDirectSoundAudio::GetMemoryUsed() { return CAudioDevice::GetMemoryUsed() + GetRegistryBytes(); }
 
 void CDirectSoundAudio::WriteInfo(std::ostream& out) {
     out << "DIRECTSOUND AUDIO\n";
     CAudioDevice::WriteInfo(out);
-    std::uint32_t bytes = 0;
-    for (RegistryEntry* e = m_registryHead; e; e = e->next)
-        bytes += e->description.bufferBytes;
-    out << "\nDirectSound Buffer Cache: " << (bytes >> 10) << " KB, " << m_registryCount << " buffer(s)\n";
+    out << "\nDirectSound Buffer Cache: " << (GetRegistryBytes() >> 10) << " KB, " << m_registryCount << " buffer(s)\n";
     for (RegistryEntry* e = m_registryHead; e; e = e->next)
         out << '"' << e->name.c_str() << "\", " << e->format.channels << "/" << e->format.samplesPerSec << "/"
             << e->format.bitsPerSample << ", " << (e->description.bufferBytes >> 10) << " KB\n";

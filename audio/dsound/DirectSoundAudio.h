@@ -73,6 +73,8 @@ private:
     plat::sound::Buffer* FindShared(const char* name, const WAVEFORMATEX& format,
                                     const plat::sound::BufferDesc& description);
     void ReleaseOutput();
+    // The bytes of every registered buffer.
+    std::uint32_t GetRegistryBytes() const;
 
     plat::sound::Device* m_directSound = nullptr;
     plat::sound::Buffer* m_primary = nullptr;
