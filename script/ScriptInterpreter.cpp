@@ -121,6 +121,20 @@ std::string CScriptInterpreter::GetStringValue(const CScriptCompound& var, const
     Throw(45, at);
 }
 
+// The text of a string or char value, a char written into `one`; errors as GetStringValue.
+static const char* StringText(const CScriptCompound& var, char (&one)[2], const CScriptNode& at)
+{
+    if (var.IsBasicValue()) {
+        if (var.TypeId() == kScriptTypeString)
+            return var.S().c_str();
+        if (var.TypeId() == kScriptTypeChar) {
+            one[0] = static_cast<char>(var.C());
+            return one;
+        }
+    }
+    Throw(45, at);
+}
+
 CScriptCompound* CScriptInterpreter::MakeTemporary(int32_t typeId) const
 {
     return new CScriptCompound(m_program.m_types[static_cast<size_t>(typeId - 1)].get());
@@ -561,9 +575,12 @@ void CScriptInterpreter::ExecuteCompare(const CScriptNode& node, const CScriptCo
 {
     bool holds = false;
     if (left.TypeId() == kScriptTypeString || right.TypeId() == kScriptTypeString) {
-        const std::string a = GetStringValue(left, node);
-        const std::string b = GetStringValue(right, node);
-        const int c = std::strcmp(a.c_str(), b.c_str()); // unsigned bytes up to the first NUL
+        // Compared in place, without copies: a char stands as a one-character text.
+        char leftChar[2] = {};
+        char rightChar[2] = {};
+        const char* a = StringText(left, leftChar, node);
+        const char* b = StringText(right, rightChar, node);
+        const int c = std::strcmp(a, b); // unsigned bytes up to the first NUL
         switch (node.op) {
         case EScriptOp::Less: holds = c < 0; break;
         case EScriptOp::LessEqual: holds = c <= 0; break;
