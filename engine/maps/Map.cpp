@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "engine/texture/TextureCache.h"
 #include "engine/texture/TextureDesc.h"
@@ -43,7 +44,7 @@ sequent_map_c::sequent_map_c(texture_cache_c* cache, const texture_desc_c* reque
       ping_pong_(ping_pong)
 {
     if (count > 0 && requests) {
-        textures_ = new texture_c*[count]();
+        textures_ = std::make_unique<texture_c*[]>(count);
         count_ = count;
         for (uint32_t i = 0; i < count; ++i)
             textures_[i] = acquire_ref(cache, requests[i]);
@@ -56,7 +57,7 @@ sequent_map_c::sequent_map_c(const sequent_map_c& other)
       frames_per_second_(other.frames_per_second_), looping_(other.looping_), ping_pong_(other.ping_pong_)
 {
     if (other.count_ > 0) {
-        textures_ = new texture_c*[other.count_];
+        textures_ = std::make_unique<texture_c*[]>(other.count_);
         count_ = other.count_;
         for (uint32_t i = 0; i < count_; ++i) {
             textures_[i] = other.textures_[i];
@@ -72,7 +73,6 @@ sequent_map_c::~sequent_map_c()
     for (uint32_t i = 0; i < count_; ++i)
         if (cache_ && textures_[i])
             cache_->release(textures_[i]);
-    delete[] textures_;
 }
 
 void sequent_map_c::set_time(float time)

@@ -5,6 +5,7 @@
 // each of its textures and gives it back when destroyed.
 
 #include <cstdint>
+#include <memory>
 
 class texture_c;
 class texture_cache_c;
@@ -64,7 +65,8 @@ public:
 
 private:
     texture_cache_c* cache_; // borrowed
-    texture_c** textures_ = nullptr;
+    // Owned here so that a constructor left half way (a request reported as fatal) frees it too.
+    std::unique_ptr<texture_c*[]> textures_;
     uint32_t count_ = 0;
     texture_c* current_ = nullptr;
     int32_t first_frame_;
