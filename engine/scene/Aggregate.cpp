@@ -392,39 +392,30 @@ void aggregate_c::refresh()
 
 bool aggregate_c::add_bounds(bounds_c* record, bool with_children)
 {
-    refresh();
-    if (box_.is_empty())
-        return false;
-    if (record == nullptr)
-        return true;
-    record->minimum = box_.minimum();
-    record->maximum = box_.maximum();
-    record->matrix = world_matrix;
-    record->clear_children();
-    if (with_children) {
-        update_entities_time();
-        update_entities_transform(this);
-        for (geom_object_c* o = objects_.head(); o; o = o->next) {
-            if (!o->add_bounds(nullptr, false))
-                continue;
-            bounds_c& child = record->add_child();
-            o->add_bounds(&child, true);
-        }
-    }
-    return true;
+    return fill_bounds(record, nullptr, with_children);
 }
 
 bool aggregate_c::add_world_bounds(bounds_c* record, const CMatrix34& matrix, bool with_children)
+{
+    return fill_bounds(record, &matrix, with_children);
+}
+
+bool aggregate_c::fill_bounds(bounds_c* record, const CMatrix34* matrix, bool with_children)
 {
     refresh();
     if (box_.is_empty())
         return false;
     if (record == nullptr)
         return true;
-    box_c box = box_;
-    box.transform(matrix);
-    record->minimum = box.get_min_corner();
-    record->maximum = box.get_max_corner();
+    if (matrix) {
+        box_c box = box_;
+        box.transform(*matrix);
+        record->minimum = box.get_min_corner();
+        record->maximum = box.get_max_corner();
+    } else {
+        record->minimum = box_.minimum();
+        record->maximum = box_.maximum();
+    }
     record->matrix = world_matrix;
     record->clear_children();
     if (with_children) {
@@ -434,7 +425,10 @@ bool aggregate_c::add_world_bounds(bounds_c* record, const CMatrix34& matrix, bo
             if (!o->add_bounds(nullptr, false))
                 continue;
             bounds_c& child = record->add_child();
-            o->add_world_bounds(&child, matrix, true);
+            if (matrix)
+                o->add_world_bounds(&child, *matrix, true);
+            else
+                o->add_bounds(&child, true);
         }
     }
     return true;

@@ -109,6 +109,9 @@ private:
     void rebuild_entity_table();
     void resolve_links();
     entity_c* copy_of(const aggregate_c& original, const entity_c* link) const;
+    // Shared body of add_bounds (matrix null: the box as it stands) and add_world_bounds (the box
+    // carried through `matrix`, children likewise).
+    bool fill_bounds(bounds_c* record, const CMatrix34* matrix, bool with_children);
 
     box_c box_;
     node_list_c<camera_c> cameras_;
