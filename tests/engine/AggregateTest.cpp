@@ -26,6 +26,14 @@ std::vector<std::string> object_names(const aggregate_c& a)
     return names;
 }
 
+// A new test object inserted into `a`; the aggregate owns it.
+test_object_c* add_object(aggregate_c& a, const char* name, brktest::call_log_c* log = nullptr)
+{
+    auto* o = new test_object_c(name, log);
+    a.insert_object(o);
+    return o;
+}
+
 int position_of(const aggregate_c& a, const entity_c* e)
 {
     return a.entities().find(e);
@@ -73,12 +81,9 @@ TEST(Aggregate, InsertKeepsDrawLastChildrenAtTheEnd)
 TEST(Aggregate, LinksPutParentsAndTargetsFirst)
 {
     aggregate_c a("g");
-    auto* child = new test_object_c("child", nullptr);
-    auto* parent = new test_object_c("parent", nullptr);
-    auto* aim = new test_object_c("aim", nullptr);
-    a.insert_object(child);
-    a.insert_object(parent);
-    a.insert_object(aim);
+    auto* child = add_object(a, "child");
+    auto* parent = add_object(a, "parent");
+    auto* aim = add_object(a, "aim");
     auto* cam = new camera_c("cam");
     a.add_camera(cam);
     auto* light = new light_c("light");
@@ -104,12 +109,9 @@ TEST(Aggregate, LinksPutParentsAndTargetsFirst)
 TEST(Aggregate, SelfLinksStrangersAndCyclesAreCleared)
 {
     aggregate_c a("g");
-    auto* x = new test_object_c("x", nullptr);
-    auto* y = new test_object_c("y", nullptr);
-    auto* z = new test_object_c("z", nullptr);
-    a.insert_object(x);
-    a.insert_object(y);
-    a.insert_object(z);
+    auto* x = add_object(a, "x");
+    auto* y = add_object(a, "y");
+    auto* z = add_object(a, "z");
     entity_c stranger;
 
     a.set_object_parent(x, x);        // itself
@@ -137,10 +139,8 @@ TEST(Aggregate, SelfLinksStrangersAndCyclesAreCleared)
     }
 
     // Two members under each other.
-    auto* p = new test_object_c("p", nullptr);
-    auto* q = new test_object_c("q", nullptr);
-    a.insert_object(p);
-    a.insert_object(q);
+    auto* p = add_object(a, "p");
+    auto* q = add_object(a, "q");
     a.set_object_parent(p, q);
     a.set_object_parent(q, p);
     a.update_tables();
@@ -150,12 +150,9 @@ TEST(Aggregate, SelfLinksStrangersAndCyclesAreCleared)
 TEST(Aggregate, RemovingClearsLinksToTheMember)
 {
     aggregate_c a("g");
-    auto* target = new test_object_c("target", nullptr);
-    auto* shooter = new test_object_c("shooter", nullptr);
-    auto* rider = new test_object_c("rider", nullptr);
-    a.insert_object(target);
-    a.insert_object(shooter);
-    a.insert_object(rider);
+    auto* target = add_object(a, "target");
+    auto* shooter = add_object(a, "shooter");
+    auto* rider = add_object(a, "rider");
     auto* cam = new camera_c("cam");
     a.add_camera(cam);
     a.set_object_target(shooter, target);
@@ -181,8 +178,7 @@ TEST(Aggregate, RemovingClearsLinksToTheMember)
 TEST(Aggregate, LookupsIgnoreCaseAndMissesAreFatal)
 {
     aggregate_c a("g");
-    auto* o = new test_object_c("Tank", nullptr);
-    a.insert_object(o);
+    auto* o = add_object(a, "Tank");
     auto* l = new light_c("Sun");
     a.add_light(l);
     auto* c = new camera_c("Eye");
@@ -218,8 +214,7 @@ TEST(Aggregate, DissolveVisibilityAndClipCodes)
     brktest::call_log_c log;
     view_c v;
     aggregate_c a("g");
-    auto* o = new test_object_c("o", &log);
-    a.insert_object(o);
+    auto* o = add_object(a, "o", &log);
     object_table_c table;
 
     a.dissolve = 0.5f;
@@ -310,10 +305,8 @@ TEST(Aggregate, BoundsAreTheUnionOfTheChildren)
 TEST(Aggregate, CloneRepointsLinksToTheCopies)
 {
     aggregate_c a("g");
-    auto* o = new test_object_c("o", nullptr);
-    auto* p = new test_object_c("p", nullptr);
-    a.insert_object(o);
-    a.insert_object(p);
+    auto* o = add_object(a, "o");
+    auto* p = add_object(a, "p");
     auto* cam = new camera_c("cam");
     a.add_camera(cam);
     auto* light = new light_c("light");
@@ -337,8 +330,8 @@ TEST(Aggregate, CloneRepointsLinksToTheCopies)
 TEST(Aggregate, CountsAndDescription)
 {
     aggregate_c a("g");
-    a.insert_object(new test_object_c("a", nullptr));
-    a.insert_object(new test_object_c("b", nullptr));
+    add_object(a, "a");
+    add_object(a, "b");
     a.add_light(new light_c("l"));
     EXPECT_EQ(a.get_primitive_count(0), 24);
     std::ostringstream os;
