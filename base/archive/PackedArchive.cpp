@@ -5,6 +5,7 @@
 
 #include "base/archive/ZrkFormat.h"
 #include "base/errors/ErrorLog.h"
+#include "base/strings/StrUtil.h"
 
 namespace {
 
@@ -18,18 +19,6 @@ std::uint32_t HashName(const char* name) {
     for (const auto* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p)
         hash = (hash ^ LowerAscii(*p)) * 16777619u;
     return hash;
-}
-
-// Comparison ignoring the case of ASCII letters (the other bytes compare as they are).
-bool SameName(const char* a, const char* b) {
-    const auto* x = reinterpret_cast<const unsigned char*>(a);
-    const auto* y = reinterpret_cast<const unsigned char*>(b);
-    for (;; ++x, ++y) {
-        if (LowerAscii(*x) != LowerAscii(*y))
-            return false;
-        if (*x == 0)
-            return true;
-    }
 }
 
 // Ends an inflate stream however the reading ends, fatal reports included.
@@ -120,7 +109,7 @@ void CPackedArchive::BuildIndex() {
                 m_index[slot] = entry.index + 1;
                 break;
             }
-            if (SameName(m_entries[held - 1].name, entry.name))
+            if (StrCmpNoCase(m_entries[held - 1].name, entry.name) == 0)
                 break; // a later entry of an equal name is never found
         }
     }
@@ -135,7 +124,7 @@ const ZrkEntry* CPackedArchive::Find(const char* name) {
         if (held == 0)
             return nullptr;
         const ZrkEntry& entry = m_entries[held - 1];
-        if (SameName(entry.name, name)) {
+        if (StrCmpNoCase(entry.name, name) == 0) {
             ++m_hits[entry.index];
             return &entry;
         }

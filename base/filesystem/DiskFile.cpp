@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/errors/ErrorLog.h"
+#include "base/strings/StrUtil.h"
 
 namespace {
 
@@ -29,16 +30,6 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNameNoCase(const char* a, const std::string& b) {
-    std::size_t i = 0;
-    for (; a[i] != '\0' && i < b.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return a[i] == '\0' && i == b.size();
-}
-
 // The entry of `folder` whose name equals `name` without regard to case; of several, the one that
 // sorts first, so the choice does not depend on the order the folder lists them.
 bool FindNoCase(const std::string& folder, const std::string& name, std::string& found) {
@@ -47,7 +38,7 @@ bool FindNoCase(const std::string& folder, const std::string& name, std::string&
         return false;
     bool any = false;
     while (const dirent* entry = ::readdir(dir)) {
-        if (SameNameNoCase(entry->d_name, name) && (!any || found.compare(entry->d_name) > 0)) {
+        if (StrCmpNoCase(entry->d_name, name.c_str()) == 0 && (!any || found.compare(entry->d_name) > 0)) {
             found = entry->d_name;
             any = true;
         }
