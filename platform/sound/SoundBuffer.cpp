@@ -291,12 +291,16 @@ void Buffer::BuildSegments() {
     segments_.clear();
     std::uint32_t size = desc_.bufferBytes;
     std::uint32_t align = std::max<std::uint32_t>(format_.blockAlign, 1);
+    // Where a notification fires: offset 0 stands for the end of the buffer; whole sample frames.
+    auto alignedEnd = [&](const PositionNotify& n) {
+        std::uint32_t end = n.offset == 0 ? size : n.offset;
+        return end - end % align;
+    };
     std::vector<std::uint32_t> ends;
     for (const PositionNotify& n : notifications_) {
         if (n.offset == kOffsetStop)
             continue;
-        std::uint32_t end = n.offset == 0 ? size : n.offset;
-        end -= end % align;
+        std::uint32_t end = alignedEnd(n);
         if (end > 0 && end <= size)
             ends.push_back(end);
     }
@@ -312,8 +316,7 @@ void Buffer::BuildSegments() {
         for (const PositionNotify& n : notifications_) {
             if (n.offset == kOffsetStop || !n.event)
                 continue;
-            std::uint32_t at = n.offset == 0 ? size : n.offset;
-            at -= at % align;
+            std::uint32_t at = alignedEnd(n);
             if (at == end || (at == 0 && end == size))
                 s.events.push_back(n.event);
         }
