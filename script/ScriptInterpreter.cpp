@@ -769,12 +769,16 @@ void CScriptInterpreter::ExecuteMember(SContext& ctx, const CScriptNode& node, C
 
 void CScriptInterpreter::ExecuteIndex(SContext& ctx, const CScriptNode& node, CScriptValue& out)
 {
-    std::vector<int64_t> indices;
-    IndexStep(ctx, node, indices, out);
+    // Gives the storage back also when the evaluation fails.
+    struct SRelease {
+        std::vector<int64_t>& indices;
+        size_t first;
+        ~SRelease() { indices.resize(first); }
+    } release{m_indices, m_indices.size()};
+    IndexStep(ctx, node, release.first, out);
 }
 
-void CScriptInterpreter::IndexStep(SContext& ctx, const CScriptNode& node, std::vector<int64_t>& indices,
-                                   CScriptValue& out)
+void CScriptInterpreter::IndexStep(SContext& ctx, const CScriptNode& node, size_t first, CScriptValue& out)
 {
     if (node.children.size() != 2)
         Throw(43, node);
@@ -789,23 +793,26 @@ void CScriptInterpreter::IndexStep(SContext& ctx, const CScriptNode& node, std::
         const CScriptCompound* var = Target(index, node);
         if (!var->IsBasicValue() || (var->TypeId() != kScriptTypeLong && var->TypeId() != kScriptTypeUnsigned))
             Throw(53, node);
-        indices.push_back(GetLongValue(*var, node));
+        m_indices.push_back(GetLongValue(*var, node));
     }
-    const CScriptNode& first = *node.children[0];
-    if (first.kind == kScriptNodeOperator && first.op == EScriptOp::Index) {
-        IndexStep(ctx, first, indices, out);
+    const CScriptNode& inner = *node.children[0];
+    if (inner.kind == kScriptNodeOperator && inner.op == EScriptOp::Index) {
+        IndexStep(ctx, inner, first, out);
         return;
     }
     SScriptEscape own;
     CScriptValue base;
-    Evaluate(ctx, &first, base, own);
+    Evaluate(ctx, &inner, base, own);
+    // Taken after the evaluation, which may index too and so move the storage.
+    const size_t count = m_indices.size() - first;
+    const int64_t* indices = m_indices.data() + first;
     if (own.code != SScriptEscape::kNone)
         throw CScriptException(76, own.position);
     if (base.kind != CScriptValue::kReference || base.elementFlag || base.var->IsPlain())
         Throw(53, node);
     CScriptCompound* var = base.var;
     if (var->IsList()) {
-        if (indices.size() != 1)
+        if (count != 1)
             Throw(54, node);
         out.SetBorrowed(CScriptValue::kReference, var);
         out.elementIndex = static_cast<uint32_t>(indices[0]);
@@ -814,7 +821,7 @@ void CScriptInterpreter::IndexStep(SContext& ctx, const CScriptNode& node, std::
     }
     if (var->IsArray()) {
         const auto& dims = var->type.dims;
-        if (indices.size() != dims.size())
+        if (count != dims.size())
             Throw(54, node);
         int64_t number = 0;
         for (size_t k = 0; k < dims.size(); ++k) {
@@ -827,12 +834,12 @@ void CScriptInterpreter::IndexStep(SContext& ctx, const CScriptNode& node, std::
         return;
     }
     // An element list indexed by position; a negative index answers the element count.
-    if (indices.size() != 1)
+    if (count != 1)
         Throw(54, node);
     if (indices[0] < 0) {
-        CScriptCompound* count = MakeTemporary(kScriptTypeLong);
-        count->L() = static_cast<int32_t>(var->elements.size());
-        out.SetOwned(CScriptValue::kCopy, count);
+        CScriptCompound* size = MakeTemporary(kScriptTypeLong);
+        size->L() = static_cast<int32_t>(var->elements.size());
+        out.SetOwned(CScriptValue::kCopy, size);
         return;
     }
     if (indices[0] >= static_cast<int64_t>(var->elements.size()))

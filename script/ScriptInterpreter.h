@@ -56,7 +56,7 @@ private:
     void ExecuteGlobal(const CScriptNode& node, CScriptValue& out);
     void ExecuteMember(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape);
     void ExecuteIndex(SContext& ctx, const CScriptNode& node, CScriptValue& out);
-    void IndexStep(SContext& ctx, const CScriptNode& node, std::vector<int64_t>& indices, CScriptValue& out);
+    void IndexStep(SContext& ctx, const CScriptNode& node, size_t first, CScriptValue& out);
     bool ExecuteReturn(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape);
 
     // The variable a value stands for: a list element reference resolves to the first element with
@@ -81,4 +81,7 @@ private:
     void CheckStack(const CScriptNode& at);
 
     CScriptProgram& m_program;
+    // The indices of the index expressions being evaluated, outermost expression's first: each
+    // expression uses the part above where it started, so nested ones share the storage.
+    std::vector<int64_t> m_indices;
 };
