@@ -23,6 +23,13 @@ FT_Library Library() {
     return library;
 }
 
+// The fontconfig configuration with its font list: loading it reads every config file and scans the
+// font cache, so it is done once for the process, not for each face looked up.
+FcConfig* FontConfig() {
+    static FcConfig* config = FcInitLoadConfigAndFonts();
+    return config;
+}
+
 // Finds the file of a face by name through fontconfig (desktop names map to the installed families).
 std::string MatchFace(const char* face, bool bold, bool italic) {
     static std::map<std::string, std::string> cache;
@@ -30,7 +37,7 @@ std::string MatchFace(const char* face, bool bold, bool italic) {
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     std::string path;
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = FontConfig();
     if (config == nullptr)
         return path;
     FcPattern* pattern = FcPatternCreate();
@@ -48,7 +55,6 @@ std::string MatchFace(const char* face, bool bold, bool italic) {
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
     cache[key] = path;
     return path;
 }
