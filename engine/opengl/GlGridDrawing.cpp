@@ -51,10 +51,7 @@ void gl_renderer_c::draw_grid(rt_grid_c* grid)
     const bool shaded = grid->get_fade_with_distance() != 0.0f;
     const float alpha = 1.0f - transparency;
 
-    const bool blend = additive || transparency > 0.0f;
-    state_.set_blend(blend);
-    if (blend)
-        state_.set_blend_func(transparency > 0.0f ? GL_SRC_ALPHA : GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    state_.set_blending(transparency > 0.0f, additive);
     state_.set_scissor(gl_viewport_, gl_screen_width_, gl_screen_height_);
     state_.set_viewport(gl_viewport_);
     state_.set_projection_normalised();
@@ -112,10 +109,7 @@ void gl_renderer_c::draw_dots(dots_c* dots, const CMatrix34& view)
     state_.set_clip_hint(true);
     state_.set_depth_test(false);
     state_.set_depth_write(false);
-    const bool blend = additive || smooth;
-    state_.set_blend(blend);
-    if (blend)
-        state_.set_blend_func(smooth ? GL_SRC_ALPHA : GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    state_.set_blending(smooth, additive);
     state_.set_smooth_shading(false);
     state_.set_texture_units(0);
     state_.set_secondary_color(false);

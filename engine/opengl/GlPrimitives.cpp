@@ -170,11 +170,7 @@ void gl_renderer_c::draw_pixel_map(pixel_map_c* pixel_map) {
         return;
     const float transparency = pixel_map->get_transparency();
     const bool additive = pixel_map->is_additive();
-    const bool blend = additive || transparency > 0.0f;
-    state_.set_blend(blend);
-    if (blend)
-        state_.set_blend_func(transparency > 0.0f ? GL_SRC_ALPHA : GL_ONE,
-                              additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    state_.set_blending(transparency > 0.0f, additive);
     state_.set_scissor(gl_viewport_, gl_screen_width_, gl_screen_height_);
     state_.set_viewport(gl_viewport_);
     state_.set_projection_normalised();
@@ -227,11 +223,7 @@ void gl_renderer_c::primitive_state(const material_c& m, bool smooth_capable, pr
     if (fogged)
         state_.set_fog_params(*fog_, false);
     state_.set_fog(fogged);
-    const bool blend = ps.alpha < 1.0f || ps.smooth || ps.additive;
-    state_.set_blend(blend);
-    if (blend)
-        state_.set_blend_func(ps.alpha < 1.0f || ps.smooth ? GL_SRC_ALPHA : GL_ONE,
-                              ps.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    state_.set_blending(ps.alpha < 1.0f || ps.smooth, ps.additive);
     state_.set_depth_write(ps.alpha >= 1.0f && !ps.additive);
     ps.vertex_colours = ps.lit && (m.diffusion > 0.0f || m.specularity > 0.0f || (m.flags & material_c::VERTEX_COLOR));
     for (int i = 0; i < 3; ++i)

@@ -27,9 +27,7 @@ void gl_renderer_c::draw_sprite(sprite_c* sprite, float dissolve, bool additive)
     state_.set_clip_hint(sprite->needs_clipping()); // cut by a plane: GL_DONT_CARE, else GL_FASTEST
     state_.set_depth_test(depth_test_ && (sprite->flags & OBJECT_DEPTH_TEST) != 0);
     state_.set_depth_write(!translucent && !add);
-    state_.set_blend(translucent || add);
-    if (translucent || add)
-        state_.set_blend_func(translucent ? GL_SRC_ALPHA : GL_ONE, add ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    state_.set_blending(translucent, add);
     state_.set_smooth_shading(false);
     state_.set_secondary_color(false);
     state_.set_texture_units(1);

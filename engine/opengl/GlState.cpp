@@ -320,6 +320,13 @@ void gl_state_c::set_blend_func(GLenum source, GLenum destination) {
     blend_[1] = destination;
 }
 
+void gl_state_c::set_blending(bool translucent, bool additive) {
+    const bool on = translucent || additive;
+    set_blend(on);
+    if (on)
+        set_blend_func(translucent ? GL_SRC_ALPHA : GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+}
+
 void gl_state_c::set_smooth_shading(bool on) {
     if (((flags_ & SMOOTH_SHADING) != 0) == on)
         return;

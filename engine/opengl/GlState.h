@@ -122,6 +122,9 @@ public:
     void set_depth_write(bool on);
     void set_blend(bool on);
     void set_blend_func(GLenum source, GLenum destination);
+    // Blending of a see-through surface (weighed by source alpha) and/or an additive one (added onto
+    // the target); off when neither, the function then left as it was.
+    void set_blending(bool translucent, bool additive);
     void set_smooth_shading(bool on);
     void set_secondary_color(bool on); // nothing without the extension
     // Units below `count` have texturing on, the others off.
