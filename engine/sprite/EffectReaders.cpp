@@ -34,8 +34,6 @@ geom_object_c* read_trail(const CMemoryFile& file, const object_load_args_c& a)
     return trail_c::read(a.name, file, a.filtering, a.mipmapping, a.specular_map_size, a.renderer);
 }
 
-const bool g_registered = (register_effect_readers(), true);
-
 } // namespace
 
 void register_effect_readers()
