@@ -8,9 +8,9 @@
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/MemoryFile.h"
 #include "base/math/Random.h"
-#include "engine/mesh/ZeroedArray.h"
 #include "engine/scene/Describe.h"
 #include "engine/sprite/KeywordCommands.h"
+#include "engine/sprite/OwnedObjectRecords.h"
 
 emitter_c::emitter_c(const char* name, renderer_c* renderer) : null_object_c(name), renderer_(renderer)
 {
@@ -25,13 +25,7 @@ emitter_c::emitter_c(const emitter_c& other)
       previous_emitter_time_(other.previous_emitter_time_), last_time_(other.last_time_)
 {
     particle_count_ = other.particle_count_;
-    particles_ = alloc_zeroed<particle_t>(particle_count_, get_name());
-    if (particles_ == nullptr)
-        return;
-    for (uint32_t i = 0; i < particle_count_; ++i) {
-        particles_[i] = other.particles_[i];
-        particles_[i].object = other.particles_[i].object ? other.particles_[i].object->clone() : nullptr;
-    }
+    particles_ = owned_records::clone_all(other.particles_, particle_count_, get_name());
 }
 
 emitter_c::~emitter_c()
@@ -41,45 +35,19 @@ emitter_c::~emitter_c()
 
 void emitter_c::free_particles()
 {
-    if (particles_)
-        for (uint32_t i = 0; i < particle_count_; ++i)
-            delete particles_[i].object;
-    std::free(particles_);
-    particles_ = nullptr;
-    particle_count_ = 0;
+    owned_records::free_all(particles_, particle_count_);
 }
 
 void emitter_c::set_particle_count(uint32_t count)
 {
     free_particles();
     particle_count_ = count;
-    particles_ = alloc_zeroed<particle_t>(count, get_name());
-    if (particles_ == nullptr)
-        return;
-    for (uint32_t i = 0; i < count; ++i)
-        particles_[i].birth_time = FLT_MAX;
+    particles_ = owned_records::alloc_unused(count, &particle_t::birth_time, get_name());
 }
 
 void emitter_c::set_particle_object(geom_object_c* object)
 {
-    if (particles_ == nullptr) {
-        delete object;
-        return;
-    }
-    for (uint32_t i = 0; i < particle_count_; ++i) {
-        delete particles_[i].object;
-        particles_[i].object = nullptr;
-    }
-    if (object == nullptr)
-        return;
-    if (object->get_memory_size() > keyword_commands::kMaxCopyBytes / particle_count_) {
-        delete object;
-        ErrorLog::Fatal("Q5K", get_name(), "Out of memory!");
-        return;
-    }
-    particles_[0].object = object;
-    for (uint32_t i = 1; i < particle_count_; ++i)
-        particles_[i].object = object->clone();
+    owned_records::give_copies(particles_, particle_count_, object, get_name());
 }
 
 float emitter_c::set_time(float t)

@@ -6,9 +6,9 @@
 
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/MemoryFile.h"
-#include "engine/mesh/ZeroedArray.h"
 #include "engine/scene/Describe.h"
 #include "engine/sprite/KeywordCommands.h"
+#include "engine/sprite/OwnedObjectRecords.h"
 
 trail_c::trail_c(const char* name, renderer_c* renderer) : null_object_c(name), renderer_(renderer)
 {
@@ -20,13 +20,9 @@ trail_c::trail_c(const trail_c& other)
       renderer_(other.renderer_), trail_time_(other.trail_time_), last_time_(other.last_time_)
 {
     segment_count_ = other.segment_count_;
-    segments_ = alloc_zeroed<segment_t>(segment_count_, get_name());
+    segments_ = owned_records::clone_all(other.segments_, segment_count_, get_name());
     if (segments_ == nullptr)
         return;
-    for (uint32_t i = 0; i < segment_count_; ++i) {
-        segments_[i] = other.segments_[i];
-        segments_[i].object = other.segments_[i].object ? other.segments_[i].object->clone() : nullptr;
-    }
     if (other.last_)
         last_ = segments_ + (other.last_ - other.segments_);
 }
@@ -38,12 +34,7 @@ trail_c::~trail_c()
 
 void trail_c::free_segments()
 {
-    if (segments_)
-        for (uint32_t i = 0; i < segment_count_; ++i)
-            delete segments_[i].object;
-    std::free(segments_);
-    segments_ = nullptr;
-    segment_count_ = 0;
+    owned_records::free_all(segments_, segment_count_);
     last_ = nullptr;
 }
 
@@ -51,33 +42,12 @@ void trail_c::set_segment_count(uint32_t count)
 {
     free_segments();
     segment_count_ = count;
-    segments_ = alloc_zeroed<segment_t>(count, get_name());
-    if (segments_ == nullptr)
-        return;
-    for (uint32_t i = 0; i < count; ++i)
-        segments_[i].drop_time = FLT_MAX;
+    segments_ = owned_records::alloc_unused(count, &segment_t::drop_time, get_name());
 }
 
 void trail_c::set_segment_object(geom_object_c* object)
 {
-    if (segments_ == nullptr) {
-        delete object;
-        return;
-    }
-    for (uint32_t i = 0; i < segment_count_; ++i) {
-        delete segments_[i].object;
-        segments_[i].object = nullptr;
-    }
-    if (object == nullptr)
-        return;
-    if (object->get_memory_size() > keyword_commands::kMaxCopyBytes / segment_count_) {
-        delete object;
-        ErrorLog::Fatal("Q5K", get_name(), "Out of memory!");
-        return;
-    }
-    segments_[0].object = object;
-    for (uint32_t i = 1; i < segment_count_; ++i)
-        segments_[i].object = object->clone();
+    owned_records::give_copies(segments_, segment_count_, object, get_name());
 }
 
 float trail_c::set_time(float t)
