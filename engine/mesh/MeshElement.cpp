@@ -314,14 +314,9 @@ mesh_triangle_c* mesh_c::triangle_mesh_c::alloc_triangles(uint32_t count)
     triangles = alloc_zeroed<mesh_triangle_c>(count, get_name());
     facing = alloc_zeroed<mesh_triangle_c*>(count, get_name());
     back = alloc_zeroed<mesh_triangle_c*>(count, get_name());
-    if (triangles == nullptr || facing == nullptr || back == nullptr) {
-        // Keep the count but no partial arrays: a caller that goes on finds every list null.
-        std::free(triangles);
-        std::free(facing);
-        std::free(back);
-        triangles = nullptr;
-        facing = back = nullptr;
-    }
+    // Keep the count but no partial arrays: a caller that goes on finds every list null.
+    if (triangles == nullptr || facing == nullptr || back == nullptr)
+        free_triangles();
     return triangles;
 }
 
