@@ -242,39 +242,13 @@ std::size_t envelope_c::get_memory_size() const
 {
     return sizeof(*this) + values_.capacity() * sizeof(float) + keys_.capacity() * sizeof(key_c);
 }
-void envelope_list_c::append(envelope_c* e)
-{
-    if (e == nullptr)
-        return;
-    e->prev = tail_;
-    e->next = nullptr;
-    if (tail_)
-        tail_->next = e;
-    else
-        head_ = e;
-    tail_ = e;
-    ++count_;
-}
-
-void envelope_list_c::clear()
-{
-    envelope_c* e = head_;
-    while (e) {
-        envelope_c* next = e->next;
-        e->prev = e->next = nullptr;
-        delete e;
-        e = next;
-    }
-    head_ = tail_ = nullptr;
-    count_ = 0;
-}
 
 void envelope_list_c::copy_from(const envelope_list_c& other, const void* from, void* to, std::size_t size)
 {
     clear();
     const auto* from_bytes = static_cast<const unsigned char*>(from);
     auto* to_bytes = static_cast<unsigned char*>(to);
-    for (const envelope_c* e = other.head_; e; e = e->next) {
+    for (const envelope_c* e = other.head(); e; e = e->next) {
         auto* copy = new envelope_c(*e);
         const auto* target = reinterpret_cast<const unsigned char*>(e->target());
         if (target && target >= from_bytes && target < from_bytes + size)
@@ -285,14 +259,14 @@ void envelope_list_c::copy_from(const envelope_list_c& other, const void* from, 
 
 void envelope_list_c::evaluate(float t) const
 {
-    for (const envelope_c* e = head_; e; e = e->next)
+    for (const envelope_c* e = head(); e; e = e->next)
         e->evaluate(t);
 }
 
 std::size_t envelope_list_c::get_memory_size() const
 {
     std::size_t size = 0;
-    for (const envelope_c* e = head_; e; e = e->next)
+    for (const envelope_c* e = head(); e; e = e->next)
         size += e->get_memory_size();
     return size;
 }

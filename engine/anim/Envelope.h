@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/scene/Node.h"
+
 class envelope_c {
 public:
     // How a segment that ends at a key is interpolated.
@@ -79,14 +81,13 @@ private:
 class envelope_list_c {
 public:
     envelope_list_c() = default;
-    ~envelope_list_c() { clear(); }
     envelope_list_c(const envelope_list_c&) = delete;
     envelope_list_c& operator=(const envelope_list_c&) = delete;
 
     // Appends an envelope (ownership passes to the list).
-    void append(envelope_c* e);
+    void append(envelope_c* e) { list_.append(e); }
     // Deletes every envelope.
-    void clear();
+    void clear() { list_.clear(); }
     // Replaces this list by copies of `other`'s envelopes; a target that lay inside the block
     // [from, from + size) is moved to the same offset inside [to, to + size), any other target is
     // left unbound.
@@ -94,13 +95,11 @@ public:
 
     void evaluate(float t) const;
 
-    envelope_c* head() const { return head_; }
-    envelope_c* tail() const { return tail_; }
-    int count() const { return count_; }
+    envelope_c* head() const { return list_.head(); }
+    envelope_c* tail() const { return list_.tail(); }
+    int count() const { return list_.count(); }
     std::size_t get_memory_size() const;
 
 private:
-    envelope_c* head_ = nullptr;
-    envelope_c* tail_ = nullptr;
-    int count_ = 0;
+    node_list_c<envelope_c> list_;
 };
