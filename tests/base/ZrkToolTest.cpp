@@ -9,7 +9,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "base/archive/ZrkFormat.h"
@@ -19,28 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ToolPath() { return std::string(BRK_BINARY_DIR) + "/tools/zrk"; }
+using brktest::ToolRun;
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the tool with the arguments (quoted for the shell), capturing both output streams.
-ToolRun RunTool(const std::vector<std::string>& args) {
-    std::string folder = brktest::MakeTempDir("run");
-    std::string command = "'" + ToolPath() + "'";
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
-    command += " >'" + folder + "/out' 2>'" + folder + "/err'";
-    int status = std::system(command.c_str());
-    ToolRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = brktest::ReadWholeFile(folder + "/out").value_or("");
-    run.err = brktest::ReadWholeFile(folder + "/err").value_or("");
-    return run;
-}
+ToolRun RunTool(const std::vector<std::string>& args) { return brktest::RunTool("zrk", args); }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -59,8 +39,7 @@ std::string Noise(std::size_t size) {
 class ZrkTool : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(ToolPath()))
-            GTEST_SKIP() << "the zrk tool is not built: " << ToolPath();
+        BRK_REQUIRE_TOOL("zrk");
     }
 };
 

@@ -1,7 +1,6 @@
 // The imgdump tool end to end: its PAM output, its report line and its failure. Skipped when the tool
 // has not been built beside the tests.
 
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,41 +11,23 @@
 
 namespace {
 
-struct ToolRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using brktest::ToolRun;
 
-ToolRun Imgdump(const std::string& args)
+ToolRun Imgdump(const std::string& file, const char* format = nullptr)
 {
-    const std::string tool = std::string(BRK_BINARY_DIR) + "/tools/imgdump";
-    const std::string err_file = brktest::MakeTempDir("imgdump") + "/stderr";
-    ToolRun run;
-    FILE* pipe = popen((tool + " " + args + " 2>" + err_file).c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = brktest::ReadWholeFile(err_file).value_or("");
-    return run;
+    std::vector<std::string> args{file};
+    if (format != nullptr) args.push_back(format);
+    return brktest::RunTool("imgdump", args);
 }
 
-#define REQUIRE_IMGDUMP()                                                                                     \
-    do {                                                                                                      \
-        if (!std::filesystem::exists(std::string(BRK_BINARY_DIR) + "/tools/imgdump"))                        \
-            GTEST_SKIP() << "tools/imgdump is not built in " << BRK_BINARY_DIR;                               \
-    } while (0)
+#define REQUIRE_IMGDUMP() BRK_REQUIRE_TOOL("imgdump")
 
 TEST(Imgdump, WritesTheReferenceJpegAsPam)
 {
     REQUIRE_IMGDUMP();
     BRK_REQUIRE_TESTDATA("jpeg/testorig.jpg");
-    const ToolRun run = Imgdump(brktest::TestDataPath("jpeg/testorig.jpg") + " 2");
-    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const ToolRun run = Imgdump(brktest::TestDataPath("jpeg/testorig.jpg"), "2");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "width 227 height 149 format 2\n");
     const std::string header = "P7\nWIDTH 227\nHEIGHT 149\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
     ASSERT_EQ(run.out.substr(0, header.size()), header);
@@ -60,10 +41,10 @@ TEST(Imgdump, BlueFirstPicturesComeOutRedFirst)
     REQUIRE_IMGDUMP();
     BRK_REQUIRE_TESTDATA("png/primary/basn6a08.png");
     const std::string file = brktest::TestDataPath("png/primary/basn6a08.png");
-    const ToolRun rgba = Imgdump(file + " 4");
-    const ToolRun bgra = Imgdump(file + " 5");
-    ASSERT_EQ(rgba.exit_code, 0);
-    ASSERT_EQ(bgra.exit_code, 0);
+    const ToolRun rgba = Imgdump(file, "4");
+    const ToolRun bgra = Imgdump(file, "5");
+    ASSERT_EQ(rgba.exitCode, 0);
+    ASSERT_EQ(bgra.exitCode, 0);
     EXPECT_EQ(bgra.err, "width 32 height 32 format 5\n");
     EXPECT_NE(rgba.out.find("TUPLTYPE RGB_ALPHA\n"), std::string::npos);
     EXPECT_EQ(rgba.out, bgra.out);
@@ -76,11 +57,11 @@ TEST(Imgdump, FailuresEndWithTheLoadersMessage)
     REQUIRE_IMGDUMP();
     BRK_REQUIRE_TESTDATA("png/corrupt/xd0n2c08.png");
     const ToolRun run = Imgdump(brktest::TestDataPath("png/corrupt/xd0n2c08.png"));
-    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find("IMAGE"), std::string::npos);
     EXPECT_NE(run.err.find("Invalid IHDR data"), std::string::npos);
     EXPECT_TRUE(run.out.empty());
-    EXPECT_EQ(Imgdump(brktest::TestDataPath("jpeg/testorig.jpg") + " 9").exit_code, 2);
+    EXPECT_EQ(Imgdump(brktest::TestDataPath("jpeg/testorig.jpg"), "9").exitCode, 2);
 }
 
 } // namespace

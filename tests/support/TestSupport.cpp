@@ -5,9 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 #ifndef BRK_TESTDATA_DIR
 #define BRK_TESTDATA_DIR "../shared/testdata"
+#endif
+#ifndef BRK_BINARY_DIR
+#define BRK_BINARY_DIR "build"
 #endif
 #ifndef BRK_SOURCE_DIR
 #define BRK_SOURCE_DIR "."
@@ -47,6 +51,25 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+std::string ToolPath(const std::string& name) { return std::string(BRK_BINARY_DIR) + "/tools/" + name; }
+
+ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& folder) {
+    const std::string outputs = MakeTempDir("run");
+    std::string command;
+    if (!folder.empty())
+        command = "cd '" + folder + "' && ";
+    command += "'" + ToolPath(name) + "'";
+    for (const std::string& arg : args)
+        command += " '" + arg + "'";
+    command += " >'" + outputs + "/out' 2>'" + outputs + "/err'";
+    const int status = std::system(command.c_str());
+    ToolRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadWholeFile(outputs + "/out").value_or("");
+    run.err = ReadWholeFile(outputs + "/err").value_or("");
+    return run;
 }
 
 ErrorCapture::ErrorCapture() {

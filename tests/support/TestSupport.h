@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/errors/ErrorLog.h"
 
@@ -23,6 +25,18 @@ std::string TempHome();
 std::string MakeTempDir(const std::string& prefix = "t");
 // The whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// What a tool of build/tools said and how it ended.
+struct ToolRun {
+    int exitCode = -1; // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+// The path of build/tools/<name>.
+std::string ToolPath(const std::string& name);
+// Runs build/tools/<name> with the arguments (each quoted for the shell), in `folder` when one is given,
+// and collects both output streams.
+ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& folder = "");
 
 // Runs `f` and answers the fatal error it reported, if any (fatal reports throw in tests).
 template <class F>
@@ -54,6 +68,13 @@ private:
     do {                                                                                               \
         if (!::brktest::HasTestData(relative))                                                       \
             GTEST_SKIP() << "shared test material not found: " << ::brktest::TestDataPath(relative); \
+    } while (0)
+
+// Skips the test when build/tools/<name> has not been built beside the tests.
+#define BRK_REQUIRE_TOOL(name)                                                                     \
+    do {                                                                                           \
+        if (!std::filesystem::exists(::brktest::ToolPath(name)))                                   \
+            GTEST_SKIP() << "tool not built: " << ::brktest::ToolPath(name);                       \
     } while (0)
 
 // Expects the statement to end in a fatal report with this module and message.
