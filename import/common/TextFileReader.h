@@ -61,7 +61,6 @@ public:
 
 protected:
     [[noreturn]] void unexpected_end() const;
-    bool at_end() const { return pos_ >= end_; }
 
 private:
     void skip_space();

@@ -28,7 +28,6 @@ public:
     max3ds_reader_c& operator=(const max3ds_reader_c&) = delete;
 
     static bool check_magic(const unsigned char* data, std::size_t size);
-    bool check_magic() const { return check_magic(data_, size_); }
     // Reads the first main chunk into the scene.
     void load(scene_c& scene, renderer_c* renderer);
 
