@@ -319,6 +319,15 @@ void lwo_reader_c::compute_normals(const char* missing_point)
 
 namespace {
 
+// Point and line elements of a surface draw without its texture maps and from both sides.
+void strip_maps_two_sided(material_c& m)
+{
+    m.set_color_map(nullptr);
+    m.set_specular_map(nullptr);
+    m.set_reflection_map(nullptr);
+    m.flags |= material_c::DOUBLE_SIDED;
+}
+
 void copy3(float* out, const CVector3& v)
 {
     out[0] = v.x;
@@ -337,10 +346,8 @@ void lwo_reader_c::build_elements(mesh_c& mesh, bool antialiasing, bool with_uv_
             auto element = std::make_unique<mesh_c::point_mesh_c>(surface.name.c_str(), renderer);
             element->material = surface.material;
             material_c& m = element->material;
-            m.set_color_map(nullptr);
-            m.set_specular_map(nullptr);
-            m.set_reflection_map(nullptr);
-            m.flags = (m.flags & ~material_c::SMOOTHING) | material_c::DOUBLE_SIDED;
+            strip_maps_two_sided(m);
+            m.flags &= ~material_c::SMOOTHING;
             if (antialiasing)
                 m.flags |= material_c::ANTIALIASING;
             mesh_vertex_c* v = element->alloc_vertices(surface.point_count);
@@ -359,10 +366,7 @@ void lwo_reader_c::build_elements(mesh_c& mesh, bool antialiasing, bool with_uv_
             auto element = std::make_unique<mesh_c::line_mesh_c>(surface.name.c_str(), renderer);
             element->material = surface.material;
             material_c& m = element->material;
-            m.set_color_map(nullptr);
-            m.set_specular_map(nullptr);
-            m.set_reflection_map(nullptr);
-            m.flags |= material_c::DOUBLE_SIDED;
+            strip_maps_two_sided(m);
             if (antialiasing)
                 m.flags |= material_c::ANTIALIASING;
             else
