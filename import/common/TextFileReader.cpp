@@ -16,19 +16,10 @@ bool is_space(char c)
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::unique_ptr<char[]> copy_name(const CMemoryFile& file)
-{
-    const std::size_t n = file.GetName().GetLength();
-    auto name = std::make_unique<char[]>(n + 1);
-    std::memcpy(name.get(), file.GetName().c_str(), n);
-    name[n] = 0;
-    return name;
-}
-
 } // namespace
 
 text_file_reader_c::text_file_reader_c(const CMemoryFile& file)
-    : location_(copy_name(file)), errors_("Q5K", location_.get()), directory_(file.GetName())
+    : location_(file.GetName().c_str()), errors_("Q5K", location_.c_str()), directory_(file.GetName())
 {
     const uint32_t size = file.GetSize();
     text_ = std::make_unique<char[]>(size + 1u);

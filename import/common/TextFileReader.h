@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/errors/ErrorLog.h"
@@ -68,7 +69,7 @@ private:
     std::unique_ptr<char[]> text_;
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
-    std::unique_ptr<char[]> location_;
+    std::string location_;
     CErrorSource errors_;
     CDirectoryScope directory_;
 };
