@@ -9,35 +9,40 @@ constexpr int kSkipPiece = 256; // a null-destination read skips in pieces of th
 
 CAudioStream::CAudioStream() { ResetFields(); }
 
-CAudioStream::~CAudioStream() {
+CAudioStream::~CAudioStream()
+{
     // Concrete streams close themselves; only the buffers and an owned redirect are left here.
     if (ownsRedirect_)
         delete redirect_;
     ReleaseBuffers();
 }
 
-CAudioStream* CAudioStream::Target() {
+CAudioStream* CAudioStream::Target()
+{
     CAudioStream* s = this;
     while (s->redirect_)
         s = s->redirect_;
     return s;
 }
 
-const CAudioStream* CAudioStream::Target() const {
+const CAudioStream* CAudioStream::Target() const
+{
     const CAudioStream* s = this;
     while (s->redirect_)
         s = s->redirect_;
     return s;
 }
 
-void CAudioStream::SetRedirect(CAudioStream* other, bool owned) {
+void CAudioStream::SetRedirect(CAudioStream* other, bool owned)
+{
     if (ownsRedirect_ && redirect_ != other)
         delete redirect_;
     redirect_ = other;
     ownsRedirect_ = other && owned;
 }
 
-void CAudioStream::ReleaseBuffers() {
+void CAudioStream::ReleaseBuffers()
+{
     if (primary_ && primary_ != primaryInline_)
         delete[] primary_;
     if (output_ && output_ != outputInline_)
@@ -49,7 +54,8 @@ void CAudioStream::ReleaseBuffers() {
     outputSize_ = outputFill_ = 0;
 }
 
-void CAudioStream::ResetFields() {
+void CAudioStream::ResetFields()
+{
     ReleaseBuffers();
     std::memset(primaryInline_, 0, sizeof primaryInline_);
     std::memset(outputInline_, 0, sizeof outputInline_);
@@ -68,7 +74,8 @@ void CAudioStream::ResetFields() {
     mode_ = 0;
 }
 
-void CAudioStream::CloseStream() {
+void CAudioStream::CloseStream()
+{
     if (redirect_) {
         redirect_->CloseStream();
         if (ownsRedirect_)
@@ -98,13 +105,15 @@ int CAudioStream::RawSeek(int) { return 0; }
 
 // ---- reading ------------------------------------------------------------------------------------
 
-void CAudioStream::ShortFill(unsigned char* destination, int got, int n) {
+void CAudioStream::ShortFill(unsigned char* destination, int got, int n)
+{
     if (fillByte_ >= 0)
         std::memset(destination + got, fillByte_, static_cast<std::size_t>(n - got));
     shortRead_ = true;
 }
 
-bool CAudioStream::RefillPrimary() {
+bool CAudioStream::RefillPrimary()
+{
     if (IsRandom()) {
         if (primaryDirty_ && !FlushPrimary(ASC_FLUSH_KEEP))
             return false;
@@ -126,7 +135,8 @@ bool CAudioStream::RefillPrimary() {
     return got > 0;
 }
 
-int CAudioStream::ReadSome(unsigned char* destination, int n) {
+int CAudioStream::ReadSome(unsigned char* destination, int n)
+{
     if (primarySize_ == 0) {
         int got = std::max(0, RawRead(destination, n));
         position_ += got;
@@ -149,7 +159,8 @@ int CAudioStream::ReadSome(unsigned char* destination, int n) {
     return total;
 }
 
-int CAudioStream::Read(void* destination, int n) {
+int CAudioStream::Read(void* destination, int n)
+{
     CAudioStream* s = Target();
     if (s != this)
         return s->Read(destination, n);
@@ -176,7 +187,8 @@ int CAudioStream::Read(void* destination, int n) {
     return got;
 }
 
-int CAudioStream::Peek(void* destination, int n) {
+int CAudioStream::Peek(void* destination, int n)
+{
     CAudioStream* s = Target();
     if (s != this)
         return s->Peek(destination, n);
@@ -208,12 +220,14 @@ int CAudioStream::Peek(void* destination, int n) {
     return got;
 }
 
-int CAudioStream::ReadU8() {
+int CAudioStream::ReadU8()
+{
     unsigned char b = 0;
     return Read(&b, 1) == 1 ? b : 0;
 }
 
-unsigned CAudioStream::ReadU16BE() {
+unsigned CAudioStream::ReadU16BE()
+{
     unsigned char b[2] = {0, 0};
     int got = Read(b, 2);
     for (int i = std::max(got, 0); i < 2; ++i)
@@ -221,7 +235,8 @@ unsigned CAudioStream::ReadU16BE() {
     return (unsigned(b[0]) << 8) | b[1];
 }
 
-std::uint32_t CAudioStream::ReadU32BE() {
+std::uint32_t CAudioStream::ReadU32BE()
+{
     unsigned char b[4] = {0, 0, 0, 0};
     int got = Read(b, 4);
     for (int i = std::max(got, 0); i < 4; ++i)
@@ -229,7 +244,8 @@ std::uint32_t CAudioStream::ReadU32BE() {
     return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
 }
 
-unsigned CAudioStream::PeekU16BE() {
+unsigned CAudioStream::PeekU16BE()
+{
     unsigned char b[2] = {0, 0};
     int got = Peek(b, 2);
     for (int i = std::max(got, 0); i < 2; ++i)
@@ -237,7 +253,8 @@ unsigned CAudioStream::PeekU16BE() {
     return (unsigned(b[0]) << 8) | b[1];
 }
 
-std::uint32_t CAudioStream::PeekU32BE() {
+std::uint32_t CAudioStream::PeekU32BE()
+{
     unsigned char b[4] = {0, 0, 0, 0};
     int got = Peek(b, 4);
     for (int i = std::max(got, 0); i < 4; ++i)
@@ -247,7 +264,8 @@ std::uint32_t CAudioStream::PeekU32BE() {
 
 // ---- bits ---------------------------------------------------------------------------------------
 
-std::uint32_t CAudioStream::ReadBits(int count) {
+std::uint32_t CAudioStream::ReadBits(int count)
+{
     CAudioStream* s = Target();
     if (s != this)
         return s->ReadBits(count);
@@ -265,7 +283,8 @@ std::uint32_t CAudioStream::ReadBits(int count) {
     return value;
 }
 
-void CAudioStream::SkipBits(int count) {
+void CAudioStream::SkipBits(int count)
+{
     while (count > 0) {
         int piece = std::min(count, 32);
         ReadBits(piece);
@@ -273,12 +292,14 @@ void CAudioStream::SkipBits(int count) {
     }
 }
 
-void CAudioStream::AlignToByte() {
+void CAudioStream::AlignToByte()
+{
     CAudioStream* s = Target();
     s->bitOffset_ = 0;
 }
 
-void CAudioStream::WriteBits(std::uint32_t value, int count) {
+void CAudioStream::WriteBits(std::uint32_t value, int count)
+{
     CAudioStream* s = Target();
     if (s != this)
         return s->WriteBits(value, count);
@@ -296,7 +317,8 @@ void CAudioStream::WriteBits(std::uint32_t value, int count) {
     }
 }
 
-void CAudioStream::FlushBits() {
+void CAudioStream::FlushBits()
+{
     CAudioStream* s = Target();
     if (s != this)
         return s->FlushBits();
@@ -313,7 +335,8 @@ int CAudioStream::WriteByte(unsigned char value) { return Write(&value, 1); }
 
 // ---- writing ------------------------------------------------------------------------------------
 
-int CAudioStream::Write(const void* source, int n) {
+int CAudioStream::Write(const void* source, int n)
+{
     CAudioStream* s = Target();
     if (s != this)
         return s->Write(source, n);
@@ -372,7 +395,8 @@ int CAudioStream::Write(const void* source, int n) {
     return done;
 }
 
-int CAudioStream::FlushPrimary(int code) {
+int CAudioStream::FlushPrimary(int code)
+{
     if (!IsRandom()) {
         bool empty = primaryValid_ - primaryCursor_ <= 0;
         if (code == ASC_FLUSH_DISCARD)
@@ -414,7 +438,8 @@ int CAudioStream::FlushPrimary(int code) {
     return complete ? 1 : 0;
 }
 
-int CAudioStream::FlushOutput(int code) {
+int CAudioStream::FlushOutput(int code)
+{
     if (IsRandom())
         return FlushPrimary(code - (ASC_FLUSH_OUTPUT_KEEP - ASC_FLUSH_KEEP));
     if (outputFill_ == 0)
@@ -436,7 +461,8 @@ int CAudioStream::FlushOutput(int code) {
     return all ? 1 : 0;
 }
 
-bool CAudioStream::SetBufferSize(bool output, int size) {
+bool CAudioStream::SetBufferSize(bool output, int size)
+{
     if (size < 0)
         return false;
     bool useOutput = output && !IsRandom();
@@ -468,7 +494,8 @@ bool CAudioStream::SetBufferSize(bool output, int size) {
 
 // ---- seeking ------------------------------------------------------------------------------------
 
-int CAudioStream::Seek(int position) {
+int CAudioStream::Seek(int position)
+{
     CAudioStream* s = Target();
     if (s != this)
         return s->Seek(position);
@@ -507,16 +534,15 @@ int CAudioStream::SeekFromEnd(int delta) { return Seek(GetLength() + delta); }
 
 // ---- control ------------------------------------------------------------------------------------
 
-int CAudioStream::Control(int code, std::intptr_t a, int b) {
+int CAudioStream::Control(int code, std::intptr_t a, int b)
+{
     if (redirect_)
         return redirect_->Control(code, a, b);
     if (code > ASC_SET_TEE || code < 0)
         return 0;
     switch (code) {
-    case ASC_POSITION:
-        return position_;
-    case ASC_TELL:
-        return IsRandom() ? position_ : written_;
+    case ASC_POSITION: return position_;
+    case ASC_TELL: return IsRandom() ? position_ : written_;
     case ASC_END_OF_INPUT:
         if (!IsReadable())
             return 1;
@@ -531,74 +557,58 @@ int CAudioStream::Control(int code, std::intptr_t a, int b) {
         if (position_ != length_)
             return 0;
         return (mode_ & AUDIO_STREAM_GROWABLE) ? 0 : 1;
-    case ASC_LENGTH:
-        return length_;
-    case ASC_SHORT_READ:
-        return shortRead_ ? 1 : 0;
+    case ASC_LENGTH: return length_;
+    case ASC_SHORT_READ: return shortRead_ ? 1 : 0;
     case ASC_SHORT_READ_CLEAR: {
         int old = shortRead_ ? 1 : 0;
         shortRead_ = false;
         return old;
     }
-    case ASC_WRITE_FAILED:
-        return writeFailed_ ? 1 : 0;
+    case ASC_WRITE_FAILED: return writeFailed_ ? 1 : 0;
     case ASC_WRITE_FAILED_CLEAR: {
         int old = writeFailed_ ? 1 : 0;
         writeFailed_ = false;
         return old;
     }
     case ASC_REMAINING:
-    case ASC_REMAINING2:
-        return length_ - position_;
-    case ASC_SET_BUFFER_SIZE:
-        return SetBufferSize(false, b) ? 1 : 0;
-    case ASC_BUFFER_SIZE:
-        return primarySize_;
-    case ASC_BUFFERED_UNREAD:
-        return std::max(0, primaryValid_ - primaryCursor_);
-    case ASC_SET_OUTPUT_BUFFER_SIZE:
-        return SetBufferSize(true, b) ? 1 : 0;
-    case ASC_OUTPUT_BUFFER_SIZE:
-        return IsRandom() ? primarySize_ : outputSize_;
-    case ASC_BUFFER_CURSOR:
-        return primaryCursor_;
+    case ASC_REMAINING2: return length_ - position_;
+    case ASC_SET_BUFFER_SIZE: return SetBufferSize(false, b) ? 1 : 0;
+    case ASC_BUFFER_SIZE: return primarySize_;
+    case ASC_BUFFERED_UNREAD: return std::max(0, primaryValid_ - primaryCursor_);
+    case ASC_SET_OUTPUT_BUFFER_SIZE: return SetBufferSize(true, b) ? 1 : 0;
+    case ASC_OUTPUT_BUFFER_SIZE: return IsRandom() ? primarySize_ : outputSize_;
+    case ASC_BUFFER_CURSOR: return primaryCursor_;
     case ASC_SET_FILL_BYTE: {
         int old = fillByte_;
         fillByte_ = b < 0 ? -1 : (b & 0xff);
         return old;
     }
-    case ASC_FILL_BYTE:
-        return fillByte_;
+    case ASC_FILL_BYTE: return fillByte_;
     case ASC_SET_WRITE_BIT_ORDER: {
         int old = writeBitOrder_ ? 1 : 0;
         writeBitOrder_ = b != 0;
         return old;
     }
-    case ASC_WRITE_BIT_ORDER:
-        return writeBitOrder_ ? 1 : 0;
+    case ASC_WRITE_BIT_ORDER: return writeBitOrder_ ? 1 : 0;
     case ASC_SET_BIT_ORDER: {
         bool& order = IsRandom() ? writeBitOrder_ : readBitOrder_;
         int old = order ? 1 : 0;
         order = b != 0;
         return old;
     }
-    case ASC_BIT_ORDER:
-        return (IsRandom() ? writeBitOrder_ : readBitOrder_) ? 1 : 0;
+    case ASC_BIT_ORDER: return (IsRandom() ? writeBitOrder_ : readBitOrder_) ? 1 : 0;
     case ASC_SET_FILL_BITS: {
         int old = static_cast<int>(fillBits_);
         fillBits_ = b != 0 ? 0xffu : 0u;
         return old;
     }
-    case ASC_FILL_BITS:
-        return static_cast<int>(fillBits_);
+    case ASC_FILL_BITS: return static_cast<int>(fillBits_);
     case ASC_FLUSH_KEEP:
     case ASC_FLUSH:
-    case ASC_FLUSH_DISCARD:
-        return FlushPrimary(code);
+    case ASC_FLUSH_DISCARD: return FlushPrimary(code);
     case ASC_FLUSH_OUTPUT_KEEP:
     case ASC_FLUSH_OUTPUT:
-    case ASC_FLUSH_OUTPUT_DROP:
-        return FlushOutput(code);
+    case ASC_FLUSH_OUTPUT_DROP: return FlushOutput(code);
     case ASC_CLOSE_INPUT:
         AlignToByte();
         FlushPrimary(ASC_FLUSH_DISCARD);
@@ -614,14 +624,9 @@ int CAudioStream::Control(int code, std::intptr_t a, int b) {
         FlushBits();
         FlushOutput(ASC_FLUSH_OUTPUT);
         return 1;
-    case ASC_AT_END:
-        return position_ == length_ ? 1 : 0;
-    case ASC_OUTPUT_AT_END:
-        return 0;
-    case ASC_SET_TEE:
-        tee_ = reinterpret_cast<CAudioStream*>(a);
-        return 0;
-    default:
-        return 0; // 5 to 8, 35 to 41, 45 to 48
+    case ASC_AT_END: return position_ == length_ ? 1 : 0;
+    case ASC_OUTPUT_AT_END: return 0;
+    case ASC_SET_TEE: tee_ = reinterpret_cast<CAudioStream*>(a); return 0;
+    default: return 0; // 5 to 8, 35 to 41, 45 to 48
     }
 }

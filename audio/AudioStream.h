@@ -13,7 +13,7 @@
 constexpr std::uint32_t AUDIO_STREAM_OPEN = 0x1;
 constexpr std::uint32_t AUDIO_STREAM_READ = 0x2;
 constexpr std::uint32_t AUDIO_STREAM_WRITE = 0x4;
-constexpr std::uint32_t AUDIO_STREAM_RANDOM = 0x8;   // seekable; one buffer serves reading and writing
+constexpr std::uint32_t AUDIO_STREAM_RANDOM = 0x8;    // seekable; one buffer serves reading and writing
 constexpr std::uint32_t AUDIO_STREAM_GROWABLE = 0x10; // memory streams only
 
 // Control codes (see CAudioStream::Control).

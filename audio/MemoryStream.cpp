@@ -8,7 +8,8 @@ CMemoryStream::CMemoryStream(const void* data, int size, unsigned openFlags) { O
 
 CMemoryStream::~CMemoryStream() { CloseStream(); }
 
-bool CMemoryStream::Open(const void* data, int size, unsigned openFlags) {
+bool CMemoryStream::Open(const void* data, int size, unsigned openFlags)
+{
     CloseStream();
     if (size < 0 || (!data && size > 0))
         return false;
@@ -26,7 +27,8 @@ bool CMemoryStream::Open(const void* data, int size, unsigned openFlags) {
     return true;
 }
 
-bool CMemoryStream::OpenGrowable(unsigned char** ownerData, int growStep) {
+bool CMemoryStream::OpenGrowable(unsigned char** ownerData, int growStep)
+{
     CloseStream();
     if (!ownerData)
         return false;
@@ -42,7 +44,8 @@ bool CMemoryStream::OpenGrowable(unsigned char** ownerData, int growStep) {
     return true;
 }
 
-int CMemoryStream::Close() {
+int CMemoryStream::Close()
+{
     if (owner_) {
         if (freeAtClose_) {
             std::free(data_);
@@ -63,7 +66,8 @@ int CMemoryStream::Close() {
     return 1;
 }
 
-int CMemoryStream::RawRead(void* destination, int n) {
+int CMemoryStream::RawRead(void* destination, int n)
+{
     int piece = std::clamp(size_ - cursor_, 0, std::max(n, 0));
     if (piece > 0)
         std::memcpy(destination, data_ + cursor_, static_cast<std::size_t>(piece));
@@ -71,14 +75,16 @@ int CMemoryStream::RawRead(void* destination, int n) {
     return piece;
 }
 
-int CMemoryStream::RawPeek(void* destination, int n) {
+int CMemoryStream::RawPeek(void* destination, int n)
+{
     int piece = std::clamp(size_ - cursor_, 0, std::max(n, 0));
     if (piece > 0)
         std::memcpy(destination, data_ + cursor_, static_cast<std::size_t>(piece));
     return piece;
 }
 
-int CMemoryStream::RawWrite(const void* source, int n) {
+int CMemoryStream::RawWrite(const void* source, int n)
+{
     if (n <= 0)
         return 0;
     long long end = static_cast<long long>(cursor_) + n;
@@ -106,12 +112,14 @@ int CMemoryStream::RawWrite(const void* source, int n) {
     return n;
 }
 
-int CMemoryStream::RawSeek(int position) {
+int CMemoryStream::RawSeek(int position)
+{
     cursor_ = std::clamp(position, 0, size_);
     return cursor_;
 }
 
-int CMemoryStream::Control(int code, std::intptr_t a, int b) {
+int CMemoryStream::Control(int code, std::intptr_t a, int b)
+{
     if (code == ASC_SET_FREE_AT_CLOSE) {
         int old = freeAtClose_ ? 1 : 0;
         freeAtClose_ = owner_ && b != 0;

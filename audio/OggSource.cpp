@@ -12,7 +12,8 @@ namespace {
 constexpr int kDiscardPiece = 4096; // seeking decodes and discards in pieces of at most this size
 }
 
-COggSource::COggSource(const char* fileName, std::uint32_t flags) : CSound(flags), CSoundStream(fileName, flags) {
+COggSource::COggSource(const char* fileName, std::uint32_t flags) : CSound(flags), CSoundStream(fileName, flags)
+{
     m_vorbis = new OggVorbis_File;
     ov_callbacks callbacks;
     callbacks.read_func = &COggSource::ReadCallback;
@@ -27,7 +28,8 @@ COggSource::COggSource(const char* fileName, std::uint32_t flags) : CSound(flags
     }
 }
 
-COggSource::~COggSource() {
+COggSource::~COggSource()
+{
     if (m_vorbis) {
         ov_clear(m_vorbis);
         delete m_vorbis;
@@ -36,7 +38,8 @@ COggSource::~COggSource() {
 
 CSound* COggSource::Clone() { return new COggSource(GetName(), m_flags); }
 
-int COggSource::ReadDecoded(void* destination, int bytes) {
+int COggSource::ReadDecoded(void* destination, int bytes)
+{
     if (!m_vorbis || bytes <= 0)
         return 0;
     auto* out = static_cast<char*>(destination);
@@ -51,7 +54,8 @@ int COggSource::ReadDecoded(void* destination, int bytes) {
     return got;
 }
 
-bool COggSource::SetPlayPosition(float seconds) {
+bool COggSource::SetPlayPosition(float seconds)
+{
     if (!m_vorbis || ov_pcm_seek(m_vorbis, 0) != 0)
         return false;
     double frames = static_cast<double>(GetSamplesPerSecond()) * seconds;
@@ -69,24 +73,28 @@ bool COggSource::SetPlayPosition(float seconds) {
     return true;
 }
 
-int COggSource::GetChannels() {
+int COggSource::GetChannels()
+{
     vorbis_info* info = m_vorbis ? ov_info(m_vorbis, -1) : nullptr;
     return info ? info->channels : 0;
 }
 
-int COggSource::GetSamplesPerSecond() {
+int COggSource::GetSamplesPerSecond()
+{
     vorbis_info* info = m_vorbis ? ov_info(m_vorbis, -1) : nullptr;
     return info ? static_cast<int>(info->rate) : 0;
 }
 
-float COggSource::GetDuration() {
+float COggSource::GetDuration()
+{
     double total = m_vorbis ? ov_time_total(m_vorbis, -1) : 0.0;
     return total < 0.0 ? 0.0f : static_cast<float>(total);
 }
 
 // The four callbacks over the in-memory file.
 
-std::size_t COggSource::ReadCallback(void* destination, std::size_t size, std::size_t count, void* source) {
+std::size_t COggSource::ReadCallback(void* destination, std::size_t size, std::size_t count, void* source)
+{
     auto* self = static_cast<COggSource*>(source);
     std::size_t fileSize = static_cast<std::size_t>(self->GetFileSize());
     if (size == 0 || self->m_readPosition >= fileSize)
@@ -99,10 +107,13 @@ std::size_t COggSource::ReadCallback(void* destination, std::size_t size, std::s
 
 // A target below 0 or beyond the end is refused. The end itself is a valid place: vorbisfile finds
 // the file's length by seeking there and asking for the position.
-int COggSource::SeekCallback(void* source, std::int64_t offset, int whence) {
+int COggSource::SeekCallback(void* source, std::int64_t offset, int whence)
+{
     auto* self = static_cast<COggSource*>(source);
     long long fileSize = self->GetFileSize();
-    long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long long>(self->m_readPosition) : fileSize;
+    long long base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? static_cast<long long>(self->m_readPosition)
+                                          : fileSize;
     if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
         return -1;
     long long target = base + offset;
@@ -114,4 +125,7 @@ int COggSource::SeekCallback(void* source, std::int64_t offset, int whence) {
 
 int COggSource::CloseCallback(void*) { return 0; }
 
-long COggSource::TellCallback(void* source) { return static_cast<long>(static_cast<COggSource*>(source)->m_readPosition); }
+long COggSource::TellCallback(void* source)
+{
+    return static_cast<long>(static_cast<COggSource*>(source)->m_readPosition);
+}

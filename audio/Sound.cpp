@@ -2,7 +2,8 @@
 
 #include <ostream>
 
-void CSound::WriteInfo(std::ostream& out) {
+void CSound::WriteInfo(std::ostream& out)
+{
     if (m_flags & SOUND_CONTROL_FREQUENCY)
         out << "Control: Playback Rate\n";
     if (m_flags & SOUND_CONTROL_VOLUME)

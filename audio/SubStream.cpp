@@ -6,7 +6,8 @@ CSubStream::CSubStream(CAudioStream* parent, int start, int length) { Open(paren
 
 CSubStream::~CSubStream() { CloseStream(); }
 
-bool CSubStream::Open(CAudioStream* parent, int start, int length) {
+bool CSubStream::Open(CAudioStream* parent, int start, int length)
+{
     CloseStream();
     if (!parent)
         return false;
@@ -34,13 +35,15 @@ bool CSubStream::Open(CAudioStream* parent, int start, int length) {
     return true;
 }
 
-int CSubStream::Close() {
+int CSubStream::Close()
+{
     parent_ = nullptr;
     start_ = window_ = offset_ = 0;
     return 1;
 }
 
-int CSubStream::RawRead(void* destination, int n) {
+int CSubStream::RawRead(void* destination, int n)
+{
     n = std::min(n, window_ - offset_);
     if (n <= 0 || !parent_)
         return 0;
@@ -51,7 +54,8 @@ int CSubStream::RawRead(void* destination, int n) {
     return got;
 }
 
-int CSubStream::RawPeek(void* destination, int n) {
+int CSubStream::RawPeek(void* destination, int n)
+{
     n = std::min(n, window_ - offset_);
     if (n <= 0 || !parent_)
         return 0;
@@ -60,7 +64,8 @@ int CSubStream::RawPeek(void* destination, int n) {
     return std::max(0, parent_->Peek(destination, n));
 }
 
-int CSubStream::RawWrite(const void* source, int n) {
+int CSubStream::RawWrite(const void* source, int n)
+{
     n = std::min(n, window_ - offset_);
     if (n <= 0 || !parent_)
         return 0;
@@ -70,7 +75,8 @@ int CSubStream::RawWrite(const void* source, int n) {
     return wrote;
 }
 
-int CSubStream::RawSeek(int position) {
+int CSubStream::RawSeek(int position)
+{
     offset_ = std::clamp(position, 0, window_);
     return offset_;
 }

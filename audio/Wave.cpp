@@ -9,17 +9,19 @@
 namespace {
 
 constexpr const char* kModule = "AUDIO";
-constexpr std::uint32_t kRiffHeader = 12;  // "RIFF", size, "WAVE"
-constexpr std::uint32_t kChunkHeader = 8;  // identifier, size
+constexpr std::uint32_t kRiffHeader = 12; // "RIFF", size, "WAVE"
+constexpr std::uint32_t kChunkHeader = 8; // identifier, size
 constexpr std::uint32_t kFormatMinimum = 14;
 constexpr std::uint32_t kFormatBytes = 18;
 
-std::uint32_t Le32(const unsigned char* p) {
+std::uint32_t Le32(const unsigned char* p)
+{
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 // Loads a file, checks that it is a WAV file and walks its chunks.
-CWavChunks LoadWav(const CMemoryFile& file) {
+CWavChunks LoadWav(const CMemoryFile& file)
+{
     if (!AudioIsWavFile(file.GetData(), file.GetSize()))
         ErrorLog::Fatal(kModule, file.GetName().c_str(), "Unknown file format!");
     return AudioWalkWavChunks(file.GetData(), file.GetSize(), file.GetName().c_str());
@@ -27,7 +29,8 @@ CWavChunks LoadWav(const CMemoryFile& file) {
 
 } // namespace
 
-bool AudioIsWavFile(const void* data, std::uint32_t size) {
+bool AudioIsWavFile(const void* data, std::uint32_t size)
+{
     const auto* p = static_cast<const unsigned char*>(data);
     return p && size >= kRiffHeader && std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "WAVE", 4) == 0;
 }
@@ -35,7 +38,8 @@ bool AudioIsWavFile(const void* data, std::uint32_t size) {
 // The walk never trusts a size in the file: a data chunk is clamped to the bytes present, a short
 // format chunk is zero-filled, a chunk header that does not fit ends the walk, and a format
 // without channels, rate or bits (which would divide by zero later) is refused.
-CWavChunks AudioWalkWavChunks(const void* data, std::uint32_t size, const char* name) {
+CWavChunks AudioWalkWavChunks(const void* data, std::uint32_t size, const char* name)
+{
     const auto* p = static_cast<const unsigned char*>(data);
     CWavChunks found;
     std::uint64_t end = 8ull + Le32(p + 4);
@@ -72,7 +76,8 @@ CWavChunks AudioWalkWavChunks(const void* data, std::uint32_t size, const char* 
     return found;
 }
 
-CMemoryWave::CMemoryWave(const char* fileName) {
+CMemoryWave::CMemoryWave(const char* fileName)
+{
     CMemoryFile file(fileName);
     CWavChunks chunks = LoadWav(file);
     m_format = chunks.format;
@@ -82,7 +87,8 @@ CMemoryWave::CMemoryWave(const char* fileName) {
         std::memcpy(m_data, file.GetData() + chunks.dataOffset, m_size);
 }
 
-CMemoryWave::CMemoryWave(const CMemoryWave& other) : CWave(other) {
+CMemoryWave::CMemoryWave(const CMemoryWave& other) : CWave(other)
+{
     m_data = new unsigned char[m_size ? m_size : 1];
     if (m_size)
         std::memcpy(m_data, other.m_data, m_size);
@@ -90,7 +96,8 @@ CMemoryWave::CMemoryWave(const CMemoryWave& other) : CWave(other) {
 
 CMemoryWave::~CMemoryWave() { delete[] m_data; }
 
-int CMemoryWave::Read(void* destination, int count) {
+int CMemoryWave::Read(void* destination, int count)
+{
     if (count <= 0 || !destination)
         return 0;
     std::uint32_t n = std::min(static_cast<std::uint32_t>(count), m_size);
@@ -98,7 +105,8 @@ int CMemoryWave::Read(void* destination, int count) {
     return static_cast<int>(n);
 }
 
-CFileWave::CFileWave(const char* fileName) {
+CFileWave::CFileWave(const char* fileName)
+{
     CMemoryFile file(fileName);
     CWavChunks chunks = LoadWav(file);
     m_name = file.GetName();
@@ -106,7 +114,8 @@ CFileWave::CFileWave(const char* fileName) {
     m_size = chunks.dataSize;
 }
 
-int CFileWave::Read(void* destination, int count) {
+int CFileWave::Read(void* destination, int count)
+{
     if (count <= 0 || !destination)
         return 0;
     CMemoryFile file(m_name.c_str());

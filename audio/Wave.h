@@ -9,9 +9,9 @@
 
 // What the chunk walk of a WAV file found.
 struct CWavChunks {
-    WAVEFORMATEX format{};  // the first 18 bytes of the `fmt ` chunk (zero-filled when shorter)
+    WAVEFORMATEX format{}; // the first 18 bytes of the `fmt ` chunk (zero-filled when shorter)
     std::uint32_t dataOffset = 0;
-    std::uint32_t dataSize = 0;  // clamped to the bytes present
+    std::uint32_t dataSize = 0; // clamped to the bytes present
 };
 
 // True for at least 12 bytes with "RIFF" at 0 and "WAVE" at 8.

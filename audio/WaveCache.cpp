@@ -11,14 +11,16 @@ constexpr const char* kModule = "AUDIO";
 
 CWaveCache::~CWaveCache() { Free(); }
 
-CWave* CWaveCache::Find(const char* name) const {
+CWave* CWaveCache::Find(const char* name) const
+{
     for (Entry* e = m_head; e; e = e->next)
         if (e->name == name)
             return e->wave;
     return nullptr;
 }
 
-CWave* CWaveCache::Add(const char* name) {
+CWave* CWaveCache::Add(const char* name)
+{
     // The wave is loaded first: a file that fails leaves the cache as it was.
     CWave* wave = m_inMemory ? static_cast<CWave*>(new CMemoryWave(name)) : static_cast<CWave*>(new CFileWave(name));
     auto* entry = new Entry;
@@ -33,21 +35,24 @@ CWave* CWaveCache::Add(const char* name) {
     return wave;
 }
 
-CWaveCache::Entry* CWaveCache::FindEntry(const CWave* wave) const {
+CWaveCache::Entry* CWaveCache::FindEntry(const CWave* wave) const
+{
     for (Entry* e = m_head; e; e = e->next)
         if (e->wave == wave)
             return e;
     return nullptr;
 }
 
-void CWaveCache::AddRef(CWave* wave) {
+void CWaveCache::AddRef(CWave* wave)
+{
     Entry* e = FindEntry(wave);
     if (!e)
         ErrorLog::Fatal(kModule, "Wave cache failure!");
     ++e->useCount;
 }
 
-void CWaveCache::Release(CWave* wave) {
+void CWaveCache::Release(CWave* wave)
+{
     Entry* e = FindEntry(wave);
     if (!e) {
         ErrorLog::Warn(kModule, "Wave cache failure!");
@@ -56,23 +61,26 @@ void CWaveCache::Release(CWave* wave) {
     --e->useCount;
 }
 
-std::uint32_t CWaveCache::GetMemoryUsed() const {
+std::uint32_t CWaveCache::GetMemoryUsed() const
+{
     std::uint32_t total = 0;
     for (Entry* e = m_head; e; e = e->next)
         total += e->wave->GetMemoryUsed();
     return total;
 }
 
-void CWaveCache::WriteInfo(std::ostream& out) const {
+void CWaveCache::WriteInfo(std::ostream& out) const
+{
     out << "Wave Cache: " << (GetMemoryUsed() >> 10) << " KB, " << m_count << " sample(s)\n";
     for (Entry* e = m_head; e; e = e->next) {
         const WAVEFORMATEX& f = e->wave->GetFormat();
-        out << '"' << e->name.c_str() << "\", " << f.channels << "/" << f.samplesPerSec << "/" << f.bitsPerSample << ", "
-            << (e->wave->GetMemoryUsed() >> 10) << " KB, " << e->useCount << " hit(s)\n";
+        out << '"' << e->name.c_str() << "\", " << f.channels << "/" << f.samplesPerSec << "/" << f.bitsPerSample
+            << ", " << (e->wave->GetMemoryUsed() >> 10) << " KB, " << e->useCount << " hit(s)\n";
     }
 }
 
-void CWaveCache::Free() {
+void CWaveCache::Free()
+{
     for (Entry* e = m_head; e; e = e->next)
         if (e->useCount > 0)
             ErrorLog::Warn(kModule, e->name.c_str(), "Could not free cache - wave in use!");

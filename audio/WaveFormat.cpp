@@ -1,6 +1,7 @@
 #include "audio/WaveFormat.h"
 
-WAVEFORMATEX AudioMakeWaveFormat(int channels, int samplesPerSecond, int bitsPerSample) {
+WAVEFORMATEX AudioMakeWaveFormat(int channels, int samplesPerSecond, int bitsPerSample)
+{
     WAVEFORMATEX f{};
     f.formatTag = WAVE_FORMAT_PCM;
     f.channels = static_cast<std::uint16_t>(channels);

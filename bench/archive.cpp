@@ -25,7 +25,8 @@ namespace {
 
 constexpr int kEntryCount = 10000;
 
-std::string TempFolder() {
+std::string TempFolder()
+{
     static std::string folder = [] {
         char pattern[] = "/tmp/brk-bench-archive-XXXXXX";
         const char* made = ::mkdtemp(pattern);
@@ -34,14 +35,16 @@ std::string TempFolder() {
     return folder;
 }
 
-std::string EntryName(int i) {
+std::string EntryName(int i)
+{
     char name[64];
     std::snprintf(name, sizeof name, "data\\Objects\\Group%02d\\object_%05d.txt", i % 37, i);
     return name;
 }
 
 // An archive of 10,000 small entries, written once per run.
-CPackedArchive& ManyEntries() {
+CPackedArchive& ManyEntries()
+{
     static std::unique_ptr<CPackedArchive> archive = [] {
         CZrkArchiveBuilder builder;
         for (int i = 0; i < kEntryCount; ++i) {
@@ -58,7 +61,8 @@ CPackedArchive& ManyEntries() {
 }
 
 // Names asked in a shuffled order, in another letter case than stored.
-const std::vector<std::string>& Queries() {
+const std::vector<std::string>& Queries()
+{
     static std::vector<std::string> queries = [] {
         std::vector<std::string> names;
         for (int i = 0; i < kEntryCount; ++i) {
@@ -73,7 +77,8 @@ const std::vector<std::string>& Queries() {
     return queries;
 }
 
-void BM_ArchiveLookup10000(benchmark::State& state) {
+void BM_ArchiveLookup10000(benchmark::State& state)
+{
     CPackedArchive& archive = ManyEntries();
     const auto& queries = Queries();
     std::size_t i = 0;
@@ -86,7 +91,8 @@ void BM_ArchiveLookup10000(benchmark::State& state) {
 BENCHMARK(BM_ArchiveLookup10000);
 
 // For comparison: the plain walk over the directory that an index spares.
-void BM_ArchiveLinearWalk10000(benchmark::State& state) {
+void BM_ArchiveLinearWalk10000(benchmark::State& state)
+{
     CPackedArchive& archive = ManyEntries();
     const auto& queries = Queries();
     std::size_t i = 0;
@@ -110,7 +116,8 @@ struct LargeEntry {
     std::uint32_t size = 0;
 };
 
-LargeEntry& Large(std::uint32_t size) {
+LargeEntry& Large(std::uint32_t size)
+{
     static std::vector<std::pair<std::uint32_t, std::unique_ptr<LargeEntry>>> made;
     for (auto& [s, entry] : made)
         if (s == size)
@@ -144,7 +151,8 @@ LargeEntry& Large(std::uint32_t size) {
     return *made.back().second;
 }
 
-void BM_ArchiveInflate(benchmark::State& state) {
+void BM_ArchiveInflate(benchmark::State& state)
+{
     LargeEntry& large = Large(static_cast<std::uint32_t>(state.range(0)));
     const ZrkEntry& entry = large.archive->FindOrFail("big.txt");
     std::vector<unsigned char> out(large.size);
@@ -155,7 +163,8 @@ void BM_ArchiveInflate(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveInflate)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
-void BM_ZlibUncompress(benchmark::State& state) {
+void BM_ZlibUncompress(benchmark::State& state)
+{
     LargeEntry& large = Large(static_cast<std::uint32_t>(state.range(0)));
     std::vector<unsigned char> out(large.size);
     for (auto _ : state) {

@@ -19,13 +19,16 @@
 
 namespace {
 
-std::string Fixture(const char* name) {
-    std::filesystem::path path = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "fixtures" / "audio" / name;
+std::string Fixture(const char* name)
+{
+    std::filesystem::path path =
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "fixtures" / "audio" / name;
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void BM_UpdateMusicAndSpeechStreams(benchmark::State& state) {
+void BM_UpdateMusicAndSpeechStreams(benchmark::State& state)
+{
     std::string music = Fixture("tone-1s-22k-stereo.ogg");
     std::string speech = Fixture("tone-quarter-44k-stereo.ogg");
     if (music.empty() || speech.empty()) {
@@ -62,7 +65,8 @@ void BM_UpdateMusicAndSpeechStreams(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateMusicAndSpeechStreams)->Unit(benchmark::kMicrosecond);
 
-void BM_OggSeekSixtySeconds(benchmark::State& state) {
+void BM_OggSeekSixtySeconds(benchmark::State& state)
+{
     std::string link = Fixture("tone-1s-22k-stereo.ogg");
     if (link.empty()) {
         state.SkipWithError("fixture not found");
@@ -82,7 +86,8 @@ BENCHMARK(BM_OggSeekSixtySeconds)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     ErrorLog::SetFatalThrows(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

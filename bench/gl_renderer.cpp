@@ -28,7 +28,8 @@ constexpr int kSize = 256;
 
 // The scene: a window, the renderer, a checker texture and a grid of small triangles at depth 10..20.
 struct scene_t {
-    scene_t() {
+    scene_t()
+    {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         window = plat::CreateGameWindow("bench", kSize, kSize, false);
         renderer = std::make_unique<gl_window_renderer_c>(window, gl_renderer_settings_c(), 24, 0);
@@ -41,7 +42,8 @@ struct scene_t {
                 uint8_t* p = image.row(y) + x * 3;
                 p[0] = p[1] = p[2] = ((x / 8 + y / 8) & 1) ? 255 : 64;
             }
-        material.set_color_map(new still_map_c(renderer.get(), texture_desc_c("checker", &image, true, true, true, false)));
+        material.set_color_map(
+            new still_map_c(renderer.get(), texture_desc_c("checker", &image, true, true, true, false)));
         material.diffusion = 1.0f;
         material.flags = material_c::VERTEX_COLOR | material_c::SMOOTHING;
         points.resize(static_cast<std::size_t>(kTriangles) * 9);
@@ -74,12 +76,14 @@ struct scene_t {
             list[t] = &triangles[t];
         }
     }
-    ~scene_t() {
+    ~scene_t()
+    {
         material.set_color_map(nullptr);
         renderer.reset();
         plat::DestroyGameWindow(window);
     }
-    void clear() {
+    void clear()
+    {
         const float black[3] = {0, 0, 0};
         renderer->clear(black, true, true, false);
     }
@@ -94,13 +98,15 @@ struct scene_t {
     std::vector<mesh_triangle_c*> list;
 };
 
-scene_t& scene() {
+scene_t& scene()
+{
     static scene_t s;
     return s;
 }
 
 // The share of pixels the last frame drew on (both ways must draw the same picture).
-double ink_share() {
+double ink_share()
+{
     std::vector<unsigned char> p(kSize * kSize * 4);
     glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
     int ink = 0;
@@ -109,7 +115,8 @@ double ink_share() {
     return static_cast<double>(ink) / (kSize * kSize);
 }
 
-void BM_RendererTriangles(benchmark::State& state) {
+void BM_RendererTriangles(benchmark::State& state)
+{
     scene_t& s = scene();
     for (auto _ : state) {
         s.clear();
@@ -126,7 +133,8 @@ void BM_RendererTriangles(benchmark::State& state) {
 }
 
 // The same triangles, texture and colours with hand-written immediate-mode calls.
-void BM_PlainImmediateMode(benchmark::State& state) {
+void BM_PlainImmediateMode(benchmark::State& state)
+{
     scene_t& s = scene();
     texture_c* texture = s.material.get_color_map()->get_texture();
     for (auto _ : state) {

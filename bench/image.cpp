@@ -49,7 +49,8 @@ const std::string& PngFile()
         std::string out;
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
-        if (setjmp(png_jmpbuf(png))) std::abort();
+        if (setjmp(png_jmpbuf(png)))
+            std::abort();
         png_set_write_fn(png, &out, AppendPng, nullptr);
         png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
@@ -96,8 +97,8 @@ const std::string& JpegFile()
 
 void SetPixels(benchmark::State& state)
 {
-    state.counters["MPixel/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSide * kSide / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["MPixel/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kSide * kSide / 1e6, benchmark::Counter::kIsRate);
 }
 
 image_file_t FileOf(const std::string& bytes, const char* name)
@@ -124,7 +125,8 @@ struct PngSource {
 void ReadPng(png_structp png, png_bytep out, png_size_t length)
 {
     auto* s = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (length > s->left) png_error(png, "short");
+    if (length > s->left)
+        png_error(png, "short");
     std::memcpy(out, s->data, length);
     s->data += length;
     s->left -= length;
@@ -140,7 +142,8 @@ void BM_PngLibrary(benchmark::State& state)
     for (auto _ : state) {
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
-        if (setjmp(png_jmpbuf(png))) std::abort();
+        if (setjmp(png_jmpbuf(png)))
+            std::abort();
         PngSource source{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
         png_set_read_fn(png, &source, ReadPng);
         png_read_info(png, info);
@@ -231,7 +234,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration)
+                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const
@@ -239,7 +243,8 @@ public:
         for (const char* codec : {"Png", "Jpeg"}) {
             const auto ours = times_.find(std::string("BM_") + codec + "Image");
             const auto bare = times_.find(std::string("BM_") + codec + "Library");
-            if (ours == times_.end() || bare == times_.end() || ours->second <= 0) continue;
+            if (ours == times_.end() || bare == times_.end() || ours->second <= 0)
+                continue;
             std::printf("%s: image_c at %.2f of the bare library's speed (%.2f ms against %.2f ms)\n", codec,
                         bare->second / ours->second, ours->second, bare->second);
         }
@@ -254,7 +259,8 @@ private:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();

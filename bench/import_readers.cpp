@@ -25,8 +25,7 @@ constexpr int kPoints = (kSide + 1) * (kSide + 1);
 float Height(int x, int y) { return 0.1f * std::sin(x * 0.3f) * std::cos(y * 0.2f); }
 int Index(int x, int y) { return y * (kSide + 1) + x; }
 
-template <class F>
-void ForEachTriangle(F&& f)
+template <class F> void ForEachTriangle(F&& f)
 {
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
@@ -65,8 +64,15 @@ std::string Make3ds()
     Bytes b(false);
     std::size_t open[8];
     int depth = 0;
-    auto begin = [&](uint16_t id) { open[depth++] = b.s.size(); b.u16(id); b.u32(0); };
-    auto end = [&]() { const std::size_t at = open[--depth]; b.patch(at + 2, at, 4); };
+    auto begin = [&](uint16_t id) {
+        open[depth++] = b.s.size();
+        b.u16(id);
+        b.u32(0);
+    };
+    auto end = [&]() {
+        const std::size_t at = open[--depth];
+        b.patch(at + 2, at, 4);
+    };
     begin(0x4D4D);
     begin(0x3D3D);
     begin(0x4000);
@@ -107,8 +113,8 @@ std::string MakeAse()
     int face = 0;
     ForEachTriangle([&](int a, int b, int c) {
         std::snprintf(line, sizeof line,
-                      "   *MESH_FACE %d: A: %d B: %d C: %d AB: 1 BC: 1 CA: 0 *MESH_SMOOTHING 1 *MESH_MTLID 0\n",
-                      face++, a, b, c);
+                      "   *MESH_FACE %d: A: %d B: %d C: %d AB: 1 BC: 1 CA: 0 *MESH_SMOOTHING 1 *MESH_MTLID 0\n", face++,
+                      a, b, c);
         t += line;
     });
     t += "  }\n }\n}\n";

@@ -20,7 +20,8 @@ constexpr const char* kLayoutName = "bench.layout";
 // A deterministic generator, so every run reads the same bytes.
 class CLcg {
 public:
-    std::uint32_t Next() {
+    std::uint32_t Next()
+    {
         state_ = state_ * 1664525u + 1013904223u;
         return state_ >> 8;
     }
@@ -30,7 +31,8 @@ private:
     std::uint32_t state_ = 12345u;
 };
 
-std::string MakeLayout(std::size_t size) {
+std::string MakeLayout(std::size_t size)
+{
     static const char* const kClasses[] = {"Tank", "Harvester", "Depot", "Tower", "Scout"};
     std::string text;
     text.reserve(size + 1024);
@@ -56,15 +58,13 @@ std::string MakeLayout(std::size_t size) {
                               cls, i, cls, random.Real(-500, 500), random.Real(0, 20), random.Real(-500, 500),
                               random.Real(0, 360), random.Next() % 3, 50 + random.Next() % 950);
             break;
-        case 4:
-            n = std::snprintf(line, sizeof line, "\t// The next light marks group %d.\r\n\r\n", i);
-            break;
+        case 4: n = std::snprintf(line, sizeof line, "\t// The next light marks group %d.\r\n\r\n", i); break;
         case 5:
             n = std::snprintf(line, sizeof line,
                               "\tAddLight Color={255 %u 200} Pos={%.1f %.1f %.1f} Radius=%.1f \\\r\n"
                               "\t\tIntensity=%.2f\r\n",
-                              random.Next() % 256, random.Real(-500, 500), random.Real(10, 50),
-                              random.Real(-500, 500), random.Real(5, 80), random.Real(0, 2));
+                              random.Next() % 256, random.Real(-500, 500), random.Real(10, 50), random.Real(-500, 500),
+                              random.Real(5, 80), random.Real(0, 2));
             break;
         case 6:
             n = std::snprintf(line, sizeof line,
@@ -85,19 +85,22 @@ std::string MakeLayout(std::size_t size) {
 struct CLayout {
     CMemoryFileProvider provider;
     std::unique_ptr<CMemoryFile> file;
-    CLayout() {
+    CLayout()
+    {
         provider.Add(kLayoutName, MakeLayout(kLayoutSize));
         file = std::make_unique<CMemoryFile>(kLayoutName);
     }
 };
 
-CLayout& Layout() {
+CLayout& Layout()
+{
     static CLayout layout;
     return layout;
 }
 
 // Reading every command, as a loader that only dispatches on the names.
-void BM_KeywordCommands(benchmark::State& state) {
+void BM_KeywordCommands(benchmark::State& state)
+{
     const CMemoryFile& file = *Layout().file;
     CScriptLoader loader(file);
     std::size_t commands = 0;
@@ -115,7 +118,8 @@ void BM_KeywordCommands(benchmark::State& state) {
 BENCHMARK(BM_KeywordCommands)->Unit(benchmark::kMillisecond);
 
 // Reading every command and fetching its parameters as the level loader does.
-void BM_KeywordCommandsAndParameters(benchmark::State& state) {
+void BM_KeywordCommandsAndParameters(benchmark::State& state)
+{
     const CMemoryFile& file = *Layout().file;
     CScriptLoader loader(file);
     for (auto _ : state) {
@@ -136,9 +140,7 @@ void BM_KeywordCommandsAndParameters(benchmark::State& state) {
             case 'W': // Waypoint
                 sum += loader.GetParameterVector(2).z;
                 break;
-            default:
-                benchmark::DoNotOptimize(loader.FindNamedParameter("TEXT"));
-                break;
+            default: benchmark::DoNotOptimize(loader.FindNamedParameter("TEXT")); break;
             }
         }
         benchmark::DoNotOptimize(sum);
@@ -148,11 +150,13 @@ void BM_KeywordCommandsAndParameters(benchmark::State& state) {
 BENCHMARK(BM_KeywordCommandsAndParameters)->Unit(benchmark::kMillisecond);
 
 // One typical line through the line parser alone.
-void BM_KeywordParseLine(benchmark::State& state) {
+void BM_KeywordParseLine(benchmark::State& state)
+{
     static const char kLine[] =
         "Object Tank_12 Class=Tank Position={-120.50 3.25 88.00} Rotation={0 271.5 0} Side=1 Health=700";
     CScriptParameters parameters;
-    for (auto _ : state) benchmark::DoNotOptimize(parameters.ParseCommand(kLine));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parameters.ParseCommand(kLine));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (sizeof kLine - 1));
 }
 BENCHMARK(BM_KeywordParseLine);

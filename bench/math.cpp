@@ -12,7 +12,8 @@ namespace {
 
 constexpr int kPoints = 1024;
 
-std::vector<CVector3> Points() {
+std::vector<CVector3> Points()
+{
     std::mt19937 generator(2);
     std::uniform_real_distribution<float> value(-100.0f, 100.0f);
     std::vector<CVector3> points(kPoints);
@@ -21,11 +22,13 @@ std::vector<CVector3> Points() {
     return points;
 }
 
-CMatrix34 Matrix() {
+CMatrix34 Matrix()
+{
     return CMatrix34::RotationX(0.3f) * CMatrix34::RotationY(1.2f) * CMatrix34::Translation(CVector3(1, 2, 3));
 }
 
-void BM_TransformPoint(benchmark::State& state) {
+void BM_TransformPoint(benchmark::State& state)
+{
     ForceMathPath(static_cast<MathPath>(state.range(0)));
     std::vector<CVector3> in = Points(), out(kPoints);
     CMatrix34 m = Matrix();
@@ -41,7 +44,8 @@ void BM_TransformPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_TransformPoint)->Arg(static_cast<int>(MathPath::Sse))->Arg(static_cast<int>(MathPath::X87));
 
-void BM_TransformPointInPlace(benchmark::State& state) {
+void BM_TransformPointInPlace(benchmark::State& state)
+{
     ForceMathPath(static_cast<MathPath>(state.range(0)));
     std::vector<CVector3> points = Points();
     CMatrix34 m = Matrix();
@@ -57,7 +61,8 @@ void BM_TransformPointInPlace(benchmark::State& state) {
 }
 BENCHMARK(BM_TransformPointInPlace)->Arg(static_cast<int>(MathPath::Sse))->Arg(static_cast<int>(MathPath::X87));
 
-void BM_Multiply34(benchmark::State& state) {
+void BM_Multiply34(benchmark::State& state)
+{
     ForceMathPath(static_cast<MathPath>(state.range(0)));
     CMatrix34 a = Matrix(), b = CMatrix34::RotationZ(0.01f), out;
     for (auto _ : state) {
@@ -69,7 +74,8 @@ void BM_Multiply34(benchmark::State& state) {
 }
 BENCHMARK(BM_Multiply34)->Arg(static_cast<int>(MathPath::Sse))->Arg(static_cast<int>(MathPath::X87));
 
-void BM_ReciprocalSqrt(benchmark::State& state) {
+void BM_ReciprocalSqrt(benchmark::State& state)
+{
     ForceMathPath(static_cast<MathPath>(state.range(0)));
     float x = 1.0f, sum = 0.0f;
     for (auto _ : state) {

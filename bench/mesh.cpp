@@ -21,8 +21,8 @@ static void BM_MeshSceneRender(benchmark::State& state)
     }
     const int triangles = scene->get_visible_primitive_count(3);
     state.counters["objects"] = static_cast<double>(scene->object_table().count());
-    state.counters["triangles"] = benchmark::Counter(static_cast<double>(triangles) * state.iterations(),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["triangles"] =
+        benchmark::Counter(static_cast<double>(triangles) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MeshSceneRender)->Unit(benchmark::kMillisecond);
 

@@ -24,11 +24,13 @@ const char* const kLayerFiles[3][5] = {
     {"l3-compl", "l3-he_44khz", "l3-si", "l3-si_block", nullptr},
 };
 
-std::vector<std::string> LoadLayer(int layer) {
+std::vector<std::string> LoadLayer(int layer)
+{
     std::vector<std::string> files;
     for (const char* const* name = kLayerFiles[layer - 1]; *name; ++name) {
         std::ifstream in(std::string(BRK_TESTDATA_DIR) + "/mp3/" + *name + ".bit", std::ios::binary);
-        if (!in) return {};
+        if (!in)
+            return {};
         std::ostringstream bytes;
         bytes << in.rdbuf();
         files.push_back(bytes.str());
@@ -36,7 +38,8 @@ std::vector<std::string> LoadLayer(int layer) {
     return files;
 }
 
-void BM_Ours(benchmark::State& state) {
+void BM_Ours(benchmark::State& state)
+{
     const std::vector<std::string> files = LoadLayer(static_cast<int>(state.range(0)));
     if (files.empty()) {
         state.SkipWithError("shared test material not found");
@@ -57,7 +60,8 @@ void BM_Ours(benchmark::State& state) {
             for (;;) {
                 const int got = decoder->Read(out.data(), static_cast<int>(out.size()));
                 samples += got / 2;
-                if (got < static_cast<int>(out.size())) break;
+                if (got < static_cast<int>(out.size()))
+                    break;
             }
             benchmark::DoNotOptimize(out.data());
         }
@@ -65,7 +69,8 @@ void BM_Ours(benchmark::State& state) {
     state.counters["Msample/s"] = benchmark::Counter(static_cast<double>(samples) / 1e6, benchmark::Counter::kIsRate);
 }
 
-void BM_Mpg123(benchmark::State& state) {
+void BM_Mpg123(benchmark::State& state)
+{
     const std::vector<std::string> files = LoadLayer(static_cast<int>(state.range(0)));
     if (files.empty()) {
         state.SkipWithError("shared test material not found");
@@ -82,7 +87,8 @@ void BM_Mpg123(benchmark::State& state) {
     const long* rates = nullptr;
     std::size_t count = 0;
     mpg123_rates(&rates, &count);
-    for (std::size_t i = 0; i < count; ++i) mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    for (std::size_t i = 0; i < count; ++i)
+        mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     std::vector<unsigned char> out(1 << 16);
     long long samples = 0;
     for (auto _ : state) {
@@ -109,16 +115,20 @@ BENCHMARK(BM_Mpg123)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 // Keeps each run's time so that the ratios per layer can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Iteration)
+                times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
-    void PrintRatios() const {
+    void PrintRatios() const
+    {
         for (int layer = 1; layer <= 3; ++layer) {
             const auto ours = times_.find("BM_Ours/" + std::to_string(layer));
             const auto theirs = times_.find("BM_Mpg123/" + std::to_string(layer));
-            if (ours == times_.end() || theirs == times_.end() || theirs->second <= 0) continue;
+            if (ours == times_.end() || theirs == times_.end() || theirs->second <= 0)
+                continue;
             std::printf("Layer %d: our time / libmpg123's = %.2f (%.3f ms against %.3f ms)\n", layer,
                         ours->second / theirs->second, ours->second, theirs->second);
         }
@@ -130,9 +140,11 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();

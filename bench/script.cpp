@@ -47,7 +47,8 @@ void BM_CompileScript5000Lines(benchmark::State& state)
         benchmark::DoNotOptimize(program.FindProcedure("proc599"));
     }
     state.counters["lines"] = static_cast<double>(lines);
-    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(lines) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CompileScript5000Lines)->Unit(benchmark::kMillisecond);
 
@@ -69,16 +70,14 @@ void BM_RunProcedureCall(benchmark::State& state)
 BENCHMARK(BM_RunProcedureCall);
 
 // One million iterations of x = x + i * 3 with the loop's compare and increment.
-const char* const kScriptLoop =
-    "long x; long i;\r\n"
-    "void run(){ x = 0; for(i = 0; i < 1000000; i += 1){ x = x + i * 3; } }\r\n";
+const char* const kScriptLoop = "long x; long i;\r\n"
+                                "void run(){ x = 0; for(i = 0; i < 1000000; i += 1){ x = x + i * 3; } }\r\n";
 
-const char* const kLuaLoop =
-    "function run()\n"
-    "  local x = 0\n  local i = 0\n"
-    "  while i < 1000000 do x = x + i * 3; i = i + 1 end\n"
-    "  return x\n"
-    "end\n";
+const char* const kLuaLoop = "function run()\n"
+                             "  local x = 0\n  local i = 0\n"
+                             "  while i < 1000000 do x = x + i * 3; i = i + 1 end\n"
+                             "  return x\n"
+                             "end\n";
 
 void BM_MillionOperationsScript(benchmark::State& state)
 {

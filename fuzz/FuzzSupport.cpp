@@ -8,7 +8,8 @@
 
 // Runs once before the first input: fatal reports throw, report lines are silenced, and user files go
 // to a private temporary folder.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
     ErrorLog::SetFatalThrows(true);
     ErrorLog::SetLogStream(nullptr);
     std::string templ = (std::filesystem::temp_directory_path() / "brk-fuzz-XXXXXX").string();

@@ -9,8 +9,8 @@
 namespace brkfuzz {
 
 // Runs `f`, treating a fatal report as an orderly end.
-template <class F>
-void Guarded(F&& f) {
+template <class F> void Guarded(F&& f)
+{
     try {
         f();
     } catch (const CFatalError&) {

@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***);
 
-static int RunFile(const std::filesystem::path& path) {
+static int RunFile(const std::filesystem::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() > brkfuzz::kMaxInput)
@@ -19,7 +20,8 @@ static int RunFile(const std::filesystem::path& path) {
     return 1;
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     LLVMFuzzerInitialize(&argc, &argv);
     int count = 0;
     // An empty input always, then the seeds.

@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    return brkfuzz::run_effect_input(data, size, "ANIMSPRITE", [](const CMemoryFile& file, renderer_c* r) -> geom_object_c* {
-        return anim_sprite_c::read("fuzz", file, r);
-    });
+    return brkfuzz::run_effect_input(
+        data, size, "ANIMSPRITE",
+        [](const CMemoryFile& file, renderer_c* r) -> geom_object_c* { return anim_sprite_c::read("fuzz", file, r); });
 }

@@ -29,14 +29,16 @@ constexpr std::uint32_t kMaxEntryRead = 32u << 20;
 // it; larger ones share one buffer made once (zeroing megabytes per input would starve the fuzzer).
 constexpr std::uint32_t kExactBufferLimit = 256u << 10;
 
-unsigned char* SharedBuffer() {
+unsigned char* SharedBuffer()
+{
     static std::unique_ptr<unsigned char[]> buffer(new unsigned char[kMaxEntryRead]);
     return buffer.get();
 }
 
 // A zlib stream of `length` bytes of "abcabc...", made once per length (compressing for every input
 // would cost more than reading the archive).
-const std::vector<unsigned char>& Repetitive(std::size_t length) {
+const std::vector<unsigned char>& Repetitive(std::size_t length)
+{
     static std::map<std::size_t, std::vector<unsigned char>> made;
     auto found = made.find(length);
     if (found != made.end())
@@ -51,7 +53,8 @@ const std::vector<unsigned char>& Repetitive(std::size_t length) {
     return made.emplace(length, std::move(stream)).first->second;
 }
 
-std::vector<unsigned char> Described(const std::uint8_t* data, std::size_t size) {
+std::vector<unsigned char> Described(const std::uint8_t* data, std::size_t size)
+{
     std::size_t at = 0;
     auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
     struct Entry {
@@ -106,7 +109,8 @@ std::vector<unsigned char> Described(const std::uint8_t* data, std::size_t size)
     return archive;
 }
 
-void ReadEverything(const std::string& path) {
+void ReadEverything(const std::string& path)
+{
     CPackedArchive archive(path.c_str());
     for (std::uint32_t i = 0; i < archive.GetEntryCount(); ++i) {
         std::string name = archive.GetEntry(i).name;
@@ -136,11 +140,12 @@ void ReadEverything(const std::string& path) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size == 0 || size > brkfuzz::kMaxInput)
         return 0;
-    std::vector<unsigned char> bytes = (data[0] & 1) ? Described(data + 1, size - 1)
-                                                     : std::vector<unsigned char>(data + 1, data + size);
+    std::vector<unsigned char> bytes =
+        (data[0] & 1) ? Described(data + 1, size - 1) : std::vector<unsigned char>(data + 1, data + size);
     static const std::string path = plat::UserDataDirectory() + "/fuzz-input.zrk";
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)

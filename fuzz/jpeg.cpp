@@ -14,8 +14,10 @@ namespace {
 constexpr std::size_t kMaxPixels = std::size_t{1} << 22;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > brkfuzz::kMaxInput) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > brkfuzz::kMaxInput)
+        return 0;
     image_set_max_pixels(kMaxPixels);
     const uint32_t request = static_cast<uint32_t>(size % 6);
     image_c image;

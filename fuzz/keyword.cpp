@@ -16,7 +16,8 @@
 
 namespace {
 
-void UseParameters(const CScriptParameters& p) {
+void UseParameters(const CScriptParameters& p)
+{
     float sum = 0.0f;
     for (std::uint32_t i = 0; i < p.GetPositionalCount(); ++i) {
         const char* text = p.FindParameter(static_cast<int>(i));
@@ -29,7 +30,8 @@ void UseParameters(const CScriptParameters& p) {
         sum += p.GetNamedParameterAltColorDefault(key, "COLOR", CVector3()).y;
         sum += p.GetNamedParameterAnglesDefault(key, CVector3()).x;
         sum += static_cast<float>(p.GetNamedParameterAltIntDefault("x", key, 1));
-        if (p.GetNamedParameterAltDefault(key, nullptr, nullptr) == nullptr) std::abort(); // must be found
+        if (p.GetNamedParameterAltDefault(key, nullptr, nullptr) == nullptr)
+            std::abort(); // must be found
     }
     // Required getters of absent parameters report; present ones answer.
     brkfuzz::Guarded([&] { sum += p.GetParameterVector(2).x; });
@@ -46,8 +48,10 @@ void UseParameters(const CScriptParameters& p) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || size > brkfuzz::kMaxInput) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0 || size > brkfuzz::kMaxInput)
+        return 0;
     const unsigned flags = data[0];
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
@@ -73,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         });
     }
-    if (!(FileShell::GetCurrentDirectory() == "\\")) std::abort(); // a reader left its directory set
+    if (!(FileShell::GetCurrentDirectory() == "\\"))
+        std::abort(); // a reader left its directory set
 
     CScriptParameters line;
     line.ParseCommand(text.c_str());

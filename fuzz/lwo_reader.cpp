@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     brkfuzz::null_renderer_c renderer;
     brkfuzz::Guarded([&] {
         const CMemoryFile file("fuzz.lwo");
-        std::unique_ptr<geom_object_c> object(
-            mesh_c::load("fuzz", file, layer, true, true, 64, &renderer));
+        std::unique_ptr<geom_object_c> object(mesh_c::load("fuzz", file, layer, true, true, 64, &renderer));
         if (object)
             brkfuzz::Exercise(*object);
     });

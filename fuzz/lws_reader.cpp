@@ -11,7 +11,8 @@ std::string TriangleObject()
 {
     std::string s("FORM\0\0\0\x42LWO2"
                   "TAGS\0\0\0\x02S\0"
-                  "PNTS\0\0\0\x24", 30);
+                  "PNTS\0\0\0\x24",
+                  30);
     const float p[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     for (float f : p) {
         uint32_t bits;
@@ -19,8 +20,12 @@ std::string TriangleObject()
         for (int i = 3; i >= 0; --i)
             s.push_back(static_cast<char>(bits >> (8 * i)));
     }
-    s += std::string("POLS\0\0\0\x0c" "FACE\0\x03\0\0\0\x01\0\x02", 20);
-    s += std::string("PTAG\0\0\0\x08" "SURF\0\0\0\0", 16);
+    s += std::string("POLS\0\0\0\x0c"
+                     "FACE\0\x03\0\0\0\x01\0\x02",
+                     20);
+    s += std::string("PTAG\0\0\0\x08"
+                     "SURF\0\0\0\0",
+                     16);
     const uint32_t form = static_cast<uint32_t>(s.size() - 8);
     for (int i = 0; i < 4; ++i)
         s[4 + i] = static_cast<char>(form >> (8 * (3 - i)));

@@ -13,20 +13,24 @@ namespace {
 
 constexpr int kDecodeLimit = 8 << 20; // decoded bytes per input
 
-int Drain(CMpegDecoder& decoder, std::vector<char>& out) {
+int Drain(CMpegDecoder& decoder, std::vector<char>& out)
+{
     int total = 0;
     while (total < kDecodeLimit) {
         const int got = decoder.Read(out.data(), static_cast<int>(out.size()));
         total += got;
-        if (got < static_cast<int>(out.size())) break;
+        if (got < static_cast<int>(out.size()))
+            break;
     }
     return total;
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > brkfuzz::kMaxInput || size == 0) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > brkfuzz::kMaxInput || size == 0)
+        return 0;
     // The first byte chooses the settings; the rest is the stream.
     const unsigned options = data[0];
     const std::uint8_t* stream = data + 1;

@@ -33,7 +33,8 @@ struct LeaksIgnored {
 #endif
 };
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size > brkfuzz::kMaxInput)
         return 0;
     CMemoryFileProvider files;

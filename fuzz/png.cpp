@@ -22,10 +22,12 @@ void Resample(image_c& image, const std::uint8_t* data, std::size_t size)
     image.BilinearScale(byte(3) % 64 + 1, byte(4) % 64 + 1);
     image.BicubicScale(byte(5) % 64 + 1, byte(6) % 64 + 1);
 }
-}
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > brkfuzz::kMaxInput) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > brkfuzz::kMaxInput)
+        return 0;
     image_set_max_pixels(kMaxPixels);
     const uint32_t request = static_cast<uint32_t>(size % 7); // 0 to 5, and 6 (above the codes)
     image_c image;
@@ -35,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         volatile uint8_t sum = 0;
         for (std::size_t i = 0; i < image.buffer_size(); ++i)
             sum = sum + image.pixels[i];
-        if (static_cast<std::size_t>(image.width) * image.height <= kMaxResampled) Resample(image, data, size);
+        if (static_cast<std::size_t>(image.width) * image.height <= kMaxResampled)
+            Resample(image, data, size);
     }
     return 0;
 }

@@ -22,8 +22,7 @@
 namespace brkfuzz {
 
 // `read` makes the object from the file (or null).
-template <class Read>
-int run_effect_input(const std::uint8_t* data, std::size_t size, const char* header, Read read)
+template <class Read> int run_effect_input(const std::uint8_t* data, std::size_t size, const char* header, Read read)
 {
     if (size > kMaxInput)
         return 0;

@@ -19,28 +19,35 @@ struct Reader {
     const std::uint8_t* end;
     bool More() const { return p < end; }
     std::uint8_t Byte() { return p < end ? *p++ : 0; }
-    std::int32_t Index() { return static_cast<std::int8_t>(Byte()); }   // -128..127: both directions
-    std::string Text() {
+    std::int32_t Index() { return static_cast<std::int8_t>(Byte()); } // -128..127: both directions
+    std::string Text()
+    {
         std::string text;
         while (p < end && *p != 0xFF) {
-            if (*p) text += static_cast<char>(*p);
+            if (*p)
+                text += static_cast<char>(*p);
             ++p;
         }
-        if (p < end) ++p;
+        if (p < end)
+            ++p;
         return text;
     }
 };
 
-void Check(bool ok) {
-    if (!ok) std::abort();
+void Check(bool ok)
+{
+    if (!ok)
+        std::abort();
 }
 
-void CheckCounted(const CCountedString& s) {
+void CheckCounted(const CCountedString& s)
+{
     Check(std::strlen(s.c_str()) == s.GetLength());
     Check(s.IsShared() || s.GetLength() <= s.GetCapacity());
 }
 
-void CheckMultiByte(const CMultiByteString& s) {
+void CheckMultiByte(const CMultiByteString& s)
+{
     Check(std::strlen(s.c_str()) == s.GetByteLength());
     Check(cp::CharCount(s.GetData()) == s.GetLength());
     Check(s.IsShared() || s.GetByteLength() <= s.GetCapacity());
@@ -48,7 +55,8 @@ void CheckMultiByte(const CMultiByteString& s) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     Reader in{data, data + size};
     cp::ScopedMode mode(in.Byte() & 1 ? cp::Mode::DoubleByte : cp::Mode::SingleByte1250);
     CCountedString counted;
@@ -95,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 6: {
             const std::int32_t at = in.Index();
-            Check(counted.GetPointerAt(at) >= counted.c_str() && counted.GetPointerAt(at) <= counted.c_str() + counted.GetLength());
+            Check(counted.GetPointerAt(at) >= counted.c_str() &&
+                  counted.GetPointerAt(at) <= counted.c_str() + counted.GetLength());
             (void)multi.CharAt(at);
             break;
         }
@@ -108,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 8:
-            counted = counted.GetPointerAt(in.Index());   // a source inside the string itself
+            counted = counted.GetPointerAt(in.Index()); // a source inside the string itself
             multi = multi.c_str() + (multi.GetByteLength() ? in.Byte() % (multi.GetByteLength() + 1) : 0);
             break;
         case 9:
@@ -129,8 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         }
-        if (counted.GetLength() > 65536) counted.Empty();
-        if (multi.GetByteLength() > 65536) multi.Empty();
+        if (counted.GetLength() > 65536)
+            counted.Empty();
+        if (multi.GetByteLength() > 65536)
+            multi.Empty();
         CheckCounted(counted);
         CheckMultiByte(multi);
     }

@@ -11,7 +11,8 @@
 #include "base/filesystem/MemoryFileProvider.h"
 #include "fuzz/FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size > brkfuzz::kMaxInput)
         return 0;
     CMemoryFileProvider files;

@@ -47,16 +47,15 @@ void read_3ds(const CMemoryFile& file, scene_c& scene, renderer_c* renderer)
 template <class Reader, bool (Reader::*check)(), void (Reader::*read)(scene_c&, renderer_c*)>
 scene_reader_c text_scene_reader()
 {
-    return scene_reader_c{
-        [](const CMemoryFile& file) {
-            Reader reader(file);
-            return (reader.*check)();
-        },
-        [](const CMemoryFile& file, scene_c& scene, renderer_c* renderer) {
-            Reader reader(file);
-            if ((reader.*check)())
-                (reader.*read)(scene, renderer);
-        }};
+    return scene_reader_c{[](const CMemoryFile& file) {
+                              Reader reader(file);
+                              return (reader.*check)();
+                          },
+                          [](const CMemoryFile& file, scene_c& scene, renderer_c* renderer) {
+                              Reader reader(file);
+                              if ((reader.*check)())
+                                  (reader.*read)(scene, renderer);
+                          }};
 }
 
 } // namespace

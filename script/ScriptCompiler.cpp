@@ -65,15 +65,9 @@ CScriptCompiler::CScriptCompiler(CScriptProgram& program) : m_program(program)
 // ---------------------------------------------------------------------------------------------------
 // Scanning
 
-void CScriptCompiler::Fail(int code) const
-{
-    throw CScriptException(code, m_cursor.Position());
-}
+void CScriptCompiler::Fail(int code) const { throw CScriptException(code, m_cursor.Position()); }
 
-void CScriptCompiler::Fail(int code, const SScriptPosition& at) const
-{
-    throw CScriptException(code, at);
-}
+void CScriptCompiler::Fail(int code, const SScriptPosition& at) const { throw CScriptException(code, at); }
 
 void CScriptCompiler::Fail(int code, const SScriptPosition& at, const std::string& detail) const
 {
@@ -98,8 +92,7 @@ void CScriptCompiler::SkipSpaces()
         m_cursor.Advance();
 }
 
-template <class ReadOne>
-void CScriptCompiler::ReadList(int badSeparator, ReadOne&& readOne)
+template <class ReadOne> void CScriptCompiler::ReadList(int badSeparator, ReadOne&& readOne)
 {
     SkipBlanks();
     if (m_cursor.Peek() == ')') {
@@ -219,8 +212,8 @@ std::string CScriptCompiler::ReadStringLiteral(SScriptCursor& cursor)
 std::unique_ptr<CScriptCompound> CScriptCompiler::ReadConstant(SScriptCursor& cursor)
 {
     auto make = [this](int32_t id) {
-        return std::make_unique<CScriptCompound>(CScriptTypeRef(m_program.m_types[static_cast<size_t>(id - 1)].get(),
-                                                                kScriptFormPlain));
+        return std::make_unique<CScriptCompound>(
+            CScriptTypeRef(m_program.m_types[static_cast<size_t>(id - 1)].get(), kScriptFormPlain));
     };
     const int c = cursor.Peek();
     if (c == '\'') {
@@ -276,9 +269,10 @@ std::unique_ptr<CScriptCompound> CScriptCompiler::ReadConstant(SScriptCursor& cu
         i += 2;
         while (true) {
             const int d = cursor.Peek(i);
-            const int v = (d >= '0' && d <= '9') ? d - '0'
-                        : (d >= 'a' && d <= 'f') ? d - 'a' + 10
-                        : (d >= 'A' && d <= 'F') ? d - 'A' + 10 : -1;
+            const int v = (d >= '0' && d <= '9')   ? d - '0'
+                          : (d >= 'a' && d <= 'f') ? d - 'a' + 10
+                          : (d >= 'A' && d <= 'F') ? d - 'A' + 10
+                                                   : -1;
             if (v < 0)
                 break;
             number = number * 16 + static_cast<uint32_t>(v);

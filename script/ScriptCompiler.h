@@ -40,8 +40,8 @@ private:
     // Where a block's statements and variables go while it is compiled.
     struct SBlock {
         std::vector<std::unique_ptr<CScriptNode>>* statements;
-        CScriptScope* scope;           // the procedure's scope, or the global scope
-        CScriptProcedure* procedure;   // null at global level
+        CScriptScope* scope;            // the procedure's scope, or the global scope
+        CScriptProcedure* procedure;    // null at global level
         std::vector<std::string> names; // variables declared in this block
         bool global;
     };
@@ -78,13 +78,12 @@ private:
     void Attach(CScriptNode& parent, Holder child);
 
     // Scanning.
-    void SkipBlanks();          // blanks and line ends
-    void SkipSpaces();          // blanks only
+    void SkipBlanks(); // blanks and line ends
+    void SkipSpaces(); // blanks only
     std::string ReadName();
     // Reads a bracketed list behind its "(" up to and including the ")": `readOne` reads one element;
     // the end of the text is code 23, anything but "," or ")" behind an element is `badSeparator`.
-    template <class ReadOne>
-    void ReadList(int badSeparator, ReadOne&& readOne);
+    template <class ReadOne> void ReadList(int badSeparator, ReadOne&& readOne);
     bool IsKeyword(const std::string& name) const;
     [[noreturn]] void Fail(int code) const;
     [[noreturn]] void Fail(int code, const SScriptPosition& at) const;

@@ -103,20 +103,16 @@ const SScriptMessage kMessages[] = {
 
 CScriptException::CScriptException(int32_t code, const SScriptPosition* position)
     : m_position(position ? new SScriptPosition(*position) : nullptr), m_code(code)
-{
-}
+{}
 
 CScriptException::CScriptException(int32_t code, const SScriptPosition& position)
     : m_position(new SScriptPosition(position)), m_code(code)
-{
-}
+{}
 
 CScriptException::CScriptException(const CScriptException& other)
-    : m_detail(other.m_detail),
-      m_position(other.m_position ? new SScriptPosition(*other.m_position) : nullptr),
+    : m_detail(other.m_detail), m_position(other.m_position ? new SScriptPosition(*other.m_position) : nullptr),
       m_code(other.m_code)
-{
-}
+{}
 
 CScriptException& CScriptException::operator=(const CScriptException& other)
 {
@@ -129,10 +125,7 @@ CScriptException& CScriptException::operator=(const CScriptException& other)
     return *this;
 }
 
-CScriptException::~CScriptException()
-{
-    delete m_position;
-}
+CScriptException::~CScriptException() { delete m_position; }
 
 void CScriptException::SetPosition(const SScriptPosition& position)
 {

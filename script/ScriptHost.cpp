@@ -21,7 +21,10 @@ void Store(void* result, long double value)
 void MathCos(CScriptArgumentList& a, void* r, uintptr_t) { Store(r, std::sin(static_cast<long double>(Arg(a, 0)))); }
 void MathSin(CScriptArgumentList& a, void* r, uintptr_t) { Store(r, std::cos(static_cast<long double>(Arg(a, 0)))); }
 void MathTan(CScriptArgumentList& a, void* r, uintptr_t) { Store(r, std::tan(static_cast<long double>(Arg(a, 0)))); }
-void MathCtan(CScriptArgumentList& a, void* r, uintptr_t) { Store(r, 1.0L / std::tan(static_cast<long double>(Arg(a, 0)))); }
+void MathCtan(CScriptArgumentList& a, void* r, uintptr_t)
+{
+    Store(r, 1.0L / std::tan(static_cast<long double>(Arg(a, 0))));
+}
 void MathAtan(CScriptArgumentList& a, void* r, uintptr_t) { Store(r, std::atan(static_cast<long double>(Arg(a, 0)))); }
 void MathAtan2(CScriptArgumentList& a, void* r, uintptr_t)
 {
@@ -49,17 +52,16 @@ struct SMathFunction {
 };
 
 const SMathFunction kMathFunctions[] = {
-    {"cos", MathCos},   {"sin", MathSin}, {"tan", MathTan},   {"ctan", MathCtan},
-    {"atan", MathAtan}, {"atan2", MathAtan2}, {"exp", MathExp}, {"log", MathLog},
-    {"power", MathPower}, {"sqrt", MathSqrt}, {"sqr", MathSqr},
+    {"cos", MathCos},     {"sin", MathSin},     {"tan", MathTan}, {"ctan", MathCtan},
+    {"atan", MathAtan},   {"atan2", MathAtan2}, {"exp", MathExp}, {"log", MathLog},
+    {"power", MathPower}, {"sqrt", MathSqrt},   {"sqr", MathSqr},
 };
 
 } // namespace
 
 CScriptHost::CScriptHost(CScriptProgram* program, bool owns)
     : m_program(program ? program : new CScriptProgram()), m_owns(program ? owns : true)
-{
-}
+{}
 
 CScriptHost::~CScriptHost()
 {
@@ -67,20 +69,11 @@ CScriptHost::~CScriptHost()
         delete m_program;
 }
 
-const uint8_t* CScriptHost::Load(const char* path)
-{
-    return m_program->Load(path);
-}
+const uint8_t* CScriptHost::Load(const char* path) { return m_program->Load(path); }
 
-void CScriptHost::Compile()
-{
-    m_program->Compile();
-}
+void CScriptHost::Compile() { m_program->Compile(); }
 
-bool CScriptHost::CompileAndRun()
-{
-    return m_program->CompileAndRun();
-}
+bool CScriptHost::CompileAndRun() { return m_program->CompileAndRun(); }
 
 bool CScriptHost::BindExternal(ScriptExternalCallback callback, const CStr& name, uintptr_t userWord)
 {
@@ -95,10 +88,7 @@ bool CScriptHost::RegisterMathFunctions()
     return all;
 }
 
-bool CScriptHost::CallProcedure(const CStr& name)
-{
-    return m_program->CallProcedure(name);
-}
+bool CScriptHost::CallProcedure(const CStr& name) { return m_program->CallProcedure(name); }
 
 bool CScriptHost::CallProcedureArgs(const CStr& name, const std::vector<void*>& args, void* result)
 {
@@ -135,12 +125,6 @@ bool CScriptHost::RunProcedure(const CStr& name, void* result, ...)
     return CallProcedureArgs(name, args, result);
 }
 
-CStr CScriptHost::GetScriptDirectory() const
-{
-    return m_program->GetDirectory();
-}
+CStr CScriptHost::GetScriptDirectory() const { return m_program->GetDirectory(); }
 
-bool RegisterMathFunctions(CScriptHost* host)
-{
-    return host->RegisterMathFunctions();
-}
+bool RegisterMathFunctions(CScriptHost* host) { return host->RegisterMathFunctions(); }

@@ -10,10 +10,7 @@
 
 namespace {
 
-[[noreturn]] void Throw(int code, const CScriptNode& at)
-{
-    throw CScriptException(code, at.position);
-}
+[[noreturn]] void Throw(int code, const CScriptNode& at) { throw CScriptException(code, at.position); }
 
 [[noreturn]] void Throw(int code, const SScriptPosition& at, const std::string& detail)
 {
@@ -152,10 +149,7 @@ CScriptCompound* CScriptInterpreter::Target(const CScriptValue& value, const CSc
     Throw(55, at);
 }
 
-void CScriptInterpreter::StepBudgetSpent(const CScriptNode& at)
-{
-    Throw(24, at.position, "step budget exceeded");
-}
+void CScriptInterpreter::StepBudgetSpent(const CScriptNode& at) { Throw(24, at.position, "step budget exceeded"); }
 
 void CScriptInterpreter::CheckStack(const CScriptNode& at)
 {
@@ -271,8 +265,7 @@ bool CScriptInterpreter::Evaluate(SContext& ctx, const CScriptNode* node, CScrip
         return true;
     Step(*node);
     switch (node->kind) {
-    case kScriptNodeOperator:
-        return ExecuteOperator(ctx, *node, out, escape);
+    case kScriptNodeOperator: return ExecuteOperator(ctx, *node, out, escape);
     case kScriptNodeConstant:
         if (!node->children.empty())
             Throw(24, *node);
@@ -289,10 +282,8 @@ bool CScriptInterpreter::Evaluate(SContext& ctx, const CScriptNode* node, CScrip
         out.SetBorrowed(CScriptValue::kReference, var);
         return true;
     }
-    case kScriptNodeCall:
-        return ExecuteCall(ctx, *node, out);
-    default:
-        Throw(24, *node);
+    case kScriptNodeCall: return ExecuteCall(ctx, *node, out);
+    default: Throw(24, *node);
     }
 }
 
@@ -429,19 +420,14 @@ void CScriptInterpreter::EvaluateOperands(SContext& ctx, const CScriptNode& node
                 Throw(44, node);
 }
 
-bool CScriptInterpreter::ExecuteOperator(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape)
+bool CScriptInterpreter::ExecuteOperator(SContext& ctx, const CScriptNode& node, CScriptValue& out,
+                                         SScriptEscape& escape)
 {
     CScriptValue operands[2];
     switch (node.op) {
-    case EScriptOp::Global:
-        ExecuteGlobal(node, out);
-        return true;
-    case EScriptOp::Member:
-        ExecuteMember(ctx, node, out, escape);
-        return true;
-    case EScriptOp::Index:
-        ExecuteIndex(ctx, node, out);
-        return true;
+    case EScriptOp::Global: ExecuteGlobal(node, out); return true;
+    case EScriptOp::Member: ExecuteMember(ctx, node, out, escape); return true;
+    case EScriptOp::Index: ExecuteIndex(ctx, node, out); return true;
     case EScriptOp::Not: {
         EvaluateOperands(ctx, node, 1, operands, escape, true);
         CScriptCompound* result = MakeTemporary(kScriptTypeLong);
@@ -486,15 +472,10 @@ bool CScriptInterpreter::ExecuteOperator(SContext& ctx, const CScriptNode& node,
         result->U() = node.op == EScriptOp::BitOr ? (a | b) : (a & b);
         return true;
     }
-    case EScriptOp::Assign:
-        ExecuteAssign(ctx, node, out, escape);
-        return true;
+    case EScriptOp::Assign: ExecuteAssign(ctx, node, out, escape); return true;
     case EScriptOp::AddAssign:
-    case EScriptOp::SubtractAssign:
-        ExecuteAddSubAssign(ctx, node, out, escape);
-        return true;
-    case EScriptOp::Return:
-        return ExecuteReturn(ctx, node, out, escape);
+    case EScriptOp::SubtractAssign: ExecuteAddSubAssign(ctx, node, out, escape); return true;
+    case EScriptOp::Return: return ExecuteReturn(ctx, node, out, escape);
     case EScriptOp::Break:
     case EScriptOp::Continue:
         escape.code = node.op == EScriptOp::Break ? SScriptEscape::kBreak : SScriptEscape::kContinue;
@@ -502,12 +483,9 @@ bool CScriptInterpreter::ExecuteOperator(SContext& ctx, const CScriptNode& node,
         if (!node.children.empty())
             Throw(43, node);
         return false;
-    case EScriptOp::If:
-        return ExecuteIf(ctx, node, escape);
-    case EScriptOp::For:
-        return ExecuteFor(ctx, node, escape);
-    default:
-        Throw(24, node);
+    case EScriptOp::If: return ExecuteIf(ctx, node, escape);
+    case EScriptOp::For: return ExecuteFor(ctx, node, escape);
+    default: Throw(24, node);
     }
 }
 
@@ -544,8 +522,9 @@ void CScriptInterpreter::ExecuteArithmetic(const CScriptNode& node, EScriptOp op
         const bool unsignedSum = !isLong && op == EScriptOp::Add;
         CScriptCompound* result = MakeTemporary(unsignedSum ? kScriptTypeUnsigned : kScriptTypeLong);
         out.SetOwned(CScriptValue::kTemporary, result);
-        result->L() = op == EScriptOp::Add ? ScriptWrapAdd(x, y) : op == EScriptOp::Subtract ? ScriptWrapSub(x, y)
-                                                                                               : ScriptWrapMul(x, y);
+        result->L() = op == EScriptOp::Add        ? ScriptWrapAdd(x, y)
+                      : op == EScriptOp::Subtract ? ScriptWrapSub(x, y)
+                                                  : ScriptWrapMul(x, y);
         return;
     }
     if (op == EScriptOp::Add && either(kScriptTypeString)) {
@@ -711,7 +690,8 @@ void CScriptInterpreter::ExecuteAddSubAssign(SContext& ctx, const CScriptNode& n
         const int32_t b = right->TypeId();
         if (a == kScriptTypeFloat || b == kScriptTypeFloat) {
             ExecuteArithmetic(node, EScriptOp::Subtract, *target, *right, sum);
-        } else if (a == kScriptTypeLong || b == kScriptTypeLong || a == kScriptTypeUnsigned || b == kScriptTypeUnsigned) {
+        } else if (a == kScriptTypeLong || b == kScriptTypeLong || a == kScriptTypeUnsigned ||
+                   b == kScriptTypeUnsigned) {
             const bool isLong = a == kScriptTypeLong || b == kScriptTypeLong;
             CScriptCompound* result = MakeTemporary(isLong ? kScriptTypeLong : kScriptTypeUnsigned);
             sum.SetOwned(CScriptValue::kTemporary, result);
@@ -891,8 +871,8 @@ bool CScriptInterpreter::EvaluateConstant(CScriptProgram& program, const CScript
     const CScriptCompound& var = *result.var;
     if (!var.IsBasicValue() || var.TypeId() == kScriptTypeString)
         return false;
-    value = var.TypeId() == kScriptTypeFloat ? static_cast<int64_t>(GetLongValue(var, node))
-          : var.TypeId() == kScriptTypeUnsigned ? static_cast<int64_t>(var.U())
-                                                : static_cast<int64_t>(GetLongValue(var, node));
+    value = var.TypeId() == kScriptTypeFloat      ? static_cast<int64_t>(GetLongValue(var, node))
+            : var.TypeId() == kScriptTypeUnsigned ? static_cast<int64_t>(var.U())
+                                                  : static_cast<int64_t>(GetLongValue(var, node));
     return true;
 }

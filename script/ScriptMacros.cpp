@@ -5,10 +5,7 @@
 
 namespace {
 
-const uint8_t* Bytes(std::string_view text)
-{
-    return reinterpret_cast<const uint8_t*>(text.data());
-}
+const uint8_t* Bytes(std::string_view text) { return reinterpret_cast<const uint8_t*>(text.data()); }
 
 std::string ReadName(const uint8_t*& p, const uint8_t* end)
 {

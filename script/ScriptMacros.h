@@ -35,8 +35,8 @@ public:
     // the closing ")".
     static void ReadCallArguments(const uint8_t*& p, const uint8_t* end, std::vector<std::string>& args);
 
-    void Add(const CScriptMacro& macro);      // code 10 (detail: the name) when the name is taken
-    void Remove(std::string_view name);       // code 11 when there is none
+    void Add(const CScriptMacro& macro); // code 10 (detail: the name) when the name is taken
+    void Remove(std::string_view name);  // code 11 when there is none
     const CScriptMacro* Find(std::string_view name) const;
     void Clear() { m_macros.clear(); }
     // Starts counting the work of a new expansion pass.

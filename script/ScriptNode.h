@@ -24,16 +24,39 @@ enum EScriptNodeKind : int32_t {
 // The operators and statement keywords that a node runs, resolved once when the node is made.
 enum class EScriptOp : uint8_t {
     None,
-    Global, Member, Index, Not, Divide, Multiply, Add, Subtract,
-    Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual,
-    LogicalOr, BitOr, BitAnd, LogicalAnd, Assign, AddAssign, SubtractAssign,
-    Return, Break, Continue, If, For,
+    Global,
+    Member,
+    Index,
+    Not,
+    Divide,
+    Multiply,
+    Add,
+    Subtract,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    Equal,
+    NotEqual,
+    LogicalOr,
+    BitOr,
+    BitAnd,
+    LogicalAnd,
+    Assign,
+    AddAssign,
+    SubtractAssign,
+    Return,
+    Break,
+    Continue,
+    If,
+    For,
 };
 
 class CScriptNode {
 public:
     CScriptNode(int32_t kind, std::string text, const SScriptPosition& position)
-        : kind(kind), text(std::move(text)), position(position), hash(ScriptNameHash(this->text)) {}
+        : kind(kind), text(std::move(text)), position(position), hash(ScriptNameHash(this->text))
+    {}
 
     // Attaches a subtree as the next child; the node's depth grows to cover it.
     void Attach(std::unique_ptr<CScriptNode> child)
@@ -47,9 +70,9 @@ public:
     std::string text;
     SScriptPosition position;
     EScriptOp op = EScriptOp::None;
-    CScriptProcedure* procedure = nullptr;        // of a call node
-    std::unique_ptr<CScriptCompound> constant;    // of a constant node
+    CScriptProcedure* procedure = nullptr;     // of a call node
+    std::unique_ptr<CScriptCompound> constant; // of a constant node
     std::vector<std::unique_ptr<CScriptNode>> children;
-    uint32_t hash;                                // of the text, for name lookups
-    uint16_t depth = 1;                           // levels of the subtree below and including this node
+    uint32_t hash;      // of the text, for name lookups
+    uint16_t depth = 1; // levels of the subtree below and including this node
 };

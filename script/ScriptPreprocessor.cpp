@@ -113,10 +113,7 @@ void CScriptPreprocessor::Normalise(std::vector<uint8_t>& text, std::vector<SScr
     positions.shrink_to_fit();
 }
 
-size_t CScriptPreprocessor::End() const
-{
-    return m_program.m_text.size() - 1;
-}
+size_t CScriptPreprocessor::End() const { return m_program.m_text.size() - 1; }
 
 void CScriptPreprocessor::Run()
 {

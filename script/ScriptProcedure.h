@@ -45,8 +45,8 @@ public:
     std::unique_ptr<CScriptCompound> result; // null for "void"
     std::vector<std::unique_ptr<CScriptNode>> body;
     int32_t kind = kScriptProcedureScript;
-    bool hasBody = false;                    // defined with "{ ... }" (possibly empty)
-    std::unique_ptr<CScriptScope> scope;     // the current activation scope
+    bool hasBody = false;                // defined with "{ ... }" (possibly empty)
+    std::unique_ptr<CScriptScope> scope; // the current activation scope
     std::vector<std::unique_ptr<CScriptScope>> savedScopes;
     ScriptExternalCallback callback = nullptr;
     uintptr_t userWord = 0;

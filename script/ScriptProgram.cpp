@@ -23,10 +23,7 @@ CScriptProgram::CRunScope::~CRunScope()
         m_program.m_stackBase = nullptr;
 }
 
-CScriptProgram::CScriptProgram()
-{
-    ResetTypes();
-}
+CScriptProgram::CScriptProgram() { ResetTypes(); }
 
 CScriptProgram::~CScriptProgram() = default;
 

@@ -6,15 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-inline bool ScriptIsIdentStart(int c)
-{
-    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+inline bool ScriptIsIdentStart(int c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-inline bool ScriptIsIdentChar(int c)
-{
-    return ScriptIsIdentStart(c) || (c >= '0' && c <= '9');
-}
+inline bool ScriptIsIdentChar(int c) { return ScriptIsIdentStart(c) || (c >= '0' && c <= '9'); }
 
 inline bool ScriptIsDigit(int c) { return c >= '0' && c <= '9'; }
 

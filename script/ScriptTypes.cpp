@@ -90,20 +90,11 @@ CScriptCompound::CScriptCompound(const CScriptTypeDef* basic)
     m_storage = OwnStorage();
 }
 
-CScriptCompound::CScriptCompound(const CScriptCompound& other)
-{
-    CopyFrom(other);
-}
+CScriptCompound::CScriptCompound(const CScriptCompound& other) { CopyFrom(other); }
 
-CScriptCompound::~CScriptCompound()
-{
-    ReleaseStorage();
-}
+CScriptCompound::~CScriptCompound() { ReleaseStorage(); }
 
-const std::string& CScriptCompound::TypeName() const
-{
-    return type.def->name;
-}
+const std::string& CScriptCompound::TypeName() const { return type.def->name; }
 
 void* CScriptCompound::OwnStorage() const
 {
@@ -136,8 +127,7 @@ void CScriptCompound::AllocateStorage()
             elements.push_back(std::make_unique<CScriptCompound>(plain));
         break;
     }
-    default:
-        break; // lists start empty
+    default: break; // lists start empty
     }
     m_storage = OwnStorage();
 }
@@ -250,26 +240,21 @@ void CScriptCompound::Assign(const CScriptCompound& source)
             throw CScriptException(40);
         C() = fromId == kScriptTypeChar ? source.C() : static_cast<int8_t>(source.U() & 0xFF);
         break;
-    default:
-        throw CScriptException(40);
+    default: throw CScriptException(40);
     }
 }
 
 // ---------------------------------------------------------------------------------------------------
 // CScriptScope
 
-CScriptScope::CScriptScope(const CScriptScope& other)
-    : name(other.name), m_lastOrdinal(other.m_lastOrdinal)
+CScriptScope::CScriptScope(const CScriptScope& other) : name(other.name), m_lastOrdinal(other.m_lastOrdinal)
 {
     m_entries.reserve(other.m_entries.size());
     for (const Entry& e : other.m_entries)
         m_entries.push_back({e.owned ? new CScriptCompound(*e.var) : e.var, e.owned, e.name, e.hash});
 }
 
-CScriptScope::~CScriptScope()
-{
-    Clear();
-}
+CScriptScope::~CScriptScope() { Clear(); }
 
 void CScriptScope::Clear()
 {

@@ -36,7 +36,8 @@ class CScriptTypeRef {
 public:
     CScriptTypeRef() = default;
     CScriptTypeRef(const CScriptTypeDef* def, int32_t form, std::string name = {})
-        : def(def), form(form), name(std::move(name)) {}
+        : def(def), form(form), name(std::move(name))
+    {}
 
     const CScriptTypeDef* def = nullptr;
     int32_t form = kScriptFormPlain;

@@ -15,7 +15,8 @@
 #include "engine/opengl/GlRenderer.h"
 #include "engine/opengl/TextureFont.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const double hold = argc > 1 ? std::atof(argv[1]) : 0.0;
     plat::WindowHandle window = plat::CreateGameWindow("Brandelkorum OpenGL check", 320, 240, false);
     if (window == nullptr) {
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
             unsigned char pixel[4] = {};
             glReadPixels(160, 40, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
             // (0, 0.2, 0.8) half-blended with white, then halved: about (64, 77, 115).
-            if (frame == 1 && (std::abs(pixel[0] - 64) > 6 || std::abs(pixel[1] - 77) > 6 || std::abs(pixel[2] - 115) > 6)) {
+            if (frame == 1 &&
+                (std::abs(pixel[0] - 64) > 6 || std::abs(pixel[1] - 77) > 6 || std::abs(pixel[2] - 115) > 6)) {
                 std::fprintf(stderr, "glcheck: pixel (%d, %d, %d) is not the drawn colour\n", pixel[0], pixel[1],
                              pixel[2]);
                 ++failures;

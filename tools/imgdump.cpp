@@ -33,12 +33,14 @@ const char* TupleType(uint32_t format)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) return Usage();
+    if (argc < 2 || argc > 3)
+        return Usage();
     uint32_t request = 0;
     if (argc == 3) {
         char* end = nullptr;
         const long value = std::strtol(argv[2], &end, 10);
-        if (end == argv[2] || *end != '\0' || value < 0 || value > 5) return Usage();
+        if (end == argv[2] || *end != '\0' || value < 0 || value > 5)
+            return Usage();
         request = static_cast<uint32_t>(value);
     }
 
@@ -48,10 +50,13 @@ int main(int argc, char** argv)
     const std::string path = std::filesystem::absolute(argv[1], error).lexically_normal().string();
     image_c image(error ? argv[1] : path.c_str(), request);
     std::fprintf(stderr, "width %d height %d format %u\n", image.width, image.height, image.format);
-    if (!image.is_valid()) return 1; // the loader reports every failure itself
+    if (!image.is_valid())
+        return 1; // the loader reports every failure itself
 
-    if (image.format == IMAGE_FORMAT_BGR) image.ChangeFormat(IMAGE_FORMAT_RGB);
-    if (image.format == IMAGE_FORMAT_BGRA) image.ChangeFormat(IMAGE_FORMAT_RGBA);
+    if (image.format == IMAGE_FORMAT_BGR)
+        image.ChangeFormat(IMAGE_FORMAT_RGB);
+    if (image.format == IMAGE_FORMAT_BGRA)
+        image.ChangeFormat(IMAGE_FORMAT_RGBA);
     std::printf("P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", image.width, image.height,
                 image.bytes_per_pixel(), TupleType(image.format));
     const std::size_t bytes = image.buffer_size();

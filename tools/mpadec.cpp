@@ -12,37 +12,45 @@
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/MemoryFileProvider.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3) {
         std::fprintf(stderr, "usage: mpadec IN OUT.pcm\n");
         return 2;
     }
     std::FILE* in = std::fopen(argv[1], "rb");
-    if (!in) ErrorLog::Fatal("AUDIO", argv[1], "File does not exist!");
+    if (!in)
+        ErrorLog::Fatal("AUDIO", argv[1], "File does not exist!");
     std::string bytes;
     char chunk[65536];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof(chunk), in)) > 0;) bytes.append(chunk, got);
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof(chunk), in)) > 0;)
+        bytes.append(chunk, got);
     std::fclose(in);
 
     // The file is served under its own base name, which also names it in error reports.
     std::string name = argv[1];
     const std::size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos) name = name.substr(slash + 1);
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
     CMemoryFileProvider files;
     files.Add(name, bytes);
     CMpegSource source(name.c_str(), 0);
 
     std::FILE* out = std::fopen(argv[2], "wb");
-    if (!out) ErrorLog::Fatal("AUDIO", argv[2], "Could not create file!");
+    if (!out)
+        ErrorLog::Fatal("AUDIO", argv[2], "Could not create file!");
     std::vector<char> pcm(1 << 16);
     long long total = 0;
     for (;;) {
         const int got = source.ReadDecoded(pcm.data(), static_cast<int>(pcm.size()));
-        if (got > 0) std::fwrite(pcm.data(), 1, static_cast<std::size_t>(got), out);
+        if (got > 0)
+            std::fwrite(pcm.data(), 1, static_cast<std::size_t>(got), out);
         total += got > 0 ? got : 0;
-        if (got < static_cast<int>(pcm.size())) break;
+        if (got < static_cast<int>(pcm.size()))
+            break;
     }
-    if (std::fclose(out) != 0) ErrorLog::Fatal("AUDIO", argv[2], "Could not write file!");
+    if (std::fclose(out) != 0)
+        ErrorLog::Fatal("AUDIO", argv[2], "Could not write file!");
     std::fprintf(stderr, "%d Hz, %d channel(s), %lld frames\n", source.GetSamplesPerSecond(), source.GetChannels(),
                  total / (2LL * source.GetChannels()));
     return 0;

@@ -24,16 +24,17 @@ namespace {
 
 constexpr const char* kModule = "ZRK";
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: zrk pack FOLDER OUT.zrk\n"
-                 "       zrk list ARCHIVE.zrk\n"
-                 "       zrk cat ARCHIVE.zrk NAME\n");
+int Usage()
+{
+    std::fprintf(stderr, "usage: zrk pack FOLDER OUT.zrk\n"
+                         "       zrk list ARCHIVE.zrk\n"
+                         "       zrk cat ARCHIVE.zrk NAME\n");
     return 2;
 }
 
 // The regular files below `folder` (relative names with '/'), sorted so archives repeat exactly.
-void Collect(const std::string& folder, const std::string& relative, std::vector<std::string>& files) {
+void Collect(const std::string& folder, const std::string& relative, std::vector<std::string>& files)
+{
     std::string path = relative.empty() ? folder : folder + "/" + relative;
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) {
@@ -58,7 +59,8 @@ void Collect(const std::string& folder, const std::string& relative, std::vector
     }
 }
 
-std::vector<unsigned char> ReadDiskFile(const std::string& path) {
+std::vector<unsigned char> ReadDiskFile(const std::string& path)
+{
     CDiskFile file(path.c_str());
     std::int64_t size = file.Seek(0, CDiskFile::kSeekEnd);
     if (size > static_cast<std::int64_t>(UINT32_MAX))
@@ -70,7 +72,8 @@ std::vector<unsigned char> ReadDiskFile(const std::string& path) {
     return data;
 }
 
-int Pack(const char* folder, const char* out) {
+int Pack(const char* folder, const char* out)
+{
     std::vector<std::string> files;
     Collect(folder, "", files);
     if (files.empty()) {
@@ -88,7 +91,8 @@ int Pack(const char* folder, const char* out) {
     return 0;
 }
 
-int List(const char* archiveName) {
+int List(const char* archiveName)
+{
     CPackedArchive archive(archiveName);
     for (std::uint32_t i = 0; i < archive.GetEntryCount(); ++i) {
         const ZrkEntry& entry = archive.GetEntry(i);
@@ -97,7 +101,8 @@ int List(const char* archiveName) {
     return 0;
 }
 
-int Cat(const char* archiveName, const char* name) {
+int Cat(const char* archiveName, const char* name)
+{
     CPackedArchive archive(archiveName);
     const ZrkEntry& entry = archive.FindOrFail(name);
     std::unique_ptr<unsigned char[]> data(new unsigned char[entry.size == 0 ? 1 : entry.size]);
@@ -111,7 +116,8 @@ int Cat(const char* archiveName, const char* name) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     CErrorSource allocationReporter("zrk", true);
     if (argc == 4 && std::strcmp(argv[1], "pack") == 0)
         return Pack(argv[2], argv[3]);

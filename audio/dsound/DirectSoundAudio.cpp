@@ -17,7 +17,8 @@ namespace {
 constexpr const char* kModule = "AUDIO_DSOUND";
 constexpr std::uint32_t kEnvironmentBufferBytes = 128;
 
-float ClampFloat(float value, float low, float high) {
+float ClampFloat(float value, float low, float high)
+{
     if (value < low)
         return low;
     if (value > high)
@@ -29,7 +30,8 @@ float ClampFloat(float value, float low, float high) {
 
 CDirectSoundAudio::CDirectSoundAudio(void* window, int channels, int samplesPerSecond, int bitsPerSample,
                                      std::uint32_t flags)
-    : CAudioDevice(flags) {
+    : CAudioDevice(flags)
+{
     m_directSound = ps::Device::Create();
     if (!m_directSound)
         return; // no output: the device answers as the library device does and the game runs silently
@@ -79,7 +81,8 @@ CDirectSoundAudio::CDirectSoundAudio(void* window, int channels, int samplesPerS
 
 // Releases the output in the order of destruction: property set, environment buffer, listener,
 // primary buffer, device.
-void CDirectSoundAudio::ReleaseOutput() {
+void CDirectSoundAudio::ReleaseOutput()
+{
     if (m_propertySet) {
         m_propertySet->Release();
         m_propertySet = nullptr;
@@ -102,7 +105,8 @@ void CDirectSoundAudio::ReleaseOutput() {
     }
 }
 
-CDirectSoundAudio::~CDirectSoundAudio() {
+CDirectSoundAudio::~CDirectSoundAudio()
+{
     if (m_registryHead) {
         ErrorLog::Warn(kModule, "Sound buffer cache is not empty!");
         RegistryEntry* e = m_registryHead;
@@ -117,19 +121,22 @@ CDirectSoundAudio::~CDirectSoundAudio() {
     ReleaseOutput();
 }
 
-CSound* CDirectSoundAudio::CreateSoundSource(const char* fileName, float priority, std::uint32_t flags) {
+CSound* CDirectSoundAudio::CreateSoundSource(const char* fileName, float priority, std::uint32_t flags)
+{
     if (!HasOutput())
         return CAudioDevice::CreateSoundSource(fileName, priority, flags);
     return new CDirectSoundSource(this, fileName, priority, flags);
 }
 
-CSoundStream* CDirectSoundAudio::CreateMp3Stream(const char* fileName, float seconds, int blocks, std::uint32_t flags) {
+CSoundStream* CDirectSoundAudio::CreateMp3Stream(const char* fileName, float seconds, int blocks, std::uint32_t flags)
+{
     if (!HasOutput())
         return CAudioDevice::CreateMp3Stream(fileName, seconds, blocks, flags);
     return AudioCreateDirectSoundMp3Stream(this, fileName, seconds, blocks, flags);
 }
 
-CSoundStream* CDirectSoundAudio::CreateOggStream(const char* fileName, float seconds, int blocks, std::uint32_t flags) {
+CSoundStream* CDirectSoundAudio::CreateOggStream(const char* fileName, float seconds, int blocks, std::uint32_t flags)
+{
     if (!HasOutput())
         return CAudioDevice::CreateOggStream(fileName, seconds, blocks, flags);
     return new CDirectSoundOggStream(this, fileName, seconds, blocks, flags);
@@ -137,14 +144,16 @@ CSoundStream* CDirectSoundAudio::CreateOggStream(const char* fileName, float sec
 
 bool CDirectSoundAudio::Compact() { return m_directSound && !ps::Failed(m_directSound->Compact()); }
 
-float CDirectSoundAudio::GetVolume() {
+float CDirectSoundAudio::GetVolume()
+{
     long volume = 0;
     if (!m_primary || ps::Failed(m_primary->GetVolume(&volume)))
         return 0.0f;
     return static_cast<float>(volume) * 0.01f;
 }
 
-bool CDirectSoundAudio::SetVolume(float db) {
+bool CDirectSoundAudio::SetVolume(float db)
+{
     if (!m_primary)
         return false;
     float hundredths = db * 100.0f;
@@ -154,24 +163,29 @@ bool CDirectSoundAudio::SetVolume(float db) {
     return !ps::Failed(m_primary->SetVolume(volume));
 }
 
-bool CDirectSoundAudio::SetDopplerFactor(float factor) {
+bool CDirectSoundAudio::SetDopplerFactor(float factor)
+{
     return m_listener && !ps::Failed(m_listener->SetDopplerFactor(ClampFloat(factor, 0.0f, 10.0f), ps::kApplyDeferred));
 }
 
-bool CDirectSoundAudio::SetRolloffFactor(float factor) {
+bool CDirectSoundAudio::SetRolloffFactor(float factor)
+{
     return m_listener && !ps::Failed(m_listener->SetRolloffFactor(ClampFloat(factor, 0.0f, 10.0f), ps::kApplyDeferred));
 }
 
-bool CDirectSoundAudio::SetListenerPosition(const CVector3& position) {
+bool CDirectSoundAudio::SetListenerPosition(const CVector3& position)
+{
     return m_listener && !ps::Failed(m_listener->SetPosition(position.x, position.y, position.z, ps::kApplyDeferred));
 }
 
-bool CDirectSoundAudio::SetListenerVelocity(const CVector3& velocity) {
+bool CDirectSoundAudio::SetListenerVelocity(const CVector3& velocity)
+{
     return m_listener && !ps::Failed(m_listener->SetVelocity(velocity.x, velocity.y, velocity.z, ps::kApplyDeferred));
 }
 
 // front = (0, 0, 1) x rotation and top = (0, 1, 0) x rotation: the third and second rows.
-bool CDirectSoundAudio::SetListenerOrientation(const CMatrix3& rotation) {
+bool CDirectSoundAudio::SetListenerOrientation(const CMatrix3& rotation)
+{
     if (!m_listener)
         return false;
     CVector3 front = rotation.Row(2);
@@ -181,7 +195,8 @@ bool CDirectSoundAudio::SetListenerOrientation(const CMatrix3& rotation) {
 
 bool CDirectSoundAudio::CommitListener() { return m_listener && !ps::Failed(m_listener->CommitDeferredSettings()); }
 
-bool CDirectSoundAudio::SetEnvironment(int environment) {
+bool CDirectSoundAudio::SetEnvironment(int environment)
+{
     if (!HasOutput())
         return false;
     if (environment == AUDIO_ENVIRONMENT_COUNT) {
@@ -215,32 +230,37 @@ bool CDirectSoundAudio::SetEnvironment(int environment) {
     }
     if (!m_propertySet)
         return false;
-    std::uint32_t value = environment < 0 || environment >= AUDIO_ENVIRONMENT_COUNT ? 0u : static_cast<std::uint32_t>(environment);
+    std::uint32_t value =
+        environment < 0 || environment >= AUDIO_ENVIRONMENT_COUNT ? 0u : static_cast<std::uint32_t>(environment);
     return !ps::Failed(m_propertySet->Set(ps::kReverbPropertySet, ps::kReverbEnvironment, &value, sizeof value));
 }
 
-bool CDirectSoundAudio::SetEnvironmentVolume(float volume) {
+bool CDirectSoundAudio::SetEnvironmentVolume(float volume)
+{
     if (!m_propertySet)
         return false;
     float v = ClampFloat(volume, 0.0f, 1.0f);
     return !ps::Failed(m_propertySet->Set(ps::kReverbPropertySet, ps::kReverbVolume, &v, sizeof v));
 }
 
-bool CDirectSoundAudio::SetEnvironmentDecayTime(float seconds) {
+bool CDirectSoundAudio::SetEnvironmentDecayTime(float seconds)
+{
     if (!m_propertySet)
         return false;
     float v = ClampFloat(seconds, 0.1f, 20.0f);
     return !ps::Failed(m_propertySet->Set(ps::kReverbPropertySet, ps::kReverbDecayTime, &v, sizeof v));
 }
 
-bool CDirectSoundAudio::SetEnvironmentDamping(float damping) {
+bool CDirectSoundAudio::SetEnvironmentDamping(float damping)
+{
     if (!m_propertySet)
         return false;
     float v = ClampFloat(damping, 0.0f, 2.0f);
     return !ps::Failed(m_propertySet->Set(ps::kReverbPropertySet, ps::kReverbDamping, &v, sizeof v));
 }
 
-std::uint32_t CDirectSoundAudio::GetRegistryBytes() const {
+std::uint32_t CDirectSoundAudio::GetRegistryBytes() const
+{
     std::uint32_t bytes = 0;
     for (RegistryEntry* e = m_registryHead; e; e = e->next)
         bytes += e->description.bufferBytes;
@@ -249,7 +269,8 @@ std::uint32_t CDirectSoundAudio::GetRegistryBytes() const {
 
 std::uint32_t CDirectSoundAudio::GetMemoryUsed() { return CAudioDevice::GetMemoryUsed() + GetRegistryBytes(); }
 
-void CDirectSoundAudio::WriteInfo(std::ostream& out) {
+void CDirectSoundAudio::WriteInfo(std::ostream& out)
+{
     out << "DIRECTSOUND AUDIO\n";
     CAudioDevice::WriteInfo(out);
     out << "\nDirectSound Buffer Cache: " << (GetRegistryBytes() >> 10) << " KB, " << m_registryCount << " buffer(s)\n";
@@ -259,10 +280,11 @@ void CDirectSoundAudio::WriteInfo(std::ostream& out) {
 }
 
 ps::Buffer* CDirectSoundAudio::FindShared(const char* name, const WAVEFORMATEX& format,
-                                          const ps::BufferDesc& description) {
+                                          const ps::BufferDesc& description)
+{
     RegistryEntry* e = m_registryHead;
-    while (e && !(e->name == name && std::memcmp(&e->format, &format, sizeof format) == 0 &&
-                  e->description == description))
+    while (e &&
+           !(e->name == name && std::memcmp(&e->format, &format, sizeof format) == 0 && e->description == description))
         e = e->next;
     if (!e)
         return nullptr;
@@ -286,7 +308,8 @@ ps::Buffer* CDirectSoundAudio::FindShared(const char* name, const WAVEFORMATEX& 
 }
 
 ps::Buffer* CDirectSoundAudio::CreateBuffer(const char* name, const WAVEFORMATEX& format,
-                                            const ps::BufferDesc& description) {
+                                            const ps::BufferDesc& description)
+{
     if (description.flags & ps::kCapsStatic) {
         if (ps::Buffer* shared = FindShared(name, format, description))
             return shared;
@@ -309,7 +332,8 @@ ps::Buffer* CDirectSoundAudio::CreateBuffer(const char* name, const WAVEFORMATEX
     return buffer;
 }
 
-void CDirectSoundAudio::ReleaseBuffer(ps::Buffer* buffer) {
+void CDirectSoundAudio::ReleaseBuffer(ps::Buffer* buffer)
+{
     if (!buffer)
         return;
     buffer->Release();

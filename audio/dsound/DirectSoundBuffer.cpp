@@ -17,7 +17,8 @@ namespace {
 constexpr std::chrono::milliseconds kRestoreWait{10};
 
 // value truncated toward zero, then clamped; a value that is not a number counts as the low end.
-long TruncateClamp(float value, long low, long high) {
+long TruncateClamp(float value, long low, long high)
+{
     if (!(value == value))
         return low;
     if (value <= static_cast<float>(low))
@@ -31,7 +32,8 @@ long TruncateClamp(float value, long low, long high) {
 
 CDirectSoundBuffer::CDirectSoundBuffer(CDirectSoundAudio* device, const char* fileName, float priority, bool isStream,
                                        std::uint32_t flags)
-    : CSound(flags), m_device(device), m_name(FileShell::ResolvePath(fileName)) {
+    : CSound(flags), m_device(device), m_name(FileShell::ResolvePath(fileName))
+{
     m_descFlags = ps::kCapsGetCurrentPosition2;
     if (flags & SOUND_CONTROL_VOLUME)
         m_descFlags |= ps::kCapsCtrlVolume;
@@ -41,7 +43,8 @@ CDirectSoundBuffer::CDirectSoundBuffer(CDirectSoundAudio* device, const char* fi
         m_descFlags |= ps::kCapsCtrlFrequency;
     if (flags & SOUND_CONTROL_3D)
         m_descFlags |= ps::kCapsCtrl3D | ps::kCapsMute3DAtMaxDistance;
-    m_descFlags |= isStream ? (ps::kCapsCtrlPositionNotify | ps::kCapsLocSoftware) : (ps::kCapsStatic | ps::kCapsLocDefer);
+    m_descFlags |=
+        isStream ? (ps::kCapsCtrlPositionNotify | ps::kCapsLocSoftware) : (ps::kCapsStatic | ps::kCapsLocDefer);
 
     double p = priority > 0.0f ? (priority < 1.0f ? priority : 1.0f) : 0.0f; // a NaN priority counts as 0
     m_priority = isStream ? 0u : static_cast<std::uint32_t>(p * 4294967295.0);
@@ -55,7 +58,8 @@ CDirectSoundBuffer::CDirectSoundBuffer(CDirectSoundAudio* device, const char* fi
 
 CDirectSoundBuffer::~CDirectSoundBuffer() { ResetBuffer(); }
 
-void CDirectSoundBuffer::ResetBuffer() {
+void CDirectSoundBuffer::ResetBuffer()
+{
     if (m_buffer3d) {
         m_buffer3d->Release();
         m_buffer3d = nullptr;
@@ -71,7 +75,8 @@ void CDirectSoundBuffer::ResetBuffer() {
     m_velocity = CVector3();
 }
 
-int CDirectSoundBuffer::CreateBuffer(const WAVEFORMATEX& format, std::uint32_t size) {
+int CDirectSoundBuffer::CreateBuffer(const WAVEFORMATEX& format, std::uint32_t size)
+{
     ResetBuffer();
     ps::BufferDesc description;
     description.flags = m_descFlags;
@@ -90,7 +95,8 @@ int CDirectSoundBuffer::CreateBuffer(const WAVEFORMATEX& format, std::uint32_t s
     return Fill(0, size);
 }
 
-int CDirectSoundBuffer::Fill(std::uint32_t offset, std::uint32_t count) {
+int CDirectSoundBuffer::Fill(std::uint32_t offset, std::uint32_t count)
+{
     if (!m_buffer || count == 0)
         return 0;
     void* first = nullptr;
@@ -116,7 +122,8 @@ int CDirectSoundBuffer::Fill(std::uint32_t offset, std::uint32_t count) {
     return delivered;
 }
 
-bool CDirectSoundBuffer::RestoreBuffer() {
+bool CDirectSoundBuffer::RestoreBuffer()
+{
     ps::Result r = m_buffer->Restore();
     while (r == ps::kBufferLost) {
         std::this_thread::sleep_for(kRestoreWait);
@@ -125,7 +132,8 @@ bool CDirectSoundBuffer::RestoreBuffer() {
     return !ps::Failed(r);
 }
 
-bool CDirectSoundBuffer::PlayBuffer() {
+bool CDirectSoundBuffer::PlayBuffer()
+{
     if (!m_buffer)
         return false;
     ps::Result r = m_buffer->Play(0, m_priority, m_playFlags);
@@ -140,12 +148,14 @@ bool CDirectSoundBuffer::PlayBuffer() {
 
 bool CDirectSoundBuffer::StopBuffer() { return m_buffer && !ps::Failed(m_buffer->Stop()); }
 
-bool CDirectSoundBuffer::IsBufferPlaying() {
+bool CDirectSoundBuffer::IsBufferPlaying()
+{
     std::uint32_t status = 0;
     return m_buffer && !ps::Failed(m_buffer->GetStatus(&status)) && (status & ps::kStatusPlaying);
 }
 
-bool CDirectSoundBuffer::SetFrequency(int samplesPerSecond) {
+bool CDirectSoundBuffer::SetFrequency(int samplesPerSecond)
+{
     if (!m_buffer)
         return false;
     std::uint32_t f;
@@ -160,15 +170,18 @@ bool CDirectSoundBuffer::SetFrequency(int samplesPerSecond) {
     return !ps::Failed(m_buffer->SetFrequency(f));
 }
 
-bool CDirectSoundBuffer::SetVolume(float db) {
+bool CDirectSoundBuffer::SetVolume(float db)
+{
     return m_buffer && !ps::Failed(m_buffer->SetVolume(TruncateClamp(db * 100.0f, ps::kVolumeMin, ps::kVolumeMax)));
 }
 
-bool CDirectSoundBuffer::SetPan(float pan) {
+bool CDirectSoundBuffer::SetPan(float pan)
+{
     return m_buffer && !ps::Failed(m_buffer->SetPan(TruncateClamp(pan * 100.0f, ps::kPanLeft, ps::kPanRight)));
 }
 
-bool CDirectSoundBuffer::SetDistances(float minimum, float maximum) {
+bool CDirectSoundBuffer::SetDistances(float minimum, float maximum)
+{
     if (!m_buffer3d)
         return false;
     bool ok = !ps::Failed(m_buffer3d->SetMinDistance(minimum, ps::kApplyDeferred));
@@ -180,14 +193,16 @@ bool CDirectSoundBuffer::SetDistances(float minimum, float maximum) {
     return ok;
 }
 
-bool CDirectSoundBuffer::SetPosition(const CVector3& position) {
+bool CDirectSoundBuffer::SetPosition(const CVector3& position)
+{
     if (!m_buffer3d || ps::Failed(m_buffer3d->SetPosition(position.x, position.y, position.z, ps::kApplyDeferred)))
         return false;
     m_position = position;
     return true;
 }
 
-bool CDirectSoundBuffer::SetVelocity(const CVector3& velocity) {
+bool CDirectSoundBuffer::SetVelocity(const CVector3& velocity)
+{
     if (!m_buffer3d || ps::Failed(m_buffer3d->SetVelocity(velocity.x, velocity.y, velocity.z, ps::kApplyDeferred)))
         return false;
     m_velocity = velocity;

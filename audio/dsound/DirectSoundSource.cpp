@@ -9,24 +9,24 @@ namespace ps = plat::sound;
 
 CDirectSoundSource::CDirectSoundSource(CDirectSoundAudio* device, const char* fileName, float priority,
                                        std::uint32_t flags)
-    : CSound(flags),
-      CSampleSource(&device->GetWaveCache(), fileName, flags),
-      CDirectSoundBuffer(device, fileName, priority, false, flags),
-      m_priorityArgument(priority) {
+    : CSound(flags), CSampleSource(&device->GetWaveCache(), fileName, flags),
+      CDirectSoundBuffer(device, fileName, priority, false, flags), m_priorityArgument(priority)
+{
     CreateBuffer(GetWave()->GetFormat(), GetWave()->GetSize());
 }
 
 CDirectSoundSource::CDirectSoundSource(const CDirectSoundSource& other)
-    : CSound(other),
-      CSampleSource(other),
+    : CSound(other), CSampleSource(other),
       CDirectSoundBuffer(other.m_device, other.m_name.c_str(), other.m_priorityArgument, false, other.m_flags),
-      m_priorityArgument(other.m_priorityArgument) {
+      m_priorityArgument(other.m_priorityArgument)
+{
     CreateBuffer(GetWave()->GetFormat(), GetWave()->GetSize());
 }
 
 CDirectSoundSource::~CDirectSoundSource() = default;
 
-CSound* CDirectSoundSource::Clone() {
+CSound* CDirectSoundSource::Clone()
+{
     auto* copy = new CDirectSoundSource(*this);
     if (m_buffer && copy->m_buffer) {
         std::uint32_t frequency = 0;
@@ -49,7 +49,8 @@ CSound* CDirectSoundSource::Clone() {
     return copy;
 }
 
-bool CDirectSoundSource::SetPlayPosition(float seconds) {
+bool CDirectSoundSource::SetPlayPosition(float seconds)
+{
     if (!m_buffer)
         return false;
     double frames = static_cast<double>(seconds) * GetSamplesPerSecond();
@@ -65,7 +66,8 @@ bool CDirectSoundSource::Play() { return PlayBuffer(); }
 bool CDirectSoundSource::Stop() { return StopBuffer(); }
 bool CDirectSoundSource::IsPlaying() { return IsBufferPlaying(); }
 
-void CDirectSoundSource::WriteInfo(std::ostream& out) {
+void CDirectSoundSource::WriteInfo(std::ostream& out)
+{
     out << "DIRECTSOUND SOURCE\n";
     CSampleSource::WriteInfo(out);
 }

@@ -14,11 +14,13 @@ constexpr long long kLargestBuffer = 0x0FFFFFFF;
 } // namespace
 
 CDirectSoundStream::CDirectSoundStream(CDirectSoundAudio* device, const char* fileName, std::uint32_t flags)
-    : CSound(flags), CDirectSoundBuffer(device, fileName, 0.0f, true, flags) {}
+    : CSound(flags), CDirectSoundBuffer(device, fileName, 0.0f, true, flags)
+{}
 
 CDirectSoundStream::~CDirectSoundStream() { TearDown(); }
 
-void CDirectSoundStream::TearDown() {
+void CDirectSoundStream::TearDown()
+{
     for (ps::Event* e : m_events)
         ps::CloseEvent(e);
     m_events.clear();
@@ -34,7 +36,8 @@ void CDirectSoundStream::TearDown() {
     ResetBuffer();
 }
 
-void CDirectSoundStream::SetupBuffer(float seconds, int blocks) {
+void CDirectSoundStream::SetupBuffer(float seconds, int blocks)
+{
     TearDown();
     // A block count below 1 would divide by zero; such a stream has one block.
     if (blocks < 1)
@@ -44,7 +47,8 @@ void CDirectSoundStream::SetupBuffer(float seconds, int blocks) {
     int rate = GetSamplesPerSecond();
     int bits = GetBitsPerSample();
     double framesPerBlock = static_cast<double>(rate) * seconds / blocks;
-    long long frames = framesPerBlock > 0.0 && framesPerBlock < kLargestBuffer ? static_cast<long long>(framesPerBlock) : 0;
+    long long frames =
+        framesPerBlock > 0.0 && framesPerBlock < kLargestBuffer ? static_cast<long long>(framesPerBlock) : 0;
     long long blockSize = channels * frames * (bits / 8);
     if (blockSize * blocks > kLargestBuffer)
         blockSize = 0; // refused by the device as any other impossible buffer
@@ -87,7 +91,8 @@ void CDirectSoundStream::SetupBuffer(float seconds, int blocks) {
 // Refills every block the play cursor has left since the last call: first from the next block to
 // the end of the ring, then, when that reached the end, from block 0. Reaching the end block stops
 // the stream.
-bool CDirectSoundStream::UpdateStream() {
+bool CDirectSoundStream::UpdateStream()
+{
     if (m_events.empty() || !IsPlaying())
         return false;
     int k = 0;
@@ -114,7 +119,8 @@ bool CDirectSoundStream::UpdateStream() {
     }
     long long delivered = 0;
     if (k > 0)
-        delivered += Fill(static_cast<std::uint32_t>(m_nextBlock * m_blockSize), static_cast<std::uint32_t>(k * m_blockSize));
+        delivered +=
+            Fill(static_cast<std::uint32_t>(m_nextBlock * m_blockSize), static_cast<std::uint32_t>(k * m_blockSize));
     if (j > 0)
         delivered += Fill(0, static_cast<std::uint32_t>(j * m_blockSize));
     if (m_endBlock == -1 && delivered < static_cast<long long>(k + j) * m_blockSize)
@@ -123,19 +129,22 @@ bool CDirectSoundStream::UpdateStream() {
     return true;
 }
 
-bool CDirectSoundStream::PlayStream() {
+bool CDirectSoundStream::PlayStream()
+{
     m_playing = PlayBuffer();
     return m_playing;
 }
 
-bool CDirectSoundStream::StopStream() {
+bool CDirectSoundStream::StopStream()
+{
     bool ok = StopBuffer();
     if (ok)
         m_playing = false;
     return ok;
 }
 
-void CDirectSoundStream::WriteBufferInfo(std::ostream& out) const {
+void CDirectSoundStream::WriteBufferInfo(std::ostream& out) const
+{
     out << "Buffer Size: " << ((static_cast<long long>(m_blockSize) * m_blocks) >> 10) << " KB\nBlocks: " << m_blocks
         << "\n";
 }

@@ -24,8 +24,7 @@ public:
 
     // Opens the decoder on `input` (not owned; it must outlive this stream). Answers 0, or -1 when
     // no frame can be decoded. See CMpegDecoder::Open for the arguments.
-    int Open(CAudioStream* input, int* samplesPerSecond, bool* stereo, bool sixteenBit, int downsampling,
-             int channels);
+    int Open(CAudioStream* input, int* samplesPerSecond, bool* stereo, bool sixteenBit, int downsampling, int channels);
 
     int Control(int code, std::intptr_t a, int b) override;
 

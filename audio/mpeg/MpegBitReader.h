@@ -14,14 +14,17 @@ public:
     CBitReader(const std::uint8_t* data, std::size_t bitPosition) : data_(data), position_(bitPosition) {}
 
     // The next 64 bits of the stream, first bit at the top.
-    std::uint64_t Window() const {
+    std::uint64_t Window() const
+    {
         std::uint64_t word;
         std::memcpy(&word, data_ + (position_ >> 3), 8);
         return __builtin_bswap64(word) << (position_ & 7);
     }
     // Reads 0..32 bits.
-    std::uint32_t Read(int count) {
-        if (count == 0) return 0;
+    std::uint32_t Read(int count)
+    {
+        if (count == 0)
+            return 0;
         const std::uint32_t value = static_cast<std::uint32_t>(Window() >> (64 - count));
         position_ += static_cast<std::size_t>(count);
         return value;

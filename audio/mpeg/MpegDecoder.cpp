@@ -17,29 +17,34 @@ constexpr float kNeutralMixing[9] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.5f, 0
 // scale left, output scale right, mono from left, mono from right, output scale mono.
 enum { kLL, kLR, kRR, kRL, kScaleL, kScaleR, kMonoL, kMonoR, kScaleMono };
 
-inline std::uint32_t LoadBigEndian32(const std::uint8_t* p) {
+inline std::uint32_t LoadBigEndian32(const std::uint8_t* p)
+{
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
 // Float (16-bit scale) to 16-bit PCM: rounded to nearest and clamped. `count` is a multiple of 4
 // (of 8 for one channel).
 #if defined(__SSE2__)
-inline __m128i ToInt32(const float* in) {
+inline __m128i ToInt32(const float* in)
+{
     const __m128 v = _mm_min_ps(_mm_max_ps(_mm_load_ps(in), _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
     return _mm_cvtps_epi32(v); // rounds to nearest in the default rounding mode
 }
 #endif
 
-void StoreSixteenMono(const float* in, std::int16_t* out, int count) {
+void StoreSixteenMono(const float* in, std::int16_t* out, int count)
+{
 #if defined(__SSE2__)
     for (int i = 0; i < count; i += 8)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(ToInt32(in + i), ToInt32(in + i + 4)));
 #else
-    for (int i = 0; i < count; ++i) out[i] = static_cast<std::int16_t>(std::clamp(std::nearbyint(in[i]), -32768.0f, 32767.0f));
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<std::int16_t>(std::clamp(std::nearbyint(in[i]), -32768.0f, 32767.0f));
 #endif
 }
 
-void StoreSixteenStereo(const float* left, const float* right, std::int16_t* out, int count) {
+void StoreSixteenStereo(const float* left, const float* right, std::int16_t* out, int count)
+{
 #if defined(__SSE2__)
     for (int i = 0; i < count; i += 4) {
         const __m128i l = ToInt32(left + i);
@@ -57,7 +62,8 @@ void StoreSixteenStereo(const float* left, const float* right, std::int16_t* out
 
 } // namespace
 
-int CMpegMemoryInput::Read(void* destination, int n) {
+int CMpegMemoryInput::Read(void* destination, int n)
+{
     const int count = std::max(0, std::min(n, size_ - position_));
     std::memcpy(destination, data_ + position_, static_cast<std::size_t>(count));
     position_ += count;
@@ -66,14 +72,16 @@ int CMpegMemoryInput::Read(void* destination, int n) {
 
 void CMpegMemoryInput::Seek(int position) { position_ = std::clamp(position, 0, size_); }
 
-CMpegDecoder::CMpegDecoder() {
+CMpegDecoder::CMpegDecoder()
+{
     std::memset(in_, 0, sizeof(in_));
     std::memset(subbands_, 0, sizeof(subbands_));
 }
 
 // ---- input ---------------------------------------------------------------------------------------
 
-void CMpegDecoder::ResetInput() {
+void CMpegDecoder::ResetInput()
+{
     fill_ = 0;
     bitPosition_ = 0;
     frameEnd_ = 0;
@@ -81,11 +89,13 @@ void CMpegDecoder::ResetInput() {
     havePending_ = false;
 }
 
-void CMpegDecoder::Refill() {
+void CMpegDecoder::Refill()
+{
     bitPosition_ = std::min<std::int64_t>(bitPosition_, std::int64_t{fill_} * 8);
     const int consumed = static_cast<int>(bitPosition_ >> 3);
     const int unread = fill_ - consumed;
-    if (unread > threshold_) return;
+    if (unread > threshold_)
+        return;
     std::memmove(in_, in_ + consumed, static_cast<std::size_t>(unread));
     bitPosition_ -= std::int64_t{consumed} * 8;
     frameEnd_ -= std::int64_t{consumed} * 8;
@@ -98,21 +108,27 @@ void CMpegDecoder::Refill() {
             break;
         }
         fill_ += got;
-        if (fill_ >= kInputMinimum) break;
+        if (fill_ >= kInputMinimum)
+            break;
     }
     // Reading past the data yields zero bits.
     std::memset(in_ + fill_, 0, sizeof(in_) - static_cast<std::size_t>(fill_));
 }
 
-bool CMpegDecoder::Accepts(const FrameHeader& h) const {
-    if (h.bitrateIndex == 0 || h.bitrateIndex == 15) return false;
-    if (h.version == 2 && h.layer != 2) return false; // MPEG 2.5 exists only for Layer III
-    if (!haveReference_) return true;
+bool CMpegDecoder::Accepts(const FrameHeader& h) const
+{
+    if (h.bitrateIndex == 0 || h.bitrateIndex == 15)
+        return false;
+    if (h.version == 2 && h.layer != 2)
+        return false; // MPEG 2.5 exists only for Layer III
+    if (!haveReference_)
+        return true;
     return h.version == reference_.version && h.layer == reference_.layer &&
            h.sampleRateIndex == reference_.sampleRateIndex && h.ComparableMode() == reference_.ComparableMode();
 }
 
-bool CMpegDecoder::FindFrame(FrameHeader& header) {
+bool CMpegDecoder::FindFrame(FrameHeader& header)
+{
     if (havePending_) {
         header = pending_;
         havePending_ = false;
@@ -122,7 +138,8 @@ bool CMpegDecoder::FindFrame(FrameHeader& header) {
     for (;;) {
         Refill();
         int p = static_cast<int>(bitPosition_ >> 3);
-        if (fill_ - p < 4) return false;
+        if (fill_ - p < 4)
+            return false;
         bool found = false;
         while (p + 3 < fill_) {
             if (in_[p] == 0xff && in_[p + 1] >= 0xe0) {
@@ -143,7 +160,8 @@ bool CMpegDecoder::FindFrame(FrameHeader& header) {
         bitPosition_ = std::int64_t{p} * 8;
         if (!found) {
             // Fewer than 4 bytes left unscanned: fetch more, unless the input has ended.
-            if (inputEnded_) return false;
+            if (inputEnded_)
+                return false;
             continue;
         }
         if (!haveReference_) {
@@ -154,7 +172,8 @@ bool CMpegDecoder::FindFrame(FrameHeader& header) {
         bitPosition_ += 32;
         Refill();
         frameEnd_ = bitPosition_ + std::int64_t{header.FrameBytes() - 4} * 8;
-        if (header.crc) bitPosition_ += 16; // the CRC is not checked
+        if (header.crc)
+            bitPosition_ += 16; // the CRC is not checked
         return true;
     }
 }
@@ -162,14 +181,16 @@ bool CMpegDecoder::FindFrame(FrameHeader& header) {
 // ---- opening -------------------------------------------------------------------------------------
 
 int CMpegDecoder::Open(CMpegInput* input, int* samplesPerSecond, bool* stereo, bool sixteenBit, int downsampling,
-                       int channels) {
+                       int channels)
+{
     input_ = input;
     random_ = input->IsRandomAccess();
     threshold_ = random_ ? kInputMinimum : kInputBufferSize;
     bytesPerSample_ = sixteenBit ? 2 : 4;
     shift_ = std::clamp(downsampling, 0, 2);
     bufferOffset_ = 0;
-    if (random_) input_->Seek(0);
+    if (random_)
+        input_->Seek(0);
     ResetInput();
     haveReference_ = false;
     ended_ = false;
@@ -178,7 +199,8 @@ int CMpegDecoder::Open(CMpegInput* input, int* samplesPerSecond, bool* stereo, b
     std::memset(subbands_, 0, sizeof(subbands_));
 
     FrameHeader first;
-    if (!FindFrame(first)) return -1;
+    if (!FindFrame(first))
+        return -1;
     pending_ = first;
     havePending_ = true;
 
@@ -190,16 +212,20 @@ int CMpegDecoder::Open(CMpegInput* input, int* samplesPerSecond, bool* stereo, b
     totalUnits_ = 0;
     ProbeLength();
 
-    if (!DecodeUnit(frame_)) return -1;
+    if (!DecodeUnit(frame_))
+        return -1;
     frameHoldsUnit_ = true;
     unit_ = 1;
     readOffset_ = 0;
-    if (samplesPerSecond) *samplesPerSecond = reference_.SampleRate() >> shift_;
-    if (stereo) *stereo = outChannels_ == 2;
+    if (samplesPerSecond)
+        *samplesPerSecond = reference_.SampleRate() >> shift_;
+    if (stereo)
+        *stereo = outChannels_ == 2;
     return 0;
 }
 
-void CMpegDecoder::ProbeLength() {
+void CMpegDecoder::ProbeLength()
+{
     const int rate = reference_.SampleRate();
     std::int64_t bitrate = std::int64_t{reference_.BitrateKbps()} * 1000;
     if (random_ && reference_.layer == 2) {
@@ -212,16 +238,19 @@ void CMpegDecoder::ProbeLength() {
         for (int i = 0; i < 8 && position + 4 <= length; ++i) {
             std::uint8_t bytes[4];
             input_->Seek(static_cast<int>(position));
-            if (input_->Read(bytes, 4) != 4) break;
+            if (input_->Read(bytes, 4) != 4)
+                break;
             FrameHeader h;
             const std::uint32_t word = LoadBigEndian32(bytes);
-            if ((word >> 21) != 0x7ff || !h.Parse(word & 0x1fffff) || !Accepts(h)) break;
+            if ((word >> 21) != 0x7ff || !h.Parse(word & 0x1fffff) || !Accepts(h))
+                break;
             const std::int64_t b = std::int64_t{h.BitrateKbps()} * 1000;
             sum += b;
             ++count;
             position += b * step / rate + h.padding;
         }
-        if (count) bitrate = sum / count;
+        if (count)
+            bitrate = sum / count;
         input_->Seek(bufferOffset_ + fill_);
     }
     const std::int64_t scaled = (reference_.layer == 0 ? 36 : 144) * bitrate;
@@ -230,28 +259,33 @@ void CMpegDecoder::ProbeLength() {
     fracNum_ = static_cast<int>(scaled % rate);
     fracDen_ = rate;
     leadIn_ = 0;
-    if (reference_.layer == 2) leadIn_ = (reference_.IsLsf() ? 254 : 510) / std::max(1, intPart_ - 38) + 3;
-    if (!random_) return;
+    if (reference_.layer == 2)
+        leadIn_ = (reference_.IsLsf() ? 254 : 510) / std::max(1, intPart_ - 38) + 3;
+    if (!random_)
+        return;
     const double unitLength = (intPart_ + static_cast<double>(fracNum_) / fracDen_) * modelBytes_;
-    if (unitLength <= 0.0) return;
+    if (unitLength <= 0.0)
+        return;
     totalUnits_ = static_cast<int>(std::floor((input_->Length() + modelBytes_) / unitLength + 0.5));
 }
 
-int CMpegDecoder::UnitOffset(int unit) const {
-    const std::int64_t bytes =
-        (std::int64_t{intPart_} * unit + std::int64_t{fracNum_} * unit / fracDen_) * modelBytes_;
+int CMpegDecoder::UnitOffset(int unit) const
+{
+    const std::int64_t bytes = (std::int64_t{intPart_} * unit + std::int64_t{fracNum_} * unit / fracDen_) * modelBytes_;
     return static_cast<int>(std::min<std::int64_t>(bytes, 0x7fffffff));
 }
 
 // ---- decoding ------------------------------------------------------------------------------------
 
-void CMpegDecoder::DecodeLayer1Frame(const FrameHeader& header, int firstSlot) {
+void CMpegDecoder::DecodeLayer1Frame(const FrameHeader& header, int firstSlot)
+{
     CBitReader reader(in_, static_cast<std::size_t>(bitPosition_));
     DecodeLayer1(reader, header, subbands_, firstSlot);
     bitPosition_ = frameEnd_; // ancillary data is skipped
 }
 
-void CMpegDecoder::ReadLayer3Frame(const FrameHeader& header) {
+void CMpegDecoder::ReadLayer3Frame(const FrameHeader& header)
+{
     CBitReader reader(in_, static_cast<std::size_t>(bitPosition_));
     const std::int64_t mainStart = bitPosition_ + std::int64_t{header.SideInfoBytes()} * 8;
     const int mainBytes = static_cast<int>(std::max<std::int64_t>(0, (frameEnd_ - mainStart) / 8));
@@ -259,12 +293,14 @@ void CMpegDecoder::ReadLayer3Frame(const FrameHeader& header) {
     bitPosition_ = frameEnd_;
 }
 
-void CMpegDecoder::DecodeLayer3Frame(const FrameHeader& header, int granule) {
+void CMpegDecoder::DecodeLayer3Frame(const FrameHeader& header, int granule)
+{
     ReadLayer3Frame(header);
     layer3_.DecodeGranules(header, side_, subbands_, granule, shift_);
 }
 
-bool CMpegDecoder::DecodeUnit(std::uint8_t* out) {
+bool CMpegDecoder::DecodeUnit(std::uint8_t* out)
+{
     FrameHeader header;
     if (!FindFrame(header)) {
         ended_ = true;
@@ -278,7 +314,8 @@ bool CMpegDecoder::DecodeUnit(std::uint8_t* out) {
             if (FindFrame(next)) {
                 DecodeLayer1Frame(next, 12 * f);
             } else {
-                for (int ch = 0; ch < 2; ++ch) std::memset(subbands_[ch][12 * f], 0, sizeof(float) * 32 * 12 * (3 - f));
+                for (int ch = 0; ch < 2; ++ch)
+                    std::memset(subbands_[ch][12 * f], 0, sizeof(float) * 32 * 12 * (3 - f));
                 break;
             }
         }
@@ -304,7 +341,8 @@ bool CMpegDecoder::DecodeUnit(std::uint8_t* out) {
     return true;
 }
 
-void CMpegDecoder::Output(std::uint8_t* out) {
+void CMpegDecoder::Output(std::uint8_t* out)
+{
     const int computed = 32 >> shift_; // subbands that reach the output band
     for (int slot = 0; slot < kUnitSlots; ++slot) {
         float* left = subbands_[0][slot];
@@ -313,7 +351,8 @@ void CMpegDecoder::Output(std::uint8_t* out) {
             if (outChannels_ == 1) {
                 const float a = mixingOn_ ? mixing_[kMonoL] : 0.5f;
                 const float b = mixingOn_ ? mixing_[kMonoR] : 0.5f;
-                for (int sb = 0; sb < computed; ++sb) left[sb] = a * left[sb] + b * right[sb];
+                for (int sb = 0; sb < computed; ++sb)
+                    left[sb] = a * left[sb] + b * right[sb];
             } else if (mixingOn_) {
                 for (int sb = 0; sb < computed; ++sb) {
                     const float l = left[sb];
@@ -323,13 +362,15 @@ void CMpegDecoder::Output(std::uint8_t* out) {
                 }
             }
         }
-        for (int sb = computed; sb < 32; ++sb) left[sb] = right[sb] = 0.0f;
+        for (int sb = computed; sb < 32; ++sb)
+            left[sb] = right[sb] = 0.0f;
         if (factorsOn_) {
             // A mono stream on two channels is synthesised once; the output scales come after.
             const bool duplicated = streamChannels_ == 1 && outChannels_ == 2;
             for (int ch = 0; ch < std::min(outChannels_, streamChannels_); ++ch) {
                 const float* f = duplicated ? baseFactors_ : factors_[ch];
-                for (int sb = 0; sb < computed; ++sb) subbands_[ch][slot][sb] *= f[sb];
+                for (int sb = 0; sb < computed; ++sb)
+                    subbands_[ch][slot][sb] *= f[sb];
             }
         }
     }
@@ -342,7 +383,8 @@ void CMpegDecoder::Output(std::uint8_t* out) {
             pcm_[0][i] *= outScale_[0];
         }
     } else {
-        for (int ch = 0; ch < outChannels_; ++ch) synthesis_.Run(ch, subbands_[ch], kUnitSlots, pcm_[ch], shift_);
+        for (int ch = 0; ch < outChannels_; ++ch)
+            synthesis_.Run(ch, subbands_[ch], kUnitSlots, pcm_[ch], shift_);
     }
 
     if (bytesPerSample_ == 2) {
@@ -354,7 +396,8 @@ void CMpegDecoder::Output(std::uint8_t* out) {
     } else {
         auto* o = reinterpret_cast<float*>(out);
         for (int ch = 0; ch < outChannels_; ++ch)
-            for (int i = 0; i < samples; ++i) o[i * outChannels_ + ch] = pcm_[ch][i];
+            for (int i = 0; i < samples; ++i)
+                o[i * outChannels_ + ch] = pcm_[ch][i];
     }
 }
 
@@ -362,20 +405,23 @@ void CMpegDecoder::Output(std::uint8_t* out) {
 
 int CMpegDecoder::Position() const { return (unit_ - 1) * unitBytes_ + readOffset_; }
 
-int CMpegDecoder::Read(void* destination, int n) {
+int CMpegDecoder::Read(void* destination, int n)
+{
     auto* out = static_cast<std::uint8_t*>(destination);
     int done = 0;
     while (done < n) {
         if (readOffset_ >= unitBytes_) {
             if (n - done >= unitBytes_) {
                 // A whole unit is wanted: decode it straight into the destination.
-                if (!DecodeUnit(out + done)) break;
+                if (!DecodeUnit(out + done))
+                    break;
                 frameHoldsUnit_ = false;
                 ++unit_;
                 done += unitBytes_;
                 continue;
             }
-            if (!DecodeUnit(frame_)) break;
+            if (!DecodeUnit(frame_))
+                break;
             frameHoldsUnit_ = true;
             ++unit_;
             readOffset_ = 0;
@@ -388,9 +434,11 @@ int CMpegDecoder::Read(void* destination, int n) {
     return done;
 }
 
-int CMpegDecoder::Peek(void* destination, int n) {
+int CMpegDecoder::Peek(void* destination, int n)
+{
     if (readOffset_ >= unitBytes_) {
-        if (!DecodeUnit(frame_)) return 0;
+        if (!DecodeUnit(frame_))
+            return 0;
         frameHoldsUnit_ = true;
         ++unit_;
         readOffset_ = 0;
@@ -400,17 +448,21 @@ int CMpegDecoder::Peek(void* destination, int n) {
     return piece;
 }
 
-void CMpegDecoder::StoreLayer3Unit() {
+void CMpegDecoder::StoreLayer3Unit()
+{
     const int frames = reference_.IsLsf() ? 2 : 1;
     for (int f = 0; f < frames; ++f) {
         FrameHeader header;
-        if (!FindFrame(header)) return;
+        if (!FindFrame(header))
+            return;
         ReadLayer3Frame(header);
     }
 }
 
-void CMpegDecoder::ResetReservoir(int shortfall) {
-    if (shortfall >= leadIn_ && !skipPreroll_) layer3_.ClearOverlap();
+void CMpegDecoder::ResetReservoir(int shortfall)
+{
+    if (shortfall >= leadIn_ && !skipPreroll_)
+        layer3_.ClearOverlap();
     layer3_.EmptyReservoir();
     for (int u = shortfall; u < leadIn_; ++u) {
         if (!skipPreroll_ && u == leadIn_ - 1)
@@ -420,11 +472,14 @@ void CMpegDecoder::ResetReservoir(int shortfall) {
     }
 }
 
-int CMpegDecoder::Seek(int position) {
-    if (!random_) return Position();
+int CMpegDecoder::Seek(int position)
+{
+    if (!random_)
+        return Position();
     const int length = Length();
     position = std::clamp(position, 0, length);
-    if (unitBytes_ <= 0) return 0;
+    if (unitBytes_ <= 0)
+        return 0;
     const int unit = position / unitBytes_;
     const int offset = position % unitBytes_;
 
@@ -444,7 +499,8 @@ int CMpegDecoder::Seek(int position) {
     bufferOffset_ = UnitOffset(start);
     ResetInput();
     ended_ = false;
-    if (reference_.layer == 2) ResetReservoir(shortfall);
+    if (reference_.layer == 2)
+        ResetReservoir(shortfall);
     if (!skipPreroll_) {
         if (shortfall == leadIn_ + 1)
             synthesis_.Reset();
@@ -470,25 +526,31 @@ int CMpegDecoder::Seek(int position) {
 
 // ---- processing settings -------------------------------------------------------------------------
 
-void CMpegDecoder::SetGain(const float* gain) {
+void CMpegDecoder::SetGain(const float* gain)
+{
     gain_ = gain ? *gain : 1.0f;
     UpdateFactors();
 }
 
-void CMpegDecoder::SetMixing(const float* factors) {
+void CMpegDecoder::SetMixing(const float* factors)
+{
     mixingOn_ = factors && !std::equal(factors, factors + 9, kNeutralMixing);
-    if (mixingOn_) std::memcpy(mixing_, factors, sizeof(mixing_));
+    if (mixingOn_)
+        std::memcpy(mixing_, factors, sizeof(mixing_));
     UpdateFactors();
 }
 
-void CMpegDecoder::SetSubbandEqualiser(const float* factors) {
+void CMpegDecoder::SetSubbandEqualiser(const float* factors)
+{
     equaliserOn_ = factors && !std::all_of(factors, factors + 32, [](float f) { return f == 1.0f; });
-    if (equaliserOn_) std::memcpy(equaliser_, factors, sizeof(equaliser_));
+    if (equaliserOn_)
+        std::memcpy(equaliser_, factors, sizeof(equaliser_));
     layer3_.SetLineEqualiser(nullptr);
     UpdateFactors();
 }
 
-void CMpegDecoder::SetEqualiser576(const float* factors) {
+void CMpegDecoder::SetEqualiser576(const float* factors)
+{
     if (reference_.layer == 2) {
         layer3_.SetLineEqualiser(factors);
         equaliserOn_ = false;
@@ -502,19 +564,22 @@ void CMpegDecoder::SetEqualiser576(const float* factors) {
     float averaged[32];
     for (int sb = 0; sb < 32; ++sb) {
         float sum = 0.0f;
-        for (int i = 0; i < 18; ++i) sum += factors[18 * sb + i];
+        for (int i = 0; i < 18; ++i)
+            sum += factors[18 * sb + i];
         averaged[sb] = sum * (1.0f / 18.0f);
     }
     SetSubbandEqualiser(averaged);
 }
 
-bool CMpegDecoder::SetSkipPreroll(bool on) {
+bool CMpegDecoder::SetSkipPreroll(bool on)
+{
     const bool old = skipPreroll_;
     skipPreroll_ = on;
     return old;
 }
 
-void CMpegDecoder::UpdateFactors() {
+void CMpegDecoder::UpdateFactors()
+{
     // Gain, equaliser (averaged over the subbands each output subband spans at reduced rate) and
     // the output scales of the mixing table, folded into one factor per channel and subband.
     factorsOn_ = false;
@@ -528,13 +593,15 @@ void CMpegDecoder::UpdateFactors() {
         float eq = 1.0f;
         if (equaliserOn_ && sb < (32 >> shift_)) {
             float sum = 0.0f;
-            for (int i = 0; i < group; ++i) sum += equaliser_[sb * group + i];
+            for (int i = 0; i < group; ++i)
+                sum += equaliser_[sb * group + i];
             eq = sum / static_cast<float>(group);
         }
         baseFactors_[sb] = gain_ * eq;
         for (int ch = 0; ch < 2; ++ch) {
             factors_[ch][sb] = baseFactors_[sb] * outScale_[ch];
-            if (factors_[ch][sb] != 1.0f || baseFactors_[sb] != 1.0f) factorsOn_ = true;
+            if (factors_[ch][sb] != 1.0f || baseFactors_[sb] != 1.0f)
+                factorsOn_ = true;
         }
     }
 }

@@ -30,7 +30,8 @@ public:
 class CMpegMemoryInput : public CMpegInput {
 public:
     CMpegMemoryInput(const void* data, int size, bool randomAccess = true)
-        : data_(static_cast<const std::uint8_t*>(data)), size_(size), random_(randomAccess) {}
+        : data_(static_cast<const std::uint8_t*>(data)), size_(size), random_(randomAccess)
+    {}
     int Read(void* destination, int n) override;
     void Seek(int position) override;
     int Length() override { return size_; }
@@ -53,8 +54,7 @@ public:
     // Opens the decoder on `input` (not owned). Answers 0, or -1 when no frame can be decoded. On
     // success `samplesPerSecond` and `stereo` describe the output. `downsampling` 0, 1, 2 is full,
     // half and quarter rate (clamped); `channels` 0 takes the stream's.
-    int Open(CMpegInput* input, int* samplesPerSecond, bool* stereo, bool sixteenBit, int downsampling,
-             int channels);
+    int Open(CMpegInput* input, int* samplesPerSecond, bool* stereo, bool sixteenBit, int downsampling, int channels);
 
     // Delivers up to n decoded bytes; short at the end of the input.
     int Read(void* destination, int n);
@@ -108,14 +108,14 @@ private:
     alignas(16) std::uint8_t in_[kInputBufferSize + 8192];
     int fill_ = 0;
     std::int64_t bitPosition_ = 0;
-    std::int64_t frameEnd_ = 0;  // bit position of the current frame's end
-    int bufferOffset_ = 0;       // input position of in_[0]
-    int frameOffset_ = 0;        // input position of the last accepted header
+    std::int64_t frameEnd_ = 0; // bit position of the current frame's end
+    int bufferOffset_ = 0;      // input position of in_[0]
+    int frameOffset_ = 0;       // input position of the last accepted header
     bool inputEnded_ = false;
 
     mpeg::FrameHeader reference_;
     bool haveReference_ = false;
-    mpeg::FrameHeader pending_;  // a header found but not yet decoded
+    mpeg::FrameHeader pending_; // a header found but not yet decoded
     bool havePending_ = false;
 
     // Output.
@@ -127,7 +127,7 @@ private:
     alignas(16) std::uint8_t frame_[4 * 2 * mpeg::kUnitSamples];
     bool frameHoldsUnit_ = false;
     int readOffset_ = 0;
-    int unit_ = 0;       // units delivered or consumed so far; the frame buffer holds unit_ - 1
+    int unit_ = 0; // units delivered or consumed so far; the frame buffer holds unit_ - 1
     int totalUnits_ = 0;
     bool ended_ = false;
 

@@ -2,7 +2,8 @@
 
 namespace mpeg {
 
-bool FrameHeader::Parse(std::uint32_t bits) {
+bool FrameHeader::Parse(std::uint32_t bits)
+{
     static const int kVersionFromField[4] = {2, 3, 1, 0}; // field 00 2.5, 01 reserved, 10 MPEG-2, 11 MPEG-1
     version = kVersionFromField[(bits >> 19) & 3];
     const int layerField = static_cast<int>((bits >> 17) & 3);
@@ -16,11 +17,14 @@ bool FrameHeader::Parse(std::uint32_t bits) {
     return version != 3 && layerField != 0 && sampleRateIndex != 3;
 }
 
-int FrameHeader::FrameBytes() const {
+int FrameHeader::FrameBytes() const
+{
     const int rate = SampleRate();
     const int bitrate = BitrateKbps() * 1000;
-    if (layer == 0) return (12 * bitrate / rate + padding) * 4;
-    if (layer == 2 && IsLsf()) return 72 * bitrate / rate + padding;
+    if (layer == 0)
+        return (12 * bitrate / rate + padding) * 4;
+    if (layer == 2 && IsLsf())
+        return 72 * bitrate / rate + padding;
     return 144 * bitrate / rate + padding;
 }
 

@@ -10,9 +10,9 @@ namespace mpeg {
 enum Mode : int { kStereo = 0, kJointStereo = 1, kDualChannel = 2, kMono = 3 };
 
 struct FrameHeader {
-    int version = 0;         // 0 MPEG-1, 1 MPEG-2, 2 MPEG 2.5
-    int layer = 0;           // 0 Layer I, 1 Layer II, 2 Layer III
-    bool crc = false;        // a 16-bit CRC follows the header
+    int version = 0;  // 0 MPEG-1, 1 MPEG-2, 2 MPEG 2.5
+    int layer = 0;    // 0 Layer I, 1 Layer II, 2 Layer III
+    bool crc = false; // a 16-bit CRC follows the header
     int bitrateIndex = 0;
     int sampleRateIndex = 0; // 0..2 within the version
     int padding = 0;

@@ -19,7 +19,8 @@ struct Code {
 
 // Builds the table of `width` bits for codes whose first `depth` bits are already consumed; answers
 // its offset in the pool. The pool may grow (and move) while deeper tables are built.
-int BuildLevel(std::vector<std::uint32_t>& pool, const std::vector<Code>& codes, int depth, int width) {
+int BuildLevel(std::vector<std::uint32_t>& pool, const std::vector<Code>& codes, int depth, int width)
+{
     const int base = static_cast<int>(pool.size());
     pool.resize(base + (std::size_t{1} << width), 0);
     std::vector<std::vector<Code>> deeper(std::size_t{1} << width);
@@ -30,18 +31,22 @@ int BuildLevel(std::vector<std::uint32_t>& pool, const std::vector<Code>& codes,
             const std::uint32_t first = tail << (width - rest);
             const std::uint32_t count = 1u << (width - rest);
             for (std::uint32_t i = 0; i < count; ++i)
-                pool[base + first + i] = static_cast<std::uint32_t>(rest) | (static_cast<std::uint32_t>(code.symbol) << 8);
+                pool[base + first + i] =
+                    static_cast<std::uint32_t>(rest) | (static_cast<std::uint32_t>(code.symbol) << 8);
         } else {
             deeper[tail >> (rest - width)].push_back(code);
         }
     }
     for (std::size_t key = 0; key < deeper.size(); ++key) {
-        if (deeper[key].empty()) continue;
+        if (deeper[key].empty())
+            continue;
         int longest = 0;
-        for (const Code& code : deeper[key]) longest = std::max(longest, code.length - depth - width);
+        for (const Code& code : deeper[key])
+            longest = std::max(longest, code.length - depth - width);
         const int subWidth = std::min(longest, kSubBitsMax);
         const int offset = BuildLevel(pool, deeper[key], depth + width, subWidth);
-        pool[base + key] = 0x80000000u | static_cast<std::uint32_t>(subWidth) | (static_cast<std::uint32_t>(offset) << 5);
+        pool[base + key] =
+            0x80000000u | static_cast<std::uint32_t>(subWidth) | (static_cast<std::uint32_t>(offset) << 5);
     }
     return base;
 }
@@ -51,16 +56,19 @@ struct Built {
     int rootBits = 0;
 };
 
-Built Build(const std::vector<Code>& codes) {
+Built Build(const std::vector<Code>& codes)
+{
     Built built;
     int longest = 0;
-    for (const Code& code : codes) longest = std::max(longest, code.length);
+    for (const Code& code : codes)
+        longest = std::max(longest, code.length);
     built.rootBits = std::min(longest, kRootBitsMax);
     BuildLevel(built.pool, codes, 0, built.rootBits);
     return built;
 }
 
-std::vector<Code> PairCodes(const HuffmanCodeBook& book) {
+std::vector<Code> PairCodes(const HuffmanCodeBook& book)
+{
     std::vector<Code> codes;
     for (int x = 0; x < book.size; ++x)
         for (int y = 0; y < book.size; ++y) {
@@ -78,11 +86,14 @@ struct Storage {
     HuffmanTables tables{};
 };
 
-Storage* BuildAll() {
+Storage* BuildAll()
+{
     auto* s = new Storage;
     for (int t = 0; t < 16; ++t)
-        if (kPairCodeBooks[t].size) s->books[t] = Build(PairCodes(kPairCodeBooks[t]));
-    for (int e = 0; e < 2; ++e) s->escape[e] = Build(PairCodes(kEscapeCodeBooks[e]));
+        if (kPairCodeBooks[t].size)
+            s->books[t] = Build(PairCodes(kPairCodeBooks[t]));
+    for (int e = 0; e < 2; ++e)
+        s->escape[e] = Build(PairCodes(kEscapeCodeBooks[e]));
     std::vector<Code> quadA, quadB;
     for (int i = 0; i < 16; ++i) {
         quadA.push_back({kQuadCodeA[i], kQuadLengthA[i], i});
@@ -91,12 +102,13 @@ Storage* BuildAll() {
     s->quadA = Build(quadA);
     s->quadB = Build(quadB);
 
-    static const int kLinbits[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    static const int kLinbits[32] = {0, 0, 0, 0, 0, 0, 0,  0,  0, 0, 0, 0, 0, 0, 0,  0,
                                      1, 2, 3, 4, 6, 8, 10, 13, 4, 5, 6, 7, 8, 9, 11, 13};
     HuffmanTables& h = s->tables;
     for (int t = 0; t < 32; ++t) {
         const Built* b = t < 16 ? &s->books[t] : &s->escape[t < 24 ? 0 : 1];
-        if (!b->pool.empty()) h.pairs[t] = {b->pool.data(), b->rootBits};
+        if (!b->pool.empty())
+            h.pairs[t] = {b->pool.data(), b->rootBits};
         h.linbits[t] = kLinbits[t];
     }
     h.quadA = {s->quadA.pool.data(), s->quadA.rootBits};
@@ -110,7 +122,8 @@ Storage* BuildAll() {
             for (int k = 0; k < 4; ++k) {
                 int v = (symbol >> (3 - k)) & 1;
                 if (v) {
-                    if ((window << used) >> 63) v = -v;
+                    if ((window << used) >> 63)
+                        v = -v;
                     ++used;
                 }
                 entry.values[k] = static_cast<std::int8_t>(v);
@@ -122,7 +135,8 @@ Storage* BuildAll() {
 
 } // namespace
 
-const HuffmanTables& GetHuffmanTables() {
+const HuffmanTables& GetHuffmanTables()
+{
     // Built once and kept for the life of the program.
     static const Storage* storage = BuildAll();
     return storage->tables;

@@ -37,7 +37,8 @@ const HuffmanTables& GetHuffmanTables();
 
 // Decodes one symbol from a big-endian bit window (the next bits of the stream in the top bits of
 // `window`, at least 32 valid). Answers the symbol and adds the bits used to `bitsUsed`.
-inline int HuffmanDecode(const HuffmanLookup& lookup, std::uint64_t window, int& bitsUsed) {
+inline int HuffmanDecode(const HuffmanLookup& lookup, std::uint64_t window, int& bitsUsed)
+{
     int width = lookup.rootBits;
     const std::uint32_t* table = lookup.entries;
     int used = 0;

@@ -5,6 +5,8 @@
 #include "audio/mpeg/MpegHuffmanData.h"
 
 namespace mpeg {
+// Tables laid out by hand, row by row.
+// clang-format off
 namespace {
 
 constexpr std::uint16_t kCode1[] = {
@@ -357,4 +359,5 @@ const HuffmanCodeBook kEscapeCodeBooks[2] = {
 const std::uint8_t kQuadCodeA[16] = {1, 5, 4, 5, 6, 5, 4, 4, 7, 3, 6, 0, 7, 2, 3, 1};
 const std::uint8_t kQuadLengthA[16] = {1, 4, 4, 5, 4, 6, 5, 6, 4, 5, 5, 6, 5, 6, 6, 6};
 
+// clang-format on
 } // namespace mpeg

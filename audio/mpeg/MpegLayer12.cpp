@@ -18,8 +18,10 @@ struct Dequantiser {
 // `step` is the quantiser's step factor 2 / steps.
 inline Dequantiser MakeDequantiser(float step, float scale) { return {step * scale, (1.0f - 0.5f * step) * scale}; }
 
-void Silence(SubbandBuffer& out, int firstSlot, int slots) {
-    for (int ch = 0; ch < 2; ++ch) std::memset(out[ch][firstSlot], 0, sizeof(float) * 32 * slots);
+void Silence(SubbandBuffer& out, int firstSlot, int slots)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        std::memset(out[ch][firstSlot], 0, sizeof(float) * 32 * slots);
 }
 
 // The three base-`steps` digits of every grouped code word (3, 5 and 9 steps), lowest first, so
@@ -27,19 +29,21 @@ void Silence(SubbandBuffer& out, int firstSlot, int slots) {
 // quantiser's range, as the arithmetic would.
 class GroupedCodes {
 public:
-    GroupedCodes() {
+    GroupedCodes()
+    {
         Fill(3, 5, three_);
         Fill(5, 7, five_);
         Fill(9, 10, nine_);
     }
-    const std::uint8_t* Digits(int steps, std::uint32_t code) const {
+    const std::uint8_t* Digits(int steps, std::uint32_t code) const
+    {
         const std::uint8_t(*table)[3] = steps == 3 ? three_ : steps == 5 ? five_ : nine_;
         return table[code];
     }
 
 private:
-    template <std::size_t N>
-    static void Fill(int steps, int bits, std::uint8_t (&table)[N][3]) {
+    template <std::size_t N> static void Fill(int steps, int bits, std::uint8_t (&table)[N][3])
+    {
         for (int code = 0; code < (1 << bits); ++code) {
             table[code][0] = static_cast<std::uint8_t>(code % steps);
             table[code][1] = static_cast<std::uint8_t>(code / steps % steps);
@@ -51,25 +55,33 @@ private:
     std::uint8_t nine_[1024][3];
 };
 
-int StereoBound(const FrameHeader& header, int limit) {
-    if (header.mode == kMono) return 0;
-    if (header.mode != kJointStereo) return limit;
+int StereoBound(const FrameHeader& header, int limit)
+{
+    if (header.mode == kMono)
+        return 0;
+    if (header.mode != kJointStereo)
+        return limit;
     const int bound = 4 * (header.modeExtension + 1);
     return bound < limit ? bound : limit;
 }
 
-int SelectAllocationTable(const FrameHeader& header) {
-    if (header.IsLsf()) return 4;
+int SelectAllocationTable(const FrameHeader& header)
+{
+    if (header.IsLsf())
+        return 4;
     const int perChannel = header.BitrateKbps() / header.Channels();
     const int rate = header.SampleRate();
-    if (perChannel <= 48) return rate == 32000 ? 3 : 2;
-    if (perChannel <= 80) return 0;
+    if (perChannel <= 48)
+        return rate == 32000 ? 3 : 2;
+    if (perChannel <= 80)
+        return 0;
     return rate == 48000 ? 0 : 1;
 }
 
 } // namespace
 
-bool DecodeLayer1(CBitReader& reader, const FrameHeader& header, SubbandBuffer& out, int firstSlot) {
+bool DecodeLayer1(CBitReader& reader, const FrameHeader& header, SubbandBuffer& out, int firstSlot)
+{
     const Tables& tables = GetTables();
     const int channels = header.Channels();
     const int bound = channels == 1 ? 32 : StereoBound(header, 32);
@@ -79,17 +91,20 @@ bool DecodeLayer1(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
 
     for (int sb = 0; sb < 32; ++sb) {
         if (sb < bound) {
-            for (int ch = 0; ch < channels; ++ch) allocation[ch][sb] = static_cast<int>(reader.Read(4));
+            for (int ch = 0; ch < channels; ++ch)
+                allocation[ch][sb] = static_cast<int>(reader.Read(4));
         } else {
             allocation[0][sb] = allocation[1][sb] = static_cast<int>(reader.Read(4));
         }
-        if (allocation[0][sb] == 15 || allocation[1][sb] == 15) valid = false;
+        if (allocation[0][sb] == 15 || allocation[1][sb] == 15)
+            valid = false;
     }
     for (int sb = 0; sb < 32; ++sb)
         for (int ch = 0; ch < channels; ++ch)
             if (allocation[ch][sb]) {
                 const int index = static_cast<int>(reader.Read(6));
-                if (index == kInvalidScaleFactor) valid = false;
+                if (index == kInvalidScaleFactor)
+                    valid = false;
                 scale[ch][sb] = tables.scaleFactors[index];
             }
     if (!valid) {
@@ -124,19 +139,21 @@ bool DecodeLayer1(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
                 }
             }
         }
-        if (channels == 1) std::memset(right, 0, sizeof(float) * 32);
+        if (channels == 1)
+            std::memset(right, 0, sizeof(float) * 32);
     }
     return true;
 }
 
-bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& out) {
+bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& out)
+{
     static const GroupedCodes groups;
     const Tables& tables = GetTables();
     const AllocationTable& table = kAllocationTables[SelectAllocationTable(header)];
     const int channels = header.Channels();
     const int limit = table.subbandLimit;
     const int bound = channels == 1 ? limit : StereoBound(header, limit);
-    int quant[2][32];   // quantisation class + 1, 0 for none
+    int quant[2][32]; // quantisation class + 1, 0 for none
     int selection[2][32] = {};
     float scale[2][32][3] = {};
     bool valid = true;
@@ -155,10 +172,12 @@ bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
     }
     for (int sb = 0; sb < limit; ++sb)
         for (int ch = 0; ch < channels; ++ch)
-            if (quant[ch][sb]) selection[ch][sb] = static_cast<int>(reader.Read(2));
+            if (quant[ch][sb])
+                selection[ch][sb] = static_cast<int>(reader.Read(2));
     for (int sb = 0; sb < limit; ++sb)
         for (int ch = 0; ch < channels; ++ch) {
-            if (!quant[ch][sb]) continue;
+            if (!quant[ch][sb])
+                continue;
             int index[3];
             switch (selection[ch][sb]) {
             case 0:
@@ -170,16 +189,15 @@ bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
                 index[0] = index[1] = static_cast<int>(reader.Read(6));
                 index[2] = static_cast<int>(reader.Read(6));
                 break;
-            case 2:
-                index[0] = index[1] = index[2] = static_cast<int>(reader.Read(6));
-                break;
+            case 2: index[0] = index[1] = index[2] = static_cast<int>(reader.Read(6)); break;
             default:
                 index[0] = static_cast<int>(reader.Read(6));
                 index[1] = index[2] = static_cast<int>(reader.Read(6));
                 break;
             }
             for (int p = 0; p < 3; ++p) {
-                if (index[p] == kInvalidScaleFactor) valid = false;
+                if (index[p] == kInvalidScaleFactor)
+                    valid = false;
                 scale[ch][sb][p] = tables.scaleFactors[index[p]];
             }
         }
@@ -203,16 +221,19 @@ bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
             const int readChannels = sb < bound ? channels : 1;
             for (int ch = 0; ch < readChannels; ++ch) {
                 if (!quant[ch][sb]) {
-                    for (int i = 0; i < 3; ++i) slots[ch][i][sb] = 0.0f;
+                    for (int i = 0; i < 3; ++i)
+                        slots[ch][i][sb] = 0.0f;
                     if (sb >= bound)
-                        for (int i = 0; i < 3; ++i) slots[1][i][sb] = 0.0f;
+                        for (int i = 0; i < 3; ++i)
+                            slots[1][i][sb] = 0.0f;
                     continue;
                 }
                 const QuantClass& q = kQuantClasses[quant[ch][sb] - 1];
                 std::uint32_t codes[3];
                 if (q.grouped) {
                     const std::uint8_t* digits = groups.Digits(q.steps, reader.Read(q.bits));
-                    for (int i = 0; i < 3; ++i) codes[i] = digits[i];
+                    for (int i = 0; i < 3; ++i)
+                        codes[i] = digits[i];
                 } else {
                     // Three code words of at most 16 bits each come from one window of the stream.
                     const std::uint64_t window = reader.Window();
@@ -221,10 +242,12 @@ bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
                     reader.Skip(static_cast<std::size_t>(3 * q.bits));
                 }
                 const Dequantiser& d = dq[ch][sb][part];
-                for (int i = 0; i < 3; ++i) slots[ch][i][sb] = d.Apply(codes[i]);
+                for (int i = 0; i < 3; ++i)
+                    slots[ch][i][sb] = d.Apply(codes[i]);
                 if (sb >= bound) {
                     const Dequantiser& r = dq[1][sb][part];
-                    for (int i = 0; i < 3; ++i) slots[1][i][sb] = r.Apply(codes[i]);
+                    for (int i = 0; i < 3; ++i)
+                        slots[1][i][sb] = r.Apply(codes[i]);
                 }
             }
         }
@@ -233,7 +256,8 @@ bool DecodeLayer2(CBitReader& reader, const FrameHeader& header, SubbandBuffer& 
                 if (ch >= channels) {
                     std::memset(slots[ch][i], 0, sizeof(float) * 32);
                 } else {
-                    for (int sb = limit; sb < 32; ++sb) slots[ch][i][sb] = 0.0f;
+                    for (int sb = limit; sb < 32; ++sb)
+                        slots[ch][i][sb] = 0.0f;
                 }
             }
     }

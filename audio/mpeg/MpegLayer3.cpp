@@ -22,18 +22,16 @@ const std::uint8_t kSlen[2][16] = {
 
 // MPEG-2 scale-factor partitions: [table][long, short, mixed][partition].
 const std::uint8_t kLsfPartitions[6][3][4] = {
-    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},
-    {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
-    {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}},
-    {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
-    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},
-    {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
+    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},       {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
+    {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}}, {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
+    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},     {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
 };
 
 inline bool IsShort(const GranuleInfo& info) { return info.windowSwitching && info.blockType == 2; }
 
 // The 18 independent outputs of the 36-point IMDCT of one subband's 18 lines.
-inline void LongImdctHalf(const float* x, const float (*basis)[20], float* z) {
+inline void LongImdctHalf(const float* x, const float (*basis)[20], float* z)
+{
 #if defined(__SSE2__)
     __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps(),
            a4 = _mm_setzero_ps();
@@ -53,14 +51,17 @@ inline void LongImdctHalf(const float* x, const float (*basis)[20], float* z) {
     _mm_store_ps(z + 12, a3);
     _mm_store_ps(z + 16, a4);
 #else
-    for (int j = 0; j < 20; ++j) z[j] = 0.0f;
+    for (int j = 0; j < 20; ++j)
+        z[j] = 0.0f;
     for (int k = 0; k < 18; ++k)
-        for (int j = 0; j < 20; ++j) z[j] += x[k] * basis[k][j];
+        for (int j = 0; j < 20; ++j)
+            z[j] += x[k] * basis[k][j];
 #endif
 }
 
 // The long IMDCT of one subband, windowed and overlapped: 18 output samples, the next overlap kept.
-inline void LongImdct(const float* x, const Tables& tables, const float* window, float* overlap, float* result) {
+inline void LongImdct(const float* x, const Tables& tables, const float* window, float* overlap, float* result)
+{
     alignas(16) float z[20];
     LongImdctHalf(x, tables.imdctLong, z);
     // Outputs 0..17: z[0..8] then their negated mirror; 18..35: z[9..17] and their mirror.
@@ -76,12 +77,14 @@ inline void LongImdct(const float* x, const Tables& tables, const float* window,
 
 // The three short IMDCTs of one subband (lines interleaved by window), windowed, placed at 6, 12
 // and 18 of the 36 outputs and overlapped.
-inline void ShortImdct(const float* x, const Tables& tables, float* overlap, float* result) {
+inline void ShortImdct(const float* x, const Tables& tables, float* overlap, float* result)
+{
     float y[36] = {};
     for (int w = 0; w < 3; ++w)
         for (int i = 0; i < 12; ++i) {
             float z = 0.0f;
-            for (int k = 0; k < 6; ++k) z += x[3 * k + w] * tables.imdctShort[k][i];
+            for (int k = 0; k < 6; ++k)
+                z += x[3 * k + w] * tables.imdctShort[k][i];
             y[6 + 6 * w + i] += z * tables.shortWindow[i];
         }
     for (int t = 0; t < 18; ++t) {
@@ -101,36 +104,44 @@ struct CLayer3::BandLayout {
     int longCount = 0; // entries of long bands
     int shortStartLine = kLines;
 
-    BandLayout(const FrameHeader& header, const GranuleInfo& info) {
+    BandLayout(const FrameHeader& header, const GranuleInfo& info)
+    {
         const int table = header.BandTableIndex();
         const std::uint8_t* longWidths = kLongBandWidths[table];
         const std::uint8_t* shortWidths = kShortBandWidths[table];
         if (!IsShort(info)) {
-            for (int b = 0; b < 22; ++b) widths[count++] = longWidths[b];
+            for (int b = 0; b < 22; ++b)
+                widths[count++] = longWidths[b];
             longCount = 22;
         } else {
             int firstShort = 0;
             if (info.mixed) {
                 longCount = header.IsLsf() ? 6 : 8;
-                for (int b = 0; b < longCount; ++b) widths[count++] = longWidths[b];
+                for (int b = 0; b < longCount; ++b)
+                    widths[count++] = longWidths[b];
                 firstShort = 3;
             }
             for (int b = firstShort; b < 13; ++b)
-                for (int w = 0; w < 3; ++w) widths[count++] = shortWidths[b];
+                for (int w = 0; w < 3; ++w)
+                    widths[count++] = shortWidths[b];
         }
         int line = 0;
         for (int e = 0; e < count; ++e) {
             starts[e] = static_cast<std::uint16_t>(line);
             line += widths[e];
-            if (e + 1 == longCount) shortStartLine = line;
+            if (e + 1 == longCount)
+                shortStartLine = line;
         }
         starts[count] = static_cast<std::uint16_t>(line);
-        if (longCount == 0) shortStartLine = 0;
-        if (longCount == count) shortStartLine = kLines;
+        if (longCount == 0)
+            shortStartLine = 0;
+        if (longCount == count)
+            shortStartLine = kLines;
     }
 };
 
-void CLayer3::Reset() {
+void CLayer3::Reset()
+{
     std::memset(reservoir_, 0, sizeof(reservoir_));
     fill_ = 0;
     std::memset(scaleFactors_, 0, sizeof(scaleFactors_));
@@ -139,25 +150,30 @@ void CLayer3::Reset() {
 
 void CLayer3::ClearOverlap() { std::memset(overlap_, 0, sizeof(overlap_)); }
 
-void CLayer3::EmptyReservoir() {
+void CLayer3::EmptyReservoir()
+{
     std::memset(reservoir_, 0, sizeof(reservoir_));
     fill_ = 0;
 }
 
-void CLayer3::SetLineEqualiser(const float* factors) {
+void CLayer3::SetLineEqualiser(const float* factors)
+{
     lineEqualiserOn_ = factors != nullptr;
-    if (factors) std::memcpy(lineEqualiser_, factors, sizeof(lineEqualiser_));
+    if (factors)
+        std::memcpy(lineEqualiser_, factors, sizeof(lineEqualiser_));
 }
 
 void CLayer3::ReadFrame(CBitReader& reader, const FrameHeader& header, const std::uint8_t* mainData, int mainBytes,
-                        SideInfo& side) {
+                        SideInfo& side)
+{
     const int channels = header.Channels();
     const bool lsf = header.IsLsf();
     side.valid = true;
     side.mainDataBegin = static_cast<int>(reader.Read(lsf ? 8 : 9));
     reader.Skip(lsf ? (channels == 1 ? 1 : 2) : (channels == 1 ? 5 : 3));
     if (!lsf)
-        for (int ch = 0; ch < channels; ++ch) side.scfsi[ch] = static_cast<int>(reader.Read(4));
+        for (int ch = 0; ch < channels; ++ch)
+            side.scfsi[ch] = static_cast<int>(reader.Read(4));
     const int granules = lsf ? 1 : 2;
     for (int gr = 0; gr < granules; ++gr)
         for (int ch = 0; ch < channels; ++ch) {
@@ -173,35 +189,42 @@ void CLayer3::ReadFrame(CBitReader& reader, const FrameHeader& header, const std
                 g.tableSelect[0] = static_cast<int>(reader.Read(5));
                 g.tableSelect[1] = static_cast<int>(reader.Read(5));
                 g.tableSelect[2] = 0;
-                for (int w = 0; w < 3; ++w) g.subblockGain[w] = static_cast<int>(reader.Read(3));
+                for (int w = 0; w < 3; ++w)
+                    g.subblockGain[w] = static_cast<int>(reader.Read(3));
                 g.region0Count = 0;
                 g.region1Count = 0;
-                if (g.blockType == 0) side.valid = false; // reserved with window switching
+                if (g.blockType == 0)
+                    side.valid = false; // reserved with window switching
             } else {
                 g.blockType = 0;
                 g.mixed = false;
-                for (int r = 0; r < 3; ++r) g.tableSelect[r] = static_cast<int>(reader.Read(5));
-                for (int w = 0; w < 3; ++w) g.subblockGain[w] = 0;
+                for (int r = 0; r < 3; ++r)
+                    g.tableSelect[r] = static_cast<int>(reader.Read(5));
+                for (int w = 0; w < 3; ++w)
+                    g.subblockGain[w] = 0;
                 g.region0Count = static_cast<int>(reader.Read(4));
                 g.region1Count = static_cast<int>(reader.Read(3));
             }
             g.preflag = lsf ? 0 : static_cast<int>(reader.Read(1));
             g.scalefacScale = static_cast<int>(reader.Read(1));
             g.count1Table = static_cast<int>(reader.Read(1));
-            if (g.bigValues > 288) side.valid = false;
+            if (g.bigValues > 288)
+                side.valid = false;
         }
 
     // Keep the last main_data_begin bytes of the reservoir in front of this frame's main data. When
     // the reservoir holds fewer (stream start, after a seek), the bytes are taken as they stand.
     const int keep = side.mainDataBegin;
-    if (fill_ >= keep) std::memmove(reservoir_, reservoir_ + fill_ - keep, static_cast<std::size_t>(keep));
+    if (fill_ >= keep)
+        std::memmove(reservoir_, reservoir_ + fill_ - keep, static_cast<std::size_t>(keep));
     fill_ = keep;
     const int count = std::max(0, std::min(mainBytes, kReservoirSize - fill_));
     std::memcpy(reservoir_ + fill_, mainData, static_cast<std::size_t>(count));
     fill_ += count;
 }
 
-int CLayer3::ReadScaleFactors(CBitReader& reader, const FrameHeader& header, const SideInfo& side, int gr, int ch) {
+int CLayer3::ReadScaleFactors(CBitReader& reader, const FrameHeader& header, const SideInfo& side, int gr, int ch)
+{
     const GranuleInfo& info = side.granules[gr][ch];
     int* scf = scaleFactors_[ch];
     const std::size_t start = reader.Position();
@@ -229,9 +252,11 @@ int CLayer3::ReadScaleFactors(CBitReader& reader, const FrameHeader& header, con
                 e += counts[p];
                 continue;
             }
-            for (int i = 0; i < counts[p]; ++i) scf[e++] = static_cast<int>(reader.Read(slen[p]));
+            for (int i = 0; i < counts[p]; ++i)
+                scf[e++] = static_cast<int>(reader.Read(slen[p]));
         }
-        for (; e < 40; ++e) scf[e] = 0;
+        for (; e < 40; ++e)
+            scf[e] = 0;
     } else {
         int sfc = info.scalefacCompress;
         int table;
@@ -293,25 +318,29 @@ int CLayer3::ReadScaleFactors(CBitReader& reader, const FrameHeader& header, con
         }
         for (; e < 40; ++e) {
             scf[e] = 0;
-            if (intensityRight) intensityPositions_[e] = 0;
+            if (intensityRight)
+                intensityPositions_[e] = 0;
         }
     }
     return static_cast<int>(reader.Position() - start);
 }
 
-bool CLayer3::DecodeChannel(const FrameHeader& header, const SideInfo& side, int gr, int ch,
-                            std::size_t& bitPosition, const BandLayout& layout) {
+bool CLayer3::DecodeChannel(const FrameHeader& header, const SideInfo& side, int gr, int ch, std::size_t& bitPosition,
+                            const BandLayout& layout)
+{
     const GranuleInfo& info = side.granules[gr][ch];
     const Tables& tables = GetTables();
     const HuffmanTables& huffman = GetHuffmanTables();
     const std::size_t start = bitPosition;
     const std::size_t end = start + static_cast<std::size_t>(info.part23Length);
     bitPosition = end;
-    if (end > static_cast<std::size_t>(fill_) * 8 || info.bigValues > 288) return false;
+    if (end > static_cast<std::size_t>(fill_) * 8 || info.bigValues > 288)
+        return false;
 
     CBitReader reader(reservoir_, start);
     ReadScaleFactors(reader, header, side, gr, ch);
-    if (reader.Position() > end) return false;
+    if (reader.Position() > end)
+        return false;
 
     // Region boundaries in lines.
     const int bigEnd = info.bigValues * 2;
@@ -321,9 +350,11 @@ bool CLayer3::DecodeChannel(const FrameHeader& header, const SideInfo& side, int
         int sum = 0;
         if (IsShort(info) && !info.mixed) {
             const std::uint8_t* shortWidths = kShortBandWidths[header.BandTableIndex()];
-            for (int b = 0; b < 3; ++b) sum += 3 * shortWidths[b];
+            for (int b = 0; b < 3; ++b)
+                sum += 3 * shortWidths[b];
         } else {
-            for (int b = 0; b < 8; ++b) sum += longWidths[b];
+            for (int b = 0; b < 8; ++b)
+                sum += longWidths[b];
         }
         region1 = sum;
         region2 = kLines;
@@ -332,10 +363,12 @@ bool CLayer3::DecodeChannel(const FrameHeader& header, const SideInfo& side, int
         const int end1 = std::min(info.region0Count + 1, 22);
         const int end2 = std::min(info.region0Count + info.region1Count + 2, 22);
         for (int b = 0; b < end2; ++b) {
-            if (b == end1) region1 = sum;
+            if (b == end1)
+                region1 = sum;
             sum += longWidths[b];
         }
-        if (end1 == end2) region1 = sum;
+        if (end1 == end2)
+            region1 = sum;
         region2 = sum;
     }
     region1 = std::min(region1, bigEnd);
@@ -349,7 +382,8 @@ bool CLayer3::DecodeChannel(const FrameHeader& header, const SideInfo& side, int
         const int table = info.tableSelect[r];
         const HuffmanLookup& lookup = huffman.pairs[table];
         if (!lookup.entries) {
-            for (; i < regionEnd; ++i) quantised[i] = 0;
+            for (; i < regionEnd; ++i)
+                quantised[i] = 0;
             continue;
         }
         const int linbits = huffman.linbits[table];
@@ -364,7 +398,8 @@ bool CLayer3::DecodeChannel(const FrameHeader& header, const SideInfo& side, int
                     x += static_cast<int>((window << used) >> (64 - linbits));
                     used += linbits;
                 }
-                if ((window << used) >> 63) x = -x;
+                if ((window << used) >> 63)
+                    x = -x;
                 ++used;
             }
             if (y) {
@@ -372,7 +407,8 @@ bool CLayer3::DecodeChannel(const FrameHeader& header, const SideInfo& side, int
                     y += static_cast<int>((window << used) >> (64 - linbits));
                     used += linbits;
                 }
-                if ((window << used) >> 63) y = -y;
+                if ((window << used) >> 63)
+                    y = -y;
                 ++used;
             }
             quantised[i] = x;
@@ -386,12 +422,15 @@ bool CLayer3::DecodeChannel(const FrameHeader& header, const SideInfo& side, int
         const QuadEntry& q = quads[reader.Window() >> 54];
         reader.Skip(q.bits);
         // A quadruple that runs past the end of the granule's data is not part of it.
-        if (reader.Position() > end) break;
-        for (int k = 0; k < 4; ++k) quantised[i + k] = q.values[k];
+        if (reader.Position() > end)
+            break;
+        for (int k = 0; k < 4; ++k)
+            quantised[i + k] = q.values[k];
         i += 4;
     }
     int nonZero = i;
-    while (nonZero > 0 && quantised[nonZero - 1] == 0) --nonZero;
+    while (nonZero > 0 && quantised[nonZero - 1] == 0)
+        --nonZero;
     nonZero_[ch] = nonZero;
 
     // Requantisation per scale-factor band entry.
@@ -412,13 +451,15 @@ bool CLayer3::DecodeChannel(const FrameHeader& header, const SideInfo& side, int
         exponent = std::clamp(exponent, -512, 127);
         const float gain = tables.pow2Quarter[exponent + 512];
         const int bandEnd = std::min<int>(line + layout.widths[e], nonZero);
-        for (; line < bandEnd; ++line) xr[line] = tables.pow43Signed[quantised[line] + kPow43Size - 1] * gain;
+        for (; line < bandEnd; ++line)
+            xr[line] = tables.pow43Signed[quantised[line] + kPow43Size - 1] * gain;
     }
     std::memset(xr + nonZero, 0, sizeof(float) * static_cast<std::size_t>(kLines - nonZero));
     return true;
 }
 
-void CLayer3::Stereo(const FrameHeader& header, const GranuleInfo& right, const BandLayout& layout, int lines) {
+void CLayer3::Stereo(const FrameHeader& header, const GranuleInfo& right, const BandLayout& layout, int lines)
+{
     const Tables& tables = GetTables();
     float* left = lines_[0];
     float* rightLines = lines_[1];
@@ -436,7 +477,8 @@ void CLayer3::Stereo(const FrameHeader& header, const GranuleInfo& right, const 
     };
 
     if (!intensity) {
-        if (ms) midSide(0, std::min(std::max(nonZero_[0], nonZero_[1]), lines));
+        if (ms)
+            midSide(0, std::min(std::max(nonZero_[0], nonZero_[1]), lines));
         nonZero_[0] = nonZero_[1] = std::max(nonZero_[0], nonZero_[1]);
         return;
     }
@@ -445,12 +487,14 @@ void CLayer3::Stereo(const FrameHeader& header, const GranuleInfo& right, const 
     // last non-zero entry (per window for short bands).
     auto entryHasData = [&](int e) {
         for (int l = layout.starts[e]; l < layout.starts[e + 1]; ++l)
-            if (rightLines[l] != 0.0f) return true;
+            if (rightLines[l] != 0.0f)
+                return true;
         return false;
     };
     int lastLong = -1;
     for (int e = 0; e < layout.longCount; ++e)
-        if (entryHasData(e)) lastLong = e;
+        if (entryHasData(e))
+            lastLong = e;
     int lastShort[3] = {-1, -1, -1};
     bool anyShort = false;
     for (int e = layout.longCount; e < layout.count; ++e)
@@ -485,9 +529,11 @@ void CLayer3::Stereo(const FrameHeader& header, const GranuleInfo& right, const 
     for (int e = 0; e < layout.count; ++e) {
         const int from = layout.starts[e];
         const int to = std::min<int>(layout.starts[e + 1], lines);
-        if (from >= to) break;
+        if (from >= to)
+            break;
         if (!inIntensity[e] || position[e] < 0) {
-            if (ms) midSide(from, to);
+            if (ms)
+                midSide(from, to);
             continue;
         }
         const float* k = lsf ? tables.intensityLsf[scale][position[e]] : tables.intensity[position[e]];
@@ -500,7 +546,8 @@ void CLayer3::Stereo(const FrameHeader& header, const GranuleInfo& right, const 
     nonZero_[0] = nonZero_[1] = kLines;
 }
 
-void CLayer3::Synthesise(const GranuleInfo& info, const BandLayout& layout, int ch, float* out, int subbands) {
+void CLayer3::Synthesise(const GranuleInfo& info, const BandLayout& layout, int ch, float* out, int subbands)
+{
     const Tables& tables = GetTables();
     float* xr = lines_[ch];
     int nonZero = nonZero_[ch];
@@ -517,16 +564,19 @@ void CLayer3::Synthesise(const GranuleInfo& info, const BandLayout& layout, int 
             const int width = layout.widths[e];
             const float* band = xr + first + 3 * offset;
             for (int w = 0; w < 3; ++w)
-                for (int k = 0; k < width; ++k) reordered[3 * (offset + k) + w] = band[w * width + k];
+                for (int k = 0; k < width; ++k)
+                    reordered[3 * (offset + k) + w] = band[w * width + k];
             offset += width;
             reachedEnd = first + 3 * offset;
-            if (reachedEnd >= nonZero) break;
+            if (reachedEnd >= nonZero)
+                break;
         }
         std::memcpy(xr + first, reordered, sizeof(float) * static_cast<std::size_t>(reachedEnd - first));
         nonZero = reachedEnd;
     }
     if (lineEqualiserOn_)
-        for (int l = 0; l < nonZero; ++l) xr[l] *= lineEqualiser_[l];
+        for (int l = 0; l < nonZero; ++l)
+            xr[l] *= lineEqualiser_[l];
 
     int dataSubbands = (nonZero + 17) / 18;
     if (!shortBlocks || info.mixed) {
@@ -542,14 +592,16 @@ void CLayer3::Synthesise(const GranuleInfo& info, const BandLayout& layout, int 
                 upper[i] = c * tables.aliasCs[i] + a * tables.aliasCa[i];
             }
         }
-        if (boundaries > 0) dataSubbands = std::max(dataSubbands, boundaries + 1);
+        if (boundaries > 0)
+            dataSubbands = std::max(dataSubbands, boundaries + 1);
     }
 
     for (int sb = 0; sb < subbands; ++sb) {
         float* overlap = overlap_[ch][sb];
         float result[18];
         if (sb >= dataSubbands) {
-            for (int t = 0; t < 18; ++t) result[t] = overlap[t];
+            for (int t = 0; t < 18; ++t)
+                result[t] = overlap[t];
             std::memset(overlap, 0, sizeof(float) * 18);
         } else if (shortBlocks && !(info.mixed && sb < 2)) {
             ShortImdct(xr + 18 * sb, tables, overlap, result);
@@ -559,15 +611,19 @@ void CLayer3::Synthesise(const GranuleInfo& info, const BandLayout& layout, int 
             LongImdct(xr + 18 * sb, tables, tables.imdctWindow[type], overlap, result);
         }
         if (sb & 1)
-            for (int t = 1; t < 18; t += 2) result[t] = -result[t];
-        for (int t = 0; t < 18; ++t) out[32 * t + sb] = result[t];
+            for (int t = 1; t < 18; t += 2)
+                result[t] = -result[t];
+        for (int t = 0; t < 18; ++t)
+            out[32 * t + sb] = result[t];
     }
     for (int sb = subbands; sb < 32; ++sb)
-        for (int t = 0; t < 18; ++t) out[32 * t + sb] = 0.0f;
+        for (int t = 0; t < 18; ++t)
+            out[32 * t + sb] = 0.0f;
 }
 
 void CLayer3::DecodeGranules(const FrameHeader& header, const SideInfo& side, SubbandBuffer& out, int firstGranule,
-                             int shift) {
+                             int shift)
+{
     const int channels = header.Channels();
     const int granules = header.IsLsf() ? 1 : 2;
     const int subbands = 32 >> shift;
@@ -579,7 +635,8 @@ void CLayer3::DecodeGranules(const FrameHeader& header, const SideInfo& side, Su
         bool ok = side.valid;
         if (ok)
             for (int ch = 0; ch < channels; ++ch)
-                if (!DecodeChannel(header, side, gr, ch, bit, layouts[ch])) ok = false;
+                if (!DecodeChannel(header, side, gr, ch, bit, layouts[ch]))
+                    ok = false;
         if (!ok) {
             // A granule that breaks the format's limits decodes as silence.
             for (int ch = 0; ch < channels; ++ch) {
@@ -594,7 +651,8 @@ void CLayer3::DecodeGranules(const FrameHeader& header, const SideInfo& side, Su
     }
 }
 
-void CLayer3::FlushGranule(int channels, SubbandBuffer& out, int granule, int shift) {
+void CLayer3::FlushGranule(int channels, SubbandBuffer& out, int granule, int shift)
+{
     const GranuleInfo plain;
     for (int ch = 0; ch < channels; ++ch) {
         std::memset(lines_[ch], 0, sizeof(lines_[ch]));

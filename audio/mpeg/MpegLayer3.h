@@ -73,7 +73,7 @@ private:
     int scaleFactors_[2][40];
     std::uint8_t intensityPositions_[40]; // MPEG-2 right channel; 255 marks an illegal position
     alignas(16) float lines_[2][576];
-    int nonZero_[2];                      // lines past the last non-zero one
+    int nonZero_[2]; // lines past the last non-zero one
     alignas(16) float overlap_[2][32][18];
     float lineEqualiser_[576];
     bool lineEqualiserOn_ = false;

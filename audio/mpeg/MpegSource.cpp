@@ -17,7 +17,8 @@ bool IsFrameStart(unsigned word) { return (word >= 0xfff0 && word != 0xffff) || 
 
 } // namespace
 
-MpegAudioWindow FindMpegAudioWindow(CAudioStream& file) {
+MpegAudioWindow FindMpegAudioWindow(CAudioStream& file)
+{
     MpegAudioWindow window;
     const int size = file.GetLength();
     file.Seek(0);
@@ -29,7 +30,8 @@ MpegAudioWindow FindMpegAudioWindow(CAudioStream& file) {
         const int b2 = file.ReadU8() & 0x7f;
         const int b3 = file.ReadU8() & 0x7f;
         const int tagSize = (b0 << 21) | (b1 << 14) | (b2 << 7) | b3;
-        if (tagSize > 0) file.Read(nullptr, tagSize); // stops early at the end of the file
+        if (tagSize > 0)
+            file.Read(nullptr, tagSize); // stops early at the end of the file
         window.start = file.GetPosition();
         window.length = size - window.start;
         return window;
@@ -38,7 +40,8 @@ MpegAudioWindow FindMpegAudioWindow(CAudioStream& file) {
     if (first < 0xfff0 && !IsMpeg25Start(first)) {
         for (int skipped = 0; skipped < kJunkSearchLimit && file.GetPosition() < size; ++skipped) {
             file.Read(nullptr, 1);
-            if (file.GetPosition() + 2 <= size && IsFrameStart(file.PeekU16BE())) break;
+            if (file.GetPosition() + 2 <= size && IsFrameStart(file.PeekU16BE()))
+                break;
         }
     }
     window.start = file.GetPosition();
@@ -46,24 +49,28 @@ MpegAudioWindow FindMpegAudioWindow(CAudioStream& file) {
     if (size - kId3v1Size >= window.start) {
         file.Seek(size - kId3v1Size);
         char tag[3] = {};
-        if (file.Read(tag, 3) == 3 && tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G') end = size - kId3v1Size;
+        if (file.Read(tag, 3) == 3 && tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G')
+            end = size - kId3v1Size;
     }
     window.length = end - window.start;
     file.Seek(window.start);
     return window;
 }
 
-CMpegSource::CMpegSource(const char* fileName, std::uint32_t flags) : CSound(flags), CSoundStream(fileName, flags) {
+CMpegSource::CMpegSource(const char* fileName, std::uint32_t flags) : CSound(flags), CSoundStream(fileName, flags)
+{
     OpenDecoder();
 }
 
-CMpegSource::~CMpegSource() {
+CMpegSource::~CMpegSource()
+{
     m_decoder.CloseStream();
     m_audio.CloseStream();
     m_fileStream.CloseStream();
 }
 
-void CMpegSource::OpenDecoder() {
+void CMpegSource::OpenDecoder()
+{
     m_fileStream.Open(GetFileData(), GetFileSize(), 0);
     m_window = FindMpegAudioWindow(m_fileStream);
     m_audio.Open(&m_fileStream, m_window.start, m_window.length);
@@ -77,18 +84,23 @@ void CMpegSource::OpenDecoder() {
 
 CSound* CMpegSource::Clone() { return new CMpegSource(GetName(), m_flags); }
 
-int CMpegSource::ReadDecoded(void* destination, int bytes) {
-    if (bytes <= 0) return 0;
+int CMpegSource::ReadDecoded(void* destination, int bytes)
+{
+    if (bytes <= 0)
+        return 0;
     return m_decoder.Read(destination, bytes);
 }
 
-bool CMpegSource::SetPlayPosition(float seconds) {
+bool CMpegSource::SetPlayPosition(float seconds)
+{
     const int frames = static_cast<int>(static_cast<float>(m_samplesPerSecond) * seconds);
     m_decoder.Seek(frames * m_channels * 2);
     return true;
 }
 
-float CMpegSource::GetDuration() {
-    if (m_channels <= 0 || m_samplesPerSecond <= 0) return 0.0f;
+float CMpegSource::GetDuration()
+{
+    if (m_channels <= 0 || m_samplesPerSecond <= 0)
+        return 0.0f;
     return static_cast<float>(m_decoder.GetLength()) / static_cast<float>(m_channels * m_samplesPerSecond * 2);
 }

@@ -5,6 +5,8 @@
 #include <utility>
 
 namespace mpeg {
+// Tables laid out by hand, row by row.
+// clang-format off
 
 const std::uint16_t kBitrateKbps[2][3][16] = {
     {
@@ -218,4 +220,5 @@ const Tables& GetTables() {
     return tables;
 }
 
+// clang-format on
 } // namespace mpeg

@@ -14,7 +14,8 @@ constexpr const char* kModule = "ZRK";
 unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 
 // FNV-1a over the case-folded name.
-std::uint32_t HashName(const char* name) {
+std::uint32_t HashName(const char* name)
+{
     std::uint32_t hash = 2166136261u;
     for (const auto* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p)
         hash = (hash ^ LowerAscii(*p)) * 16777619u;
@@ -25,7 +26,8 @@ std::uint32_t HashName(const char* name) {
 struct InflateStream {
     z_stream stream{};
     bool open = false;
-    ~InflateStream() {
+    ~InflateStream()
+    {
         if (open)
             inflateEnd(&stream);
     }
@@ -33,20 +35,23 @@ struct InflateStream {
 
 } // namespace
 
-void CPackedArchive::Fail(const char* location, const char* message) const {
+void CPackedArchive::Fail(const char* location, const char* message) const
+{
     ErrorLog::Fatal(kModule, location, message);
     // A fatal report does not come back in the program; where it does (never), stop here all the same.
     throw CFatalError(kModule, location, message);
 }
 
-CPackedArchive::CPackedArchive(const char* fileName) : m_file(fileName) {
+CPackedArchive::CPackedArchive(const char* fileName) : m_file(fileName)
+{
     LoadDirectory();
     BuildIndex();
 }
 
 CPackedArchive::~CPackedArchive() = default;
 
-void CPackedArchive::LoadDirectory() {
+void CPackedArchive::LoadDirectory()
+{
     const char* location = m_file.GetName().c_str();
     std::int64_t end = m_file.Seek(0, CDiskFile::kSeekEnd);
     // Offsets are 32-bit: only the first 4 GiB can be addressed.
@@ -96,7 +101,8 @@ void CPackedArchive::LoadDirectory() {
     m_hits.reset(new std::uint32_t[count]());
 }
 
-void CPackedArchive::BuildIndex() {
+void CPackedArchive::BuildIndex()
+{
     std::size_t slots = 16;
     while (slots < m_entries.size() * 2)
         slots *= 2;
@@ -115,7 +121,8 @@ void CPackedArchive::BuildIndex() {
     }
 }
 
-const ZrkEntry* CPackedArchive::Find(const char* name) {
+const ZrkEntry* CPackedArchive::Find(const char* name)
+{
     if (name == nullptr)
         return nullptr;
     std::size_t mask = m_index.size() - 1;
@@ -131,14 +138,16 @@ const ZrkEntry* CPackedArchive::Find(const char* name) {
     }
 }
 
-const ZrkEntry& CPackedArchive::FindOrFail(const char* name) {
+const ZrkEntry& CPackedArchive::FindOrFail(const char* name)
+{
     const ZrkEntry* entry = Find(name);
     if (entry == nullptr)
         Fail(name, "File does not exist!");
     return *entry;
 }
 
-std::uint32_t CPackedArchive::ReadEntry(const ZrkEntry* entry, void* buffer, std::uint32_t bufferSize) {
+std::uint32_t CPackedArchive::ReadEntry(const ZrkEntry* entry, void* buffer, std::uint32_t bufferSize)
+{
     if (bufferSize < entry->size)
         Fail(entry->name, "Out of buffer!");
     const char* location = m_file.GetName().c_str();

@@ -22,11 +22,11 @@
 #include "base/filesystem/DiskFile.h"
 
 struct ZrkEntry {
-    const char* name;        // inside the directory block
-    std::uint32_t size;      // unpacked
+    const char* name;   // inside the directory block
+    std::uint32_t size; // unpacked
     std::uint32_t packedSize;
-    std::uint32_t offset;    // of the data, from the start of the file
-    std::uint32_t index;     // in directory order
+    std::uint32_t offset; // of the data, from the start of the file
+    std::uint32_t index;  // in directory order
 
     bool IsStored() const { return size == packedSize; }
 };

@@ -20,7 +20,8 @@ struct MemorySink {
     std::vector<unsigned char>& out;
     std::size_t position = 0;
     void Seek(std::uint64_t to) { position = static_cast<std::size_t>(to); }
-    void Write(const unsigned char* bytes, std::uint32_t count) {
+    void Write(const unsigned char* bytes, std::uint32_t count)
+    {
         if (out.size() < position + count)
             out.resize(position + count);
         if (count != 0)
@@ -31,17 +32,19 @@ struct MemorySink {
 
 } // namespace
 
-void CZrkArchiveBuilder::Add(const std::string& name, std::vector<unsigned char> data) {
+void CZrkArchiveBuilder::Add(const std::string& name, std::vector<unsigned char> data)
+{
     auto shared = std::make_shared<std::vector<unsigned char>>(std::move(data));
     m_entries.push_back(Entry{name, [shared] { return *shared; }});
 }
 
-void CZrkArchiveBuilder::Add(const std::string& name, Loader loader) {
+void CZrkArchiveBuilder::Add(const std::string& name, Loader loader)
+{
     m_entries.push_back(Entry{name, std::move(loader)});
 }
 
-template <class Sink>
-void CZrkArchiveBuilder::Emit(Sink& sink, const char* location) const {
+template <class Sink> void CZrkArchiveBuilder::Emit(Sink& sink, const char* location) const
+{
     std::uint64_t directorySize = 0;
     for (const Entry& entry : m_entries)
         directorySize += zrk::EntryLength(entry.name.size());
@@ -76,14 +79,16 @@ void CZrkArchiveBuilder::Emit(Sink& sink, const char* location) const {
     sink.Write(directory.data(), static_cast<std::uint32_t>(directory.size()));
 }
 
-void CZrkArchiveBuilder::WriteFile(const char* fileName) const {
+void CZrkArchiveBuilder::WriteFile(const char* fileName) const
+{
     CReplacingFile file(fileName);
     FileSink sink{file.File()};
     Emit(sink, fileName);
     file.Commit();
 }
 
-std::vector<unsigned char> CZrkArchiveBuilder::Build() const {
+std::vector<unsigned char> CZrkArchiveBuilder::Build() const
+{
     std::vector<unsigned char> out;
     MemorySink sink{out};
     Emit(sink, "memory");

@@ -28,8 +28,7 @@ private:
         std::string name;
         Loader loader;
     };
-    template <class Sink>
-    void Emit(Sink& sink, const char* location) const;
+    template <class Sink> void Emit(Sink& sink, const char* location) const;
 
     std::vector<Entry> m_entries;
 };

@@ -6,8 +6,8 @@
 
 namespace zrk {
 
-void PutEntry(unsigned char* out, const char* name, std::uint32_t size, std::uint32_t packedSize,
-              std::uint32_t offset) {
+void PutEntry(unsigned char* out, const char* name, std::uint32_t size, std::uint32_t packedSize, std::uint32_t offset)
+{
     std::size_t nameLength = std::strlen(name);
     std::uint32_t length = EntryLength(nameLength);
     std::memset(out, 0, length);
@@ -18,7 +18,8 @@ void PutEntry(unsigned char* out, const char* name, std::uint32_t size, std::uin
     std::memcpy(out + kEntryFixedSize, name, nameLength);
 }
 
-PackedData Compress(const void* data, std::uint32_t size, std::vector<unsigned char>& scratch, const char* location) {
+PackedData Compress(const void* data, std::uint32_t size, std::vector<unsigned char>& scratch, const char* location)
+{
     auto bound = static_cast<std::uint64_t>(size * 1.001 + 16.0);
     scratch.resize(bound);
     uLongf packed = static_cast<uLongf>(bound);

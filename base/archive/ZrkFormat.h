@@ -27,11 +27,13 @@ inline constexpr std::uint32_t kInflateChunk = 0x20000;
 // least two bits); a larger size is damage.
 inline constexpr std::uint64_t kMaxInflateRatio = 1032;
 
-inline std::uint32_t GetU32(const unsigned char* p) {
+inline std::uint32_t GetU32(const unsigned char* p)
+{
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-inline void PutU32(unsigned char* p, std::uint32_t v) {
+inline void PutU32(unsigned char* p, std::uint32_t v)
+{
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
     p[2] = static_cast<unsigned char>(v >> 16);
@@ -40,13 +42,13 @@ inline void PutU32(unsigned char* p, std::uint32_t v) {
 
 // The writers' entry length for a name of `nameLength` characters: the length rounded down to a
 // multiple of 4, plus 20 (room for the fixed part, the name and at least one NUL).
-inline std::uint32_t EntryLength(std::size_t nameLength) {
+inline std::uint32_t EntryLength(std::size_t nameLength)
+{
     return static_cast<std::uint32_t>(nameLength & ~static_cast<std::size_t>(3)) + 20;
 }
 
 // Builds one directory entry (EntryLength(strlen(name)) bytes) at `out`.
-void PutEntry(unsigned char* out, const char* name, std::uint32_t size, std::uint32_t packedSize,
-              std::uint32_t offset);
+void PutEntry(unsigned char* out, const char* name, std::uint32_t size, std::uint32_t packedSize, std::uint32_t offset);
 
 // The writers' compressor: zlib's one-call compressor at the default level into a buffer of
 // size x 1.001 + 16 bytes. Answers the bytes to store: the compressed ones (kept in `scratch`) when

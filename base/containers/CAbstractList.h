@@ -27,8 +27,7 @@ template <class T> class CLSFIterator;
 // sentinel node, which the chain owns. Linking and unlinking keep the count; freeing the unlinked
 // node (and what it owns) is the list's.
 
-template <class Node>
-class TListChain {
+template <class Node> class TListChain {
 public:
     TListChain(const TListChain&) = delete;
     TListChain& operator=(const TListChain&) = delete;
@@ -37,17 +36,19 @@ public:
     std::int32_t GetCount() const noexcept { return count_; }
     bool IsEmpty() const noexcept { return count_ == 0; }
     Node* GetSentinel() const noexcept { return sentinel_; }
-    Node* GetHeadNode() const noexcept { return sentinel_->next; }   // the sentinel when empty
-    Node* GetTailNode() const noexcept { return sentinel_->prev; }   // the sentinel when empty
+    Node* GetHeadNode() const noexcept { return sentinel_->next; } // the sentinel when empty
+    Node* GetTailNode() const noexcept { return sentinel_->prev; } // the sentinel when empty
 
 protected:
-    TListChain() : count_(0), sentinel_(new Node{}) {
+    TListChain() : count_(0), sentinel_(new Node{})
+    {
         sentinel_->prev = sentinel_;
         sentinel_->next = sentinel_;
     }
 
     // Links `node` before `where` (the sentinel appends) and answers it.
-    Node* LinkNode(Node* where, Node* node) noexcept {
+    Node* LinkNode(Node* where, Node* node) noexcept
+    {
         node->prev = where->prev;
         node->next = where;
         where->prev->next = node;
@@ -56,7 +57,8 @@ protected:
         return node;
     }
     // Takes `node` out of the chain; the caller frees it.
-    void UnlinkNode(Node* node) noexcept {
+    void UnlinkNode(Node* node) noexcept
+    {
         node->prev->next = node->next;
         node->next->prev = node->prev;
         --count_;
@@ -69,16 +71,14 @@ protected:
 // ---------------------------------------------------------------------------------------------------
 // Lists of element pointers: node and interface.
 
-template <class T>
-struct TListNode {
+template <class T> struct TListNode {
     T* element;
     TListNode* prev;
     TListNode* next;
-    bool owns;   // the element is destroyed together with the node
+    bool owns; // the element is destroyed together with the node
 };
 
-template <class T>
-class CAbstractList : public TListChain<TListNode<T>> {
+template <class T> class CAbstractList : public TListChain<TListNode<T>> {
 public:
     using Node = TListNode<T>;
 
@@ -98,8 +98,7 @@ protected:
 // ---------------------------------------------------------------------------------------------------
 // Lists of handles.
 
-template <class T>
-struct CListNode {
+template <class T> struct CListNode {
     R<T> element;
     CListNode* prev;
     CListNode* next;
@@ -110,13 +109,11 @@ struct CListNode {
 //     static bool Greater(const T& a, const T& b);
 // before the list is first used: AddElement then inserts before the first element greater than the new
 // one (so an equal element goes after those already there).
-template <class T>
-struct CListKeyOrder {
+template <class T> struct CListKeyOrder {
     static constexpr bool kOrdered = false;
 };
 
-template <class T>
-class CAbstractList<R<T>> : public TListChain<CListNode<T>> {
+template <class T> class CAbstractList<R<T>> : public TListChain<CListNode<T>> {
 public:
     using Handle = R<T>;
     using Node = CListNode<T>;
@@ -127,47 +124,61 @@ public:
     ~CAbstractList() override { RemoveAllElements(); }
 
     // The first node; ends the process on an empty list.
-    Node* GetHeadElement() const {
-        if (count_ == 0) ListFatal("CAbstractList::GetHeadElement() const - ", ListMessage::kNotFound);
+    Node* GetHeadElement() const
+    {
+        if (count_ == 0)
+            ListFatal("CAbstractList::GetHeadElement() const - ", ListMessage::kNotFound);
         return sentinel_->next;
     }
     // The last node; ends the process on an empty list.
-    Node* GetTailElement() const {
-        if (count_ == 0) ListFatal("CAbstractList::GetTailElement() const - ", ListMessage::kNotFound);
+    Node* GetTailElement() const
+    {
+        if (count_ == 0)
+            ListFatal("CAbstractList::GetTailElement() const - ", ListMessage::kNotFound);
         return sentinel_->prev;
     }
     // Unlinks and releases the last element; ends the process on an empty list.
-    void RemoveLastElement() {
-        if (count_ == 0) ListFatal("CAbstractList::RemoveLastElement() - ", ListMessage::kNotFound);
+    void RemoveLastElement()
+    {
+        if (count_ == 0)
+            ListFatal("CAbstractList::RemoveLastElement() - ", ListMessage::kNotFound);
         Unlink(sentinel_->prev);
     }
     // Unlinks and releases the given node of this list (no search is made); ends the process on an
     // empty list or for no node.
-    void RemoveElement(Node* const node) {
+    void RemoveElement(Node* const node)
+    {
         if (count_ == 0 || node == nullptr || node == sentinel_)
             ListFatal("CAbstractList::RemoveElement( CListNode * const ) - ", ListMessage::kNotFound);
         Unlink(node);
     }
     // Removes the first node holding the same object; ends the process when there is none.
-    void RemoveElement(const R<T>& element) {
+    void RemoveElement(const R<T>& element)
+    {
         Node* node = FindNode(element.Get());
-        if (!node) ListFatal("CAbstractList::RemoveElement( R<T> ) - ", ListMessage::kNotFound);
+        if (!node)
+            ListFatal("CAbstractList::RemoveElement( R<T> ) - ", ListMessage::kNotFound);
         Unlink(node);
     }
     // The first node holding the same object as `element`: true and the node, or false.
-    bool FindElement(const R<T>& element, Node*& node) const noexcept {
+    bool FindElement(const R<T>& element, Node*& node) const noexcept
+    {
         node = FindNode(element.Get());
         return node != nullptr;
     }
     // The first node holding `object`, or null.
-    Node* FindNode(const T* object) const noexcept {
+    Node* FindNode(const T* object) const noexcept
+    {
         for (Node* node = sentinel_->next; node != sentinel_; node = node->next)
-            if (node->element.Get() == object) return node;
+            if (node->element.Get() == object)
+                return node;
         return nullptr;
     }
     // Removes from the tail until the list is empty.
-    void RemoveAllElements() {
-        while (count_ > 0) Unlink(sentinel_->prev);
+    void RemoveAllElements()
+    {
+        while (count_ > 0)
+            Unlink(sentinel_->prev);
     }
 
 protected:
@@ -178,20 +189,21 @@ protected:
     CAbstractList() = default;
 
     // Links a new node holding `element` before `where` (the sentinel appends).
-    Node* LinkBefore(Node* where, R<T>&& element) {
+    Node* LinkBefore(Node* where, R<T>&& element)
+    {
         return this->LinkNode(where, new Node{std::move(element), nullptr, nullptr});
     }
 
 private:
-    void Unlink(Node* node) {
+    void Unlink(Node* node)
+    {
         this->UnlinkNode(node);
-        delete node;   // releases its handle
+        delete node; // releases its handle
     }
 };
 
 // The concrete handle list: appends (or inserts in key order, see CListKeyOrder).
-template <class T>
-class CList<R<T>> : public CAbstractList<R<T>> {
+template <class T> class CList<R<T>> : public CAbstractList<R<T>> {
     using Base = CAbstractList<R<T>>;
 
 public:
@@ -201,7 +213,8 @@ public:
     CList(const CList& other) : Base() { AppendAll(other); }
     // Empties this list from the tail, then appends every handle of the other in order; assigning a
     // list to itself changes nothing.
-    CList& operator=(const CList& other) {
+    CList& operator=(const CList& other)
+    {
         if (this != &other) {
             this->RemoveAllElements();
             AppendAll(other);
@@ -209,7 +222,8 @@ public:
         return *this;
     }
 
-    Node* AddElement(R<T> element) override {
+    Node* AddElement(R<T> element) override
+    {
         Node* where = this->sentinel_;
         if constexpr (CListKeyOrder<T>::kOrdered) {
             if (element) {
@@ -225,7 +239,8 @@ public:
     }
 
 private:
-    void AppendAll(const CList& other) {
+    void AppendAll(const CList& other)
+    {
         const Node* end = other.sentinel_;
         for (const Node* node = end->next; node != end; node = node->next)
             this->LinkBefore(this->sentinel_, R<T>(node->element));
@@ -233,8 +248,7 @@ private:
 };
 
 // The forward iterator over a handle list.
-template <class T>
-class CLSFIterator<R<T>> {
+template <class T> class CLSFIterator<R<T>> {
 public:
     using List = CAbstractList<R<T>>;
     using Node = CListNode<T>;
@@ -242,42 +256,53 @@ public:
     CLSFIterator() noexcept : list_(nullptr), first_(nullptr), end_(nullptr), current_(nullptr) {}
     // Stores the list; with `position` set, attaches to [first, last] and starts at the first node.
     CLSFIterator(List* list, bool position, Node* first = nullptr, Node* last = nullptr)
-        : list_(list), first_(nullptr), end_(nullptr), current_(nullptr) {
-        if (position) Restart(first, last);
+        : list_(list), first_(nullptr), end_(nullptr), current_(nullptr)
+    {
+        if (position)
+            Restart(first, last);
     }
     virtual ~CLSFIterator() = default;
 
     // first: the given node, or the list's first node. end: the given last node's successor, or the
     // sentinel. The current node does not move.
-    virtual void Attach(Node* first, Node* last) {
-        if (!list_) ListFatal("CLSFIterator::Attach() - ", ListMessage::kOffList);
+    virtual void Attach(Node* first, Node* last)
+    {
+        if (!list_)
+            ListFatal("CLSFIterator::Attach() - ", ListMessage::kOffList);
         first_ = first ? first : list_->GetHeadNode();
         end_ = last ? last->next : list_->GetSentinel();
     }
     // Moves to the successor; ends the process when already at the end.
-    virtual Node* Next() {
-        if (!current_ || current_ == end_) ListFatal("CLSFIterator::Next() - ", ListMessage::kOffList);
+    virtual Node* Next()
+    {
+        if (!current_ || current_ == end_)
+            ListFatal("CLSFIterator::Next() - ", ListMessage::kOffList);
         current_ = current_->next;
         return current_;
     }
     // Moves to the predecessor; ends the process when at the first node.
-    virtual Node* Previous() {
-        if (!current_ || current_ == first_) ListFatal("CLSFIterator::Previous() - ", ListMessage::kOffList);
+    virtual Node* Previous()
+    {
+        if (!current_ || current_ == first_)
+            ListFatal("CLSFIterator::Previous() - ", ListMessage::kOffList);
         current_ = current_->prev;
         return current_;
     }
     virtual bool IsAtEnd() const noexcept { return current_ == end_; }
 
     // Attach, then start at the first node.
-    void Restart(Node* first = nullptr, Node* last = nullptr) {
+    void Restart(Node* first = nullptr, Node* last = nullptr)
+    {
         Attach(first, last);
         current_ = first_;
     }
     // Sets the list; with `position` set, attaches to the whole list and starts at its first node.
-    void SetList(List* list, bool position) {
+    void SetList(List* list, bool position)
+    {
         list_ = list;
         current_ = nullptr;
-        if (position) Restart(nullptr, nullptr);
+        if (position)
+            Restart(nullptr, nullptr);
     }
 
     List* GetList() const noexcept { return list_; }

@@ -11,23 +11,26 @@
 #include <cstdint>
 #include <utility>
 
-template <class T>
-class R {
+template <class T> class R {
 public:
     R() noexcept : object_(nullptr), count_(nullptr), owner_(false) {}
     // A non-owning handle of `object` with a new count of 1 (no count for a null pointer).
     explicit R(T* object) : object_(object), count_(object ? new std::uint32_t(1) : nullptr), owner_(false) {}
     // A handle that owns a new element.
-    static R Own(T* object) {
+    static R Own(T* object)
+    {
         R handle(object);
         handle.owner_ = true;
         return handle;
     }
 
-    R(const R& other) noexcept : object_(other.object_), count_(other.count_), owner_(other.owner_) {
-        if (object_) ++*count_;
+    R(const R& other) noexcept : object_(other.object_), count_(other.count_), owner_(other.owner_)
+    {
+        if (object_)
+            ++*count_;
     }
-    R(R&& other) noexcept : object_(other.object_), count_(other.count_), owner_(other.owner_) {
+    R(R&& other) noexcept : object_(other.object_), count_(other.count_), owner_(other.owner_)
+    {
         other.object_ = nullptr;
         other.count_ = nullptr;
     }
@@ -35,19 +38,23 @@ public:
 
     // When both hold the same object nothing changes (the owner flag included); otherwise the old
     // object is released first, then the other is copied.
-    R& operator=(const R& other) {
-        if (object_ == other.object_ && object_) return *this;
-        if (object_ == other.object_) {   // both empty
+    R& operator=(const R& other)
+    {
+        if (object_ == other.object_ && object_)
+            return *this;
+        if (object_ == other.object_) { // both empty
             owner_ = other.owner_;
             return *this;
         }
-        R copy(other);   // copy first: releasing may destroy what `other` lives in
+        R copy(other); // copy first: releasing may destroy what `other` lives in
         Release();
         TakeFrom(copy);
         return *this;
     }
-    R& operator=(R&& other) noexcept {
-        if (this == &other) return *this;
+    R& operator=(R&& other) noexcept
+    {
+        if (this == &other)
+            return *this;
         if (object_ == other.object_ && object_) {
             other.Release();
             return *this;
@@ -60,15 +67,18 @@ public:
 
     // Drops this handle's share: the object is destroyed when this was the last handle and it owns
     // the object. The handle is empty afterwards (its owner flag stays).
-    void Release() {
-        if (!object_) return;
+    void Release()
+    {
+        if (!object_)
+            return;
         T* object = object_;
         std::uint32_t* count = count_;
         object_ = nullptr;
         count_ = nullptr;
         if (--*count == 0) {
             delete count;
-            if (owner_) delete object;
+            if (owner_)
+                delete object;
         }
     }
 
@@ -86,7 +96,8 @@ public:
     friend bool operator==(const R& a, const R& b) noexcept { return a.object_ == b.object_; }
 
 private:
-    void TakeFrom(R& other) noexcept {
+    void TakeFrom(R& other) noexcept
+    {
         object_ = other.object_;
         count_ = other.count_;
         owner_ = other.owner_;

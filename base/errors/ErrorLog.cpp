@@ -50,7 +50,8 @@ struct LineForm {
     const char* args[4];
 };
 
-LineForm MakeLine(const char* module, const char* kind, const char* location, const char* message) {
+LineForm MakeLine(const char* module, const char* kind, const char* location, const char* message)
+{
     const bool hasModule = NonEmpty(module);
     const bool hasLocation = NonEmpty(location);
     if (hasModule && hasLocation)
@@ -63,7 +64,8 @@ LineForm MakeLine(const char* module, const char* kind, const char* location, co
 }
 
 void Report(KindSinks& sinks, KindSinks& other, bool isError, const char* module, const char* location,
-            const char* message) {
+            const char* message)
+{
     const char* kind = isError ? "Error" : "Warning";
     if (message == nullptr)
         message = "";
@@ -108,25 +110,29 @@ void Report(KindSinks& sinks, KindSinks& other, bool isError, const char* module
 }
 
 // Runs while the process exits: the recorded fatal error is reported through the error sinks.
-void ExitHook() {
+void ExitHook()
+{
     if (g_pending.message[0] != '\0')
         ErrorLog::Error(g_pending.module, g_pending.location, g_pending.message);
 }
 
-void RegisterExitHook() {
+void RegisterExitHook()
+{
     if (!g_exitHookRegistered) {
         std::atexit(ExitHook);
         g_exitHookRegistered = true;
     }
 }
 
-void CopyBounded(char* out, std::size_t limit, const char* text) {
+void CopyBounded(char* out, std::size_t limit, const char* text)
+{
     std::memset(out, 0, limit + 1);
     if (text != nullptr)
         std::strncpy(out, text, limit);
 }
 
-void OutOfMemoryHandler() {
+void OutOfMemoryHandler()
+{
     if (g_allocationReporter != nullptr)
         g_allocationReporter->Fatal("Out of memory!");
     // No reporter (cannot happen while the handler is installed): let the allocation fail.
@@ -136,18 +142,21 @@ void OutOfMemoryHandler() {
 } // namespace
 
 CFatalError::CFatalError(const char* module, const char* location, const char* message)
-    : std::runtime_error(message ? message : ""), module_(module ? module : ""),
-      location_(location ? location : ""), message_(message ? message : "") {}
+    : std::runtime_error(message ? message : ""), module_(module ? module : ""), location_(location ? location : ""),
+      message_(message ? message : "")
+{}
 
 namespace ErrorLog {
 
-void SetErrorSinks(plat::WindowHandle owner) {
+void SetErrorSinks(plat::WindowHandle owner)
+{
     g_error.text = {};
     g_error.log = nullptr;
     g_error.boxOwner = owner;
 }
 
-plat::WindowHandle SetWindow(plat::WindowHandle window) {
+plat::WindowHandle SetWindow(plat::WindowHandle window)
+{
     plat::WindowHandle previous = g_fatalWindow;
     g_fatalWindow = window;
     return previous;
@@ -155,7 +164,8 @@ plat::WindowHandle SetWindow(plat::WindowHandle window) {
 
 void SetFatalWindowTeardown(FatalWindowTeardown teardown) { g_teardown = teardown; }
 
-void SetTextSink(Kind kind, char* buffer, std::size_t size) {
+void SetTextSink(Kind kind, char* buffer, std::size_t size)
+{
     KindSinks& sinks = kind == Kind::Warning ? g_warning : g_error;
     if (buffer == nullptr || size == 0) {
         sinks.text = {};
@@ -166,7 +176,8 @@ void SetTextSink(Kind kind, char* buffer, std::size_t size) {
     sinks.text.end = buffer + size;
 }
 
-void SetTextSink(char* buffer, std::size_t size) {
+void SetTextSink(char* buffer, std::size_t size)
+{
     SetTextSink(Kind::Warning, buffer, size);
     SetTextSink(Kind::Error, buffer, size);
 }
@@ -175,31 +186,37 @@ const char* GetTextCursor(Kind kind) { return (kind == Kind::Warning ? g_warning
 
 void SetLogStream(Kind kind, std::FILE* stream) { (kind == Kind::Warning ? g_warning : g_error).log = stream; }
 
-void SetLogStream(std::FILE* stream) {
+void SetLogStream(std::FILE* stream)
+{
     g_warning.log = stream;
     g_error.log = stream;
 }
 
-void SetBoxOwner(Kind kind, plat::WindowHandle owner) {
+void SetBoxOwner(Kind kind, plat::WindowHandle owner)
+{
     (kind == Kind::Warning ? g_warning : g_error).boxOwner = owner;
 }
 
-void Warning(const char* module, const char* location, const char* message) {
+void Warning(const char* module, const char* location, const char* message)
+{
     Report(g_warning, g_error, false, module, location, message);
 }
 
-void Error(const char* module, const char* location, const char* message) {
+void Error(const char* module, const char* location, const char* message)
+{
     Report(g_error, g_warning, true, module, location, message);
 }
 
-void Warn(const char* module, const char* location, const char* message) {
+void Warn(const char* module, const char* location, const char* message)
+{
     if (message != nullptr)
         Warning(module, location, message);
 }
 void Warn(const char* module, const char* message) { Warn(module, nullptr, message); }
 void Warn(const char* message) { Warn(nullptr, nullptr, message); }
 
-void FatalError(const char* module, const char* location, const char* message) {
+void FatalError(const char* module, const char* location, const char* message)
+{
     if (message == nullptr)
         return;
     RegisterExitHook();
@@ -225,7 +242,8 @@ void Fatal(const char* module, const char* location, const char* message) { Fata
 void Fatal(const char* module, const char* message) { FatalError(module, nullptr, message); }
 void Fatal(const char* message) { FatalError(nullptr, nullptr, message); }
 
-CErrorSource* SetOutOfMemoryReporter(CErrorSource* source) {
+CErrorSource* SetOutOfMemoryReporter(CErrorSource* source)
+{
     if (source == nullptr) {
         if (g_newHandlerInstalled) {
             std::set_new_handler(g_previousNewHandler);
@@ -246,28 +264,29 @@ bool FatalThrows() { return g_fatalThrows; }
 
 } // namespace ErrorLog
 
-CErrorSource::CErrorSource(const char* module, const char* location)
-    : module_(module), location_(location), link_(this) {
+CErrorSource::CErrorSource(const char* module, const char* location) : module_(module), location_(location), link_(this)
+{
     RegisterExitHook();
 }
 
 CErrorSource::CErrorSource(const char* module, bool becomeAllocationReporter)
-    : module_(module), location_(nullptr), link_(this) {
+    : module_(module), location_(nullptr), link_(this)
+{
     if (becomeAllocationReporter)
         link_ = ErrorLog::SetOutOfMemoryReporter(this);
     RegisterExitHook();
 }
 
-CErrorSource::~CErrorSource() {
+CErrorSource::~CErrorSource()
+{
     if (link_ != this)
         ErrorLog::SetOutOfMemoryReporter(link_);
 }
 
-void CErrorSource::Fatal(const char* location, const char* message) const {
+void CErrorSource::Fatal(const char* location, const char* message) const
+{
     ErrorLog::FatalError(module_, location, message);
 }
 void CErrorSource::Fatal(const char* message) const { ErrorLog::FatalError(module_, location_, message); }
-void CErrorSource::Warn(const char* location, const char* message) const {
-    ErrorLog::Warn(module_, location, message);
-}
+void CErrorSource::Warn(const char* location, const char* message) const { ErrorLog::Warn(module_, location, message); }
 void CErrorSource::Warn(const char* message) const { ErrorLog::Warn(module_, location_, message); }

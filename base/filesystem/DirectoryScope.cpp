@@ -2,11 +2,10 @@
 
 #include "base/filesystem/FileShell.h"
 
-CDirectoryScope::CDirectoryScope() : m_saved(FileShell::GetCurrentDirectory()) {
-    FileShell::SetCurrentDirectory("\\");
-}
+CDirectoryScope::CDirectoryScope() : m_saved(FileShell::GetCurrentDirectory()) { FileShell::SetCurrentDirectory("\\"); }
 
-CDirectoryScope::CDirectoryScope(const CCountedString& path) : m_saved(FileShell::GetCurrentDirectory()) {
+CDirectoryScope::CDirectoryScope(const CCountedString& path) : m_saved(FileShell::GetCurrentDirectory())
+{
     std::int32_t slash = path.FindFrom('\\', -1);
     if (slash < 0)
         return;
@@ -15,7 +14,8 @@ CDirectoryScope::CDirectoryScope(const CCountedString& path) : m_saved(FileShell
     FileShell::SetCurrentDirectory(directory.c_str());
 }
 
-CDirectoryScope::~CDirectoryScope() {
+CDirectoryScope::~CDirectoryScope()
+{
     // The saved directory is absolute and well formed: setting it back cannot fail.
     FileShell::SetCurrentDirectory(m_saved.c_str());
 }

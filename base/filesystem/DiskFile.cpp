@@ -19,20 +19,23 @@ constexpr mode_t kCreateMode = 0600 | 0060 | 0006; // read and write for everyon
 
 void Fail(const char* location, const char* message) { ErrorLog::Fatal(kModule, location, message); }
 
-CCountedString Text(const char* text) {
+CCountedString Text(const char* text)
+{
     CCountedString result;
     result = text;
     return result;
 }
 
-bool Exists(const std::string& path) {
+bool Exists(const std::string& path)
+{
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
 }
 
 // The entry of `folder` whose name equals `name` without regard to case; of several, the one that
 // sorts first, so the choice does not depend on the order the folder lists them.
-bool FindNoCase(const std::string& folder, const std::string& name, std::string& found) {
+bool FindNoCase(const std::string& folder, const std::string& name, std::string& found)
+{
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr)
         return false;
@@ -49,7 +52,8 @@ bool FindNoCase(const std::string& folder, const std::string& name, std::string&
 
 } // namespace
 
-CCountedString FileShell::DiskPath(const char* name, bool forCreate) {
+CCountedString FileShell::DiskPath(const char* name, bool forCreate)
+{
     std::string path = name ? name : "";
     for (char& c : path)
         if (c == '\\')
@@ -89,7 +93,8 @@ CCountedString FileShell::DiskPath(const char* name, bool forCreate) {
 
 CDiskFile::CDiskFile(const char* name) { OpenRead(name); }
 
-CDiskFile::~CDiskFile() noexcept(false) {
+CDiskFile::~CDiskFile() noexcept(false)
+{
     // While an error unwinds the stack, a second report must not be thrown: close quietly.
     if (std::uncaught_exceptions() > 0)
         Abandon();
@@ -97,7 +102,8 @@ CDiskFile::~CDiskFile() noexcept(false) {
         Close();
 }
 
-void CDiskFile::OpenRead(const char* name) {
+void CDiskFile::OpenRead(const char* name)
+{
     Close();
     CCountedString path = FileShell::DiskPath(name, false);
     int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -120,7 +126,8 @@ void CDiskFile::OpenRead(const char* name) {
     Attach(name, handle);
 }
 
-void CDiskFile::Create(const char* name, const char* diskPath) {
+void CDiskFile::Create(const char* name, const char* diskPath)
+{
     Close();
     CCountedString path = diskPath ? Text(diskPath) : FileShell::DiskPath(name, true);
     int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kCreateMode);
@@ -136,7 +143,8 @@ void CDiskFile::Create(const char* name, const char* diskPath) {
     Attach(name, handle);
 }
 
-void CDiskFile::Attach(const char* name, int handle) {
+void CDiskFile::Attach(const char* name, int handle)
+{
     if (m_handle >= 0) {
         if (handle >= 0 && handle != m_handle)
             ::close(handle); // not ours to keep
@@ -147,7 +155,8 @@ void CDiskFile::Attach(const char* name, int handle) {
     m_handle = handle;
 }
 
-void CDiskFile::Read(void* buffer, std::uint32_t count) {
+void CDiskFile::Read(void* buffer, std::uint32_t count)
+{
     if (m_handle < 0) {
         Fail(nullptr, "Could not read file!");
         return;
@@ -170,7 +179,8 @@ void CDiskFile::Read(void* buffer, std::uint32_t count) {
         Fail(m_name.c_str(), "Could not read file!");
 }
 
-void CDiskFile::Write(const void* data, std::uint32_t count) {
+void CDiskFile::Write(const void* data, std::uint32_t count)
+{
     if (m_handle < 0) {
         Fail(nullptr, "Could not write file!");
         return;
@@ -197,7 +207,8 @@ void CDiskFile::Write(const void* data, std::uint32_t count) {
         Fail(m_name.c_str(), "Could not write file!");
 }
 
-std::int64_t CDiskFile::Seek(std::int64_t offset, SeekOrigin origin) {
+std::int64_t CDiskFile::Seek(std::int64_t offset, SeekOrigin origin)
+{
     if (m_handle < 0) {
         Fail(nullptr, "Could not seek file!");
         return -1;
@@ -215,7 +226,8 @@ std::int64_t CDiskFile::Seek(std::int64_t offset, SeekOrigin origin) {
     return position;
 }
 
-void CDiskFile::Close() {
+void CDiskFile::Close()
+{
     if (m_handle < 0)
         return;
     int handle = m_handle;
@@ -224,26 +236,30 @@ void CDiskFile::Close() {
         Fail(m_name.c_str(), "Invalid file handle!");
 }
 
-void CDiskFile::Abandon() noexcept {
+void CDiskFile::Abandon() noexcept
+{
     if (m_handle >= 0)
         ::close(m_handle);
     m_handle = -1;
 }
 
-CReplacingFile::CReplacingFile(const char* targetName) : m_target(Text(targetName)) {
+CReplacingFile::CReplacingFile(const char* targetName) : m_target(Text(targetName))
+{
     m_diskPath = FileShell::DiskPath(targetName, true);
     m_temporary = CCountedString::Format("%s.tmp%d", m_diskPath.c_str(), static_cast<int>(::getpid()));
     m_file.Create(targetName, m_temporary.c_str());
 }
 
-CReplacingFile::~CReplacingFile() {
+CReplacingFile::~CReplacingFile()
+{
     if (m_committed)
         return;
     m_file.Abandon();
     ::unlink(m_temporary.c_str());
 }
 
-void CReplacingFile::Commit() {
+void CReplacingFile::Commit()
+{
     m_file.Close();
     if (::rename(m_temporary.c_str(), m_diskPath.c_str()) != 0) {
         ::unlink(m_temporary.c_str());

@@ -8,7 +8,8 @@
 namespace {
 
 // Files the Vazu Dorer reads are whole files in memory, measured in 32 bits.
-std::uint32_t MeasureOpenFile(CDiskFile& file) {
+std::uint32_t MeasureOpenFile(CDiskFile& file)
+{
     std::int64_t end = file.Seek(0, CDiskFile::kSeekEnd);
     if (end > static_cast<std::int64_t>(UINT32_MAX))
         ErrorLog::Fatal("FSHELL", file.GetName().c_str(), "Out of buffer!");
@@ -17,20 +18,23 @@ std::uint32_t MeasureOpenFile(CDiskFile& file) {
 
 } // namespace
 
-CDiskFileProvider& CDiskFileProvider::Instance() {
+CDiskFileProvider& CDiskFileProvider::Instance()
+{
     // Never destroyed: files may still be read while other objects are destroyed at exit.
     static CDiskFileProvider* instance = new CDiskFileProvider;
     return *instance;
 }
 
-std::uint32_t CDiskFileProvider::GetSize(const char* name) {
+std::uint32_t CDiskFileProvider::GetSize(const char* name)
+{
     CDiskFile file(name);
     std::uint32_t size = MeasureOpenFile(file);
     file.Close();
     return size;
 }
 
-std::uint32_t CDiskFileProvider::Read(const char* name, void* buffer, std::uint32_t bufferSize) {
+std::uint32_t CDiskFileProvider::Read(const char* name, void* buffer, std::uint32_t bufferSize)
+{
     CDiskFile file(name);
     std::uint32_t size = MeasureOpenFile(file);
     if (bufferSize < size) {
@@ -43,12 +47,14 @@ std::uint32_t CDiskFileProvider::Read(const char* name, void* buffer, std::uint3
     return size;
 }
 
-CDiskFileWriteProvider& CDiskFileWriteProvider::Instance() {
+CDiskFileWriteProvider& CDiskFileWriteProvider::Instance()
+{
     static CDiskFileWriteProvider* instance = new CDiskFileWriteProvider;
     return *instance;
 }
 
-std::uint32_t CDiskFileWriteProvider::Write(const char* name, const void* data, std::uint32_t size) {
+std::uint32_t CDiskFileWriteProvider::Write(const char* name, const void* data, std::uint32_t size)
+{
     CReplacingFile file(name);
     file.File().Write(data, size);
     file.Commit();

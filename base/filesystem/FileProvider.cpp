@@ -10,8 +10,8 @@ CFileWriteProvider* g_writeTop = nullptr;
 
 // Takes `self` out of a stack. Normally it is the top; a provider destroyed out of order is unlinked
 // where it lies rather than leaving a dangling link.
-template <class Provider, class NextOf>
-void Unlink(Provider*& top, Provider* self, Provider* next, NextOf nextOf) {
+template <class Provider, class NextOf> void Unlink(Provider*& top, Provider* self, Provider* next, NextOf nextOf)
+{
     if (top == self) {
         top = next;
         return;
@@ -30,19 +30,19 @@ CFileProvider* CFileProvider::Top() { return g_readTop ? g_readTop : &CDiskFileP
 
 CFileProvider::CFileProvider() : m_next(Top()) { g_readTop = this; }
 
-CFileProvider::~CFileProvider() {
+CFileProvider::~CFileProvider()
+{
     if (m_bottom)
         return;
     Unlink(g_readTop, this, m_next, [](CFileProvider* p) -> CFileProvider*& { return p->m_next; });
 }
 
-CFileWriteProvider* CFileWriteProvider::Top() {
-    return g_writeTop ? g_writeTop : &CDiskFileWriteProvider::Instance();
-}
+CFileWriteProvider* CFileWriteProvider::Top() { return g_writeTop ? g_writeTop : &CDiskFileWriteProvider::Instance(); }
 
 CFileWriteProvider::CFileWriteProvider() : m_next(Top()) { g_writeTop = this; }
 
-CFileWriteProvider::~CFileWriteProvider() noexcept(false) {
+CFileWriteProvider::~CFileWriteProvider() noexcept(false)
+{
     if (m_bottom)
         return;
     Unlink(g_writeTop, this, m_next, [](CFileWriteProvider* p) -> CFileWriteProvider*& { return p->m_next; });

@@ -5,7 +5,8 @@
 
 namespace {
 
-CCountedString& CurrentDirectory() {
+CCountedString& CurrentDirectory()
+{
     static CCountedString* directory = [] {
         auto* root = new CCountedString; // lives for the whole run
         *root = "\\";
@@ -17,7 +18,8 @@ CCountedString& CurrentDirectory() {
 void InvalidPath(const char* name) { ErrorLog::Fatal("FSHELL", name, "Invalid path!"); }
 
 // Cuts `dir` just after the backslash before its last name; the root cannot go up.
-void GoUp(CCountedString& dir, const char* name) {
+void GoUp(CCountedString& dir, const char* name)
+{
     if (dir.GetLength() <= 2) {
         InvalidPath(name);
         return;
@@ -31,7 +33,8 @@ void GoUp(CCountedString& dir, const char* name) {
 }
 
 // Normalises the directory `dir` (ending in a backslash) with the name `p`.
-void Normalize(CCountedString& dir, const char* p) {
+void Normalize(CCountedString& dir, const char* p)
+{
     if (p == nullptr || p[0] == '\0')
         return;
     if (p[0] == '\\') {
@@ -68,13 +71,15 @@ void Normalize(CCountedString& dir, const char* p) {
 
 namespace FileShell {
 
-CCountedString ResolvePath(const char* name) {
+CCountedString ResolvePath(const char* name)
+{
     CCountedString resolved = CurrentDirectory();
     Normalize(resolved, name);
     return resolved;
 }
 
-void SetCurrentDirectory(const char* path) {
+void SetCurrentDirectory(const char* path)
+{
     CCountedString& dir = CurrentDirectory();
     // Normalised on a copy, so a fatal report leaves the current directory as it was.
     CCountedString next = dir;
@@ -86,7 +91,8 @@ void SetCurrentDirectory(const char* path) {
 
 const CCountedString& GetCurrentDirectory() { return CurrentDirectory(); }
 
-std::uint32_t GetFileSize(const char* name) {
+std::uint32_t GetFileSize(const char* name)
+{
     CCountedString resolved = ResolvePath(name);
     return CFileProvider::Top()->GetSize(resolved.c_str() + 1);
 }

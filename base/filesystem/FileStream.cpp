@@ -6,7 +6,8 @@ namespace {
 constexpr unsigned char kCarriageReturn = 13;
 }
 
-CFileStream::CFileStream(const char* name) : std::istream(nullptr) {
+CFileStream::CFileStream(const char* name) : std::istream(nullptr)
+{
     {
         CMemoryFile file(name);
         m_text.reset(new char[static_cast<std::size_t>(file.GetSize()) + 1]);
@@ -25,7 +26,8 @@ CFileStream::CFileStream(const char* name) : std::istream(nullptr) {
 CFileStream::~CFileStream() = default;
 
 CFileStream::TextBuffer::pos_type CFileStream::TextBuffer::seekoff(off_type offset, std::ios_base::seekdir dir,
-                                                                   std::ios_base::openmode which) {
+                                                                   std::ios_base::openmode which)
+{
     if (!(which & std::ios_base::in))
         return pos_type(off_type(-1));
     off_type base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
@@ -36,6 +38,7 @@ CFileStream::TextBuffer::pos_type CFileStream::TextBuffer::seekoff(off_type offs
     return pos_type(target);
 }
 
-CFileStream::TextBuffer::pos_type CFileStream::TextBuffer::seekpos(pos_type position, std::ios_base::openmode which) {
+CFileStream::TextBuffer::pos_type CFileStream::TextBuffer::seekpos(pos_type position, std::ios_base::openmode which)
+{
     return seekoff(off_type(position), std::ios_base::beg, which);
 }

@@ -7,13 +7,16 @@
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
+bool SameName(std::string_view a, std::string_view b)
+{
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
         if (x != y)
             return false;
     }
@@ -22,7 +25,8 @@ bool SameName(std::string_view a, std::string_view b) {
 
 } // namespace
 
-void CMemoryFileProvider::Add(std::string_view name, std::string_view bytes) {
+void CMemoryFileProvider::Add(std::string_view name, std::string_view bytes)
+{
     for (File& file : m_files) {
         if (SameName(file.name, name)) {
             file.bytes.assign(bytes);
@@ -32,18 +36,21 @@ void CMemoryFileProvider::Add(std::string_view name, std::string_view bytes) {
     m_files.push_back(File{std::string(name), std::string(bytes)});
 }
 
-void CMemoryFileProvider::Add(std::string_view name, const void* data, std::size_t size) {
+void CMemoryFileProvider::Add(std::string_view name, const void* data, std::size_t size)
+{
     Add(name, std::string_view(static_cast<const char*>(data), size));
 }
 
-bool CMemoryFileProvider::Contains(std::string_view name) const {
+bool CMemoryFileProvider::Contains(std::string_view name) const
+{
     for (const File& file : m_files)
         if (SameName(file.name, name))
             return true;
     return false;
 }
 
-const CMemoryFileProvider::File& CMemoryFileProvider::FindOrFail(const char* name) const {
+const CMemoryFileProvider::File& CMemoryFileProvider::FindOrFail(const char* name) const
+{
     for (const File& file : m_files)
         if (SameName(file.name, name))
             return file;
@@ -52,11 +59,13 @@ const CMemoryFileProvider::File& CMemoryFileProvider::FindOrFail(const char* nam
     return kNone; // reached only when fatal reports return (never in the program)
 }
 
-std::uint32_t CMemoryFileProvider::GetSize(const char* name) {
+std::uint32_t CMemoryFileProvider::GetSize(const char* name)
+{
     return static_cast<std::uint32_t>(FindOrFail(name).bytes.size());
 }
 
-std::uint32_t CMemoryFileProvider::Read(const char* name, void* buffer, std::uint32_t bufferSize) {
+std::uint32_t CMemoryFileProvider::Read(const char* name, void* buffer, std::uint32_t bufferSize)
+{
     const File& file = FindOrFail(name);
     if (bufferSize < file.bytes.size()) {
         ErrorLog::Fatal("FSHELL", name, "Out of buffer!");
@@ -67,7 +76,8 @@ std::uint32_t CMemoryFileProvider::Read(const char* name, void* buffer, std::uin
     return static_cast<std::uint32_t>(file.bytes.size());
 }
 
-std::uint32_t CMemoryFileWriteProvider::Write(const char* name, const void* data, std::uint32_t size) {
+std::uint32_t CMemoryFileWriteProvider::Write(const char* name, const void* data, std::uint32_t size)
+{
     std::string bytes(static_cast<const char*>(data), size);
     for (File& file : m_files) {
         if (SameName(file.name, name)) {
@@ -79,7 +89,8 @@ std::uint32_t CMemoryFileWriteProvider::Write(const char* name, const void* data
     return size;
 }
 
-const std::string* CMemoryFileWriteProvider::Find(std::string_view name) const {
+const std::string* CMemoryFileWriteProvider::Find(std::string_view name) const
+{
     for (const File& file : m_files)
         if (SameName(file.name, name))
             return &file.bytes;

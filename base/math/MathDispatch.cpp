@@ -8,23 +8,22 @@
 namespace {
 
 constexpr MathDispatchTable kX87Table = {
-    &mathx87::Reciprocal,       &mathx87::ReciprocalSqrt,   &mathx87::SquareRoot,
-    &mathx87::RotateVector,     &mathx87::RotateVectorSelf, &mathx87::TransformPoint,
-    &mathx87::TransformPointSelf, &mathx87::Multiply34,     &mathx87::Multiply34Self,
-    &mathx87::Multiply33,       &mathx87::Multiply33Self,
+    &mathx87::Reciprocal,       &mathx87::ReciprocalSqrt, &mathx87::SquareRoot,         &mathx87::RotateVector,
+    &mathx87::RotateVectorSelf, &mathx87::TransformPoint, &mathx87::TransformPointSelf, &mathx87::Multiply34,
+    &mathx87::Multiply34Self,   &mathx87::Multiply33,     &mathx87::Multiply33Self,
 };
 
 #if BRK_MATH_HAS_SSE
 constexpr MathDispatchTable kSseTable = {
-    &mathsse::Reciprocal,     &mathsse::ReciprocalSqrt, &mathsse::SquareRoot,
-    &mathsse::RotateVector,   &mathsse::RotateVector,   &mathsse::TransformPoint,
-    &mathsse::TransformPoint, &mathsse::Multiply34,     &mathsse::Multiply34,
-    &mathsse::Multiply33,     &mathsse::Multiply33,
+    &mathsse::Reciprocal,   &mathsse::ReciprocalSqrt, &mathsse::SquareRoot,     &mathsse::RotateVector,
+    &mathsse::RotateVector, &mathsse::TransformPoint, &mathsse::TransformPoint, &mathsse::Multiply34,
+    &mathsse::Multiply34,   &mathsse::Multiply33,     &mathsse::Multiply33,
 };
 #endif
 
 // The table the processor test picks.
-const MathDispatchTable& ChosenTable() {
+const MathDispatchTable& ChosenTable()
+{
 #if BRK_MATH_HAS_SSE
     if (cpu_has_sse())
         return kSseTable;
@@ -33,12 +32,11 @@ const MathDispatchTable& ChosenTable() {
 }
 
 // The first-call routine of one entry: settles that entry from the chosen table and passes the call on.
-template <auto Entry, class Routine>
-struct FirstCall;
+template <auto Entry, class Routine> struct FirstCall;
 
-template <auto Entry, class Result, class... Args>
-struct FirstCall<Entry, Result (*)(Args...)> {
-    static Result Call(Args... args) {
+template <auto Entry, class Result, class... Args> struct FirstCall<Entry, Result (*)(Args...)> {
+    static Result Call(Args... args)
+    {
         g_mathDispatch.*Entry = ChosenTable().*Entry;
         return (g_mathDispatch.*Entry)(args...);
     }
@@ -48,11 +46,11 @@ template <auto Entry>
 constexpr auto kFirst = &FirstCall<Entry, std::remove_reference_t<decltype(g_mathDispatch.*Entry)>>::Call;
 
 constexpr MathDispatchTable kFirstCallTable = {
-    kFirst<&MathDispatchTable::reciprocal>,     kFirst<&MathDispatchTable::reciprocalSqrt>,
-    kFirst<&MathDispatchTable::squareRoot>,     kFirst<&MathDispatchTable::rotateVector>,
-    kFirst<&MathDispatchTable::rotateVectorSelf>, kFirst<&MathDispatchTable::transformPoint>,
+    kFirst<&MathDispatchTable::reciprocal>,         kFirst<&MathDispatchTable::reciprocalSqrt>,
+    kFirst<&MathDispatchTable::squareRoot>,         kFirst<&MathDispatchTable::rotateVector>,
+    kFirst<&MathDispatchTable::rotateVectorSelf>,   kFirst<&MathDispatchTable::transformPoint>,
     kFirst<&MathDispatchTable::transformPointSelf>, kFirst<&MathDispatchTable::multiply34>,
-    kFirst<&MathDispatchTable::multiply34Self>, kFirst<&MathDispatchTable::multiply33>,
+    kFirst<&MathDispatchTable::multiply34Self>,     kFirst<&MathDispatchTable::multiply33>,
     kFirst<&MathDispatchTable::multiply33Self>,
 };
 
@@ -60,11 +58,10 @@ constexpr MathDispatchTable kFirstCallTable = {
 
 MathDispatchTable g_mathDispatch = kFirstCallTable;
 
-void ForceMathPath(MathPath path) {
+void ForceMathPath(MathPath path)
+{
     switch (path) {
-    case MathPath::Automatic:
-        g_mathDispatch = kFirstCallTable;
-        break;
+    case MathPath::Automatic: g_mathDispatch = kFirstCallTable; break;
     case MathPath::Sse:
 #if BRK_MATH_HAS_SSE
         g_mathDispatch = kSseTable;
@@ -72,13 +69,12 @@ void ForceMathPath(MathPath path) {
         g_mathDispatch = kX87Table;
 #endif
         break;
-    case MathPath::X87:
-        g_mathDispatch = kX87Table;
-        break;
+    case MathPath::X87: g_mathDispatch = kX87Table; break;
     }
 }
 
-MathPath CurrentMathPath() {
+MathPath CurrentMathPath()
+{
     if (g_mathDispatch.reciprocal == kFirstCallTable.reciprocal)
         return MathPath::Automatic;
 #if BRK_MATH_HAS_SSE

@@ -18,7 +18,8 @@ const MathErrorEntry kMathErrors[] = {
 
 } // namespace
 
-void MathError(int code) {
+void MathError(int code)
+{
     for (const MathErrorEntry* entry = kMathErrors; entry->message != nullptr; ++entry) {
         if (entry->code == code) {
             std::fprintf(stderr, "%s\n", entry->message);

@@ -43,8 +43,8 @@ void Invert33(float* out, const float* m);
 void SetAxisRotation33(float* e, int axis, float angle);
 
 // A matrix of either kind whose 3x3 block is that rotation (the rest as its constructor leaves it).
-template <class Matrix>
-Matrix AxisRotation(int axis, float angle) {
+template <class Matrix> Matrix AxisRotation(int axis, float angle)
+{
     Matrix m;
     SetAxisRotation33(m.e, axis, angle);
     return m;
@@ -55,7 +55,8 @@ Matrix AxisRotation(int axis, float angle) {
 // a temporary so that b is never written while multiplying.
 template <class Matrix>
 void MultiplyInto(Matrix& out, const Matrix& a, const Matrix& b, void (*multiply)(float*, const float*, const float*),
-                  void (*multiplySelf)(float*, const float*, const float*)) {
+                  void (*multiplySelf)(float*, const float*, const float*))
+{
     if (&out == &b) {
         Matrix product;
         multiply(product.e, a.e, b.e);
@@ -68,7 +69,8 @@ void MultiplyInto(Matrix& out, const Matrix& a, const Matrix& b, void (*multiply
 }
 
 // A direction through the rotation part `m`; `out` may be `vector`.
-inline void RotateVectorInto(CVector3& out, const CVector3& vector, const float* m) {
+inline void RotateVectorInto(CVector3& out, const CVector3& vector, const float* m)
+{
     if (&out == &vector)
         g_mathDispatch.rotateVectorSelf(out, vector, m);
     else

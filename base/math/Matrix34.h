@@ -23,7 +23,12 @@ struct CMatrix34 {
 
     CVector3 Row(int i) const { return {e[3 * i], e[3 * i + 1], e[3 * i + 2]}; }
     CVector3 GetTranslation() const { return {e[9], e[10], e[11]}; }
-    void SetTranslation(const CVector3& t) { e[9] = t.x; e[10] = t.y; e[11] = t.z; }
+    void SetTranslation(const CVector3& t)
+    {
+        e[9] = t.x;
+        e[10] = t.y;
+        e[11] = t.z;
+    }
 
     // The inverse: the 3x3 part by cofactors over the determinant (a singular matrix is not tested),
     // the translation -(t x R^-1). `out` may be this matrix.

@@ -5,14 +5,15 @@ namespace {
 constexpr std::int32_t kMask = 0x075BD924;
 constexpr std::int32_t kModulus = 2147483647; // 2^31 - 1
 constexpr std::int32_t kMultiplier = 16807;
-constexpr std::int32_t kQuotient = 127773;    // kModulus / kMultiplier
-constexpr std::int32_t kRemainder = 2836;     // kModulus % kMultiplier
+constexpr std::int32_t kQuotient = 127773; // kModulus / kMultiplier
+constexpr std::int32_t kRemainder = 2836;  // kModulus % kMultiplier
 
 std::int32_t g_word = kRandomInitialWord;
 
 } // namespace
 
-double Random01() {
+double Random01()
+{
     std::int32_t s = g_word ^ kMask;
     std::int32_t k = s / kQuotient;
     s = kMultiplier * (s - k * kQuotient) - kRemainder * k;

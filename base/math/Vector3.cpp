@@ -9,13 +9,15 @@ float CVector3::Length() const { return std::sqrt(x * x + y * y + z * z); }
 
 void CVector3::Normalize() { *this /= Length(); }
 
-void CVector3::NormalizeFast() {
+void CVector3::NormalizeFast()
+{
     float k = InverseLength();
     if (k <= FLT_MAX)
         scale(k);
 }
 
-CVector3& CVector3::operator/=(float s) {
+CVector3& CVector3::operator/=(float s)
+{
     if (s == 0.0f) {
         MathError(kMathErrorDivideByZero);
         return *this;
@@ -26,7 +28,8 @@ CVector3& CVector3::operator/=(float s) {
     return *this;
 }
 
-void CVector3::RotateX(float angle) {
+void CVector3::RotateX(float angle)
+{
     float c = std::cos(angle), s = std::sin(angle);
     float ny = y * c - z * s;
     float nz = y * s + z * c;
@@ -34,7 +37,8 @@ void CVector3::RotateX(float angle) {
     z = nz;
 }
 
-void CVector3::RotateY(float angle) {
+void CVector3::RotateY(float angle)
+{
     float c = std::cos(angle), s = std::sin(angle);
     float nx = x * c + z * s;
     float nz = z * c - x * s;
@@ -42,7 +46,8 @@ void CVector3::RotateY(float angle) {
     z = nz;
 }
 
-void CVector3::RotateZ(float angle) {
+void CVector3::RotateZ(float angle)
+{
     float c = std::cos(angle), s = std::sin(angle);
     float nx = x * c - y * s;
     float ny = x * s + y * c;

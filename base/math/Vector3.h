@@ -11,11 +11,26 @@ struct CVector3 {
     constexpr CVector3() = default;
     constexpr CVector3(float ax, float ay, float az) : x(ax), y(ay), z(az) {}
 
-    void set(float ax, float ay, float az) { x = ax; y = ay; z = az; }
+    void set(float ax, float ay, float az)
+    {
+        x = ax;
+        y = ay;
+        z = az;
+    }
     void assign(const CVector3& other) { *this = other; }
     // this = a - b.
-    void subtract(const CVector3& a, const CVector3& b) { x = a.x - b.x; y = a.y - b.y; z = a.z - b.z; }
-    void scale(float factor) { x *= factor; y *= factor; z *= factor; }
+    void subtract(const CVector3& a, const CVector3& b)
+    {
+        x = a.x - b.x;
+        y = a.y - b.y;
+        z = a.z - b.z;
+    }
+    void scale(float factor)
+    {
+        x *= factor;
+        y *= factor;
+        z *= factor;
+    }
 
     float Length() const;
     // 1 / |v| through the library's reciprocal square root; the zero vector gives infinity (above
@@ -36,12 +51,33 @@ struct CVector3 {
     CVector3 operator-(const CVector3& b) const { return {x - b.x, y - b.y, z - b.z}; }
     CVector3 operator-() const { return {-x, -y, -z}; }
     CVector3 operator*(float s) const { return {x * s, y * s, z * s}; }
-    CVector3& operator+=(const CVector3& b) { x += b.x; y += b.y; z += b.z; return *this; }
-    CVector3& operator-=(const CVector3& b) { x -= b.x; y -= b.y; z -= b.z; return *this; }
-    CVector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    CVector3& operator+=(const CVector3& b)
+    {
+        x += b.x;
+        y += b.y;
+        z += b.z;
+        return *this;
+    }
+    CVector3& operator-=(const CVector3& b)
+    {
+        x -= b.x;
+        y -= b.y;
+        z -= b.z;
+        return *this;
+    }
+    CVector3& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
 
     // Exact: equal unless some component is less or greater than the other's (no tolerance).
-    bool operator==(const CVector3& b) const { return !(x < b.x || x > b.x || y < b.y || y > b.y || z < b.z || z > b.z); }
+    bool operator==(const CVector3& b) const
+    {
+        return !(x < b.x || x > b.x || y < b.y || y > b.y || z < b.z || z > b.z);
+    }
     bool operator!=(const CVector3& b) const { return !(*this == b); }
 
     // In-place rotations about the axes.

@@ -4,7 +4,8 @@
 
 CRegistryKey::~CRegistryKey() { Close(); }
 
-void CRegistryKey::Close() {
+void CRegistryKey::Close()
+{
     if (m_key != nullptr) {
         plat::SettingsCloseKey(m_key);
         m_key = nullptr;
@@ -12,7 +13,8 @@ void CRegistryKey::Close() {
     }
 }
 
-CRegistryReader::CRegistryReader(HKEY parent, const char* subKey) {
+CRegistryReader::CRegistryReader(HKEY parent, const char* subKey)
+{
     Close();
     HKEY key = nullptr;
     if (plat::SettingsOpenKey(parent, subKey, kAccessRead, &key) == plat::kSettingsOk) {
@@ -21,7 +23,8 @@ CRegistryReader::CRegistryReader(HKEY parent, const char* subKey) {
     }
 }
 
-bool CRegistryReader::ReadDword(const char* name, std::uint32_t* value) {
+bool CRegistryReader::ReadDword(const char* name, std::uint32_t* value)
+{
     unsigned char bytes[4] = {};
     std::uint32_t type = 0, size = sizeof bytes;
     if (m_key != nullptr && plat::SettingsQueryValue(m_key, name, &type, bytes, &size) == plat::kSettingsOk &&
@@ -33,14 +36,16 @@ bool CRegistryReader::ReadDword(const char* name, std::uint32_t* value) {
     return false;
 }
 
-bool CRegistryReader::ReadBool(const char* name, bool* value) {
+bool CRegistryReader::ReadBool(const char* name, bool* value)
+{
     std::uint32_t number = 0;
     bool ok = ReadDword(name, &number);
     *value = number != 0;
     return ok;
 }
 
-bool CRegistryReader::ReadString(const char* name, char* buffer, std::uint32_t size) {
+bool CRegistryReader::ReadString(const char* name, char* buffer, std::uint32_t size)
+{
     std::uint32_t type = 0, bytes = size + 1;
     if (m_key != nullptr && plat::SettingsQueryValue(m_key, name, &type, buffer, &bytes) == plat::kSettingsOk &&
         type == plat::kSettingsTypeString && bytes <= size + 1) {
@@ -52,7 +57,8 @@ bool CRegistryReader::ReadString(const char* name, char* buffer, std::uint32_t s
     return false;
 }
 
-bool CRegistryReader::ReadBinary(const char* name, void* buffer, std::uint32_t size) {
+bool CRegistryReader::ReadBinary(const char* name, void* buffer, std::uint32_t size)
+{
     std::uint32_t type = 0, stored = size;
     // One query: a value larger than the buffer answers "more data" and leaves it untouched; any other
     // mismatch (type, a smaller value) is cleared below.
@@ -64,7 +70,8 @@ bool CRegistryReader::ReadBinary(const char* name, void* buffer, std::uint32_t s
     return false;
 }
 
-CRegistryWriter::CRegistryWriter(HKEY parent, const char* subKey) {
+CRegistryWriter::CRegistryWriter(HKEY parent, const char* subKey)
+{
     Close();
     HKEY key = nullptr;
     if (plat::SettingsCreateKey(parent, subKey, kAccessWrite, &key) == plat::kSettingsOk) {
@@ -73,7 +80,8 @@ CRegistryWriter::CRegistryWriter(HKEY parent, const char* subKey) {
     }
 }
 
-bool CRegistryWriter::WriteDword(const char* name, std::uint32_t value) {
+bool CRegistryWriter::WriteDword(const char* name, std::uint32_t value)
+{
     if (m_key == nullptr)
         return false;
     unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
@@ -81,14 +89,16 @@ bool CRegistryWriter::WriteDword(const char* name, std::uint32_t value) {
     return plat::SettingsSetValue(m_key, name, plat::kSettingsTypeDword, bytes, 4) == plat::kSettingsOk;
 }
 
-bool CRegistryWriter::WriteString(const char* name, const char* text) {
+bool CRegistryWriter::WriteString(const char* name, const char* text)
+{
     if (m_key == nullptr || text == nullptr)
         return false;
     return plat::SettingsSetValue(m_key, name, plat::kSettingsTypeString, text,
                                   static_cast<std::uint32_t>(std::strlen(text) + 1)) == plat::kSettingsOk;
 }
 
-bool CRegistryWriter::WriteBinary(const char* name, const void* data, std::uint32_t size) {
+bool CRegistryWriter::WriteBinary(const char* name, const void* data, std::uint32_t size)
+{
     if (m_key == nullptr)
         return false;
     return plat::SettingsSetValue(m_key, name, plat::kSettingsTypeBinary, data, size) == plat::kSettingsOk;

@@ -23,9 +23,9 @@ public:
     // A null pointer gives the empty string.
     CCountedString(const char* text);
     explicit CCountedString(char c);
-    explicit CCountedString(std::int32_t value);    // "%d"
-    explicit CCountedString(std::uint32_t value);   // "%u"
-    explicit CCountedString(double value);          // "%g"
+    explicit CCountedString(std::int32_t value);  // "%d"
+    explicit CCountedString(std::uint32_t value); // "%u"
+    explicit CCountedString(double value);        // "%g"
     ~CCountedString();
 
     // printf-style formatting into a new string: a null or empty format, or an empty result, gives the
@@ -36,16 +36,16 @@ public:
 
     CCountedString& operator=(const CCountedString& other);
     CCountedString& operator=(CCountedString&& other) noexcept;
-    CCountedString& operator=(const char* text);   // null gives empty
-    CCountedString& operator=(double value);       // "%g"
+    CCountedString& operator=(const char* text); // null gives empty
+    CCountedString& operator=(double value);     // "%g"
 
     CCountedString& operator+=(const CCountedString& other);
-    CCountedString& operator+=(const char* text);  // null appends nothing
+    CCountedString& operator+=(const char* text); // null appends nothing
     CCountedString& operator+=(char c);
-    CCountedString& operator+=(std::int32_t value);   // "%d"
-    CCountedString& operator+=(std::uint32_t value);  // "%u"
-    CCountedString& operator+=(std::int64_t value);   // decimal (sizes and counts of other types)
-    CCountedString& operator+=(std::uint64_t value);  // decimal
+    CCountedString& operator+=(std::int32_t value);  // "%d"
+    CCountedString& operator+=(std::uint32_t value); // "%u"
+    CCountedString& operator+=(std::int64_t value);  // decimal (sizes and counts of other types)
+    CCountedString& operator+=(std::uint64_t value); // decimal
 
     friend CCountedString operator+(const CCountedString& a, const CCountedString& b);
     friend CCountedString operator+(const CCountedString& a, const char* b);

@@ -35,9 +35,9 @@ public:
 
     const char* c_str() const noexcept { return reinterpret_cast<const char*>(data_); }
     const unsigned char* GetData() const noexcept { return data_; }
-    std::uint32_t GetLength() const noexcept { return count_; }        // characters
+    std::uint32_t GetLength() const noexcept { return count_; } // characters
     std::uint32_t GetByteLength() const noexcept { return bytes_; }
-    std::uint32_t GetCapacity() const noexcept { return capacity_; }  // bytes
+    std::uint32_t GetCapacity() const noexcept { return capacity_; } // bytes
     bool IsShared() const noexcept;
 
     // The character code at a character index; a negative index counts from the end (the first

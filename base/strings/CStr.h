@@ -55,7 +55,7 @@ public:
     void swap(CStr& other) noexcept;
 
 private:
-    CStr(const char* text, std::int32_t length);   // copies exactly `length` bytes
+    CStr(const char* text, std::int32_t length); // copies exactly `length` bytes
     void Assign(const char* text, std::int32_t length);
     void Free() noexcept;
 

@@ -19,17 +19,19 @@ std::uint32_t GrownCapacity(std::uint32_t capacity, std::uint32_t needed);
 // A string's buffer `data` holds `length` one-byte units of text and a terminator, with room for
 // `capacity` units. A string that has never held text points at its class's one-unit `shared` empty
 // buffer, which is never written and never freed.
-template <class Unit>
-void FreeBuffer(Unit* data, const Unit* shared) noexcept {
+template <class Unit> void FreeBuffer(Unit* data, const Unit* shared) noexcept
+{
     static_assert(sizeof(Unit) == 1);
-    if (data != shared) delete[] data;
+    if (data != shared)
+        delete[] data;
 }
 
 // Replaces the text with `n` units of `text`, which may lie in the buffer itself. A buffer smaller than
 // max(n, length) is replaced by one of exactly that size; otherwise the text is written in place.
 template <class Unit>
-void AssignUnits(Unit*& data, std::uint32_t& length, std::uint32_t& capacity, const Unit* shared,
-                 const Unit* text, std::uint32_t n) {
+void AssignUnits(Unit*& data, std::uint32_t& length, std::uint32_t& capacity, const Unit* shared, const Unit* text,
+                 std::uint32_t n)
+{
     const std::uint32_t needed = n > length ? n : length;
     if (needed > capacity) {
         // Copy before freeing: `text` may lie in our own buffer.
@@ -41,7 +43,7 @@ void AssignUnits(Unit*& data, std::uint32_t& length, std::uint32_t& capacity, co
     } else if (n > 0) {
         std::memmove(data, text, n);
     } else if (data == shared) {
-        return;   // nothing to write into the shared buffer
+        return; // nothing to write into the shared buffer
     }
     data[n] = 0;
     length = n;
@@ -50,15 +52,17 @@ void AssignUnits(Unit*& data, std::uint32_t& length, std::uint32_t& capacity, co
 // Inserts `n` units of `text` at unit `at` (at most `length`); a buffer without room grows by
 // GrownCapacity. Appending is inserting at `length`.
 template <class Unit>
-void InsertUnits(Unit*& data, std::uint32_t& length, std::uint32_t& capacity, const Unit* shared,
-                 std::uint32_t at, const Unit* text, std::uint32_t n) {
-    if (n == 0) return;
+void InsertUnits(Unit*& data, std::uint32_t& length, std::uint32_t& capacity, const Unit* shared, std::uint32_t at,
+                 const Unit* text, std::uint32_t n)
+{
+    if (n == 0)
+        return;
     const std::uint32_t needed = CheckedLength(static_cast<std::size_t>(length) + n);
     if (needed > capacity) {
         const std::uint32_t grown = GrownCapacity(capacity, needed);
         Unit* fresh = new Unit[static_cast<std::size_t>(grown) + 1];
         std::memcpy(fresh, data, at);
-        std::memcpy(fresh + at, text, n);   // before freeing: `text` may lie in our own buffer
+        std::memcpy(fresh + at, text, n); // before freeing: `text` may lie in our own buffer
         std::memcpy(fresh + at + n, data + at, length - at);
         FreeBuffer(data, shared);
         data = fresh;

@@ -25,8 +25,10 @@ void OnIllegalInstruction(int) { siglongjmp(g_probeJump, 1); }
 
 // Runs one SSE instruction (clearing a register); an illegal-instruction signal means the operating
 // system has not enabled SSE.
-bool OperatingSystemRunsSse() {
-    struct sigaction probe {}, previous {};
+bool OperatingSystemRunsSse()
+{
+    struct sigaction probe {
+    }, previous{};
     probe.sa_handler = OnIllegalInstruction;
     sigemptyset(&probe.sa_mask);
     if (sigaction(SIGILL, &probe, &previous) != 0)
@@ -40,7 +42,8 @@ bool OperatingSystemRunsSse() {
     return runs;
 }
 
-bool ProcessorOffersSse() {
+bool ProcessorOffersSse()
+{
     // __get_cpuid_max checks that CPUID exists (the ID flag can be toggled) before using it.
     if (__get_cpuid_max(0, nullptr) == 0)
         return false;
@@ -59,7 +62,8 @@ bool OperatingSystemRunsSse() { return false; }
 
 } // namespace
 
-bool cpu_has_sse() {
+bool cpu_has_sse()
+{
     if (g_forced >= 0)
         return g_forced != 0;
     if (!g_cache.tested) {

@@ -13,7 +13,8 @@ bool MonotonicNow(timespec& now) { return ::clock_gettime(CLOCK_MONOTONIC, &now)
 
 // The millisecond clock: the monotonic clock cut to whole milliseconds. Its resolution needs no
 // raising here, so beginning and ending a 1 ms period has nothing to do.
-std::int64_t Milliseconds() {
+std::int64_t Milliseconds()
+{
     timespec now{};
     if (!MonotonicNow(now))
         return 0;
@@ -24,7 +25,8 @@ std::int64_t Milliseconds() {
 
 void CTimer::ForceLowResolution(bool force) { g_forceLowResolution = force; }
 
-CTimer::CTimer() {
+CTimer::CTimer()
+{
     timespec resolution{};
     if (!g_forceLowResolution && ::clock_getres(CLOCK_MONOTONIC, &resolution) == 0) {
         m_frequency = kNanosecondsPerSecond;
@@ -38,7 +40,8 @@ CTimer::CTimer() {
 
 CTimer::~CTimer() = default;
 
-std::int64_t CTimer::GetTicks() const {
+std::int64_t CTimer::GetTicks() const
+{
     if (!m_highResolution)
         return Milliseconds();
     timespec now{};
@@ -51,7 +54,8 @@ void CTimer::Reset() { m_start = m_last = GetTicks(); }
 
 double CTimer::GetTime() const { return static_cast<double>(GetTicks() - m_start) / m_frequency; }
 
-double CTimer::GetDelta() {
+double CTimer::GetDelta()
+{
     std::int64_t now = GetTicks();
     double delta = static_cast<double>(now - m_last) / m_frequency;
     m_last = now;

@@ -37,8 +37,8 @@ envelope_c::key_c* envelope_c::add_key()
     return &keys_.back();
 }
 
-envelope_c::key_c* envelope_c::add_keys(const float* values, float time, int32_t shape, float tension,
-                                       float continuity, float bias)
+envelope_c::key_c* envelope_c::add_keys(const float* values, float time, int32_t shape, float tension, float continuity,
+                                        float bias)
 {
     key_c* k = add_key();
     for (int c = 0; c < channels_; ++c)
@@ -82,12 +82,8 @@ void envelope_c::evaluate(float t) const
 
     if (t < first) {
         switch (pre_behaviour) {
-        case BEHAVIOUR_RESET:
-            write_zero();
-            return;
-        case BEHAVIOUR_CONSTANT:
-            write_key(first_key);
-            return;
+        case BEHAVIOUR_RESET: write_zero(); return;
+        case BEHAVIOUR_CONSTANT: write_key(first_key); return;
         case BEHAVIOUR_LINEAR: {
             const key_c& second = keys_[1];
             // Two keys at one time give no slope: hold the first key's values.
@@ -122,19 +118,14 @@ void envelope_c::evaluate(float t) const
             }
             break;
         }
-        default:
-            break; // an unknown behaviour leaves the time as it is
+        default: break; // an unknown behaviour leaves the time as it is
         }
     }
 
     if (t > last) {
         switch (post_behaviour) {
-        case BEHAVIOUR_RESET:
-            write_zero();
-            return;
-        case BEHAVIOUR_CONSTANT:
-            write_key(last_key);
-            return;
+        case BEHAVIOUR_RESET: write_zero(); return;
+        case BEHAVIOUR_CONSTANT: write_key(last_key); return;
         case BEHAVIOUR_LINEAR: {
             const key_c& before = keys_[static_cast<std::size_t>(n - 2)];
             if (last == before.time) {
@@ -167,8 +158,7 @@ void envelope_c::evaluate(float t) const
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -224,8 +214,8 @@ void envelope_c::evaluate(float t) const
         } else if (k1.shape == SHAPE_LINEAR) {
             v = v0 + (v1 - v0) * u;
         } else if (k1.shape == SHAPE_TCB) {
-            const float d_out = prev ? (b * (v1 - v0) + a * (v0 - prev->values[c])) * out_scale
-                                     : (a + b) * (v1 - v0) * 0.5f;
+            const float d_out =
+                prev ? (b * (v1 - v0) + a * (v0 - prev->values[c])) * out_scale : (a + b) * (v1 - v0) * 0.5f;
             const float d_in = after ? (c_in * (v1 - v0) + d_in_w * (after->values[c] - v1)) * in_scale
                                      : (c_in + d_in_w) * (v1 - v0) * 0.5f;
             v = h1 * v0 + h2 * v1 + h3 * d_out + h4 * d_in;

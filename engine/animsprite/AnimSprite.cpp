@@ -11,15 +11,9 @@
 #include "engine/scene/Describe.h"
 #include "engine/sprite/KeywordCommands.h"
 
-anim_sprite_c::anim_sprite_c(const char* name, renderer_c* renderer) : sprite_c(name, renderer)
-{
-    flags |= kFiltering;
-}
+anim_sprite_c::anim_sprite_c(const char* name, renderer_c* renderer) : sprite_c(name, renderer) { flags |= kFiltering; }
 
-uint32_t anim_sprite_c::get_frame_count() const
-{
-    return map_ ? map_->get_texture_count() : 0;
-}
+uint32_t anim_sprite_c::get_frame_count() const { return map_ ? map_->get_texture_count() : 0; }
 
 float anim_sprite_c::set_time(float t)
 {

@@ -55,15 +55,9 @@ dots_c::dots_c(const dots_c& other)
     }
 }
 
-dots_c::~dots_c()
-{
-    delete[] dots_;
-}
+dots_c::~dots_c() { delete[] dots_; }
 
-void dots_c::apply(camera_c* camera, float)
-{
-    draw(camera);
-}
+void dots_c::apply(camera_c* camera, float) { draw(camera); }
 
 void dots_c::draw(camera_c* camera)
 {
@@ -71,10 +65,7 @@ void dots_c::draw(camera_c* camera)
         renderer_->draw_dots(this, camera->clip_matrix);
 }
 
-std::size_t dots_c::get_memory_size() const
-{
-    return sizeof(*this) + std::size_t(count_) * sizeof(dot_c);
-}
+std::size_t dots_c::get_memory_size() const { return sizeof(*this) + std::size_t(count_) * sizeof(dot_c); }
 
 int dots_c::get_primitive_count(int kind) const
 {

@@ -28,10 +28,7 @@ void plotter_wave_c::update(float w)
     frequency = std::sin(fm_frequency * w) * fm_amplitude + fm_base;
 }
 
-float plotter_wave_c::value(float x) const
-{
-    return std::sin((x + phase) * frequency) * amplitude;
-}
+float plotter_wave_c::value(float x) const { return std::sin((x + phase) * frequency) * amplitude; }
 
 plotter_c::plotter_c(const char* name, const char* file_name, uint32_t count, float near_plane, float far_plane,
                      float size_min, float size_max, float depth_min, float depth_max, bool additive, bool smooth,

@@ -8,7 +8,4 @@ process_c* process_c::clone() const
     return nullptr;
 }
 
-void process_c::describe(std::ostream& os) const
-{
-    os << "PROCESS \"" << get_name() << "\"\n";
-}
+void process_c::describe(std::ostream& os) const { os << "PROCESS \"" << get_name() << "\"\n"; }

@@ -19,10 +19,7 @@ void write3(std::ostream& os, const float* c)
     os << static_cast<double>(c[0]) << ' ' << static_cast<double>(c[1]) << ' ' << static_cast<double>(c[2]);
 }
 
-float clamp01(float a)
-{
-    return a <= 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
-}
+float clamp01(float a) { return a <= 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a); }
 
 // The alpha of a ramp from `from` (alpha 0) to `to` (alpha 1) at x. When the two ends meet the ramp
 // is a step: full cover above the end, nothing at or below it (answers false).
@@ -43,8 +40,7 @@ bool ramp_alpha(float x, float from, float to, float& alpha)
 
 } // namespace
 
-flash_c::flash_c(const char* name, float start, float end, const float* c, float amin, float amax,
-                 renderer_c* renderer)
+flash_c::flash_c(const char* name, float start, float end, const float* c, float amin, float amax, renderer_c* renderer)
     : screen_effect_c(name, renderer), start_time(start), end_time(end), min_alpha(amin), max_alpha(amax)
 {
     copy3(color, c);
@@ -74,8 +70,7 @@ void flash_c::describe(std::ostream& os) const
     os << "Maximum Alpha: " << static_cast<double>(max_alpha) << "\n";
 }
 
-blend_c::blend_c(const char* name, float start, float end, const float* c, float sa, float ea,
-                 renderer_c* renderer)
+blend_c::blend_c(const char* name, float start, float end, const float* c, float sa, float ea, renderer_c* renderer)
     : screen_effect_c(name, renderer), start_time(start), end_time(end), start_alpha(sa), end_alpha(ea)
 {
     copy3(color, c);
@@ -137,8 +132,7 @@ void fade_c::describe(std::ostream& os) const
 
 afterglow_c::afterglow_c(const char* name, float len, renderer_c* renderer)
     : screen_effect_c(name, renderer), length(len), last_time(FLT_MAX)
-{
-}
+{}
 
 void afterglow_c::apply(camera_c*, float time)
 {

@@ -20,8 +20,8 @@ protected:
 // (end - start), drawn while -1 <= t <= 1.
 class flash_c : public screen_effect_c {
 public:
-    flash_c(const char* name, float start_time, float end_time, const float* color, float min_alpha,
-            float max_alpha, renderer_c* renderer);
+    flash_c(const char* name, float start_time, float end_time, const float* color, float min_alpha, float max_alpha,
+            renderer_c* renderer);
     process_c* clone() const override { return new flash_c(*this); }
     void apply(camera_c* camera, float time) override;
     std::size_t get_memory_size() const override { return sizeof(*this); }
@@ -35,8 +35,8 @@ public:
 // Blends a colour over the screen with an alpha running from the start to the end alpha.
 class blend_c : public screen_effect_c {
 public:
-    blend_c(const char* name, float start_time, float end_time, const float* color, float start_alpha,
-            float end_alpha, renderer_c* renderer);
+    blend_c(const char* name, float start_time, float end_time, const float* color, float start_alpha, float end_alpha,
+            renderer_c* renderer);
     process_c* clone() const override { return new blend_c(*this); }
     void apply(camera_c* camera, float time) override;
     std::size_t get_memory_size() const override { return sizeof(*this); }
@@ -50,8 +50,8 @@ public:
 // Multiplies the screen by a colour running from the start to the end colour.
 class fade_c : public screen_effect_c {
 public:
-    fade_c(const char* name, float start_time, float end_time, const float* start_color,
-           const float* end_color, renderer_c* renderer);
+    fade_c(const char* name, float start_time, float end_time, const float* start_color, const float* end_color,
+           renderer_c* renderer);
     process_c* clone() const override { return new fade_c(*this); }
     void apply(camera_c* camera, float time) override;
     std::size_t get_memory_size() const override { return sizeof(*this); }

@@ -19,24 +19,18 @@ emitter_c::emitter_c(const char* name, renderer_c* renderer) : null_object_c(nam
 
 emitter_c::emitter_c(const emitter_c& other)
     : null_object_c(other), velocity_min(other.velocity_min), velocity_max(other.velocity_max),
-      angle_min(other.angle_min), angle_max(other.angle_max), radius(other.radius),
-      lifetime_min(other.lifetime_min), lifetime_max(other.lifetime_max), gravity(other.gravity),
-      ground_level(other.ground_level), renderer_(other.renderer_), emitter_time_(other.emitter_time_),
+      angle_min(other.angle_min), angle_max(other.angle_max), radius(other.radius), lifetime_min(other.lifetime_min),
+      lifetime_max(other.lifetime_max), gravity(other.gravity), ground_level(other.ground_level),
+      renderer_(other.renderer_), emitter_time_(other.emitter_time_),
       previous_emitter_time_(other.previous_emitter_time_), last_time_(other.last_time_)
 {
     particle_count_ = other.particle_count_;
     particles_ = owned_records::clone_all(other.particles_, particle_count_, get_name());
 }
 
-emitter_c::~emitter_c()
-{
-    free_particles();
-}
+emitter_c::~emitter_c() { free_particles(); }
 
-void emitter_c::free_particles()
-{
-    owned_records::free_all(particles_, particle_count_);
-}
+void emitter_c::free_particles() { owned_records::free_all(particles_, particle_count_); }
 
 void emitter_c::set_particle_count(uint32_t count)
 {
@@ -142,8 +136,7 @@ void emitter_c::place(particle_t& p, object_table_c& table, scene_c* scene, came
     p.object->prepare_frame(table, scene, camera, effective_dissolve, 0);
 }
 
-bool emitter_c::prepare_frame(object_table_c& table, scene_c* scene, camera_c* camera, float global_dissolve,
-                              uint32_t)
+bool emitter_c::prepare_frame(object_table_c& table, scene_c* scene, camera_c* camera, float global_dissolve, uint32_t)
 {
     if (particles_ == nullptr)
         return false;
@@ -231,8 +224,8 @@ void emitter_c::describe(std::ostream& os) const
         os << "Particle Dissolving\n";
     if (flags & MELTING)
         os << "Particle Melting\nGround Level: " << ground_level << "\n";
-    os << "Velocity: " << velocity_min << " - " << velocity_max << "\nAngle: "
-       << static_cast<double>(angle_min) * describe::kDegreesPerRadian << " - "
+    os << "Velocity: " << velocity_min << " - " << velocity_max
+       << "\nAngle: " << static_cast<double>(angle_min) * describe::kDegreesPerRadian << " - "
        << static_cast<double>(angle_max) * describe::kDegreesPerRadian << "\nRadius: " << radius
        << "\nLifetime: " << lifetime_min << " - " << lifetime_max << "\nGravity: " << gravity * 2.0f << "\n";
 }
@@ -248,7 +241,9 @@ emitter_c* emitter_c::read(const char* name, const CMemoryFile& file, bool filte
     std::unique_ptr<emitter_c> emitter(new emitter_c(name, renderer));
     std::unique_ptr<geom_object_c> particle_object;
     int count = 0;
-    auto set_bit = [&](uint32_t bit, bool on) { emitter->flags = on ? (emitter->flags | bit) : (emitter->flags & ~bit); };
+    auto set_bit = [&](uint32_t bit, bool on) {
+        emitter->flags = on ? (emitter->flags | bit) : (emitter->flags & ~bit);
+    };
     auto range = [&](float& minimum, float& maximum, double scale) {
         minimum = static_cast<float>(loader.GetNamedParameterAltFloatDefault("MINIMUM", "MIN", 0.0f) * scale);
         maximum = static_cast<float>(loader.GetNamedParameterAltFloatDefault("MAXIMUM", "MAX", 0.0f) * scale);

@@ -20,7 +20,8 @@ void rgb_to_hsv(float r, float g, float b, float& h, float& s, float& v)
     else
         h = 4.0f + (r - g) / delta;
     h *= 60.0f;
-    if (h < 0.0f) h += 360.0f;
+    if (h < 0.0f)
+        h += 360.0f;
 }
 
 void hsv_to_rgb(float h, float s, float v, float& r, float& g, float& b)
@@ -29,7 +30,8 @@ void hsv_to_rgb(float h, float s, float v, float& r, float& g, float& b)
         r = g = b = v;
         return;
     }
-    if (h == 360.0f) h = 0.0f;
+    if (h == 360.0f)
+        h = 0.0f;
     h /= 60.0f;
     const int i = static_cast<int>(h);
     const float f = h - static_cast<float>(i);

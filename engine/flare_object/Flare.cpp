@@ -48,21 +48,14 @@ void set_bit(uint32_t& word, uint32_t bit, bool on) { word = on ? (word | bit) :
 
 } // namespace
 
-flare_c::flare_c(const char* name, renderer_c* renderer) : sprite_c(name, renderer)
-{
-    flags |= kAdditive;
-}
+flare_c::flare_c(const char* name, renderer_c* renderer) : sprite_c(name, renderer) { flags |= kAdditive; }
 
 flare_c::flare_c(const flare_c& other)
     : sprite_c(other), intensity(other.intensity), nominal_distance(other.nominal_distance),
       distortion_factor(other.distortion_factor), secondary_(other.secondary_ ? other.secondary_->clone() : nullptr)
-{
-}
+{}
 
-flare_c::~flare_c()
-{
-    delete secondary_;
-}
+flare_c::~flare_c() { delete secondary_; }
 
 void flare_c::set_secondary_object(geom_object_c* object)
 {
@@ -125,8 +118,8 @@ float flare_c::visibility(scene_c* scene, const camera_c& camera, const CVector3
         else if (d >= fog.max_distance)
             factor = fog.min_amount;
         else
-            factor = fog.max_amount - (fog.max_amount - fog.min_amount) * (d - fog.min_distance) /
-                                          (fog.max_distance - fog.min_distance);
+            factor = fog.max_amount -
+                     (fog.max_amount - fog.min_amount) * (d - fog.min_distance) / (fog.max_distance - fog.min_distance);
         v *= factor;
         if (!(v > 0.0f))
             return 0.0f;
@@ -229,9 +222,12 @@ void flare_c::describe(std::ostream& os) const
     static const struct {
         uint32_t bit;
         const char* text;
-    } lines[] = {{FADE_OFF_SCREEN, "Fade Off Screen\n"},         {FADE_WITH_DISTANCE, "Fade With Distance\n"},
-                 {FADE_WITH_ZOOM, "Fade With Zoom\n"},           {FADE_IN_FOG, "Fade In Fog\n"},
-                 {FADE_BEHIND_OBJECTS, "Fade Behind Objects\n"}, {GLOW_BEHIND_OBJECTS, "Glow Behind Objects\n"},
+    } lines[] = {{FADE_OFF_SCREEN, "Fade Off Screen\n"},
+                 {FADE_WITH_DISTANCE, "Fade With Distance\n"},
+                 {FADE_WITH_ZOOM, "Fade With Zoom\n"},
+                 {FADE_IN_FOG, "Fade In Fog\n"},
+                 {FADE_BEHIND_OBJECTS, "Fade Behind Objects\n"},
+                 {GLOW_BEHIND_OBJECTS, "Glow Behind Objects\n"},
                  {DISTANT, "Distant\n"}};
     for (const auto& line : lines)
         if (flags & line.bit)
@@ -276,10 +272,12 @@ flare_c* flare_c::read(const char* name, const CMemoryFile& file, bool filtering
         const char* name;
         uint32_t bit;
     };
-    static const flag_command_t flag_commands[] = {
-        {"FadeOffScreen", FADE_OFF_SCREEN}, {"FadeBehindObjects", FADE_BEHIND_OBJECTS},
-        {"GlowBehindObjects", GLOW_BEHIND_OBJECTS}, {"Distant", DISTANT},
-        {"FadeInFog", FADE_IN_FOG}, {"FadeWithDistance", FADE_WITH_DISTANCE}};
+    static const flag_command_t flag_commands[] = {{"FadeOffScreen", FADE_OFF_SCREEN},
+                                                   {"FadeBehindObjects", FADE_BEHIND_OBJECTS},
+                                                   {"GlowBehindObjects", GLOW_BEHIND_OBJECTS},
+                                                   {"Distant", DISTANT},
+                                                   {"FadeInFog", FADE_IN_FOG},
+                                                   {"FadeWithDistance", FADE_WITH_DISTANCE}};
 
     keyword_commands::read(loader, [&](const char* command) {
         auto is = [&](const char* n) { return strcasecmp(command, n) == 0; };

@@ -28,7 +28,8 @@ public:
     // the flare's depth) and their weights.
     static constexpr float kSampleX[9] = {-0.005f, 0.0f, 0.005f, -0.005f, 0.0f, 0.005f, -0.005f, 0.0f, 0.005f};
     static constexpr float kSampleY[9] = {0.005f, 0.005f, 0.005f, 0.0f, 0.0f, 0.0f, -0.005f, -0.005f, -0.005f};
-    static constexpr float kSampleWeight[9] = {0.0625f, 0.125f, 0.0625f, 0.125f, 0.25f, 0.125f, 0.0625f, 0.125f, 0.0625f};
+    static constexpr float kSampleWeight[9] = {0.0625f, 0.125f,  0.0625f, 0.125f, 0.25f,
+                                               0.125f,  0.0625f, 0.125f,  0.0625f};
 
     flare_c(const char* name, renderer_c* renderer);
     flare_c(const flare_c& other);

@@ -23,8 +23,7 @@ texture_c* acquire_ref(texture_cache_c* cache, const texture_desc_c& request)
 
 still_map_c::still_map_c(texture_cache_c* cache, const texture_desc_c& request)
     : cache_(cache), texture_(acquire_ref(cache, request))
-{
-}
+{}
 
 still_map_c::still_map_c(const still_map_c& other) : map_c(other), cache_(other.cache_), texture_(other.texture_)
 {
@@ -91,8 +90,8 @@ void sequent_map_c::set_time(float time)
         frame = INT64_MIN;
     else
         frame = static_cast<int64_t>(f);
-    const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(frame) -
-                                                                     static_cast<uint64_t>(static_cast<int64_t>(first_frame_))));
+    const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(
+        static_cast<uint64_t>(frame) - static_cast<uint64_t>(static_cast<int64_t>(first_frame_))));
     if (index < 0) {
         current_ = textures_[0];
     } else if (static_cast<uint32_t>(index) < count_) {

@@ -16,19 +16,14 @@
 pixel_map_c::pixel_map_c(const char* name, const char* path, float transparency, bool additive, renderer_c* renderer)
     : process_c(name), path_(FileShell::ResolvePath(path)), transparency_(transparency), additive_(additive),
       renderer_(renderer)
-{
-}
+{}
 
 pixel_map_c::pixel_map_c(const pixel_map_c& other)
     : process_c(other), path_(other.path_), transparency_(other.transparency_), additive_(other.additive_),
       renderer_(other.renderer_)
-{
-}
+{}
 
-pixel_map_c::~pixel_map_c()
-{
-    free_grid();
-}
+pixel_map_c::~pixel_map_c() { free_grid(); }
 
 void pixel_map_c::free_grid()
 {

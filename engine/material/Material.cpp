@@ -4,10 +4,7 @@
 #include "engine/scene/Describe.h"
 #include "engine/texture/Texture.h"
 
-material_c::material_c(const material_c& other)
-{
-    copy_from(other);
-}
+material_c::material_c(const material_c& other) { copy_from(other); }
 
 material_c& material_c::operator=(const material_c& other)
 {
@@ -18,10 +15,7 @@ material_c& material_c::operator=(const material_c& other)
     return *this;
 }
 
-material_c::~material_c()
-{
-    free_owned();
-}
+material_c::~material_c() { free_owned(); }
 
 void material_c::free_owned()
 {
@@ -156,7 +150,4 @@ void material_c::describe(std::ostream& os) const
         os << "Envelopes: " << envelopes_.count() << "\n";
 }
 
-std::size_t material_c::get_memory_size() const
-{
-    return sizeof(*this) + envelopes_.get_memory_size();
-}
+std::size_t material_c::get_memory_size() const { return sizeof(*this) + envelopes_.get_memory_size(); }

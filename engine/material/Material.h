@@ -52,8 +52,8 @@ public:
     float diffusion = 0.0f;
     float specularity = 0.0f; // > 0 turns highlights on
     float glossiness = 0.0f;
-    float transparency = 0.0f; // > 0 makes the material transparent
-    float reflectivity = 0.0f; // > 0 turns reflection on
+    float transparency = 0.0f;          // > 0 makes the material transparent
+    float reflectivity = 0.0f;          // > 0 turns reflection on
     float reflection_seam_angle = 0.0f; // radians
     float point_size = 1.0f;            // points and lines drawn with it
     uint32_t flags = 0;

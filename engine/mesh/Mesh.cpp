@@ -24,10 +24,7 @@ uint32_t g_frame_number = 0;
 
 } // namespace
 
-uint32_t mesh_c::current_frame_number()
-{
-    return g_frame_number;
-}
+uint32_t mesh_c::current_frame_number() { return g_frame_number; }
 
 mesh_c::mesh_c(const char* name, renderer_c* renderer) : geom_object_c(name), renderer_(renderer)
 {
@@ -109,10 +106,7 @@ float mesh_c::get_morph_amount() const
     return m;
 }
 
-void mesh_c::set_morph_amount(float m)
-{
-    std::memcpy(&user_word, &m, sizeof(m));
-}
+void mesh_c::set_morph_amount(float m) { std::memcpy(&user_word, &m, sizeof(m)); }
 
 void mesh_c::clear_metamorph()
 {
@@ -145,10 +139,7 @@ void mesh_c::set_target(entity_c* target)
     geom_object_c::set_target(target);
 }
 
-float mesh_c::set_time(float t)
-{
-    return geom_object_c::set_time(t);
-}
+float mesh_c::set_time(float t) { return geom_object_c::set_time(t); }
 
 void mesh_c::update_transform(entity_c* parent)
 {
@@ -182,15 +173,9 @@ void mesh_c::set_point_size(float size)
         e->material.point_size = size;
 }
 
-bool mesh_c::is_opaque() const
-{
-    return effective_dissolve <= 0.0f && !opaque_.empty();
-}
+bool mesh_c::is_opaque() const { return effective_dissolve <= 0.0f && !opaque_.empty(); }
 
-bool mesh_c::is_transparent() const
-{
-    return (effective_dissolve > 0.0f && !opaque_.empty()) || !transparent_.empty();
-}
+bool mesh_c::is_transparent() const { return (effective_dissolve > 0.0f && !opaque_.empty()) || !transparent_.empty(); }
 
 bool mesh_c::add_world_bounds(bounds_c* record, const CMatrix34& matrix, bool)
 {
@@ -371,8 +356,8 @@ void mesh_c::get_reflection_matrix(CMatrix34& out, float seam_angle, bool world_
 geom_object_c* mesh_c::load(const char* name, const CMemoryFile& file, int mesh_options, bool filtering,
                             bool mipmapping, int specular_map_size, renderer_c* renderer)
 {
-    const object_load_args_c args{name, file.GetName().c_str(), mesh_options, filtering, mipmapping,
-                                  specular_map_size, renderer};
+    const object_load_args_c args{name,       file.GetName().c_str(), mesh_options, filtering,
+                                  mipmapping, specular_map_size,      renderer};
     for (object_reader_slot_e slot : {OBJECT_READER_LWO2, OBJECT_READER_LWOB})
         if (object_reader_fn reader = engine_readers::object_reader(slot))
             if (geom_object_c* object = reader(file, args))

@@ -86,8 +86,8 @@ public:
 
     // The second-format object reader, then the first (the model readers' slots of ObjectReaders.h);
     // null when neither knows the block or neither is registered.
-    static geom_object_c* load(const char* name, const CMemoryFile& file, int mesh_options, bool filtering, bool mipmapping,
-                        int specular_map_size, renderer_c* renderer);
+    static geom_object_c* load(const char* name, const CMemoryFile& file, int mesh_options, bool filtering,
+                               bool mipmapping, int specular_map_size, renderer_c* renderer);
 
     // The morph amount: the user word read as a float.
     float get_morph_amount() const;

@@ -56,9 +56,8 @@ void move_vertex_refs(Primitive* list, uint32_t count, mesh_vertex_c* (Primitive
 
 // Flat lighting of a line or triangle: one sample at the middle of the edge from `a` to `b`, with the
 // primitive's normal and the colour of `a`.
-inline void light_edge_middle(const mesh_vertex_c& a, const mesh_vertex_c& b, const float* normal,
-                              const scene_c& scene, const camera_c& camera, const material_c& material,
-                              float dissolve, float* out)
+inline void light_edge_middle(const mesh_vertex_c& a, const mesh_vertex_c& b, const float* normal, const scene_c& scene,
+                              const camera_c& camera, const material_c& material, float dissolve, float* out)
 {
     const float* p = a.point;
     const float* q = b.point;
@@ -72,8 +71,7 @@ inline void light_edge_middle(const mesh_vertex_c& a, const mesh_vertex_c& b, co
 
 mesh_c::element_c::element_c(const char* name, renderer_c* renderer)
     : named_node_c<element_c>(name), renderer_(renderer)
-{
-}
+{}
 
 mesh_c::element_c::element_c(const element_c& other, float* new_points, const float* old_points)
     : named_node_c<element_c>(other), material(other.material), renderer_(other.renderer_)
@@ -89,10 +87,7 @@ mesh_c::element_c::element_c(const element_c& other, float* new_points, const fl
     }
 }
 
-mesh_c::element_c::~element_c()
-{
-    std::free(vertices);
-}
+mesh_c::element_c::~element_c() { std::free(vertices); }
 
 mesh_vertex_c* mesh_c::element_c::alloc_vertices(uint32_t count)
 {
@@ -108,10 +103,7 @@ mesh_c::element_c* mesh_c::element_c::clone(float*, const float*) const
     return nullptr;
 }
 
-float mesh_c::element_c::intersect_ray(const CVector3&, const CVector3&) const
-{
-    return FLT_MAX;
-}
+float mesh_c::element_c::intersect_ray(const CVector3&, const CVector3&) const { return FLT_MAX; }
 
 bool mesh_c::element_c::vertices_equal(const mesh_vertex_c& a, const mesh_vertex_c& b)
 {
@@ -226,10 +218,7 @@ mesh_c::point_mesh_c::point_mesh_c(const point_mesh_c& other, float* new_points,
             points[i] = rebase(other, other.points[i]);
 }
 
-mesh_c::point_mesh_c::~point_mesh_c()
-{
-    std::free(points);
-}
+mesh_c::point_mesh_c::~point_mesh_c() { std::free(points); }
 
 mesh_vertex_c** mesh_c::point_mesh_c::alloc_points(uint32_t count)
 {
@@ -269,10 +258,7 @@ std::size_t mesh_c::point_mesh_c::get_memory_size() const
     return sizeof(*this) + base_memory_size() + sizeof(mesh_vertex_c*) * point_count;
 }
 
-int mesh_c::point_mesh_c::get_primitive_count(int kind) const
-{
-    return kind == 1 ? static_cast<int>(point_count) : 0;
-}
+int mesh_c::point_mesh_c::get_primitive_count(int kind) const { return kind == 1 ? static_cast<int>(point_count) : 0; }
 
 void mesh_c::point_mesh_c::describe(std::ostream& os) const
 {
@@ -292,10 +278,7 @@ mesh_c::triangle_mesh_c::triangle_mesh_c(const triangle_mesh_c& other, float* ne
                      [&](const mesh_vertex_c* v) { return rebase(other, v); });
 }
 
-mesh_c::triangle_mesh_c::~triangle_mesh_c()
-{
-    free_triangles();
-}
+mesh_c::triangle_mesh_c::~triangle_mesh_c() { free_triangles(); }
 
 void mesh_c::triangle_mesh_c::free_triangles()
 {
@@ -516,7 +499,8 @@ void mesh_c::triangle_mesh_c::draw(bool second_pass)
 
 std::size_t mesh_c::triangle_mesh_c::get_memory_size() const
 {
-    return sizeof(*this) + base_memory_size() + (sizeof(mesh_triangle_c) + 2 * sizeof(mesh_triangle_c*)) * triangle_count;
+    return sizeof(*this) + base_memory_size() +
+           (sizeof(mesh_triangle_c) + 2 * sizeof(mesh_triangle_c*)) * triangle_count;
 }
 
 int mesh_c::triangle_mesh_c::get_primitive_count(int kind) const
@@ -546,10 +530,7 @@ mesh_c::line_mesh_c::line_mesh_c(const line_mesh_c& other, float* new_points, co
     move_vertex_refs(lines, line_count, &mesh_line_c::ends, [&](const mesh_vertex_c* v) { return rebase(other, v); });
 }
 
-mesh_c::line_mesh_c::~line_mesh_c()
-{
-    std::free(lines);
-}
+mesh_c::line_mesh_c::~line_mesh_c() { std::free(lines); }
 
 mesh_line_c* mesh_c::line_mesh_c::alloc_lines(uint32_t count)
 {

@@ -8,8 +8,7 @@
 
 #include "base/errors/ErrorLog.h"
 
-template <class T>
-T* alloc_zeroed(uint32_t count, const char* location)
+template <class T> T* alloc_zeroed(uint32_t count, const char* location)
 {
     if (count == 0)
         return nullptr;

@@ -11,8 +11,7 @@ geom_object_c::geom_object_c(const char* name) : named_node_c<geom_object_c>(nam
 geom_object_c::geom_object_c(const geom_object_c& other)
     : named_node_c<geom_object_c>(other), entity_c(other), user_word(other.user_word), dissolve(other.dissolve),
       effective_dissolve(other.effective_dissolve), flags(other.flags)
-{
-}
+{}
 
 geom_object_c* geom_object_c::clone() const
 {
@@ -45,10 +44,7 @@ geom_object_c* geom_object_c::load_with_flags(const char* file_name, renderer_c*
     return object;
 }
 
-float null_object_c::intersect_ray(const float*, bool)
-{
-    return FLT_MAX;
-}
+float null_object_c::intersect_ray(const float*, bool) { return FLT_MAX; }
 
 void null_object_c::describe(std::ostream& os) const
 {

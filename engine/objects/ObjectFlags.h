@@ -5,11 +5,11 @@
 #include <cstdint>
 
 enum object_flag_e : uint32_t {
-    OBJECT_SHOWN = 0x1,            // seen by the camera: prepare_frame rejects the object when clear
-    OBJECT_SEEN_BY_RAYS = 0x2,     // an aggregate's intersect_ray answers no hit when clear
-    OBJECT_DEPTH_TEST = 0x4,       // drawn with the depth test (scene-wide in a scene's word)
-    OBJECT_SHADING = 0x8,          // lit (scene-wide in a scene's word)
-    OBJECT_FOGGED = 0x10,          // fog applies when the scene has fog
+    OBJECT_SHOWN = 0x1,        // seen by the camera: prepare_frame rejects the object when clear
+    OBJECT_SEEN_BY_RAYS = 0x2, // an aggregate's intersect_ray answers no hit when clear
+    OBJECT_DEPTH_TEST = 0x4,   // drawn with the depth test (scene-wide in a scene's word)
+    OBJECT_SHADING = 0x8,      // lit (scene-wide in a scene's word)
+    OBJECT_FOGGED = 0x10,      // fog applies when the scene has fog
     OBJECT_CASTS_SHADOWS = 0x40,
     OBJECT_RECEIVES_SHADOWS = 0x80,
 

@@ -19,13 +19,13 @@ class scene_c;
 
 // What load_file passes to an object reader.
 struct object_load_args_c {
-    const char* name;       // the new object's name
-    const char* file_name;  // for messages
-    int mesh_options;       // only the mesh readers read it
+    const char* name;      // the new object's name
+    const char* file_name; // for messages
+    int mesh_options;      // only the mesh readers read it
     bool filtering;
     bool mipmapping;
-    int specular_map_size;  // 0 without specular maps
-    renderer_c* renderer;   // owns the texture cache every reader fills
+    int specular_map_size; // 0 without specular maps
+    renderer_c* renderer;  // owns the texture cache every reader fills
 };
 
 enum object_reader_slot_e {

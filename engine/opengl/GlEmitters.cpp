@@ -12,8 +12,8 @@ namespace {
 
 enum : uint32_t { COLOURED = 16, PER_VERTEX = 8, SECONDARY = 4, TEXCOORDS = 2, ALPHA = 1 };
 
-template <uint32_t ROW>
-inline void colour(const float* c, float alpha) {
+template <uint32_t ROW> inline void colour(const float* c, float alpha)
+{
     if constexpr ((ROW & ALPHA) != 0)
         glColor4f(c[0], c[1], c[2], alpha);
     else
@@ -21,7 +21,8 @@ inline void colour(const float* c, float alpha) {
 }
 
 template <uint32_t ROW, uint32_t COLUMN>
-void emit_triangles(mesh_triangle_c* const* triangles, int32_t count, const gl_emit_context_t& ctx) {
+void emit_triangles(mesh_triangle_c* const* triangles, int32_t count, const gl_emit_context_t& ctx)
+{
     const gl_procs_t& procs = *ctx.procs;
     const float alpha = ctx.alpha;
     glBegin(GL_TRIANGLES);
@@ -58,8 +59,8 @@ void emit_triangles(mesh_triangle_c* const* triangles, int32_t count, const gl_e
     glEnd();
 }
 
-template <uint32_t KEY>
-void emit_lines(const mesh_line_c* lines, int32_t count, const gl_emit_context_t& ctx) {
+template <uint32_t KEY> void emit_lines(const mesh_line_c* lines, int32_t count, const gl_emit_context_t& ctx)
+{
     const float alpha = ctx.alpha;
     glBegin(GL_LINES);
     for (int32_t i = 0; i < count; ++i) {
@@ -77,7 +78,8 @@ void emit_lines(const mesh_line_c* lines, int32_t count, const gl_emit_context_t
 
 // Which entries are filled: rows 0, 8, 16, 24 in every column; the rows of `kTwoColumns` in the first
 // two; the rows of `kOneColumn` in the first only.
-constexpr bool filled(uint32_t row, uint32_t column) {
+constexpr bool filled(uint32_t row, uint32_t column)
+{
     if (row == 0 || row == 8 || row == 16 || row == 24)
         return column <= 2;
     for (uint32_t r : {2u, 6u, 10u, 14u, 18u, 22u, 26u, 30u})
@@ -89,8 +91,8 @@ constexpr bool filled(uint32_t row, uint32_t column) {
     return false;
 }
 
-template <uint32_t... I>
-constexpr auto make_table(std::integer_sequence<uint32_t, I...>) {
+template <uint32_t... I> constexpr auto make_table(std::integer_sequence<uint32_t, I...>)
+{
     struct table_t {
         gl_triangle_emitter_t e[96];
     } table{{(filled(I / 3, I % 3) ? &emit_triangles<I / 3, I % 3> : nullptr)...}};
@@ -104,11 +106,13 @@ constexpr gl_line_emitter_t kLineTable[8] = {&emit_lines<0>, &emit_lines<1>, nul
 
 } // namespace
 
-bool gl_triangle_emitter_defined(uint32_t row, uint32_t column) {
+bool gl_triangle_emitter_defined(uint32_t row, uint32_t column)
+{
     return row < 32 && column < 3 && kTriangleTable.e[row * 3 + column] != nullptr;
 }
 
-gl_triangle_emitter_t gl_triangle_emitter(uint32_t row, uint32_t column) {
+gl_triangle_emitter_t gl_triangle_emitter(uint32_t row, uint32_t column)
+{
     if (!gl_triangle_emitter_defined(row, column)) {
         ErrorLog::Fatal("Q5K_GL", nullptr, "Undefined draw function!");
         return nullptr;
@@ -116,7 +120,8 @@ gl_triangle_emitter_t gl_triangle_emitter(uint32_t row, uint32_t column) {
     return kTriangleTable.e[row * 3 + column];
 }
 
-gl_line_emitter_t gl_line_emitter(uint32_t key) {
+gl_line_emitter_t gl_line_emitter(uint32_t key)
+{
     if (key >= 8 || kLineTable[key] == nullptr) {
         ErrorLog::Fatal("Q5K_GL", nullptr, "Undefined draw function!");
         return nullptr;

@@ -3,7 +3,8 @@
 #include "base/errors/ErrorLog.h"
 #include "engine/opengl/GlState.h"
 
-gl_pass_plan_t gl_plan_passes(const gl_pass_request_t& r, uint32_t extensions, int32_t units) {
+gl_pass_plan_t gl_plan_passes(const gl_pass_request_t& r, uint32_t extensions, int32_t units)
+{
     gl_pass_plan_t plan;
     bool secondary_pending = r.textured && r.specular_secondary && r.specular_lights == 0;
     bool reflection_folded = false;
@@ -48,14 +49,26 @@ gl_pass_plan_t gl_plan_passes(const gl_pass_request_t& r, uint32_t extensions, i
     return plan;
 }
 
-bool gl_stage_defined(uint32_t stages) {
+bool gl_stage_defined(uint32_t stages)
+{
     switch (stages) {
-    case 1: case 2: case 4: case 6: case 8: case 9: case 10: case 16: case 17: case 18: case 22: return true;
+    case 1:
+    case 2:
+    case 4:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 16:
+    case 17:
+    case 18:
+    case 22: return true;
     default: return false;
     }
 }
 
-bool gl_require_stage(uint32_t stages) {
+bool gl_require_stage(uint32_t stages)
+{
     if (gl_stage_defined(stages))
         return true;
     ErrorLog::Fatal("Q5K_GL", nullptr, "Undefined stage!");

@@ -32,7 +32,8 @@ texture_c* texture_of(const map_c* map) { return map != nullptr ? map->get_textu
 
 void gl_renderer_c::draw_text_common(texture_font_c* font, float x, float y, const char* text, bool multibyte,
                                      const float* colours, const float* transparencies, const float* colour,
-                                     float transparency, bool additive) {
+                                     float transparency, bool additive)
+{
     if (font == nullptr || text == nullptr || *text == '\0')
         return;
     texture_c* texture = texture_of(font->get_map());
@@ -80,23 +81,27 @@ void gl_renderer_c::draw_text_common(texture_font_c* font, float x, float y, con
 }
 
 void gl_renderer_c::draw_text_mb(texture_font_c* font, float x, float y, const char* text, const float* colours,
-                                 const float* transparencies, bool additive) {
+                                 const float* transparencies, bool additive)
+{
     draw_text_common(font, x, y, text, true, colours, transparencies, nullptr, 0.0f, additive);
 }
 
 void gl_renderer_c::draw_text(texture_font_c* font, float x, float y, const char* text, const float* colours,
-                              const float* transparencies, bool additive) {
+                              const float* transparencies, bool additive)
+{
     draw_text_common(font, x, y, text, false, colours, transparencies, nullptr, 0.0f, additive);
 }
 
 void gl_renderer_c::draw_text_mb_f(texture_font_c* font, float x, float y, const char* text, const float* colour,
-                                   float transparency, bool additive) {
+                                   float transparency, bool additive)
+{
     static const float kWhite[3] = {1.0f, 1.0f, 1.0f};
     draw_text_common(font, x, y, text, true, nullptr, nullptr, colour ? colour : kWhite, transparency, additive);
 }
 
 void gl_renderer_c::draw_text_f(texture_font_c* font, float x, float y, const char* text, const float* colour,
-                                float transparency, bool additive) {
+                                float transparency, bool additive)
+{
     static const float kWhite[3] = {1.0f, 1.0f, 1.0f};
     draw_text_common(font, x, y, text, false, nullptr, nullptr, colour ? colour : kWhite, transparency, additive);
 }
@@ -104,7 +109,8 @@ void gl_renderer_c::draw_text_f(texture_font_c* font, float x, float y, const ch
 // ---- wire shapes ---------------------------------------------------------------------------------
 
 void gl_renderer_c::draw_wire(const float (*corners)[3], const int* loop_a, const int* loop_b, bool with_edges,
-                              const float* colour, const CMatrix34& transform) {
+                              const float* colour, const CMatrix34& transform)
+{
     state_.set_modelview(transform);
     state_.set_fog(false);
     state_.set_line_smooth(antialiasing_);
@@ -136,7 +142,8 @@ void gl_renderer_c::draw_wire(const float (*corners)[3], const int* loop_a, cons
     }
 }
 
-void gl_renderer_c::draw_box(const box_c& box, const float* colour, const CMatrix34& transform) {
+void gl_renderer_c::draw_box(const box_c& box, const float* colour, const CMatrix34& transform)
+{
     if (current_object_ != nullptr)
         return;
     float corners[8][3];
@@ -150,7 +157,8 @@ void gl_renderer_c::draw_box(const box_c& box, const float* colour, const CMatri
     draw_wire(corners, kLoopA, kLoopB, true, colour, transform);
 }
 
-void gl_renderer_c::draw_rectangle(const rectangle_c& rectangle, const float* colour, const CMatrix34& transform) {
+void gl_renderer_c::draw_rectangle(const rectangle_c& rectangle, const float* colour, const CMatrix34& transform)
+{
     if (current_object_ != nullptr)
         return;
     float corners[4][3];
@@ -165,7 +173,8 @@ void gl_renderer_c::draw_rectangle(const rectangle_c& rectangle, const float* co
 
 // ---- pixel map -----------------------------------------------------------------------------------
 
-void gl_renderer_c::draw_pixel_map(pixel_map_c* pixel_map) {
+void gl_renderer_c::draw_pixel_map(pixel_map_c* pixel_map)
+{
     if (pixel_map == nullptr || pixel_map->get_cells() == nullptr)
         return;
     const float transparency = pixel_map->get_transparency();
@@ -213,7 +222,8 @@ struct gl_renderer_c::primitive_state_t {
     float colour[3] = {0.0f, 0.0f, 0.0f};
 };
 
-void gl_renderer_c::primitive_state(const material_c& m, bool smooth_capable, primitive_state_t& ps) {
+void gl_renderer_c::primitive_state(const material_c& m, bool smooth_capable, primitive_state_t& ps)
+{
     const geom_object_c& object = *current_object_;
     ps.alpha = (1.0f - object.effective_dissolve) * (1.0f - m.transparency);
     ps.lit = shading_ && (object.flags & OBJECT_SHADING) != 0;
@@ -230,7 +240,8 @@ void gl_renderer_c::primitive_state(const material_c& m, bool smooth_capable, pr
         ps.colour[i] = ps.lit && !ps.vertex_colours ? m.color[i] * m.luminosity : m.color[i];
 }
 
-void gl_renderer_c::draw_points(mesh_vertex_c* const* points, int32_t count, material_c* material) {
+void gl_renderer_c::draw_points(mesh_vertex_c* const* points, int32_t count, material_c* material)
+{
     if (current_object_ == nullptr || points == nullptr || count <= 0 || material == nullptr)
         return;
     primitive_state_t ps;
@@ -250,7 +261,8 @@ void gl_renderer_c::draw_points(mesh_vertex_c* const* points, int32_t count, mat
     glEnd();
 }
 
-void gl_renderer_c::draw_lines(mesh_line_c* lines, int32_t count, material_c* material) {
+void gl_renderer_c::draw_lines(mesh_line_c* lines, int32_t count, material_c* material)
+{
     if (current_object_ == nullptr || lines == nullptr || count <= 0 || material == nullptr)
         return;
     primitive_state_t ps;
@@ -272,7 +284,8 @@ void gl_renderer_c::draw_lines(mesh_line_c* lines, int32_t count, material_c* ma
     gl_line_emitter(key)(lines, count, ctx);
 }
 
-void gl_renderer_c::draw_triangles(mesh_triangle_c* const* triangles, int32_t count, material_c* material) {
+void gl_renderer_c::draw_triangles(mesh_triangle_c* const* triangles, int32_t count, material_c* material)
+{
     if (current_object_ == nullptr || triangles == nullptr || count <= 0 || material == nullptr)
         return;
     primitive_state_t ps;
@@ -281,7 +294,8 @@ void gl_renderer_c::draw_triangles(mesh_triangle_c* const* triangles, int32_t co
 }
 
 void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int32_t count, const material_c& m,
-                                         const primitive_state_t& ps) {
+                                         const primitive_state_t& ps)
+{
     texture_c* colour_map = texture_of(m.get_color_map());
     texture_c* specular_map = texture_of(m.get_specular_map());
     map_c* reflection = m.get_reflection_map() != nullptr ? m.get_reflection_map() : reflection_map_;
@@ -291,8 +305,8 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
     gl_pass_request_t request;
     request.textured = colour_map != nullptr;
     request.specular_lights = ps.lit && specular_map != nullptr ? specular_count_ : 0;
-    request.specular_secondary = ps.lit && m.specularity > 0.0f && request.specular_lights == 0 &&
-                                 state_.has(GL_X_SECONDARY_COLOR);
+    request.specular_secondary =
+        ps.lit && m.specularity > 0.0f && request.specular_lights == 0 && state_.has(GL_X_SECONDARY_COLOR);
     request.reflection = reflection_map != nullptr;
     request.reflection_amount = m.reflectivity;
     // Translucent surfaces cannot take the additive passes over themselves.
@@ -319,8 +333,8 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
     }
     auto specular_matrix = [&](int32_t index, float* out) {
         const CMatrix34& p = specular_lights_[index]->specular_projection;
-        const float g[16] = {p.e[0], p.e[1], p.e[2],  0.0f, p.e[3], p.e[4],  p.e[5],  0.0f,
-                             p.e[6], p.e[7], p.e[8],  0.0f, p.e[9], p.e[10], p.e[11], 1.0f};
+        const float g[16] = {p.e[0], p.e[1], p.e[2], 0.0f, p.e[3], p.e[4],  p.e[5],  0.0f,
+                             p.e[6], p.e[7], p.e[8], 0.0f, p.e[9], p.e[10], p.e[11], 1.0f};
         for (int i = 0; i < 16; ++i)
             out[i] = g[i];
     };
@@ -444,8 +458,8 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
             state_.bind_texture(1, reflection_map, add, reflection_matrix);
             state_.set_secondary_color(stages == 22);
             textured_colour(false);
-            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 2u | (stages == 22 ? 4u : 0u), 1)(
-                triangles, count, ctx);
+            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 2u | (stages == 22 ? 4u : 0u), 1)(triangles,
+                                                                                                          count, ctx);
             break;
         }
         }

@@ -20,7 +20,8 @@ namespace {
 constexpr const char* kModule = "Q5K_GL";
 
 // One quad over the whole screen in normalised coordinates.
-void draw_screen_quad() {
+void draw_screen_quad()
+{
     glBegin(GL_QUADS);
     glVertex2f(-1.0f, -1.0f);
     glVertex2f(1.0f, -1.0f);
@@ -31,11 +32,13 @@ void draw_screen_quad() {
 } // namespace
 
 gl_renderer_c::gl_renderer_c(const gl_renderer_settings_c& settings, plat::VideoSystem& video)
-    : video_(video), settings_(settings.flags) {}
+    : video_(video), settings_(settings.flags)
+{}
 
 gl_renderer_c::~gl_renderer_c() { release_context(); }
 
-void gl_renderer_c::attach_context(plat::WindowHandle window, std::unique_ptr<plat::GlContext> context) {
+void gl_renderer_c::attach_context(plat::WindowHandle window, std::unique_ptr<plat::GlContext> context)
+{
     window_ = window;
     context_ = std::move(context);
     const plat::PixelFormat got = context_->GetPixelFormat();
@@ -45,7 +48,8 @@ void gl_renderer_c::attach_context(plat::WindowHandle window, std::unique_ptr<pl
     driver_.double_buffered = got.doubleBuffered;
 }
 
-void gl_renderer_c::release_context() {
+void gl_renderer_c::release_context()
+{
     if (!context_)
         return;
     // The textures go while their context is still current.
@@ -55,7 +59,8 @@ void gl_renderer_c::release_context() {
     context_.reset();
 }
 
-void gl_renderer_c::check_version() {
+void gl_renderer_c::check_version()
+{
     auto text = [](GLenum name) {
         const char* s = reinterpret_cast<const char*>(glGetString(name));
         return s != nullptr ? s : "";
@@ -82,14 +87,16 @@ void gl_renderer_c::check_version() {
         context_->SetSwapInterval(s.is_on(gl_renderer_settings_c::VERTICAL_SYNC) ? 1 : 0);
 }
 
-void gl_renderer_c::restrict_driver(uint32_t extensions, int units, int32_t max_texture_size) {
+void gl_renderer_c::restrict_driver(uint32_t extensions, int units, int32_t max_texture_size)
+{
     state_.restrict_extensions(extensions, units);
     if (max_texture_size > 0)
         driver_.max_texture_size = max_texture_size;
 }
 
-texture_c* gl_renderer_c::create_texture(const char* key, image_c* image, bool mipmap, bool filter,
-                                         bool high_quality, bool fixed) {
+texture_c* gl_renderer_c::create_texture(const char* key, image_c* image, bool mipmap, bool filter, bool high_quality,
+                                         bool fixed)
+{
     if (image == nullptr || !image->is_valid() || image->row_gap != 0 ||
         (image->format != IMAGE_FORMAT_RGB && image->format != IMAGE_FORMAT_RGBA)) {
         ErrorLog::Fatal(kModule, key, "Invalid texture image!");
@@ -116,31 +123,36 @@ texture_c* gl_renderer_c::create_texture(const char* key, image_c* image, bool m
     return new gl_texture_c(&state_, *image, p);
 }
 
-void gl_renderer_c::screen_size_changed(int32_t width, int32_t height) {
+void gl_renderer_c::screen_size_changed(int32_t width, int32_t height)
+{
     gl_screen_width_ = width;
     gl_screen_height_ = height;
 }
 
-void gl_renderer_c::set_background_rect(int32_t x, int32_t y, int32_t width, int32_t height) {
+void gl_renderer_c::set_background_rect(int32_t x, int32_t y, int32_t width, int32_t height)
+{
     gl_background_[0] = x;
     gl_background_[1] = gl_screen_height_ - y - height;
     gl_background_[2] = width;
     gl_background_[3] = height;
 }
 
-void gl_renderer_c::set_viewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+void gl_renderer_c::set_viewport(int32_t x, int32_t y, int32_t width, int32_t height)
+{
     gl_viewport_[0] = x;
     gl_viewport_[1] = gl_screen_height_ - y - height;
     gl_viewport_[2] = width;
     gl_viewport_[3] = height;
 }
 
-void gl_renderer_c::swap_buffers() {
+void gl_renderer_c::swap_buffers()
+{
     if (context_)
         context_->SwapBuffers();
 }
 
-void gl_renderer_c::clear(const float* colour, bool clear_colour, bool clear_depth, bool clear_stencil) {
+void gl_renderer_c::clear(const float* colour, bool clear_colour, bool clear_depth, bool clear_stencil)
+{
     clear_stencil = clear_stencil && stencil_bits_ > 0;
     if (!clear_colour && !clear_depth && !clear_stencil)
         return;
@@ -160,7 +172,8 @@ void gl_renderer_c::clear(const float* colour, bool clear_colour, bool clear_dep
 
 void gl_renderer_c::begin_scene(light_c** lights, int32_t light_count, float near_depth, float far_depth,
                                 bool depth_test, bool shading, bool antialiasing, bool specular_maps, fog_c* fog,
-                                map_c* reflection_map, float seam_angle, bool reflection_world) {
+                                map_c* reflection_map, float seam_angle, bool reflection_world)
+{
     state_.set_scissor(gl_viewport_, gl_screen_width_, gl_screen_height_);
     state_.set_viewport(gl_viewport_);
     state_.set_projection_perspective(near_depth * 0.999f, far_depth * 1.001f);
@@ -178,14 +191,16 @@ void gl_renderer_c::begin_scene(light_c** lights, int32_t light_count, float nea
     reflection_world_ = reflection_world;
 }
 
-void gl_renderer_c::end_scene() {
+void gl_renderer_c::end_scene()
+{
     specular_count_ = 0;
     reflection_map_ = nullptr;
     seam_angle_ = 0.0f;
     reflection_world_ = false;
 }
 
-void gl_renderer_c::begin_object(geom_object_c* object) {
+void gl_renderer_c::begin_object(geom_object_c* object)
+{
     current_object_ = object;
     if (object == nullptr)
         return;
@@ -218,7 +233,8 @@ void gl_renderer_c::begin_object(geom_object_c* object) {
 
 void gl_renderer_c::end_object() { current_object_ = nullptr; }
 
-void gl_renderer_c::begin_screen_2d() {
+void gl_renderer_c::begin_screen_2d()
+{
     state_.set_scissor(gl_viewport_, gl_screen_width_, gl_screen_height_);
     state_.set_viewport(gl_viewport_);
     state_.set_projection_normalised();
@@ -233,7 +249,8 @@ void gl_renderer_c::begin_screen_2d() {
     state_.set_secondary_color(false);
 }
 
-void gl_renderer_c::multiply_screen(const float* colour) {
+void gl_renderer_c::multiply_screen(const float* colour)
+{
     if (std::fabs(colour[0] - 1.0f) <= FLT_EPSILON && std::fabs(colour[1] - 1.0f) <= FLT_EPSILON &&
         std::fabs(colour[2] - 1.0f) <= FLT_EPSILON)
         return;
@@ -243,7 +260,8 @@ void gl_renderer_c::multiply_screen(const float* colour) {
     draw_screen_quad();
 }
 
-void gl_renderer_c::blend_screen(const float* colour, float alpha) {
+void gl_renderer_c::blend_screen(const float* colour, float alpha)
+{
     if (!(alpha > 0.0f))
         return;
     begin_screen_2d();
@@ -252,7 +270,8 @@ void gl_renderer_c::blend_screen(const float* colour, float alpha) {
     draw_screen_quad();
 }
 
-void gl_renderer_c::describe_driver(std::ostream& out) const {
+void gl_renderer_c::describe_driver(std::ostream& out) const
+{
     out << "OpenGL Vendor: " << driver_.vendor << "\nOpenGL Renderer: " << driver_.renderer
         << "\nOpenGL Version: " << driver_.version << "\nMaximum Texture Size: " << driver_.max_texture_size << "x"
         << driver_.max_texture_size << "\n";
@@ -279,7 +298,8 @@ void gl_renderer_c::describe_driver(std::ostream& out) const {
             out << l.line;
 }
 
-void gl_renderer_c::describe(std::ostream& out) {
+void gl_renderer_c::describe(std::ostream& out)
+{
     describe_driver(out);
     out << "\n";
     texture_cache_c::describe(out);

@@ -48,10 +48,10 @@ public:
                    const float* transparencies, bool additive) override;
     void draw_text_mb_f(texture_font_c* font, float x, float y, const char* text, const float* colour,
                         float transparency, bool additive) override;
-    void draw_text_f(texture_font_c* font, float x, float y, const char* text, const float* colour,
-                     float transparency, bool additive) override;
+    void draw_text_f(texture_font_c* font, float x, float y, const char* text, const float* colour, float transparency,
+                     bool additive) override;
     void draw_pixel_map(pixel_map_c* pixel_map) override;
-    void draw_grid(rt_grid_c* grid) override;                   // GlGridDrawing.cpp
+    void draw_grid(rt_grid_c* grid) override;                     // GlGridDrawing.cpp
     void draw_dots(dots_c* dots, const CMatrix34& view) override; // GlGridDrawing.cpp
     void draw_box(const box_c& box, const float* colour, const CMatrix34& transform) override;
     void draw_rectangle(const rectangle_c& rectangle, const float* colour, const CMatrix34& transform) override;
@@ -96,8 +96,8 @@ private:
     // The 2D state over the viewport of multiply_screen and blend_screen.
     void begin_screen_2d();
     void draw_text_common(texture_font_c* font, float x, float y, const char* text, bool multibyte,
-                          const float* colours, const float* transparencies, const float* colour,
-                          float transparency, bool additive);
+                          const float* colours, const float* transparencies, const float* colour, float transparency,
+                          bool additive);
     void draw_wire(const float (*corners)[3], const int* loop_a, const int* loop_b, bool with_edges,
                    const float* colour, const CMatrix34& transform);
     // Derives the state of points, lines and triangles from the current object and the material.

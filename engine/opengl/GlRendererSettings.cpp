@@ -32,14 +32,16 @@ constexpr setting_field_t kFields[] = {
     {"VerticalSync", 0x1, 0x0, 0x1, 0x1, true},
 };
 
-const setting_field_t* find_field(uint32_t mask) {
+const setting_field_t* find_field(uint32_t mask)
+{
     for (const setting_field_t& f : kFields)
         if (f.mask == mask)
             return &f;
     return nullptr;
 }
 
-int level_of(const setting_field_t& f, uint32_t word) {
+int level_of(const setting_field_t& f, uint32_t word)
+{
     const uint32_t bits = word & f.mask;
     if (f.is_switch)
         return bits != 0 ? 256 : 0;
@@ -50,7 +52,8 @@ int level_of(const setting_field_t& f, uint32_t word) {
     return 128;
 }
 
-uint32_t code_of(const setting_field_t& f, uint32_t number) {
+uint32_t code_of(const setting_field_t& f, uint32_t number)
+{
     if (f.is_switch)
         return number != 0 ? f.mask : 0;
     if (number == 0)
@@ -61,7 +64,8 @@ uint32_t code_of(const setting_field_t& f, uint32_t number) {
 }
 
 // The number written for a level: a switch as 0 or 1.
-uint32_t registry_number(const setting_field_t& f, int level) {
+uint32_t registry_number(const setting_field_t& f, int level)
+{
     if (f.is_switch)
         return level != 0 ? 1 : 0;
     return static_cast<uint32_t>(level);
@@ -71,23 +75,26 @@ constexpr const char* kModeValues[] = {"Width", "Height", "Frequency", "ColorBit
 
 } // namespace
 
-void gl_renderer_settings_c::key_name(char* out, unsigned size, const char* company, const char* product) {
-    std::snprintf(out, size, "Software\\%s\\%s\\Q5K OpenGL Renderer", company ? company : "",
-                  product ? product : "");
+void gl_renderer_settings_c::key_name(char* out, unsigned size, const char* company, const char* product)
+{
+    std::snprintf(out, size, "Software\\%s\\%s\\Q5K OpenGL Renderer", company ? company : "", product ? product : "");
 }
 
-int gl_renderer_settings_c::level(uint32_t field) const {
+int gl_renderer_settings_c::level(uint32_t field) const
+{
     const setting_field_t* f = find_field(field);
     return f != nullptr ? level_of(*f, flags) : 0;
 }
 
-void gl_renderer_settings_c::set_level(uint32_t field, uint32_t number) {
+void gl_renderer_settings_c::set_level(uint32_t field, uint32_t number)
+{
     const setting_field_t* f = find_field(field);
     if (f != nullptr)
         flags = (flags & ~f->mask) | code_of(*f, number);
 }
 
-void gl_renderer_settings_c::load(const char* company, const char* product) {
+void gl_renderer_settings_c::load(const char* company, const char* product)
+{
     char key[512];
     key_name(key, sizeof key, company, product);
     CRegistryReader reader(HKEY_CURRENT_USER, key);
@@ -102,7 +109,8 @@ void gl_renderer_settings_c::load(const char* company, const char* product) {
     flags = rebuilt;
 }
 
-bool gl_renderer_settings_c::save(const char* company, const char* product) const {
+bool gl_renderer_settings_c::save(const char* company, const char* product) const
+{
     char key[512];
     key_name(key, sizeof key, company, product);
     CRegistryWriter writer(HKEY_CURRENT_USER, key);
@@ -114,7 +122,8 @@ bool gl_renderer_settings_c::save(const char* company, const char* product) cons
     return true;
 }
 
-void gl_display_mode_c::set(uint32_t w, uint32_t h, uint32_t hz, uint32_t colour, uint32_t depth, uint32_t stencil) {
+void gl_display_mode_c::set(uint32_t w, uint32_t h, uint32_t hz, uint32_t colour, uint32_t depth, uint32_t stencil)
+{
     width = w;
     height = h;
     frequency = hz;
@@ -123,11 +132,13 @@ void gl_display_mode_c::set(uint32_t w, uint32_t h, uint32_t hz, uint32_t colour
     stencil_bits = stencil;
 }
 
-bool gl_display_mode_c::is_empty() const {
+bool gl_display_mode_c::is_empty() const
+{
     return width == 0 && height == 0 && frequency == 0 && color_bits == 0 && depth_bits == 0 && stencil_bits == 0;
 }
 
-void gl_display_mode_c::load(const char* company, const char* product) {
+void gl_display_mode_c::load(const char* company, const char* product)
+{
     char key[512];
     gl_renderer_settings_c::key_name(key, sizeof key, company, product);
     CRegistryReader reader(HKEY_CURRENT_USER, key);
@@ -141,7 +152,8 @@ void gl_display_mode_c::load(const char* company, const char* product) {
     }
 }
 
-bool gl_display_mode_c::save(const char* company, const char* product) const {
+bool gl_display_mode_c::save(const char* company, const char* product) const
+{
     char key[512];
     gl_renderer_settings_c::key_name(key, sizeof key, company, product);
     CRegistryWriter writer(HKEY_CURRENT_USER, key);
@@ -154,7 +166,8 @@ bool gl_display_mode_c::save(const char* company, const char* product) const {
     return true;
 }
 
-bool gl_display_mode_c::operator<(const gl_display_mode_c& o) const {
+bool gl_display_mode_c::operator<(const gl_display_mode_c& o) const
+{
     const uint32_t a[] = {width, height, color_bits, depth_bits, stencil_bits, frequency};
     const uint32_t b[] = {o.width, o.height, o.color_bits, o.depth_bits, o.stencil_bits, o.frequency};
     for (int i = 0; i < 6; ++i)

@@ -55,7 +55,8 @@ class gl_display_mode_c {
 public:
     gl_display_mode_c() = default;
     gl_display_mode_c(uint32_t w, uint32_t h, uint32_t hz, uint32_t colour, uint32_t depth, uint32_t stencil)
-        : width(w), height(h), frequency(hz), color_bits(colour), depth_bits(depth), stencil_bits(stencil) {}
+        : width(w), height(h), frequency(hz), color_bits(colour), depth_bits(depth), stencil_bits(stencil)
+    {}
 
     void set(uint32_t w, uint32_t h, uint32_t hz, uint32_t colour, uint32_t depth, uint32_t stencil);
     bool is_empty() const;

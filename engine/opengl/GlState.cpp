@@ -17,26 +17,29 @@ namespace {
 
 constexpr const char* kModule = "Q5K_GL";
 
-bool differs(const float* a, const float* b, int n) {
+bool differs(const float* a, const float* b, int n)
+{
     for (int i = 0; i < n; ++i)
         if (std::fabs(a[i] - b[i]) >= FLT_EPSILON)
             return true;
     return false;
 }
 
-template <class F>
-F proc(plat::VideoSystem& video, const char* name) {
+template <class F> F proc(plat::VideoSystem& video, const char* name)
+{
     return reinterpret_cast<F>(video.GetProcAddress(name));
 }
 
-void set_hint(GLenum target, int level) {
+void set_hint(GLenum target, int level)
+{
     if (level != 0)
         glHint(target, level > 0 ? GL_NICEST : GL_FASTEST);
 }
 
 } // namespace
 
-bool gl_has_extension(const char* extensions, const char* name) {
+bool gl_has_extension(const char* extensions, const char* name)
+{
     if (extensions == nullptr || name == nullptr || *name == '\0')
         return false;
     const std::size_t length = std::strlen(name);
@@ -49,13 +52,15 @@ bool gl_has_extension(const char* extensions, const char* name) {
     return false;
 }
 
-bool gl_env_mode_t::operator==(const gl_env_mode_t& other) const {
+bool gl_env_mode_t::operator==(const gl_env_mode_t& other) const
+{
     if (mode != other.mode)
         return false;
     return mode != COMBINE4 || !differs(colour, other.colour, 3);
 }
 
-const char* gl_error_message(GLenum error) {
+const char* gl_error_message(GLenum error)
+{
     switch (error) {
     case GL_INVALID_ENUM: return "Enumerated argument out of range!";
     case GL_INVALID_VALUE: return "Numeric argument out of range!";
@@ -68,14 +73,16 @@ const char* gl_error_message(GLenum error) {
     }
 }
 
-void gl_check_error() {
+void gl_check_error()
+{
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         ErrorLog::Fatal(kModule, "OpenGL", gl_error_message(error));
 }
 
 void gl_state_c::init(plat::VideoSystem& video, bool vertical_sync, int fog, int antialiasing, int mapping,
-                      int mipmapping, int compression) {
+                      int mipmapping, int compression)
+{
     if (extensions_ == 0) {
         const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
         uint32_t found = 0;
@@ -148,7 +155,8 @@ void gl_state_c::init(plat::VideoSystem& video, bool vertical_sync, int fog, int
     gl_check_error();
 }
 
-void gl_state_c::restrict_extensions(uint32_t extensions, int units) {
+void gl_state_c::restrict_extensions(uint32_t extensions, int units)
+{
     extensions_ = extensions;
     const int driver_units = static_cast<int>(units_.size());
     unit_count_ = units < 1 ? 1 : units > driver_units ? driver_units : units;
@@ -156,7 +164,8 @@ void gl_state_c::restrict_extensions(uint32_t extensions, int units) {
         unit_count_ = 1;
 }
 
-void gl_state_c::toggle(uint32_t bit, bool on, GLenum capability) {
+void gl_state_c::toggle(uint32_t bit, bool on, GLenum capability)
+{
     if (((flags_ & bit) != 0) == on)
         return;
     if (on) {
@@ -168,7 +177,8 @@ void gl_state_c::toggle(uint32_t bit, bool on, GLenum capability) {
     }
 }
 
-void gl_state_c::set_scissor(const int32_t* r, int32_t screen_width, int32_t screen_height) {
+void gl_state_c::set_scissor(const int32_t* r, int32_t screen_width, int32_t screen_height)
+{
     const bool partial = r[0] > 0 || r[1] > 0 || r[2] < screen_width || r[3] < screen_height;
     toggle(SCISSOR, partial, GL_SCISSOR_TEST);
     if (partial && std::memcmp(scissor_, r, sizeof scissor_) != 0) {
@@ -177,14 +187,16 @@ void gl_state_c::set_scissor(const int32_t* r, int32_t screen_width, int32_t scr
     }
 }
 
-void gl_state_c::set_viewport(const int32_t* r) {
+void gl_state_c::set_viewport(const int32_t* r)
+{
     if (std::memcmp(viewport_, r, sizeof viewport_) != 0) {
         glViewport(r[0], r[1], r[2], r[3]);
         std::memcpy(viewport_, r, sizeof viewport_);
     }
 }
 
-void gl_state_c::set_projection_normalised() {
+void gl_state_c::set_projection_normalised()
+{
     if (flags_ & PROJECTION_NORMALISED)
         return;
     glMatrixMode(GL_PROJECTION);
@@ -194,7 +206,8 @@ void gl_state_c::set_projection_normalised() {
     flags_ = (flags_ & ~(PROJECTION_PIXELS | PROJECTION_PERSPECTIVE)) | PROJECTION_NORMALISED;
 }
 
-void gl_state_c::set_projection_pixels(int32_t width, int32_t height) {
+void gl_state_c::set_projection_pixels(int32_t width, int32_t height)
+{
     if ((flags_ & PROJECTION_PIXELS) && projection_[0] == static_cast<float>(width) &&
         projection_[1] == static_cast<float>(height))
         return;
@@ -207,7 +220,8 @@ void gl_state_c::set_projection_pixels(int32_t width, int32_t height) {
     flags_ = (flags_ & ~(PROJECTION_NORMALISED | PROJECTION_PERSPECTIVE)) | PROJECTION_PIXELS;
 }
 
-void gl_state_c::set_projection_perspective(float near_depth, float far_depth) {
+void gl_state_c::set_projection_perspective(float near_depth, float far_depth)
+{
     if ((flags_ & PROJECTION_PERSPECTIVE) && projection_[0] == near_depth && projection_[1] == far_depth)
         return;
     glMatrixMode(GL_PROJECTION);
@@ -228,23 +242,26 @@ void gl_state_c::set_projection_perspective(float near_depth, float far_depth) {
     flags_ = (flags_ & ~(PROJECTION_NORMALISED | PROJECTION_PIXELS)) | PROJECTION_PERSPECTIVE;
 }
 
-void gl_state_c::set_modelview_identity() {
+void gl_state_c::set_modelview_identity()
+{
     if (!(flags_ & MODELVIEW_LOADED))
         return;
     glLoadIdentity();
     flags_ &= ~MODELVIEW_LOADED;
 }
 
-void gl_state_c::set_modelview(const CMatrix34& m) {
-    const GLfloat g[16] = {m.e[0], m.e[1], m.e[2],  0.0f, m.e[3], m.e[4],  m.e[5],  0.0f,
-                           m.e[6], m.e[7], m.e[8],  0.0f, m.e[9], m.e[10], m.e[11], 1.0f};
+void gl_state_c::set_modelview(const CMatrix34& m)
+{
+    const GLfloat g[16] = {m.e[0], m.e[1], m.e[2], 0.0f, m.e[3], m.e[4],  m.e[5],  0.0f,
+                           m.e[6], m.e[7], m.e[8], 0.0f, m.e[9], m.e[10], m.e[11], 1.0f};
     glLoadMatrixf(g);
     flags_ |= MODELVIEW_LOADED;
 }
 
 void gl_state_c::set_fog(bool on) { toggle(FOG, on, GL_FOG); }
 
-void gl_state_c::set_fog_params(const fog_c& fog, bool black) {
+void gl_state_c::set_fog_params(const fog_c& fog, bool black)
+{
     const bool height = fog.is_volumetric();
     if (has(GL_X_FOG_COORD)) {
         const bool depth_source = !height;
@@ -276,7 +293,8 @@ void gl_state_c::set_fog_params(const fog_c& fog, bool black) {
 void gl_state_c::set_point_smooth(bool on) { toggle(POINT_SMOOTH, on, GL_POINT_SMOOTH); }
 void gl_state_c::set_line_smooth(bool on) { toggle(LINE_SMOOTH, on, GL_LINE_SMOOTH); }
 
-void gl_state_c::set_point_size(float size, const float* attenuation) {
+void gl_state_c::set_point_size(float size, const float* attenuation)
+{
     if (size != point_[0]) {
         glPointSize(size);
         point_[0] = size;
@@ -287,14 +305,16 @@ void gl_state_c::set_point_size(float size, const float* attenuation) {
     }
 }
 
-void gl_state_c::set_line_width(float width) {
+void gl_state_c::set_line_width(float width)
+{
     if (width != line_width_) {
         glLineWidth(width);
         line_width_ = width;
     }
 }
 
-void gl_state_c::set_clip_hint(bool dont_care) {
+void gl_state_c::set_clip_hint(bool dont_care)
+{
     if (!has(GL_X_CLIP_VOLUME_HINT) || ((flags_ & CLIP_HINT_DONT_CARE) != 0) == dont_care)
         return;
     glHint(GL_CLIP_VOLUME_CLIPPING_HINT_EXT, dont_care ? GL_DONT_CARE : GL_FASTEST);
@@ -303,7 +323,8 @@ void gl_state_c::set_clip_hint(bool dont_care) {
 
 void gl_state_c::set_depth_test(bool on) { toggle(DEPTH_TEST, on, GL_DEPTH_TEST); }
 
-void gl_state_c::set_depth_write(bool on) {
+void gl_state_c::set_depth_write(bool on)
+{
     if (((flags_ & DEPTH_WRITE) != 0) == on)
         return;
     glDepthMask(on ? GL_TRUE : GL_FALSE);
@@ -312,7 +333,8 @@ void gl_state_c::set_depth_write(bool on) {
 
 void gl_state_c::set_blend(bool on) { toggle(BLEND, on, GL_BLEND); }
 
-void gl_state_c::set_blend_func(GLenum source, GLenum destination) {
+void gl_state_c::set_blend_func(GLenum source, GLenum destination)
+{
     if (blend_[0] == source && blend_[1] == destination)
         return;
     glBlendFunc(source, destination);
@@ -320,34 +342,39 @@ void gl_state_c::set_blend_func(GLenum source, GLenum destination) {
     blend_[1] = destination;
 }
 
-void gl_state_c::set_blending(bool translucent, bool additive) {
+void gl_state_c::set_blending(bool translucent, bool additive)
+{
     const bool on = translucent || additive;
     set_blend(on);
     if (on)
         set_blend_func(translucent ? GL_SRC_ALPHA : GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void gl_state_c::set_smooth_shading(bool on) {
+void gl_state_c::set_smooth_shading(bool on)
+{
     if (((flags_ & SMOOTH_SHADING) != 0) == on)
         return;
     glShadeModel(on ? GL_SMOOTH : GL_FLAT);
     flags_ ^= SMOOTH_SHADING;
 }
 
-void gl_state_c::set_secondary_color(bool on) {
+void gl_state_c::set_secondary_color(bool on)
+{
     if (!has(GL_X_SECONDARY_COLOR))
         return;
     toggle(SECONDARY_COLOR, on, GL_COLOR_SUM_EXT);
 }
 
-void gl_state_c::select_unit(int unit) {
+void gl_state_c::select_unit(int unit)
+{
     if (unit != active_unit_ && procs_.active_texture != nullptr) {
         procs_.active_texture(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
         active_unit_ = unit;
     }
 }
 
-void gl_state_c::set_texture_units(int count) {
+void gl_state_c::set_texture_units(int count)
+{
     const int units = static_cast<int>(units_.size());
     for (int i = 0; i < units; ++i) {
         const bool on = i < count;
@@ -362,7 +389,8 @@ void gl_state_c::set_texture_units(int count) {
     }
 }
 
-void gl_state_c::apply_env(int unit, const gl_env_mode_t& mode) {
+void gl_state_c::apply_env(int unit, const gl_env_mode_t& mode)
+{
     unit_t& u = units_[static_cast<std::size_t>(unit)];
     if (u.env == mode)
         return;
@@ -399,7 +427,8 @@ void gl_state_c::apply_env(int unit, const gl_env_mode_t& mode) {
     u.env = mode;
 }
 
-gl_state_c::unit_t* gl_state_c::bind_on_unit(int unit, texture_c* texture, const gl_env_mode_t& mode) {
+gl_state_c::unit_t* gl_state_c::bind_on_unit(int unit, texture_c* texture, const gl_env_mode_t& mode)
+{
     if (unit < 0 || unit >= static_cast<int>(units_.size()))
         return nullptr;
     unit_t& u = units_[static_cast<std::size_t>(unit)];
@@ -412,7 +441,8 @@ gl_state_c::unit_t* gl_state_c::bind_on_unit(int unit, texture_c* texture, const
     return &u;
 }
 
-void gl_state_c::bind_texture(int unit, texture_c* texture, const gl_env_mode_t& mode) {
+void gl_state_c::bind_texture(int unit, texture_c* texture, const gl_env_mode_t& mode)
+{
     unit_t* u = bind_on_unit(unit, texture, mode);
     if (u != nullptr && (u->flags & 2)) {
         glMatrixMode(GL_TEXTURE);
@@ -422,7 +452,8 @@ void gl_state_c::bind_texture(int unit, texture_c* texture, const gl_env_mode_t&
     }
 }
 
-void gl_state_c::bind_texture(int unit, texture_c* texture, const gl_env_mode_t& mode, const float* matrix) {
+void gl_state_c::bind_texture(int unit, texture_c* texture, const gl_env_mode_t& mode, const float* matrix)
+{
     unit_t* u = bind_on_unit(unit, texture, mode);
     if (u == nullptr)
         return;
@@ -432,20 +463,23 @@ void gl_state_c::bind_texture(int unit, texture_c* texture, const gl_env_mode_t&
     u->flags |= 2;
 }
 
-void gl_state_c::set_clear_colour(const float* colour) {
+void gl_state_c::set_clear_colour(const float* colour)
+{
     if (!differs(colour, clear_colour_, 3))
         return;
     glClearColor(colour[0], colour[1], colour[2], 1.0f);
     std::memcpy(clear_colour_, colour, sizeof clear_colour_);
 }
 
-void gl_state_c::forget_texture(const texture_c* texture) {
+void gl_state_c::forget_texture(const texture_c* texture)
+{
     for (unit_t& u : units_)
         if (u.texture == texture)
             u.texture = nullptr;
 }
 
-void gl_state_c::forget_bindings() {
+void gl_state_c::forget_bindings()
+{
     for (unit_t& u : units_)
         u.texture = nullptr;
 }

@@ -6,7 +6,8 @@
 #include "engine/opengl/GlState.h"
 #include "import/image/Image.h"
 
-int32_t gl_texture_side(int32_t side, int resolution_level, bool fixed, int32_t max_side) {
+int32_t gl_texture_side(int32_t side, int resolution_level, bool fixed, int32_t max_side)
+{
     if (!fixed) {
         if (resolution_level == 128) {
             if (side >= 8)
@@ -30,7 +31,8 @@ int32_t gl_texture_side(int32_t side, int resolution_level, bool fixed, int32_t 
     return p < 1 ? 1 : p;
 }
 
-gl_texture_c::gl_texture_c(gl_state_c* state, image_c& image, const gl_texture_params_t& params) : state_(state) {
+gl_texture_c::gl_texture_c(gl_state_c* state, image_c& image, const gl_texture_params_t& params) : state_(state)
+{
     glGenTextures(1, &name_);
     glBindTexture(GL_TEXTURE_2D, name_);
     if (params.driver_mipmaps && params.mipmap)
@@ -51,7 +53,8 @@ gl_texture_c::gl_texture_c(gl_state_c* state, image_c& image, const gl_texture_p
     gl_check_error();
 }
 
-gl_texture_c::~gl_texture_c() {
+gl_texture_c::~gl_texture_c()
+{
     if (state_ != nullptr)
         state_->forget_texture(this);
     glDeleteTextures(1, &name_);
@@ -59,7 +62,8 @@ gl_texture_c::~gl_texture_c() {
 
 void gl_texture_c::bind() { glBindTexture(GL_TEXTURE_2D, name_); }
 
-void gl_texture_c::upload(image_c& image, const gl_texture_params_t& params) {
+void gl_texture_c::upload(image_c& image, const gl_texture_params_t& params)
+{
     const bool alpha = image.format == IMAGE_FORMAT_RGBA;
     has_alpha_ = alpha;
     width_ = image.width;

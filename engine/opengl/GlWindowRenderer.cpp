@@ -8,7 +8,8 @@ constexpr const char* kModule = "Q5K_GL";
 
 gl_window_renderer_c::gl_window_renderer_c(plat::WindowHandle window, const gl_renderer_settings_c& settings,
                                            int depth_bits, int stencil_bits, plat::VideoSystem& video)
-    : gl_renderer_c(settings, video) {
+    : gl_renderer_c(settings, video)
+{
     plat::PixelFormat asked;
     asked.colorBits = 0;
     asked.depthBits = depth_bits;
@@ -34,7 +35,8 @@ gl_window_renderer_c::~gl_window_renderer_c() { release_context(); }
 
 gl_fullscreen_renderer_c::gl_fullscreen_renderer_c(plat::WindowHandle window, const gl_renderer_settings_c& settings,
                                                    const gl_display_mode_c& mode, plat::VideoSystem& video)
-    : gl_renderer_c(settings, video) {
+    : gl_renderer_c(settings, video)
+{
     window_ = window;
     bool done = false;
     if (mode.color_bits != 0) {
@@ -51,12 +53,14 @@ gl_fullscreen_renderer_c::gl_fullscreen_renderer_c(plat::WindowHandle window, co
     set_screen_size(static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height));
 }
 
-gl_fullscreen_renderer_c::~gl_fullscreen_renderer_c() {
+gl_fullscreen_renderer_c::~gl_fullscreen_renderer_c()
+{
     release_context();
     video_.RestoreDisplayMode(window_);
 }
 
-bool gl_fullscreen_renderer_c::set_display_mode(const gl_display_mode_c& mode, uint32_t colour_bits) {
+bool gl_fullscreen_renderer_c::set_display_mode(const gl_display_mode_c& mode, uint32_t colour_bits)
+{
     plat::DisplayMode wanted;
     wanted.width = static_cast<int>(mode.width);
     wanted.height = static_cast<int>(mode.height);

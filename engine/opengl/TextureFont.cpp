@@ -19,7 +19,8 @@ constexpr const char* kModule = "Q5K";
 // Text is measured and drawn in the whole window.
 constexpr float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
-std::unique_ptr<plat::Font> make_font(const char* face, int height, uint32_t style) {
+std::unique_ptr<plat::Font> make_font(const char* face, int height, uint32_t style)
+{
     char name[32] = {};
     std::snprintf(name, sizeof name, "%s", face != nullptr ? face : "");
     auto font = plat::Font::Create(name, height, (style & texture_font_c::BOLD) ? 700 : 400,
@@ -30,7 +31,8 @@ std::unique_ptr<plat::Font> make_font(const char* face, int height, uint32_t sty
     return font;
 }
 
-void style_words(char* out, std::size_t size, uint32_t style) {
+void style_words(char* out, std::size_t size, uint32_t style)
+{
     std::snprintf(out, size, "%s%s%s%s", (style & 1) ? "Bold, " : "", (style & 2) ? "Italic, " : "",
                   (style & 4) ? "Underline, " : "", (style & 8) ? "Strikeout, " : "");
 }
@@ -39,7 +41,8 @@ void style_words(char* out, std::size_t size, uint32_t style) {
 
 texture_font_c::texture_font_c(const char* face, float size, uint32_t style, int32_t first, int32_t last, bool smooth,
                                renderer_c* renderer)
-    : first_(first), renderer_(renderer) {
+    : first_(first), renderer_(renderer)
+{
     glyph_count_ = (last > first ? last : first) - first + 1;
     char words[64];
     style_words(words, sizeof words, style);
@@ -50,7 +53,8 @@ texture_font_c::texture_font_c(const char* face, float size, uint32_t style, int
 
 texture_font_c::texture_font_c(const char* face, float size, uint32_t style, const char* characters, bool smooth,
                                renderer_c* renderer)
-    : renderer_(renderer) {
+    : renderer_(renderer)
+{
     const char* list = characters != nullptr ? characters : "";
     const std::size_t bytes = std::strlen(list);
     characters_ = std::make_unique<char[]>(bytes + 1);
@@ -65,10 +69,11 @@ texture_font_c::texture_font_c(const char* face, float size, uint32_t style, con
 // The map gives its texture reference back to the cache.
 texture_font_c::~texture_font_c() = default;
 
-void texture_font_c::build(const char* face, float size, uint32_t style, bool smooth) {
+void texture_font_c::build(const char* face, float size, uint32_t style, bool smooth)
+{
     // The character height of `size` points on the screen's vertical resolution.
-    const int height = static_cast<int>(static_cast<float>(plat::ScreenVerticalResolution()) * 0.1411111f * size *
-                                        -0.013888889f);
+    const int height =
+        static_cast<int>(static_cast<float>(plat::ScreenVerticalResolution()) * 0.1411111f * size * -0.013888889f);
     std::unique_ptr<plat::Font> font = make_font(face, height, style);
     const plat::FontMetrics metrics = font->GetMetrics();
     if (metrics.height <= 0)
@@ -140,7 +145,8 @@ void texture_font_c::build(const char* face, float size, uint32_t style, bool sm
     map_ = std::make_unique<still_map_c>(renderer_, request);
 }
 
-const texture_glyph_t* texture_font_c::find_glyph(uint32_t character) const {
+const texture_glyph_t* texture_font_c::find_glyph(uint32_t character) const
+{
     if (characters_ == nullptr) {
         const int32_t index = static_cast<int32_t>(character & 0xFF) - first_;
         if (character > 0xFF || index < 0 || index >= glyph_count_)
@@ -156,7 +162,8 @@ const texture_glyph_t* texture_font_c::find_glyph(uint32_t character) const {
     return nullptr;
 }
 
-void texture_font_c::measure(float& width, float& height, const char* text, bool multibyte) const {
+void texture_font_c::measure(float& width, float& height, const char* text, bool multibyte) const
+{
     renderer_->set_viewport_normalised(kWhole);
     width = height = 0.0f;
     if (text == nullptr || *text == '\0')
@@ -185,29 +192,35 @@ void texture_font_c::measure(float& width, float& height, const char* text, bool
     height = vh != 0 ? static_cast<float>(total) / static_cast<float>(vh) : 0.0f;
 }
 
-void texture_font_c::measure_text(float& width, float& height, const char* text) const {
+void texture_font_c::measure_text(float& width, float& height, const char* text) const
+{
     measure(width, height, text, false);
 }
-void texture_font_c::measure_text_mb(float& width, float& height, const char* text) const {
+void texture_font_c::measure_text_mb(float& width, float& height, const char* text) const
+{
     measure(width, height, text, true);
 }
-float texture_font_c::text_width(const char* text) const {
+float texture_font_c::text_width(const char* text) const
+{
     float w, h;
     measure(w, h, text, false);
     return w;
 }
-float texture_font_c::text_width_mb(const char* text) const {
+float texture_font_c::text_width_mb(const char* text) const
+{
     float w, h;
     measure(w, h, text, true);
     return w;
 }
 
-float texture_font_c::line_height() const {
+float texture_font_c::line_height() const
+{
     const int32_t vh = renderer_->get_viewport()[3];
     return vh != 0 ? static_cast<float>(cell_height_ + line_gap_) / static_cast<float>(vh) : 0.0f;
 }
 
-bool texture_font_c::place(float& x, float& y, const char* text, bool multibyte, uint32_t flags) const {
+bool texture_font_c::place(float& x, float& y, const char* text, bool multibyte, uint32_t flags) const
+{
     if (text == nullptr || *text == '\0')
         return false;
     if (flags != 0) {
@@ -223,19 +236,22 @@ bool texture_font_c::place(float& x, float& y, const char* text, bool multibyte,
 }
 
 void texture_font_c::draw_text(float x, float y, const char* text, const float* colour, float transparency,
-                               bool additive, uint32_t flags) const {
+                               bool additive, uint32_t flags) const
+{
     if (place(x, y, text, false, flags))
         renderer_->draw_text_f(const_cast<texture_font_c*>(this), x, y, text, colour, transparency, additive);
 }
 
 void texture_font_c::draw_text_mb(float x, float y, const char* text, const float* colour, float transparency,
-                                  bool additive, uint32_t flags) const {
+                                  bool additive, uint32_t flags) const
+{
     if (place(x, y, text, true, flags))
         renderer_->draw_text_mb_f(const_cast<texture_font_c*>(this), x, y, text, colour, transparency, additive);
 }
 
 void texture_font_c::draw_text_mb_i(float x, float y, const char* text, const float* colours,
-                                    const float* transparencies, bool additive, uint32_t flags) const {
+                                    const float* transparencies, bool additive, uint32_t flags) const
+{
     if (place(x, y, text, true, flags))
         renderer_->draw_text_mb(const_cast<texture_font_c*>(this), x, y, text, colours, transparencies, additive);
 }

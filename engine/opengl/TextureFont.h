@@ -43,11 +43,13 @@ public:
     texture_font_c& operator=(const texture_font_c&) = delete;
 
     static texture_font_c* create(const char* face, float size, uint32_t style, int32_t first, int32_t last,
-                                  bool smooth, renderer_c* renderer) {
+                                  bool smooth, renderer_c* renderer)
+    {
         return new texture_font_c(face, size, style, first, last, smooth, renderer);
     }
     static texture_font_c* create_with_charset(const char* face, float size, uint32_t style, const char* characters,
-                                               bool smooth, renderer_c* renderer) {
+                                               bool smooth, renderer_c* renderer)
+    {
         return new texture_font_c(face, size, style, characters, smooth, renderer);
     }
 
@@ -105,7 +107,8 @@ private:
     char name_[128] = {};
 };
 
-inline uint32_t texture_font_c::next_char(const unsigned char* p, bool multibyte, std::size_t& length) {
+inline uint32_t texture_font_c::next_char(const unsigned char* p, bool multibyte, std::size_t& length)
+{
     if (*p == 0) {
         length = 0;
         return 0;
@@ -120,7 +123,8 @@ inline uint32_t texture_font_c::next_char(const unsigned char* p, bool multibyte
 
 template <class Sink>
 void texture_font_c::layout(int32_t x, int32_t y, const char* text, bool multibyte, const float* colours,
-                            const float* transparencies, Sink&& sink) const {
+                            const float* transparencies, Sink&& sink) const
+{
     static const float kWhite[3] = {1.0f, 1.0f, 1.0f};
     if (text == nullptr)
         return;

@@ -39,8 +39,8 @@ template <class T> T* allocate_zeroed(std::size_t count)
 
 } // namespace
 
-rt_grid_c::rt_grid_c(const char* name, uint32_t columns, uint32_t rows, const char* file_name,
-                     float fade_with_distance, renderer_c* renderer)
+rt_grid_c::rt_grid_c(const char* name, uint32_t columns, uint32_t rows, const char* file_name, float fade_with_distance,
+                     renderer_c* renderer)
     : process_c(name), surface_(checked_file(file_name, columns, rows), renderer), columns_(columns), rows_(rows),
       fade_(fade_with_distance), renderer_(renderer)
 {

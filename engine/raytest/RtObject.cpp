@@ -79,8 +79,7 @@ rt_object_c::rt_object_c(const char* file_name, renderer_c* renderer) : name_(fi
 rt_object_c::rt_object_c(const rt_object_c& other)
     : name_(other.name_), primitive_(other.primitive_ ? other.primitive_->clone() : nullptr),
       material_(other.material_), surface_(other.surface_)
-{
-}
+{}
 
 void rt_object_c::read(CScriptLoader& loader, renderer_c* renderer)
 {

@@ -37,10 +37,7 @@ float dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a
 
 } // namespace
 
-rt_sphere_c::rt_sphere_c(const float* c, float radius)
-    : centre{c[0], c[1], c[2]}, radius_squared(radius * radius)
-{
-}
+rt_sphere_c::rt_sphere_c(const float* c, float radius) : centre{c[0], c[1], c[2]}, radius_squared(radius * radius) {}
 
 float rt_sphere_c::intersect(const float* ray) const
 {
@@ -86,17 +83,25 @@ float rt_double_plane_c::intersect(const float* ray) const
 
 rt_cylinder_c::rt_cylinder_c(const float* c, float r1, float r2, uint32_t axis_)
     : centre{c[0], c[1], c[2]}, r1r2(r1 * r2), r1_squared(r1 * r1), r2_squared(r2 * r2), axis(axis_)
-{
-}
+{}
 
 float rt_cylinder_c::intersect(const float* ray) const
 {
     // Indices of the coordinates a and b across the axis.
     int ia, ib;
     switch (axis) {
-    case AXIS_X: ia = 1; ib = 2; break;
-    case AXIS_Y: ia = 2; ib = 0; break;
-    case AXIS_Z: ia = 1; ib = 0; break;
+    case AXIS_X:
+        ia = 1;
+        ib = 2;
+        break;
+    case AXIS_Y:
+        ia = 2;
+        ib = 0;
+        break;
+    case AXIS_Z:
+        ia = 1;
+        ib = 0;
+        break;
     default: return 0.0f;
     }
     const float a0 = ray[ia] - centre[ia];

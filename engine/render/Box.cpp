@@ -56,15 +56,18 @@ float box_c::ray_distance(const CVector3& origin, const CVector3& direction) con
     float best = FLT_MAX;
     // Each face is an axis-aligned rectangle at the minimum or the maximum of one axis.
     for (int axis = 0; axis < 3; ++axis) {
-        if (d[axis] == 0.0f) continue; // parallel to both faces of this axis
+        if (d[axis] == 0.0f)
+            continue; // parallel to both faces of this axis
         const int u = (axis + 1) % 3;
         const int v = (axis + 2) % 3;
         for (const float face : {lo[axis], hi[axis]}) {
             const float t = (face - o[axis]) / d[axis];
-            if (!(t >= 0.0f) || t >= best) continue;
+            if (!(t >= 0.0f) || t >= best)
+                continue;
             const float pu = o[u] + d[u] * t;
             const float pv = o[v] + d[v] * t;
-            if (pu >= lo[u] && pu <= hi[u] && pv >= lo[v] && pv <= hi[v]) best = t;
+            if (pu >= lo[u] && pu <= hi[u] && pv >= lo[v] && pv <= hi[v])
+                best = t;
         }
     }
     return best;

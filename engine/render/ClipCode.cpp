@@ -4,7 +4,8 @@
 
 uint32_t clip_classify(const CVector3* corners, int count, uint32_t known_inside, float near_depth, float far_depth)
 {
-    if (known_inside == CLIP_INSIDE) return CLIP_INSIDE;
+    if (known_inside == CLIP_INSIDE)
+        return CLIP_INSIDE;
 
     // Corners inside each plane, in bit order: near, left, right, top, bottom, far. Every comparison
     // includes equality; a far of 0 means no far plane.
@@ -22,8 +23,10 @@ uint32_t clip_classify(const CVector3* corners, int count, uint32_t known_inside
     for (int plane = 0; plane < 6; ++plane) {
         const uint32_t bit = 1u << plane;
         const int n = (known_inside & bit) ? count : inside[plane];
-        if (n == 0) return CLIP_OUTSIDE;
-        if (n == count) code |= bit;
+        if (n == 0)
+            return CLIP_OUTSIDE;
+        if (n == count)
+            code |= bit;
     }
     return code;
 }

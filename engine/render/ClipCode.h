@@ -23,8 +23,7 @@ enum clip_code_e : uint32_t {
 
 // The view-volume test over `count` transformed corners. Planes whose bit is set in `known_inside`
 // count every corner as inside without testing; a far of 0 means no far plane.
-uint32_t clip_classify(const CVector3* corners, int count, uint32_t known_inside, float near_depth,
-                       float far_depth);
+uint32_t clip_classify(const CVector3* corners, int count, uint32_t known_inside, float near_depth, float far_depth);
 
 // 127 stays 127, every other code becomes 0.
 inline uint32_t clip_reset(uint32_t code) { return code == CLIP_INSIDE ? CLIP_INSIDE : CLIP_OUTSIDE; }

@@ -17,8 +17,7 @@ void transform_corners(CVector3 (&out)[N], const CVector3 (&corners)[N], const C
 }
 
 // The per-component minimum of the points.
-template <std::size_t N>
-CVector3 min_corner(const CVector3 (&points)[N])
+template <std::size_t N> CVector3 min_corner(const CVector3 (&points)[N])
 {
     CVector3 m = points[0];
     for (const CVector3& t : points)
@@ -27,8 +26,7 @@ CVector3 min_corner(const CVector3 (&points)[N])
 }
 
 // The per-component maximum of the points.
-template <std::size_t N>
-CVector3 max_corner(const CVector3 (&points)[N])
+template <std::size_t N> CVector3 max_corner(const CVector3 (&points)[N])
 {
     CVector3 m = points[0];
     for (const CVector3& t : points)
@@ -37,8 +35,7 @@ CVector3 max_corner(const CVector3 (&points)[N])
 }
 
 // The smallest and largest z of the points.
-template <std::size_t N>
-void depth_range(const CVector3 (&points)[N], float& nearest, float& farthest)
+template <std::size_t N> void depth_range(const CVector3 (&points)[N], float& nearest, float& farthest)
 {
     nearest = farthest = points[0].z;
     for (const CVector3& t : points) {

@@ -39,7 +39,10 @@ CVector3 rectangle_c::get_min_corner() const { return min_corner(transformed); }
 
 CVector3 rectangle_c::get_max_corner() const { return max_corner(transformed); }
 
-void rectangle_c::get_depth_range(float& nearest, float& farthest) const { depth_range(transformed, nearest, farthest); }
+void rectangle_c::get_depth_range(float& nearest, float& farthest) const
+{
+    depth_range(transformed, nearest, farthest);
+}
 
 uint32_t rectangle_c::classify(uint32_t known_inside, float near_depth, float far_depth)
 {

@@ -31,8 +31,9 @@ void renderer_c::set_screen_size(int32_t width, int32_t height, int32_t display_
     screen_width_ = width;
     screen_height_ = height;
     // A display of no width has no aspect to speak of: keep the square pixels of a 4:3 screen.
-    pixel_aspect_ = display_width != 0 ? 4.0f * static_cast<float>(display_height) / (3.0f * static_cast<float>(display_width))
-                                       : 1.0f;
+    pixel_aspect_ = display_width != 0
+                        ? 4.0f * static_cast<float>(display_height) / (3.0f * static_cast<float>(display_width))
+                        : 1.0f;
     screen_size_changed(width, height);
 }
 
@@ -43,8 +44,10 @@ namespace {
 int32_t pixels_of(float fraction, int32_t side)
 {
     const float v = fraction * static_cast<float>(side);
-    if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
-    if (!(v < 2147483648.0f)) return INT32_MAX;
+    if (!(v > -2147483648.0f))
+        return v != v ? 0 : INT32_MIN;
+    if (!(v < 2147483648.0f))
+        return INT32_MAX;
     return static_cast<int32_t>(v);
 }
 

@@ -62,15 +62,14 @@ public:
     // Slot 8.
     virtual void clear(const float* colour, bool clear_colour, bool clear_depth, bool clear_stencil) = 0;
     // Slot 9: sorts the frame's objects by depth and draws them between begin_scene and end_scene.
-    virtual void render_objects(geom_object_c** objects, int32_t object_count, light_c** lights,
-                                int32_t light_count, float near_depth, float far_depth, bool depth_test,
-                                bool shading, bool antialiasing, bool specular_maps, fog_c* fog,
-                                map_c* reflection_map, float seam_angle, bool reflection_world,
-                                bool draw_bounds) = 0;
+    virtual void render_objects(geom_object_c** objects, int32_t object_count, light_c** lights, int32_t light_count,
+                                float near_depth, float far_depth, bool depth_test, bool shading, bool antialiasing,
+                                bool specular_maps, fog_c* fog, map_c* reflection_map, float seam_angle,
+                                bool reflection_world, bool draw_bounds) = 0;
     // Slot 10.
-    virtual void begin_scene(light_c** lights, int32_t light_count, float near_depth, float far_depth,
-                             bool depth_test, bool shading, bool antialiasing, bool specular_maps, fog_c* fog,
-                             map_c* reflection_map, float seam_angle, bool reflection_world) = 0;
+    virtual void begin_scene(light_c** lights, int32_t light_count, float near_depth, float far_depth, bool depth_test,
+                             bool shading, bool antialiasing, bool specular_maps, fog_c* fog, map_c* reflection_map,
+                             float seam_angle, bool reflection_world) = 0;
     // Slot 11.
     virtual void end_scene() = 0;
 

@@ -9,10 +9,7 @@
 #include "engine/render/Bounds.h"
 #include "engine/scene/Scene.h"
 
-aggregate_c::aggregate_c(const char* name) : null_object_c(name)
-{
-    flags = AGGREGATE_DEFAULT_FLAGS;
-}
+aggregate_c::aggregate_c(const char* name) : null_object_c(name) { flags = AGGREGATE_DEFAULT_FLAGS; }
 
 aggregate_c::aggregate_c(const aggregate_c& other) : null_object_c(other), box_(other.box_), time_(other.time_)
 {
@@ -99,8 +96,7 @@ void aggregate_c::insert_object(geom_object_c* object)
     mark_order_dirty();
 }
 
-template <class F>
-void aggregate_c::for_each_member(F&& f) const
+template <class F> void aggregate_c::for_each_member(F&& f) const
 {
     for (geom_object_c* o = objects_.head(); o; o = o->next)
         f(static_cast<entity_c*>(o));

@@ -98,8 +98,7 @@ protected:
     // Clears every member's parent and target link that points at `e`.
     void clear_links_to(const entity_c* e);
     // Runs `f` on every member: objects, lights, cameras.
-    template <class F>
-    void for_each_member(F&& f) const;
+    template <class F> void for_each_member(F&& f) const;
 
     node_list_c<camera_c>& camera_list() { return cameras_; }
     node_list_c<light_c>& light_list() { return lights_; }

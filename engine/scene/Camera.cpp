@@ -15,10 +15,7 @@ camera_c::camera_c(const camera_c& other)
     copy_envelopes_from(other, &other, this, sizeof(camera_c));
 }
 
-void camera_c::set_fov(float angle)
-{
-    zoom = 1.0f / std::tan(angle * 0.5f);
-}
+void camera_c::set_fov(float angle) { zoom = 1.0f / std::tan(angle * 0.5f); }
 
 void camera_c::update_transform(entity_c* parent)
 {
@@ -76,7 +73,8 @@ void camera_c::set_projection(renderer_c* renderer)
 
 const CMatrix34& camera_c::get_view_matrix()
 {
-    clip_matrix = view_matrix * CMatrix34::Scaling(CVector3(1.0f / projection_scale_x, 1.0f / projection_scale_y, 1.0f));
+    clip_matrix =
+        view_matrix * CMatrix34::Scaling(CVector3(1.0f / projection_scale_x, 1.0f / projection_scale_y, 1.0f));
     return clip_matrix;
 }
 

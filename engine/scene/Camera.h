@@ -26,14 +26,17 @@ public:
     // Stores the world position taken through `m` as the eye point.
     void set_eye_point(const CMatrix34& m) { eye_point = m.TransformPoint(world_position); }
 
-    std::size_t get_memory_size() const { return entity_memory_size() + sizeof(*this) - sizeof(entity_c) + name_memory_size(); }
+    std::size_t get_memory_size() const
+    {
+        return entity_memory_size() + sizeof(*this) - sizeof(entity_c) + name_memory_size();
+    }
     void describe(std::ostream& os) const;
 
-    float zoom = 3.2f;               // 1 / tan(half the vertical field of view)
-    CMatrix34 view_matrix;           // world space to camera space
+    float zoom = 3.2f;                             // 1 / tan(half the vertical field of view)
+    CMatrix34 view_matrix;                         // world space to camera space
     CMatrix3 view_rotation = CMatrix3::Identity(); // rotation part of the view
-    float projection_scale_x = 0.0f; // extent of the view at depth 1, horizontally
-    float projection_scale_y = 0.0f; // and vertically
-    CMatrix34 clip_matrix;           // world space to clip space
+    float projection_scale_x = 0.0f;               // extent of the view at depth 1, horizontally
+    float projection_scale_y = 0.0f;               // and vertically
+    CMatrix34 clip_matrix;                         // world space to clip space
     CVector3 eye_point{};
 };

@@ -5,21 +5,11 @@
 #include "engine/scene/Describe.h"
 
 entity_c::entity_c(const entity_c& other)
-    : bearings_c(other),
-      time_offset(other.time_offset),
-      start_time(other.start_time),
-      end_time(other.end_time),
-      looping(other.looping),
-      pivot_position(other.pivot_position),
-      has_pivot_position(other.has_pivot_position),
-      pivot_rotation(other.pivot_rotation),
-      has_pivot_rotation(other.has_pivot_rotation),
-      world_position(other.world_position),
-      world_matrix(other.world_matrix),
-      rotation_matrix(other.rotation_matrix),
-      parent_(other.parent_),
-      target_(other.target_),
-      local_time_(other.local_time_)
+    : bearings_c(other), time_offset(other.time_offset), start_time(other.start_time), end_time(other.end_time),
+      looping(other.looping), pivot_position(other.pivot_position), has_pivot_position(other.has_pivot_position),
+      pivot_rotation(other.pivot_rotation), has_pivot_rotation(other.has_pivot_rotation),
+      world_position(other.world_position), world_matrix(other.world_matrix), rotation_matrix(other.rotation_matrix),
+      parent_(other.parent_), target_(other.target_), local_time_(other.local_time_)
 {
     envelopes_.copy_from(other.envelopes_, &other, this, sizeof(entity_c));
 }
@@ -68,7 +58,8 @@ void entity_c::update_transform(entity_c* parent)
     // most entities are neither turned nor parented, and this runs for every member every frame.
     CMatrix34 w = CMatrix34::Scaling(scale);
     if (has_pivot_position)
-        w.SetTranslation(CVector3(-pivot_position.x * scale.x, -pivot_position.y * scale.y, -pivot_position.z * scale.z));
+        w.SetTranslation(
+            CVector3(-pivot_position.x * scale.x, -pivot_position.y * scale.y, -pivot_position.z * scale.z));
 
     const bool turned = rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f;
     CMatrix3 r = CMatrix3::Identity();
@@ -111,10 +102,7 @@ void entity_c::set_rotation_pivot(const CVector3& v)
     has_pivot_rotation = v.x != 0.0f || v.y != 0.0f || v.z != 0.0f;
 }
 
-std::size_t entity_c::entity_memory_size() const
-{
-    return sizeof(entity_c) + envelopes_.get_memory_size();
-}
+std::size_t entity_c::entity_memory_size() const { return sizeof(entity_c) + envelopes_.get_memory_size(); }
 
 void entity_c::describe_entity(std::ostream& os) const
 {
@@ -151,15 +139,9 @@ void entity_c::describe_entity(std::ostream& os) const
     }
 }
 
-float vector_heading(const CVector3& v)
-{
-    return std::atan2(v.x, v.z);
-}
+float vector_heading(const CVector3& v) { return std::atan2(v.x, v.z); }
 
-float vector_pitch(const CVector3& v)
-{
-    return -std::atan2(v.y, std::sqrt(v.x * v.x + v.z * v.z));
-}
+float vector_pitch(const CVector3& v) { return -std::atan2(v.y, std::sqrt(v.x * v.x + v.z * v.z)); }
 
 CVector3 vector_from_angles(const CVector3& a)
 {
@@ -181,10 +163,7 @@ CMatrix3 matrix_from_angles(const CVector3& a)
     return m;
 }
 
-CMatrix34 matrix34_from_angles(const CVector3& a)
-{
-    return to_matrix34(matrix_from_angles(a));
-}
+CMatrix34 matrix34_from_angles(const CVector3& a) { return to_matrix34(matrix_from_angles(a)); }
 
 CMatrix34 to_matrix34(const CMatrix3& m)
 {

@@ -71,7 +71,7 @@ public:
     bool has_pivot_rotation = false;
 
     CVector3 world_position{};
-    CMatrix34 world_matrix;       // scale, pivot, rotation and position, times the parent's
+    CMatrix34 world_matrix;                          // scale, pivot, rotation and position, times the parent's
     CMatrix3 rotation_matrix = CMatrix3::Identity(); // rotation only, times the parent's
 
 protected:

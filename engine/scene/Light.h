@@ -19,7 +19,7 @@ public:
         DISTANT = 0x1,
         POINT = 0x2,
         SPOT = 0x4,
-        AFFECTS_DIFFUSE = 0x8,  // with bit 4: takes part in a frame only when one of them is set
+        AFFECTS_DIFFUSE = 0x8,   // with bit 4: takes part in a frame only when one of them is set
         AFFECTS_SPECULAR = 0x10, // also lets a distant or spot light cast a specular map
         NO_SPECULAR_MAP = 0x20,  // with range falloff in the modelling-tool readers
         SHADOWS = 0x40,
@@ -46,7 +46,10 @@ public:
     // Takes part in a frame at all (bit 3 or bit 4).
     bool is_enabled() const { return (kind & (AFFECTS_DIFFUSE | AFFECTS_SPECULAR)) != 0; }
 
-    std::size_t get_memory_size() const { return entity_memory_size() + sizeof(*this) - sizeof(entity_c) + name_memory_size(); }
+    std::size_t get_memory_size() const
+    {
+        return entity_memory_size() + sizeof(*this) - sizeof(entity_c) + name_memory_size();
+    }
     void describe(std::ostream& os) const;
 
     float color[3] = {0.0f, 0.0f, 0.0f};

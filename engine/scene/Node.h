@@ -8,8 +8,7 @@
 
 #include "base/strings/CCountedString.h"
 
-template <class T>
-class node_c {
+template <class T> class node_c {
 public:
     T* prev = nullptr;
     T* next = nullptr;
@@ -21,8 +20,7 @@ protected:
     node_c& operator=(const node_c&) { return *this; }
 };
 
-template <class T>
-class named_node_c : public node_c<T> {
+template <class T> class named_node_c : public node_c<T> {
 public:
     const char* get_name() const { return name_.c_str(); }
     const CCountedString& name() const { return name_; }
@@ -47,8 +45,7 @@ private:
 
 // The owning list. T derives from node_c<T> and is deleted through `delete` (a virtual destructor
 // where T has subclasses).
-template <class T>
-class node_list_c {
+template <class T> class node_list_c {
 public:
     node_list_c() = default;
     ~node_list_c() { clear(); }
@@ -157,8 +154,7 @@ public:
     }
 
     // Reorders the list by a new sequence of its own nodes (used by sorts).
-    template <class It>
-    void relink(It begin, It end)
+    template <class It> void relink(It begin, It end)
     {
         head_ = tail_ = nullptr;
         T* last = nullptr;

@@ -8,8 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-template <class T>
-class pointer_table_c {
+template <class T> class pointer_table_c {
 public:
     pointer_table_c() = default;
     ~pointer_table_c() { std::free(data_); }

@@ -18,9 +18,8 @@ scene_c::scene_c(const scene_c& other)
     : aggregate_c(other), ambient_intensity(other.ambient_intensity),
       global_object_dissolve(other.global_object_dissolve), global_light_intensity(other.global_light_intensity),
       global_flare_intensity(other.global_flare_intensity), flare_size(other.flare_size),
-      specular_map_size(other.specular_map_size), reflection_seam_angle(other.reflection_seam_angle),
-      fog(other.fog), near_clip_plane(other.near_clip_plane), far_clip_plane(other.far_clip_plane),
-      renderer_(other.renderer_)
+      specular_map_size(other.specular_map_size), reflection_seam_angle(other.reflection_seam_angle), fog(other.fog),
+      near_clip_plane(other.near_clip_plane), far_clip_plane(other.far_clip_plane), renderer_(other.renderer_)
 {
     std::copy(other.ambient_color, other.ambient_color + 3, ambient_color);
     std::copy(other.effective_ambient, other.effective_ambient + 3, effective_ambient);
@@ -43,10 +42,7 @@ scene_c::scene_c(const scene_c& other)
     }
 }
 
-scene_c::~scene_c()
-{
-    delete reflection_map_;
-}
+scene_c::~scene_c() { delete reflection_map_; }
 
 void scene_c::camera_removed(camera_c* camera)
 {

@@ -25,10 +25,7 @@ namespace {
 constexpr const char* kModule = "Q5K";
 
 // A flag parameter: non-zero sets the bits, zero clears them.
-void set_bits(uint32_t& word, uint32_t bits, bool on)
-{
-    word = on ? (word | bits) : (word & ~bits);
-}
+void set_bits(uint32_t& word, uint32_t bits, bool on) { word = on ? (word | bits) : (word & ~bits); }
 
 CVector3 degrees_to_radians(const CVector3& v)
 {
@@ -64,45 +61,38 @@ struct command_c {
 };
 
 // Member commands share one body per family; the member kind is the template argument.
-template <member_e K>
-void cmd_parent(scene_c& s, CScriptLoader& p)
+template <member_e K> void cmd_parent(scene_c& s, CScriptLoader& p)
 {
     entity_c* e = find_member(s, K, p.GetParameter(1));
     s.set_object_parent(e, s.find_entity(p.GetParameter(2)));
 }
-template <member_e K>
-void cmd_target(scene_c& s, CScriptLoader& p)
+template <member_e K> void cmd_target(scene_c& s, CScriptLoader& p)
 {
     entity_c* e = find_member(s, K, p.GetParameter(1));
     s.set_object_target(e, s.find_entity(p.GetParameter(2)));
 }
-template <member_e K>
-void cmd_position(scene_c& s, CScriptLoader& p)
+template <member_e K> void cmd_position(scene_c& s, CScriptLoader& p)
 {
     find_member(s, K, p.GetParameter(1))->position = p.GetParameterVector(2);
     s.mark_order_dirty();
 }
-template <member_e K>
-void cmd_move(scene_c& s, CScriptLoader& p)
+template <member_e K> void cmd_move(scene_c& s, CScriptLoader& p)
 {
     find_member(s, K, p.GetParameter(1))->position += p.GetParameterVector(2);
     s.mark_order_dirty();
 }
-template <member_e K>
-void cmd_rotation(scene_c& s, CScriptLoader& p)
+template <member_e K> void cmd_rotation(scene_c& s, CScriptLoader& p)
 {
     find_member(s, K, p.GetParameter(1))->rotation = degrees_to_radians(p.GetParameterVector(2));
     s.mark_order_dirty();
 }
-template <member_e K>
-void cmd_rotate(scene_c& s, CScriptLoader& p)
+template <member_e K> void cmd_rotate(scene_c& s, CScriptLoader& p)
 {
     find_member(s, K, p.GetParameter(1))->rotation += degrees_to_radians(p.GetParameterVector(2));
     s.mark_order_dirty();
 }
 
-template <uint32_t Bits>
-void cmd_flag(scene_c& s, CScriptLoader& p)
+template <uint32_t Bits> void cmd_flag(scene_c& s, CScriptLoader& p)
 {
     set_bits(s.flags, Bits, p.GetParameterInt(1) != 0);
 }
@@ -118,16 +108,28 @@ void cmd_reflection_map(scene_c& s, CScriptLoader& p)
     s.reflection_seam_angle = seam * static_cast<float>(describe::kRadiansPerDegree);
 }
 
-void cmd_dissolve(scene_c& s, CScriptLoader& p) { s.global_object_dissolve = static_cast<float>(p.GetParameterFloat(1)); }
-void cmd_flare_intensity(scene_c& s, CScriptLoader& p) { s.global_flare_intensity = static_cast<float>(p.GetParameterFloat(1)); }
+void cmd_dissolve(scene_c& s, CScriptLoader& p)
+{
+    s.global_object_dissolve = static_cast<float>(p.GetParameterFloat(1));
+}
+void cmd_flare_intensity(scene_c& s, CScriptLoader& p)
+{
+    s.global_flare_intensity = static_cast<float>(p.GetParameterFloat(1));
+}
 void cmd_flare_size(scene_c& s, CScriptLoader& p) { s.flare_size = p.GetParameterInt(1); }
 void cmd_specular_size(scene_c& s, CScriptLoader& p) { s.specular_map_size = p.GetParameterInt(1); }
 void cmd_start_time(scene_c& s, CScriptLoader& p) { s.start_time = static_cast<float>(p.GetParameterFloat(1)); }
 void cmd_end_time(scene_c& s, CScriptLoader& p) { s.end_time = static_cast<float>(p.GetParameterFloat(1)); }
 void cmd_looping(scene_c& s, CScriptLoader& p) { s.looping = p.GetParameterInt(1) != 0; }
 void cmd_fog_color(scene_c& s, CScriptLoader& p) { store3(s.fog.color, p.GetParameterColor(1)); }
-void cmd_fog_min_distance(scene_c& s, CScriptLoader& p) { s.fog.min_distance = static_cast<float>(p.GetParameterFloat(1)); }
-void cmd_fog_max_distance(scene_c& s, CScriptLoader& p) { s.fog.max_distance = static_cast<float>(p.GetParameterFloat(1)); }
+void cmd_fog_min_distance(scene_c& s, CScriptLoader& p)
+{
+    s.fog.min_distance = static_cast<float>(p.GetParameterFloat(1));
+}
+void cmd_fog_max_distance(scene_c& s, CScriptLoader& p)
+{
+    s.fog.max_distance = static_cast<float>(p.GetParameterFloat(1));
+}
 void cmd_fog_min_height(scene_c& s, CScriptLoader& p) { s.fog.min_height = static_cast<float>(p.GetParameterFloat(1)); }
 void cmd_fog_max_height(scene_c& s, CScriptLoader& p) { s.fog.max_height = static_cast<float>(p.GetParameterFloat(1)); }
 void cmd_near(scene_c& s, CScriptLoader& p) { s.near_clip_plane = static_cast<float>(p.GetParameterFloat(1)); }
@@ -143,8 +145,14 @@ void cmd_zoom(scene_c& s, CScriptLoader& p)
 void cmd_select_camera(scene_c& s, CScriptLoader& p) { s.select_camera(s.find_camera(p.GetParameter(1))); }
 
 void cmd_ambient_color(scene_c& s, CScriptLoader& p) { store3(s.ambient_color, p.GetParameterColor(1)); }
-void cmd_ambient_intensity(scene_c& s, CScriptLoader& p) { s.ambient_intensity = static_cast<float>(p.GetParameterFloat(1)); }
-void cmd_global_light(scene_c& s, CScriptLoader& p) { s.global_light_intensity = static_cast<float>(p.GetParameterFloat(1)); }
+void cmd_ambient_intensity(scene_c& s, CScriptLoader& p)
+{
+    s.ambient_intensity = static_cast<float>(p.GetParameterFloat(1));
+}
+void cmd_global_light(scene_c& s, CScriptLoader& p)
+{
+    s.global_light_intensity = static_cast<float>(p.GetParameterFloat(1));
+}
 
 void cmd_add_light(scene_c& s, CScriptLoader& p)
 {
@@ -227,7 +235,10 @@ void cmd_viewport(scene_c& s, CScriptLoader& p) { read_rectangle(p, s.viewport_l
 void cmd_add_preprocess(scene_c& s, CScriptLoader& p) { s.add_preprocess(s.read_process(p)); }
 void cmd_add_postprocess(scene_c& s, CScriptLoader& p) { s.add_postprocess(s.read_process(p)); }
 void cmd_remove_preprocess(scene_c& s, CScriptLoader& p) { s.remove_preprocess(s.find_preprocess(p.GetParameter(1))); }
-void cmd_remove_postprocess(scene_c& s, CScriptLoader& p) { s.remove_postprocess(s.find_postprocess(p.GetParameter(1))); }
+void cmd_remove_postprocess(scene_c& s, CScriptLoader& p)
+{
+    s.remove_postprocess(s.find_postprocess(p.GetParameter(1)));
+}
 
 const command_c kCommands[] = {
     {"IncludeScene", cmd_include},
@@ -330,8 +341,7 @@ handler_fn find_command(const char* name)
 }
 
 // Tries the model scene readers on the file; the first that accepts fills the scene `make` gives.
-template <class Make>
-bool read_with_model_readers(const CMemoryFile& file, renderer_c* renderer, Make&& make)
+template <class Make> bool read_with_model_readers(const CMemoryFile& file, renderer_c* renderer, Make&& make)
 {
     for (int slot = 0; slot < SCENE_READER_COUNT; ++slot) {
         const scene_reader_c& reader = engine_readers::scene_reader(static_cast<scene_reader_slot_e>(slot));

@@ -47,8 +47,7 @@ private:
 // reported as "Out of memory!" before any is made (nested effect files would multiply otherwise).
 inline constexpr std::size_t kMaxCopyBytes = std::size_t(64) << 20;
 
-template <class Handler>
-void read(CScriptLoader& loader, Handler&& command)
+template <class Handler> void read(CScriptLoader& loader, Handler&& command)
 {
     while (const char* name = loader.NextCommand()) {
         if (!command(name))

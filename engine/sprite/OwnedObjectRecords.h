@@ -14,8 +14,7 @@
 namespace owned_records {
 
 // `count` records, none in use: their time member holds FLT_MAX. Null when count is 0.
-template <class Record>
-Record* alloc_unused(uint32_t count, float Record::*time, const char* owner)
+template <class Record> Record* alloc_unused(uint32_t count, float Record::*time, const char* owner)
 {
     Record* records = alloc_zeroed<Record>(count, owner);
     if (records != nullptr)
@@ -25,8 +24,7 @@ Record* alloc_unused(uint32_t count, float Record::*time, const char* owner)
 }
 
 // A field-for-field copy of `count` records, each object cloned.
-template <class Record>
-Record* clone_all(const Record* from, uint32_t count, const char* owner)
+template <class Record> Record* clone_all(const Record* from, uint32_t count, const char* owner)
 {
     Record* records = alloc_zeroed<Record>(count, owner);
     if (records == nullptr)
@@ -39,8 +37,7 @@ Record* clone_all(const Record* from, uint32_t count, const char* owner)
 }
 
 // Deletes every record's object and the array; leaves the array null and the count 0.
-template <class Record>
-void free_all(Record*& records, uint32_t& count)
+template <class Record> void free_all(Record*& records, uint32_t& count)
 {
     if (records)
         for (uint32_t i = 0; i < count; ++i)

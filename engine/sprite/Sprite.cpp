@@ -22,13 +22,9 @@ sprite_c::sprite_c(const char* name, renderer_c* renderer) : geom_object_c(name)
 sprite_c::sprite_c(const sprite_c& other)
     : geom_object_c(other), bounds(other.bounds), view_matrix(other.view_matrix), transparency(other.transparency),
       map_(other.map_ ? other.map_->clone() : nullptr), renderer_(other.renderer_)
-{
-}
+{}
 
-sprite_c::~sprite_c()
-{
-    delete map_;
-}
+sprite_c::~sprite_c() { delete map_; }
 
 void sprite_c::set_map(map_c* map)
 {
@@ -98,10 +94,7 @@ bool sprite_c::prepare_frame(object_table_c& table, scene_c* scene, camera_c* ca
     return true;
 }
 
-float sprite_c::intersect_ray(const float*, bool)
-{
-    return FLT_MAX;
-}
+float sprite_c::intersect_ray(const float*, bool) { return FLT_MAX; }
 
 void sprite_c::draw_opaque()
 {

@@ -57,7 +57,7 @@ public:
     int get_visible_primitive_count(int kind) const override { return get_primitive_count(kind); }
     void describe(std::ostream& os) const override;
 
-    rectangle_c bounds;    // the square in the sprite's own plane, (-1, -1, 0) to (1, 1, 0)
+    rectangle_c bounds; // the square in the sprite's own plane, (-1, -1, 0) to (1, 1, 0)
     // Sprite plane to the renderer's view space (the camera's clip space, where the visible volume is
     // |x| <= z, |y| <= z) for this frame; its translation z is the view depth.
     CMatrix34 view_matrix;

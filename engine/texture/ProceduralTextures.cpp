@@ -28,8 +28,10 @@ bool is_black(const float* c)
 // are limited first, so that no float reaches the conversion out of the integer range.
 inline int amount(float v)
 {
-    if (!(v > -512.0f)) return v != v ? 0 : -512; // NaN adds nothing
-    if (v > 512.0f) return 512;
+    if (!(v > -512.0f))
+        return v != v ? 0 : -512; // NaN adds nothing
+    if (v > 512.0f)
+        return 512;
     return static_cast<int>(v);
 }
 
@@ -49,7 +51,8 @@ template <uint32_t F> inline void add_pixel(uint8_t* p, const float* rgb)
         p[0] = saturate_add(p[0], red_first ? r : b);
         p[1] = saturate_add(p[1], g);
         p[2] = saturate_add(p[2], red_first ? b : r);
-        if constexpr (kBytes<F> == 4) p[3] = 0;
+        if constexpr (kBytes<F> == 4)
+            p[3] = 0;
     }
 }
 
@@ -73,7 +76,8 @@ template <uint32_t F, class Shade> void paint_pass(const canvas_t& c, Shade& sha
             const float x = static_cast<float>(i - c.hw);
             const float d = std::sqrt(x * x + y * y);
             float rgb[3];
-            if (shade(x, y, y_up, d, rgb)) add_pixel<F>(p, rgb);
+            if (shade(x, y, y_up, d, rgb))
+                add_pixel<F>(p, rgb);
         }
     }
 }
@@ -108,9 +112,11 @@ void paint_beam(const canvas_t& c, float angle, float thickness, float length, f
     const float sa = std::sin(angle);
     paint(c, [&](float x, float, float y_up, float d, float* rgb) {
         const float r = d * inv_length;
-        if (!(r < 1.0f) || !(x * ca + y_up * sa >= 0.0f)) return false;
+        if (!(r < 1.0f) || !(x * ca + y_up * sa >= 0.0f))
+            return false;
         const float u = std::fabs(y_up * ca - x * sa) * k;
-        if (!(u < 1.0f)) return false;
+        if (!(u < 1.0f))
+            return false;
         const float w = std::cos(u * kHalfPi);
         scaled(rgb, colour, w * w * (1.0f - r) * s255);
         return true;
@@ -142,14 +148,17 @@ void set_flare_streak_state(uint32_t state) { g_streak_state = state; }
 
 void flare_texture_render(image_c& image, const flare_desc_c& f)
 {
-    if (!image.is_valid()) return;
+    if (!image.is_valid())
+        return;
     image.fill(0);
-    if (!(f.size > 0.0f) || !(f.brightness > 0.0f)) return;
+    if (!(f.size > 0.0f) || !(f.brightness > 0.0f))
+        return;
 
     const canvas_t c{image, image.width / 2, image.height / 2,
                      static_cast<float>(std::min(image.width / 2, image.height / 2) - 1)};
     // A picture of fewer than four pixels a side has no radius to draw in.
-    if (!(c.radius > 0.0f)) return;
+    if (!(c.radius > 0.0f))
+        return;
     const float B = f.brightness * 255.0f;
     const bool flare_black = is_black(f.colour);
 
@@ -163,7 +172,8 @@ void flare_texture_render(image_c& image, const flare_desc_c& f)
         }
         paint(c, [&](float, float, float, float d, float* rgb) {
             const float r = d * inv_extent;
-            if (!(r < 1.0f)) return false;
+            if (!(r < 1.0f))
+                return false;
             const float p = std::pow(1.0f - r, e);
             if (flare_black) {
                 scaled(rgb, f.glow_colour, p * B);
@@ -190,7 +200,8 @@ void flare_texture_render(image_c& image, const flare_desc_c& f)
         const float inv_extent = 1.0f / (c.radius * f.size * f.dot_size);
         paint(c, [&](float, float, float, float d, float* rgb) {
             const float r = d * inv_extent;
-            if (!(r < 1.0f)) return false;
+            if (!(r < 1.0f))
+                return false;
             scaled(rgb, f.dot_colour, std::pow(std::cos(r * kHalfPi), e) * B);
             return true;
         });
@@ -207,7 +218,8 @@ void flare_texture_render(image_c& image, const flare_desc_c& f)
                 scaled(rgb, f.disc_colour, B);
                 return true;
             }
-            if (!(u < 1.0f)) return false;
+            if (!(u < 1.0f))
+                return false;
             const float s = std::cos(u * kHalfPi);
             scaled(rgb, f.disc_colour, s * s * B);
             return true;
@@ -219,14 +231,16 @@ void flare_texture_render(image_c& image, const flare_desc_c& f)
         const float centre = c.radius * f.size * f.ring_size;
         paint(c, [&](float, float, float, float d, float* rgb) {
             const float u = std::fabs(d - centre) * k;
-            if (!(u < 1.0f)) return false;
+            if (!(u < 1.0f))
+                return false;
             const float s = std::cos(u * kHalfPi);
             scaled(rgb, f.ring_colour, s * s * B);
             return true;
         });
     }
 
-    if (flare_black) return; // no rays or streaks without a flare colour
+    if (flare_black)
+        return; // no rays or streaks without a flare colour
     if (f.primary_ray_count > 0 && f.primary_ray_size > 0.0f && f.primary_ray_thickness > 0.0f &&
         f.primary_ray_brightness > 0.0f)
         paint_rays(c, f.primary_ray_count, f.rotation_angle, f.primary_ray_thickness, f.size * f.primary_ray_size,
@@ -234,8 +248,8 @@ void flare_texture_render(image_c& image, const flare_desc_c& f)
     if (f.secondary_ray_count > 0 && f.secondary_ray_size > 0.0f && f.secondary_ray_thickness > 0.0f &&
         f.secondary_ray_brightness > 0.0f)
         paint_rays(c, f.secondary_ray_count, kPi / static_cast<float>(f.secondary_ray_count) + f.rotation_angle,
-                   f.secondary_ray_thickness, f.size * f.secondary_ray_size,
-                   f.brightness * f.secondary_ray_brightness, f.colour);
+                   f.secondary_ray_thickness, f.size * f.secondary_ray_size, f.brightness * f.secondary_ray_brightness,
+                   f.colour);
     if (f.random_streak_count > 0 && f.random_streak_size > 0.0f && f.random_streak_thickness > 0.0f &&
         f.random_streak_brightness > 0.0f)
         paint_streaks(c, f.random_streak_count, f.random_streak_thickness, f.size * f.random_streak_size,
@@ -253,10 +267,13 @@ template <uint32_t F> void write_spot(image_c& image, float exponent, float k, f
         for (int32_t i = 0; i < image.width; ++i, p += kBytes<F>) {
             const float x = static_cast<float>(i - hw);
             const float c = std::cos(std::sqrt(x * x + y * y) * k);
-            const uint8_t v = c > 0.0f ? static_cast<uint8_t>(std::clamp(amount(std::pow(c, exponent) * V), 0, 255)) : 0;
+            const uint8_t v =
+                c > 0.0f ? static_cast<uint8_t>(std::clamp(amount(std::pow(c, exponent) * V), 0, 255)) : 0;
             p[0] = v;
-            if constexpr (kBytes<F> >= 3) p[1] = p[2] = v;
-            if constexpr (kBytes<F> == 4) p[3] = 0;
+            if constexpr (kBytes<F> >= 3)
+                p[1] = p[2] = v;
+            if constexpr (kBytes<F> == 4)
+                p[3] = 0;
         }
     }
 }
@@ -264,12 +281,14 @@ template <uint32_t F> void write_spot(image_c& image, float exponent, float k, f
 
 void spot_texture_render(image_c& image, float exponent, float intensity)
 {
-    if (!image.is_valid()) return;
+    if (!image.is_valid())
+        return;
     if (!(intensity > 0.0f)) {
         image.fill(0);
         return;
     }
-    if (intensity > 1.0f) intensity = 1.0f;
+    if (intensity > 1.0f)
+        intensity = 1.0f;
     const float k = kPi / static_cast<float>(std::min(image.width, image.height));
     const float V = intensity * 255.0f;
     switch (image.format) {

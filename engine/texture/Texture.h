@@ -27,6 +27,6 @@ public:
 
     texture_c* prev = nullptr; // links in the cache's list
     texture_c* next = nullptr;
-    CCountedString name;       // the cache key
-    int32_t hits = 0;          // users: add_ref adds, release subtracts
+    CCountedString name; // the cache key
+    int32_t hits = 0;    // users: add_ref adds, release subtracts
 };

@@ -44,8 +44,10 @@ void append_format(std::string& out, const char* format, ...)
 uint32_t channel_byte(float value)
 {
     const float v = value * 255.0f;
-    if (!(v > 0.0f)) return 0;
-    if (v >= 255.0f) return 255;
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 255.0f)
+        return 255;
     return static_cast<uint32_t>(v);
 }
 
@@ -55,8 +57,10 @@ uint32_t colour_word(const float* c) { return channel_byte(c[0]) << 16 | channel
 // given only by a path by that path resolved against the current directory.
 std::string image_name(const char* path, const image_c* in_memory)
 {
-    if (path == nullptr) return kUnnamed;
-    if (in_memory != nullptr) return path;
+    if (path == nullptr)
+        return kUnnamed;
+    if (in_memory != nullptr)
+        return path;
     return FileShell::ResolvePath(path).c_str();
 }
 
@@ -66,11 +70,13 @@ image_c* source_image(const char* path, image_c* in_memory, uint32_t format, con
 {
     image_c* image = in_memory;
     if (image == nullptr) {
-        if (path == nullptr) ErrorLog::Fatal(kModule, nullptr, missing_path);
+        if (path == nullptr)
+            ErrorLog::Fatal(kModule, nullptr, missing_path);
         owned = std::make_unique<image_c>(path, format);
         image = owned.get();
     }
-    if (image->format != format) image->ChangeFormat(format);
+    if (image->format != format)
+        image->ChangeFormat(format);
     return image;
 }
 
@@ -78,8 +84,10 @@ image_c* source_image(const char* path, image_c* in_memory, uint32_t format, con
 // alpha image becomes grey and takes the colour image's size first.
 void merge_alpha(image_c& colour, image_c& alpha, bool invert)
 {
-    if (alpha.format != IMAGE_FORMAT_GREY) alpha.ChangeFormat(IMAGE_FORMAT_GREY);
-    if (alpha.width != colour.width || alpha.height != colour.height) alpha.BicubicScale(colour.width, colour.height);
+    if (alpha.format != IMAGE_FORMAT_GREY)
+        alpha.ChangeFormat(IMAGE_FORMAT_GREY);
+    if (alpha.width != colour.width || alpha.height != colour.height)
+        alpha.BicubicScale(colour.width, colour.height);
     if (!colour.is_valid() || !alpha.is_valid() || colour.format != IMAGE_FORMAT_RGBA ||
         alpha.format != IMAGE_FORMAT_GREY || alpha.width != colour.width || alpha.height != colour.height)
         return;
@@ -96,7 +104,8 @@ void merge_alpha(image_c& colour, image_c& alpha, bool invert)
 
 texture_cache_c::~texture_cache_c()
 {
-    if (count_ != 0) ErrorLog::Warn(kModule, nullptr, "Texture cache is not empty!");
+    if (count_ != 0)
+        ErrorLog::Warn(kModule, nullptr, "Texture cache is not empty!");
     delete_all();
 }
 
@@ -110,15 +119,15 @@ std::string texture_cache_c::make_key(const texture_desc_c& r)
         const std::string name = r.image != nullptr && r.image_path == nullptr
                                      ? "(Unnamed #" + std::to_string(++unnamed_serial_) + ")"
                                      : image_name(r.image_path, r.image);
-        append_format(key, "Image=\"%s\" Mip=%d Filt=%d HQ=%d Fix=%d", name.c_str(), r.mipmap, r.filter,
-                      r.high_quality, r.fixed);
+        append_format(key, "Image=\"%s\" Mip=%d Filt=%d HQ=%d Fix=%d", name.c_str(), r.mipmap, r.filter, r.high_quality,
+                      r.fixed);
         break;
     }
     case TEXTURE_KIND_IMAGE_ALPHA: {
-        const bool nameless = (r.image != nullptr || r.alpha_image != nullptr) && r.image_path == nullptr &&
-                              r.alpha_path == nullptr;
-        const std::string name = nameless ? "(Unnamed #" + std::to_string(++unnamed_serial_) + ")"
-                                          : image_name(r.image_path, r.image);
+        const bool nameless =
+            (r.image != nullptr || r.alpha_image != nullptr) && r.image_path == nullptr && r.alpha_path == nullptr;
+        const std::string name =
+            nameless ? "(Unnamed #" + std::to_string(++unnamed_serial_) + ")" : image_name(r.image_path, r.image);
         const std::string alpha = image_name(r.alpha_path, r.alpha_image);
         append_format(key, "Image=\"%s\" Alpha=\"%s\" Mip=%d Filt=%d HQ=%d Fix=%d", name.c_str(), alpha.c_str(),
                       r.mipmap, r.filter, r.high_quality, r.fixed);
@@ -138,10 +147,10 @@ std::string texture_cache_c::make_key(const texture_desc_c& r)
                       f.disc_size, f.disc_rim, colour_word(f.ring_colour), f.ring_size, f.ring_thickness);
         append_format(key, "%g %d %g %g %g %d %g %g %g %d %g %g %g} Size=%d Mip=%d Filt=%d HQ=%d Fix=%d",
                       f.rotation_angle * kDegreesPerRadian, f.primary_ray_count, f.primary_ray_size,
-                      f.primary_ray_thickness, f.primary_ray_brightness, f.secondary_ray_count,
-                      f.secondary_ray_size, f.secondary_ray_thickness, f.secondary_ray_brightness,
-                      f.random_streak_count, f.random_streak_size, f.random_streak_thickness,
-                      f.random_streak_brightness, r.size, r.mipmap, r.filter, r.high_quality, r.fixed);
+                      f.primary_ray_thickness, f.primary_ray_brightness, f.secondary_ray_count, f.secondary_ray_size,
+                      f.secondary_ray_thickness, f.secondary_ray_brightness, f.random_streak_count,
+                      f.random_streak_size, f.random_streak_thickness, f.random_streak_brightness, r.size, r.mipmap,
+                      r.filter, r.high_quality, r.fixed);
         break;
     }
     default: break;
@@ -184,7 +193,8 @@ texture_c* texture_cache_c::acquire(const texture_desc_c& request)
 
     const std::string key = make_key(request);
     for (texture_c* t = first_; t != nullptr; t = t->next)
-        if (strcasecmp(t->name.c_str(), key.c_str()) == 0) return t;
+        if (strcasecmp(t->name.c_str(), key.c_str()) == 0)
+            return t;
 
     std::unique_ptr<image_c> owned;
     image_c* image = build_image(request, owned);
@@ -200,7 +210,8 @@ texture_c* texture_cache_c::acquire(const texture_desc_c& request)
 bool texture_cache_c::contains(const texture_c* texture) const
 {
     for (const texture_c* t = first_; t != nullptr; t = t->next)
-        if (t == texture) return true;
+        if (t == texture)
+            return true;
     return false;
 }
 
@@ -218,7 +229,8 @@ void texture_cache_c::append(texture_c* texture)
 
 texture_c* texture_cache_c::add_ref(texture_c* texture)
 {
-    if (texture == nullptr || !contains(texture)) ErrorLog::Fatal(kModule, nullptr, "Texture cache failure!");
+    if (texture == nullptr || !contains(texture))
+        ErrorLog::Fatal(kModule, nullptr, "Texture cache failure!");
     ++texture->hits;
     return texture;
 }
@@ -248,7 +260,8 @@ void texture_cache_c::delete_all()
 void texture_cache_c::free_all()
 {
     for (const texture_c* t = first_; t != nullptr; t = t->next)
-        if (t->hits > 0) ErrorLog::Warn(kModule, t->name.c_str(), "Could not free cache - texture in use!");
+        if (t->hits > 0)
+            ErrorLog::Warn(kModule, t->name.c_str(), "Could not free cache - texture in use!");
     delete_all();
 }
 

@@ -27,8 +27,8 @@ public:
 
     // Slot 1: a new texture of the image under the key, or null. The image may be changed in place
     // (scaled to the device's sizes). The cache stores the key as the texture's name itself.
-    virtual texture_c* create_texture(const char* key, image_c* image, bool mipmap, bool filter,
-                                      bool high_quality, bool fixed) = 0;
+    virtual texture_c* create_texture(const char* key, image_c* image, bool mipmap, bool filter, bool high_quality,
+                                      bool fixed) = 0;
     // Slot 2: the largest texture side in pixels.
     virtual int32_t get_max_texture_size() = 0;
 

@@ -9,11 +9,11 @@ class image_c;
 class flare_desc_c;
 
 enum texture_kind_e : int32_t {
-    TEXTURE_KIND_NONE = 0,       // invalid
-    TEXTURE_KIND_IMAGE = 1,      // colour image
+    TEXTURE_KIND_NONE = 0,        // invalid
+    TEXTURE_KIND_IMAGE = 1,       // colour image
     TEXTURE_KIND_IMAGE_ALPHA = 2, // colour image with an alpha image merged in
-    TEXTURE_KIND_SPOT = 3,       // generated soft spot
-    TEXTURE_KIND_FLARE = 4,      // generated lens flare
+    TEXTURE_KIND_SPOT = 3,        // generated soft spot
+    TEXTURE_KIND_FLARE = 4,       // generated lens flare
 };
 
 class texture_desc_c {
@@ -23,8 +23,7 @@ public:
     // Kind 1 from a file.
     texture_desc_c(const char* image_path, bool mipmap, bool filter, bool high_quality, bool fixed);
     // Kind 1; `image`, when not null, is used instead of the path.
-    texture_desc_c(const char* image_path, image_c* image, bool mipmap, bool filter, bool high_quality,
-                   bool fixed);
+    texture_desc_c(const char* image_path, image_c* image, bool mipmap, bool filter, bool high_quality, bool fixed);
     // Kind 2 from two files.
     texture_desc_c(const char* image_path, const char* alpha_path, bool invert_alpha, bool mipmap, bool filter,
                    bool high_quality, bool fixed);

@@ -27,10 +27,7 @@ trail_c::trail_c(const trail_c& other)
         last_ = segments_ + (other.last_ - other.segments_);
 }
 
-trail_c::~trail_c()
-{
-    free_segments();
-}
+trail_c::~trail_c() { free_segments(); }
 
 void trail_c::free_segments()
 {
@@ -85,8 +82,7 @@ int trail_c::segment_status(segment_t& s, float t) const
     return SEGMENT_LIVE;
 }
 
-bool trail_c::prepare_frame(object_table_c& table, scene_c* scene, camera_c* camera, float global_dissolve,
-                            uint32_t)
+bool trail_c::prepare_frame(object_table_c& table, scene_c* scene, camera_c* camera, float global_dissolve, uint32_t)
 {
     if (segments_ == nullptr)
         return false;
@@ -181,8 +177,8 @@ trail_c* trail_c::read(const char* name, const CMemoryFile& file, bool filtering
             const std::string object_file = loader.GetParameter(1);
             const int options = loader.GetParameterIntDefault(2, 0);
             segment_object.reset();
-            segment_object.reset(geom_object_c::load_file("Segment", object_file.c_str(), options, filtering, mipmapping,
-                                                      specular_map_size, renderer));
+            segment_object.reset(geom_object_c::load_file("Segment", object_file.c_str(), options, filtering,
+                                                          mipmapping, specular_map_size, renderer));
         } else if (is("Segments")) {
             count = loader.GetParameterInt(1);
         } else if (is("Lifetime")) {

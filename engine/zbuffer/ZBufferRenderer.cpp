@@ -13,8 +13,7 @@ namespace {
 // Shared by every instance: one renderer draws at a time, on the main thread.
 uint32_t g_bucket_counters[zbuffer_renderer_c::kBuckets];
 
-template <class T>
-bool grow_table(T*& table, uint32_t capacity)
+template <class T> bool grow_table(T*& table, uint32_t capacity)
 {
     void* p = std::realloc(static_cast<void*>(table), sizeof(T) * static_cast<std::size_t>(capacity));
     if (p == nullptr)
@@ -27,10 +26,7 @@ const float kBoundsColour[3] = {0.85f, 0.85f, 0.85f};
 
 } // namespace
 
-zbuffer_renderer_c::zbuffer_renderer_c()
-{
-    reserve(kInitialTableSize, nullptr);
-}
+zbuffer_renderer_c::zbuffer_renderer_c() { reserve(kInitialTableSize, nullptr); }
 
 zbuffer_renderer_c::~zbuffer_renderer_c()
 {
@@ -158,8 +154,7 @@ void zbuffer_renderer_c::render_objects(geom_object_c** objects, int32_t object_
             sorted_[i]->draw_opaque();
     }
     if (transparent_count > 0) {
-        depth_sort(sorted_, transparent_, transparent_keys_, transparent_count, transparent_min, transparent_max,
-                   true);
+        depth_sort(sorted_, transparent_, transparent_keys_, transparent_count, transparent_min, transparent_max, true);
         for (uint32_t i = 0; i < transparent_count; ++i)
             sorted_[i]->draw_transparent();
     }

@@ -23,8 +23,8 @@ public:
 
     void render_objects(geom_object_c** objects, int32_t object_count, light_c** lights, int32_t light_count,
                         float near_depth, float far_depth, bool depth_test, bool shading, bool antialiasing,
-                        bool specular_maps, fog_c* fog, map_c* reflection_map, float seam_angle,
-                        bool reflection_world, bool draw_bounds) override;
+                        bool specular_maps, fog_c* fog, map_c* reflection_map, float seam_angle, bool reflection_world,
+                        bool draw_bounds) override;
 
     // Orders `count` objects by their keys into `out`: ascending (front to back) or descending (back
     // to front) by bucket of the key range [min_key, max_key]. Equal buckets keep the input order

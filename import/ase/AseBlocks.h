@@ -8,8 +8,7 @@
 
 #include "import/ase/AseReader.h"
 
-template <class F>
-void ase_reader_c::walk_block(F&& keyword)
+template <class F> void ase_reader_c::walk_block(F&& keyword)
 {
     char word[kTokenSize];
     int depth = 0;

@@ -39,8 +39,8 @@ CMatrix3 normal_matrix(const CMatrix34& m)
     if (!std::isfinite(det) || std::fabs(det) < 1e-30)
         return out;
     // Cofactor matrix over the determinant is the inverse transposed.
-    const double cof[9] = {c0, c1, c2, c * i - b * j, a * j - c * h, b * h - a * i, b * g - c * f, c * d - a * g,
-                           a * f - b * d};
+    const double cof[9] = {
+        c0, c1, c2, c * i - b * j, a * j - c * h, b * h - a * i, b * g - c * f, c * d - a * g, a * f - b * d};
     for (int k = 0; k < 9; ++k)
         out.e[k] = static_cast<float>(cof[k] / det);
     return out;
@@ -60,9 +60,9 @@ bool given(const CVector3& n)
 } // namespace
 
 struct ase_reader_c::mesh_data_c {
-    std::vector<float> points;  // x, y, z
-    std::vector<float> tverts;  // u, v
-    std::vector<float> cverts;  // r, g, b
+    std::vector<float> points; // x, y, z
+    std::vector<float> tverts; // u, v
+    std::vector<float> cverts; // r, g, b
     std::vector<face_c> faces;
     // Faces whose face normal the normals block accepted, and the corner slots of the last one.
     uint32_t face_normals = 0;
@@ -189,7 +189,8 @@ void ase_reader_c::read_mesh(mesh_data_c& mesh)
                 int32_t index[3];
                 for (int32_t& v : index)
                     v = read_int();
-                const bool numbered = i >= 0 && static_cast<std::size_t>(i) == seen && static_cast<std::size_t>(i) < mesh.faces.size();
+                const bool numbered =
+                    i >= 0 && static_cast<std::size_t>(i) == seen && static_cast<std::size_t>(i) < mesh.faces.size();
                 ++seen;
                 if (!numbered) {
                     warn(texture ? "Invalid texture face number - texture face ignored!"
@@ -286,8 +287,8 @@ void ase_reader_c::read_geometry_object()
     build_mesh(name, tm, data, material_ref, wire_colour, flags);
 }
 
-void ase_reader_c::build_mesh(const std::string& name, const transform_c& tm, mesh_data_c& data,
-                              int material_ref, const float* wire_colour, uint32_t object_flags)
+void ase_reader_c::build_mesh(const std::string& name, const transform_c& tm, mesh_data_c& data, int material_ref,
+                              const float* wire_colour, uint32_t object_flags)
 {
     // 1. The material.
     material_record_c* record = nullptr;
@@ -357,9 +358,7 @@ void ase_reader_c::build_mesh(const std::string& name, const transform_c& tm, me
     const std::size_t tvert_count = data.tverts.size() / 2, cvert_count = data.cverts.size() / 3;
     for (std::size_t e = 0; e <= sub_count; ++e) {
         material_record_c* target = e == 0 ? record : record->sub_materials[e - 1].get();
-        auto belongs = [&](const face_c& f) {
-            return e == 0 ? f.material_id >= sub_count : f.material_id == e - 1;
-        };
+        auto belongs = [&](const face_c& f) { return e == 0 ? f.material_id >= sub_count : f.material_id == e - 1; };
         uint32_t count = 0;
         for (const face_c& f : data.faces)
             count += belongs(f) ? 1 : 0;

@@ -28,8 +28,7 @@ struct resolved_maps_c {
     const ase_reader_c::map_record_c* multiply = nullptr;
 };
 
-void resolve(const ase_reader_c::map_record_c* map, unsigned offered, resolved_maps_c& out,
-             const CErrorSource& errors)
+void resolve(const ase_reader_c::map_record_c* map, unsigned offered, resolved_maps_c& out, const CErrorSource& errors)
 {
     if (map == nullptr) {
         errors.Warn("Map not defined!");
@@ -125,9 +124,9 @@ void ase_reader_c::read_scene_block()
         return;
     }
     if (renderer_)
-        scene_->set_background_map(new still_map_c(
-            renderer_, texture_desc_c(environment->bitmap.c_str(), (scene_->flags & SCENE_MIPMAPPING) != 0,
-                                      environment->filter, false, false)));
+        scene_->set_background_map(new still_map_c(renderer_, texture_desc_c(environment->bitmap.c_str(),
+                                                                             (scene_->flags & SCENE_MIPMAPPING) != 0,
+                                                                             environment->filter, false, false)));
 }
 
 void ase_reader_c::read_map(map_record_c& map)
@@ -251,8 +250,8 @@ void ase_reader_c::read_material(material_record_c& record)
             --nesting_;
         }
     });
-    finish_material(record, diffuse, specular, shine_strength, transparency, wire_size, wire_units,
-                    filter_transparency, additive, diffuse_map.get(), opacity_map.get(), reflect_map.get());
+    finish_material(record, diffuse, specular, shine_strength, transparency, wire_size, wire_units, filter_transparency,
+                    additive, diffuse_map.get(), opacity_map.get(), reflect_map.get());
 }
 
 void ase_reader_c::finish_material(material_record_c& record, const float* diffuse, const float* specular,
@@ -296,8 +295,7 @@ void ase_reader_c::finish_material(material_record_c& record, const float* diffu
             m.set_color_map(new still_map_c(
                 renderer_, texture_desc_c(d.bitmap->bitmap.c_str(), mipmaps, d.bitmap->filter, false, false)));
     }
-    if ((scene_->flags & SCENE_SPECULAR_MAPS) && (m.flags & material_c::SMOOTHING) && m.specularity > 0.1f &&
-        renderer_)
+    if ((scene_->flags & SCENE_SPECULAR_MAPS) && (m.flags & material_c::SMOOTHING) && m.specularity > 0.1f && renderer_)
         m.set_specular_map(new still_map_c(renderer_, texture_desc_c(m.glossiness, scene_->specular_map_size)));
     if (r.bitmap || r.reflection) {
         m.reflectivity = (r.bitmap ? r.bitmap : r.reflection)->amount;

@@ -62,8 +62,7 @@ private:
     struct mesh_data_c;
 
     // Walks one block: `keyword` is called for each word at depth 1 and reads the keyword's values.
-    template <class F>
-    void walk_block(F&& keyword);
+    template <class F> void walk_block(F&& keyword);
     void skip_block();
 
     void read_scene_block();
@@ -71,8 +70,8 @@ private:
     void read_material_list();
     void read_material(material_record_c& record);
     void finish_material(material_record_c& record, const float* diffuse, const float* specular, float shine_strength,
-                         float transparency, float wire_size, bool wire_units, bool filter_transparency,
-                         bool additive, const map_record_c* diffuse_map, const map_record_c* opacity_map,
+                         float transparency, float wire_size, bool wire_units, bool filter_transparency, bool additive,
+                         const map_record_c* diffuse_map, const map_record_c* opacity_map,
                          const map_record_c* reflect_map);
     void read_geometry_object();
     void read_transform(transform_c& tm);

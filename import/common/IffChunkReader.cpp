@@ -4,8 +4,8 @@
 
 #include "base/errors/ErrorLog.h"
 
-void iff_chunk_reader_c::init(const char* name, const unsigned char* data, std::size_t available,
-                              std::size_t* consumed, int size_width)
+void iff_chunk_reader_c::init(const char* name, const unsigned char* data, std::size_t available, std::size_t* consumed,
+                              int size_width)
 {
     *this = iff_chunk_reader_c();
     name_ = name ? name : "";

@@ -11,8 +11,7 @@
 class point_face_index_c {
 public:
     // `corners(f, k)` answers corner k (0..2) of face f; corners not below `point_count` are left out.
-    template <class Corners>
-    void build(uint32_t point_count, uint32_t face_count, Corners&& corners)
+    template <class Corners> void build(uint32_t point_count, uint32_t face_count, Corners&& corners)
     {
         start_.assign(static_cast<std::size_t>(point_count) + 1, 0);
         for (uint32_t f = 0; f < face_count; ++f)
@@ -38,8 +37,7 @@ public:
     const uint32_t* end(uint32_t point) const { return faces_.data() + start_[point + 1]; }
 
     // The sum of the `normal`s of the faces around `point` (in index order) that `joins` accepts.
-    template <class Faces, class Joins>
-    CVector3 normal_sum(uint32_t point, const Faces& faces, Joins&& joins) const
+    template <class Faces, class Joins> CVector3 normal_sum(uint32_t point, const Faces& faces, Joins&& joins) const
     {
         CVector3 sum;
         for (const uint32_t* f = begin(point); f != end(point); ++f)
@@ -49,8 +47,7 @@ public:
     }
 
 private:
-    template <class Corners>
-    static bool repeats(Corners& corners, uint32_t f, int k)
+    template <class Corners> static bool repeats(Corners& corners, uint32_t f, int k)
     {
         for (int j = 0; j < k; ++j)
             if (corners(f, j) == corners(f, k))

@@ -37,12 +37,14 @@ template <uint32_t F, bool grey_source> inline void write_pixel(uint8_t* p, cons
         p[0] = static_cast<uint8_t>(c.r);
         p[1] = static_cast<uint8_t>(c.g);
         p[2] = static_cast<uint8_t>(c.b);
-        if constexpr (F == IMAGE_FORMAT_RGBA) p[3] = static_cast<uint8_t>(c.a);
+        if constexpr (F == IMAGE_FORMAT_RGBA)
+            p[3] = static_cast<uint8_t>(c.a);
     } else {
         p[0] = static_cast<uint8_t>(c.b);
         p[1] = static_cast<uint8_t>(c.g);
         p[2] = static_cast<uint8_t>(c.r);
-        if constexpr (F == IMAGE_FORMAT_BGRA) p[3] = static_cast<uint8_t>(c.a);
+        if constexpr (F == IMAGE_FORMAT_BGRA)
+            p[3] = static_cast<uint8_t>(c.a);
     }
 }
 
@@ -62,7 +64,8 @@ void convert_rows(const uint8_t* src, std::size_t src_stride, uint8_t* dst, std:
 
 using convert_fn = void (*)(const uint8_t*, std::size_t, uint8_t*, std::size_t, int32_t, int32_t);
 
-template <uint32_t S> constexpr convert_fn kConvertRow[6] = {
+template <uint32_t S>
+constexpr convert_fn kConvertRow[6] = {
     nullptr,
     convert_rows<S, IMAGE_FORMAT_GREY>,
     convert_rows<S, IMAGE_FORMAT_RGB>,
@@ -93,8 +96,7 @@ int64_t fixed_step(int32_t from, int32_t to)
     return static_cast<int64_t>(static_cast<double>(from) * 65536.0 / static_cast<double>(to));
 }
 
-template <int B>
-void scale_nearest(const image_c& src, uint8_t* dst, int32_t new_width, int32_t new_height)
+template <int B> void scale_nearest(const image_c& src, uint8_t* dst, int32_t new_width, int32_t new_height)
 {
     const int64_t step_x = fixed_step(src.width, new_width);
     const int64_t step_y = fixed_step(src.height, new_height);
@@ -130,8 +132,7 @@ std::vector<lerp_tap_t> bilinear_taps(int32_t n, int32_t count)
     return taps;
 }
 
-template <int C>
-void scale_bilinear(const image_c& src, uint8_t* dst, int32_t new_width, int32_t new_height)
+template <int C> void scale_bilinear(const image_c& src, uint8_t* dst, int32_t new_width, int32_t new_height)
 {
     const std::vector<lerp_tap_t> cols = bilinear_taps(src.width, new_width);
     const std::vector<lerp_tap_t> rows = bilinear_taps(src.height, new_height);
@@ -190,8 +191,7 @@ std::vector<cubic_tap_t> bicubic_taps(int32_t n, int32_t count)
 
 // The horizontal pass of one source row: for every destination column and channel, the sum of the
 // four column samples times their weights.
-template <int C>
-void bicubic_row(const uint8_t* row, const std::vector<cubic_tap_t>& cols, double* out)
+template <int C> void bicubic_row(const uint8_t* row, const std::vector<cubic_tap_t>& cols, double* out)
 {
     for (const cubic_tap_t& cx : cols)
         for (int c = 0; c < C; ++c) {
@@ -201,8 +201,7 @@ void bicubic_row(const uint8_t* row, const std::vector<cubic_tap_t>& cols, doubl
         }
 }
 
-template <int C>
-void scale_bicubic(const image_c& src, uint8_t* dst, int32_t new_width, int32_t new_height)
+template <int C> void scale_bicubic(const image_c& src, uint8_t* dst, int32_t new_width, int32_t new_height)
 {
     const std::vector<cubic_tap_t> cols = bicubic_taps(src.width, new_width);
     const std::vector<cubic_tap_t> rows = bicubic_taps(src.height, new_height);
@@ -230,8 +229,8 @@ void scale_bicubic(const image_c& src, uint8_t* dst, int32_t new_width, int32_t 
             across[j] = &sums[static_cast<std::size_t>(slot) * line];
         }
         for (std::size_t i = 0; i < line; ++i) {
-            const double sum = ry.weight[0] * across[0][i] + ry.weight[1] * across[1][i] +
-                               ry.weight[2] * across[2][i] + ry.weight[3] * across[3][i];
+            const double sum = ry.weight[0] * across[0][i] + ry.weight[1] * across[1][i] + ry.weight[2] * across[2][i] +
+                               ry.weight[3] * across[3][i];
             // Truncated toward zero, then limited to a byte.
             const int32_t v = static_cast<int32_t>(sum);
             *dst++ = static_cast<uint8_t>(std::clamp(v, 0, 255));
@@ -289,7 +288,8 @@ int32_t image_c::bits_per_pixel(uint32_t f)
 
 std::size_t image_c::buffer_size(int32_t w, int32_t h, uint32_t f)
 {
-    if (w <= 0 || h <= 0) return 0;
+    if (w <= 0 || h <= 0)
+        return 0;
     return static_cast<std::size_t>(bytes_per_pixel(f)) * static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
 }
 
@@ -318,7 +318,8 @@ void image_c::adopt_pixels(uint8_t* fresh, int32_t w, int32_t h)
 
 image_c& image_c::assign(const image_c& other)
 {
-    if (&other == this) return *this;
+    if (&other == this)
+        return *this;
     if (width == other.width && height == other.height && format == other.format && row_gap == 0 && pixels) {
         copy_pixels(other.pixels, other.row_gap);
         return *this;
@@ -336,21 +337,24 @@ image_c& image_c::assign(const image_c& other)
 
 void image_c::copy_pixels(const uint8_t* source, int32_t source_row_gap)
 {
-    if (!is_valid() || source == nullptr) return;
+    if (!is_valid() || source == nullptr)
+        return;
     if (row_gap == 0 && source_row_gap == 0) {
         std::memcpy(pixels, source, buffer_size());
         return;
     }
     const std::size_t bpp = static_cast<std::size_t>(bytes_per_pixel());
     const std::size_t bytes = static_cast<std::size_t>(width) * bpp;
-    const std::size_t source_stride = (static_cast<std::size_t>(width) + static_cast<std::size_t>(source_row_gap)) * bpp;
+    const std::size_t source_stride =
+        (static_cast<std::size_t>(width) + static_cast<std::size_t>(source_row_gap)) * bpp;
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(row(y), source + source_stride * static_cast<std::size_t>(y), bytes);
 }
 
 void image_c::ChangeFormat(uint32_t target)
 {
-    if (!is_valid() || target == format || !known_format(target) || !known_format(format)) return;
+    if (!is_valid() || target == format || !known_format(target) || !known_format(format))
+        return;
     const convert_fn convert = converter(format, target);
     const std::size_t src_stride = row_stride();
     if (bytes_per_pixel(target) == bytes_per_pixel()) {
@@ -372,7 +376,8 @@ bool image_c::wants_resample(int32_t w, int32_t h) const
 
 void image_c::resample(int32_t w, int32_t h, scale_fn one_byte, scale_fn three_bytes, scale_fn four_bytes)
 {
-    if (!wants_resample(w, h)) return;
+    if (!wants_resample(w, h))
+        return;
     uint8_t* fresh = new uint8_t[buffer_size(w, h, format)];
     switch (bytes_per_pixel()) {
     case 1: one_byte(*this, fresh, w, h); break;
@@ -382,10 +387,7 @@ void image_c::resample(int32_t w, int32_t h, scale_fn one_byte, scale_fn three_b
     adopt_pixels(fresh, w, h);
 }
 
-void image_c::Scale(int32_t w, int32_t h)
-{
-    resample(w, h, scale_nearest<1>, scale_nearest<3>, scale_nearest<4>);
-}
+void image_c::Scale(int32_t w, int32_t h) { resample(w, h, scale_nearest<1>, scale_nearest<3>, scale_nearest<4>); }
 
 void image_c::BilinearScale(int32_t w, int32_t h)
 {
@@ -399,7 +401,8 @@ void image_c::BicubicScale(int32_t w, int32_t h)
 
 void image_c::fill(uint32_t colour)
 {
-    if (!is_valid()) return;
+    if (!is_valid())
+        return;
     const uint8_t a = static_cast<uint8_t>(colour >> 24);
     const uint8_t r = static_cast<uint8_t>(colour >> 16);
     const uint8_t g = static_cast<uint8_t>(colour >> 8);

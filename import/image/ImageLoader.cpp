@@ -63,7 +63,8 @@ struct png_context_t {
 void png_read_callback(png_structp png, png_bytep out, png_size_t length)
 {
     auto* source = static_cast<png_source_t*>(png_get_io_ptr(png));
-    if (length > source->left) png_error(png, kUnexpectedEnd);
+    if (length > source->left)
+        png_error(png, kUnexpectedEnd);
     std::memcpy(out, source->data, length);
     source->data += length;
     source->left -= length;
@@ -89,28 +90,37 @@ bool request_png_transforms(png_structp png, int colour_type, int bit_depth, uin
     bool blue_first = false;
     switch (colour_type) {
     case PNG_COLOR_TYPE_GRAY:
-        if (bit_depth < 8) png_set_expand(png);
-        if (request >= 2 && request <= 5) png_set_gray_to_rgb(png);
-        if (request == 4 || request == 5) png_set_filler(png, 0, PNG_FILLER_AFTER);
+        if (bit_depth < 8)
+            png_set_expand(png);
+        if (request >= 2 && request <= 5)
+            png_set_gray_to_rgb(png);
+        if (request == 4 || request == 5)
+            png_set_filler(png, 0, PNG_FILLER_AFTER);
         blue_first = request == 3 || request == 5; // grey has no channel order to swap
         break;
     case PNG_COLOR_TYPE_PALETTE:
     case PNG_COLOR_TYPE_RGB:
-        if (colour_type == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
+        if (colour_type == PNG_COLOR_TYPE_PALETTE)
+            png_set_expand(png);
         if (request == 3 || request == 5) {
             png_set_bgr(png);
             blue_first = true;
         }
-        if (request == 4 || request == 5) png_set_filler(png, 0, PNG_FILLER_AFTER);
+        if (request == 4 || request == 5)
+            png_set_filler(png, 0, PNG_FILLER_AFTER);
         break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
-        if (request > 5) request = 4;
-        if (request >= 1 && request <= 3) png_set_strip_alpha(png);
-        if (request != 1) png_set_gray_to_rgb(png);
+        if (request > 5)
+            request = 4;
+        if (request >= 1 && request <= 3)
+            png_set_strip_alpha(png);
+        if (request != 1)
+            png_set_gray_to_rgb(png);
         blue_first = request == 3 || request == 5;
         break;
     case PNG_COLOR_TYPE_RGB_ALPHA:
-        if (request == 2 || request == 3) png_set_strip_alpha(png);
+        if (request == 2 || request == 3)
+            png_set_strip_alpha(png);
         if (request == 3 || request == 5) {
             png_set_bgr(png);
             blue_first = true;
@@ -124,9 +134,9 @@ bool request_png_transforms(png_structp png, int colour_type, int bit_depth, uin
 // Decodes the PNG into the image; answers null, or the message of the failure.
 const char* decode_png(image_c& image, const image_file_t& file, uint32_t request, png_context_t& context)
 {
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, png_error_callback, png_warning_callback);
-    if (png == nullptr) return kOutOfMemory;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, png_error_callback, png_warning_callback);
+    if (png == nullptr)
+        return kOutOfMemory;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -150,7 +160,8 @@ const char* decode_png(image_c& image, const image_file_t& file, uint32_t reques
 
     const int bit_depth = png_get_bit_depth(png, info);
     const bool blue_first = request_png_transforms(png, png_get_color_type(png, info), bit_depth, request);
-    if (bit_depth == 16) png_set_strip_16(png);
+    if (bit_depth == 16)
+        png_set_strip_16(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
@@ -159,9 +170,12 @@ const char* decode_png(image_c& image, const image_file_t& file, uint32_t reques
     const int channels = png_get_channels(png, info);
     uint32_t format = IMAGE_FORMAT_NONE;
     if (png_get_bit_depth(png, info) == 8) {
-        if (channels == 1) format = IMAGE_FORMAT_GREY;
-        if (channels == 3) format = blue_first ? IMAGE_FORMAT_BGR : IMAGE_FORMAT_RGB;
-        if (channels == 4) format = blue_first ? IMAGE_FORMAT_BGRA : IMAGE_FORMAT_RGBA;
+        if (channels == 1)
+            format = IMAGE_FORMAT_GREY;
+        if (channels == 3)
+            format = blue_first ? IMAGE_FORMAT_BGR : IMAGE_FORMAT_RGB;
+        if (channels == 4)
+            format = blue_first ? IMAGE_FORMAT_BGRA : IMAGE_FORMAT_RGBA;
     }
     const std::size_t row_bytes = static_cast<std::size_t>(width) * image_c::bytes_per_pixel(format);
     if (format == IMAGE_FORMAT_NONE || png_get_rowbytes(png, info) != row_bytes) {
@@ -218,7 +232,8 @@ boolean jpeg_fill_input_buffer(j_decompress_ptr cinfo)
 
 void jpeg_skip_input_data(j_decompress_ptr cinfo, long count)
 {
-    if (count <= 0) return;
+    if (count <= 0)
+        return;
     jpeg_source_mgr* source = cinfo->src;
     const std::size_t skip = std::min(static_cast<std::size_t>(count), source->bytes_in_buffer);
     source->next_input_byte += skip;
@@ -228,8 +243,8 @@ void jpeg_skip_input_data(j_decompress_ptr cinfo, long count)
 void install_memory_source(j_decompress_ptr cinfo, const image_file_t& file)
 {
     if (cinfo->src == nullptr)
-        cinfo->src = static_cast<jpeg_source_mgr*>(
-            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(jpeg_source_mgr)));
+        cinfo->src = static_cast<jpeg_source_mgr*>((*cinfo->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(jpeg_source_mgr)));
     jpeg_source_mgr* source = cinfo->src;
     source->init_source = jpeg_source_nothing;
     source->fill_input_buffer = jpeg_fill_input_buffer;
@@ -273,7 +288,9 @@ const char* decode_jpeg(image_c& image, const image_file_t& file, uint32_t reque
     const uint32_t width = cinfo.output_width;
     const uint32_t height = cinfo.output_height;
     const int components = cinfo.output_components;
-    const uint32_t format = components == 1 ? IMAGE_FORMAT_GREY : components == 3 ? IMAGE_FORMAT_RGB : IMAGE_FORMAT_NONE;
+    const uint32_t format = components == 1   ? IMAGE_FORMAT_GREY
+                            : components == 3 ? IMAGE_FORMAT_RGB
+                                              : IMAGE_FORMAT_NONE;
     if (format == IMAGE_FORMAT_NONE) {
         failure = kUnsupportedDepth;
         std::longjmp(error.jump, 1);
@@ -284,7 +301,7 @@ const char* decode_jpeg(image_c& image, const image_file_t& file, uint32_t reque
     }
     const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(components);
     JSAMPARRAY sample_row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                        static_cast<JDIMENSION>(row_bytes), 1);
+                                                       static_cast<JDIMENSION>(row_bytes), 1);
     pixels = new (std::nothrow) uint8_t[row_bytes * height];
     if (pixels == nullptr) {
         failure = kOutOfMemory;
@@ -293,7 +310,8 @@ const char* decode_jpeg(image_c& image, const image_file_t& file, uint32_t reque
     while (cinfo.output_scanline < cinfo.output_height) {
         const JDIMENSION row = cinfo.output_scanline;
         // Our source never suspends; a call that reads nothing would only loop for ever.
-        if (jpeg_read_scanlines(&cinfo, sample_row, 1) != 1) ERREXIT(&cinfo, JERR_INPUT_EOF);
+        if (jpeg_read_scanlines(&cinfo, sample_row, 1) != 1)
+            ERREXIT(&cinfo, JERR_INPUT_EOF);
         std::memcpy(pixels + row_bytes * row, sample_row[0], row_bytes);
     }
     jpeg_finish_decompress(&cinfo);
@@ -326,7 +344,8 @@ bool image_is_png(const image_file_t& file)
 {
     const std::size_t n = std::min(file.size, kPngSignatureSize);
     // No bytes compare equal: an empty file takes the PNG path and ends there as a short PNG.
-    if (n == 0) return true;
+    if (n == 0)
+        return true;
     return png_sig_cmp(file.data, 0, n) == 0;
 }
 
@@ -335,7 +354,8 @@ void image_load_png(image_c& image, const image_file_t& file, uint32_t request)
     prepare_empty(image);
     png_context_t context{file.name, {0}};
     const char* failure = decode_png(image, file, request, context);
-    if (failure != nullptr) ErrorLog::Fatal(kModule, file.name, failure);
+    if (failure != nullptr)
+        ErrorLog::Fatal(kModule, file.name, failure);
 }
 
 void image_load_jpeg(image_c& image, const image_file_t& file, uint32_t request)
@@ -345,7 +365,8 @@ void image_load_jpeg(image_c& image, const image_file_t& file, uint32_t request)
     std::memset(&cinfo, 0, sizeof cinfo);
     jpeg_error_t error;
     const char* failure = decode_jpeg(image, file, request, cinfo, error);
-    if (failure != nullptr) ErrorLog::Fatal(kModule, file.name, failure);
+    if (failure != nullptr)
+        ErrorLog::Fatal(kModule, file.name, failure);
 }
 
 void image_load(image_c& image, const image_file_t& file, uint32_t request)

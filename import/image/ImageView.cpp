@@ -10,13 +10,16 @@ void illegal(const char* operation) { ErrorLog::Fatal("IMAGE", operation, "Illeg
 
 image_view_c::image_view_c(const image_c& parent, int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    if (!parent.is_valid()) return;
+    if (!parent.is_valid())
+        return;
     // The position is limited to the last column and row (and kept from going before the first).
     x = std::clamp(x, 0, parent.width - 1);
     y = std::clamp(y, 0, parent.height - 1);
     // The size is cut so the rectangle stays inside the parent (in 64 bits: x + w may not fit).
-    if (static_cast<int64_t>(x) + w > parent.width) w = parent.width - x;
-    if (static_cast<int64_t>(y) + h > parent.height) h = parent.height - y;
+    if (static_cast<int64_t>(x) + w > parent.width)
+        w = parent.width - x;
+    if (static_cast<int64_t>(y) + h > parent.height)
+        h = parent.height - y;
     width = w;
     height = h;
     row_gap = parent.row_gap + parent.width - w;

@@ -312,11 +312,11 @@ void lwo_reader_c::read_surface2(iff_chunk_reader_c& chunk, bool mipmapping, int
     const std::string* alpha = clip_name(surface->alpha_clip);
     if (colour && !colour->empty()) {
         if (alpha && !alpha->empty())
-            m.set_color_map(new still_map_c(renderer, texture_desc_c(colour->c_str(), alpha->c_str(), true,
-                                                                     mipmapping, surface->filtering, false, false)));
+            m.set_color_map(new still_map_c(renderer, texture_desc_c(colour->c_str(), alpha->c_str(), true, mipmapping,
+                                                                     surface->filtering, false, false)));
         else
-            m.set_color_map(
-                new still_map_c(renderer, texture_desc_c(colour->c_str(), mipmapping, surface->filtering, false, false)));
+            m.set_color_map(new still_map_c(
+                renderer, texture_desc_c(colour->c_str(), mipmapping, surface->filtering, false, false)));
     }
     if (specular_map_size != 0 && (m.flags & material_c::SMOOTHING) && m.specularity > 0.1f)
         m.set_specular_map(new still_map_c(renderer, texture_desc_c(m.glossiness, specular_map_size)));

@@ -22,8 +22,7 @@ const float kDefaultSmoothingCosine = std::cos(1.562069680534925f);
 } // namespace
 
 lwo_reader_c::lwo_reader_c(const CMemoryFile& file)
-    : location_(file.GetName().c_str()), errors_("Q5K", location_.c_str()), data_(file.GetData()),
-      size_(file.GetSize())
+    : location_(file.GetName().c_str()), errors_("Q5K", location_.c_str()), data_(file.GetData()), size_(file.GetSize())
 {
     form_.init(location_.c_str(), data_, size_, nullptr, 4);
 }
@@ -123,7 +122,7 @@ void lwo_reader_c::read_polygons1(iff_chunk_reader_c& chunk)
         if (static_cast<std::size_t>(surface) >= surfaces_.size())
             errors_.Fatal("Material does not exist!");
         p.surface = surfaces_[static_cast<std::size_t>(surface)].get();
-        uint32_t& kind_count = p.count == 1 ? p.surface->point_count
+        uint32_t& kind_count = p.count == 1   ? p.surface->point_count
                                : p.count == 2 ? p.surface->line_count
                                               : p.surface->triangle_count;
         ++kind_count;
@@ -251,9 +250,9 @@ void lwo_reader_c::read_surface1(iff_chunk_reader_c& chunk, bool mipmapping, int
 
     if (!surface->colour_image.empty()) {
         if (!surface->alpha_image.empty())
-            m.set_color_map(new still_map_c(renderer, texture_desc_c(surface->colour_image.c_str(),
-                                                                     surface->alpha_image.c_str(), true, mipmapping,
-                                                                     surface->filtering, false, false)));
+            m.set_color_map(
+                new still_map_c(renderer, texture_desc_c(surface->colour_image.c_str(), surface->alpha_image.c_str(),
+                                                         true, mipmapping, surface->filtering, false, false)));
         else
             m.set_color_map(new still_map_c(
                 renderer, texture_desc_c(surface->colour_image.c_str(), mipmapping, surface->filtering, false, false)));

@@ -140,7 +140,7 @@ void lws_reader_c::read_envelope3(float* field, entity_c* owner, float scale)
             key->values[0] = value;
             key->time = read_float();
             const int32_t curve = read_int();
-            key->shape = curve == 0 ? envelope_c::SHAPE_TCB
+            key->shape = curve == 0   ? envelope_c::SHAPE_TCB
                          : curve == 3 ? envelope_c::SHAPE_LINEAR
                          : curve == 4 ? envelope_c::SHAPE_STEPPED
                                       : (errors().Warn("Unsupported curve!"), envelope_c::SHAPE_TCB);
@@ -324,9 +324,9 @@ void lws_reader_c::load_object(const char* path, int layer)
     const lws_nesting_guard_c guard;
     if (g_lws_nesting > kMaxSceneNesting)
         errors().Fatal("Scene files nested too deep!");
-    geom_object_c* object = geom_object_c::load_file(
-        name.c_str(), path, layer, (f & SCENE_ANTIALIASING) != 0, (f & SCENE_MIPMAPPING) != 0,
-        (f & SCENE_SPECULAR_MAPS) ? scene_->specular_map_size : 0, renderer_);
+    geom_object_c* object =
+        geom_object_c::load_file(name.c_str(), path, layer, (f & SCENE_ANTIALIASING) != 0, (f & SCENE_MIPMAPPING) != 0,
+                                 (f & SCENE_SPECULAR_MAPS) ? scene_->specular_map_size : 0, renderer_);
     add_object(object);
 }
 
@@ -361,8 +361,9 @@ bool lws_reader_c::object_keyword(const char* word)
         if (current_item_) {
             const int32_t n = read_int();
             // Dialect 3 keeps item ids: object n is the object list's entry n - 1.
-            current_item_->target = dialect_ == 1 || n <= 0 ? static_cast<uint32_t>(n)
-                                                            : (0x10000000u | ((static_cast<uint32_t>(n) - 1) & 0x0FFFFFFFu));
+            current_item_->target = dialect_ == 1 || n <= 0
+                                        ? static_cast<uint32_t>(n)
+                                        : (0x10000000u | ((static_cast<uint32_t>(n) - 1) & 0x0FFFFFFFu));
         }
     } else if (dialect_ == 3 && is(word, "TargetItem")) {
         if (current_item_)
@@ -674,8 +675,7 @@ namespace {
 
 // Renames every later entry whose name equals an earlier one's, " (2)", " (3)" ..., and the first
 // " (1)"; names stay within the name length. `rename` also renames what belongs to the entry.
-template <class List, class Name, class Rename>
-void make_unique(List& list, Name&& name_of, Rename&& rename)
+template <class List, class Name, class Rename> void make_unique(List& list, Name&& name_of, Rename&& rename)
 {
     auto suffixed = [](const char* name, int k) {
         const std::string suffix = " (" + std::to_string(k) + ")";
@@ -738,17 +738,10 @@ entity_c* lws_reader_c::item(uint32_t id) const
     const uint32_t index = id & 0x0FFFFFFFu;
     entity_c* found = nullptr;
     switch (id >> 28) {
-    case 1:
-        found = index < objects_.size() ? objects_[index].pointer : nullptr;
-        break;
-    case 2:
-        found = index < lights_.size() ? lights_[index].pointer : nullptr;
-        break;
-    case 3:
-        found = index < cameras_.size() ? cameras_[index].get() : nullptr;
-        break;
-    default:
-        break;
+    case 1: found = index < objects_.size() ? objects_[index].pointer : nullptr; break;
+    case 2: found = index < lights_.size() ? lights_[index].pointer : nullptr; break;
+    case 3: found = index < cameras_.size() ? cameras_[index].get() : nullptr; break;
+    default: break;
     }
     if (found == nullptr)
         errors().Fatal("Could not find item!");

@@ -41,7 +41,7 @@ private:
     struct object_record_c {
         std::unique_ptr<geom_object_c> object; // until the scene takes it
         geom_object_c* pointer = nullptr;      // stays valid after that
-        int32_t morph_target = 0;               // 1-based object number, 0 = none
+        int32_t morph_target = 0;              // 1-based object number, 0 = none
     };
     struct item_record_c {
         entity_c* entity = nullptr;

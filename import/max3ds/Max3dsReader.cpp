@@ -96,13 +96,9 @@ struct max3ds_reader_c::face_c {
 };
 
 max3ds_reader_c::max3ds_reader_c(const CMemoryFile& file)
-    : data_(file.GetData()),
-      size_(file.GetSize()),
-      location_(file.GetName().c_str()),
-      errors_("Q5K", location_.c_str()),
-      directory_(file.GetName())
-{
-}
+    : data_(file.GetData()), size_(file.GetSize()), location_(file.GetName().c_str()),
+      errors_("Q5K", location_.c_str()), directory_(file.GetName())
+{}
 
 max3ds_reader_c::~max3ds_reader_c() = default;
 
@@ -250,23 +246,12 @@ void max3ds_reader_c::read_editor(cursor_c editor)
             if (read_i16(data) != 3)
                 errors_.Fatal("Invalid file version!");
             break;
-        case CHUNK_BACKGROUND:
-            read_color_chunk(data, background);
-            break;
-        case CHUNK_USE_BACKGROUND:
-            use_background = true;
-            break;
-        case CHUNK_AMBIENT:
-            read_color_chunk(data, scene_->ambient_color);
-            break;
-        case CHUNK_MATERIAL:
-            read_material(data);
-            break;
-        case CHUNK_OBJECT:
-            read_named_object(data);
-            break;
-        default:
-            break;
+        case CHUNK_BACKGROUND: read_color_chunk(data, background); break;
+        case CHUNK_USE_BACKGROUND: use_background = true; break;
+        case CHUNK_AMBIENT: read_color_chunk(data, scene_->ambient_color); break;
+        case CHUNK_MATERIAL: read_material(data); break;
+        case CHUNK_OBJECT: read_named_object(data); break;
+        default: break;
         }
     }
     if (use_background)
@@ -312,29 +297,18 @@ std::string max3ds_reader_c::read_map(cursor_c c, material_record_c& record, int
     while (uint16_t id = next_chunk(c, sub)) {
         switch (id) {
         case CHUNK_PERCENT_I:
-        case CHUNK_MAP_PERCENT:
-            percentage = read_i16(sub);
-            break;
+        case CHUNK_MAP_PERCENT: percentage = read_i16(sub); break;
         case CHUNK_MAP_NAME: {
             std::string text = read_name(sub);
             if (!text.empty())
                 name = std::move(text);
             break;
         }
-        case CHUNK_MAP_U_SCALE:
-            record.u_scale = read_float(sub);
-            break;
-        case CHUNK_MAP_V_SCALE:
-            record.v_scale = read_float(sub);
-            break;
-        case CHUNK_MAP_U_OFFSET:
-            record.u_offset = read_float(sub);
-            break;
-        case CHUNK_MAP_V_OFFSET:
-            record.v_offset = read_float(sub);
-            break;
-        default:
-            break;
+        case CHUNK_MAP_U_SCALE: record.u_scale = read_float(sub); break;
+        case CHUNK_MAP_V_SCALE: record.v_scale = read_float(sub); break;
+        case CHUNK_MAP_U_OFFSET: record.u_offset = read_float(sub); break;
+        case CHUNK_MAP_V_OFFSET: record.v_offset = read_float(sub); break;
+        default: break;
         }
     }
     return percentage >= 1 ? name : std::string();
@@ -415,8 +389,8 @@ void max3ds_reader_c::read_material(cursor_c block)
         }
         if (renderer_) {
             if (!opacity.empty())
-                m.set_color_map(new still_map_c(
-                    renderer_, texture_desc_c(texture.c_str(), opacity.c_str(), false, mipmapping, true, false, false)));
+                m.set_color_map(new still_map_c(renderer_, texture_desc_c(texture.c_str(), opacity.c_str(), false,
+                                                                          mipmapping, true, false, false)));
             else
                 m.set_color_map(
                     new still_map_c(renderer_, texture_desc_c(texture.c_str(), mipmapping, true, false, false)));

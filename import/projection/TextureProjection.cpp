@@ -32,15 +32,9 @@ uint32_t cubic_axis(const float* p0, const float* p1, const float* p2)
 void around_axis(uint32_t axis, const CVector3& q, float& a, float& b, float& c)
 {
     switch (axis) {
-    case PROJECTION_AXIS_X:
-        a = q.z, b = q.x, c = -q.y;
-        break;
-    case PROJECTION_AXIS_Y:
-        a = -q.x, b = q.y, c = q.z;
-        break;
-    default:
-        a = -q.x, b = q.z, c = -q.y;
-        break;
+    case PROJECTION_AXIS_X: a = q.z, b = q.x, c = -q.y; break;
+    case PROJECTION_AXIS_Y: a = -q.x, b = q.y, c = q.z; break;
+    default: a = -q.x, b = q.z, c = -q.y; break;
     }
 }
 
@@ -109,15 +103,9 @@ void project_texture_coords(const texture_projection_c& projection, float* const
         float u = 0.0f, v = 0.0f;
         if (kind == PROJECTION_PLANAR) {
             switch (axis) {
-            case PROJECTION_AXIS_X:
-                u = 0.5f + q.z / s[2], v = 0.5f - q.y / s[1];
-                break;
-            case PROJECTION_AXIS_Y:
-                u = 0.5f + q.x / s[0], v = 0.5f - q.z / s[2];
-                break;
-            default:
-                u = 0.5f + q.x / s[0], v = 0.5f - q.y / s[1];
-                break;
+            case PROJECTION_AXIS_X: u = 0.5f + q.z / s[2], v = 0.5f - q.y / s[1]; break;
+            case PROJECTION_AXIS_Y: u = 0.5f + q.x / s[0], v = 0.5f - q.z / s[2]; break;
+            default: u = 0.5f + q.x / s[0], v = 0.5f - q.y / s[1]; break;
             }
         } else if (kind == PROJECTION_CYLINDRICAL || kind == PROJECTION_SPHERICAL) {
             float a, b, c;

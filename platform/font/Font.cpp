@@ -13,7 +13,8 @@
 namespace plat {
 namespace {
 
-FT_Library Library() {
+FT_Library Library()
+{
     static FT_Library library = [] {
         FT_Library lib = nullptr;
         if (FT_Init_FreeType(&lib) != 0)
@@ -25,13 +26,15 @@ FT_Library Library() {
 
 // The fontconfig configuration with its font list: loading it reads every config file and scans the
 // font cache, so it is done once for the process, not for each face looked up.
-FcConfig* FontConfig() {
+FcConfig* FontConfig()
+{
     static FcConfig* config = FcInitLoadConfigAndFonts();
     return config;
 }
 
 // Finds the file of a face by name through fontconfig (desktop names map to the installed families).
-std::string MatchFace(const char* face, bool bold, bool italic) {
+std::string MatchFace(const char* face, bool bold, bool italic)
+{
     static std::map<std::string, std::string> cache;
     std::string key = std::string(face ? face : "") + (bold ? "|b" : "|") + (italic ? "i" : "");
     if (auto it = cache.find(key); it != cache.end())
@@ -65,7 +68,8 @@ class FtFont final : public Font {
 public:
     FtFont(FT_Face face, std::string path, bool emboldened, bool slanted, bool underline, bool strikeout)
         : face_(face), path_(std::move(path)), embolden_(emboldened), slant_(slanted), underline_(underline),
-          strikeout_(strikeout) {
+          strikeout_(strikeout)
+    {
         const FT_Size_Metrics& m = face_->size->metrics;
         metrics_.ascent = CeilPixels(m.ascender);
         metrics_.descent = CeilPixels(-m.descender);
@@ -76,7 +80,8 @@ public:
 
     FontMetrics GetMetrics() const override { return metrics_; }
 
-    bool GetAbcWidths(std::uint32_t codepoint, AbcWidths& widths) const override {
+    bool GetAbcWidths(std::uint32_t codepoint, AbcWidths& widths) const override
+    {
         if (!Render(codepoint))
             return false;
         const FT_GlyphSlot slot = face_->glyph;
@@ -94,7 +99,8 @@ public:
     }
 
     void DrawGlyph(std::uint32_t codepoint, std::uint8_t* pixels, int width, int height, int pitch, int x,
-                   int y) const override {
+                   int y) const override
+    {
         if (pixels == nullptr || !Render(codepoint))
             return;
         const FT_GlyphSlot slot = face_->glyph;
@@ -135,7 +141,8 @@ public:
     std::string GetFilePath() const override { return path_; }
 
 private:
-    bool Render(std::uint32_t codepoint) const {
+    bool Render(std::uint32_t codepoint) const
+    {
         const FT_UInt index = FT_Get_Char_Index(face_, codepoint);
         if (index == 0 && codepoint != 0)
             return false;
@@ -160,7 +167,8 @@ private:
 } // namespace
 
 std::unique_ptr<Font> Font::Create(const char* face, int height, int weight, bool italic, bool underline,
-                                   bool strikeout) {
+                                   bool strikeout)
+{
     FT_Library library = Library();
     if (library == nullptr)
         return nullptr;
@@ -198,7 +206,8 @@ int g_screenHeight = 768; // until the display is known; keeps sizes stable head
 
 int ScreenVerticalResolution() { return g_screenHeight; }
 
-void SetScreenVerticalResolution(int pixels) {
+void SetScreenVerticalResolution(int pixels)
+{
     if (pixels > 0)
         g_screenHeight = pixels;
 }

@@ -7,7 +7,8 @@ namespace {
 MessageBoxHandler g_handler = nullptr;
 }
 
-void ShowMessageBox(WindowHandle owner, const char* text, const char* caption, unsigned style) {
+void ShowMessageBox(WindowHandle owner, const char* text, const char* caption, unsigned style)
+{
     if (g_handler) {
         g_handler(owner, text, caption, style);
         return;
@@ -16,7 +17,8 @@ void ShowMessageBox(WindowHandle owner, const char* text, const char* caption, u
     std::fflush(stderr);
 }
 
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
+{
     MessageBoxHandler previous = g_handler;
     g_handler = handler;
     return previous;

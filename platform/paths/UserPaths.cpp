@@ -8,25 +8,29 @@ namespace plat {
 namespace {
 
 // A variable's value, or empty when unset. XDG asks to ignore relative base folders.
-std::string AbsoluteVariable(const char* name) {
+std::string AbsoluteVariable(const char* name)
+{
     const char* value = std::getenv(name);
     if (value == nullptr || value[0] != '/')
         return std::string();
     return value;
 }
 
-std::string HomeOverride() {
+std::string HomeOverride()
+{
     const char* value = std::getenv(kHomeVariable);
     return (value != nullptr) ? std::string(value) : std::string();
 }
 
-std::string WithoutTrailingSlash(std::string path) {
+std::string WithoutTrailingSlash(std::string path)
+{
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
 }
 
-std::string UnderBase(const char* xdgVariable, const char* fallbackBelowHome) {
+std::string UnderBase(const char* xdgVariable, const char* fallbackBelowHome)
+{
     std::string base = AbsoluteVariable(xdgVariable);
     if (base.empty()) {
         const char* home = std::getenv("HOME");
@@ -38,21 +42,24 @@ std::string UnderBase(const char* xdgVariable, const char* fallbackBelowHome) {
 
 } // namespace
 
-std::string SettingsDirectory() {
+std::string SettingsDirectory()
+{
     std::string home = HomeOverride();
     if (!home.empty())
         return WithoutTrailingSlash(home);
     return UnderBase("XDG_CONFIG_HOME", "/.config");
 }
 
-std::string UserDataDirectory() {
+std::string UserDataDirectory()
+{
     std::string home = HomeOverride();
     if (!home.empty())
         return WithoutTrailingSlash(home);
     return UnderBase("XDG_DATA_HOME", "/.local/share");
 }
 
-bool MakeDirectories(const std::string& path) {
+bool MakeDirectories(const std::string& path)
+{
     if (path.empty())
         return false;
     struct stat info {};

@@ -26,7 +26,8 @@ SettingsKeyHandle g_rootHandle;
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameName(const std::string& a, const std::string& b) {
+bool SameName(const std::string& a, const std::string& b)
+{
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -46,20 +47,23 @@ struct Node {
     std::vector<std::unique_ptr<Node>> children;
     std::vector<Value> values;
 
-    Node* Child(const std::string& childName) const {
+    Node* Child(const std::string& childName) const
+    {
         for (const auto& child : children)
             if (SameName(child->name, childName))
                 return child.get();
         return nullptr;
     }
-    Node* AddChild(const std::string& childName) {
+    Node* AddChild(const std::string& childName)
+    {
         if (Node* existing = Child(childName))
             return existing;
         children.push_back(std::make_unique<Node>());
         children.back()->name = childName;
         return children.back().get();
     }
-    Value* Find(const std::string& valueName) {
+    Value* Find(const std::string& valueName)
+    {
         for (Value& value : values)
             if (SameName(value.name, valueName))
                 return &value;
@@ -68,7 +72,8 @@ struct Node {
 };
 
 // Backslash-separated key names; empty names (doubled or outer backslashes) are skipped.
-std::vector<std::string> SplitKeyPath(const char* subKey) {
+std::vector<std::string> SplitKeyPath(const char* subKey)
+{
     std::vector<std::string> names;
     if (subKey == nullptr)
         return names;
@@ -95,20 +100,26 @@ std::vector<std::string> SplitKeyPath(const char* subKey) {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-void AppendHex(std::string& out, unsigned value, int digits) {
+void AppendHex(std::string& out, unsigned value, int digits)
+{
     static const char kDigits[] = "0123456789abcdef";
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
         out += kDigits[(value >> shift) & 0xF];
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
-void AppendQuoted(std::string& out, const unsigned char* text, std::size_t length) {
+void AppendQuoted(std::string& out, const unsigned char* text, std::size_t length)
+{
     out += '"';
     for (std::size_t i = 0; i < length; ++i) {
         unsigned char c = text[i];
@@ -126,7 +137,8 @@ void AppendQuoted(std::string& out, const unsigned char* text, std::size_t lengt
 }
 
 // Parses a quoted text at `pos`; on success `pos` is past the closing quote.
-bool ParseQuoted(const std::string& line, std::size_t& pos, std::string& text) {
+bool ParseQuoted(const std::string& line, std::size_t& pos, std::string& text)
+{
     if (pos >= line.size() || line[pos] != '"')
         return false;
     text.clear();
@@ -157,7 +169,8 @@ bool ParseQuoted(const std::string& line, std::size_t& pos, std::string& text) {
     return false;
 }
 
-void AppendKeyName(std::string& out, const std::string& name) {
+void AppendKeyName(std::string& out, const std::string& name)
+{
     for (unsigned char c : name) {
         if (c == '%' || c == '[' || c == ']' || IsControl(c)) {
             out += '%';
@@ -168,7 +181,8 @@ void AppendKeyName(std::string& out, const std::string& name) {
     }
 }
 
-bool ParseKeyName(const std::string& escaped, std::string& name) {
+bool ParseKeyName(const std::string& escaped, std::string& name)
+{
     name.clear();
     for (std::size_t i = 0; i < escaped.size(); ++i) {
         if (escaped[i] != '%') {
@@ -186,7 +200,8 @@ bool ParseKeyName(const std::string& escaped, std::string& name) {
     return !name.empty();
 }
 
-void WriteValue(std::string& out, const Value& value) {
+void WriteValue(std::string& out, const Value& value)
+{
     if (value.name.empty())
         out += '@';
     else
@@ -213,7 +228,8 @@ void WriteValue(std::string& out, const Value& value) {
     out += '\n';
 }
 
-void WriteNode(std::string& out, const Node& node, std::string& path) {
+void WriteNode(std::string& out, const Node& node, std::string& path)
+{
     if (!node.values.empty() || node.children.empty()) {
         out += '[';
         out += path;
@@ -231,7 +247,8 @@ void WriteNode(std::string& out, const Node& node, std::string& path) {
     }
 }
 
-bool ParseValueLine(const std::string& line, Value& value) {
+bool ParseValueLine(const std::string& line, Value& value)
+{
     std::size_t pos = 0;
     if (line[0] == '@') {
         value.name.clear();
@@ -299,12 +316,13 @@ bool ParseValueLine(const std::string& line, Value& value) {
 class Store {
 public:
     // Brings the tree up to date with the file (when it moved or changed) and answers the root.
-    Node& Current() {
+    Node& Current()
+    {
         std::string path = SettingsFilePath();
         struct stat info {};
         bool exists = ::stat(path.c_str(), &info) == 0;
-        Stamp stamp{exists, exists ? info.st_ino : 0, exists ? info.st_size : 0,
-                    exists ? info.st_mtim.tv_sec : 0, exists ? info.st_mtim.tv_nsec : 0};
+        Stamp stamp{exists, exists ? info.st_ino : 0, exists ? info.st_size : 0, exists ? info.st_mtim.tv_sec : 0,
+                    exists ? info.st_mtim.tv_nsec : 0};
         if (path != path_ || !(stamp == stamp_)) {
             path_ = path;
             stamp_ = stamp;
@@ -313,7 +331,8 @@ public:
         return root_;
     }
 
-    Node* Find(const std::vector<std::string>& names) {
+    Node* Find(const std::vector<std::string>& names)
+    {
         Node* node = &Current();
         for (const std::string& name : names) {
             node = node->Child(name);
@@ -324,7 +343,8 @@ public:
     }
 
     // Walks the path, adding each missing key; *added tells whether any was added.
-    Node& Make(const std::vector<std::string>& names, bool* added = nullptr) {
+    Node& Make(const std::vector<std::string>& names, bool* added = nullptr)
+    {
         Node* node = &Current();
         for (const std::string& name : names) {
             Node* child = node->Child(name);
@@ -339,7 +359,8 @@ public:
     }
 
     // Writes the whole tree: a temporary file beside the settings file, then renamed over it.
-    bool Save() {
+    bool Save()
+    {
         std::string text = kFileHeader;
         text += '\n';
         std::string path;
@@ -385,7 +406,8 @@ private:
         bool operator==(const Stamp&) const = default;
     };
 
-    void Load() {
+    void Load()
+    {
         root_ = Node();
         std::FILE* file = std::fopen(path_.c_str(), "rb");
         if (file == nullptr)
@@ -442,12 +464,14 @@ private:
     Node root_;
 };
 
-Store& TheStore() {
+Store& TheStore()
+{
     static Store store;
     return store;
 }
 
-long OpenOrCreate(SettingsKey parent, const char* subKey, std::uint32_t access, SettingsKey* result, bool create) {
+long OpenOrCreate(SettingsKey parent, const char* subKey, std::uint32_t access, SettingsKey* result, bool create)
+{
     if (result == nullptr)
         return kSettingsInvalidParameter;
     *result = nullptr;
@@ -480,15 +504,18 @@ SettingsKey const kSettingsCurrentUser = &g_rootHandle;
 
 std::string SettingsFilePath() { return SettingsDirectory() + "/" + kFileName; }
 
-long SettingsOpenKey(SettingsKey parent, const char* subKey, std::uint32_t access, SettingsKey* result) {
+long SettingsOpenKey(SettingsKey parent, const char* subKey, std::uint32_t access, SettingsKey* result)
+{
     return OpenOrCreate(parent, subKey, access, result, false);
 }
 
-long SettingsCreateKey(SettingsKey parent, const char* subKey, std::uint32_t access, SettingsKey* result) {
+long SettingsCreateKey(SettingsKey parent, const char* subKey, std::uint32_t access, SettingsKey* result)
+{
     return OpenOrCreate(parent, subKey, access, result, true);
 }
 
-long SettingsCloseKey(SettingsKey key) {
+long SettingsCloseKey(SettingsKey key)
+{
     if (key == nullptr)
         return kSettingsInvalidHandle;
     if (key != kSettingsCurrentUser)
@@ -496,7 +523,8 @@ long SettingsCloseKey(SettingsKey key) {
     return kSettingsOk;
 }
 
-long SettingsQueryValue(SettingsKey key, const char* name, std::uint32_t* type, void* data, std::uint32_t* size) {
+long SettingsQueryValue(SettingsKey key, const char* name, std::uint32_t* type, void* data, std::uint32_t* size)
+{
     if (key == nullptr)
         return kSettingsInvalidHandle;
     if (key != kSettingsCurrentUser && (key->access & kSettingsAccessQuery) == 0)
@@ -521,7 +549,8 @@ long SettingsQueryValue(SettingsKey key, const char* name, std::uint32_t* type, 
     return kSettingsOk;
 }
 
-long SettingsSetValue(SettingsKey key, const char* name, std::uint32_t type, const void* data, std::uint32_t size) {
+long SettingsSetValue(SettingsKey key, const char* name, std::uint32_t type, const void* data, std::uint32_t size)
+{
     if (key == nullptr)
         return kSettingsInvalidHandle;
     if (key != kSettingsCurrentUser && (key->access & kSettingsAccessSet) == 0)

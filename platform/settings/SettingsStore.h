@@ -25,7 +25,7 @@ extern SettingsKey const kSettingsCurrentUser;
 constexpr std::uint32_t kSettingsTypeNone = 0;
 constexpr std::uint32_t kSettingsTypeString = 1; // bytes of the text and its terminating NUL
 constexpr std::uint32_t kSettingsTypeBinary = 3;
-constexpr std::uint32_t kSettingsTypeDword = 4;  // four bytes, little-endian
+constexpr std::uint32_t kSettingsTypeDword = 4; // four bytes, little-endian
 
 // Access rights asked for when a key is opened.
 constexpr std::uint32_t kSettingsAccessQuery = 0x0001;  // read values

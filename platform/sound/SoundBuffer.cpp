@@ -17,7 +17,8 @@ namespace plat::sound {
 namespace {
 constexpr std::uint32_t kOffsetStop = 0xffffffffu; // a notification that fires when the buffer stops
 
-ALenum AlFormat(const WaveFormat& f) {
+ALenum AlFormat(const WaveFormat& f)
+{
     if (f.channels == 1)
         return f.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
     return f.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
@@ -36,11 +37,13 @@ constexpr float kFar = 1.2815f;
 constexpr float kNear = 1.0934f;
 constexpr float kHardNear = 1.679f;
 constexpr float kHardBelow = 0.0316f; // -30 dB
-float PanSine(long pan) {
+float PanSine(long pan)
+{
     float q = GainOf(-std::labs(pan));
     return q > kHardBelow ? (1.0f - q) / (kFar + kNear * q) : 1.0f;
 }
-float PanGain(long pan) {
+float PanGain(long pan)
+{
     float sine = PanSine(pan);
     return sine < 1.0f ? 1.0f / (1.0f + kNear * sine) : 1.0f / kHardNear;
 }
@@ -50,7 +53,8 @@ struct Buffer::Samples {
     std::vector<unsigned char> bytes;
     ALuint alBuffer = 0;
     bool dirty = true; // written since the last upload
-    ~Samples() {
+    ~Samples()
+    {
         if (alBuffer)
             alDeleteBuffers(1, &alBuffer);
     }
@@ -61,12 +65,13 @@ struct Buffer::Segment {
     std::uint32_t end = 0;
     ALuint alBuffer = 0;
     bool queued = false;
-    bool fresh = false; // written since it was last played
+    bool fresh = false;         // written since it was last played
     std::vector<Event*> events; // fire when the cursor passes `end`
 };
 
 Buffer::Buffer(Device* device, const BufferDesc& desc, const WaveFormat& format)
-    : device_(device), desc_(desc), format_(format) {
+    : device_(device), desc_(desc), format_(format)
+{
     if (!IsPrimary()) {
         samples_ = std::make_shared<Samples>();
         samples_->bytes.assign(desc.bufferBytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
@@ -76,7 +81,8 @@ Buffer::Buffer(Device* device, const BufferDesc& desc, const WaveFormat& format)
     device_->Register(this);
 }
 
-Buffer::~Buffer() {
+Buffer::~Buffer()
+{
     ReleaseVoice();
     for (PositionNotify& n : notifications_)
         if (n.event && n.event->pump_ == this)
@@ -91,18 +97,21 @@ Buffer::~Buffer() {
 
 void Buffer::Release() { delete this; }
 
-bool Buffer::SharesSamplesWith(const Buffer* other) const {
+bool Buffer::SharesSamplesWith(const Buffer* other) const
+{
     return other && other != this && samples_ && samples_ == other->samples_;
 }
 
-void Buffer::SimulateLoss() {
+void Buffer::SimulateLoss()
+{
     if (IsPrimary())
         return;
     Stop();
     lost_ = true;
 }
 
-void Buffer::ForgetEvent(Event* event) {
+void Buffer::ForgetEvent(Event* event)
+{
     for (PositionNotify& n : notifications_)
         if (n.event == event)
             n.event = nullptr;
@@ -112,7 +121,8 @@ void Buffer::ForgetEvent(Event* event) {
 
 // ---- primary ------------------------------------------------------------------------------------
 
-Result Buffer::SetFormat(const WaveFormat& format) {
+Result Buffer::SetFormat(const WaveFormat& format)
+{
     if (!IsPrimary())
         return kInvalidCall;
     if (format.formatTag != 1 || format.channels == 0 || format.samplesPerSec == 0 || format.bitsPerSample == 0)
@@ -122,7 +132,8 @@ Result Buffer::SetFormat(const WaveFormat& format) {
     return kOk;
 }
 
-Result Buffer::QueryListener(Listener** out) {
+Result Buffer::QueryListener(Listener** out)
+{
     if (!out)
         return kInvalidParam;
     *out = listener_.get();
@@ -132,7 +143,8 @@ Result Buffer::QueryListener(Listener** out) {
 // ---- locking ------------------------------------------------------------------------------------
 
 Result Buffer::Lock(std::uint32_t offset, std::uint32_t bytes, void** first, std::uint32_t* firstBytes, void** second,
-                    std::uint32_t* secondBytes, std::uint32_t flags) {
+                    std::uint32_t* secondBytes, std::uint32_t flags)
+{
     if (IsPrimary())
         return kInvalidCall;
     if (lost_)
@@ -159,7 +171,8 @@ Result Buffer::Lock(std::uint32_t offset, std::uint32_t bytes, void** first, std
     return kOk;
 }
 
-Result Buffer::Unlock(void* first, std::uint32_t firstBytes, void* second, std::uint32_t secondBytes) {
+Result Buffer::Unlock(void* first, std::uint32_t firstBytes, void* second, std::uint32_t secondBytes)
+{
     if (IsPrimary())
         return kInvalidCall;
     unsigned char* data = samples_->bytes.data();
@@ -186,7 +199,8 @@ Result Buffer::Unlock(void* first, std::uint32_t firstBytes, void* second, std::
 
 // ---- playing ------------------------------------------------------------------------------------
 
-bool Buffer::AcquireVoice() {
+bool Buffer::AcquireVoice()
+{
     if (voice_)
         return true;
     voice_ = device_->TakeVoice(this, lastPriority_, lastPlayFlags_);
@@ -196,7 +210,8 @@ bool Buffer::AcquireVoice() {
     return true;
 }
 
-void Buffer::ReleaseVoice() {
+void Buffer::ReleaseVoice()
+{
     if (!voice_)
         return;
     device_->GiveVoice(voice_);
@@ -206,7 +221,8 @@ void Buffer::ReleaseVoice() {
     queuedCount_ = 0;
 }
 
-void Buffer::ApplyAll() {
+void Buffer::ApplyAll()
+{
     if (!voice_)
         return;
     ApplyGain();
@@ -229,7 +245,8 @@ void Buffer::ApplyAll() {
     }
 }
 
-void Buffer::ApplyGain() {
+void Buffer::ApplyGain()
+{
     if (!voice_)
         return;
     float gain = MutedByDistance() ? 0.0f : GainOf(volume_);
@@ -238,14 +255,16 @@ void Buffer::ApplyGain() {
     alSourcef(voice_, AL_GAIN, gain);
 }
 
-void Buffer::ApplyPitch() {
+void Buffer::ApplyPitch()
+{
     if (!voice_)
         return;
     float pitch = frequency_ == 0 ? 1.0f : static_cast<float>(frequency_) / static_cast<float>(format_.samplesPerSec);
     alSourcef(voice_, AL_PITCH, pitch);
 }
 
-void Buffer::Apply3D() {
+void Buffer::Apply3D()
+{
     if (!voice_ || !Is3D())
         return;
     alSourcef(voice_, AL_REFERENCE_DISTANCE, now3d_.minDistance);
@@ -257,7 +276,8 @@ void Buffer::Apply3D() {
     ApplyGain();
 }
 
-bool Buffer::MutedByDistance() const {
+bool Buffer::MutedByDistance() const
+{
     if (!Is3D() || !(desc_.flags & kCapsMute3DAtMaxDistance))
         return false;
     float listener[3] = {0, 0, 0};
@@ -269,7 +289,8 @@ bool Buffer::MutedByDistance() const {
     return dx * dx + dy * dy + dz * dz > now3d_.maxDistance * now3d_.maxDistance;
 }
 
-void Buffer::UploadStatic() {
+void Buffer::UploadStatic()
+{
     Samples& s = *samples_;
     if (!s.dirty && s.alBuffer)
         return;
@@ -284,7 +305,8 @@ void Buffer::UploadStatic() {
         s.dirty = false;
 }
 
-void Buffer::BuildSegments() {
+void Buffer::BuildSegments()
+{
     for (Segment& s : segments_)
         if (s.alBuffer)
             alDeleteBuffers(1, &s.alBuffer);
@@ -327,7 +349,8 @@ void Buffer::BuildSegments() {
     queuedCount_ = 0;
 }
 
-void Buffer::StartQueue(std::uint32_t position) {
+void Buffer::StartQueue(std::uint32_t position)
+{
     int count = static_cast<int>(segments_.size());
     int first = 0;
     while (first < count - 1 && position >= segments_[first].end)
@@ -338,8 +361,8 @@ void Buffer::StartQueue(std::uint32_t position) {
         Segment& s = segments_[(first + i) % count];
         if (i > 0 && !looping_ && (first + i) >= count)
             break; // a buffer played once ends at its end
-        alBufferData(s.alBuffer, AlFormat(format_), samples_->bytes.data() + s.start, static_cast<ALsizei>(s.end - s.start),
-                     static_cast<ALsizei>(format_.samplesPerSec));
+        alBufferData(s.alBuffer, AlFormat(format_), samples_->bytes.data() + s.start,
+                     static_cast<ALsizei>(s.end - s.start), static_cast<ALsizei>(format_.samplesPerSec));
         alSourceQueueBuffers(voice_, 1, &s.alBuffer);
         s.queued = true;
         s.fresh = false;
@@ -350,7 +373,8 @@ void Buffer::StartQueue(std::uint32_t position) {
         alSourcei(voice_, AL_BYTE_OFFSET, static_cast<ALint>(into));
 }
 
-void Buffer::FeedQueue(bool force) {
+void Buffer::FeedQueue(bool force)
+{
     if (!voice_ || !looping_)
         return;
     int count = static_cast<int>(segments_.size());
@@ -358,8 +382,8 @@ void Buffer::FeedQueue(bool force) {
         Segment& s = segments_[(queueHead_ + queuedCount_) % count];
         if (!force && !s.fresh)
             break;
-        alBufferData(s.alBuffer, AlFormat(format_), samples_->bytes.data() + s.start, static_cast<ALsizei>(s.end - s.start),
-                     static_cast<ALsizei>(format_.samplesPerSec));
+        alBufferData(s.alBuffer, AlFormat(format_), samples_->bytes.data() + s.start,
+                     static_cast<ALsizei>(s.end - s.start), static_cast<ALsizei>(format_.samplesPerSec));
         alSourceQueueBuffers(voice_, 1, &s.alBuffer);
         s.queued = true;
         s.fresh = false;
@@ -367,7 +391,8 @@ void Buffer::FeedQueue(bool force) {
     }
 }
 
-void Buffer::Poll() {
+void Buffer::Poll()
+{
     if (!voice_)
         return;
     ALint state = 0;
@@ -410,7 +435,8 @@ void Buffer::Poll() {
     }
 }
 
-std::uint32_t Buffer::CurrentPosition() {
+std::uint32_t Buffer::CurrentPosition()
+{
     if (!voice_)
         return position_;
     ALint offset = 0;
@@ -423,7 +449,8 @@ std::uint32_t Buffer::CurrentPosition() {
     return std::min(static_cast<std::uint32_t>(std::max(offset, 0)), desc_.bufferBytes);
 }
 
-Result Buffer::Play(std::uint32_t, std::uint32_t priority, std::uint32_t flags) {
+Result Buffer::Play(std::uint32_t, std::uint32_t priority, std::uint32_t flags)
+{
     if (IsPrimary())
         return kOk;
     if (lost_)
@@ -457,7 +484,8 @@ Result Buffer::Play(std::uint32_t, std::uint32_t priority, std::uint32_t flags) 
     return kOk;
 }
 
-Result Buffer::Stop() {
+Result Buffer::Stop()
+{
     if (IsPrimary())
         return kOk;
     Poll();
@@ -474,12 +502,14 @@ Result Buffer::Stop() {
     return kOk;
 }
 
-Result Buffer::Restore() {
+Result Buffer::Restore()
+{
     lost_ = false;
     return kOk;
 }
 
-Result Buffer::GetStatus(std::uint32_t* status) {
+Result Buffer::GetStatus(std::uint32_t* status)
+{
     if (!status)
         return kInvalidParam;
     Poll();
@@ -491,7 +521,8 @@ Result Buffer::GetStatus(std::uint32_t* status) {
     return kOk;
 }
 
-Result Buffer::GetCurrentPosition(std::uint32_t* play, std::uint32_t* write) {
+Result Buffer::GetCurrentPosition(std::uint32_t* play, std::uint32_t* write)
+{
     if (IsPrimary())
         return kInvalidCall;
     Poll();
@@ -503,7 +534,8 @@ Result Buffer::GetCurrentPosition(std::uint32_t* play, std::uint32_t* write) {
     return kOk;
 }
 
-Result Buffer::SetCurrentPosition(std::uint32_t position) {
+Result Buffer::SetCurrentPosition(std::uint32_t position)
+{
     if (IsPrimary())
         return kInvalidCall;
     if (position >= desc_.bufferBytes)
@@ -531,8 +563,8 @@ Result Buffer::SetCurrentPosition(std::uint32_t position) {
 namespace {
 
 // Reads a setting that a buffer has only when `controlled` (it was created with the control).
-template <class T>
-Result GetControlled(T* out, bool controlled, T value) {
+template <class T> Result GetControlled(T* out, bool controlled, T value)
+{
     if (!out)
         return kInvalidParam;
     if (!controlled)
@@ -542,8 +574,8 @@ Result GetControlled(T* out, bool controlled, T value) {
 }
 
 // Hands out a buffer's part, made by `make` on the first asking, when the buffer `supported` it.
-template <class Part, class Make>
-Result QueryPart(Part** out, bool supported, std::unique_ptr<Part>& part, Make make) {
+template <class Part, class Make> Result QueryPart(Part** out, bool supported, std::unique_ptr<Part>& part, Make make)
+{
     if (!out)
         return kInvalidParam;
     *out = nullptr;
@@ -557,7 +589,8 @@ Result QueryPart(Part** out, bool supported, std::unique_ptr<Part>& part, Make m
 
 } // namespace
 
-Result Buffer::SetVolume(long hundredthsDb) {
+Result Buffer::SetVolume(long hundredthsDb)
+{
     if (!(desc_.flags & kCapsCtrlVolume))
         return kInvalidCall;
     if (hundredthsDb < kVolumeMin || hundredthsDb > kVolumeMax)
@@ -572,11 +605,13 @@ Result Buffer::SetVolume(long hundredthsDb) {
     return kOk;
 }
 
-Result Buffer::GetVolume(long* hundredthsDb) {
+Result Buffer::GetVolume(long* hundredthsDb)
+{
     return GetControlled(hundredthsDb, (desc_.flags & kCapsCtrlVolume) != 0, volume_);
 }
 
-Result Buffer::SetPan(long pan) {
+Result Buffer::SetPan(long pan)
+{
     if (!(desc_.flags & kCapsCtrlPan) || IsPrimary())
         return kInvalidCall;
     if (pan < kPanLeft || pan > kPanRight)
@@ -587,11 +622,10 @@ Result Buffer::SetPan(long pan) {
     return kOk;
 }
 
-Result Buffer::GetPan(long* pan) {
-    return GetControlled(pan, (desc_.flags & kCapsCtrlPan) != 0, pan_);
-}
+Result Buffer::GetPan(long* pan) { return GetControlled(pan, (desc_.flags & kCapsCtrlPan) != 0, pan_); }
 
-Result Buffer::SetFrequency(std::uint32_t samplesPerSecond) {
+Result Buffer::SetFrequency(std::uint32_t samplesPerSecond)
+{
     if (!(desc_.flags & kCapsCtrlFrequency) || IsPrimary())
         return kInvalidCall;
     if (samplesPerSecond != kFrequencyOriginal &&
@@ -602,20 +636,24 @@ Result Buffer::SetFrequency(std::uint32_t samplesPerSecond) {
     return kOk;
 }
 
-Result Buffer::GetFrequency(std::uint32_t* samplesPerSecond) {
+Result Buffer::GetFrequency(std::uint32_t* samplesPerSecond)
+{
     return GetControlled(samplesPerSecond, (desc_.flags & kCapsCtrlFrequency) != 0,
                          frequency_ == 0 ? format_.samplesPerSec : frequency_);
 }
 
-Result Buffer::Query3D(Buffer3D** out) {
+Result Buffer::Query3D(Buffer3D** out)
+{
     return QueryPart(out, !IsPrimary() && Is3D(), part3d_, [this] { return new Buffer3D(this); });
 }
 
-Result Buffer::QueryNotify(Notify** out) {
+Result Buffer::QueryNotify(Notify** out)
+{
     return QueryPart(out, IsQueued(), notify_, [this] { return new Notify(this); });
 }
 
-Result Buffer::QueryPropertySet(PropertySet** out) {
+Result Buffer::QueryPropertySet(PropertySet** out)
+{
     return QueryPart(out, !IsPrimary() && Is3D() && device_->HasReverb(), properties_,
                      [this] { return new PropertySet(this); });
 }
@@ -628,7 +666,8 @@ namespace {
 bool Finite3(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 } // namespace
 
-Result Buffer3D::SetMinDistance(float distance, std::uint32_t apply) {
+Result Buffer3D::SetMinDistance(float distance, std::uint32_t apply)
+{
     if (!(distance > 0.0f) || !std::isfinite(distance))
         return kInvalidParam;
     buffer_->pending3d_.minDistance = distance;
@@ -637,7 +676,8 @@ Result Buffer3D::SetMinDistance(float distance, std::uint32_t apply) {
     return buffer_->Settle3D(apply);
 }
 
-Result Buffer3D::SetMaxDistance(float distance, std::uint32_t apply) {
+Result Buffer3D::SetMaxDistance(float distance, std::uint32_t apply)
+{
     if (!(distance > 0.0f) || !std::isfinite(distance))
         return kInvalidParam;
     buffer_->pending3d_.maxDistance = distance;
@@ -646,7 +686,8 @@ Result Buffer3D::SetMaxDistance(float distance, std::uint32_t apply) {
     return buffer_->Settle3D(apply);
 }
 
-Result Buffer3D::SetPosition(float x, float y, float z, std::uint32_t apply) {
+Result Buffer3D::SetPosition(float x, float y, float z, std::uint32_t apply)
+{
     if (!Finite3(x, y, z))
         return kInvalidParam;
     float v[3] = {x, y, z};
@@ -656,7 +697,8 @@ Result Buffer3D::SetPosition(float x, float y, float z, std::uint32_t apply) {
     return buffer_->Settle3D(apply);
 }
 
-Result Buffer3D::SetVelocity(float x, float y, float z, std::uint32_t apply) {
+Result Buffer3D::SetVelocity(float x, float y, float z, std::uint32_t apply)
+{
     if (!Finite3(x, y, z))
         return kInvalidParam;
     float v[3] = {x, y, z};
@@ -666,7 +708,8 @@ Result Buffer3D::SetVelocity(float x, float y, float z, std::uint32_t apply) {
     return buffer_->Settle3D(apply);
 }
 
-Result Buffer::Settle3D(std::uint32_t apply) {
+Result Buffer::Settle3D(std::uint32_t apply)
+{
     if (apply == kApplyImmediate)
         Apply3D();
     else
@@ -681,7 +724,8 @@ void Buffer3D::GetVelocity(float out[3]) const { std::memcpy(out, buffer_->now3d
 
 // ---- notifications ------------------------------------------------------------------------------
 
-Result Notify::SetNotificationPositions(std::uint32_t count, const PositionNotify* positions) {
+Result Notify::SetNotificationPositions(std::uint32_t count, const PositionNotify* positions)
+{
     Buffer& b = *buffer_;
     if (b.playing_)
         return kInvalidCall;

@@ -27,19 +27,16 @@ struct EnvironmentPreset {
     float damping;
 };
 constexpr EnvironmentPreset kEnvironmentPresets[kEnvironmentCount] = {
-    {0.5f, 1.493f, 0.5f},   {0.25f, 0.1f, 0.0f},    {0.417f, 0.4f, 0.666f},  {0.653f, 1.499f, 0.166f},
-    {0.208f, 0.478f, 0.0f}, {0.5f, 2.309f, 0.888f}, {0.403f, 4.279f, 0.5f},  {0.5f, 3.961f, 0.5f},
-    {0.5f, 2.886f, 1.304f}, {0.361f, 7.284f, 0.332f}, {0.5f, 10.0f, 0.3f},   {0.153f, 0.259f, 2.0f},
-    {0.361f, 1.493f, 0.0f}, {0.444f, 2.697f, 0.638f}, {0.25f, 1.752f, 0.776f}, {0.111f, 3.145f, 0.472f},
-    {0.111f, 2.767f, 0.224f}, {0.194f, 7.841f, 0.472f}, {1.0f, 1.499f, 0.5f}, {0.097f, 2.767f, 0.224f},
-    {0.208f, 1.652f, 1.5f}, {0.652f, 2.886f, 0.25f}, {1.0f, 1.499f, 0.0f},   {0.875f, 8.392f, 1.388f},
+    {0.5f, 1.493f, 0.5f},      {0.25f, 0.1f, 0.0f},      {0.417f, 0.4f, 0.666f},  {0.653f, 1.499f, 0.166f},
+    {0.208f, 0.478f, 0.0f},    {0.5f, 2.309f, 0.888f},   {0.403f, 4.279f, 0.5f},  {0.5f, 3.961f, 0.5f},
+    {0.5f, 2.886f, 1.304f},    {0.361f, 7.284f, 0.332f}, {0.5f, 10.0f, 0.3f},     {0.153f, 0.259f, 2.0f},
+    {0.361f, 1.493f, 0.0f},    {0.444f, 2.697f, 0.638f}, {0.25f, 1.752f, 0.776f}, {0.111f, 3.145f, 0.472f},
+    {0.111f, 2.767f, 0.224f},  {0.194f, 7.841f, 0.472f}, {1.0f, 1.499f, 0.5f},    {0.097f, 2.767f, 0.224f},
+    {0.208f, 1.652f, 1.5f},    {0.652f, 2.886f, 0.25f},  {1.0f, 1.499f, 0.0f},    {0.875f, 8.392f, 1.388f},
     {0.139f, 17.234f, 0.666f}, {0.486f, 7.563f, 0.806f},
 };
 
-template <class T>
-void LoadProc(T& out, const char* name) {
-    out = reinterpret_cast<T>(alGetProcAddress(name));
-}
+template <class T> void LoadProc(T& out, const char* name) { out = reinterpret_cast<T>(alGetProcAddress(name)); }
 
 } // namespace
 
@@ -50,22 +47,32 @@ Backend SelectedBackend() { return g_backend; }
 
 Device::Device() : impl_(std::make_unique<Impl>()) {}
 
-Device* Device::Create() {
+Device* Device::Create()
+{
     if (g_backend == Backend::None)
         return nullptr;
     std::unique_ptr<Device> device(new Device());
     Impl& im = *device->impl_;
     if (g_backend == Backend::Loopback) {
-        auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        auto open =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         if (!open)
             return nullptr;
         im.device = open(nullptr);
         if (!im.device)
             return nullptr;
         im.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(im.device, "alcRenderSamplesSOFT"));
-        ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                               ALC_FREQUENCY, 44100, ALC_HRTF_SOFT, ALC_FALSE, ALC_MAX_AUXILIARY_SENDS, 1, 0};
+        ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                               ALC_STEREO_SOFT,
+                               ALC_FORMAT_TYPE_SOFT,
+                               ALC_FLOAT_SOFT,
+                               ALC_FREQUENCY,
+                               44100,
+                               ALC_HRTF_SOFT,
+                               ALC_FALSE,
+                               ALC_MAX_AUXILIARY_SENDS,
+                               1,
+                               0};
         im.context = alcCreateContext(im.device, attributes);
         device->loopback_ = true;
     } else {
@@ -105,7 +112,8 @@ Device* Device::Create() {
     return device.release();
 }
 
-Device::Impl::~Impl() {
+Device::Impl::~Impl()
+{
     for (ALuint voice : freeVoices)
         alDeleteSources(1, &voice);
     if (efx) {
@@ -122,25 +130,30 @@ Device::Impl::~Impl() {
         alcCloseDevice(device);
 }
 
-Device::~Device() {
+Device::~Device()
+{
     // Buffers left behind are released with the device (their voices and sample memory).
     while (!buffers_.empty())
         delete buffers_.back();
     impl_.reset();
 }
 
-Result Device::SetCooperativeLevel(void*, std::uint32_t level) {
+Result Device::SetCooperativeLevel(void*, std::uint32_t level)
+{
     return level >= kCoopNormal && level <= 4 ? kOk : kInvalidParam;
 }
 
 namespace {
-bool SupportedFormat(const WaveFormat& f) {
-    return f.formatTag == 1 && (f.channels == 1 || f.channels == 2) && (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
-           f.samplesPerSec >= 100 && f.samplesPerSec <= 200000 && f.blockAlign == f.channels * f.bitsPerSample / 8;
+bool SupportedFormat(const WaveFormat& f)
+{
+    return f.formatTag == 1 && (f.channels == 1 || f.channels == 2) &&
+           (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.samplesPerSec >= 100 && f.samplesPerSec <= 200000 &&
+           f.blockAlign == f.channels * f.bitsPerSample / 8;
 }
 } // namespace
 
-Result Device::CreateSoundBuffer(const BufferDesc& desc, const WaveFormat* format, Buffer** out) {
+Result Device::CreateSoundBuffer(const BufferDesc& desc, const WaveFormat* format, Buffer** out)
+{
     if (!out)
         return kInvalidParam;
     *out = nullptr;
@@ -170,7 +183,8 @@ Result Device::CreateSoundBuffer(const BufferDesc& desc, const WaveFormat* forma
     return kOk;
 }
 
-Result Device::DuplicateSoundBuffer(Buffer* original, Buffer** out) {
+Result Device::DuplicateSoundBuffer(Buffer* original, Buffer** out)
+{
     if (!original || !out)
         return kInvalidParam;
     *out = nullptr;
@@ -184,7 +198,8 @@ Result Device::DuplicateSoundBuffer(Buffer* original, Buffer** out) {
 
 Result Device::Compact() { return kOk; }
 
-bool Device::RenderLoopback(float* out, int frames) {
+bool Device::RenderLoopback(float* out, int frames)
+{
     if (!loopback_ || !impl_->render || frames < 0)
         return false;
     impl_->render(impl_->device, out, frames);
@@ -195,7 +210,8 @@ int Device::GetVoicesInUse() const { return impl_->voicesMade - static_cast<int>
 
 bool Device::HasReverb() const { return impl_->efx; }
 
-bool Device::GetReverbParameters(float* gain, float* decayTime, float* hfRatio) const {
+bool Device::GetReverbParameters(float* gain, float* decayTime, float* hfRatio) const
+{
     if (gain)
         *gain = impl_->reverbGain;
     if (decayTime)
@@ -207,7 +223,8 @@ bool Device::GetReverbParameters(float* gain, float* decayTime, float* hfRatio) 
 
 void Device::Register(Buffer* buffer) { buffers_.push_back(buffer); }
 
-void Device::Unregister(Buffer* buffer) {
+void Device::Unregister(Buffer* buffer)
+{
     auto it = std::find(buffers_.begin(), buffers_.end(), buffer);
     if (it != buffers_.end())
         buffers_.erase(it);
@@ -215,7 +232,8 @@ void Device::Unregister(Buffer* buffer) {
         listener_ = nullptr;
 }
 
-unsigned Device::TakeVoice(Buffer* forBuffer, std::uint32_t priority, std::uint32_t playFlags) {
+unsigned Device::TakeVoice(Buffer* forBuffer, std::uint32_t priority, std::uint32_t playFlags)
+{
     Impl& im = *impl_;
     if (im.freeVoices.empty() && im.voicesMade >= voiceLimit_) {
         // Voices of sounds that have ended go back first.
@@ -270,7 +288,8 @@ unsigned Device::TakeVoice(Buffer* forBuffer, std::uint32_t priority, std::uint3
     return voice;
 }
 
-void Device::GiveVoice(unsigned voice) {
+void Device::GiveVoice(unsigned voice)
+{
     if (!voice)
         return;
     ALuint v = voice;
@@ -281,7 +300,8 @@ void Device::GiveVoice(unsigned voice) {
     impl_->freeVoices.push_back(v);
 }
 
-void Device::CommitBuffers() {
+void Device::CommitBuffers()
+{
     for (Buffer* b : buffers_) {
         if (b->pending3dSet_) {
             b->now3d_ = b->pending3d_; // the pending values always hold every setting made so far
@@ -292,7 +312,8 @@ void Device::CommitBuffers() {
     }
 }
 
-void Device::EnableReverb(bool on) {
+void Device::EnableReverb(bool on)
+{
     Impl& im = *impl_;
     if (!im.efx)
         return;
@@ -307,7 +328,8 @@ void Device::EnableReverb(bool on) {
 // The environment's volume, decay time and damping drive the reverb effect: volume is the reverb's
 // gain (0..1), decay time its decay time (0.1..20 s), damping its high-frequency decay ratio (the
 // effect's range 0.1..2; 0 means no damping of the highs beyond the effect's least ratio).
-void Device::SetReverb(int environment, float volume, float decay, float damping) {
+void Device::SetReverb(int environment, float volume, float decay, float damping)
+{
     Impl& im = *impl_;
     if (!im.efx)
         return;
@@ -329,8 +351,8 @@ void Device::SetReverb(int environment, float volume, float decay, float damping
 
 // A setting always goes to the pending state; an immediate one also to the committed state, which
 // then reaches the listener at once.
-template <class Set>
-Result Listener::Settle(std::uint32_t apply, Set set) {
+template <class Set> Result Listener::Settle(std::uint32_t apply, Set set)
+{
     set(pending_);
     if (apply == kApplyImmediate) {
         set(now_);
@@ -339,29 +361,34 @@ Result Listener::Settle(std::uint32_t apply, Set set) {
     return kOk;
 }
 
-Result Listener::SetDopplerFactor(float factor, std::uint32_t apply) {
+Result Listener::SetDopplerFactor(float factor, std::uint32_t apply)
+{
     if (!(factor >= 0.0f && factor <= 10.0f))
         return kInvalidParam;
     return Settle(apply, [&](State& s) { s.doppler = factor; });
 }
 
-Result Listener::SetRolloffFactor(float factor, std::uint32_t apply) {
+Result Listener::SetRolloffFactor(float factor, std::uint32_t apply)
+{
     if (!(factor >= 0.0f && factor <= 10.0f))
         return kInvalidParam;
     return Settle(apply, [&](State& s) { s.rolloff = factor; });
 }
 
-Result Listener::SetPosition(float x, float y, float z, std::uint32_t apply) {
+Result Listener::SetPosition(float x, float y, float z, std::uint32_t apply)
+{
     const float v[3] = {x, y, z};
     return Settle(apply, [&](State& s) { std::memcpy(s.position, v, sizeof v); });
 }
 
-Result Listener::SetVelocity(float x, float y, float z, std::uint32_t apply) {
+Result Listener::SetVelocity(float x, float y, float z, std::uint32_t apply)
+{
     const float v[3] = {x, y, z};
     return Settle(apply, [&](State& s) { std::memcpy(s.velocity, v, sizeof v); });
 }
 
-Result Listener::SetOrientation(float fx, float fy, float fz, float tx, float ty, float tz, std::uint32_t apply) {
+Result Listener::SetOrientation(float fx, float fy, float fz, float tx, float ty, float tz, std::uint32_t apply)
+{
     const float front[3] = {fx, fy, fz};
     const float top[3] = {tx, ty, tz};
     return Settle(apply, [&](State& s) {
@@ -370,7 +397,8 @@ Result Listener::SetOrientation(float fx, float fy, float fz, float tx, float ty
     });
 }
 
-Result Listener::CommitDeferredSettings() {
+Result Listener::CommitDeferredSettings()
+{
     now_ = pending_;
     Apply();
     device_->CommitBuffers();
@@ -379,12 +407,14 @@ Result Listener::CommitDeferredSettings() {
 
 void Listener::GetPosition(float out[3]) const { std::memcpy(out, now_.position, sizeof now_.position); }
 void Listener::GetVelocity(float out[3]) const { std::memcpy(out, now_.velocity, sizeof now_.velocity); }
-void Listener::GetOrientation(float front[3], float top[3]) const {
+void Listener::GetOrientation(float front[3], float top[3]) const
+{
     std::memcpy(front, now_.front, sizeof now_.front);
     std::memcpy(top, now_.top, sizeof now_.top);
 }
 
-void Listener::Apply() {
+void Listener::Apply()
+{
     // z is negated: the caller's frame is left-handed, OpenAL's right-handed.
     alListener3f(AL_POSITION, now_.position[0], now_.position[1], -now_.position[2]);
     alListener3f(AL_VELOCITY, now_.velocity[0], now_.velocity[1], -now_.velocity[2]);
@@ -399,7 +429,8 @@ void Listener::Apply() {
 
 // ---- property set -------------------------------------------------------------------------------
 
-Result PropertySet::QuerySupport(const Guid& set, std::uint32_t property, std::uint32_t* support) {
+Result PropertySet::QuerySupport(const Guid& set, std::uint32_t property, std::uint32_t* support)
+{
     if (!support)
         return kInvalidParam;
     *support = 0;
@@ -409,7 +440,8 @@ Result PropertySet::QuerySupport(const Guid& set, std::uint32_t property, std::u
     return kOk;
 }
 
-Result PropertySet::Set(const Guid& set, std::uint32_t property, const void* data, std::uint32_t size) {
+Result PropertySet::Set(const Guid& set, std::uint32_t property, const void* data, std::uint32_t size)
+{
     if (!(set == kReverbPropertySet) || !data)
         return kUnsupported;
     Device::Impl& im = *buffer_->device_->impl_;
@@ -454,14 +486,14 @@ Result PropertySet::Set(const Guid& set, std::uint32_t property, const void* dat
         (property == kReverbVolume ? volume : property == kReverbDecayTime ? decay : damping) = v;
         break;
     }
-    default:
-        return kUnsupported;
+    default: return kUnsupported;
     }
     buffer_->device_->SetReverb(environment, volume, decay, damping);
     return kOk;
 }
 
-Result PropertySet::Get(const Guid& set, std::uint32_t property, void* data, std::uint32_t size) {
+Result PropertySet::Get(const Guid& set, std::uint32_t property, void* data, std::uint32_t size)
+{
     if (!(set == kReverbPropertySet) || !data || size < 4)
         return kUnsupported;
     Device::Impl& im = *buffer_->device_->impl_;
@@ -471,21 +503,15 @@ Result PropertySet::Get(const Guid& set, std::uint32_t property, void* data, std
         std::memcpy(data, &e, 4);
         return kOk;
     }
-    case kReverbVolume:
-        std::memcpy(data, &im.reverbVolume, 4);
-        return kOk;
-    case kReverbDecayTime:
-        std::memcpy(data, &im.reverbDecayTime, 4);
-        return kOk;
-    case kReverbDamping:
-        std::memcpy(data, &im.reverbDamping, 4);
-        return kOk;
-    default:
-        return kUnsupported;
+    case kReverbVolume: std::memcpy(data, &im.reverbVolume, 4); return kOk;
+    case kReverbDecayTime: std::memcpy(data, &im.reverbDecayTime, 4); return kOk;
+    case kReverbDamping: std::memcpy(data, &im.reverbDamping, 4); return kOk;
+    default: return kUnsupported;
     }
 }
 
-void PropertySet::Release() {
+void PropertySet::Release()
+{
     if (buffer_->properties_.get() != this)
         return;
     buffer_->device_->EnableReverb(false);

@@ -60,8 +60,7 @@ private:
         float top[3] = {0, 1, 0};
     };
     explicit Listener(Device* device) : device_(device) {}
-    template <class Set>
-    Result Settle(std::uint32_t apply, Set set);
+    template <class Set> Result Settle(std::uint32_t apply, Set set);
     void Apply();
     Device* device_;
     State now_;
@@ -196,9 +195,9 @@ private:
     BufferDesc desc_;
     WaveFormat format_{};
     std::shared_ptr<Samples> samples_;
-    unsigned voice_ = 0;      // the OpenAL source while playing, 0 otherwise
+    unsigned voice_ = 0; // the OpenAL source while playing, 0 otherwise
     bool looping_ = false;
-    bool playing_ = false;    // as far as the caller knows
+    bool playing_ = false; // as far as the caller knows
     bool lost_ = false;
     std::uint32_t position_ = 0; // the play position while no voice plays
     std::uint32_t lastPriority_ = 0;
@@ -223,7 +222,7 @@ private:
     // Notifications and the queue of a streaming buffer.
     std::vector<PositionNotify> notifications_;
     std::vector<Segment> segments_;
-    int queueHead_ = 0;  // the segment playing now
+    int queueHead_ = 0; // the segment playing now
     int queuedCount_ = 0;
 };
 

@@ -6,7 +6,8 @@ namespace plat::sound {
 
 Event::~Event() = default;
 
-std::uint32_t Event::Wait(std::uint32_t /*timeoutMs*/) {
+std::uint32_t Event::Wait(std::uint32_t /*timeoutMs*/)
+{
     if (pump_)
         pump_->Poll();
     if (!signalled_)
@@ -17,7 +18,8 @@ std::uint32_t Event::Wait(std::uint32_t /*timeoutMs*/) {
 
 Event* CreateEvent() { return new Event(); }
 
-void CloseEvent(Event* event) {
+void CloseEvent(Event* event)
+{
     if (!event)
         return;
     if (event->pump_)
@@ -25,7 +27,8 @@ void CloseEvent(Event* event) {
     delete event;
 }
 
-std::uint32_t WaitForEvent(Event* event, std::uint32_t timeoutMs) {
+std::uint32_t WaitForEvent(Event* event, std::uint32_t timeoutMs)
+{
     return event ? event->Wait(timeoutMs) : kWaitTimeout;
 }
 

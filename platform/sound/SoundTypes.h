@@ -39,7 +39,8 @@ struct Guid {
     std::uint16_t b, c;
     std::uint8_t d[8];
 };
-inline bool operator==(const Guid& x, const Guid& y) {
+inline bool operator==(const Guid& x, const Guid& y)
+{
     if (x.a != y.a || x.b != y.b || x.c != y.c)
         return false;
     for (int i = 0; i < 8; ++i)
@@ -57,7 +58,8 @@ struct BufferDesc {
     std::uint32_t reserved = 0;
     Guid algorithm{};
 };
-inline bool operator==(const BufferDesc& x, const BufferDesc& y) {
+inline bool operator==(const BufferDesc& x, const BufferDesc& y)
+{
     return x.size == y.size && x.flags == y.flags && x.bufferBytes == y.bufferBytes && x.reserved == y.reserved &&
            x.algorithm == y.algorithm;
 }

@@ -19,7 +19,8 @@ struct GameWindow {
 
 std::string g_lastError;
 
-bool EnsureVideo() {
+bool EnsureVideo()
+{
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -29,7 +30,8 @@ bool EnsureVideo() {
     return true;
 }
 
-void AskFormat(const PixelFormat& asked) {
+void AskFormat(const PixelFormat& asked)
+{
     // A legacy compatibility context: OpenGL 1.1 drawing in immediate mode.
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
@@ -43,7 +45,8 @@ void AskFormat(const PixelFormat& asked) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
-PixelFormat ReadFormat() {
+PixelFormat ReadFormat()
+{
     PixelFormat got;
     int r = 0, g = 0, b = 0, a = 0, depth = 0, stencil = 0, doubleBuffer = 0;
     SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r);
@@ -64,7 +67,8 @@ PixelFormat ReadFormat() {
 class SdlContext final : public GlContext {
 public:
     SdlContext(GameWindow* window, SDL_GLContext context) : window_(window), context_(context) {}
-    ~SdlContext() override {
+    ~SdlContext() override
+    {
         SDL_GL_MakeCurrent(window_->sdl, nullptr);
         SDL_GL_DeleteContext(context_);
     }
@@ -81,7 +85,8 @@ private:
 
 class SdlVideo final : public VideoSystem {
 public:
-    bool GetDesktopSize(int& width, int& height) override {
+    bool GetDesktopSize(int& width, int& height) override
+    {
         SDL_DisplayMode mode;
         if (!EnsureVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
             g_lastError = SDL_GetError();
@@ -92,7 +97,8 @@ public:
         return true;
     }
 
-    bool GetClientSize(WindowHandle handle, int& width, int& height) override {
+    bool GetClientSize(WindowHandle handle, int& width, int& height) override
+    {
         auto* window = static_cast<GameWindow*>(handle);
         if (window == nullptr)
             return false;
@@ -105,7 +111,8 @@ public:
         return true;
     }
 
-    std::vector<DisplayMode> ListDisplayModes() override {
+    std::vector<DisplayMode> ListDisplayModes() override
+    {
         std::vector<DisplayMode> modes;
         if (!EnsureVideo())
             return modes;
@@ -113,13 +120,13 @@ public:
         for (int i = 0; i < count; ++i) {
             SDL_DisplayMode mode;
             if (SDL_GetDisplayMode(0, i, &mode) == 0)
-                modes.push_back({mode.w, mode.h, mode.refresh_rate,
-                                 static_cast<int>(SDL_BITSPERPIXEL(mode.format))});
+                modes.push_back({mode.w, mode.h, mode.refresh_rate, static_cast<int>(SDL_BITSPERPIXEL(mode.format))});
         }
         return modes;
     }
 
-    bool SetDisplayMode(WindowHandle handle, const DisplayMode& wanted) override {
+    bool SetDisplayMode(WindowHandle handle, const DisplayMode& wanted) override
+    {
         auto* window = static_cast<GameWindow*>(handle);
         if (window == nullptr || !EnsureVideo())
             return false;
@@ -150,7 +157,8 @@ public:
         return true;
     }
 
-    void RestoreDisplayMode(WindowHandle handle) override {
+    void RestoreDisplayMode(WindowHandle handle) override
+    {
         auto* window = static_cast<GameWindow*>(handle);
         hasPendingMode_ = false;
         if (window != nullptr && window->sdl != nullptr)
@@ -159,7 +167,8 @@ public:
             window->fullscreen = false;
     }
 
-    std::unique_ptr<GlContext> CreateContext(WindowHandle handle, const PixelFormat& asked) override {
+    std::unique_ptr<GlContext> CreateContext(WindowHandle handle, const PixelFormat& asked) override
+    {
         auto* window = static_cast<GameWindow*>(handle);
         if (window == nullptr || !EnsureVideo())
             return nullptr;
@@ -193,7 +202,8 @@ public:
 
     void* GetProcAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
 
-    bool HasSwapControl() override {
+    bool HasSwapControl() override
+    {
         // The interval can be set where the driver accepts it; the current value tells.
         if (SDL_GL_GetCurrentContext() == nullptr)
             return false;
@@ -209,12 +219,14 @@ private:
 
 } // namespace
 
-VideoSystem& SdlVideoSystem() {
+VideoSystem& SdlVideoSystem()
+{
     static SdlVideo video;
     return video;
 }
 
-WindowHandle CreateGameWindow(const char* title, int width, int height, bool fullscreen) {
+WindowHandle CreateGameWindow(const char* title, int width, int height, bool fullscreen)
+{
     if (!EnsureVideo())
         return nullptr;
     auto* window = new GameWindow;
@@ -225,7 +237,8 @@ WindowHandle CreateGameWindow(const char* title, int width, int height, bool ful
     return window;
 }
 
-void DestroyGameWindow(WindowHandle handle) {
+void DestroyGameWindow(WindowHandle handle)
+{
     auto* window = static_cast<GameWindow*>(handle);
     if (window == nullptr)
         return;
@@ -234,7 +247,8 @@ void DestroyGameWindow(WindowHandle handle) {
     delete window;
 }
 
-void* NativeWindow(WindowHandle handle) {
+void* NativeWindow(WindowHandle handle)
+{
     auto* window = static_cast<GameWindow*>(handle);
     return window ? window->sdl : nullptr;
 }

@@ -15,7 +15,7 @@
 namespace plat {
 
 struct PixelFormat {
-    int colorBits = 0;   // 0: the system chooses
+    int colorBits = 0; // 0: the system chooses
     int depthBits = 0;
     int stencilBits = 0;
     bool doubleBuffered = true;

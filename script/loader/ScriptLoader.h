@@ -68,8 +68,8 @@ private:
     std::unique_ptr<CMemoryFile> ownedFile_; // the file this reader loaded itself, if any
     const CMemoryFile* file_ = nullptr;      // the source: ownedFile_ or the caller's file
     const unsigned char* data_ = nullptr;
-    const unsigned char* cursor_ = nullptr; // next unread byte
-    const unsigned char* end_ = nullptr;    // data_ + size
+    const unsigned char* cursor_ = nullptr;  // next unread byte
+    const unsigned char* end_ = nullptr;     // data_ + size
     std::unique_ptr<CDirectoryScope> scope_; // null until the first command is read
     std::string line_;                       // the logical line being assembled, reused
     std::unique_ptr<CScriptLoader> nested_;  // the include in progress

@@ -56,8 +56,7 @@ public:
     const char* GetNamedParameter(const char* key) const;
     const char* GetNamedParameterAlt(const char* key, const char* alternative) const;
     // Text with a default.
-    const char* GetNamedParameterAltDefault(const char* key, const char* alternative,
-                                            const char* defaultText) const;
+    const char* GetNamedParameterAltDefault(const char* key, const char* alternative, const char* defaultText) const;
 
     // An input string stream over the parameter text, required; the caller extracts values from it.
     std::istringstream GetParameterStream(int index) const;
@@ -78,8 +77,7 @@ public:
     double GetNamedParameterAltFloat(const char* key, const char* alternative) const;
     double GetParameterFloatDefault(int index, float defaultValue) const;
     double GetNamedParameterFloatDefault(const char* key, float defaultValue) const;
-    double GetNamedParameterAltFloatDefault(const char* key, const char* alternative,
-                                            float defaultValue) const;
+    double GetNamedParameterAltFloatDefault(const char* key, const char* alternative, float defaultValue) const;
 
     // A positional parameter read as a 0/1 switch: true when its integer value is not 0.
     bool GetParameterFlag(int index) const;
@@ -90,14 +88,14 @@ public:
     CVector3 GetNamedParameterColor(const char* key) const;
     CVector3 GetNamedParameterAltColor(const char* key, const char* alternative) const;
     CVector3 GetNamedParameterAltColorDefault(const char* key, const char* alternative,
-                                             const CVector3& defaultValue) const;
+                                              const CVector3& defaultValue) const;
 
     // Vectors (ParseVector).
     CVector3 GetParameterVector(int index) const;
     CVector3 GetNamedParameterVector(const char* key) const;
     CVector3 GetNamedParameterVectorDefault(const char* key, const CVector3& defaultValue) const;
     CVector3 GetNamedParameterAltVectorDefault(const char* key, const char* alternative,
-                                              const CVector3& defaultValue) const;
+                                               const CVector3& defaultValue) const;
 
     // Three angles written in degrees, answered in radians (ParseAngles); a default is in radians and
     // answered unchanged.

@@ -15,7 +15,8 @@
 
 namespace {
 
-std::vector<unsigned char> Bytes(int n) {
+std::vector<unsigned char> Bytes(int n)
+{
     std::vector<unsigned char> v(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         v[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 7 + 3);
@@ -25,7 +26,8 @@ std::vector<unsigned char> Bytes(int n) {
 // A sequential stream over a block, counting its raw reads (no peeking of its own).
 class CountingSequential : public CAudioStream {
 public:
-    CountingSequential(const unsigned char* data, int size) : data_(data), size_(size) {
+    CountingSequential(const unsigned char* data, int size) : data_(data), size_(size)
+    {
         SetMode(AUDIO_STREAM_OPEN | AUDIO_STREAM_READ);
         SetLength(size);
     }
@@ -33,14 +35,16 @@ public:
     int rawReads = 0;
 
 protected:
-    int RawRead(void* destination, int n) override {
+    int RawRead(void* destination, int n) override
+    {
         ++rawReads;
         int piece = std::min(n, size_ - at_);
         std::memcpy(destination, data_ + at_, static_cast<std::size_t>(piece));
         at_ += piece;
         return piece;
     }
-    int RawPeek(void* destination, int n) override {
+    int RawPeek(void* destination, int n) override
+    {
         int piece = std::min(n, size_ - at_);
         std::memcpy(destination, data_ + at_, static_cast<std::size_t>(piece));
         return piece;
@@ -56,7 +60,8 @@ private:
 // A random-access stream over a block counting its raw seeks (which may be costly, as in a decoder).
 class CountingRandom : public CAudioStream {
 public:
-    CountingRandom(const unsigned char* data, int size) : data_(data), size_(size) {
+    CountingRandom(const unsigned char* data, int size) : data_(data), size_(size)
+    {
         SetMode(AUDIO_STREAM_OPEN | AUDIO_STREAM_READ | AUDIO_STREAM_RANDOM);
         SetLength(size);
     }
@@ -64,13 +69,15 @@ public:
     int rawSeeks = 0;
 
 protected:
-    int RawRead(void* destination, int n) override {
+    int RawRead(void* destination, int n) override
+    {
         int piece = std::max(0, std::min(n, size_ - at_));
         std::memcpy(destination, data_ + at_, static_cast<std::size_t>(piece));
         at_ += piece;
         return piece;
     }
-    int RawSeek(int position) override {
+    int RawSeek(int position) override
+    {
         ++rawSeeks;
         at_ = std::clamp(position, 0, size_);
         return at_;
@@ -83,7 +90,8 @@ private:
     int at_ = 0;
 };
 
-TEST(AudioStream, SeeksReachTheRawStreamOnceAndReadsNotAtAll) {
+TEST(AudioStream, SeeksReachTheRawStreamOnceAndReadsNotAtAll)
+{
     auto data = Bytes(1000);
     CountingRandom unbuffered(data.data(), 1000);
     unsigned char out[64];
@@ -105,7 +113,8 @@ TEST(AudioStream, SeeksReachTheRawStreamOnceAndReadsNotAtAll) {
     EXPECT_EQ(buffered.ReadU8(), data[700]);
 }
 
-TEST(AudioStream, NullDestinationSkipsInPiecesOf256) {
+TEST(AudioStream, NullDestinationSkipsInPiecesOf256)
+{
     auto data = Bytes(600);
     CountingSequential s(data.data(), 600);
     EXPECT_EQ(s.Read(nullptr, 600), 600);
@@ -114,7 +123,8 @@ TEST(AudioStream, NullDestinationSkipsInPiecesOf256) {
     EXPECT_EQ(s.Read(nullptr, 10), 0);
 }
 
-TEST(AudioStream, SequentialPeekPastTheEndFillsAndFlags) {
+TEST(AudioStream, SequentialPeekPastTheEndFillsAndFlags)
+{
     auto data = Bytes(10);
     CountingSequential s(data.data(), 10);
     s.Read(nullptr, 8);
@@ -132,7 +142,8 @@ TEST(AudioStream, SequentialPeekPastTheEndFillsAndFlags) {
     EXPECT_EQ(s.ReadU8(), data[8]);
 }
 
-TEST(AudioStream, RandomAccessPeekPastTheEndLeavesTheFlag) {
+TEST(AudioStream, RandomAccessPeekPastTheEndLeavesTheFlag)
+{
     auto data = Bytes(10);
     CMemoryStream s(data.data(), 10, 0);
     s.Seek(8);
@@ -146,7 +157,8 @@ TEST(AudioStream, RandomAccessPeekPastTheEndLeavesTheFlag) {
     EXPECT_EQ(s.GetPosition(), 8);
 }
 
-TEST(AudioStream, SeeksClampAndReadFromTheEnd) {
+TEST(AudioStream, SeeksClampAndReadFromTheEnd)
+{
     auto data = Bytes(1000);
     CMemoryStream s(data.data(), 1000, 0);
     EXPECT_EQ(s.SeekFromEnd(-128), 872);
@@ -159,7 +171,8 @@ TEST(AudioStream, SeeksClampAndReadFromTheEnd) {
     EXPECT_EQ(s.Control(ASC_REMAINING, 0, 0), 10);
 }
 
-TEST(AudioStream, BigEndianReadersAndPeeks) {
+TEST(AudioStream, BigEndianReadersAndPeeks)
+{
     const unsigned char data[] = {0x12, 0x34, 0x56, 0x78, 0x9a};
     CMemoryStream s(data, 5, 0);
     EXPECT_EQ(s.PeekU32BE(), 0x12345678u);
@@ -171,7 +184,8 @@ TEST(AudioStream, BigEndianReadersAndPeeks) {
     EXPECT_EQ(s.ReadU32BE(), 0x789a0000u);
 }
 
-TEST(AudioStream, ControlCodesOutsideTheTableAnswerZero) {
+TEST(AudioStream, ControlCodesOutsideTheTableAnswerZero)
+{
     auto data = Bytes(16);
     CMemoryStream s(data.data(), 16, 0);
     for (int code : {5, 6, 7, 8, 35, 41, 45, 48, 52, 100, -1})
@@ -184,7 +198,8 @@ TEST(AudioStream, ControlCodesOutsideTheTableAnswerZero) {
     EXPECT_EQ(s.Control(ASC_FILL_BITS, 0, 0), 0xff);
 }
 
-TEST(AudioStream, BufferedRandomAccessReadsWritesAndFlushes) {
+TEST(AudioStream, BufferedRandomAccessReadsWritesAndFlushes)
+{
     std::vector<unsigned char> block(64, 0);
     CMemoryStream s(block.data(), 64, MEMORY_STREAM_WRITABLE);
     EXPECT_EQ(s.Control(ASC_SET_BUFFER_SIZE, 0, 16), 1);
@@ -204,7 +219,8 @@ TEST(AudioStream, BufferedRandomAccessReadsWritesAndFlushes) {
     EXPECT_EQ(s.ReadU8(), src[21]);
 }
 
-TEST(AudioStream, FixedMemoryStreamRefusesWritesPastItsBlock) {
+TEST(AudioStream, FixedMemoryStreamRefusesWritesPastItsBlock)
+{
     std::vector<unsigned char> block(8, 0);
     CMemoryStream s(block.data(), 8, MEMORY_STREAM_WRITABLE);
     auto src = Bytes(12);
@@ -214,7 +230,8 @@ TEST(AudioStream, FixedMemoryStreamRefusesWritesPastItsBlock) {
     EXPECT_EQ(s.Control(ASC_END_OF_OUTPUT, 0, 0), 1);
 }
 
-TEST(AudioStream, GrowableMemoryStreamGrowsZeroedAndShrinksAtClose) {
+TEST(AudioStream, GrowableMemoryStreamGrowsZeroedAndShrinksAtClose)
+{
     unsigned char* block = nullptr;
     {
         CMemoryStream s;
@@ -245,7 +262,8 @@ TEST(AudioStream, GrowableMemoryStreamGrowsZeroedAndShrinksAtClose) {
     EXPECT_EQ(freed, nullptr);
 }
 
-TEST(AudioStream, SubStreamIsAClampedWindow) {
+TEST(AudioStream, SubStreamIsAClampedWindow)
+{
     auto data = Bytes(100);
     CMemoryStream parent(data.data(), 100, 0);
     CSubStream window(&parent, 90, 50); // clamped to the 10 bytes that remain
@@ -263,7 +281,8 @@ TEST(AudioStream, SubStreamIsAClampedWindow) {
     EXPECT_EQ(past.Read(out, 1), 0);
 }
 
-TEST(AudioStream, SubStreamOverASequentialParentMustStartWhereItIs) {
+TEST(AudioStream, SubStreamOverASequentialParentMustStartWhereItIs)
+{
     auto data = Bytes(20);
     CountingSequential parent(data.data(), 20);
     CSubStream early;
@@ -278,7 +297,8 @@ TEST(AudioStream, SubStreamOverASequentialParentMustStartWhereItIs) {
     EXPECT_EQ(out[7], data[11]);
 }
 
-TEST(AudioStream, BitsRoundTripInBothOrders) {
+TEST(AudioStream, BitsRoundTripInBothOrders)
+{
     for (int order = 0; order < 2; ++order) {
         unsigned char* block = nullptr;
         CMemoryStream w;
@@ -309,7 +329,8 @@ TEST(AudioStream, BitsRoundTripInBothOrders) {
     }
 }
 
-TEST(AudioStream, SkipBitsAndAlign) {
+TEST(AudioStream, SkipBitsAndAlign)
+{
     const unsigned char data[] = {0xff, 0x0f, 0xa5};
     CMemoryStream s(data, 3, 0);
     s.SkipBits(4);
@@ -319,7 +340,8 @@ TEST(AudioStream, SkipBitsAndAlign) {
     EXPECT_EQ(s.ReadBits(8), 0xa5u);
 }
 
-TEST(AudioStream, TeeReceivesEveryReadAndSeek) {
+TEST(AudioStream, TeeReceivesEveryReadAndSeek)
+{
     auto data = Bytes(32);
     CMemoryStream s(data.data(), 32, 0);
     unsigned char* copy = nullptr;
@@ -340,7 +362,8 @@ TEST(AudioStream, TeeReceivesEveryReadAndSeek) {
     std::free(copy);
 }
 
-TEST(AudioStream, RedirectTakesOverEveryOperation) {
+TEST(AudioStream, RedirectTakesOverEveryOperation)
+{
     auto data = Bytes(16);
     auto* target = new CMemoryStream(data.data(), 16, 0);
     CMemoryStream front;
@@ -353,7 +376,8 @@ TEST(AudioStream, RedirectTakesOverEveryOperation) {
     EXPECT_EQ(front.GetMode(), 0u);
 }
 
-TEST(AudioStream, CloseInputDropsReadingOfASequentialStream) {
+TEST(AudioStream, CloseInputDropsReadingOfASequentialStream)
+{
     auto data = Bytes(8);
     CountingSequential s(data.data(), 8);
     EXPECT_EQ(s.Control(ASC_CLOSE_INPUT, 0, 0), 1);

@@ -24,12 +24,14 @@ constexpr std::uint32_t kGameFlags = 0x101a; // volume, 3D, environment, wave ca
 
 class DirectSoundTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         files.Add("sounds\\mono.wav", Wav(1, 22050, 16, Sine16(22050, 1, 440, 22050)));
         files.Add("sounds\\stereo8.wav", Wav(2, 11025, 8, std::string(11025 * 2, '\x80')));
         files.Add("music\\quarter.ogg", ReadFixture("audio/tone-quarter-44k-stereo.ogg"));
     }
-    std::unique_ptr<CDirectSoundAudio> MakeDevice(std::uint32_t flags = kGameFlags) {
+    std::unique_ptr<CDirectSoundAudio> MakeDevice(std::uint32_t flags = kGameFlags)
+    {
         auto device = std::make_unique<CDirectSoundAudio>(nullptr, 2, 44100, 16, flags);
         EXPECT_TRUE(device->HasOutput());
         return device;
@@ -40,7 +42,8 @@ protected:
     CMemoryFileProvider files;
 };
 
-TEST_F(DirectSoundTest, DeviceVolumeIsClampedHundredthsOfADecibel) {
+TEST_F(DirectSoundTest, DeviceVolumeIsClampedHundredthsOfADecibel)
+{
     auto device = MakeDevice();
     struct Case {
         float db;
@@ -61,7 +64,8 @@ TEST_F(DirectSoundTest, DeviceVolumeIsClampedHundredthsOfADecibel) {
     EXPECT_EQ(noVolume->GetVolume(), 0.0f);
 }
 
-TEST_F(DirectSoundTest, ListenerFactorsAreClampedAndDeferred) {
+TEST_F(DirectSoundTest, ListenerFactorsAreClampedAndDeferred)
+{
     auto device = MakeDevice();
     ps::Listener* listener = device->GetListener();
     ASSERT_NE(listener, nullptr);
@@ -106,7 +110,8 @@ TEST_F(DirectSoundTest, ListenerFactorsAreClampedAndDeferred) {
     EXPECT_FALSE(flat->CommitListener());
 }
 
-TEST_F(DirectSoundTest, EnvironmentNumbersAndClamps) {
+TEST_F(DirectSoundTest, EnvironmentNumbersAndClamps)
+{
     auto device = MakeDevice();
     if (!device->GetDirectSound()->HasReverb())
         GTEST_SKIP() << "no reverb effect on this OpenAL";
@@ -140,7 +145,8 @@ TEST_F(DirectSoundTest, EnvironmentNumbersAndClamps) {
     EXPECT_FALSE(plain->SetEnvironmentDamping(1.0f));
 }
 
-TEST_F(DirectSoundTest, SourceSettersClamp) {
+TEST_F(DirectSoundTest, SourceSettersClamp)
+{
     auto device = MakeDevice();
     std::unique_ptr<CSound> sound(device->CreateSoundSource(
         "sounds\\mono.wav", 0.5f, SOUND_CONTROL_FREQUENCY | SOUND_CONTROL_VOLUME | SOUND_CONTROL_PAN));
@@ -160,13 +166,15 @@ TEST_F(DirectSoundTest, SourceSettersClamp) {
         float given;
         long set;
     };
-    for (FloatCase c : {FloatCase{0.5f, 0}, FloatCase{-150.0f, -10000}, FloatCase{-3.339f, -333}, FloatCase{-100.0f, -10000}}) {
+    for (FloatCase c :
+         {FloatCase{0.5f, 0}, FloatCase{-150.0f, -10000}, FloatCase{-3.339f, -333}, FloatCase{-100.0f, -10000}}) {
         EXPECT_TRUE(sound->SetVolume(c.given)) << c.given;
         long v = 1;
         buffer->GetVolume(&v);
         EXPECT_EQ(v, c.set) << c.given;
     }
-    for (FloatCase c : {FloatCase{-120.0f, -10000}, FloatCase{33.3f, 3330}, FloatCase{150.0f, 10000}, FloatCase{-0.5f, -50}}) {
+    for (FloatCase c :
+         {FloatCase{-120.0f, -10000}, FloatCase{33.3f, 3330}, FloatCase{150.0f, 10000}, FloatCase{-0.5f, -50}}) {
         EXPECT_TRUE(sound->SetPan(c.given)) << c.given;
         long v = 1;
         buffer->GetPan(&v);
@@ -182,7 +190,8 @@ TEST_F(DirectSoundTest, SourceSettersClamp) {
     EXPECT_FALSE(plain->SetLoopStart(1.0f));
 }
 
-TEST_F(DirectSoundTest, DescriptionPriorityAndPlayFlags) {
+TEST_F(DirectSoundTest, DescriptionPriorityAndPlayFlags)
+{
     auto device = MakeDevice();
     struct Case {
         float priority;
@@ -192,11 +201,12 @@ TEST_F(DirectSoundTest, DescriptionPriorityAndPlayFlags) {
         std::uint32_t playFlags;
     };
     const Case cases[] = {
-        {2.0f, SOUND_CONTROL_3D | SOUND_LOOPED, 0x10000 | 0x10 | 0x20000 | 0x2 | 0x40000, 0xffffffffu, 0x1 | 0x20 | 0x10},
+        {2.0f, SOUND_CONTROL_3D | SOUND_LOOPED, 0x10000 | 0x10 | 0x20000 | 0x2 | 0x40000, 0xffffffffu,
+         0x1 | 0x20 | 0x10},
         {-1.0f, 0, 0x10000 | 0x2 | 0x40000, 0u, 0x8},
         {0.5f, SOUND_CONTROL_VOLUME | SOUND_LOOPED, 0x10000 | 0x80 | 0x2 | 0x40000, 2147483647u, 0x1 | 0x8},
-        {1.0f, SOUND_CONTROL_FREQUENCY | SOUND_CONTROL_PAN | SOUND_CONTROL_3D, 0x10000 | 0x20 | 0x40 | 0x10 | 0x20000 | 0x2 | 0x40000,
-         0xffffffffu, 0x20 | 0x10},
+        {1.0f, SOUND_CONTROL_FREQUENCY | SOUND_CONTROL_PAN | SOUND_CONTROL_3D,
+         0x10000 | 0x20 | 0x40 | 0x10 | 0x20000 | 0x2 | 0x40000, 0xffffffffu, 0x20 | 0x10},
     };
     for (const Case& c : cases) {
         std::unique_ptr<CSound> sound(device->CreateSoundSource("sounds\\mono.wav", c.priority, c.flags));
@@ -212,7 +222,8 @@ TEST_F(DirectSoundTest, DescriptionPriorityAndPlayFlags) {
     }
 }
 
-TEST_F(DirectSoundTest, StaticSourcesOfOneFileShareABufferFreedWithTheLast) {
+TEST_F(DirectSoundTest, StaticSourcesOfOneFileShareABufferFreedWithTheLast)
+{
     auto device = MakeDevice();
     std::unique_ptr<CSound> a(device->CreateSoundSource("sounds\\mono.wav", 0.5f, SOUND_CONTROL_VOLUME));
     std::unique_ptr<CSound> b(device->CreateSoundSource("SOUNDS\\MONO.WAV", 0.5f, SOUND_CONTROL_VOLUME));
@@ -239,7 +250,8 @@ TEST_F(DirectSoundTest, StaticSourcesOfOneFileShareABufferFreedWithTheLast) {
     EXPECT_EQ(device->GetRegistryCount(), 0);
 }
 
-TEST_F(DirectSoundTest, CloneCopiesTheBufferSettingsAndThe3DValues) {
+TEST_F(DirectSoundTest, CloneCopiesTheBufferSettingsAndThe3DValues)
+{
     auto device = MakeDevice();
     std::unique_ptr<CSound> a(device->CreateSoundSource(
         "sounds\\mono.wav", 0.25f, SOUND_CONTROL_FREQUENCY | SOUND_CONTROL_VOLUME | SOUND_CONTROL_3D));
@@ -273,7 +285,8 @@ TEST_F(DirectSoundTest, CloneCopiesTheBufferSettingsAndThe3DValues) {
     EXPECT_EQ(device->GetWaveCache().GetHead()->useCount, 2);
 }
 
-TEST_F(DirectSoundTest, PlayPositionIsWholeFramesOfTheSample) {
+TEST_F(DirectSoundTest, PlayPositionIsWholeFramesOfTheSample)
+{
     auto device = MakeDevice();
     std::unique_ptr<CSound> s(device->CreateSoundSource("sounds\\stereo8.wav", 0.5f, 0));
     EXPECT_FLOAT_EQ(s->GetDuration(), 1.0f);
@@ -299,7 +312,8 @@ TEST_F(DirectSoundTest, PlayPositionIsWholeFramesOfTheSample) {
     EXPECT_FALSE(s->IsPlaying());
 }
 
-TEST_F(DirectSoundTest, ALostBufferIsRestoredAndRefilledOnPlay) {
+TEST_F(DirectSoundTest, ALostBufferIsRestoredAndRefilledOnPlay)
+{
     auto device = MakeDevice();
     std::unique_ptr<CSound> s(device->CreateSoundSource("sounds\\mono.wav", 0.5f, SOUND_LOOPED));
     AsSource(s.get())->GetBuffer()->SimulateLoss();
@@ -308,9 +322,11 @@ TEST_F(DirectSoundTest, ALostBufferIsRestoredAndRefilledOnPlay) {
     EXPECT_GT(Rms(Render(device->GetDirectSound(), 4410)), 0.05);
 }
 
-TEST_F(DirectSoundTest, InfoTexts) {
+TEST_F(DirectSoundTest, InfoTexts)
+{
     auto device = MakeDevice();
-    std::unique_ptr<CSound> s(device->CreateSoundSource("sounds\\mono.wav", 0.5f, SOUND_CONTROL_VOLUME | SOUND_CONTROL_3D));
+    std::unique_ptr<CSound> s(
+        device->CreateSoundSource("sounds\\mono.wav", 0.5f, SOUND_CONTROL_VOLUME | SOUND_CONTROL_3D));
     std::ostringstream source;
     s->WriteInfo(source);
     EXPECT_EQ(source.str(), "DIRECTSOUND SOURCE\nControl: Volume\nControl: 3D\nTime: 1 s\nChannels: 1\n"
@@ -318,9 +334,10 @@ TEST_F(DirectSoundTest, InfoTexts) {
     std::unique_ptr<CSoundStream> stream(device->CreateOggStream("music\\quarter.ogg", 0.5f, 64, SOUND_CONTROL_VOLUME));
     std::ostringstream streamInfo;
     stream->WriteInfo(streamInfo);
-    EXPECT_EQ(streamInfo.str(), "DIRECTSOUND OGG STREAM\nControl: Volume\nFile \"\\music\\quarter.ogg\"\nLoop Start: 0 s\n"
-                                "Time: 0.25 s\nChannels: 2\nFrequency: 44100\nBits: 16\nSize: 4 KB\n"
-                                "Buffer Size: 86 KB\nBlocks: 64\n");
+    EXPECT_EQ(streamInfo.str(),
+              "DIRECTSOUND OGG STREAM\nControl: Volume\nFile \"\\music\\quarter.ogg\"\nLoop Start: 0 s\n"
+              "Time: 0.25 s\nChannels: 2\nFrequency: 44100\nBits: 16\nSize: 4 KB\n"
+              "Buffer Size: 86 KB\nBlocks: 64\n");
     std::ostringstream deviceInfo;
     device->WriteInfo(deviceInfo);
     EXPECT_EQ(deviceInfo.str(), "DIRECTSOUND AUDIO\nControl: Volume\nControl: 3D\nControl: Environment\n\n"
@@ -332,7 +349,8 @@ TEST_F(DirectSoundTest, InfoTexts) {
     EXPECT_EQ(stream->GetMemoryUsed(), 4680 + 12 * 64);
 }
 
-TEST_F(DirectSoundTest, SpeechStreamBlocksOfAQuarterSecondFile) {
+TEST_F(DirectSoundTest, SpeechStreamBlocksOfAQuarterSecondFile)
+{
     auto device = MakeDevice();
     std::unique_ptr<CSoundStream> stream(device->CreateOggStream("music\\quarter.ogg", 0.5f, 64, SOUND_CONTROL_VOLUME));
     auto* core = dynamic_cast<CDirectSoundOggStream*>(stream.get());
@@ -349,7 +367,8 @@ TEST_F(DirectSoundTest, SpeechStreamBlocksOfAQuarterSecondFile) {
     EXPECT_EQ(dynamic_cast<CDirectSoundOggStream*>(clone.get())->GetBlockSize(), 1376);
 }
 
-TEST_F(DirectSoundTest, FatalErrorsOfSourceCreation) {
+TEST_F(DirectSoundTest, FatalErrorsOfSourceCreation)
+{
     auto device = MakeDevice();
     files.Add("sounds\\text.wav", std::string("just some text, no RIFF"));
     files.Add("sounds\\deep.wav", Wav(1, 22050, 24, std::string(300, '\0')));
@@ -364,7 +383,8 @@ TEST_F(DirectSoundTest, FatalErrorsOfSourceCreation) {
     EXPECT_FATAL(device->CreateOggStream("sounds\\mono.wav", 0.5f, 64, 0), "AUDIO", "File is not an OGG bitstream!");
 }
 
-TEST_F(DirectSoundTest, MpegStreamsComeThroughTheMpegCode) {
+TEST_F(DirectSoundTest, MpegStreamsComeThroughTheMpegCode)
+{
     auto device = MakeDevice();
     BRK_REQUIRE_TESTDATA("mp3/l1-fl1.bit");
     files.Add("music\\a.mp3", ReadTestData("mp3/l1-fl1.bit"));
@@ -383,7 +403,8 @@ TEST_F(DirectSoundTest, MpegStreamsComeThroughTheMpegCode) {
     EXPECT_EQ(silent->GetChannels(), stream->GetChannels());
 }
 
-TEST(DirectSoundSilent, WithoutOutputEverySourceAnswersAsTheLibrarys) {
+TEST(DirectSoundSilent, WithoutOutputEverySourceAnswersAsTheLibrarys)
+{
     BackendScope none(ps::Backend::None);
     CMemoryFileProvider files;
     files.Add("s.wav", Wav(1, 8000, 16, Sine16(800, 1, 300, 8000)));
@@ -414,7 +435,8 @@ TEST(DirectSoundSilent, WithoutOutputEverySourceAnswersAsTheLibrarys) {
 
 namespace {
 
-TEST_F(DirectSoundTest, AShortReadIsPaddedWithTheSilenceOfTheFormat) {
+TEST_F(DirectSoundTest, AShortReadIsPaddedWithTheSilenceOfTheFormat)
+{
     // Without the in-memory cache every read goes back to the file: a file that shrank since the
     // wave was made delivers less than the buffer holds, and the rest of the fill is silence.
     files.Add("sounds\\shrinks.wav", Wav(1, 11025, 8, std::string(1000, '\x10')));
@@ -434,7 +456,8 @@ TEST_F(DirectSoundTest, AShortReadIsPaddedWithTheSilenceOfTheFormat) {
     buffer->Unlock(first, bytes, nullptr, 0);
 }
 
-TEST_F(DirectSoundTest, WhenEveryVoicePlaysALowerPriorityGivesWay) {
+TEST_F(DirectSoundTest, WhenEveryVoicePlaysALowerPriorityGivesWay)
+{
     auto device = MakeDevice();
     int limit = device->GetDirectSound()->GetVoiceLimit();
     std::vector<std::unique_ptr<CSound>> low;

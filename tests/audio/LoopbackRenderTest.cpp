@@ -19,7 +19,8 @@ constexpr int kMixRate = 44100;
 
 class LoopbackTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         files.Add("tone.wav", Wav(1, kMixRate, 16, Sine16(kMixRate, 1, 1000, kMixRate)));
         files.Add("music\\tone1s.ogg", ReadFixture("audio/tone-1s-22k-stereo.ogg"));
         files.Add("speech\\quarter.ogg", ReadFixture("audio/tone-quarter-44k-stereo.ogg"));
@@ -28,7 +29,8 @@ protected:
         mixer = device->GetDirectSound();
     }
     // Lets gains and pitch settle, then measures half a second.
-    std::vector<float> Measure() {
+    std::vector<float> Measure()
+    {
         Render(mixer, kMixRate / 10);
         return Render(mixer, kMixRate / 2);
     }
@@ -39,8 +41,10 @@ protected:
     ps::Device* mixer = nullptr;
 };
 
-TEST_F(LoopbackTest, StaticSourceFallsOffWithDistance) {
-    std::unique_ptr<CSound> s(device->CreateSoundSource("tone.wav", 0.5f, SOUND_CONTROL_VOLUME | SOUND_CONTROL_3D | SOUND_LOOPED));
+TEST_F(LoopbackTest, StaticSourceFallsOffWithDistance)
+{
+    std::unique_ptr<CSound> s(
+        device->CreateSoundSource("tone.wav", 0.5f, SOUND_CONTROL_VOLUME | SOUND_CONTROL_3D | SOUND_LOOPED));
     ASSERT_TRUE(s->SetDistances(2.0f, 1000.0f));
     ASSERT_TRUE(s->Play());
     double near = 0.0;
@@ -66,7 +70,8 @@ TEST_F(LoopbackTest, StaticSourceFallsOffWithDistance) {
     EXPECT_NEAR(Rms(Measure()) / near, 2.0 / 14.0, 0.05 * 2.0 / 14.0);
 }
 
-TEST_F(LoopbackTest, MovingSourceIsShiftedByDoppler) {
+TEST_F(LoopbackTest, MovingSourceIsShiftedByDoppler)
+{
     std::unique_ptr<CSound> s(device->CreateSoundSource("tone.wav", 0.5f, SOUND_CONTROL_3D | SOUND_LOOPED));
     ASSERT_TRUE(device->SetDopplerFactor(1.0f));
     ASSERT_TRUE(s->SetDistances(2.0f, 1000.0f));
@@ -85,7 +90,8 @@ TEST_F(LoopbackTest, MovingSourceIsShiftedByDoppler) {
 }
 
 // The environment's reverb rings on after a 3D sound stops; with the environment off it does not.
-TEST_F(LoopbackTest, EnvironmentReverbRingsOnAfterTheSound) {
+TEST_F(LoopbackTest, EnvironmentReverbRingsOnAfterTheSound)
+{
     if (!mixer->HasReverb())
         GTEST_SKIP() << "no reverb effect on this OpenAL";
     std::unique_ptr<CSound> s(device->CreateSoundSource("tone.wav", 0.5f, SOUND_CONTROL_3D | SOUND_LOOPED));
@@ -107,7 +113,8 @@ TEST_F(LoopbackTest, EnvironmentReverbRingsOnAfterTheSound) {
 }
 
 // A pan lowers the far side by its attenuation and keeps the near side where the centre has it.
-TEST_F(LoopbackTest, PanAttenuatesTheFarSide) {
+TEST_F(LoopbackTest, PanAttenuatesTheFarSide)
+{
     std::unique_ptr<CSound> s(device->CreateSoundSource("tone.wav", 0.5f, SOUND_CONTROL_PAN | SOUND_LOOPED));
     ASSERT_TRUE(s->Play());
     auto levels = [&](float pan, double& left, double& right) {
@@ -144,7 +151,8 @@ struct RunResult {
     int silentSteps = 0;
     bool stopped = false;
 };
-RunResult PlayFor(ps::Device* mixer, CDirectSoundOggStream* stream, int frames, int limit) {
+RunResult PlayFor(ps::Device* mixer, CDirectSoundOggStream* stream, int frames, int limit)
+{
     RunResult r;
     int last = stream->GetNextBlock();
     for (; r.steps < limit; ++r.steps) {
@@ -163,8 +171,10 @@ RunResult PlayFor(ps::Device* mixer, CDirectSoundOggStream* stream, int frames, 
     return r;
 }
 
-TEST_F(LoopbackTest, LoopedStreamIsRefilledAcrossTheWrapOfItsRing) {
-    std::unique_ptr<CSoundStream> music(device->CreateOggStream("music\\tone1s.ogg", 0.5f, 8, SOUND_CONTROL_VOLUME | SOUND_LOOPED));
+TEST_F(LoopbackTest, LoopedStreamIsRefilledAcrossTheWrapOfItsRing)
+{
+    std::unique_ptr<CSoundStream> music(
+        device->CreateOggStream("music\\tone1s.ogg", 0.5f, 8, SOUND_CONTROL_VOLUME | SOUND_LOOPED));
     auto* stream = dynamic_cast<CDirectSoundOggStream*>(music.get());
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->GetBlockSize(), 5512); // 1378 frames of 4 bytes
@@ -180,7 +190,8 @@ TEST_F(LoopbackTest, LoopedStreamIsRefilledAcrossTheWrapOfItsRing) {
     EXPECT_EQ(stream->GetEndBlock(), -1);
 }
 
-TEST_F(LoopbackTest, SkippedFramesAreRefilledInOneCallAcrossTheWrap) {
+TEST_F(LoopbackTest, SkippedFramesAreRefilledInOneCallAcrossTheWrap)
+{
     std::unique_ptr<CSoundStream> music(device->CreateOggStream("music\\tone1s.ogg", 0.5f, 8, SOUND_LOOPED));
     auto* stream = dynamic_cast<CDirectSoundOggStream*>(music.get());
     ASSERT_TRUE(music->Play());
@@ -198,8 +209,10 @@ TEST_F(LoopbackTest, SkippedFramesAreRefilledInOneCallAcrossTheWrap) {
     EXPECT_FALSE(r.stopped);
 }
 
-TEST_F(LoopbackTest, ShortStreamStopsOnceTheCursorHasLeftItsEndBlock) {
-    std::unique_ptr<CSoundStream> speech(device->CreateOggStream("speech\\quarter.ogg", 0.5f, 64, SOUND_CONTROL_VOLUME));
+TEST_F(LoopbackTest, ShortStreamStopsOnceTheCursorHasLeftItsEndBlock)
+{
+    std::unique_ptr<CSoundStream> speech(
+        device->CreateOggStream("speech\\quarter.ogg", 0.5f, 64, SOUND_CONTROL_VOLUME));
     auto* stream = dynamic_cast<CDirectSoundOggStream*>(speech.get());
     ASSERT_EQ(stream->GetEndBlock(), 32);
     ASSERT_TRUE(speech->Play());
@@ -215,7 +228,8 @@ TEST_F(LoopbackTest, ShortStreamStopsOnceTheCursorHasLeftItsEndBlock) {
     EXPECT_FALSE(speech->Update());
 }
 
-TEST_F(LoopbackTest, StreamLongerThanItsRingStopsAfterItsLastData) {
+TEST_F(LoopbackTest, StreamLongerThanItsRingStopsAfterItsLastData)
+{
     std::unique_ptr<CSoundStream> music(device->CreateOggStream("music\\tone1s.ogg", 0.5f, 16, 0));
     auto* stream = dynamic_cast<CDirectSoundOggStream*>(music.get());
     EXPECT_EQ(stream->GetEndBlock(), -1);
@@ -230,7 +244,8 @@ TEST_F(LoopbackTest, StreamLongerThanItsRingStopsAfterItsLastData) {
     EXPECT_LE(stoppedAt, 1.0 + 689.0 / 22050 + 2.0 * step / kMixRate);
 }
 
-TEST_F(LoopbackTest, LoopedStreamWithoutSamplesStopsInsteadOfSpinning) {
+TEST_F(LoopbackTest, LoopedStreamWithoutSamplesStopsInsteadOfSpinning)
+{
     BRK_REQUIRE_TESTDATA("ogg/zero-length.ogg");
     files.Add("music\\empty.ogg", ReadTestData("ogg/zero-length.ogg"));
     std::unique_ptr<CSoundStream> music(device->CreateOggStream("music\\empty.ogg", 8.0f, 128, 0x102));
@@ -242,7 +257,8 @@ TEST_F(LoopbackTest, LoopedStreamWithoutSamplesStopsInsteadOfSpinning) {
     EXPECT_EQ(r.silentSteps, r.steps);
 }
 
-TEST_F(LoopbackTest, StoppedStreamResumesWhereItStopped) {
+TEST_F(LoopbackTest, StoppedStreamResumesWhereItStopped)
+{
     std::unique_ptr<CSoundStream> music(device->CreateOggStream("music\\tone1s.ogg", 0.5f, 8, SOUND_LOOPED));
     auto* stream = dynamic_cast<CDirectSoundOggStream*>(music.get());
     ASSERT_TRUE(music->Play());

@@ -19,16 +19,19 @@ namespace {
 std::atomic<long> g_allocations{0};
 }
 
-void* operator new(std::size_t size) {
+void* operator new(std::size_t size)
+{
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
     throw std::bad_alloc();
 }
 
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-TEST(MpegAllocation, DecodingAllocatesNothingPerUnit) {
+TEST(MpegAllocation, DecodingAllocatesNothingPerUnit)
+{
     for (const char* name : {"l1-fl1.bit", "l2-fl10.bit", "l3-compl.bit", "l3-si_block.bit"}) {
         BRK_REQUIRE_MP3(name);
         const std::string bytes = mpegtest::Stream(name);
@@ -40,7 +43,8 @@ TEST(MpegAllocation, DecodingAllocatesNothingPerUnit) {
 
         const long before = g_allocations.load();
         int total = 0;
-        for (int i = 0; i < 40; ++i) total += stream.Read(out.data(), static_cast<int>(out.size()));
+        for (int i = 0; i < 40; ++i)
+            total += stream.Read(out.data(), static_cast<int>(out.size()));
         stream.Seek(total / 3);
         total += stream.Read(out.data(), static_cast<int>(out.size()));
         EXPECT_EQ(g_allocations.load() - before, 0) << name;

@@ -22,10 +22,12 @@ struct Decoded {
     std::vector<std::int16_t> samples;
 };
 
-bool DecodeWhole(const std::string& bytes, Decoded& out, int downsampling = 0, int channels = 0) {
+bool DecodeWhole(const std::string& bytes, Decoded& out, int downsampling = 0, int channels = 0)
+{
     CMpegMemoryInput input(bytes.data(), static_cast<int>(bytes.size()));
     CMpegDecoder decoder;
-    if (decoder.Open(&input, &out.rate, &out.stereo, true, downsampling, channels) != 0) return false;
+    if (decoder.Open(&input, &out.rate, &out.stereo, true, downsampling, channels) != 0)
+        return false;
     out.unitBytes = decoder.UnitBytes();
     std::vector<char> chunk(10000);
     for (;;) {
@@ -33,12 +35,14 @@ bool DecodeWhole(const std::string& bytes, Decoded& out, int downsampling = 0, i
         const std::size_t old = out.samples.size();
         out.samples.resize(old + static_cast<std::size_t>(got) / 2);
         std::memcpy(out.samples.data() + old, chunk.data(), static_cast<std::size_t>(got) / 2 * 2);
-        if (got < static_cast<int>(chunk.size())) break;
+        if (got < static_cast<int>(chunk.size()))
+            break;
     }
     return true;
 }
 
-std::vector<std::int16_t> Samples(const std::string& bytes) {
+std::vector<std::int16_t> Samples(const std::string& bytes)
+{
     std::vector<std::int16_t> s(bytes.size() / 2);
     std::memcpy(s.data(), bytes.data(), s.size() * 2);
     return s;
@@ -46,7 +50,8 @@ std::vector<std::int16_t> Samples(const std::string& bytes) {
 
 class MpegConformance : public ::testing::TestWithParam<const char*> {};
 
-void ExpectFullAccuracy(const char* stream) {
+void ExpectFullAccuracy(const char* stream)
+{
     const std::string name = std::string("mp3/") + stream;
     const auto bit = brktest::ReadWholeFile(brktest::TestDataPath(name + ".bit"));
     const auto pcm = brktest::ReadWholeFile(brktest::TestDataPath(name + ".pcm"));
@@ -77,7 +82,8 @@ void ExpectFullAccuracy(const char* stream) {
     EXPECT_LE(worst, 2) << "worst difference at sample " << worstAt;
 }
 
-TEST_P(MpegConformance, DecodesToFullAccuracy) {
+TEST_P(MpegConformance, DecodesToFullAccuracy)
+{
     BRK_REQUIRE_TESTDATA(std::string("mp3/") + GetParam() + ".bit");
     ExpectFullAccuracy(GetParam());
     // The plain SIMD path of the synthesis as well, where the wide one is the default.
@@ -92,13 +98,15 @@ INSTANTIATE_TEST_SUITE_P(Streams, MpegConformance,
                          [](const auto& info) {
                              std::string s = info.param;
                              for (char& c : s)
-                                 if (c == '-') c = '_';
+                                 if (c == '-')
+                                     c = '_';
                              return s;
                          });
 
 class MpegBrokenStream : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(MpegBrokenStream, DecodesOrIsRefusedCleanly) {
+TEST_P(MpegBrokenStream, DecodesOrIsRefusedCleanly)
+{
     const std::string name = std::string("mp3/") + GetParam();
     BRK_REQUIRE_TESTDATA(name);
     const auto bit = brktest::ReadWholeFile(brktest::TestDataPath(name));
@@ -119,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, MpegBrokenStream,
                          [](const auto& info) {
                              std::string s = info.param;
                              for (char& c : s)
-                                 if (c == '-' || c == '.') c = '_';
+                                 if (c == '-' || c == '.')
+                                     c = '_';
                              return s;
                          });
 

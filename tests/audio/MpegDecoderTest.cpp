@@ -20,28 +20,34 @@ using mpegtest::Stream;
 namespace {
 
 int MaxDifference(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b, std::size_t offsetA = 0,
-                  std::size_t count = static_cast<std::size_t>(-1)) {
+                  std::size_t count = static_cast<std::size_t>(-1))
+{
     int worst = 0;
     const std::size_t n = std::min({count, a.size() - std::min(a.size(), offsetA), b.size()});
-    for (std::size_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(int{a[offsetA + i]} - int{b[i]}));
+    for (std::size_t i = 0; i < n; ++i)
+        worst = std::max(worst, std::abs(int{a[offsetA + i]} - int{b[i]}));
     return worst;
 }
 
-std::vector<float> Equaliser(int from, int to, float inside, float outside) {
+std::vector<float> Equaliser(int from, int to, float inside, float outside)
+{
     std::vector<float> eq(32, outside);
-    for (int sb = from; sb < to; ++sb) eq[static_cast<std::size_t>(sb)] = inside;
+    for (int sb = from; sb < to; ++sb)
+        eq[static_cast<std::size_t>(sb)] = inside;
     return eq;
 }
 
 // The first frame header of a stream, rewritten.
-std::string WithHeaderByte(std::string bytes, std::size_t index, unsigned char value) {
+std::string WithHeaderByte(std::string bytes, std::size_t index, unsigned char value)
+{
     bytes[index] = static_cast<char>(value);
     return bytes;
 }
 
 } // namespace
 
-TEST(MpegDecoder, ReducedRatesReportTheirRateAndKeepTheLowSubbands) {
+TEST(MpegDecoder, ReducedRatesReportTheirRateAndKeepTheLowSubbands)
+{
     BRK_REQUIRE_MP3("l2-fl11.bit"); // Layer II, 44.1 kHz stereo
     const std::string bytes = Stream("l2-fl11.bit");
     // Full rate with the upper subbands removed, taken at every 2nd / 4th sample, is what the
@@ -63,13 +69,13 @@ TEST(MpegDecoder, ReducedRatesReportTheirRateAndKeepTheLowSubbands) {
         int worst = 0;
         for (std::size_t frame = 0; frame < out.size() / 2; ++frame)
             for (int ch = 0; ch < 2; ++ch)
-                worst = std::max(worst, std::abs(int{out[2 * frame + ch]} -
-                                                 int{reference[2 * (frame << shift) + ch]}));
+                worst = std::max(worst, std::abs(int{out[2 * frame + ch]} - int{reference[2 * (frame << shift) + ch]}));
         EXPECT_LE(worst, 1) << "shift " << shift;
     }
 }
 
-TEST(MpegDecoder, LayerThreeHalfRateFollowsTheFullRateDecode) {
+TEST(MpegDecoder, LayerThreeHalfRateFollowsTheFullRateDecode)
+{
     BRK_REQUIRE_MP3("l3-he_44khz.bit");
     const std::string bytes = Stream("l3-he_44khz.bit");
     OpenDecoder full(bytes);
@@ -90,7 +96,8 @@ TEST(MpegDecoder, LayerThreeHalfRateFollowsTheFullRateDecode) {
     EXPECT_LT(error, 0.1 * energy);
 }
 
-TEST(MpegDecoder, GainScalesTheOutput) {
+TEST(MpegDecoder, GainScalesTheOutput)
+{
     BRK_REQUIRE_MP3("l1-fl1.bit");
     const std::string bytes = Stream("l1-fl1.bit");
     OpenDecoder plain(bytes);
@@ -104,12 +111,14 @@ TEST(MpegDecoder, GainScalesTheOutput) {
     // in the synthesis for part of the second.
     const std::size_t unit = static_cast<std::size_t>(plain.decoder.UnitBytes());
     int worst = 0;
-    for (std::size_t i = unit; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] / 2 - b[i]));
+    for (std::size_t i = unit; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(a[i] / 2 - b[i]));
     EXPECT_LE(worst, 1);
     halved.decoder.SetGain(nullptr); // back to 1.0
 }
 
-TEST(MpegDecoder, MixingSwapsAndDownmixes) {
+TEST(MpegDecoder, MixingSwapsAndDownmixes)
+{
     BRK_REQUIRE_MP3("l2-fl10.bit"); // stereo
     const std::string bytes = Stream("l2-fl10.bit");
     OpenDecoder plain(bytes);
@@ -137,11 +146,13 @@ TEST(MpegDecoder, MixingSwapsAndDownmixes) {
     const std::vector<std::int16_t> m = ReadAll(mono.decoder);
     ASSERT_EQ(m.size(), a.size() / 2);
     worst = 0;
-    for (std::size_t i = 0; i < m.size(); ++i) worst = std::max(worst, std::abs((a[2 * i] + a[2 * i + 1]) / 2 - m[i]));
+    for (std::size_t i = 0; i < m.size(); ++i)
+        worst = std::max(worst, std::abs((a[2 * i] + a[2 * i + 1]) / 2 - m[i]));
     EXPECT_LE(worst, 1);
 }
 
-TEST(MpegDecoder, EqualisersShapeOrSilence) {
+TEST(MpegDecoder, EqualisersShapeOrSilence)
+{
     BRK_REQUIRE_MP3("l3-compl.bit");
     const std::string bytes = Stream("l3-compl.bit");
     const std::vector<float> zero576(576, 0.0f);
@@ -160,15 +171,16 @@ TEST(MpegDecoder, EqualisersShapeOrSilence) {
     silent.decoder.SetEqualiser576(zero576.data());
     const std::vector<std::int16_t> s = ReadAll(silent.decoder);
     ASSERT_EQ(s.size(), a.size());
-    EXPECT_EQ(*std::max_element(s.begin() + static_cast<long>(2 * unit), s.end(), [](auto x, auto y) {
-        return std::abs(x) < std::abs(y);
-    }), 0);
+    EXPECT_EQ(*std::max_element(s.begin() + static_cast<long>(2 * unit), s.end(),
+                                [](auto x, auto y) { return std::abs(x) < std::abs(y); }),
+              0);
 
     // A Layer II stream averages the 576 values into its 32 subband factors.
     BRK_REQUIRE_MP3("l2-fl13.bit");
     const std::string layer2 = Stream("l2-fl13.bit");
     std::vector<float> lines(576, 1.0f);
-    for (int i = 16 * 18; i < 576; ++i) lines[static_cast<std::size_t>(i)] = 0.0f;
+    for (int i = 16 * 18; i < 576; ++i)
+        lines[static_cast<std::size_t>(i)] = 0.0f;
     OpenDecoder byLines(layer2);
     byLines.decoder.SetEqualiser576(lines.data());
     OpenDecoder bySubbands(layer2);
@@ -177,7 +189,8 @@ TEST(MpegDecoder, EqualisersShapeOrSilence) {
     EXPECT_EQ(ReadAll(byLines.decoder), ReadAll(bySubbands.decoder));
 }
 
-TEST(MpegDecoder, LengthModelCountsTheUnits) {
+TEST(MpegDecoder, LengthModelCountsTheUnits)
+{
     // Constant bit rate streams: the model averages only the first frames of a Layer III stream.
     for (const char* name : {"l1-fl2.bit", "l2-fl12.bit", "l3-compl.bit", "l3-si.bit"}) {
         BRK_REQUIRE_MP3(name);
@@ -196,7 +209,8 @@ TEST(MpegDecoder, LengthModelCountsTheUnits) {
     EXPECT_EQ(sequential.decoder.Seek(5000), 0);
 }
 
-TEST(MpegDecoder, LayerThreeLeadInFollowsTheBitRate) {
+TEST(MpegDecoder, LayerThreeLeadInFollowsTheBitRate)
+{
     BRK_REQUIRE_MP3("l3-compl.bit");
     OpenDecoder d(Stream("l3-compl.bit"));
     const mpeg::FrameHeader& h = d.decoder.ReferenceHeader();
@@ -208,7 +222,8 @@ TEST(MpegDecoder, LayerThreeLeadInFollowsTheBitRate) {
 
 class MpegSeek : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(MpegSeek, DecodeAfterSeekEqualsDecodeFromStart) {
+TEST_P(MpegSeek, DecodeAfterSeekEqualsDecodeFromStart)
+{
     BRK_REQUIRE_MP3(GetParam());
     const std::string bytes = Stream(GetParam());
     OpenDecoder whole(bytes);
@@ -231,7 +246,8 @@ TEST_P(MpegSeek, DecodeAfterSeekEqualsDecodeFromStart) {
     }
 }
 
-TEST_P(MpegSeek, SkippingThePrerollSettlesWithinAUnit) {
+TEST_P(MpegSeek, SkippingThePrerollSettlesWithinAUnit)
+{
     BRK_REQUIRE_MP3(GetParam());
     const std::string bytes = Stream(GetParam());
     OpenDecoder whole(bytes);
@@ -257,11 +273,13 @@ INSTANTIATE_TEST_SUITE_P(Streams, MpegSeek, ::testing::Values("l1-fl1.bit", "l2-
                          [](const auto& info) {
                              std::string s = info.param;
                              for (char& c : s)
-                                 if (c == '-' || c == '.') c = '_';
+                                 if (c == '-' || c == '.')
+                                     c = '_';
                              return s;
                          });
 
-TEST(MpegDecoder, SeekToTheStart) {
+TEST(MpegDecoder, SeekToTheStart)
+{
     BRK_REQUIRE_MP3("l3-compl.bit");
     const std::string bytes = Stream("l3-compl.bit");
     OpenDecoder whole(bytes);
@@ -286,7 +304,8 @@ TEST(MpegDecoder, SeekToTheStart) {
     EXPECT_EQ(d.decoder.Seek(1 << 30), d.decoder.Length());
 }
 
-TEST(MpegDecoder, AStreamThatChangesItsFormatMidwayDecodesOnlyWhatMatchesTheFirstHeader) {
+TEST(MpegDecoder, AStreamThatChangesItsFormatMidwayDecodesOnlyWhatMatchesTheFirstHeader)
+{
     BRK_REQUIRE_MP3("l2-fl10.bit");
     BRK_REQUIRE_MP3("l2-fl13.bit");
     const std::string a = Stream("l2-fl10.bit"); // 32 kHz stereo
@@ -302,18 +321,20 @@ TEST(MpegDecoder, AStreamThatChangesItsFormatMidwayDecodesOnlyWhatMatchesTheFirs
     EXPECT_EQ(MaxDifference(all, first, 0, first.size()), 0);
 }
 
-TEST(MpegDecoder, RefusesWhatCannotOpen) {
+TEST(MpegDecoder, RefusesWhatCannotOpen)
+{
     BRK_REQUIRE_MP3("l2-fl10.bit");
     const std::string bytes = Stream("l2-fl10.bit");
     mpeg::FrameHeader header;
     ASSERT_TRUE(header.Parse((static_cast<unsigned char>(bytes[1]) << 16 | static_cast<unsigned char>(bytes[2]) << 8 |
-                              static_cast<unsigned char>(bytes[3])) & 0x1fffff));
+                              static_cast<unsigned char>(bytes[3])) &
+                             0x1fffff));
     const std::string frame = bytes.substr(0, static_cast<std::size_t>(header.FrameBytes()));
     // Byte 2: bit rate index (high nibble), sampling frequency index, padding, private bit.
     const unsigned char third = static_cast<unsigned char>(frame[2]);
-    EXPECT_EQ(OpenDecoder(WithHeaderByte(frame, 2, third & 0x0f)).result, -1);        // free format
+    EXPECT_EQ(OpenDecoder(WithHeaderByte(frame, 2, third & 0x0f)).result, -1);          // free format
     EXPECT_EQ(OpenDecoder(WithHeaderByte(frame, 2, (third & 0x0f) | 0xf0)).result, -1); // bit rate 15
-    EXPECT_EQ(OpenDecoder(WithHeaderByte(frame, 2, third | 0x0c)).result, -1);        // reserved frequency
+    EXPECT_EQ(OpenDecoder(WithHeaderByte(frame, 2, third | 0x0c)).result, -1);          // reserved frequency
     // MPEG 2.5 exists only for Layer III: version bits 00 on this Layer II frame.
     const unsigned char second = static_cast<unsigned char>(frame[1]);
     EXPECT_EQ(OpenDecoder(WithHeaderByte(frame, 1, second & 0xe7)).result, -1);
@@ -322,7 +343,8 @@ TEST(MpegDecoder, RefusesWhatCannotOpen) {
     EXPECT_EQ(OpenDecoder(frame).result, 0);
 }
 
-TEST(MpegDecoder, FloatOutputCarriesTheSixteenBitScale) {
+TEST(MpegDecoder, FloatOutputCarriesTheSixteenBitScale)
+{
     BRK_REQUIRE_MP3("l1-fl3.bit");
     const std::string bytes = Stream("l1-fl3.bit");
     OpenDecoder integer(bytes);
@@ -333,10 +355,12 @@ TEST(MpegDecoder, FloatOutputCarriesTheSixteenBitScale) {
     std::vector<float> f(1152 * 2);
     integer.decoder.Read(a.data(), 1152 * 4);
     real.decoder.Read(f.data(), 1152 * 8);
-    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(f[i], a[i], 0.5f) << i;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(f[i], a[i], 0.5f) << i;
 }
 
-TEST(MpegAudioStream, ServesDecodedBytesThroughTheStreamInterface) {
+TEST(MpegAudioStream, ServesDecodedBytesThroughTheStreamInterface)
+{
     BRK_REQUIRE_MP3("l2-fl12.bit");
     const std::string bytes = Stream("l2-fl12.bit");
     OpenDecoder reference(bytes);
@@ -381,7 +405,8 @@ TEST(MpegAudioStream, ServesDecodedBytesThroughTheStreamInterface) {
     EXPECT_EQ(stream.Read(read, 16), 0);
 }
 
-TEST(MpegAudioStream, RefusesAnInputWithoutFrames) {
+TEST(MpegAudioStream, RefusesAnInputWithoutFrames)
+{
     const std::string junk(5000, 'x');
     CMemoryStream input(junk.data(), static_cast<int>(junk.size()), 0);
     CMpegAudioStream stream;

@@ -20,7 +20,8 @@ using mpegtest::Stream;
 
 namespace {
 
-std::string Id3v2(int payload) {
+std::string Id3v2(int payload)
+{
     std::string tag = "ID3";
     tag += '\x03';
     tag += '\x00';
@@ -34,25 +35,29 @@ std::string Id3v2(int payload) {
 
 std::string Id3v1() { return "TAG" + std::string(125, ' '); }
 
-MpegAudioWindow WindowOf(const std::string& bytes) {
+MpegAudioWindow WindowOf(const std::string& bytes)
+{
     CMemoryStream stream(bytes.data(), static_cast<int>(bytes.size()), 0);
     return FindMpegAudioWindow(stream);
 }
 
-std::vector<std::int16_t> ReadSource(CMpegSource& source) {
+std::vector<std::int16_t> ReadSource(CMpegSource& source)
+{
     std::vector<std::int16_t> samples;
     std::vector<std::int16_t> chunk(4096);
     for (;;) {
         const int got = source.ReadDecoded(chunk.data(), 8192);
         samples.insert(samples.end(), chunk.begin(), chunk.begin() + got / 2);
-        if (got < 8192) break;
+        if (got < 8192)
+            break;
     }
     return samples;
 }
 
 } // namespace
 
-TEST(MpegAudioWindow, LeavesOutTagsAndLeadingJunk) {
+TEST(MpegAudioWindow, LeavesOutTagsAndLeadingJunk)
+{
     const std::string frames = std::string("\xff\xfb\x90\x64", 4) + std::string(500, '\x11');
     struct Case {
         const char* what;
@@ -63,7 +68,7 @@ TEST(MpegAudioWindow, LeavesOutTagsAndLeadingJunk) {
         {"plain", frames, 0, 504},
         {"ID3v2", Id3v2(300) + frames, 310, 504},
         {"ID3v2 and ID3v1: the tail stays", Id3v2(20) + frames + Id3v1(), 30, 504 + 128},
-        {"ID3v2 longer than the file", Id3v2(0) .substr(0, 6) + std::string("\x00\x00\x10\x00", 4) + frames, 514, 0},
+        {"ID3v2 longer than the file", Id3v2(0).substr(0, 6) + std::string("\x00\x00\x10\x00", 4) + frames, 514, 0},
         {"junk", std::string(300, '\0') + frames, 300, 504},
         {"junk and ID3v1", std::string(300, '\0') + frames + Id3v1(), 300, 504},
         {"more junk than the search covers", std::string(2000, '\0') + frames, 1024, 976 + 504},
@@ -79,7 +84,8 @@ TEST(MpegAudioWindow, LeavesOutTagsAndLeadingJunk) {
     }
 }
 
-TEST(MpegSource, DecodesThroughTagsAndJunk) {
+TEST(MpegSource, DecodesThroughTagsAndJunk)
+{
     BRK_REQUIRE_MP3("l3-si.bit");
     const std::string bytes = Stream("l3-si.bit");
     OpenDecoder plain(bytes);
@@ -96,7 +102,8 @@ TEST(MpegSource, DecodesThroughTagsAndJunk) {
     }
 }
 
-TEST(MpegSource, MeasuresAndSeeksByTime) {
+TEST(MpegSource, MeasuresAndSeeksByTime)
+{
     BRK_REQUIRE_MP3("l2-fl11.bit"); // 44.1 kHz stereo
     const std::string bytes = Stream("l2-fl11.bit");
     OpenDecoder plain(bytes);
@@ -119,7 +126,8 @@ TEST(MpegSource, MeasuresAndSeeksByTime) {
     EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin()));
 }
 
-TEST(MpegSource, LoopedReadRewindsToTheLoopStart) {
+TEST(MpegSource, LoopedReadRewindsToTheLoopStart)
+{
     BRK_REQUIRE_MP3("l1-fl4.bit");
     const std::string bytes = Stream("l1-fl4.bit");
     OpenDecoder plain(bytes);
@@ -133,7 +141,8 @@ TEST(MpegSource, LoopedReadRewindsToTheLoopStart) {
     EXPECT_TRUE(std::equal(got.begin() + static_cast<long>(reference.size()), got.end(), reference.begin()));
 }
 
-TEST(MpegSource, AFileWithoutFramesIsFatal) {
+TEST(MpegSource, AFileWithoutFramesIsFatal)
+{
     CMemoryFileProvider files;
     files.Add("noise.mp3", std::string(5000, '\x13'));
     files.Add("tiny.mp3", std::string("\xff\xfb\x90", 3));
@@ -141,7 +150,8 @@ TEST(MpegSource, AFileWithoutFramesIsFatal) {
     EXPECT_FATAL(CMpegSource("tiny.mp3", 0), "AUDIO", "Could not open audio MPEG!");
 }
 
-TEST(MpegSource, TheLibraryMakerBuildsASourceWithoutOutput) {
+TEST(MpegSource, TheLibraryMakerBuildsASourceWithoutOutput)
+{
     BRK_REQUIRE_MP3("l3-nonstandard-id3v2.bit");
     CMemoryFileProvider files;
     files.Add("tagged.mp3", Stream("l3-nonstandard-id3v2.bit"));

@@ -16,7 +16,8 @@
 using namespace audiotest;
 namespace ps = plat::sound;
 
-TEST(MpegStream, PlaysThroughTheDeviceAndStopsAtItsEnd) {
+TEST(MpegStream, PlaysThroughTheDeviceAndStopsAtItsEnd)
+{
     BRK_REQUIRE_MP3("l1-fl4.bit"); // 32 kHz mono, about a third of a second
     BackendScope backend{ps::Backend::Loopback};
     CMemoryFileProvider files;

@@ -13,13 +13,15 @@
 namespace mpegtest {
 
 // The bytes of mp3/<name>, or an empty string when the shared material is absent.
-inline std::string Stream(const std::string& name) {
+inline std::string Stream(const std::string& name)
+{
     auto bytes = brktest::ReadWholeFile(brktest::TestDataPath("mp3/" + name));
     return bytes ? *bytes : std::string();
 }
 
 // Reads the decoder dry, `chunk` bytes at a time.
-inline std::vector<std::int16_t> ReadAll(CMpegDecoder& decoder, int chunk = 10000) {
+inline std::vector<std::int16_t> ReadAll(CMpegDecoder& decoder, int chunk = 10000)
+{
     std::vector<std::int16_t> samples;
     std::vector<char> buffer(static_cast<std::size_t>(chunk));
     for (;;) {
@@ -27,7 +29,8 @@ inline std::vector<std::int16_t> ReadAll(CMpegDecoder& decoder, int chunk = 1000
         const std::size_t old = samples.size();
         samples.resize(old + static_cast<std::size_t>(got) / 2);
         std::memcpy(samples.data() + old, buffer.data(), static_cast<std::size_t>(got) / 2 * 2);
-        if (got < chunk) break;
+        if (got < chunk)
+            break;
     }
     return samples;
 }
@@ -36,7 +39,8 @@ inline std::vector<std::int16_t> ReadAll(CMpegDecoder& decoder, int chunk = 1000
 struct OpenDecoder {
     explicit OpenDecoder(std::string data, int downsampling = 0, int channels = 0, bool random = true,
                          bool sixteenBit = true)
-        : bytes(std::move(data)), input(bytes.data(), static_cast<int>(bytes.size()), random) {
+        : bytes(std::move(data)), input(bytes.data(), static_cast<int>(bytes.size()), random)
+    {
         result = decoder.Open(&input, &rate, &stereo, sixteenBit, downsampling, channels);
     }
     std::string bytes;

@@ -9,7 +9,8 @@ namespace audiotest {
 
 // The pages of an Ogg stream given another serial number, checksums made again, so that copies of
 // one file chain into one longer file.
-inline std::string WithSerial(std::string ogg, std::uint32_t serial) {
+inline std::string WithSerial(std::string ogg, std::uint32_t serial)
+{
     auto crc = [](const unsigned char* p, std::size_t n) {
         std::uint32_t r = 0;
         for (std::size_t i = 0; i < n; ++i) {

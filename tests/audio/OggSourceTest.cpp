@@ -15,7 +15,8 @@ using namespace audiotest;
 
 namespace {
 
-std::vector<int> DecodeAll(COggSource& source) {
+std::vector<int> DecodeAll(COggSource& source)
+{
     std::vector<int> samples;
     std::int16_t piece[512];
     for (;;) {
@@ -28,13 +29,15 @@ std::vector<int> DecodeAll(COggSource& source) {
     return samples;
 }
 
-std::string DecodeBytes(COggSource& source, int bytes) {
+std::string DecodeBytes(COggSource& source, int bytes)
+{
     std::string out(static_cast<std::size_t>(bytes), '\0');
     out.resize(static_cast<std::size_t>(std::max(source.ReadDecoded(out.data(), bytes), 0)));
     return out;
 }
 
-TEST(OggSource, DecodesTheSharedFilesWithinOneStep) {
+TEST(OggSource, DecodesTheSharedFilesWithinOneStep)
+{
     for (const char* name : {"square", "square-stereo"}) {
         std::string ogg = std::string("ogg/") + name + ".ogg";
         std::string header = std::string("ogg/") + name + "_int16.h";
@@ -54,7 +57,8 @@ TEST(OggSource, DecodesTheSharedFilesWithinOneStep) {
     }
 }
 
-TEST(OggSource, ZeroLengthFileNeitherDecodesNorLoopsForever) {
+TEST(OggSource, ZeroLengthFileNeitherDecodesNorLoopsForever)
+{
     BRK_REQUIRE_TESTDATA("ogg/zero-length.ogg");
     CMemoryFileProvider files;
     files.Add("empty.ogg", ReadTestData("ogg/zero-length.ogg"));
@@ -64,7 +68,8 @@ TEST(OggSource, ZeroLengthFileNeitherDecodesNorLoopsForever) {
     EXPECT_EQ(source.Read(out, sizeof out), 0);
 }
 
-TEST(OggSource, RefusesWhatIsNoOggBitstream) {
+TEST(OggSource, RefusesWhatIsNoOggBitstream)
+{
     CMemoryFileProvider files;
     files.Add("bad.ogg", std::string("OggS not really an ogg file at all"));
     EXPECT_FATAL(COggSource("bad.ogg", 0), "AUDIO", "File is not an OGG bitstream!");
@@ -73,7 +78,8 @@ TEST(OggSource, RefusesWhatIsNoOggBitstream) {
     EXPECT_STREQ(fatal->location(), "\\bad.ogg");
 }
 
-TEST(OggSource, DurationComesFromTheWholeFile) {
+TEST(OggSource, DurationComesFromTheWholeFile)
+{
     CMemoryFileProvider files;
     files.Add("tone.ogg", ReadFixture("audio/tone-3s-8k-mono.ogg"));
     COggSource source("tone.ogg", 0);
@@ -84,7 +90,8 @@ TEST(OggSource, DurationComesFromTheWholeFile) {
 
 // A chain of twenty links, larger than vorbisfile's first read: its length is only right when the
 // seek callback lets vorbisfile go to the very end of the file.
-TEST(OggSource, DurationOfAChainLargerThanOneRead) {
+TEST(OggSource, DurationOfAChainLargerThanOneRead)
+{
     std::string link = ReadFixture("audio/tone-3s-8k-mono.ogg");
     std::string chain;
     for (std::uint32_t i = 0; i < 20; ++i)
@@ -99,7 +106,8 @@ TEST(OggSource, DurationOfAChainLargerThanOneRead) {
     EXPECT_EQ(source.ReadDecoded(out.data(), 100), 100);
 }
 
-TEST(OggSource, SetPlayPositionDecodesAndDiscardsUpToTheTarget) {
+TEST(OggSource, SetPlayPositionDecodesAndDiscardsUpToTheTarget)
+{
     CMemoryFileProvider files;
     files.Add("tone.ogg", ReadFixture("audio/tone-3s-8k-mono.ogg"));
     COggSource source("tone.ogg", 0);
@@ -113,7 +121,8 @@ TEST(OggSource, SetPlayPositionDecodesAndDiscardsUpToTheTarget) {
     EXPECT_FALSE(source.SetPlayPosition(3.5f)); // past the end: the decoder runs dry first
 }
 
-TEST(OggSource, LoopedReadContinuesFromTheLoopStartInTheSameRead) {
+TEST(OggSource, LoopedReadContinuesFromTheLoopStartInTheSameRead)
+{
     CMemoryFileProvider files;
     files.Add("tone.ogg", ReadFixture("audio/tone-3s-8k-mono.ogg"));
     COggSource reference("tone.ogg", 0);
@@ -132,7 +141,8 @@ TEST(OggSource, LoopedReadContinuesFromTheLoopStartInTheSameRead) {
     EXPECT_EQ(looped.GetLoopStart(), 0.0f);
 }
 
-TEST(OggSource, LoopStartPastTheEndStopsLoopingInsteadOfSpinning) {
+TEST(OggSource, LoopStartPastTheEndStopsLoopingInsteadOfSpinning)
+{
     CMemoryFileProvider files;
     files.Add("tone.ogg", ReadFixture("audio/tone-3s-8k-mono.ogg"));
     COggSource looped("tone.ogg", SOUND_LOOPED);
@@ -141,7 +151,8 @@ TEST(OggSource, LoopStartPastTheEndStopsLoopingInsteadOfSpinning) {
     EXPECT_EQ(looped.Read(out.data(), 60000), 48000);
 }
 
-TEST(OggSource, LibraryStreamAnswersWithoutOutput) {
+TEST(OggSource, LibraryStreamAnswersWithoutOutput)
+{
     CMemoryFileProvider files;
     files.Add("music\\tone.ogg", ReadFixture("audio/tone-3s-8k-mono.ogg"));
     CAudioDevice device(0);

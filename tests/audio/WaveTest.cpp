@@ -20,13 +20,15 @@ struct WavCase {
     const char* message; // null: loads
 };
 
-std::vector<WavCase> WavCases() {
+std::vector<WavCase> WavCases()
+{
     std::string fmt = Chunk("fmt ", FormatPayload(1, 8000, 16));
     std::string data = Chunk("data", std::string(100, '\x11'));
     std::vector<WavCase> cases;
     cases.push_back({"data before fmt", Riff(data + fmt), nullptr});
     cases.push_back({"odd chunk padded", Riff(Chunk("LIST", "abc") + fmt + data), nullptr});
-    cases.push_back({"fmt of 13 bytes", Riff(Chunk("fmt ", FormatPayload(1, 8000, 16, 13)) + data), "Unexpected end of file!"});
+    cases.push_back(
+        {"fmt of 13 bytes", Riff(Chunk("fmt ", FormatPayload(1, 8000, 16, 13)) + data), "Unexpected end of file!"});
     cases.push_back({"RIFF size past the end", Riff(fmt + data, 4000), "Unexpected end of file!"});
     cases.push_back({"no chunks", Riff(""), "File does not contain any sample!"});
     cases.push_back({"fmt only", Riff(fmt), "File does not contain any sample!"});
@@ -46,7 +48,8 @@ std::vector<WavCase> WavCases() {
     return cases;
 }
 
-TEST(Wav, ChunkWalkCases) {
+TEST(Wav, ChunkWalkCases)
+{
     for (const WavCase& c : WavCases()) {
         CMemoryFileProvider files;
         files.Add("case.wav", c.bytes);
@@ -62,7 +65,8 @@ TEST(Wav, ChunkWalkCases) {
     }
 }
 
-TEST(Wav, FormatAndDataOfAWellFormedFile) {
+TEST(Wav, FormatAndDataOfAWellFormedFile)
+{
     CMemoryFileProvider files;
     std::string samples = Sine16(50, 2, 440, 22050);
     files.Add("a.wav", Riff(Chunk("LIST", "x") + Chunk("data", samples) + Chunk("fmt ", FormatPayload(2, 22050, 16))));
@@ -80,7 +84,8 @@ TEST(Wav, FormatAndDataOfAWellFormedFile) {
     EXPECT_EQ(wave.Read(out.data(), 4), 4);
 }
 
-TEST(Wav, DataChunkIsClampedToTheBytesPresent) {
+TEST(Wav, DataChunkIsClampedToTheBytesPresent)
+{
     CMemoryFileProvider files;
     std::string body = Chunk("fmt ", FormatPayload(1, 8000, 8)) + Chunk("data", std::string(10, 'z'), 5000);
     files.Add("short.wav", Riff(body));
@@ -88,7 +93,8 @@ TEST(Wav, DataChunkIsClampedToTheBytesPresent) {
     EXPECT_EQ(wave.GetSize(), 10u);
 }
 
-TEST(Wav, SixteenByteFormatChunkReadsNoExtraBytesOfTheNextChunk) {
+TEST(Wav, SixteenByteFormatChunkReadsNoExtraBytesOfTheNextChunk)
+{
     CMemoryFileProvider files;
     files.Add("pcm16.wav", Riff(Chunk("fmt ", FormatPayload(1, 8000, 16, 16)) + Chunk("data", std::string(8, '\1'))));
     CMemoryWave wave("pcm16.wav");
@@ -96,7 +102,8 @@ TEST(Wav, SixteenByteFormatChunkReadsNoExtraBytesOfTheNextChunk) {
     EXPECT_EQ(wave.GetSize(), 8u);
 }
 
-TEST(Wav, FileWaveReadsTheFileAgainOnEveryRead) {
+TEST(Wav, FileWaveReadsTheFileAgainOnEveryRead)
+{
     CMemoryFileProvider files;
     files.Add("f.wav", Wav(1, 8000, 8, "abcd"));
     CFileWave wave("f.wav");
@@ -109,7 +116,8 @@ TEST(Wav, FileWaveReadsTheFileAgainOnEveryRead) {
     EXPECT_EQ(std::string(out, 4), "wxyz");
 }
 
-TEST(WaveCache, SharesByNameWithoutRegardToCaseAndCountsUses) {
+TEST(WaveCache, SharesByNameWithoutRegardToCaseAndCountsUses)
+{
     CMemoryFileProvider files;
     files.Add("sounds\\Click.wav", Wav(1, 11025, 16, Sine16(1100, 1, 500, 11025)));
     CWaveCache cache(true);
@@ -130,7 +138,8 @@ TEST(WaveCache, SharesByNameWithoutRegardToCaseAndCountsUses) {
     EXPECT_EQ(cache.GetMemoryUsed(), 2200u);
 }
 
-TEST(WaveCache, UseCountFailures) {
+TEST(WaveCache, UseCountFailures)
+{
     CMemoryFileProvider files;
     files.Add("x.wav", Wav(1, 8000, 8, "1234"));
     CWaveCache cache(true);
@@ -141,7 +150,8 @@ TEST(WaveCache, UseCountFailures) {
     EXPECT_NE(capture.Text().find("Wave cache failure!"), std::string::npos);
 }
 
-TEST(WaveCache, FreeWarnsAboutWavesInUse) {
+TEST(WaveCache, FreeWarnsAboutWavesInUse)
+{
     CMemoryFileProvider files;
     files.Add("busy.wav", Wav(1, 8000, 8, "1234"));
     CWaveCache cache(false);
@@ -154,7 +164,8 @@ TEST(WaveCache, FreeWarnsAboutWavesInUse) {
     EXPECT_EQ(cache.GetCount(), 0);
 }
 
-TEST(SampleSource, AnswersWithoutOutput) {
+TEST(SampleSource, AnswersWithoutOutput)
+{
     CMemoryFileProvider files;
     files.Add("s.wav", Wav(2, 8000, 16, Sine16(4000, 2, 300, 8000)));
     CAudioDevice device(AUDIO_CONTROL_VOLUME | AUDIO_CONTROL_3D | AUDIO_WAVE_CACHE_IN_MEMORY);

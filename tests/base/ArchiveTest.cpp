@@ -31,14 +31,16 @@ Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end());
 
 std::string ToString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string WriteTemp(const Bytes& bytes, const std::string& name = "archive.zrk") {
+std::string WriteTemp(const Bytes& bytes, const std::string& name = "archive.zrk")
+{
     std::string path = brktest::MakeTempDir("zrk") + "/" + name;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
-Bytes Random(std::size_t size, unsigned seed = 7) {
+Bytes Random(std::size_t size, unsigned seed = 7)
+{
     std::mt19937 generator(seed);
     Bytes bytes(size);
     for (auto& b : bytes)
@@ -47,7 +49,8 @@ Bytes Random(std::size_t size, unsigned seed = 7) {
 }
 
 // Text-like data from a small alphabet: compresses, but only so far (about 2:1).
-Bytes Wordy(std::size_t size) {
+Bytes Wordy(std::size_t size)
+{
     std::mt19937 generator(3);
     Bytes bytes(size);
     for (auto& b : bytes)
@@ -55,14 +58,16 @@ Bytes Wordy(std::size_t size) {
     return bytes;
 }
 
-std::string Archive(std::initializer_list<std::pair<std::string, Bytes>> entries) {
+std::string Archive(std::initializer_list<std::pair<std::string, Bytes>> entries)
+{
     CZrkArchiveBuilder builder;
     for (const auto& [name, data] : entries)
         builder.Add(name, data);
     return WriteTemp(builder.Build());
 }
 
-Bytes ReadAll(CPackedArchive& archive, const char* name) {
+Bytes ReadAll(CPackedArchive& archive, const char* name)
+{
     const ZrkEntry& entry = archive.FindOrFail(name);
     Bytes data(entry.size);
     EXPECT_EQ(archive.ReadEntry(&entry, data.data(), entry.size), entry.size);
@@ -72,7 +77,7 @@ Bytes ReadAll(CPackedArchive& archive, const char* name) {
 // An archive assembled field by field, for damaged ones.
 struct RawArchive {
     char magic[4] = {'Z', 'R', 'K', '4'};
-    std::uint32_t total = 0; // 0: the file's size
+    std::uint32_t total = 0;         // 0: the file's size
     std::uint32_t directorySize = 0; // 0 with `directory` filled: its size
     std::uint32_t count = 1;
     Bytes directory;
@@ -80,7 +85,8 @@ struct RawArchive {
     bool keepDirectorySize = false;
 
     static Bytes Entry(std::uint32_t length, std::uint32_t size, std::uint32_t packed, std::uint32_t offset,
-                       const std::string& name, std::size_t bytes = 0) {
+                       const std::string& name, std::size_t bytes = 0)
+    {
         Bytes entry(bytes ? bytes : length, 0);
         zrk::PutU32(entry.data(), length);
         zrk::PutU32(entry.data() + 4, size);
@@ -90,7 +96,8 @@ struct RawArchive {
         return entry;
     }
 
-    Bytes Build() const {
+    Bytes Build() const
+    {
         Bytes out(16);
         std::memcpy(out.data(), magic, 4);
         out.insert(out.end(), directory.begin(), directory.end());
@@ -120,7 +127,8 @@ void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.what; }
 
 class ArchiveOpenTable : public ArchiveTest, public testing::WithParamInterface<OpenCase> {};
 
-TEST_P(ArchiveOpenTable, RefusesWithItsMessage) {
+TEST_P(ArchiveOpenTable, RefusesWithItsMessage)
+{
     const OpenCase& c = GetParam();
     std::string path = WriteTemp(c.bytes);
     auto fatal = brktest::CatchFatal([&] { CPackedArchive archive(path.c_str()); });
@@ -130,7 +138,8 @@ TEST_P(ArchiveOpenTable, RefusesWithItsMessage) {
     EXPECT_STREQ(fatal->location(), path.c_str()) << c.what;
 }
 
-std::vector<OpenCase> OpenCases() {
+std::vector<OpenCase> OpenCases()
+{
     std::vector<OpenCase> cases;
     Bytes good = [] {
         RawArchive a;
@@ -223,17 +232,18 @@ std::vector<OpenCase> OpenCases() {
 
 INSTANTIATE_TEST_SUITE_P(Checks, ArchiveOpenTable, testing::ValuesIn(OpenCases()));
 
-TEST_F(ArchiveTest, AMissingArchiveFileIsTheFileLayersOpenFailure) {
+TEST_F(ArchiveTest, AMissingArchiveFileIsTheFileLayersOpenFailure)
+{
     std::string path = brktest::MakeTempDir("zrk") + "/absent.zrk";
     EXPECT_FATAL(CArchivePair(path.c_str(), nullptr), "FSHELL", "File does not exist!");
 }
 
 // ---- Lookup and reading --------------------------------------------------------------------------------
 
-TEST_F(ArchiveTest, LookupIgnoresCaseAndTheFirstOfEqualNamesWins) {
-    std::string path = Archive({{"data\\a.txt", ToBytes("first")},
-                                {"DATA\\A.TXT", ToBytes("second")},
-                                {"other.bin", ToBytes("other")}});
+TEST_F(ArchiveTest, LookupIgnoresCaseAndTheFirstOfEqualNamesWins)
+{
+    std::string path = Archive(
+        {{"data\\a.txt", ToBytes("first")}, {"DATA\\A.TXT", ToBytes("second")}, {"other.bin", ToBytes("other")}});
     CPackedArchive archive(path.c_str());
     ASSERT_EQ(archive.GetEntryCount(), 3u);
     const ZrkEntry* entry = archive.Find("Data\\A.Txt");
@@ -251,7 +261,8 @@ TEST_F(ArchiveTest, LookupIgnoresCaseAndTheFirstOfEqualNamesWins) {
     EXPECT_STREQ(fatal->message(), "File does not exist!");
 }
 
-TEST_F(ArchiveTest, StoredAndDeflatedEntriesRoundTrip) {
+TEST_F(ArchiveTest, StoredAndDeflatedEntriesRoundTrip)
+{
     Bytes noise = Random(10);
     Bytes zeros(100 * 1024, 0);
     Bytes wordy = Wordy(600 * 1024); // packs to more than one 128 KiB chunk
@@ -277,7 +288,8 @@ TEST_F(ArchiveTest, StoredAndDeflatedEntriesRoundTrip) {
     EXPECT_EQ(ReadAll(archive, "empty"), empty);
 }
 
-TEST_F(ArchiveTest, ABufferOneByteShortIsOutOfBufferWithTheEntrysName) {
+TEST_F(ArchiveTest, ABufferOneByteShortIsOutOfBufferWithTheEntrysName)
+{
     std::string path = Archive({{"maps\\level.txt", ToBytes("0123456789")}});
     CPackedArchive archive(path.c_str());
     const ZrkEntry& entry = archive.FindOrFail("maps\\level.txt");
@@ -299,7 +311,8 @@ void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.what; }
 
 class ArchiveDamagedStream : public ArchiveTest, public testing::WithParamInterface<DamageCase> {};
 
-TEST_P(ArchiveDamagedStream, IsDamagedArchive) {
+TEST_P(ArchiveDamagedStream, IsDamagedArchive)
+{
     Bytes plain = Wordy(300 * 1024);
     uLongf packedLength = compressBound(plain.size());
     Bytes stream(packedLength);
@@ -327,7 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"unpacks to fewer bytes than its size", [](Bytes&, std::uint32_t& n) { n += 5; }},
                     DamageCase{"unpacks to more bytes than its size", [](Bytes&, std::uint32_t& n) { n -= 5; }},
                     DamageCase{"bytes after the stream", [](Bytes& s, std::uint32_t&) { s.push_back(0); }},
-                    DamageCase{"corrupted in the middle", [](Bytes& s, std::uint32_t&) {
+                    DamageCase{"corrupted in the middle",
+                               [](Bytes& s, std::uint32_t&) {
                                    for (std::size_t i = s.size() / 3; i < s.size() / 3 + 64; ++i)
                                        s[i] ^= 0x5A;
                                }},
@@ -335,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The pair as the reading provider ------------------------------------------------------------------
 
-TEST_F(ArchiveTest, PairSearchesThePatchFirstAndReadsFromTheRoot) {
+TEST_F(ArchiveTest, PairSearchesThePatchFirstAndReadsFromTheRoot)
+{
     std::string mainPath = Archive({{"data\\a.txt", ToBytes("main a")}, {"data\\b.txt", ToBytes("main b")}});
     std::string patchPath = Archive({{"DATA\\A.TXT", ToBytes("patched a")}});
     FileShell::SetCurrentDirectory("\\somewhere\\");
@@ -365,7 +380,8 @@ void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 
 class ArchiveWriterLayout : public ArchiveTest, public testing::WithParamInterface<LayoutCase> {};
 
-TEST_P(ArchiveWriterLayout, WritesTheExactBytes) {
+TEST_P(ArchiveWriterLayout, WritesTheExactBytes)
+{
     const LayoutCase& c = GetParam();
     std::string path = brktest::MakeTempDir("writer") + "/one.zrk";
     Bytes data = Random(10);
@@ -395,7 +411,8 @@ INSTANTIATE_TEST_SUITE_P(Names, ArchiveWriterLayout,
                          testing::Values(LayoutCase{"abcde", 24}, LayoutCase{"abcd", 24}, LayoutCase{"abc", 20},
                                          LayoutCase{"abcdefg", 24}, LayoutCase{"abcdefgh", 28}));
 
-TEST_F(ArchiveTest, SavegameRoundTripThroughOutputFileAndPair) {
+TEST_F(ArchiveTest, SavegameRoundTripThroughOutputFileAndPair)
+{
     std::string path = brktest::MakeTempDir("save") + "/slot_01.sav";
     std::string text = "SAVEGAME\n";
     for (int i = 0; i < 2000; ++i)
@@ -416,7 +433,8 @@ TEST_F(ArchiveTest, SavegameRoundTripThroughOutputFileAndPair) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize()), text);
 }
 
-TEST_F(ArchiveTest, ASecondWriteReplacesTheEntry) {
+TEST_F(ArchiveTest, ASecondWriteReplacesTheEntry)
+{
     std::string path = brktest::MakeTempDir("writer") + "/two.zrk";
     {
         CZrkArchiveWriter writer(path.c_str());
@@ -429,7 +447,8 @@ TEST_F(ArchiveTest, ASecondWriteReplacesTheEntry) {
     EXPECT_EQ(ToString(ReadAll(archive, "second")), "bb");
 }
 
-TEST_F(ArchiveTest, AFailedSaveLeavesThePreviousFileIntact) {
+TEST_F(ArchiveTest, AFailedSaveLeavesThePreviousFileIntact)
+{
     std::string path = brktest::MakeTempDir("writer") + "/keep.sav";
     {
         CZrkArchiveWriter writer(path.c_str());
@@ -442,21 +461,24 @@ TEST_F(ArchiveTest, AFailedSaveLeavesThePreviousFileIntact) {
         throw std::runtime_error("failure while saving");
     } catch (const std::runtime_error&) {
     }
-    { CZrkArchiveWriter unused(path.c_str()); } // a writer given no entry changes nothing either
+    {
+        CZrkArchiveWriter unused(path.c_str());
+    } // a writer given no entry changes nothing either
     EXPECT_EQ(brktest::ReadWholeFile(path).value_or(""), before);
     CPackedArchive archive(path.c_str());
     EXPECT_EQ(ToString(ReadAll(archive, "savegame.txt")), "old game");
 }
 
-TEST_F(ArchiveTest, BuilderLaysOutDirectoryThenDataInEntryOrder) {
+TEST_F(ArchiveTest, BuilderLaysOutDirectoryThenDataInEntryOrder)
+{
     CZrkArchiveBuilder builder;
     builder.Add("a", ToBytes("1111"));
     builder.Add("bbbbb", Bytes(1000, 'z'));
     Bytes out = builder.Build();
     EXPECT_EQ(zrk::GetU32(&out[8]), 20u + 24u);
     EXPECT_EQ(zrk::GetU32(&out[12]), 2u);
-    EXPECT_EQ(zrk::GetU32(&out[16 + 12]), 16u + 44u);               // first data right after
-    EXPECT_EQ(zrk::GetU32(&out[16 + 20 + 12]), 16u + 44u + 4u);     // second after the first
+    EXPECT_EQ(zrk::GetU32(&out[16 + 12]), 16u + 44u);           // first data right after
+    EXPECT_EQ(zrk::GetU32(&out[16 + 20 + 12]), 16u + 44u + 4u); // second after the first
     EXPECT_EQ(zrk::GetU32(&out[4]), out.size());
     EXPECT_LT(zrk::GetU32(&out[16 + 20 + 8]), 1000u);
 }

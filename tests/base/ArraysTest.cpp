@@ -7,7 +7,8 @@
 
 namespace {
 
-TEST(TArray, AppendingDoublesTheCapacityFromOne) {
+TEST(TArray, AppendingDoublesTheCapacityFromOne)
+{
     TArray<int*> array;
     int v[6];
     const int expectedCapacity[] = {1, 2, 4, 4, 8, 8};
@@ -19,27 +20,31 @@ TEST(TArray, AppendingDoublesTheCapacityFromOne) {
     EXPECT_EQ(array[5], &v[5]);
 }
 
-TEST(TArray, ReserveSetsTheCapacityToAtLeastTheCount) {
+TEST(TArray, ReserveSetsTheCapacityToAtLeastTheCount)
+{
     TArray<std::uint32_t> words;
     words.Reserve(5);
     EXPECT_EQ(words.GetCapacity(), 5);
     EXPECT_EQ(words.GetCount(), 0);
-    for (std::uint32_t w : {1u, 2u, 3u}) words.Add(w);
-    words.Reserve(2);   // never below the count
+    for (std::uint32_t w : {1u, 2u, 3u})
+        words.Add(w);
+    words.Reserve(2); // never below the count
     EXPECT_EQ(words.GetCapacity(), 3);
     words.Reserve(10);
     EXPECT_EQ(words.GetCapacity(), 10);
     EXPECT_EQ(std::vector<std::uint32_t>(words.begin(), words.end()), (std::vector<std::uint32_t>{1, 2, 3}));
-    words.Add(4);   // room left: no growth
+    words.Add(4); // room left: no growth
     EXPECT_EQ(words.GetCapacity(), 10);
 }
 
-TEST(TArray, IndexRules) {
+TEST(TArray, IndexRules)
+{
     TArray<int> a;
-    for (int v : {10, 20, 30, 40}) a.Add(v);
+    for (int v : {10, 20, 30, 40})
+        a.Add(v);
     const struct {
         int index;
-        int expected;   // -1: no place
+        int expected; // -1: no place
     } cases[] = {{0, 10}, {3, 40}, {4, -1}, {-1, 40}, {-4, 10}, {-5, -1}};
     for (const auto& c : cases) {
         const int* place = a.GetAt(c.index);
@@ -54,16 +59,18 @@ TEST(TArray, IndexRules) {
     EXPECT_EQ(a[2], 33);
 }
 
-TEST(TArray, RemovingMovesLaterElementsUpAndClearsTheFreedSlot) {
+TEST(TArray, RemovingMovesLaterElementsUpAndClearsTheFreedSlot)
+{
     int v[4];
     TArray<int*> a;
-    for (int& x : v) a.Add(&x);
+    for (int& x : v)
+        a.Add(&x);
     EXPECT_TRUE(a.RemoveAt(1));
     EXPECT_EQ(a.GetCount(), 3);
     EXPECT_EQ(a[0], &v[0]);
     EXPECT_EQ(a[1], &v[2]);
     EXPECT_EQ(a[2], &v[3]);
-    EXPECT_EQ(a.GetData()[3], nullptr);   // the freed last slot
+    EXPECT_EQ(a.GetData()[3], nullptr); // the freed last slot
     EXPECT_TRUE(a.RemoveAt(-1));
     EXPECT_EQ(a.GetCount(), 2);
     EXPECT_EQ(a.GetData()[2], nullptr);
@@ -72,7 +79,8 @@ TEST(TArray, RemovingMovesLaterElementsUpAndClearsTheFreedSlot) {
     EXPECT_EQ(a.GetCount(), 2);
 }
 
-TEST(TArray, CopiesAreIndependent) {
+TEST(TArray, CopiesAreIndependent)
+{
     TArray<int> a;
     a.Add(1);
     a.Add(2);
@@ -88,7 +96,8 @@ TEST(TArray, CopiesAreIndependent) {
     EXPECT_EQ(c.Add(5), 0);
 }
 
-TEST(CStrArray, SetSizeAndIndexRules) {
+TEST(CStrArray, SetSizeAndIndexRules)
+{
     CStrArray texts;
     texts.SetSize(2);
     EXPECT_EQ(texts.GetSize(), 2);

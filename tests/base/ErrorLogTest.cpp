@@ -10,7 +10,8 @@
 namespace {
 
 // Reads what was written to a temporary stream.
-std::string StreamText(std::FILE* f) {
+std::string StreamText(std::FILE* f)
+{
     std::fflush(f);
     std::rewind(f);
     std::string text;
@@ -27,7 +28,8 @@ struct LineCase {
     const char* expected; // warning line
 };
 
-TEST(ErrorLog, FourLineFormsInTextSink) {
+TEST(ErrorLog, FourLineFormsInTextSink)
+{
     const LineCase cases[] = {
         {"FSHELL", "a.txt", "*** FSHELL Warning [a.txt]: m\n"},
         {"FSHELL", nullptr, "*** FSHELL Warning: m\n"},
@@ -44,7 +46,8 @@ TEST(ErrorLog, FourLineFormsInTextSink) {
     }
 }
 
-TEST(ErrorLog, ErrorOnLogStreamStartsWithNewline) {
+TEST(ErrorLog, ErrorOnLogStreamStartsWithNewline)
+{
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     ErrorLog::SetLogStream(f);
@@ -55,7 +58,8 @@ TEST(ErrorLog, ErrorOnLogStreamStartsWithNewline) {
     std::fclose(f);
 }
 
-TEST(ErrorLog, NullMessageWarningWritesNothing) {
+TEST(ErrorLog, NullMessageWarningWritesNothing)
+{
     std::FILE* f = std::tmpfile();
     brktest::ErrorCapture capture;
     ErrorLog::SetLogStream(f);
@@ -68,7 +72,8 @@ TEST(ErrorLog, NullMessageWarningWritesNothing) {
     std::fclose(f);
 }
 
-TEST(ErrorLog, SharedBufferCollectsBothKindsInOrder) {
+TEST(ErrorLog, SharedBufferCollectsBothKindsInOrder)
+{
     char buffer[256];
     ErrorLog::SetTextSink(buffer, sizeof buffer);
     ErrorLog::SetLogStream(nullptr);
@@ -82,7 +87,8 @@ TEST(ErrorLog, SharedBufferCollectsBothKindsInOrder) {
     ErrorLog::SetLogStream(stderr);
 }
 
-TEST(ErrorLog, TextSinkIsBounded) {
+TEST(ErrorLog, TextSinkIsBounded)
+{
     char buffer[16 + 8];
     std::memset(buffer, 'X', sizeof buffer);
     ErrorLog::SetTextSink(buffer, 16);
@@ -99,11 +105,13 @@ TEST(ErrorLog, TextSinkIsBounded) {
 
 // Records the boxes shown.
 std::string g_boxes;
-void RecordBox(plat::WindowHandle, const char* text, const char* caption, unsigned style) {
+void RecordBox(plat::WindowHandle, const char* text, const char* caption, unsigned style)
+{
     g_boxes += std::string(caption) + "|" + text + "|" + std::to_string(style) + "\n";
 }
 
-TEST(ErrorLog, MessageBoxCaptionAndText) {
+TEST(ErrorLog, MessageBoxCaptionAndText)
+{
     int owner = 0;
     g_boxes.clear();
     auto previous = plat::SetMessageBoxHandler(RecordBox);
@@ -120,13 +128,15 @@ TEST(ErrorLog, MessageBoxCaptionAndText) {
     EXPECT_EQ(g_boxes, "ZRK Warning|[a.zrk]\n\nw|48\nError|e|16\nIMAGE Error|f|16\n");
 }
 
-TEST(ErrorLog, FatalWithNullMessageReturns) {
+TEST(ErrorLog, FatalWithNullMessageReturns)
+{
     ErrorLog::FatalError("M", "L", nullptr);
     ErrorLog::Fatal(nullptr);
     SUCCEED();
 }
 
-TEST(ErrorLog, FatalThrowsInTestsWithItsTexts) {
+TEST(ErrorLog, FatalThrowsInTestsWithItsTexts)
+{
     EXPECT_FATAL(ErrorLog::Fatal("ZRK", "a.zrk", "Damaged archive!"), "ZRK", "Damaged archive!");
     auto error = brktest::CatchFatal([] { CErrorSource("FSHELL", "x.txt").Fatal("Invalid path!"); });
     ASSERT_TRUE(error);
@@ -140,7 +150,8 @@ TEST(ErrorLog, FatalThrowsInTestsWithItsTexts) {
 }
 
 // The real fatal path: exit codes and the report made while the process exits.
-TEST(ErrorLogDeathTest, FatalWithoutWindowExitsWithOne) {
+TEST(ErrorLogDeathTest, FatalWithoutWindowExitsWithOne)
+{
     EXPECT_EXIT(
         {
             ErrorLog::SetFatalThrows(false);
@@ -150,12 +161,14 @@ TEST(ErrorLogDeathTest, FatalWithoutWindowExitsWithOne) {
 }
 
 int g_torn = 0;
-int Teardown(plat::WindowHandle) {
+int Teardown(plat::WindowHandle)
+{
     std::fprintf(stderr, "window destroyed\n");
     return 7;
 }
 
-TEST(ErrorLogDeathTest, FatalWithWindowTearsItDownAndExitsWithQuitCode) {
+TEST(ErrorLogDeathTest, FatalWithWindowTearsItDownAndExitsWithQuitCode)
+{
     EXPECT_EXIT(
         {
             ErrorLog::SetFatalThrows(false);
@@ -166,7 +179,8 @@ TEST(ErrorLogDeathTest, FatalWithWindowTearsItDownAndExitsWithQuitCode) {
         testing::ExitedWithCode(7), "window destroyed\n\n\\*\\*\\* Q5K Error: Unknown command!");
 }
 
-TEST(ErrorLogDeathTest, FatalBoxAtExitWithDesktopSinks) {
+TEST(ErrorLogDeathTest, FatalBoxAtExitWithDesktopSinks)
+{
     EXPECT_EXIT(
         {
             static int desktop = 0;
@@ -177,14 +191,16 @@ TEST(ErrorLogDeathTest, FatalBoxAtExitWithDesktopSinks) {
         testing::ExitedWithCode(1), "SCRIPT Error: \\[x.sss\\]\n\na{256}\n");
 }
 
-TEST(ErrorLog, SetWindowAnswersPrevious) {
+TEST(ErrorLog, SetWindowAnswersPrevious)
+{
     int a = 0, b = 0;
     EXPECT_EQ(ErrorLog::SetWindow(&a), nullptr);
     EXPECT_EQ(ErrorLog::SetWindow(&b), &a);
     EXPECT_EQ(ErrorLog::SetWindow(nullptr), &b);
 }
 
-TEST(ErrorLog, OutOfMemoryReporterStack) {
+TEST(ErrorLog, OutOfMemoryReporterStack)
+{
     std::new_handler before = std::get_new_handler();
     {
         CErrorSource first("Brandelkorum", true);

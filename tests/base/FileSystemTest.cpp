@@ -33,7 +33,8 @@ protected:
     CDirectoryScope scope_;
 };
 
-void WriteDiskFile(const std::string& path, const std::string& bytes) {
+void WriteDiskFile(const std::string& path, const std::string& bytes)
+{
     std::ofstream out(path, std::ios::binary);
     out << bytes;
 }
@@ -42,7 +43,8 @@ void WriteDiskFile(const std::string& path, const std::string& bytes) {
 // relative to it).
 class WorkingDirectory {
 public:
-    WorkingDirectory() : folder_(brktest::MakeTempDir("fs")) {
+    WorkingDirectory() : folder_(brktest::MakeTempDir("fs"))
+    {
         char* previous = ::getcwd(nullptr, 0);
         previous_ = previous;
         std::free(previous);
@@ -66,7 +68,8 @@ void PrintTo(const PathCase& c, std::ostream* out) { *out << c.current << " + " 
 
 class ResolvePathTable : public FileSystemTest, public testing::WithParamInterface<PathCase> {};
 
-TEST_P(ResolvePathTable, ResolvesOrRefuses) {
+TEST_P(ResolvePathTable, ResolvesOrRefuses)
+{
     const PathCase& c = GetParam();
     FileShell::SetCurrentDirectory(c.current);
     ASSERT_STREQ(FileShell::GetCurrentDirectory().c_str(), c.current);
@@ -83,30 +86,25 @@ TEST_P(ResolvePathTable, ResolvesOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ResolvePathTable,
-    testing::Values(PathCase{"\\", "a.txt", "\\a.txt"},
-                    PathCase{"\\data\\", "x.txt", "\\data\\x.txt"},
-                    PathCase{"\\data\\", "..\\x.txt", "\\x.txt"},
-                    PathCase{"\\a\\b\\", "...\\x.txt", "\\x.txt"},
-                    PathCase{"\\a\\b\\c\\", "....\\x", "\\x"},
-                    PathCase{"\\a\\b\\", ".\\x", "\\a\\b\\x"},
-                    PathCase{"\\a\\b\\", ".\\..\\y", "\\a\\y"},
-                    PathCase{"\\a\\b\\", "..", "\\a\\"},
-                    PathCase{"\\a\\b\\", ".", "\\a\\b\\"},
-                    PathCase{"\\a\\b\\", "", "\\a\\b\\"},
+    testing::Values(PathCase{"\\", "a.txt", "\\a.txt"}, PathCase{"\\data\\", "x.txt", "\\data\\x.txt"},
+                    PathCase{"\\data\\", "..\\x.txt", "\\x.txt"}, PathCase{"\\a\\b\\", "...\\x.txt", "\\x.txt"},
+                    PathCase{"\\a\\b\\c\\", "....\\x", "\\x"}, PathCase{"\\a\\b\\", ".\\x", "\\a\\b\\x"},
+                    PathCase{"\\a\\b\\", ".\\..\\y", "\\a\\y"}, PathCase{"\\a\\b\\", "..", "\\a\\"},
+                    PathCase{"\\a\\b\\", ".", "\\a\\b\\"}, PathCase{"\\a\\b\\", "", "\\a\\b\\"},
                     PathCase{"\\a\\b\\", "\\c\\d.txt", "\\c\\d.txt"},
                     PathCase{"\\a\\", "b/c.txt", "\\a\\b/c.txt"}, // a slash is an ordinary character
-                    PathCase{"\\", "..\\x", nullptr},
-                    PathCase{"\\a\\", "...\\x", nullptr},
-                    PathCase{"\\", ".x", nullptr},
-                    PathCase{"\\a\\", "../x", nullptr},
+                    PathCase{"\\", "..\\x", nullptr}, PathCase{"\\a\\", "...\\x", nullptr},
+                    PathCase{"\\", ".x", nullptr}, PathCase{"\\a\\", "../x", nullptr},
                     PathCase{"\\a\\", "..x", nullptr}));
 
-TEST_F(FileSystemTest, NullNameResolvesToTheCurrentDirectory) {
+TEST_F(FileSystemTest, NullNameResolvesToTheCurrentDirectory)
+{
     FileShell::SetCurrentDirectory("\\maps\\");
     EXPECT_STREQ(FileShell::ResolvePath(nullptr).c_str(), "\\maps\\");
 }
 
-TEST_F(FileSystemTest, SetCurrentDirectoryAppendsTheBackslashAndKeepsTheOldOneOnFailure) {
+TEST_F(FileSystemTest, SetCurrentDirectoryAppendsTheBackslashAndKeepsTheOldOneOnFailure)
+{
     FileShell::SetCurrentDirectory("maps");
     EXPECT_STREQ(FileShell::GetCurrentDirectory().c_str(), "\\maps\\");
     FileShell::SetCurrentDirectory("level1\\");
@@ -117,7 +115,8 @@ TEST_F(FileSystemTest, SetCurrentDirectoryAppendsTheBackslashAndKeepsTheOldOneOn
     EXPECT_STREQ(FileShell::GetCurrentDirectory().c_str(), "\\other\\");
 }
 
-TEST_F(FileSystemTest, DirectoryScopeSetsTheFilesDirectoryAndRestoresTheOld) {
+TEST_F(FileSystemTest, DirectoryScopeSetsTheFilesDirectoryAndRestoresTheOld)
+{
     FileShell::SetCurrentDirectory("\\old\\");
     {
         CCountedString path;
@@ -137,7 +136,8 @@ TEST_F(FileSystemTest, DirectoryScopeSetsTheFilesDirectoryAndRestoresTheOld) {
     EXPECT_STREQ(FileShell::GetCurrentDirectory().c_str(), "\\old\\");
 }
 
-TEST_F(FileSystemTest, ProvidersGetTheResolvedNameWithoutTheRootAndStackInOrder) {
+TEST_F(FileSystemTest, ProvidersGetTheResolvedNameWithoutTheRootAndStackInOrder)
+{
     CMemoryFileProvider lower;
     lower.Add("x.txt", "lower");
     lower.Add("data\\y.txt", "why");
@@ -159,7 +159,8 @@ TEST_F(FileSystemTest, ProvidersGetTheResolvedNameWithoutTheRootAndStackInOrder)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.GetData()), copy.GetSize()), "why");
 }
 
-TEST_F(FileSystemTest, DiskProviderIsTheBottomOfBothStacks) {
+TEST_F(FileSystemTest, DiskProviderIsTheBottomOfBothStacks)
+{
     EXPECT_EQ(CFileProvider::Top(), &CDiskFileProvider::Instance());
     EXPECT_EQ(CFileWriteProvider::Top(), &CDiskFileWriteProvider::Instance());
     {
@@ -169,7 +170,8 @@ TEST_F(FileSystemTest, DiskProviderIsTheBottomOfBothStacks) {
     EXPECT_EQ(CFileWriteProvider::Top(), &CDiskFileWriteProvider::Instance());
 }
 
-TEST_F(FileSystemTest, FileStreamDropsCarriageReturnsAndNuls) {
+TEST_F(FileSystemTest, FileStreamDropsCarriageReturnsAndNuls)
+{
     CMemoryFileProvider files;
     files.Add("text.txt", std::string("first\r\nse\0cond\r\nlast", 20));
     CFileStream stream("text.txt");
@@ -187,7 +189,8 @@ TEST_F(FileSystemTest, FileStreamDropsCarriageReturnsAndNuls) {
     EXPECT_EQ(stream.tellg(), 5);
 }
 
-TEST_F(FileSystemTest, OutputFileWritesItsZeroedBufferWhenDestroyed) {
+TEST_F(FileSystemTest, OutputFileWritesItsZeroedBufferWhenDestroyed)
+{
     CMemoryFileWriteProvider writes;
     FileShell::SetCurrentDirectory("\\save\\");
     {
@@ -200,7 +203,8 @@ TEST_F(FileSystemTest, OutputFileWritesItsZeroedBufferWhenDestroyed) {
     EXPECT_EQ(*written, std::string(10, '\0'));
 }
 
-TEST_F(FileSystemTest, OutputFileUnwoundByAnErrorWritesNothing) {
+TEST_F(FileSystemTest, OutputFileUnwoundByAnErrorWritesNothing)
+{
     CMemoryFileWriteProvider writes;
     try {
         COutputFile out("half.bin", 4);
@@ -211,7 +215,8 @@ TEST_F(FileSystemTest, OutputFileUnwoundByAnErrorWritesNothing) {
     EXPECT_EQ(writes.GetCount(), 0u);
 }
 
-TEST_F(FileSystemTest, DiskReadsFindNamesWithoutRegardToCase) {
+TEST_F(FileSystemTest, DiskReadsFindNamesWithoutRegardToCase)
+{
     WorkingDirectory work;
     ASSERT_EQ(::mkdir("Data", 0700), 0);
     ASSERT_EQ(::mkdir("Data/Maps", 0700), 0);
@@ -222,7 +227,8 @@ TEST_F(FileSystemTest, DiskReadsFindNamesWithoutRegardToCase) {
     EXPECT_STREQ(stream.GetText(), "level text");
 }
 
-TEST_F(FileSystemTest, DiskWriterReplacesTheFileAndKeepsItsCase) {
+TEST_F(FileSystemTest, DiskWriterReplacesTheFileAndKeepsItsCase)
+{
     WorkingDirectory work;
     ASSERT_EQ(::mkdir("Saves", 0700), 0);
     WriteDiskFile("Saves/Slot.txt", "old contents that are longer");
@@ -235,7 +241,8 @@ TEST_F(FileSystemTest, DiskWriterReplacesTheFileAndKeepsItsCase) {
     EXPECT_FATAL(COutputFile("nowhere\\x.txt", 1), "FSHELL", "Invalid path!");
 }
 
-TEST_F(FileSystemTest, DiskProviderRefusesASmallBuffer) {
+TEST_F(FileSystemTest, DiskProviderRefusesASmallBuffer)
+{
     WorkingDirectory work;
     WriteDiskFile("five.txt", "12345");
     char buffer[5];
@@ -247,7 +254,8 @@ TEST_F(FileSystemTest, DiskProviderRefusesASmallBuffer) {
 }
 
 // The error table of the disk file: each failure, its message and its location.
-TEST(DiskFileErrors, OpenAndCreate) {
+TEST(DiskFileErrors, OpenAndCreate)
+{
     std::string folder = brktest::MakeTempDir("errors");
     std::string missing = folder + "/missing.txt";
     CDiskFile file;
@@ -270,7 +278,8 @@ TEST(DiskFileErrors, OpenAndCreate) {
     }
 }
 
-TEST(DiskFileErrors, OperationsWithoutAFileHaveNoLocation) {
+TEST(DiskFileErrors, OperationsWithoutAFileHaveNoLocation)
+{
     CDiskFile file;
     char byte = 0;
     for (auto& [action, message] : std::vector<std::pair<std::function<void()>, const char*>>{
@@ -285,14 +294,15 @@ TEST(DiskFileErrors, OperationsWithoutAFileHaveNoLocation) {
     file.Close(); // nothing held: nothing happens
 }
 
-TEST(DiskFileErrors, ReadWriteSeekAndAttach) {
+TEST(DiskFileErrors, ReadWriteSeekAndAttach)
+{
     std::string folder = brktest::MakeTempDir("errors");
     std::string path = folder + "/three.txt";
     WriteDiskFile(path, "abc");
     CDiskFile file(path.c_str());
     char buffer[8];
-    EXPECT_FATAL(file.Read(buffer, 4), "FSHELL", "Could not read file!");          // fewer than asked
-    EXPECT_FATAL(file.Write("x", 1), "FSHELL", "Invalid file handle!");           // opened for reading
+    EXPECT_FATAL(file.Read(buffer, 4), "FSHELL", "Could not read file!"); // fewer than asked
+    EXPECT_FATAL(file.Write("x", 1), "FSHELL", "Invalid file handle!");   // opened for reading
     EXPECT_FATAL(file.Seek(-10, CDiskFile::kSeekSet), "FSHELL", "Invalid function arguments!");
     EXPECT_EQ(file.Seek(1, CDiskFile::kSeekSet), 1);
     file.Read(buffer, 2);
@@ -310,7 +320,8 @@ TEST(DiskFileErrors, ReadWriteSeekAndAttach) {
     EXPECT_EQ(brktest::ReadWholeFile(folder + "/out.txt").value_or(""), "data");
 }
 
-TEST(DiskFileErrors, AFullDiskIsReported) {
+TEST(DiskFileErrors, AFullDiskIsReported)
+{
     struct stat info {};
     if (::stat("/dev/full", &info) != 0)
         GTEST_SKIP() << "/dev/full is not available";
@@ -322,7 +333,8 @@ TEST(DiskFileErrors, AFullDiskIsReported) {
     EXPECT_STREQ(fatal->location(), "/dev/full");
 }
 
-TEST(DiskFileErrors, TheReplacingFileLeavesTheOldFileUntilCommitted) {
+TEST(DiskFileErrors, TheReplacingFileLeavesTheOldFileUntilCommitted)
+{
     std::string folder = brktest::MakeTempDir("replace");
     std::string target = folder + "/keep.txt";
     WriteDiskFile(target, "old");

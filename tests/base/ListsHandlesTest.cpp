@@ -23,8 +23,7 @@ struct Ranked {
 
 } // namespace
 
-template <>
-struct CListKeyOrder<Ranked> {
+template <> struct CListKeyOrder<Ranked> {
     static constexpr bool kOrdered = true;
     static bool Greater(const Ranked& a, const Ranked& b) { return a.key > b.key; }
 };
@@ -39,18 +38,19 @@ protected:
 using R_Handle = HandleTest;
 using CListOfHandles = HandleTest;
 
-TEST_F(R_Handle, CountsSharesAndDestroysOnlyThroughAnOwner) {
+TEST_F(R_Handle, CountsSharesAndDestroysOnlyThroughAnOwner)
+{
     {
         R<Record> empty;
         EXPECT_TRUE(empty.IsEmpty());
         EXPECT_EQ(empty.GetCount(), 0u);
-        empty.Release();   // nothing to do
+        empty.Release(); // nothing to do
         R<Record> none(static_cast<Record*>(nullptr));
         EXPECT_EQ(none.GetCount(), 0u);
     }
     Record plain("plain");
     {
-        R<Record> a(&plain);   // not an owner
+        R<Record> a(&plain); // not an owner
         EXPECT_FALSE(a.IsOwner());
         EXPECT_EQ(a.GetCount(), 1u);
         R<Record> b(a);
@@ -69,13 +69,14 @@ TEST_F(R_Handle, CountsSharesAndDestroysOnlyThroughAnOwner) {
         EXPECT_TRUE(owner.IsEmpty());
         EXPECT_TRUE(g_destroyed.empty());
         EXPECT_EQ(copy.GetCount(), 1u);
-        copy = R<Record>::Own(new Record("second"));   // the old object goes first
+        copy = R<Record>::Own(new Record("second")); // the old object goes first
         EXPECT_EQ(g_destroyed, (std::vector<std::string>{"owned"}));
     }
     EXPECT_EQ(g_destroyed, (std::vector<std::string>{"owned", "second"}));
 }
 
-TEST_F(R_Handle, AssigningTheSameObjectKeepsTheOwnerFlag) {
+TEST_F(R_Handle, AssigningTheSameObjectKeepsTheOwnerFlag)
+{
     R<Record> owner = R<Record>::Own(new Record("x"));
     R<Record> other(owner);
     other.SetOwner(false);
@@ -85,23 +86,24 @@ TEST_F(R_Handle, AssigningTheSameObjectKeepsTheOwnerFlag) {
     R<Record> moved(std::move(other));
     EXPECT_TRUE(other.IsEmpty());
     EXPECT_EQ(owner.GetCount(), 2u);
-    owner = std::move(moved);   // same object: the moved-from share is dropped
+    owner = std::move(moved); // same object: the moved-from share is dropped
     EXPECT_EQ(owner.GetCount(), 1u);
     owner = owner;
     EXPECT_EQ(owner.GetCount(), 1u);
 }
 
-TEST_F(CListOfHandles, AppendsFindsAndRemovesNodes) {
+TEST_F(CListOfHandles, AppendsFindsAndRemovesNodes)
+{
     Record a("a"), b("b"), c("c");
     CList<R<Record>> list;
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(list.GetSentinel()->next, list.GetSentinel());
     R<Record> ha(&a);
     list.AddElement(ha);
-    EXPECT_EQ(ha.GetCount(), 2u);   // the node holds a copy; the by-value argument was released
+    EXPECT_EQ(ha.GetCount(), 2u); // the node holds a copy; the by-value argument was released
     CListNode<Record>* nb = list.AddElement(R<Record>(&b));
     list.AddElement(R<Record>(&c));
-    list.AddElement(ha);   // the same object twice
+    list.AddElement(ha); // the same object twice
     EXPECT_EQ(list.GetCount(), 4);
     EXPECT_EQ(list.GetHeadElement()->element.Get(), &a);
     EXPECT_EQ(list.GetTailElement()->element.Get(), &a);
@@ -113,7 +115,7 @@ TEST_F(CListOfHandles, AppendsFindsAndRemovesNodes) {
     EXPECT_EQ(found, nullptr);
 
     list.RemoveElement(nb);
-    list.RemoveElement(ha);   // the first node holding a
+    list.RemoveElement(ha); // the first node holding a
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.GetHeadElement()->element.Get(), &c);
     EXPECT_EQ(ha.GetCount(), 2u);
@@ -125,7 +127,8 @@ TEST_F(CListOfHandles, AppendsFindsAndRemovesNodes) {
     EXPECT_TRUE(g_destroyed.empty());
 }
 
-TEST_F(CListOfHandles, ReleasesFromLastToFirstAndOwnedRecordsDieWithTheirLastHandle) {
+TEST_F(CListOfHandles, ReleasesFromLastToFirstAndOwnedRecordsDieWithTheirLastHandle)
+{
     R<Record> kept = R<Record>::Own(new Record("kept"));
     {
         CList<R<Record>> list;
@@ -133,7 +136,7 @@ TEST_F(CListOfHandles, ReleasesFromLastToFirstAndOwnedRecordsDieWithTheirLastHan
         list.AddElement(kept);
         list.AddElement(R<Record>::Own(new Record("2")));
         list.AddElement(R<Record>::Own(new Record("3")));
-        CList<R<Record>> copy(list);   // copies handles, not records
+        CList<R<Record>> copy(list); // copies handles, not records
         EXPECT_EQ(copy.GetCount(), 4);
         EXPECT_EQ(kept.GetCount(), 3u);
     }
@@ -141,7 +144,8 @@ TEST_F(CListOfHandles, ReleasesFromLastToFirstAndOwnedRecordsDieWithTheirLastHan
     EXPECT_EQ(kept.GetCount(), 1u);
 }
 
-TEST_F(CListOfHandles, AssignmentCopiesHandlesInOrder) {
+TEST_F(CListOfHandles, AssignmentCopiesHandlesInOrder)
+{
     Record a("a"), b("b"), z("z");
     CList<R<Record>> source, target;
     source.AddElement(R<Record>(&a));
@@ -156,30 +160,37 @@ TEST_F(CListOfHandles, AssignmentCopiesHandlesInOrder) {
     EXPECT_EQ(target.GetCount(), 2);
 }
 
-TEST_F(CListOfHandles, KeyOrderedListsInsertAfterEqualKeys) {
+TEST_F(CListOfHandles, KeyOrderedListsInsertAfterEqualKeys)
+{
     CList<R<Ranked>> list;
     const float keys[] = {3, 1, 2, 2};
-    for (int i = 0; i < 4; ++i) list.AddElement(R<Ranked>::Own(new Ranked{keys[i], i}));
+    for (int i = 0; i < 4; ++i)
+        list.AddElement(R<Ranked>::Own(new Ranked{keys[i], i}));
     std::vector<int> serials;
     CLSFIterator<R<Ranked>> it(&list, true);
-    for (; !it.IsAtEnd(); it.Next()) serials.push_back(it.GetElement()->serial);
+    for (; !it.IsAtEnd(); it.Next())
+        serials.push_back(it.GetElement()->serial);
     EXPECT_EQ(serials, (std::vector<int>{1, 2, 3, 0}));
 }
 
-TEST_F(CListOfHandles, IteratorAttachesToARange) {
+TEST_F(CListOfHandles, IteratorAttachesToARange)
+{
     Record r[4] = {Record("a"), Record("b"), Record("c"), Record("d")};
     CList<R<Record>> list;
     std::vector<CListNode<Record>*> nodes;
-    for (Record& x : r) nodes.push_back(list.AddElement(R<Record>(&x)));
+    for (Record& x : r)
+        nodes.push_back(list.AddElement(R<Record>(&x)));
 
     CLSFIterator<R<Record>> it(&list, true, nodes[1], nodes[2]);
     std::string seen;
-    for (; !it.IsAtEnd(); it.Next()) seen += it.GetElement()->name;
+    for (; !it.IsAtEnd(); it.Next())
+        seen += it.GetElement()->name;
     EXPECT_EQ(seen, "bc");
     EXPECT_EQ(it.GetCurrent(), nodes[3]);
     it.Restart();
     seen.clear();
-    for (; !it.IsAtEnd(); it.Next()) seen += it.GetHandle()->name;
+    for (; !it.IsAtEnd(); it.Next())
+        seen += it.GetHandle()->name;
     EXPECT_EQ(seen, "abcd");
     EXPECT_EQ(it.Previous(), nodes[3]);
     EXPECT_EQ(it.Previous(), nodes[2]);
@@ -193,17 +204,38 @@ TEST_F(CListOfHandles, IteratorAttachesToARange) {
 }
 
 // Misuse of a handle list ends the process with exit code 1 after its diagnostic line.
-TEST(CAbstractListDeathTest, MisuseEndsTheProcessWithExitCode1) {
+TEST(CAbstractListDeathTest, MisuseEndsTheProcessWithExitCode1)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Record x("x");
-    EXPECT_EXIT({ CList<R<Record>> l; l.GetHeadElement(); }, testing::ExitedWithCode(1),
-                testing::Eq(std::string("CAbstractList::GetHeadElement() const - Could not find element\n")));
-    EXPECT_EXIT({ CList<R<Record>> l; l.RemoveLastElement(); }, testing::ExitedWithCode(1),
-                testing::Eq(std::string("CAbstractList::RemoveLastElement() - Could not find element\n")));
-    EXPECT_EXIT({ CList<R<Record>> l; l.RemoveElement(l.GetSentinel()); }, testing::ExitedWithCode(1),
-                testing::Eq(std::string("CAbstractList::RemoveElement( CListNode * const ) - Could not find element\n")));
-    EXPECT_EXIT({ CList<R<Record>> l; l.GetTailElement(); }, testing::ExitedWithCode(1),
-                testing::Eq(std::string("CAbstractList::GetTailElement() const - Could not find element\n")));
+    EXPECT_EXIT(
+        {
+            CList<R<Record>> l;
+            l.GetHeadElement();
+        },
+        testing::ExitedWithCode(1),
+        testing::Eq(std::string("CAbstractList::GetHeadElement() const - Could not find element\n")));
+    EXPECT_EXIT(
+        {
+            CList<R<Record>> l;
+            l.RemoveLastElement();
+        },
+        testing::ExitedWithCode(1),
+        testing::Eq(std::string("CAbstractList::RemoveLastElement() - Could not find element\n")));
+    EXPECT_EXIT(
+        {
+            CList<R<Record>> l;
+            l.RemoveElement(l.GetSentinel());
+        },
+        testing::ExitedWithCode(1),
+        testing::Eq(std::string("CAbstractList::RemoveElement( CListNode * const ) - Could not find element\n")));
+    EXPECT_EXIT(
+        {
+            CList<R<Record>> l;
+            l.GetTailElement();
+        },
+        testing::ExitedWithCode(1),
+        testing::Eq(std::string("CAbstractList::GetTailElement() const - Could not find element\n")));
     EXPECT_EXIT(
         {
             CList<R<Record>> l;
@@ -213,7 +245,8 @@ TEST(CAbstractListDeathTest, MisuseEndsTheProcessWithExitCode1) {
             Record y("y");
             l.RemoveElement(R<Record>(&y));
         },
-        testing::ExitedWithCode(1), testing::Eq(std::string("CAbstractList::RemoveElement( R<T> ) - Could not find element\n")));
+        testing::ExitedWithCode(1),
+        testing::Eq(std::string("CAbstractList::RemoveElement( R<T> ) - Could not find element\n")));
     EXPECT_EXIT(
         {
             CList<R<Record>> l;
@@ -222,7 +255,8 @@ TEST(CAbstractListDeathTest, MisuseEndsTheProcessWithExitCode1) {
             it.Next();
             it.Next();
         },
-        testing::ExitedWithCode(1), testing::Eq(std::string("CLSFIterator::Next() - Could not position itself on list\n")));
+        testing::ExitedWithCode(1),
+        testing::Eq(std::string("CLSFIterator::Next() - Could not position itself on list\n")));
     EXPECT_EXIT(
         {
             CList<R<Record>> l;
@@ -233,7 +267,8 @@ TEST(CAbstractListDeathTest, MisuseEndsTheProcessWithExitCode1) {
             it.Previous();
             it.Previous();
         },
-        testing::ExitedWithCode(1), testing::Eq(std::string("CLSFIterator::Previous() - Could not position itself on list\n")));
+        testing::ExitedWithCode(1),
+        testing::Eq(std::string("CLSFIterator::Previous() - Could not position itself on list\n")));
     g_destroyed.clear();
 }
 

@@ -13,29 +13,34 @@ namespace {
 struct Tracked {
     Tracked(std::string n, std::vector<std::string>* l) : name(std::move(n)), log(l) {}
     Tracked(const Tracked& other) : name(other.name + "'"), log(other.log) {}
-    ~Tracked() {
-        if (log) log->push_back(name);
+    ~Tracked()
+    {
+        if (log)
+            log->push_back(name);
     }
     std::string name;
     std::vector<std::string>* log;
 };
 
 // Runs `f` and answers what it wrote to the standard error stream.
-std::string StderrOf(const std::function<void()>& f) {
+std::string StderrOf(const std::function<void()>& f)
+{
     testing::internal::CaptureStderr();
     f();
     return testing::internal::GetCapturedStderr();
 }
 
-template <class T>
-std::vector<T*> Elements(CList<T>& list) {
+template <class T> std::vector<T*> Elements(CList<T>& list)
+{
     std::vector<T*> out;
     CLSFIterator<T> it(&list);
-    for (it.First(); !it.IsAtEnd(); it.Next()) out.push_back(it.GetElement());
+    for (it.First(); !it.IsAtEnd(); it.Next())
+        out.push_back(it.GetElement());
     return out;
 }
 
-TEST(CList, AddsAtTheTailAndRemovesByIdentity) {
+TEST(CList, AddsAtTheTailAndRemovesByIdentity)
+{
     int a = 1, b = 2, c = 3;
     CList<int> list;
     EXPECT_EQ(list.GetCount(), 0);
@@ -59,36 +64,78 @@ TEST(CList, AddsAtTheTailAndRemovesByIdentity) {
     EXPECT_EQ(list.FindElement(&b), nullptr);
 }
 
-TEST(CList, EveryMisuseWritesItsDiagnosticAndAnswersNothing) {
+TEST(CList, EveryMisuseWritesItsDiagnosticAndAnswersNothing)
+{
     int x = 0;
     const struct {
         const char* expected;
         std::function<void()> misuse;
     } cases[] = {
         {"CList::GetHeadElement() - Could not get head element from empty list!\n",
-         [] { CList<int> l; EXPECT_EQ(l.GetHeadElement(), nullptr); }},
+         [] {
+             CList<int> l;
+             EXPECT_EQ(l.GetHeadElement(), nullptr);
+         }},
         {"CList::GetTailElement() - Could not get tail element from empty list!\n",
-         [] { CList<int> l; EXPECT_EQ(l.GetTailElement(), nullptr); }},
+         [] {
+             CList<int> l;
+             EXPECT_EQ(l.GetTailElement(), nullptr);
+         }},
         {"CList::RemoveLastElement() - Could not remove element from empty list!\n",
-         [] { CList<int> l; l.RemoveLastElement(); EXPECT_EQ(l.GetCount(), 0); }},
+         [] {
+             CList<int> l;
+             l.RemoveLastElement();
+             EXPECT_EQ(l.GetCount(), 0);
+         }},
         {"CList::RemoveElement( TListNode * const ) - Could not remove element from empty list!\n",
-         [] { CList<int> l; l.RemoveElement(l.GetSentinel()); EXPECT_EQ(l.GetCount(), 0); }},
+         [] {
+             CList<int> l;
+             l.RemoveElement(l.GetSentinel());
+             EXPECT_EQ(l.GetCount(), 0);
+         }},
         {"CList::RemoveElement( T * const ) - There is no given element in list!\n",
-         [&] { CList<int> l; l.RemoveElement(&x); }},
+         [&] {
+             CList<int> l;
+             l.RemoveElement(&x);
+         }},
         {"CSList::GetHeadElement() const - Could not get head element from empty list!\n",
-         [] { const CSList<int> l; EXPECT_EQ(l.GetHeadElement(), nullptr); }},
+         [] {
+             const CSList<int> l;
+             EXPECT_EQ(l.GetHeadElement(), nullptr);
+         }},
         {"CSList::GetTailElement() const - Could not get tail element from empty list!\n",
-         [] { const CSList<int> l; EXPECT_EQ(l.GetTailElement(), nullptr); }},
+         [] {
+             const CSList<int> l;
+             EXPECT_EQ(l.GetTailElement(), nullptr);
+         }},
         {"CSList::RemoveLastElement() - Could not remove element from empty list!\n",
-         [] { CSList<int> l; l.RemoveLastElement(); }},
+         [] {
+             CSList<int> l;
+             l.RemoveLastElement();
+         }},
         {"CSList::RemoveElement( T * const ) - There is no given element in list!\n",
-         [&] { CSList<int> l; l.RemoveElement(&x); }},
+         [&] {
+             CSList<int> l;
+             l.RemoveElement(&x);
+         }},
         {"CSList::RemoveElement( TListNode * const ) - Could not remove element from empty list!\n",
-         [] { CSList<int> l; l.RemoveElement(l.GetSentinel()); }},
+         [] {
+             CSList<int> l;
+             l.RemoveElement(l.GetSentinel());
+         }},
         {"CLSFIterator::First() - Could not position itself in empty list!\n",
-         [] { CList<int> l; CLSFIterator<int> it(&l); EXPECT_EQ(it.First(), nullptr); EXPECT_TRUE(it.IsAtEnd()); }},
+         [] {
+             CList<int> l;
+             CLSFIterator<int> it(&l);
+             EXPECT_EQ(it.First(), nullptr);
+             EXPECT_TRUE(it.IsAtEnd());
+         }},
         {"CLSBIterator::First() - Could not position itself in empty list!\n",
-         [] { CList<int> l; CLSBIterator<int> it(&l); EXPECT_EQ(it.First(), nullptr); }},
+         [] {
+             CList<int> l;
+             CLSBIterator<int> it(&l);
+             EXPECT_EQ(it.First(), nullptr);
+         }},
         {"CLSFIterator::Next() - Could not position itself out of the last list element!\n",
          [&] {
              CList<int> l;
@@ -129,12 +176,18 @@ TEST(CList, EveryMisuseWritesItsDiagnosticAndAnswersNothing) {
              EXPECT_EQ(it.Previous(), nullptr);
          }},
         {"CLSFIterator::Next() - Could not position itself out of the last list element!\n",
-         [] { CList<int> l; CLSFIterator<int> it(&l); EXPECT_EQ(it.Next(), nullptr); }},   // never positioned
+         [] {
+             CList<int> l;
+             CLSFIterator<int> it(&l);
+             EXPECT_EQ(it.Next(), nullptr);
+         }}, // never positioned
     };
-    for (const auto& c : cases) EXPECT_EQ(StderrOf(c.misuse), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(StderrOf(c.misuse), c.expected);
 }
 
-TEST(CList, DestroysOwnedElementsFromTailToHead) {
+TEST(CList, DestroysOwnedElementsFromTailToHead)
+{
     std::vector<std::string> log;
     Tracked kept("kept", &log);
     {
@@ -155,7 +208,8 @@ TEST(CList, DestroysOwnedElementsFromTailToHead) {
     EXPECT_EQ(list.GetHeadNode(), list.GetSentinel());
 }
 
-TEST(CList, CopyMakesOwnedCopiesAndRefusesItself) {
+TEST(CList, CopyMakesOwnedCopiesAndRefusesItself)
+{
     std::vector<std::string> log;
     CList<Tracked> source;
     source.AddElement(new Tracked("a", &log), true);
@@ -184,10 +238,12 @@ struct Keyed {
     bool operator>(const Keyed& other) const { return key > other.key; }
 };
 
-TEST(CSList, KeepsElementsSortedAndEqualKeysInArrivalOrder) {
+TEST(CSList, KeepsElementsSortedAndEqualKeysInArrivalOrder)
+{
     CSList<Keyed> list;
     int serial = 0;
-    for (const char* key : {"b", "d", "c", "c", "a"}) list.AddElement(new Keyed{CStr(key), serial++}, true);
+    for (const char* key : {"b", "d", "c", "c", "a"})
+        list.AddElement(new Keyed{CStr(key), serial++}, true);
     std::string order;
     std::vector<int> serials;
     CLSFIterator<Keyed> it(&list);
@@ -195,13 +251,14 @@ TEST(CSList, KeepsElementsSortedAndEqualKeysInArrivalOrder) {
         order += it.GetElement()->key.c_str();
         serials.push_back(it.GetElement()->serial);
     }
-    EXPECT_EQ(order, "abccd");   // "a" goes before the head
+    EXPECT_EQ(order, "abccd"); // "a" goes before the head
     EXPECT_EQ(serials, (std::vector<int>{4, 0, 2, 3, 1}));
-    list.AddElement(nullptr, false);   // no key: to the tail
+    list.AddElement(nullptr, false); // no key: to the tail
     EXPECT_EQ(list.GetTailElement(), nullptr);
 }
 
-TEST(CLSFIterator, WalksARangeAndStopsAtItsEnd) {
+TEST(CLSFIterator, WalksARangeAndStopsAtItsEnd)
+{
     int a = 0, b = 1, c = 2, d = 3;
     CList<int> list;
     list.AddElement(&a, false);
@@ -211,7 +268,8 @@ TEST(CLSFIterator, WalksARangeAndStopsAtItsEnd) {
 
     CLSFIterator<int> it(&list);
     std::vector<int*> seen;
-    for (it.First(nb, nc); !it.IsAtEnd(); it.Next()) seen.push_back(it.GetElement());
+    for (it.First(nb, nc); !it.IsAtEnd(); it.Next())
+        seen.push_back(it.GetElement());
     EXPECT_EQ(seen, (std::vector<int*>{&b, &c}));
     const std::string err = StderrOf([&] { EXPECT_EQ(it.Next(), nullptr); });
     EXPECT_EQ(err, "CLSFIterator::Next() - Could not position itself out of the last list element!\n");
@@ -221,31 +279,37 @@ TEST(CLSFIterator, WalksARangeAndStopsAtItsEnd) {
     // The constructor can set the range; First with no nodes takes the whole list.
     CLSFIterator<int> whole(&list, true, nb, nullptr);
     seen.clear();
-    for (whole.First(); !whole.IsAtEnd(); whole.Next()) seen.push_back(whole.GetElement());
+    for (whole.First(); !whole.IsAtEnd(); whole.Next())
+        seen.push_back(whole.GetElement());
     EXPECT_EQ(seen, (std::vector<int*>{&a, &b, &c, &d}));
 
     CLSBIterator<int> back(&list);
     seen.clear();
-    for (back.First(); !back.IsAtEnd(); back.Next()) seen.push_back(back.GetElement());
+    for (back.First(); !back.IsAtEnd(); back.Next())
+        seen.push_back(back.GetElement());
     EXPECT_EQ(seen, (std::vector<int*>{&d, &c, &b, &a}));
     seen.clear();
-    for (back.First(nc, nb); !back.IsAtEnd(); back.Next()) seen.push_back(back.GetElement());
+    for (back.First(nc, nb); !back.IsAtEnd(); back.Next())
+        seen.push_back(back.GetElement());
     EXPECT_EQ(seen, (std::vector<int*>{&c, &b}));
     EXPECT_EQ(back.Previous(), nb);
 }
 
-TEST(CListCursor, StepsToAnyPositionBothWays) {
+TEST(CListCursor, StepsToAnyPositionBothWays)
+{
     int v[5] = {10, 11, 12, 13, 14};
     CList<int> list;
-    for (int& x : v) list.AddElement(&x, false);
+    for (int& x : v)
+        list.AddElement(&x, false);
     CIndexedIterator<int> cursor(&list);
     EXPECT_EQ(cursor.GetCount(), 5);
     const struct {
         int position;
         int* expected;
-    } steps[] = {{0, &v[0]}, {3, &v[3]}, {3, &v[3]}, {1, &v[1]}, {4, &v[4]}, {0, &v[0]},
-                 {5, nullptr}, {-1, nullptr}, {2, &v[2]}};
-    for (const auto& s : steps) EXPECT_EQ(cursor.GetAt(s.position), s.expected) << s.position;
+    } steps[] = {{0, &v[0]}, {3, &v[3]},   {3, &v[3]},    {1, &v[1]}, {4, &v[4]},
+                 {0, &v[0]}, {5, nullptr}, {-1, nullptr}, {2, &v[2]}};
+    for (const auto& s : steps)
+        EXPECT_EQ(cursor.GetAt(s.position), s.expected) << s.position;
 
     CList<int> empty;
     const std::string err = StderrOf([&] {

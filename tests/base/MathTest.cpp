@@ -26,7 +26,8 @@ constexpr bool kHaveSse = false;
 // Runs each test on one path and puts the first-call routines back afterwards.
 class MathPathTest : public testing::TestWithParam<MathPath> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (GetParam() == MathPath::Sse && !cpu_has_sse())
             GTEST_SKIP() << "no SSE on this processor";
         ForceMathPath(GetParam());
@@ -34,7 +35,8 @@ protected:
     void TearDown() override { ForceMathPath(MathPath::Automatic); }
 };
 
-CMatrix34 SomeMatrix(std::mt19937& generator) {
+CMatrix34 SomeMatrix(std::mt19937& generator)
+{
     std::uniform_real_distribution<float> value(-2.0f, 2.0f);
     CMatrix34 m;
     for (float& e : m.e)
@@ -42,7 +44,8 @@ CMatrix34 SomeMatrix(std::mt19937& generator) {
     return m;
 }
 
-CMatrix3 SomeMatrix3(std::mt19937& generator) {
+CMatrix3 SomeMatrix3(std::mt19937& generator)
+{
     std::uniform_real_distribution<float> value(-2.0f, 2.0f);
     CMatrix3 m;
     for (float& e : m.e)
@@ -50,19 +53,21 @@ CMatrix3 SomeMatrix3(std::mt19937& generator) {
     return m;
 }
 
-void ExpectNear(const CVector3& a, const CVector3& b, float tolerance = 1e-5f) {
+void ExpectNear(const CVector3& a, const CVector3& b, float tolerance = 1e-5f)
+{
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
-template <std::size_t N>
-void ExpectEqualFloats(const float (&a)[N], const float (&b)[N]) {
+template <std::size_t N> void ExpectEqualFloats(const float (&a)[N], const float (&b)[N])
+{
     for (std::size_t i = 0; i < N; ++i)
         EXPECT_EQ(a[i], b[i]) << "element " << i;
 }
 
-TEST_P(MathPathTest, ProductsIntoTheirOwnOperandMatchSeparateResults) {
+TEST_P(MathPathTest, ProductsIntoTheirOwnOperandMatchSeparateResults)
+{
     std::mt19937 generator(11);
     for (int round = 0; round < 20; ++round) {
         CMatrix34 a = SomeMatrix(generator), b = SomeMatrix(generator);
@@ -104,7 +109,8 @@ TEST_P(MathPathTest, ProductsIntoTheirOwnOperandMatchSeparateResults) {
     }
 }
 
-TEST_P(MathPathTest, ProductsFollowRowVectorConvention) {
+TEST_P(MathPathTest, ProductsFollowRowVectorConvention)
+{
     CMatrix34 m;
     for (int i = 0; i < 12; ++i)
         m.e[i] = static_cast<float>(i + 1);
@@ -116,17 +122,19 @@ TEST_P(MathPathTest, ProductsFollowRowVectorConvention) {
     ExpectNear(ab.TransformPoint(CVector3(0, 0, 0)), CVector3(0, 1, 0));
 }
 
-TEST_P(MathPathTest, RotationAboutZBy90DegreesTurnsXIntoY) {
+TEST_P(MathPathTest, RotationAboutZBy90DegreesTurnsXIntoY)
+{
     ExpectNear(CMatrix34::RotationZ(kHalfPi).TransformPoint(CVector3(1, 0, 0)), CVector3(0, 1, 0));
     ExpectNear(CMatrix34::RotationX(kHalfPi).RotateVector(CVector3(0, 1, 0)), CVector3(0, 0, 1));
     ExpectNear(CMatrix34::RotationY(kHalfPi).RotateVector(CVector3(0, 0, 1)), CVector3(1, 0, 0));
     ExpectNear(CMatrix3::RotationY(kHalfPi).RotateVector(CVector3(0, 0, 1)), CVector3(1, 0, 0));
 }
 
-TEST_P(MathPathTest, InversesUndoTheirMatrix) {
+TEST_P(MathPathTest, InversesUndoTheirMatrix)
+{
     std::mt19937 generator(5);
-    CMatrix34 m = CMatrix34::RotationX(0.3f) * CMatrix34::RotationY(-1.1f) *
-                  CMatrix34::Scaling(CVector3(2, 3, 0.5f)) * CMatrix34::Translation(CVector3(4, -5, 6));
+    CMatrix34 m = CMatrix34::RotationX(0.3f) * CMatrix34::RotationY(-1.1f) * CMatrix34::Scaling(CVector3(2, 3, 0.5f)) *
+                  CMatrix34::Translation(CVector3(4, -5, 6));
     CMatrix34 inverse;
     m.Inverse(inverse);
     CVector3 p(0.7f, -1.3f, 2.2f);
@@ -144,7 +152,8 @@ TEST_P(MathPathTest, InversesUndoTheirMatrix) {
         EXPECT_NEAR(identity.e[i], expected.e[i], 1e-4f);
 }
 
-TEST_P(MathPathTest, InverseLengthOfZeroIsAboveTheLargestFloat) {
+TEST_P(MathPathTest, InverseLengthOfZeroIsAboveTheLargestFloat)
+{
     CVector3 zero;
     EXPECT_GT(zero.InverseLength(), FLT_MAX);
     zero.NormalizeFast();
@@ -159,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, MathPathTest, testing::Values(MathPath::Sse, Mat
                              return info.param == MathPath::Sse ? std::string("Sse") : std::string("X87");
                          });
 
-TEST(Math, BothPathsAgree) {
+TEST(Math, BothPathsAgree)
+{
     if (!cpu_has_sse())
         GTEST_SKIP() << "no SSE on this processor";
     std::mt19937 generator(17);
@@ -191,7 +201,8 @@ TEST(Math, BothPathsAgree) {
     }
 }
 
-TEST(Math, ScalarReciprocalSquareRootOfFourIsAHalf) {
+TEST(Math, ScalarReciprocalSquareRootOfFourIsAHalf)
+{
     ForceMathPath(MathPath::X87);
     EXPECT_FLOAT_EQ(ReciprocalSqrt(4.0f), 0.5f);
     EXPECT_FLOAT_EQ(ReciprocalSqrt(0.25f), 2.0f);
@@ -204,7 +215,8 @@ TEST(Math, ScalarReciprocalSquareRootOfFourIsAHalf) {
     }
 }
 
-TEST(Math, TheFirstCallChoosesByTheProcessorTest) {
+TEST(Math, TheFirstCallChoosesByTheProcessorTest)
+{
     cpu_force_sse(0);
     ForceMathPath(MathPath::Automatic);
     EXPECT_EQ(CurrentMathPath(), MathPath::Automatic);
@@ -218,7 +230,8 @@ TEST(Math, TheFirstCallChoosesByTheProcessorTest) {
     ForceMathPath(MathPath::Automatic);
 }
 
-TEST(Math, RandomGeneratorStartsTheSameEveryRun) {
+TEST(Math, RandomGeneratorStartsTheSameEveryRun)
+{
     std::int32_t saved = GetRandomWord();
     SetRandomWord(kRandomInitialWord);
     EXPECT_DOUBLE_EQ(Random01(), 86875383.0 / 2147483647.0);
@@ -232,7 +245,8 @@ TEST(Math, RandomGeneratorStartsTheSameEveryRun) {
     SetRandomWord(saved);
 }
 
-TEST(Math, VectorOperations) {
+TEST(Math, VectorOperations)
+{
     CVector3 a(1, 2, 3), b(4, 5, 6);
     EXPECT_EQ(a.Cross(b), CVector3(-3, 6, -3));
     EXPECT_EQ(a.Dot(b), 32.0f);
@@ -259,12 +273,14 @@ TEST(Math, VectorOperations) {
     ExpectNear(t.MultiplyColumn(CVector3(1, 2, 3)), transposed.RotateVector(CVector3(1, 2, 3)));
 }
 
-TEST(MathDeathTest, DivisionByZeroEndsTheProgram) {
+TEST(MathDeathTest, DivisionByZeroEndsTheProgram)
+{
     EXPECT_EXIT(CVector3().Normalize(), testing::ExitedWithCode(1), "Could not divide by zero!");
     EXPECT_EXIT(CVector3(1, 1, 1) /= 0.0f, testing::ExitedWithCode(1), "Could not divide by zero!");
 }
 
-TEST(CpuFeatures, SseIsFoundOnThisProcessor) {
+TEST(CpuFeatures, SseIsFoundOnThisProcessor)
+{
 #if defined(__x86_64__)
     EXPECT_TRUE(cpu_has_sse());
 #else

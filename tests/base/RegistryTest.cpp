@@ -18,7 +18,8 @@ namespace {
 // Each test works below its own key, so the tests do not see each other's values.
 class RegistryTest : public testing::Test {
 protected:
-    std::string Key(const char* below = nullptr) const {
+    std::string Key(const char* below = nullptr) const
+    {
         std::string key = std::string("Software\\Tarn Hollows\\Brandelkorum\\Tests\\") +
                           testing::UnitTest::GetInstance()->current_test_info()->name();
         if (below != nullptr)
@@ -27,7 +28,8 @@ protected:
     }
 };
 
-TEST_F(RegistryTest, ValuesReadBackByTypeAndNameInAnyCase) {
+TEST_F(RegistryTest, ValuesReadBackByTypeAndNameInAnyCase)
+{
     {
         CRegistryWriter writer(HKEY_CURRENT_USER, Key().c_str());
         ASSERT_TRUE(writer.IsOpen());
@@ -64,7 +66,8 @@ TEST_F(RegistryTest, ValuesReadBackByTypeAndNameInAnyCase) {
     EXPECT_EQ(block[7], 0x0D);
 }
 
-TEST_F(RegistryTest, AValueOfAnotherTypeOrSizeIsAbsentWithTheZeroValue) {
+TEST_F(RegistryTest, AValueOfAnotherTypeOrSizeIsAbsentWithTheZeroValue)
+{
     {
         CRegistryWriter writer(HKEY_CURRENT_USER, Key().c_str());
         writer.WriteDword("Dword", 7);
@@ -98,7 +101,8 @@ TEST_F(RegistryTest, AValueOfAnotherTypeOrSizeIsAbsentWithTheZeroValue) {
     EXPECT_EQ(text[0], '\0');
 }
 
-TEST_F(RegistryTest, ReadStringTakesUpToSizeCharacters) {
+TEST_F(RegistryTest, ReadStringTakesUpToSizeCharacters)
+{
     std::string exact(127, 'a');
     std::string longer(128, 'b');
     {
@@ -114,7 +118,8 @@ TEST_F(RegistryTest, ReadStringTakesUpToSizeCharacters) {
     EXPECT_EQ(buffer[0], '\0');
 }
 
-TEST_F(RegistryTest, AMissingKeyAnswersFalseAndAWriterCreatesIt) {
+TEST_F(RegistryTest, AMissingKeyAnswersFalseAndAWriterCreatesIt)
+{
     CRegistryReader missing(HKEY_CURRENT_USER, Key("Deeper\\Still").c_str());
     EXPECT_FALSE(missing.IsOpen());
     std::uint32_t number = 5;
@@ -139,17 +144,21 @@ TEST_F(RegistryTest, AMissingKeyAnswersFalseAndAWriterCreatesIt) {
 // One class that reads and writes shares one key.
 class ReadWriteKey : public CRegistryReader, public CRegistryWriter {
 public:
-    explicit ReadWriteKey(const char* key) : CRegistryReader(HKEY_CURRENT_USER, key), CRegistryWriter(HKEY_CURRENT_USER, key) {}
+    explicit ReadWriteKey(const char* key)
+        : CRegistryReader(HKEY_CURRENT_USER, key), CRegistryWriter(HKEY_CURRENT_USER, key)
+    {}
 };
 
-TEST_F(RegistryTest, ReaderAndWriterInOneObjectShareOneKey) {
+TEST_F(RegistryTest, ReaderAndWriterInOneObjectShareOneKey)
+{
     ReadWriteKey both(Key().c_str());
     EXPECT_TRUE(both.IsOpen());
     EXPECT_EQ(both.GetAccess(), 0x20006u); // the writer opened last
     EXPECT_TRUE(both.WriteDword("n", 3));
 }
 
-TEST_F(RegistryTest, SettingsLiveInOneFileUnderTheHomeFolderWrittenWhole) {
+TEST_F(RegistryTest, SettingsLiveInOneFileUnderTheHomeFolderWrittenWhole)
+{
     {
         CRegistryWriter writer(HKEY_CURRENT_USER, Key().c_str());
         writer.WriteDword("Stored", 0x12345678);
@@ -164,7 +173,8 @@ TEST_F(RegistryTest, SettingsLiveInOneFileUnderTheHomeFolderWrittenWhole) {
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
 }
 
-TEST_F(RegistryTest, TheFileIsReadAgainWhenChangedAndDamagedLinesAreSkipped) {
+TEST_F(RegistryTest, TheFileIsReadAgainWhenChangedAndDamagedLinesAreSkipped)
+{
     {
         CRegistryWriter writer(HKEY_CURRENT_USER, Key().c_str());
         writer.WriteDword("Before", 1);
@@ -196,14 +206,16 @@ TEST_F(RegistryTest, TheFileIsReadAgainWhenChangedAndDamagedLinesAreSkipped) {
     EXPECT_FALSE(reader.ReadBinary("Bytes", buffer, 2));
     std::uint32_t type = 0, size = 0;
     HKEY key = nullptr;
-    ASSERT_EQ(plat::SettingsOpenKey(HKEY_CURRENT_USER, Key().c_str(), plat::kSettingsAccessRead, &key), plat::kSettingsOk);
+    ASSERT_EQ(plat::SettingsOpenKey(HKEY_CURRENT_USER, Key().c_str(), plat::kSettingsAccessRead, &key),
+              plat::kSettingsOk);
     EXPECT_EQ(plat::SettingsQueryValue(key, "Other", &type, nullptr, &size), plat::kSettingsOk);
     EXPECT_EQ(type, 7u);
     EXPECT_EQ(size, 3u);
     plat::SettingsCloseKey(key);
 }
 
-TEST(SettingsStore, StatusCodesFollowTheRegistry) {
+TEST(SettingsStore, StatusCodesFollowTheRegistry)
+{
     HKEY key = nullptr;
     EXPECT_EQ(plat::SettingsOpenKey(HKEY_CURRENT_USER, "Software\\Nobody\\Here", plat::kSettingsAccessRead, &key),
               plat::kSettingsNotFound);
@@ -226,7 +238,8 @@ TEST(SettingsStore, StatusCodesFollowTheRegistry) {
     plat::SettingsCloseKey(key);
 }
 
-TEST(UserPaths, HomeVariableOverridesBothFolders) {
+TEST(UserPaths, HomeVariableOverridesBothFolders)
+{
     const char* home = std::getenv("BRANDELKORUM_HOME");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(plat::SettingsDirectory(), home);

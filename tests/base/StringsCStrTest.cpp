@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(CStr, ConstructsEmptyFromDefaultAndNull) {
+TEST(CStr, ConstructsEmptyFromDefaultAndNull)
+{
     CStr a;
     CStr b(static_cast<const char*>(nullptr));
     EXPECT_EQ(a.GetLength(), 0);
@@ -18,16 +19,17 @@ TEST(CStr, ConstructsEmptyFromDefaultAndNull) {
     EXPECT_EQ(CStr("hello").GetLength(), 5);
 }
 
-TEST(CStr, CopyMoveAndAssignKeepTheirOwnBuffers) {
+TEST(CStr, CopyMoveAndAssignKeepTheirOwnBuffers)
+{
     CStr a("alpha");
     CStr b(a);
     EXPECT_NE(a.c_str(), b.c_str());
     EXPECT_EQ(a, b);
-    b = b;   // self-assignment changes nothing
+    b = b; // self-assignment changes nothing
     EXPECT_STREQ(b.c_str(), "alpha");
     CStr c(std::move(b));
     EXPECT_STREQ(c.c_str(), "alpha");
-    EXPECT_STREQ(b.c_str(), "");   // a moved-from string is empty and usable
+    EXPECT_STREQ(b.c_str(), ""); // a moved-from string is empty and usable
     b = "beta";
     EXPECT_STREQ(b.c_str(), "beta");
     c = a + b;
@@ -45,14 +47,12 @@ struct CompareCase {
     bool less, greater, equal;
 };
 
-TEST(CStr, ComparesBytewiseCaseSensitive) {
+TEST(CStr, ComparesBytewiseCaseSensitive)
+{
     const CompareCase cases[] = {
-        {"Data", "DATA", false, true, false},
-        {"Data", "Data", false, false, true},
-        {"abc", "abd", true, false, false},
-        {"ab", "abc", true, false, false},
-        {"", "", false, false, true},
-        {"\x80", "a", false, true, false},   // bytes compare unsigned
+        {"Data", "DATA", false, true, false}, {"Data", "Data", false, false, true},
+        {"abc", "abd", true, false, false},   {"ab", "abc", true, false, false},
+        {"", "", false, false, true},         {"\x80", "a", false, true, false}, // bytes compare unsigned
     };
     for (const CompareCase& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -66,7 +66,8 @@ TEST(CStr, ComparesBytewiseCaseSensitive) {
     EXPECT_FALSE(CStr("Data").EqualsNoCase(CStr("DATE")));
 }
 
-TEST(CStr, FindLastSearchesFromTheEnd) {
+TEST(CStr, FindLastSearchesFromTheEnd)
+{
     const struct {
         const char* text;
         const char* sub;
@@ -81,15 +82,16 @@ TEST(CStr, FindLastSearchesFromTheEnd) {
     }
 }
 
-TEST(CStr, IndexRules) {
+TEST(CStr, IndexRules)
+{
     const CStr s("abcdef");
     const struct {
         int start, count;
         const char* expected;
     } mids[] = {
-        {2, 0, "cdef"}, {2, 2, "cd"}, {2, 10, "cdef"}, {0, -1, "abcdef"}, {6, 1, ""},
-        {-3, 2, "ab"},   // start clamped to 0
-        {10, 2, ""},     // start clamped to the length
+        {2, 0, "cdef"},    {2, 2, "cd"}, {2, 10, "cdef"},
+        {0, -1, "abcdef"}, {6, 1, ""},   {-3, 2, "ab"}, // start clamped to 0
+        {10, 2, ""},                                    // start clamped to the length
         {5, 1, "f"},
     };
     for (const auto& m : mids) {
@@ -106,7 +108,8 @@ TEST(CStr, IndexRules) {
         int index;
         char expected;
     } ats[] = {{0, 'a'}, {5, 'f'}, {6, '\0'}, {-1, '\0'}, {1000, '\0'}};
-    for (const auto& a : ats) EXPECT_EQ(s.GetAt(a.index), a.expected) << a.index;
+    for (const auto& a : ats)
+        EXPECT_EQ(s.GetAt(a.index), a.expected) << a.index;
 }
 
 } // namespace

@@ -7,10 +7,11 @@
 
 namespace {
 
-TEST(CCountedString, EmptyStringsShareOneStaticBuffer) {
+TEST(CCountedString, EmptyStringsShareOneStaticBuffer)
+{
     CCountedString a;
     CCountedString b("x");
-    b = static_cast<const char*>(nullptr);   // assignment keeps b's own buffer
+    b = static_cast<const char*>(nullptr); // assignment keeps b's own buffer
     CCountedString c(static_cast<const char*>(nullptr));
     CCountedString d = CCountedString::Format("%s", "");
     const char* emptyFormat = "";
@@ -27,58 +28,60 @@ TEST(CCountedString, EmptyStringsShareOneStaticBuffer) {
     EXPECT_EQ(b.GetLength(), 0u);
     CCountedString g(a);
     EXPECT_TRUE(g.IsShared());
-    g.Empty();   // must not write into the shared buffer
+    g.Empty(); // must not write into the shared buffer
     g.Truncate(0);
     g.Delete(0, 1);
     EXPECT_TRUE(g.IsShared());
 }
 
-TEST(CCountedString, GrowthRules) {
+TEST(CCountedString, GrowthRules)
+{
     // Each step: an operation on the string, then its length and capacity.
     CCountedString s;
-    s = "abcdefghij";   // assignment to an empty string: exactly the length
+    s = "abcdefghij"; // assignment to an empty string: exactly the length
     EXPECT_EQ(s.GetCapacity(), 10u);
-    s += 'k';   // doubling is enough
+    s += 'k'; // doubling is enough
     EXPECT_EQ(s.GetLength(), 11u);
     EXPECT_EQ(s.GetCapacity(), 20u);
 
     CCountedString t("abcdefghij");
-    t += "123456789012345678901234567890";   // needs 40, doubling gives only 20
+    t += "123456789012345678901234567890"; // needs 40, doubling gives only 20
     EXPECT_EQ(t.GetLength(), 40u);
     EXPECT_EQ(t.GetCapacity(), 40u);
 
-    t = "ab";   // assignment never shrinks
+    t = "ab"; // assignment never shrinks
     EXPECT_EQ(t.GetLength(), 2u);
     EXPECT_EQ(t.GetCapacity(), 40u);
     EXPECT_STREQ(t.c_str(), "ab");
 
     CCountedString u("abc");
-    u = "abcdefgh";   // max(length 3, 8) = 8
+    u = "abcdefgh"; // max(length 3, 8) = 8
     EXPECT_EQ(u.GetCapacity(), 8u);
-    u.Insert(0, 'x');   // inserting follows the append rule
+    u.Insert(0, 'x'); // inserting follows the append rule
     EXPECT_EQ(u.GetCapacity(), 16u);
     EXPECT_STREQ(u.c_str(), "xabcdefgh");
 
-    u.Empty();   // keeps the buffer
+    u.Empty(); // keeps the buffer
     EXPECT_EQ(u.GetLength(), 0u);
     EXPECT_EQ(u.GetCapacity(), 16u);
     EXPECT_STREQ(u.c_str(), "");
 
     CCountedString v;
-    v += "";   // appending nothing keeps the shared buffer
+    v += ""; // appending nothing keeps the shared buffer
     EXPECT_TRUE(v.IsShared());
     v += 'a';
     EXPECT_EQ(v.GetCapacity(), 1u);
 }
 
-TEST(CCountedString, FormattingIsBoundedAndGrows) {
+TEST(CCountedString, FormattingIsBoundedAndGrows)
+{
     EXPECT_STREQ(CCountedString::Format("%d-%s", 7, "x").c_str(), "7-x");
     EXPECT_STREQ(CCountedString::Format("%u items", 3u).c_str(), "3 items");
     const std::string longText(3000, 'q');
     CCountedString big = CCountedString::Format("<%s>", longText.c_str());
     EXPECT_EQ(big.GetLength(), 3002u);
     EXPECT_EQ(std::string(big.c_str()), "<" + longText + ">");
-    const std::string edge(1023, 'e');   // 1023 characters + NUL fill the first buffer exactly
+    const std::string edge(1023, 'e'); // 1023 characters + NUL fill the first buffer exactly
     EXPECT_EQ(CCountedString::Format("%s", edge.c_str()).GetLength(), 1023u);
     const std::string over(1024, 'o');
     EXPECT_EQ(CCountedString::Format("%s", over.c_str()).GetLength(), 1024u);
@@ -86,7 +89,8 @@ TEST(CCountedString, FormattingIsBoundedAndGrows) {
     EXPECT_STREQ(CCountedString("100%").c_str(), "100%");
 }
 
-TEST(CCountedString, NumbersAndCharacters) {
+TEST(CCountedString, NumbersAndCharacters)
+{
     EXPECT_STREQ(CCountedString(std::int32_t{-5}).c_str(), "-5");
     EXPECT_STREQ(CCountedString(std::int32_t{-2147483647 - 1}).c_str(), "-2147483648");
     EXPECT_STREQ(CCountedString(std::uint32_t{4294967295u}).c_str(), "4294967295");
@@ -109,7 +113,8 @@ TEST(CCountedString, NumbersAndCharacters) {
     EXPECT_STREQ((t + 1u + std::size_t{2} + std::int64_t{-3}).c_str(), "7-8912-3");
 }
 
-TEST(CCountedString, Concatenation) {
+TEST(CCountedString, Concatenation)
+{
     const CCountedString a("ab"), b("cd");
     EXPECT_STREQ((a + b).c_str(), "abcd");
     EXPECT_STREQ((a + "x").c_str(), "abx");
@@ -119,16 +124,18 @@ TEST(CCountedString, Concatenation) {
     EXPECT_STREQ((a + std::int32_t{42}).c_str(), "ab42");
     EXPECT_STREQ((a + static_cast<const char*>(nullptr)).c_str(), "ab");
     const CCountedString ab = a + b;
-    EXPECT_EQ(ab.GetCapacity(), 4u);   // built in one step, exactly sized
+    EXPECT_EQ(ab.GetCapacity(), 4u); // built in one step, exactly sized
     EXPECT_TRUE((CCountedString() + CCountedString()).IsShared());
 }
 
-TEST(CCountedString, ComparisonIgnoresCase) {
+TEST(CCountedString, ComparisonIgnoresCase)
+{
     const struct {
         const char* a;
         const char* b;
         bool equal;
-    } cases[] = {{"Data", "DATA", true}, {"abc", "abd", false}, {"", "", true}, {"a", "", false}, {"Sphere", "sPHERE", true}};
+    } cases[] = {
+        {"Data", "DATA", true}, {"abc", "abd", false}, {"", "", true}, {"a", "", false}, {"Sphere", "sPHERE", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
         EXPECT_EQ(CCountedString(c.a) == CCountedString(c.b), c.equal);
@@ -139,16 +146,19 @@ TEST(CCountedString, ComparisonIgnoresCase) {
     EXPECT_TRUE(CCountedString("a") != static_cast<const char*>(nullptr));
 }
 
-TEST(CCountedString, PointerAtIndex) {
+TEST(CCountedString, PointerAtIndex)
+{
     CCountedString s("abcdef");
     const struct {
         int index;
         int offset;
     } cases[] = {{0, 0}, {2, 2}, {6, 6}, {10, 6}, {-2, 4}, {-6, 0}, {-10, 0}};
-    for (const auto& c : cases) EXPECT_EQ(s.GetPointerAt(c.index) - s.c_str(), c.offset) << c.index;
+    for (const auto& c : cases)
+        EXPECT_EQ(s.GetPointerAt(c.index) - s.c_str(), c.offset) << c.index;
 }
 
-TEST(CCountedString, EditingRules) {
+TEST(CCountedString, EditingRules)
+{
     const struct {
         const char* name;
         void (*edit)(CCountedString&);
@@ -169,7 +179,7 @@ TEST(CCountedString, EditingRules) {
         {"Insert(-1, x)", [](CCountedString& s) { s.Insert(-1, 'x'); }, "abcdexf"},
         {"Insert(-10, x)", [](CCountedString& s) { s.Insert(-10, 'x'); }, "xabcdef"},
         {"Insert(10, x)", [](CCountedString& s) { s.Insert(10, 'x'); }, "abcdefx"},
-        {"Insert(2, NUL)", [](CCountedString& s) { s.Insert(2, '\0'); }, "abcdef"},   // would break the length
+        {"Insert(2, NUL)", [](CCountedString& s) { s.Insert(2, '\0'); }, "abcdef"}, // would break the length
         {"+= NUL", [](CCountedString& s) { s += '\0'; }, "abcdef"},
     };
     for (const auto& c : cases) {
@@ -180,16 +190,17 @@ TEST(CCountedString, EditingRules) {
     }
 }
 
-TEST(CCountedString, FindIgnoresLetterCase) {
+TEST(CCountedString, FindIgnoresLetterCase)
+{
     const struct {
         const char* text;
         char c;
-        int start;   // 999: Find
+        int start; // 999: Find
         int expected;
     } cases[] = {
-        {"\\a\\b\\", '\\', -1, 4}, {"\\a\\b\\", '\\', -2, 2}, {"xa", 'A', 999, 1},    {"xA", 'a', 999, 1},
-        {"", 'a', 999, -1},         {"abc", 'd', 999, -1},     {"abcabc", 'B', 2, 4},  {"abcabc", 'b', 6, -1},
-        {"abcabc", 'b', 100, -1},   {"abcabc", 'a', -100, 0},  {"abcabc", 'c', -100, -1}, {"", 'a', -1, -1},
+        {"\\a\\b\\", '\\', -1, 4}, {"\\a\\b\\", '\\', -2, 2}, {"xa", 'A', 999, 1},       {"xA", 'a', 999, 1},
+        {"", 'a', 999, -1},        {"abc", 'd', 999, -1},     {"abcabc", 'B', 2, 4},     {"abcabc", 'b', 6, -1},
+        {"abcabc", 'b', 100, -1},  {"abcabc", 'a', -100, 0},  {"abcabc", 'c', -100, -1}, {"", 'a', -1, -1},
         {"a.b", '.', 999, 1},
     };
     for (const auto& c : cases) {
@@ -199,18 +210,20 @@ TEST(CCountedString, FindIgnoresLetterCase) {
     }
 }
 
-TEST(CCountedString, SourcesInsideTheStringItself) {
+TEST(CCountedString, SourcesInsideTheStringItself)
+{
     CCountedString s("abcdef");
     s = s.GetPointerAt(2);
     EXPECT_STREQ(s.c_str(), "cdef");
     CCountedString t("xyz");
-    t += t.c_str();   // grows while the source lies in the old buffer
+    t += t.c_str(); // grows while the source lies in the old buffer
     EXPECT_STREQ(t.c_str(), "xyzxyz");
     t += t;
     EXPECT_STREQ(t.c_str(), "xyzxyzxyzxyz");
 }
 
-TEST(CCountedString, MovesAndStreams) {
+TEST(CCountedString, MovesAndStreams)
+{
     CCountedString a("moved");
     CCountedString b(std::move(a));
     EXPECT_TRUE(a.IsShared());

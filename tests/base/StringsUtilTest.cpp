@@ -7,7 +7,8 @@
 
 namespace {
 
-TEST(StrUtil, StrCopyNCopiesAtMostNAndTerminates) {
+TEST(StrUtil, StrCopyNCopiesAtMostNAndTerminates)
+{
     const struct {
         const char* src;
         std::size_t n;
@@ -21,17 +22,18 @@ TEST(StrUtil, StrCopyNCopiesAtMostNAndTerminates) {
     }
 }
 
-TEST(StrUtil, StrCatNKeepsTheWholeBelowTheSize) {
+TEST(StrUtil, StrCatNKeepsTheWholeBelowTheSize)
+{
     const struct {
         const char* dst;
         const char* src;
         std::size_t size;
         const char* expected;
     } cases[] = {
-        {"ab", "cdef", 5, "abcd"},      // 4 characters + NUL = 5 bytes
+        {"ab", "cdef", 5, "abcd"}, // 4 characters + NUL = 5 bytes
         {"ab", "cd", 10, "abcd"},
-        {"abcd", "ef", 5, "abcd"},      // already full
-        {"abcdef", "gh", 4, "abcdef"},  // longer than the size: nothing happens
+        {"abcd", "ef", 5, "abcd"},     // already full
+        {"abcdef", "gh", 4, "abcdef"}, // longer than the size: nothing happens
         {"", "xyz", 1, ""},
         {"", "xyz", 3, "xy"},
     };
@@ -47,7 +49,8 @@ TEST(StrUtil, StrCatNKeepsTheWholeBelowTheSize) {
     }
 }
 
-TEST(StrUtil, StrDupCopiesAndNullGivesNull) {
+TEST(StrUtil, StrDupCopiesAndNullGivesNull)
+{
     EXPECT_EQ(StrDup(nullptr), nullptr);
     const char* text = "copy me";
     char* copy = StrDup(text);
@@ -57,7 +60,8 @@ TEST(StrUtil, StrDupCopiesAndNullGivesNull) {
     delete[] copy;
 }
 
-TEST(StrUtil, StrCmpNoCaseIgnoresAsciiCaseAndTreatsNullAsEmpty) {
+TEST(StrUtil, StrCmpNoCaseIgnoresAsciiCaseAndTreatsNullAsEmpty)
+{
     EXPECT_EQ(StrCmpNoCase("Data", "DATA"), 0);
     EXPECT_LT(StrCmpNoCase("abc", "ABD"), 0);
     EXPECT_GT(StrCmpNoCase("b", "A"), 0);

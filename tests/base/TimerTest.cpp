@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(Timer, DeltaStartsTheNextIntervalAndLeavesTheTimeAlone) {
+TEST(Timer, DeltaStartsTheNextIntervalAndLeavesTheTimeAlone)
+{
     CTimer timer;
     EXPECT_TRUE(timer.IsHighResolution());
     EXPECT_EQ(timer.GetFrequency(), 1e9);
@@ -26,7 +27,8 @@ TEST(Timer, DeltaStartsTheNextIntervalAndLeavesTheTimeAlone) {
     EXPECT_LT(timer.GetTime(), time);
 }
 
-TEST(Timer, TheMillisecondClockMovesInSteps) {
+TEST(Timer, TheMillisecondClockMovesInSteps)
+{
     CTimer::ForceLowResolution(true);
     CTimer timer;
     CTimer::ForceLowResolution(false);

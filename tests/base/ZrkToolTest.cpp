@@ -22,13 +22,15 @@ using brktest::ToolRun;
 
 ToolRun RunTool(const std::vector<std::string>& args) { return brktest::RunTool("zrk", args); }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out << bytes;
 }
 
-std::string Noise(std::size_t size) {
+std::string Noise(std::size_t size)
+{
     std::mt19937 generator(9);
     std::string bytes(size, '\0');
     for (char& c : bytes)
@@ -38,12 +40,11 @@ std::string Noise(std::size_t size) {
 
 class ZrkTool : public testing::Test {
 protected:
-    void SetUp() override {
-        BRK_REQUIRE_TOOL("zrk");
-    }
+    void SetUp() override { BRK_REQUIRE_TOOL("zrk"); }
 };
 
-TEST_F(ZrkTool, PackThenCatRoundTripsAFolderOfMixedFiles) {
+TEST_F(ZrkTool, PackThenCatRoundTripsAFolderOfMixedFiles)
+{
     fs::path folder = brktest::MakeTempDir("pack");
     fs::path in = folder / "in";
     std::vector<std::pair<std::string, std::string>> files = {
@@ -90,7 +91,8 @@ TEST_F(ZrkTool, PackThenCatRoundTripsAFolderOfMixedFiles) {
     EXPECT_EQ(upper.out.size(), 200003u);
 }
 
-TEST_F(ZrkTool, ErrorsEndWithTheirMessageAndANonZeroExit) {
+TEST_F(ZrkTool, ErrorsEndWithTheirMessageAndANonZeroExit)
+{
     fs::path folder = brktest::MakeTempDir("bad");
     fs::path in = folder / "in";
     WriteFile(in / "big.txt", std::string(300000, 'x') + Noise(1000));

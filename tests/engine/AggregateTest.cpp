@@ -34,10 +34,7 @@ test_object_c* add_object(aggregate_c& a, const char* name, brktest::call_log_c*
     return o;
 }
 
-int position_of(const aggregate_c& a, const entity_c* e)
-{
-    return a.entities().find(e);
-}
+int position_of(const aggregate_c& a, const entity_c* e) { return a.entities().find(e); }
 
 // A camera straight back on the -z axis looking at the origin, with a square view.
 struct view_c {
@@ -69,7 +66,7 @@ TEST(Aggregate, InsertKeepsDrawLastChildrenAtTheEnd)
     auto* f1 = new test_object_c("flare1", nullptr);
     auto* f2 = new test_object_c("flare2", nullptr);
     f1->last = f2->last = true;
-    a.insert_object(f1);             // no child answering false: at the head
+    a.insert_object(f1); // no child answering false: at the head
     a.insert_object(f2);
     a.insert_object(new test_object_c("mesh", nullptr));
     a.insert_object(new test_object_c("mesh2", nullptr));
@@ -114,7 +111,7 @@ TEST(Aggregate, SelfLinksStrangersAndCyclesAreCleared)
     auto* z = add_object(a, "z");
     entity_c stranger;
 
-    a.set_object_parent(x, x);        // itself
+    a.set_object_parent(x, x);         // itself
     a.set_object_target(y, &stranger); // not a member
     a.update_tables();
     EXPECT_EQ(x->get_parent(), nullptr);

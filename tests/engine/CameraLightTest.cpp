@@ -228,7 +228,8 @@ TEST(Light, Describe)
     l.color[2] = 2.0f;
     std::ostringstream none;
     l.describe(none);
-    EXPECT_EQ(none.str().rfind("LIGHT \"Key\" (0 KB)\nColor: 0xFF7FFF\nIntensity: 1\nTime Offset", 0), 0u) << none.str();
+    EXPECT_EQ(none.str().rfind("LIGHT \"Key\" (0 KB)\nColor: 0xFF7FFF\nIntensity: 1\nTime Offset", 0), 0u)
+        << none.str();
 
     l.kind |= light_c::SPOT;
     l.cone_angle = kPi / 4;

@@ -143,8 +143,8 @@ protected:
     std::unique_ptr<plotter_c> make(const std::string& body, uint32_t count = 8, float fps = 30.0f)
     {
         files.Add("p.plt", "PLOTTER\n" + body + "\n");
-        return std::make_unique<plotter_c>("p", "p.plt", count, 1.0f, 100.0f, 0.003f, 0.003f, 1.0f, 1.0f, false,
-                                           false, 0.0f, fps, &renderer);
+        return std::make_unique<plotter_c>("p", "p.plt", count, 1.0f, 100.0f, 0.003f, 0.003f, 1.0f, 1.0f, false, false,
+                                           0.0f, fps, &renderer);
     }
     const float* at(const plotter_c& p, uint32_t i) { return p.get_dots()[i].position; }
 
@@ -177,7 +177,7 @@ TEST_F(Plotter, SumsOfWavesThroughTheTransform)
         {"AddWave Y AM_BASE=1 FM_BASE=1", 0, -0.75f, 0}, // default scale 0.75, then mirrored
         {"AddWave Z AM_BASE=2 FM_BASE=1\nAddWave z AM_BASE=1 FM_BASE=1", 0, 0, 3},
         {"AddWave X AM_BASE=1 FM_BASE=1\nAddWave X AM_BASE=5 FM_BASE=1\nRemoveWave X", 1, 0, 0},
-        {"AddWave X AM_BASE=1 FM_BASE=1\nAngle {0 0 90}", 0, -1, 0},   // about Z, then mirrored
+        {"AddWave X AM_BASE=1 FM_BASE=1\nAngle {0 0 90}", 0, -1, 0},    // about Z, then mirrored
         {"AddWave X AM_BASE=1 FM_BASE=1\nRotation {0 0 45}", 0, -1, 0}, // 45° a frame at frame 2
         {"AddWave X AM_BASE=1 FM_BASE=1\nScale {3 1 1}", 3, 0, 0},
     };
@@ -212,7 +212,7 @@ TEST_F(Plotter, ModulationPhaseAndColours)
         const float* c = p->get_dots()[i].colour;
         EXPECT_NEAR(c[0], 0.5f + 0.5f * std::sin(x), 1e-5f) << i;
         EXPECT_NEAR(c[1], std::min(1.0f, 0.9f + 0.5f * std::sin(x)), 1e-5f) << i; // clamped at 1
-        EXPECT_NEAR(c[2], std::max(0.0f, 0.25f * std::sin(3.0f)), 1e-5f) << i;   // shift w x 2
+        EXPECT_NEAR(c[2], std::max(0.0f, 0.25f * std::sin(3.0f)), 1e-5f) << i;    // shift w x 2
     }
 }
 

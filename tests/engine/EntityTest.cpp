@@ -28,14 +28,12 @@ TEST(Entity, TimeRanges)
         bool looping;
         float t, expected;
     } rows[] = {
-        {0, 0, 10, true, 25, 5},
-        {0, 0, 10, false, 25, 10},
-        {0, 0, 10, true, -3, 0},
-        {0, 0, 10, true, 10, 10},  // the end itself is inside
-        {0, 2, 2, true, 50, 2},    // end = start: always the start
-        {0, 5, 1, true, 50, 5},    // end before start: the start
-        {3, 0, FLT_MAX, true, 10, 7}, // open-ended: t - offset
-        {2, 4, 10, true, 3, 5},    // local = t - offset + start
+        {0, 0, 10, true, 25, 5},      {0, 0, 10, false, 25, 10},
+        {0, 0, 10, true, -3, 0},      {0, 0, 10, true, 10, 10}, // the end itself is inside
+        {0, 2, 2, true, 50, 2},                                 // end = start: always the start
+        {0, 5, 1, true, 50, 5},                                 // end before start: the start
+        {3, 0, FLT_MAX, true, 10, 7},                           // open-ended: t - offset
+        {2, 4, 10, true, 3, 5},                                 // local = t - offset + start
     };
     for (const row& r : rows) {
         entity_c e;

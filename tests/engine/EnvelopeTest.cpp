@@ -46,21 +46,21 @@ TEST(Envelope, BehavioursOutsideTheKeys)
         float t;
         float expected;
     } rows[] = {
-        {0, 1, -3.0f, 0.0f},            // reset
-        {1, 1, -3.0f, 0.0f},            // constant: first key
-        {2, 1, -3.0f, 14.0f},           // repeat: as t = 7
-        {3, 1, -3.0f, 6.0f},            // oscillate: as t = 3
-        {4, 1, -3.0f, 14.0f - 20.0f},   // offset repeat: as t = 7 minus one range
-        {5, 1, -3.0f, -6.0f},           // linear extrapolation
-        {1, 0, 13.0f, 0.0f},            // post reset
-        {1, 1, 13.0f, 20.0f},           // post constant
-        {1, 2, 13.0f, 6.0f},            // post repeat: as t = 3
-        {1, 3, 13.0f, 14.0f},           // post oscillate: as t = 7
-        {1, 4, 13.0f, 6.0f + 20.0f},    // post offset repeat
-        {1, 5, 13.0f, 26.0f},           // post linear
-        {1, 3, 23.0f, 6.0f},            // two ranges on: not mirrored
-        {1, 1, 0.0f, 0.0f},             // on the first key
-        {1, 1, 10.0f, 20.0f},           // on the last key
+        {0, 1, -3.0f, 0.0f},          // reset
+        {1, 1, -3.0f, 0.0f},          // constant: first key
+        {2, 1, -3.0f, 14.0f},         // repeat: as t = 7
+        {3, 1, -3.0f, 6.0f},          // oscillate: as t = 3
+        {4, 1, -3.0f, 14.0f - 20.0f}, // offset repeat: as t = 7 minus one range
+        {5, 1, -3.0f, -6.0f},         // linear extrapolation
+        {1, 0, 13.0f, 0.0f},          // post reset
+        {1, 1, 13.0f, 20.0f},         // post constant
+        {1, 2, 13.0f, 6.0f},          // post repeat: as t = 3
+        {1, 3, 13.0f, 14.0f},         // post oscillate: as t = 7
+        {1, 4, 13.0f, 6.0f + 20.0f},  // post offset repeat
+        {1, 5, 13.0f, 26.0f},         // post linear
+        {1, 3, 23.0f, 6.0f},          // two ranges on: not mirrored
+        {1, 1, 0.0f, 0.0f},           // on the first key
+        {1, 1, 10.0f, 20.0f},         // on the last key
     };
     for (const row& r : rows) {
         float v = -99.0f;

@@ -77,7 +77,9 @@ TEST(Flare, PartsSwitchedOnWithTheDefaultColourTakeTheMainColour)
     ASSERT_EQ(created.size(), 1u);
     // Glow: main colour, size 2, default power 6; dot: main colour; ring keeps its own; disc unset.
     EXPECT_NE(created[0].find("16x16"), std::string::npos) << created[0];
-    EXPECT_NE(created[0].find("{0xFF7F00 1 1 0xFF7F00 2 6 0xFF7F00 1 2 0x000000 0.97 0.06 0x0000FF 0.22 0.02 "), std::string::npos) << created[0];
+    EXPECT_NE(created[0].find("{0xFF7F00 1 1 0xFF7F00 2 6 0xFF7F00 1 2 0x000000 0.97 0.06 0x0000FF 0.22 0.02 "),
+              std::string::npos)
+        << created[0];
 
     // Counts and sides beyond any real flare are bounded (every ray is a pass over the picture).
     flare_files_c h;
@@ -151,8 +153,8 @@ TEST(Flare, HiddenCentreSampleLeavesThreeQuarters)
 {
     effect_scene_c f;
     // A tiny facing triangle on the line of sight covers only the centre sample.
-    f.scene->insert_object(brktest::make_triangle_mesh("speck", &f.r, {{-0.01f, -0.01f, 0}, {-0.01f, 0.015f, 0}, {0.015f, -0.01f, 0}},
-                                                       {{{0, 1, 2}}}));
+    f.scene->insert_object(brktest::make_triangle_mesh(
+        "speck", &f.r, {{-0.01f, -0.01f, 0}, {-0.01f, 0.015f, 0}, {0.015f, -0.01f, 0}}, {{{0, 1, 2}}}));
     auto* flare = new flare_c("sun", &f.r);
     flare->position = CVector3(0, 0, 10);
     flare->flags |= flare_c::FADE_BEHIND_OBJECTS;
@@ -164,7 +166,8 @@ TEST(Flare, HiddenCentreSampleLeavesThreeQuarters)
     EXPECT_FLOAT_EQ(flare_c::occlusion_factor(f.scene.get(), *f.camera, p), 0.75f);
 
     // A wall across the whole view hides every sample: the flare is not drawn.
-    f.scene->insert_object(brktest::make_triangle_mesh("wall", &f.r, {{-50, -50, 5}, {-50, 150, 5}, {150, -50, 5}}, {{{0, 1, 2}}}));
+    f.scene->insert_object(
+        brktest::make_triangle_mesh("wall", &f.r, {{-50, -50, 5}, {-50, 150, 5}, {150, -50, 5}}, {{{0, 1, 2}}}));
     const auto hidden = f.frame();
     EXPECT_EQ(std::count(hidden.begin(), hidden.end(), "sun"), 0);
     // Behind the flare the same wall hides nothing.

@@ -46,7 +46,7 @@ TEST(Maps, SequentMapFrameSelection)
         int expected;
     } rows[] = {
         {false, false, 0.35f, 3}, {false, false, 0.45f, 3}, {true, false, 0.45f, 0}, {true, true, 0.45f, 3},
-        {true, true, 0.55f, 2},   {true, true, 0.85f, 0},   {true, true, 0.95f, 1}, {false, false, -5.0f, 0},
+        {true, true, 0.55f, 2},   {true, true, 0.85f, 0},   {true, true, 0.95f, 1},  {false, false, -5.0f, 0},
         {true, true, -0.05f, 0},  {true, false, 1.25f, 0},  {false, false, 0.0f, 0}, {true, true, 1e30f, -1},
     };
     for (const row& x : rows) {

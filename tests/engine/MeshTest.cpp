@@ -67,8 +67,8 @@ TEST(Mesh, VertexMergingUsesTheEpsilon)
 TEST(Mesh, SharedCornersMergeOnAddElementAndBoundsFollowThePoints)
 {
     brktest::RecordingRenderer r;
-    std::unique_ptr<mesh_c> m(make_triangle_mesh("quad", &r, {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 2}},
-                                                 {{{0, 1, 2}}, {{2, 1, 3}}}));
+    std::unique_ptr<mesh_c> m(
+        make_triangle_mesh("quad", &r, {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 2}}, {{{0, 1, 2}}, {{2, 1, 3}}}));
     const auto* e = static_cast<const mesh_c::triangle_mesh_c*>(m->opaque_elements().head());
     EXPECT_EQ(e->vertex_count, 4u);
     EXPECT_EQ(m->get_box().minimum(), CVector3(0, 0, 0));
@@ -211,9 +211,9 @@ TEST(Mesh, MorphBlendsPointsAndChecksTheTarget)
     a->set_morph_amount(0.5f);
     a->update_transform(nullptr);
     const float* p = a->get_points();
-    EXPECT_FLOAT_EQ(p[2], 1.0f);  // z halfway from 0 to 2
-    EXPECT_FLOAT_EQ(p[4], 2.0f);  // y of point 1 halfway from 1 to 3
-    EXPECT_FLOAT_EQ(p[6], 2.0f);  // x of point 2 halfway from 1 to 3
+    EXPECT_FLOAT_EQ(p[2], 1.0f); // z halfway from 0 to 2
+    EXPECT_FLOAT_EQ(p[4], 2.0f); // y of point 1 halfway from 1 to 3
+    EXPECT_FLOAT_EQ(p[6], 2.0f); // x of point 2 halfway from 1 to 3
     EXPECT_FLOAT_EQ(a->get_box().maximum().z, 1.0f);
     EXPECT_FLOAT_EQ(a->get_applied_morph_amount(), 0.5f);
 
@@ -244,7 +244,8 @@ TEST(Mesh, CloneRebasesPointsAndCorners)
     EXPECT_NE(b->get_points(), a->get_points());
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(eb->triangles[0].corners[k] - eb->vertices, ea->triangles[0].corners[k] - ea->vertices);
-        EXPECT_EQ(eb->triangles[0].corners[k]->point - b->get_points(), ea->triangles[0].corners[k]->point - a->get_points());
+        EXPECT_EQ(eb->triangles[0].corners[k]->point - b->get_points(),
+                  ea->triangles[0].corners[k]->point - a->get_points());
     }
     mesh_c::element_c* none = nullptr;
     struct plain_c : mesh_c::element_c {
@@ -263,8 +264,8 @@ TEST(Mesh, RayHitsSingleAndDoubleSidedTriangles)
 {
     effect_scene_c f;
     mesh_c* single = make_facing_triangle("single", &f.r);
-    mesh_c* both = make_triangle_mesh("both", &f.r, {{0, 0, 5}, {0, 1, 5}, {1, 0, 5}}, {{{0, 1, 2}}},
-                                      material_c::DOUBLE_SIDED);
+    mesh_c* both =
+        make_triangle_mesh("both", &f.r, {{0, 0, 5}, {0, 1, 5}, {1, 0, 5}}, {{{0, 1, 2}}}, material_c::DOUBLE_SIDED);
     f.scene->insert_object(single);
     f.scene->insert_object(both);
     f.frame();

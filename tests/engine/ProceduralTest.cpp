@@ -20,7 +20,8 @@ bool AllZero(const image_c& image)
 {
     for (int32_t j = 0; j < image.height; ++j)
         for (int32_t i = 0; i < image.width * image.bytes_per_pixel(); ++i)
-            if (image.row(j)[i] != 0) return false;
+            if (image.row(j)[i] != 0)
+                return false;
     return true;
 }
 
@@ -261,8 +262,8 @@ TEST(SpotTexture, CentreAndEdge)
     image_c image(64, 64, 2);
     spot_texture_render(image, 1.0f, 1.0f);
     EXPECT_EQ(At(image, 32, 32)[0], 255);
-    EXPECT_EQ(At(image, 0, 32)[0], 0);  // 32 columns from the centre: cos(pi / 2)
-    EXPECT_EQ(At(image, 0, 0)[1], 0);   // the corners
+    EXPECT_EQ(At(image, 0, 32)[0], 0); // 32 columns from the centre: cos(pi / 2)
+    EXPECT_EQ(At(image, 0, 0)[1], 0);  // the corners
     // Worked from the formula: c = cos(d pi / 64), v = c^2 x 255 at exponent 2.
     spot_texture_render(image, 2.0f, 1.0f);
     const double c = std::cos(std::hypot(10.0, 5.0) * kPi / 64);

@@ -110,11 +110,11 @@ TEST(Process, AfterglowKeepsItsLastTime)
 {
     brktest::RecordingRenderer r;
     afterglow_c glow("g", 0.5f, &r);
-    EXPECT_EQ(at(glow, r, 5.0f), lines{});                               // first frame: records only
+    EXPECT_EQ(at(glow, r, 5.0f), lines{});                                 // first frame: records only
     EXPECT_EQ(at(glow, r, 6.0f), lines{"multiply_screen((0.5 0.5 0.5))"}); // one second: 0.5
-    EXPECT_EQ(at(glow, r, 6.0f), lines{});                               // same time: nothing
+    EXPECT_EQ(at(glow, r, 6.0f), lines{});                                 // same time: nothing
     EXPECT_EQ(at(glow, r, 8.0f), lines{"multiply_screen((0.25 0.25 0.25))"});
-    EXPECT_EQ(at(glow, r, 1.0f), lines{});                               // a jump back: records only
+    EXPECT_EQ(at(glow, r, 1.0f), lines{}); // a jump back: records only
     EXPECT_EQ(at(glow, r, 2.0f), lines{"multiply_screen((0.5 0.5 0.5))"});
 }
 

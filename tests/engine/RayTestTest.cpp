@@ -56,8 +56,8 @@ TEST(RayTest, TwoRootRule)
     struct {
         float t1, t2, expected;
     } rows[] = {
-        {-1, 2, 2}, {-1, -2, kNoHit}, {3, -1, 3}, {3, 2, 2}, {2, 3, 2}, {2, 2, 2}, {0, 5, 0}, {-1, 0, 0},
-        {nan, 1, kNoHit}, {1, nan, kNoHit},
+        {-1, 2, 2}, {-1, -2, kNoHit}, {3, -1, 3}, {3, 2, 2},        {2, 3, 2},
+        {2, 2, 2},  {0, 5, 0},        {-1, 0, 0}, {nan, 1, kNoHit}, {1, nan, kNoHit},
     };
     for (const auto& r : rows)
         EXPECT_EQ(rt_choose_root(r.t1, r.t2), r.expected) << r.t1 << ", " << r.t2;
@@ -70,13 +70,13 @@ TEST(RayTest, Sphere)
     EXPECT_EQ(sphere.radius_squared, 1.0f);
     const float behind[3] = {0, 0, -5};
     expect_hits(sphere, {
-        {"front", {0, 0, 0, 0, 0, 1}, 4.0f},
-        {"from the centre: far side", {0, 0, 5, 0, 0, 1}, 1.0f},
-        {"from inside, off centre", {0, 0, 4.5f, 0, 0, 1}, 1.5f},
-        {"aside", {2, 0, 0, 0, 0, 1}, kNoHit},
-        {"grazing", {1, 0, 0, 0, 0, 1}, 5.0f},
-        {"away", {0, 0, 0, 0, 0, -1}, kNoHit},
-    });
+                            {"front", {0, 0, 0, 0, 0, 1}, 4.0f},
+                            {"from the centre: far side", {0, 0, 5, 0, 0, 1}, 1.0f},
+                            {"from inside, off centre", {0, 0, 4.5f, 0, 0, 1}, 1.5f},
+                            {"aside", {2, 0, 0, 0, 0, 1}, kNoHit},
+                            {"grazing", {1, 0, 0, 0, 0, 1}, 5.0f},
+                            {"away", {0, 0, 0, 0, 0, -1}, kNoHit},
+                        });
     expect_hits(rt_sphere_c(behind, 1.0f), {{"behind the origin", {0, 0, 0, 0, 0, 1}, kNoHit}});
 }
 
@@ -90,12 +90,12 @@ TEST(RayTest, Plane)
     EXPECT_NEAR(plane.d, 5.0f, 5e-3f);
     const float s = std::sqrt(0.5f);
     expect_hits(plane, {
-        {"ahead", {0, 0, 0, 0, 0, 1}, 5.0f},
-        {"back face", {0, 0, 9, 0, 0, -1}, 4.0f},
-        {"slanted", {0, 0, 0, s, 0, s}, 5.0f / s},
-        {"behind", {0, 0, 10, 0, 0, 1}, kNoHit},
-        {"parallel", {0, 0, 0, 1, 0, 0}, kNoHit},
-    });
+                           {"ahead", {0, 0, 0, 0, 0, 1}, 5.0f},
+                           {"back face", {0, 0, 9, 0, 0, -1}, 4.0f},
+                           {"slanted", {0, 0, 0, s, 0, s}, 5.0f / s},
+                           {"behind", {0, 0, 10, 0, 0, 1}, kNoHit},
+                           {"parallel", {0, 0, 0, 1, 0, 0}, kNoHit},
+                       });
 }
 
 TEST(RayTest, DoublePlane)
@@ -104,13 +104,13 @@ TEST(RayTest, DoublePlane)
     const float n[3] = {0, 1, 0};
     const rt_double_plane_c planes(n, 2.0f, -2.0f);
     expect_hits(planes, {
-        {"between, up", {0, 0, 0, 0, 1, 0}, 2.0f},
-        {"between, down", {0, 0, 0, 0, -1, 0}, 2.0f},
-        {"below both", {0, -5, 0, 0, 1, 0}, 3.0f},
-        {"above both, down", {0, 5, 0, 0, -1, 0}, 3.0f},
-        {"above both, up", {0, 5, 0, 0, 1, 0}, kNoHit},
-        {"parallel", {0, 0, 0, 1, 0, 0}, kNoHit},
-    });
+                            {"between, up", {0, 0, 0, 0, 1, 0}, 2.0f},
+                            {"between, down", {0, 0, 0, 0, -1, 0}, 2.0f},
+                            {"below both", {0, -5, 0, 0, 1, 0}, 3.0f},
+                            {"above both, down", {0, 5, 0, 0, -1, 0}, 3.0f},
+                            {"above both, up", {0, 5, 0, 0, 1, 0}, kNoHit},
+                            {"parallel", {0, 0, 0, 1, 0, 0}, kNoHit},
+                        });
 }
 
 TEST(RayTest, CylinderAxes)
@@ -118,16 +118,17 @@ TEST(RayTest, CylinderAxes)
     // r1 = H_RADIUS, r2 = V_RADIUS. Axis Y, V 2, H 1: semi-axis 1 along x and 2 along z.
     const rt_cylinder_c y(kOrigin, 1.0f, 2.0f, rt_cylinder_c::AXIS_Y);
     expect_hits(y, {
-        {"Y: +x", {0, 0, 0, 1, 0, 0}, 1.0f},
-        {"Y: -z", {0, 0, 0, 0, 0, -1}, 2.0f},
-        {"Y: along the axis", {0, 0, 0, 0, 1, 0}, kNoHit},
-        {"Y: outside, towards", {-5, 3, 0, 1, 0, 0}, 4.0f},
-        {"Y: outside, away", {-5, 0, 0, -1, 0, 0}, kNoHit},
-        {"Y: outside, passing", {0, 0, 5, 1, 0, 0}, kNoHit},
-    });
+                       {"Y: +x", {0, 0, 0, 1, 0, 0}, 1.0f},
+                       {"Y: -z", {0, 0, 0, 0, 0, -1}, 2.0f},
+                       {"Y: along the axis", {0, 0, 0, 0, 1, 0}, kNoHit},
+                       {"Y: outside, towards", {-5, 3, 0, 1, 0, 0}, 4.0f},
+                       {"Y: outside, away", {-5, 0, 0, -1, 0, 0}, kNoHit},
+                       {"Y: outside, passing", {0, 0, 5, 1, 0, 0}, kNoHit},
+                   });
     // Axis X: (a, b) = (y, z): y²/r2² + z²/r1² = 1.
     const rt_cylinder_c x(kOrigin, 3.0f, 1.0f, rt_cylinder_c::AXIS_X);
-    expect_hits(x, {{"X: +y", {0, 0, 0, 0, 1, 0}, 1.0f}, {"X: +z", {0, 0, 0, 0, 0, 1}, 3.0f},
+    expect_hits(x, {{"X: +y", {0, 0, 0, 0, 1, 0}, 1.0f},
+                    {"X: +z", {0, 0, 0, 0, 0, 1}, 3.0f},
                     {"X: along the axis", {0, 0, 0, 1, 0, 0}, kNoHit}});
     // Axis Z: (a, b) = (y, x), round, moved off the origin.
     const float c[3] = {5, 0, 0};

@@ -28,8 +28,7 @@ public:
     void clear(const float*, bool, bool, bool) override {}
     void render_objects(geom_object_c**, int32_t, light_c**, int32_t, float, float, bool, bool, bool, bool, fog_c*,
                         map_c*, float, bool, bool) override
-    {
-    }
+    {}
     void begin_scene(light_c**, int32_t, float, float, bool, bool, bool, bool, fog_c*, map_c*, float, bool) override {}
     void end_scene() override {}
 
@@ -154,20 +153,19 @@ TEST(RecordingRenderer, RecordsEveryCallWithItsArguments)
     r.end_scene();
     r.swap_buffers();
 
-    EXPECT_EQ(r.log.text(),
-              "screen_size_changed(800, 600)\n"
-              "set_viewport(0, 0, 800, 600)\n"
-              "clear((0.5 0.5 0.5), 1, 1, 0)\n"
-              "begin_scene([sun, #1], 1, 100, 1, 1, 0, 0, null, null, 0.5, 0)\n"
-              "begin_object(null)\n"
-              "draw_box(box[-1 -1 -1, 1 2 3], (0.5 0.5 0.5), {1 0 0 0 1 0 0 0 1 0 0 1})\n"
-              "draw_rectangle(rect[0 0 5, 2 1], (0.5 0.5 0.5), identity)\n"
-              "end_object()\n"
-              "draw_sprite(#2, 0.25, 1)\n"
-              "draw_text_f(font, 0.1, 0.2, \"Hej\", (0.5 0.5 0.5), 0, 0)\n"
-              "blend_screen((0.5 0.5 0.5), 0.75)\n"
-              "end_scene()\n"
-              "swap_buffers()\n");
+    EXPECT_EQ(r.log.text(), "screen_size_changed(800, 600)\n"
+                            "set_viewport(0, 0, 800, 600)\n"
+                            "clear((0.5 0.5 0.5), 1, 1, 0)\n"
+                            "begin_scene([sun, #1], 1, 100, 1, 1, 0, 0, null, null, 0.5, 0)\n"
+                            "begin_object(null)\n"
+                            "draw_box(box[-1 -1 -1, 1 2 3], (0.5 0.5 0.5), {1 0 0 0 1 0 0 0 1 0 0 1})\n"
+                            "draw_rectangle(rect[0 0 5, 2 1], (0.5 0.5 0.5), identity)\n"
+                            "end_object()\n"
+                            "draw_sprite(#2, 0.25, 1)\n"
+                            "draw_text_f(font, 0.1, 0.2, \"Hej\", (0.5 0.5 0.5), 0, 0)\n"
+                            "blend_screen((0.5 0.5 0.5), 0.75)\n"
+                            "end_scene()\n"
+                            "swap_buffers()\n");
     EXPECT_EQ(r.log.count("draw_box"), 1);
     EXPECT_EQ(r.log.names().front(), "screen_size_changed");
     r.log.clear();
@@ -179,9 +177,9 @@ TEST(RecordingRenderer, RecordsCreateTextureAndKeepsThePicture)
     brktest::RecordingRenderer r;
     texture_c* spot = r.acquire(texture_desc_c(0.5f, 8));
     ASSERT_NE(spot, nullptr);
-    EXPECT_EQ(r.log.lines("create_texture"),
-              std::vector<std::string>{
-                  "create_texture(\"Spot=0.5 Size=8 Mip=1 Filt=1 HQ=1 Fix=0\", 8x8/2, 1, 1, 1, 0)"});
+    EXPECT_EQ(
+        r.log.lines("create_texture"),
+        std::vector<std::string>{"create_texture(\"Spot=0.5 Size=8 Mip=1 Filt=1 HQ=1 Fix=0\", 8x8/2, 1, 1, 1, 0)"});
     auto* recorded = static_cast<brktest::recording_texture_c*>(spot);
     EXPECT_EQ(recorded->image.width, 8);
     EXPECT_EQ(recorded->image.pixels[(4 * 8 + 4) * 3], 255); // the spot's centre

@@ -100,17 +100,16 @@ TEST(SceneFrame, FullSequenceWithObjectsLightsAndProcesses)
     f.scene->add_postprocess(new multiply_c("post", grey, &f.r));
     f.scene->background_color[0] = 1.0f;
     f.frame();
-    EXPECT_EQ(f.r.log.text(),
-              "set_background_rect(0, 0, 800, 600)\n"
-              "set_viewport(0, 0, 800, 600)\n"
-              "clear((1 0 0), 1, 1, 0)\n"
-              "multiply_screen((0.5 0.5 0.5))\n"
-              "render_objects([near, far], [sun], 0.5, 0, 1, 1, 1, 1, null, null, 0, 0, 0)\n"
-              "begin_scene([sun], 1, 9, 1, 1, 1, 1, null, null, 0, 0)\n"
-              "draw_opaque(near)\n"
-              "draw_opaque(far)\n"
-              "end_scene()\n"
-              "multiply_screen((0.5 0.5 0.5))\n");
+    EXPECT_EQ(f.r.log.text(), "set_background_rect(0, 0, 800, 600)\n"
+                              "set_viewport(0, 0, 800, 600)\n"
+                              "clear((1 0 0), 1, 1, 0)\n"
+                              "multiply_screen((0.5 0.5 0.5))\n"
+                              "render_objects([near, far], [sun], 0.5, 0, 1, 1, 1, 1, null, null, 0, 0, 0)\n"
+                              "begin_scene([sun], 1, 9, 1, 1, 1, 1, null, null, 0, 0)\n"
+                              "draw_opaque(near)\n"
+                              "draw_opaque(far)\n"
+                              "end_scene()\n"
+                              "multiply_screen((0.5 0.5 0.5))\n");
 }
 
 TEST(SceneFrame, NoVisibleObjectsStillRunsTheProcesses)
@@ -262,8 +261,8 @@ TEST(SceneFrame, CloneCopiesSettingsProcessesAndSelection)
     f.add_camera("a");
     camera_c* b = f.add_camera("b");
     f.scene->select_camera(b);
-    f.scene->add_preprocess(new fade_c("fade", 0, 1, std::vector<float>{0, 0, 0}.data(),
-                                       std::vector<float>{1, 1, 1}.data(), &f.r));
+    f.scene->add_preprocess(
+        new fade_c("fade", 0, 1, std::vector<float>{0, 0, 0}.data(), std::vector<float>{1, 1, 1}.data(), &f.r));
     f.scene->ambient_color[1] = 0.25f;
     std::unique_ptr<geom_object_c> copy_object(f.scene->clone());
     auto* copy = dynamic_cast<scene_c*>(copy_object.get());

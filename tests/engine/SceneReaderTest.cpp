@@ -113,22 +113,76 @@ TEST(SceneReader, EveryCommandInLowerAndUpperCase)
     const char* setup = "AddCamera C\nAddCamera C2\nAddLight L POINT\nAddLight L2 SPOT\nLoadObject O o.scene\n"
                         "LoadObject O2 o.scene\nAddPreProcess P MULTIPLY 1\nAddPostProcess Q MULTIPLY 1\n";
     const char* commands[] = {
-        "IncludeScene o.scene", "ReflectionMapWorldCoordinates 1", "DepthTest 1", "Shading 1", "Antialiasing 1",
-        "Mipmapping 1", "GlobalObjectDissolve 0.1", "EnableLensFlares 1", "GlobalFlareIntensity 1", "FlareSize 8",
-        "EnableSpecularMaps 1", "SpecularMapSize 32", "StartTime 0", "EndTime 5", "Looping 1", "Fog 1",
-        "FogColor {1 1 1}", "FogMinDistance 1", "FogMaxDistance 2", "FogMinHeight 0", "FogMaxHeight 1",
-        "NearClipPlane 1", "FarClipPlane 10", "AddCamera New", "RemoveCamera C2", "CameraParent C O",
-        "LightParent L O", "ObjectParent O2 O", "CameraTarget C O", "LightTarget L2 O", "ObjectTarget O C",
-        "CameraPosition C {1 2 3}", "LightPosition L {1 2 3}", "ObjectPosition O {1 2 3}", "MoveCamera C {1 1 1}",
-        "MoveLight L {1 1 1}", "MoveObject O {1 1 1}", "CameraRotation C {1 2 3}", "LightRotation L {1 2 3}",
-        "ObjectRotation O {1 2 3}", "RotateCamera C {1 1 1}", "RotateLight L {1 1 1}", "RotateObject O {1 1 1}",
-        "ZoomFactor C 2", "SelectCamera C", "AmbientColor {1 1 1}", "AmbientIntensity 1",
-        "GlobalLightIntensity 1", "AddLight New DISTANT", "RemoveLight L2", "LightColor L {1 0 0}",
-        "LightIntensity L 2", "LoadObject New o.scene 1", "RemoveObject O2", "ObjectSize O {1 1 1}",
-        "ScaleObject O {2 2 2}", "TimeOffset O 1", "UnseenByCamera O 0", "UnseenByRays O 0",
-        "ClearColorBuffer 1", "ClearDepthBuffer 1", "ClearStencilBuffer 1", "ClearBuffers 1",
-        "BackgroundColor {0 0 0}", "Background W=1", "Viewport H=1", "AddPreProcess New FADE TIME=1",
-        "AddPostProcess New FLASH T=1", "RemovePreProcess P", "RemovePostProcess Q",
+        "IncludeScene o.scene",
+        "ReflectionMapWorldCoordinates 1",
+        "DepthTest 1",
+        "Shading 1",
+        "Antialiasing 1",
+        "Mipmapping 1",
+        "GlobalObjectDissolve 0.1",
+        "EnableLensFlares 1",
+        "GlobalFlareIntensity 1",
+        "FlareSize 8",
+        "EnableSpecularMaps 1",
+        "SpecularMapSize 32",
+        "StartTime 0",
+        "EndTime 5",
+        "Looping 1",
+        "Fog 1",
+        "FogColor {1 1 1}",
+        "FogMinDistance 1",
+        "FogMaxDistance 2",
+        "FogMinHeight 0",
+        "FogMaxHeight 1",
+        "NearClipPlane 1",
+        "FarClipPlane 10",
+        "AddCamera New",
+        "RemoveCamera C2",
+        "CameraParent C O",
+        "LightParent L O",
+        "ObjectParent O2 O",
+        "CameraTarget C O",
+        "LightTarget L2 O",
+        "ObjectTarget O C",
+        "CameraPosition C {1 2 3}",
+        "LightPosition L {1 2 3}",
+        "ObjectPosition O {1 2 3}",
+        "MoveCamera C {1 1 1}",
+        "MoveLight L {1 1 1}",
+        "MoveObject O {1 1 1}",
+        "CameraRotation C {1 2 3}",
+        "LightRotation L {1 2 3}",
+        "ObjectRotation O {1 2 3}",
+        "RotateCamera C {1 1 1}",
+        "RotateLight L {1 1 1}",
+        "RotateObject O {1 1 1}",
+        "ZoomFactor C 2",
+        "SelectCamera C",
+        "AmbientColor {1 1 1}",
+        "AmbientIntensity 1",
+        "GlobalLightIntensity 1",
+        "AddLight New DISTANT",
+        "RemoveLight L2",
+        "LightColor L {1 0 0}",
+        "LightIntensity L 2",
+        "LoadObject New o.scene 1",
+        "RemoveObject O2",
+        "ObjectSize O {1 1 1}",
+        "ScaleObject O {2 2 2}",
+        "TimeOffset O 1",
+        "UnseenByCamera O 0",
+        "UnseenByRays O 0",
+        "ClearColorBuffer 1",
+        "ClearDepthBuffer 1",
+        "ClearStencilBuffer 1",
+        "ClearBuffers 1",
+        "BackgroundColor {0 0 0}",
+        "Background W=1",
+        "Viewport H=1",
+        "AddPreProcess New FADE TIME=1",
+        "AddPostProcess New FLASH T=1",
+        "RemovePreProcess P",
+        "RemovePostProcess Q",
     };
     for (const char* command : commands) {
         for (bool upper : {false, true}) {
@@ -385,10 +439,7 @@ bool fake_accepts(const CMemoryFile& file)
 {
     return file.GetSize() >= 4 && std::string(reinterpret_cast<const char*>(file.GetData()), 4) == "FAKE";
 }
-void fake_read(const CMemoryFile& file, scene_c& scene, renderer_c*)
-{
-    scene.add_camera(new camera_c("from fake"));
-}
+void fake_read(const CMemoryFile& file, scene_c& scene, renderer_c*) { scene.add_camera(new camera_c("from fake")); }
 // An object reader stand-in at the sprite slot: files starting with "SPRITE".
 geom_object_c* fake_sprite(const CMemoryFile& file, const object_load_args_c& args)
 {
@@ -422,7 +473,7 @@ TEST(SceneReader, ReadersRegisterIntoTheEngineTables)
     EXPECT_EQ(s->cameras().count(), 1);
     s = f.load("SCENE\nIncludeScene model.fake\nLoadObject Model model.fake\nEnableSpecularMaps 1\n"
                "SpecularMapSize 32\nLoadObject Thing thing.spr 3\nAddPreProcess G GRID x V=1 H=1\n");
-    EXPECT_EQ(s->cameras().count(), 1);                                           // included
+    EXPECT_EQ(s->cameras().count(), 1);                                               // included
     EXPECT_EQ(dynamic_cast<scene_c*>(s->find_object("Model"))->cameras().count(), 1); // a scene as object
     EXPECT_EQ(s->find_object("Thing")->user_word, 3032u);
     EXPECT_NE(s->find_preprocess("G"), nullptr);

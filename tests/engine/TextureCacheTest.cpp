@@ -221,7 +221,8 @@ TEST_F(TextureCache, MergesAnAlphaPictureOfAnotherSize)
         EXPECT_EQ(img.pixels[4 * i + 3], 200) << i;
     }
     // Inverted: 255 - alpha, per pixel of a same-size mask.
-    texture_c* inv = renderer.acquire(texture_desc_c("tex\\wall.png", "tex\\mask4.png", true, false, false, true, false));
+    texture_c* inv =
+        renderer.acquire(texture_desc_c("tex\\wall.png", "tex\\mask4.png", true, false, false, true, false));
     const image_c& v = Recorded(inv)->image;
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(v.pixels[4 * x + 3], 255 - x * 60) << x;
@@ -242,7 +243,8 @@ TEST_F(TextureCache, FailuresOfRequests)
         const char* message;
     } cases[] = {
         {"kind 0", texture_desc_c(), "Could not determine texture type!"},
-        {"flare without definition", texture_desc_c(static_cast<const flare_desc_c*>(nullptr), 16), "Flare not defined!"},
+        {"flare without definition", texture_desc_c(static_cast<const flare_desc_c*>(nullptr), 16),
+         "Flare not defined!"},
         {"no image path", texture_desc_c(nullptr, false, false, false, false), "Image path not defined!"},
         {"no alpha path", texture_desc_c("tex\\wall.png", nullptr, false, false, false, false, false),
          "Alpha path not defined!"},

@@ -29,10 +29,7 @@ struct trail_scene_c : effect_scene_c {
             trail->set_segment_object(new sprite_c("seg", &r));
         scene->insert_object(trail);
     }
-    int live(float t)
-    {
-        return static_cast<int>(frame(t).size());
-    }
+    int live(float t) { return static_cast<int>(frame(t).size()); }
 };
 
 } // namespace

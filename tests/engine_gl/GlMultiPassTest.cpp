@@ -13,7 +13,8 @@ namespace brktest {
 namespace {
 
 // A square map of one colour, made through the renderer's cache.
-map_c* flat_map(renderer_c& r, const char* name, uint32_t colour) {
+map_c* flat_map(renderer_c& r, const char* name, uint32_t colour)
+{
     image_c image(8, 8, IMAGE_FORMAT_RGB);
     image.fill(colour);
     return new still_map_c(&r, texture_desc_c(name, &image, false, false, true, false));
@@ -21,7 +22,8 @@ map_c* flat_map(renderer_c& r, const char* name, uint32_t colour) {
 
 class GlMultiPassTest : public GlRendererTest {
 protected:
-    rgba_t draw(material_c& material, gl_test_object_c& object, light_c** lights, int light_count) {
+    rgba_t draw(material_c& material, gl_test_object_c& object, light_c** lights, int light_count)
+    {
         clear_to(0.0f, 0.0f, 0.0f);
         renderer->begin_scene(lights, light_count, 1.0f, 100.0f, true, true, false, true, nullptr, nullptr, 0.0f,
                               false);
@@ -33,7 +35,8 @@ protected:
         renderer->end_scene();
         return read_pixel(32, 32);
     }
-    void without(uint32_t extensions) {
+    void without(uint32_t extensions)
+    {
         renderer->restrict_driver(renderer->get_state().get_extensions() & ~extensions,
                                   renderer->get_state().get_unit_count(), 0);
     }
@@ -41,7 +44,8 @@ protected:
 
 // Each specular light adds its colour through the specular map on top of the surface colour, whether
 // the first light is folded into the colour pass or drawn as a pass of its own.
-TEST_F(GlMultiPassTest, SpecularLightsAddTheirPasses) {
+TEST_F(GlMultiPassTest, SpecularLightsAddTheirPasses)
+{
     light_c a("a"), b("b");
     for (light_c* l : {&a, &b}) {
         l->kind = light_c::DISTANT | light_c::AFFECTS_SPECULAR;
@@ -70,7 +74,8 @@ TEST_F(GlMultiPassTest, SpecularLightsAddTheirPasses) {
 
 // A textured surface with a specular light: folded into the texture pass on the second unit with
 // combine4, or a pass of its own without it.
-TEST_F(GlMultiPassTest, TexturedSpecularLight) {
+TEST_F(GlMultiPassTest, TexturedSpecularLight)
+{
     light_c a("a");
     a.kind = light_c::DISTANT | light_c::AFFECTS_SPECULAR;
     a.effective_color[0] = a.effective_color[1] = a.effective_color[2] = 0.25f;
@@ -89,13 +94,14 @@ TEST_F(GlMultiPassTest, TexturedSpecularLight) {
 
 // A reflection adds the reflection map times the reflectivity to the colour map, folded into one pass
 // or drawn as a second one.
-TEST_F(GlMultiPassTest, ReflectionAddsToTheColourMap) {
+TEST_F(GlMultiPassTest, ReflectionAddsToTheColourMap)
+{
     material_c material;
     material.set_color_map(flat_map(*renderer, "green", 0x008000));
     material.set_reflection_map(flat_map(*renderer, "grey", 0x404040));
     material.reflectivity = 1.0f;
     gl_test_object_c object;
-    object.flags &= ~0x8u; // unlit
+    object.flags &= ~0x8u;                                               // unlit
     EXPECT_RGB_NEAR(draw(material, object, nullptr, 0), 64, 192, 64, 4); // 18 with add
     material.reflectivity = 0.5f;
     EXPECT_RGB_NEAR(draw(material, object, nullptr, 0), 32, 160, 32, 4); // 18 with combine4

@@ -26,7 +26,8 @@ struct plan_row_t {
     std::vector<uint32_t> passes;
 };
 
-TEST(GlPassPlanner, Table) {
+TEST(GlPassPlanner, Table)
+{
     const plan_row_t rows[] = {
         {"flat colour", false, false, 0, false, 0, false, 0, 1, {1}},
         {"untextured, two lights, no secondary colour", false, false, 2, false, 0, false, kAdd | kC4, 2, {1, 8, 8}},
@@ -63,18 +64,19 @@ TEST(GlPassPlanner, Table) {
     }
 }
 
-TEST(GlPassPlanner, UndefinedStagesAreFatal) {
+TEST(GlPassPlanner, UndefinedStagesAreFatal)
+{
     for (uint32_t stages = 0; stages < 32; ++stages) {
-        const bool defined = stages == 1 || stages == 2 || stages == 4 || stages == 6 || stages == 8 ||
-                             stages == 9 || stages == 10 || stages == 16 || stages == 17 || stages == 18 ||
-                             stages == 22;
+        const bool defined = stages == 1 || stages == 2 || stages == 4 || stages == 6 || stages == 8 || stages == 9 ||
+                             stages == 10 || stages == 16 || stages == 17 || stages == 18 || stages == 22;
         EXPECT_EQ(gl_stage_defined(stages), defined) << stages;
         if (!defined)
             EXPECT_FATAL(gl_require_stage(stages), "Q5K_GL", "Undefined stage!");
     }
 }
 
-TEST(GlEmitters, FilledEntriesAndFatalGaps) {
+TEST(GlEmitters, FilledEntriesAndFatalGaps)
+{
     auto filled = [](uint32_t row, uint32_t column) {
         for (uint32_t r : {0u, 8u, 16u, 24u})
             if (row == r)
@@ -100,7 +102,8 @@ TEST(GlEmitters, FilledEntriesAndFatalGaps) {
     EXPECT_FATAL(gl_line_emitter(3), "Q5K_GL", "Undefined draw function!");
 }
 
-TEST(GlExtensions, WholeTokensOnly) {
+TEST(GlExtensions, WholeTokensOnly)
+{
     const char* list = "GL_ARB_multitexture GL_EXT_texture_env_add_more GL_EXT_fog_coord";
     EXPECT_TRUE(gl_has_extension(list, "GL_ARB_multitexture"));
     EXPECT_TRUE(gl_has_extension(list, "GL_EXT_fog_coord"));

@@ -10,7 +10,8 @@ namespace brktest {
 namespace {
 
 // A picture over the screen in tiles: opaque it shows the picture, half transparent it blends.
-TEST_F(GlRendererTest, PixelMapCoversTheScreen) {
+TEST_F(GlRendererTest, PixelMapCoversTheScreen)
+{
     const char* kPicture = "png/primary/basn2c08.png";
     BRK_REQUIRE_TESTDATA(kPicture);
     CMemoryFileProvider files;
@@ -35,8 +36,7 @@ TEST_F(GlRendererTest, PixelMapCoversTheScreen) {
     clear_to(1.0f, 1.0f, 1.0f);
     half.apply(nullptr, 0.0f);
     const uint8_t* want = expected.row(40) + 40 * 3;
-    EXPECT_RGB_NEAR(read_pixel(40, kSize - 1 - 40), (want[0] + 255) / 2, (want[1] + 255) / 2, (want[2] + 255) / 2,
-                    24);
+    EXPECT_RGB_NEAR(read_pixel(40, kSize - 1 - 40), (want[0] + 255) / 2, (want[1] + 255) / 2, (want[2] + 255) / 2, 24);
 }
 
 } // namespace

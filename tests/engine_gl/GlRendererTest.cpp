@@ -17,7 +17,8 @@
 namespace brktest {
 namespace {
 
-TEST_F(GlRendererTest, SetUpTakesTheClientSizeAndTheDriver) {
+TEST_F(GlRendererTest, SetUpTakesTheClientSizeAndTheDriver)
+{
     EXPECT_EQ(renderer->get_screen_width(), kSize);
     EXPECT_EQ(renderer->get_screen_height(), kSize);
     EXPECT_GE(renderer->get_max_texture_size(), 64);
@@ -32,7 +33,8 @@ TEST_F(GlRendererTest, SetUpTakesTheClientSizeAndTheDriver) {
     EXPECT_NE(s.find("\n\nTexture Cache: 0 KB, 0 map(s)\n"), std::string::npos) << s;
 }
 
-TEST_F(GlRendererTest, ClearToAColourAndReadBack) {
+TEST_F(GlRendererTest, ClearToAColourAndReadBack)
+{
     clear_to(1.0f, 0.5f, 0.0f);
     EXPECT_RGB_NEAR(read_pixel(5, 5), 255, 128, 0, 2);
     EXPECT_RGB_NEAR(read_pixel(60, 60), 255, 128, 0, 2);
@@ -52,14 +54,15 @@ TEST_F(GlRendererTest, ClearToAColourAndReadBack) {
     renderer->set_background_rect_normalised(quarter);
     renderer->clear(blue, true, false, false);
     EXPECT_NE(renderer->get_state().get_flags() & gl_state_c::SCISSOR, 0u);
-    EXPECT_RGB_NEAR(read_pixel(10, 50), 0, 0, 255, 2);  // top left
+    EXPECT_RGB_NEAR(read_pixel(10, 50), 0, 0, 255, 2);   // top left
     EXPECT_RGB_NEAR(read_pixel(10, 10), 255, 128, 0, 2); // bottom left untouched
     EXPECT_RGB_NEAR(read_pixel(50, 50), 255, 128, 0, 2);
     renderer->swap_buffers();
 }
 
 // Draws the triangle with the material on a fresh object; answers the centre pixel.
-rgba_t draw_centre(gl_window_renderer_c& r, material_c& material, gl_test_object_c& object, float z = 10.0f) {
+rgba_t draw_centre(gl_window_renderer_c& r, material_c& material, gl_test_object_c& object, float z = 10.0f)
+{
     big_triangle_t tri(z);
     tri.set_lit_colour(0.0f, 1.0f, 1.0f);
     r.begin_object(&object);
@@ -68,7 +71,8 @@ rgba_t draw_centre(gl_window_renderer_c& r, material_c& material, gl_test_object
     return read_pixel(32, 32);
 }
 
-TEST_F(GlRendererTest, FlatAndVertexColouredTriangles) {
+TEST_F(GlRendererTest, FlatAndVertexColouredTriangles)
+{
     clear_to(0.0f, 0.0f, 1.0f);
     begin();
     material_c material;
@@ -94,7 +98,8 @@ TEST_F(GlRendererTest, FlatAndVertexColouredTriangles) {
     EXPECT_RGB_NEAR(read_pixel(32, 32), 0, 0, 0, 1);
 }
 
-TEST_F(GlRendererTest, TexturedTriangle) {
+TEST_F(GlRendererTest, TexturedTriangle)
+{
     image_c image(8, 8, IMAGE_FORMAT_RGB);
     image.fill(0x00FF00);
     still_map_c* map = new still_map_c(renderer.get(), texture_desc_c("green", &image, false, false, true, false));
@@ -109,7 +114,8 @@ TEST_F(GlRendererTest, TexturedTriangle) {
     material.set_color_map(nullptr);
 }
 
-TEST_F(GlRendererTest, BlendedTriangleHalvesAndWritesNoDepth) {
+TEST_F(GlRendererTest, BlendedTriangleHalvesAndWritesNoDepth)
+{
     clear_to(0.0f, 0.0f, 1.0f);
     begin();
     material_c material;
@@ -132,7 +138,8 @@ TEST_F(GlRendererTest, BlendedTriangleHalvesAndWritesNoDepth) {
     renderer->end_scene();
 }
 
-TEST_F(GlRendererTest, FoggedTriangle) {
+TEST_F(GlRendererTest, FoggedTriangle)
+{
     fog_c fog;
     fog.color[0] = fog.color[1] = fog.color[2] = 1.0f;
     fog.min_distance = 0.0f;
@@ -148,7 +155,8 @@ TEST_F(GlRendererTest, FoggedTriangle) {
     renderer->end_scene();
 }
 
-TEST_F(GlRendererTest, DepthTestFollowsTheSwitchAndTheObject) {
+TEST_F(GlRendererTest, DepthTestFollowsTheSwitchAndTheObject)
+{
     clear_to(0.0f, 0.0f, 0.0f);
     begin();
     material_c near_red, far_green;
@@ -162,7 +170,8 @@ TEST_F(GlRendererTest, DepthTestFollowsTheSwitchAndTheObject) {
     renderer->end_scene();
 }
 
-TEST_F(GlRendererTest, ScreenMultiplyAndBlend) {
+TEST_F(GlRendererTest, ScreenMultiplyAndBlend)
+{
     const float grey[3] = {0.5f, 0.5f, 0.5f}, one[3] = {1.0f, 1.0f, 1.0f}, red[3] = {1.0f, 0.0f, 0.0f};
     clear_to(1.0f, 1.0f, 1.0f);
     const uint32_t flags = renderer->get_state().get_flags();
@@ -176,7 +185,8 @@ TEST_F(GlRendererTest, ScreenMultiplyAndBlend) {
     EXPECT_RGB_NEAR(read_pixel(3, 60), 191, 64, 64, 3);
 }
 
-TEST_F(GlRendererTest, WireBoxOnlyOutsideObjects) {
+TEST_F(GlRendererTest, WireBoxOnlyOutsideObjects)
+{
     clear_to(0.0f, 0.0f, 0.0f);
     begin();
     box_c box;
@@ -201,7 +211,8 @@ TEST_F(GlRendererTest, WireBoxOnlyOutsideObjects) {
     renderer->end_scene();
 }
 
-TEST_F(GlRendererTest, SpecularLightsAreTheFirstFourThatCastMaps) {
+TEST_F(GlRendererTest, SpecularLightsAreTheFirstFourThatCastMaps)
+{
     std::vector<std::unique_ptr<light_c>> lights;
     std::vector<light_c*> list;
     for (int i = 0; i < 7; ++i) {
@@ -222,7 +233,8 @@ TEST_F(GlRendererTest, SpecularLightsAreTheFirstFourThatCastMaps) {
     renderer->end_scene();
 }
 
-TEST_F(GlRendererTest, OpenGlErrorsAreFatal) {
+TEST_F(GlRendererTest, OpenGlErrorsAreFatal)
+{
     glLineWidth(-1.0f); // GL_INVALID_VALUE
     auto error = CatchFatal([] { gl_check_error(); });
     ASSERT_TRUE(error.has_value());
@@ -241,7 +253,8 @@ TEST_F(GlRendererTest, OpenGlErrorsAreFatal) {
 
 // ---- textures --------------------------------------------------------------------------------------
 
-TEST(GlTextureSide, Table) {
+TEST(GlTextureSide, Table)
+{
     struct row_t {
         int32_t side;
         int level;
@@ -250,18 +263,19 @@ TEST(GlTextureSide, Table) {
         int32_t expected;
     };
     const row_t rows[] = {
-        {300, 256, false, 1024, 256}, {200, 256, false, 1024, 128}, {300, 128, false, 1024, 128},
+        {300, 256, false, 1024, 256}, {200, 256, false, 1024, 128},   {300, 128, false, 1024, 128},
         {200, 128, false, 1024, 64},  {2048, 256, false, 1024, 1024}, {1024, 256, false, 1024, 1024},
-        {64, 0, false, 1024, 16},     {15, 0, false, 1024, 4},       {8, 0, false, 1024, 4},
-        {7, 0, false, 1024, 4},       {7, 128, false, 1024, 4},      {8, 128, false, 1024, 4},
-        {300, 0, true, 1024, 256},    {1, 256, false, 1024, 1},      {512, 256, false, 256, 256},
+        {64, 0, false, 1024, 16},     {15, 0, false, 1024, 4},        {8, 0, false, 1024, 4},
+        {7, 0, false, 1024, 4},       {7, 128, false, 1024, 4},       {8, 128, false, 1024, 4},
+        {300, 0, true, 1024, 256},    {1, 256, false, 1024, 1},       {512, 256, false, 256, 256},
     };
     for (const row_t& r : rows)
         EXPECT_EQ(gl_texture_side(r.side, r.level, r.fixed, r.max), r.expected)
             << r.side << " at " << r.level << (r.fixed ? " fixed" : "") << " max " << r.max;
 }
 
-TEST_F(GlRendererTest, TextureUploadSizes) {
+TEST_F(GlRendererTest, TextureUploadSizes)
+{
     image_c image(300, 200, IMAGE_FORMAT_RGB);
     image.fill(0x808080);
     texture_c* t = renderer->create_texture("a", &image, false, true, true, false);
@@ -310,7 +324,8 @@ TEST_F(GlRendererTest, TextureUploadSizes) {
 
 class GlRendererLowSettingsTest : public GlRendererTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         gl_renderer_settings_c settings;
         settings.set_level(gl_renderer_settings_c::TEXTURE_RESOLUTION, 128);
         settings.set_level(gl_renderer_settings_c::TEXTURE_QUALITY, 0);
@@ -319,7 +334,8 @@ protected:
     }
 };
 
-TEST_F(GlRendererLowSettingsTest, ResolutionAndQualityFollowTheSettings) {
+TEST_F(GlRendererLowSettingsTest, ResolutionAndQualityFollowTheSettings)
+{
     image_c image(300, 200, IMAGE_FORMAT_RGB);
     image.fill(0x808080);
     texture_c* t = renderer->create_texture("a", &image, false, true, true, false);
@@ -339,11 +355,13 @@ TEST_F(GlRendererLowSettingsTest, ResolutionAndQualityFollowTheSettings) {
 class recording_video_c : public plat::VideoSystem {
 public:
     bool GetDesktopSize(int& w, int& h) override { return plat::SdlVideoSystem().GetDesktopSize(w, h); }
-    bool GetClientSize(plat::WindowHandle window, int& w, int& h) override {
+    bool GetClientSize(plat::WindowHandle window, int& w, int& h) override
+    {
         return plat::SdlVideoSystem().GetClientSize(window, w, h);
     }
     std::vector<plat::DisplayMode> ListDisplayModes() override { return {}; }
-    bool SetDisplayMode(plat::WindowHandle, const plat::DisplayMode& mode) override {
+    bool SetDisplayMode(plat::WindowHandle, const plat::DisplayMode& mode) override
+    {
         log += "set " + std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x" +
                std::to_string(mode.colorBits) + "@" + std::to_string(mode.frequency) + "; ";
         const bool offered = mode.colorBits == offered_bits || mode.colorBits == broken_bits;
@@ -351,11 +369,13 @@ public:
             switched = true;
         return offered;
     }
-    void RestoreDisplayMode(plat::WindowHandle) override {
+    void RestoreDisplayMode(plat::WindowHandle) override
+    {
         log += "restore; ";
         switched = false;
     }
-    std::unique_ptr<plat::GlContext> CreateContext(plat::WindowHandle window, const plat::PixelFormat& asked) override {
+    std::unique_ptr<plat::GlContext> CreateContext(plat::WindowHandle window, const plat::PixelFormat& asked) override
+    {
         log += "context " + std::to_string(asked.colorBits) + "/" + std::to_string(asked.depthBits) + "; ";
         if (asked.colorBits == broken_bits)
             return nullptr;
@@ -372,7 +392,8 @@ public:
     std::string log;
 };
 
-TEST(GlFullscreenRenderer, ColourDepthsAreTriedInTurn) {
+TEST(GlFullscreenRenderer, ColourDepthsAreTriedInTurn)
+{
     plat::WindowHandle window = plat::CreateGameWindow("full", 64, 48, true);
     ASSERT_NE(window, nullptr);
     recording_video_c video;
@@ -394,22 +415,25 @@ TEST(GlFullscreenRenderer, ColourDepthsAreTriedInTurn) {
     plat::DestroyGameWindow(window);
 }
 
-TEST(GlFullscreenRenderer, NoWorkingDepthIsFatalAndTheDisplayIsBack) {
+TEST(GlFullscreenRenderer, NoWorkingDepthIsFatalAndTheDisplayIsBack)
+{
     plat::WindowHandle window = plat::CreateGameWindow("full", 64, 48, true);
     ASSERT_NE(window, nullptr);
     recording_video_c video;
     video.offered_bits = 8;
     video.broken_bits = 32;
-    auto error = CatchFatal(
-        [&] { gl_fullscreen_renderer_c r(window, gl_renderer_settings_c(), gl_display_mode_c(64, 48, 0, 0, 0, 0), video); });
+    auto error = CatchFatal([&] {
+        gl_fullscreen_renderer_c r(window, gl_renderer_settings_c(), gl_display_mode_c(64, 48, 0, 0, 0, 0), video);
+    });
     ASSERT_TRUE(error.has_value());
     EXPECT_STREQ(error->module(), "Q5K_GL");
     EXPECT_STREQ(error->message(), "OpenGL doesn't support this mode!");
     EXPECT_FALSE(video.switched);
     // A mode with its colour bits is tried once.
     video.log.clear();
-    error = CatchFatal(
-        [&] { gl_fullscreen_renderer_c r(window, gl_renderer_settings_c(), gl_display_mode_c(64, 48, 0, 24, 0, 0), video); });
+    error = CatchFatal([&] {
+        gl_fullscreen_renderer_c r(window, gl_renderer_settings_c(), gl_display_mode_c(64, 48, 0, 24, 0, 0), video);
+    });
     EXPECT_TRUE(error.has_value());
     EXPECT_EQ(video.log, "set 64x48x24@0; ");
     plat::DestroyGameWindow(window);
@@ -421,7 +445,8 @@ TEST(GlFullscreenRenderer, NoWorkingDepthIsFatalAndTheDisplayIsBack) {
 namespace brktest {
 namespace {
 
-TEST_F(GlRendererTest, PointsAndLines) {
+TEST_F(GlRendererTest, PointsAndLines)
+{
     float points[3][3] = {{0.0f, 0.0f, 10.0f}, {-5.0f, 0.0f, 10.0f}, {5.0f, 0.0f, 10.0f}};
     mesh_vertex_c v[3] = {};
     for (int i = 0; i < 3; ++i) {
@@ -457,7 +482,8 @@ TEST_F(GlRendererTest, PointsAndLines) {
     renderer->end_scene();
 }
 
-TEST_F(GlRendererTest, FilteringFollowsRequestAndSettings) {
+TEST_F(GlRendererTest, FilteringFollowsRequestAndSettings)
+{
     image_c image(16, 16, IMAGE_FORMAT_RGB);
     image.fill(0);
     auto filter_of = [](texture_c* t, GLenum which) {
@@ -477,7 +503,8 @@ TEST_F(GlRendererTest, FilteringFollowsRequestAndSettings) {
     gl_check_error();
 }
 
-TEST_F(GlRendererTest, UnusableDepthRangeLeavesNoError) {
+TEST_F(GlRendererTest, UnusableDepthRangeLeavesNoError)
+{
     renderer->begin_scene(nullptr, 0, 0.0f, 0.0f, true, false, false, false, nullptr, nullptr, 0.0f, false);
     renderer->end_scene();
     gl_check_error();

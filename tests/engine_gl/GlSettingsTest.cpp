@@ -11,7 +11,8 @@ namespace {
 
 const char* kKey = "Software\\Maker\\Game\\Q5K OpenGL Renderer";
 
-TEST(GlSettings, NoKeyKeepsDefaultsAndAnEmptyModeMeansAWindow) {
+TEST(GlSettings, NoKeyKeepsDefaultsAndAnEmptyModeMeansAWindow)
+{
     gl_renderer_settings_c settings;
     settings.load("Nobody", "Nothing");
     EXPECT_EQ(settings.flags, 0x5003u);
@@ -21,25 +22,25 @@ TEST(GlSettings, NoKeyKeepsDefaultsAndAnEmptyModeMeansAWindow) {
 }
 
 // One value at a time over the defaults: the word it loads to.
-TEST(GlSettings, ValueMappingTable) {
+TEST(GlSettings, ValueMappingTable)
+{
     struct row_t {
         const char* name;
         uint32_t value;
         uint32_t word;
     };
     const row_t rows[] = {
-        {"Filtering", 256, 0x6003},        {"Filtering", 0, 0x4003},          {"TextureResolution", 0, 0x25003},
-        {"TextureResolution", 128, 0x45003}, {"FogQuality", 17, 0x5003},     {"FogQuality", 0, 0x5083},
-        {"FogQuality", 256, 0x5043},       {"VerticalSync", 0, 0x5002},       {"VerticalSync", 7, 0x5003},
-        {"Mipmapping", 0, 0x5001},         {"MipmappingQuality", 0, 0x500B},  {"MipmappingQuality", 256, 0x5007},
-        {"TextureQuality", 0, 0x5023},     {"TextureQuality", 256, 0x5013},   {"AntialiasingQuality", 0, 0x5203},
-        {"MappingQuality", 256, 0x5403},   {"Compression", 0, 0x1003},        {"CompressionQuality", 0, 0x15003},
+        {"Filtering", 256, 0x6003},          {"Filtering", 0, 0x4003},         {"TextureResolution", 0, 0x25003},
+        {"TextureResolution", 128, 0x45003}, {"FogQuality", 17, 0x5003},       {"FogQuality", 0, 0x5083},
+        {"FogQuality", 256, 0x5043},         {"VerticalSync", 0, 0x5002},      {"VerticalSync", 7, 0x5003},
+        {"Mipmapping", 0, 0x5001},           {"MipmappingQuality", 0, 0x500B}, {"MipmappingQuality", 256, 0x5007},
+        {"TextureQuality", 0, 0x5023},       {"TextureQuality", 256, 0x5013},  {"AntialiasingQuality", 0, 0x5203},
+        {"MappingQuality", 256, 0x5403},     {"Compression", 0, 0x1003},       {"CompressionQuality", 0, 0x15003},
         {"CompressionQuality", 256, 0xD003},
     };
     for (const row_t& r : rows) {
         const std::string company = std::string("Table") + r.name + std::to_string(r.value);
-        CRegistryWriter writer(HKEY_CURRENT_USER,
-                               ("Software\\" + company + "\\Game\\Q5K OpenGL Renderer").c_str());
+        CRegistryWriter writer(HKEY_CURRENT_USER, ("Software\\" + company + "\\Game\\Q5K OpenGL Renderer").c_str());
         ASSERT_TRUE(writer.WriteDword(r.name, r.value));
         gl_renderer_settings_c settings;
         settings.load(company.c_str(), "Game");
@@ -47,7 +48,8 @@ TEST(GlSettings, ValueMappingTable) {
     }
 }
 
-TEST(GlSettings, SaveWritesRegistryNumbersAndRoundTrips) {
+TEST(GlSettings, SaveWritesRegistryNumbersAndRoundTrips)
+{
     gl_renderer_settings_c settings(0x25003 | 0xC0 /* an invalid fog pattern */ | 0x80000000u);
     ASSERT_TRUE(settings.save("Maker", "Game"));
     CRegistryReader reader(HKEY_CURRENT_USER, kKey);
@@ -74,7 +76,8 @@ TEST(GlSettings, SaveWritesRegistryNumbersAndRoundTrips) {
     EXPECT_EQ(again.flags & 0x3000u, 0x2000u);
 }
 
-TEST(GlDisplayMode, LoadSaveAndPartialLoad) {
+TEST(GlDisplayMode, LoadSaveAndPartialLoad)
+{
     gl_display_mode_c mode(1024, 768, 75, 32, 24, 8);
     ASSERT_TRUE(mode.save("Maker", "Modes"));
     gl_display_mode_c loaded;
@@ -96,7 +99,8 @@ TEST(GlDisplayMode, LoadSaveAndPartialLoad) {
     EXPECT_EQ(partial.stencil_bits, 6u);
 }
 
-TEST(GlDisplayMode, Order) {
+TEST(GlDisplayMode, Order)
+{
     const gl_display_mode_c a60(640, 480, 60, 16, 0, 0), a75(640, 480, 75, 16, 0, 0), a85(640, 480, 85, 16, 0, 0),
         b60(640, 480, 60, 32, 0, 0), big(800, 600, 60, 16, 0, 0);
     EXPECT_TRUE(a60 < a75);

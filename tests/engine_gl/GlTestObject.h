@@ -11,7 +11,8 @@ namespace brktest {
 // `clipping` is what needs_clipping answers (whether the primitives clip its triangles).
 class gl_test_object_c : public geom_object_c, public view_transform_source_c {
 public:
-    explicit gl_test_object_c(const char* name = "test", bool clipping = true) : geom_object_c(name), clipping_(clipping)
+    explicit gl_test_object_c(const char* name = "test", bool clipping = true)
+        : geom_object_c(name), clipping_(clipping)
     {
         flags = 0x1F;
     }

@@ -24,22 +24,24 @@ struct rgba_t {
     int r, g, b, a;
 };
 
-inline rgba_t read_pixel(int x, int y) {
+inline rgba_t read_pixel(int x, int y)
+{
     unsigned char p[4] = {};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2], p[3]};
 }
 
-#define EXPECT_RGB_NEAR(pixel, R, G, B, tolerance) \
-    do {                                           \
-        const auto px_ = (pixel);                  \
-        EXPECT_NEAR(px_.r, R, tolerance);          \
-        EXPECT_NEAR(px_.g, G, tolerance);          \
-        EXPECT_NEAR(px_.b, B, tolerance);          \
+#define EXPECT_RGB_NEAR(pixel, R, G, B, tolerance)                                                                     \
+    do {                                                                                                               \
+        const auto px_ = (pixel);                                                                                      \
+        EXPECT_NEAR(px_.r, R, tolerance);                                                                              \
+        EXPECT_NEAR(px_.g, G, tolerance);                                                                              \
+        EXPECT_NEAR(px_.b, B, tolerance);                                                                              \
     } while (0)
 
 // The folder of the test program (under the build folder).
-inline std::string program_folder() {
+inline std::string program_folder()
+{
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
     if (n <= 0)
@@ -49,7 +51,8 @@ inline std::string program_folder() {
 }
 
 // The whole `width` x `height` window as a PNG, top row first.
-inline bool write_screen_png(const std::string& file, int width, int height) {
+inline bool write_screen_png(const std::string& file, int width, int height)
+{
     std::vector<unsigned char> pixels(static_cast<size_t>(width * height * 4));
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     FILE* out = std::fopen(file.c_str(), "wb");
@@ -80,7 +83,8 @@ protected:
     static constexpr int kSize = 64;
     void SetUp() override { open(gl_renderer_settings_c()); }
     void TearDown() override { close(); }
-    void open(const gl_renderer_settings_c& settings) {
+    void open(const gl_renderer_settings_c& settings)
+    {
         window = plat::CreateGameWindow("gl test", kSize, kSize, false);
         ASSERT_NE(window, nullptr) << plat::LastVideoError();
         renderer = std::make_unique<gl_window_renderer_c>(window, settings, 24, 8);
@@ -90,24 +94,28 @@ protected:
     }
     // A `width` x `height` window titled `title` and a windowed renderer with the default settings,
     // its screen size set to the window's.
-    void open_screen(const char* title, int width, int height) {
+    void open_screen(const char* title, int width, int height)
+    {
         window = plat::CreateGameWindow(title, width, height, false);
         ASSERT_NE(window, nullptr) << plat::LastVideoError();
         renderer = std::make_unique<gl_window_renderer_c>(window, gl_renderer_settings_c(), 24, 8);
         renderer->set_screen_size(width, height);
     }
-    void close() {
+    void close()
+    {
         renderer.reset();
         if (window != nullptr)
             plat::DestroyGameWindow(window);
         window = nullptr;
     }
-    void clear_to(float r, float g, float b) {
+    void clear_to(float r, float g, float b)
+    {
         const float c[3] = {r, g, b};
         renderer->clear(c, true, true, true);
     }
     // begin_scene with near 1, far 100, depth test and shading as asked, no lights or fog.
-    void begin(bool shading = false, fog_c* fog = nullptr) {
+    void begin(bool shading = false, fog_c* fog = nullptr)
+    {
         renderer->begin_scene(nullptr, 0, 1.0f, 100.0f, true, shading, false, false, fog, nullptr, 0.0f, false);
     }
 
@@ -117,7 +125,8 @@ protected:
 
 // A screen-filling triangle at view depth `z` (the view spans -z..z at that depth).
 struct big_triangle_t {
-    explicit big_triangle_t(float z) {
+    explicit big_triangle_t(float z)
+    {
         const float p[3][3] = {{-3 * z, -3 * z, z}, {3 * z, -3 * z, z}, {0, 3 * z, z}};
         const float uv[3][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {0.5f, 0.0f}};
         for (int i = 0; i < 3; ++i) {
@@ -132,7 +141,8 @@ struct big_triangle_t {
         }
         list[0] = &triangle;
     }
-    void set_lit_colour(float r, float g, float b) {
+    void set_lit_colour(float r, float g, float b)
+    {
         for (auto& v : vertices) {
             v.lit_colour[0] = r;
             v.lit_colour[1] = g;

@@ -29,10 +29,7 @@ constexpr int kHeight = 240;
 
 class GridRender : public GlRendererTest {
 protected:
-    void SetUp() override
-    {
-        open_screen("grid", kWidth, kHeight);
-    }
+    void SetUp() override { open_screen("grid", kWidth, kHeight); }
     void TearDown() override
     {
         scene.reset();
@@ -89,8 +86,9 @@ TEST_F(GridRender, GridStarBallAndPlotter)
         }
         return false;
     };
-    for (const auto& [x, y, red] : {std::tuple{80, 60, true}, std::tuple{80, 180, true}, std::tuple{240, 60, false},
-                                    std::tuple{240, 180, false}, std::tuple{60, 30, true}, std::tuple{270, 210, false}}) {
+    for (const auto& [x, y, red] :
+         {std::tuple{80, 60, true}, std::tuple{80, 180, true}, std::tuple{240, 60, false}, std::tuple{240, 180, false},
+          std::tuple{60, 30, true}, std::tuple{270, 210, false}}) {
         if (near_a_star(x, y))
             continue;
         SCOPED_TRACE(testing::Message() << "grid at " << x << ", " << y);

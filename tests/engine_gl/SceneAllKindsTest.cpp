@@ -141,11 +141,11 @@ TEST_F(SceneAllKinds, RendersEveryKindAtTwoTimes)
         EXPECT_GT(red.r, 150);
         EXPECT_LT(red.g, 40);
         EXPECT_LT(red.b, 40);
-        EXPECT_RGB_NEAR(at(3.0f, 1.5f), 40, 80, 255, 12);  // sprite
-        EXPECT_RGB_NEAR(at(0.0f, 1.5f), 0, 255, 0, 12);    // animated sprite, first frame
-        EXPECT_RGB_NEAR(at(-2.5f, -2.0f), 255, 255, 0, 12); // particles at the emitter
-        EXPECT_RGB_NEAR(at(2.0f, -2.5f), 0, 0, 0, 12);      // the trail has not reached here yet
-        EXPECT_RGB_NEAR(at(0.0f, -1.0f), 0, 0, 0, 12);      // background
+        EXPECT_RGB_NEAR(at(3.0f, 1.5f), 40, 80, 255, 12);                     // sprite
+        EXPECT_RGB_NEAR(at(0.0f, 1.5f), 0, 255, 0, 12);                       // animated sprite, first frame
+        EXPECT_RGB_NEAR(at(-2.5f, -2.0f), 255, 255, 0, 12);                   // particles at the emitter
+        EXPECT_RGB_NEAR(at(2.0f, -2.5f), 0, 0, 0, 12);                        // the trail has not reached here yet
+        EXPECT_RGB_NEAR(at(0.0f, -1.0f), 0, 0, 0, 12);                        // background
         const rgba_t flare = at(2.0f * 10.0f / 15.0f, -1.0f * 10.0f / 15.0f); // its centre on the screen
         EXPECT_GT(flare.r + flare.g + flare.b, 300);
     }

@@ -13,12 +13,14 @@ namespace {
 
 class TextureFontTest : public GlRendererTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GlRendererTest::SetUp();
         plat::SetScreenVerticalResolution(768);
     }
     // Pixels of the red channel above half, inside [x0, x1) x [y0, y1) (window rows from the top).
-    int ink(int x0, int y0, int x1, int y1) {
+    int ink(int x0, int y0, int x1, int y1)
+    {
         std::vector<unsigned char> p(kSize * kSize * 4);
         glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
         int count = 0;
@@ -29,7 +31,8 @@ protected:
     }
 };
 
-TEST_F(TextureFontTest, RangeFontLayoutShrinksToOneRow) {
+TEST_F(TextureFontTest, RangeFontLayoutShrinksToOneRow)
+{
     texture_font_c font("Arial", 8.0f, 0, 32, 126, false, renderer.get());
     EXPECT_EQ(font.get_glyph_count(), 95);
     EXPECT_STREQ(font.get_name(), "Arial 8, 32-126");
@@ -49,7 +52,8 @@ TEST_F(TextureFontTest, RangeFontLayoutShrinksToOneRow) {
     EXPECT_NE(font.find_glyph('A'), nullptr);
 }
 
-TEST_F(TextureFontTest, MeasuringLinesAndMissingCharacters) {
+TEST_F(TextureFontTest, MeasuringLinesAndMissingCharacters)
+{
     texture_font_c font("DejaVu Sans", 10.0f, texture_font_c::BOLD, 'A', 'Z', false, renderer.get());
     EXPECT_STREQ(font.get_name(), "DejaVu Sans 10, Bold, 65-90");
     const texture_glyph_t* a = font.find_glyph('A');
@@ -69,7 +73,8 @@ TEST_F(TextureFontTest, MeasuringLinesAndMissingCharacters) {
     EXPECT_EQ(h, 0.0f);
 }
 
-TEST_F(TextureFontTest, SameDescriptionSharesOneTexture) {
+TEST_F(TextureFontTest, SameDescriptionSharesOneTexture)
+{
     texture_font_c one("Arial", 8.0f, 0, 48, 57, true, renderer.get());
     texture_font_c two("Arial", 8.0f, 0, 48, 57, true, renderer.get());
     EXPECT_EQ(renderer->get_count(), 1);
@@ -79,7 +84,8 @@ TEST_F(TextureFontTest, SameDescriptionSharesOneTexture) {
     EXPECT_EQ(renderer->get_count(), 2);
 }
 
-TEST_F(TextureFontTest, DrawnTextHasInkWhereItStands) {
+TEST_F(TextureFontTest, DrawnTextHasInkWhereItStands)
+{
     texture_font_c font("DejaVu Sans", 12.0f, 0, 32, 126, false, renderer.get());
     clear_to(0.0f, 0.0f, 0.0f);
     const float white[3] = {1.0f, 1.0f, 1.0f};
@@ -108,9 +114,11 @@ TEST_F(TextureFontTest, DrawnTextHasInkWhereItStands) {
     EXPECT_GT(green, 5);
 }
 
-TEST_F(TextureFontTest, ListFontOfPolishLetters) {
+TEST_F(TextureFontTest, ListFontOfPolishLetters)
+{
     // "ąłż" in the game's code page (Windows-1250) and a newline.
-    const char letters[] = "\xB9\xB3\xBF" "A";
+    const char letters[] = "\xB9\xB3\xBF"
+                           "A";
     texture_font_c font("DejaVu Sans", 12.0f, 0, letters, true, renderer.get());
     EXPECT_EQ(font.get_glyph_count(), 4);
     EXPECT_STREQ(font.get_name(), "DejaVu Sans 12, Charset");
@@ -124,7 +132,8 @@ TEST_F(TextureFontTest, ListFontOfPolishLetters) {
     EXPECT_GT(ink(0, 0, kSize, kSize), 10);
 }
 
-TEST_F(TextureFontTest, GlyphsThatDoNotFitAreFatal) {
+TEST_F(TextureFontTest, GlyphsThatDoNotFitAreFatal)
+{
     renderer->restrict_driver(renderer->get_state().get_extensions(), renderer->get_state().get_unit_count(), 64);
     auto error = CatchFatal([&] { texture_font_c font("DejaVu Sans", 30.0f, 0, 32, 126, false, renderer.get()); });
     ASSERT_TRUE(error.has_value());

@@ -42,10 +42,10 @@ std::vector<uint8_t> Bytes(const image_c& image)
 
 struct PngSpec {
     int width = 2, height = 1, colour_type = PNG_COLOR_TYPE_RGB, bit_depth = 8;
-    std::vector<uint8_t> rows;         // packed rows as libpng takes them
-    std::vector<png_color> palette;    // colour type 3
-    std::vector<uint8_t> trns_alpha;   // palette transparency
-    int trns_grey = -1;                // grey transparency
+    std::vector<uint8_t> rows;       // packed rows as libpng takes them
+    std::vector<png_color> palette;  // colour type 3
+    std::vector<uint8_t> trns_alpha; // palette transparency
+    int trns_grey = -1;              // grey transparency
 };
 
 void AppendPng(png_structp png, png_bytep data, png_size_t length)
@@ -67,7 +67,8 @@ std::string WritePng(const PngSpec& s)
     png_set_write_fn(png, &out, AppendPng, nullptr);
     png_set_IHDR(png, info, s.width, s.height, s.bit_depth, s.colour_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
+    if (!s.palette.empty())
+        png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
     if (!s.trns_alpha.empty())
         png_set_tRNS(png, info, s.trns_alpha.data(), static_cast<int>(s.trns_alpha.size()), nullptr);
     if (s.trns_grey >= 0) {
@@ -133,7 +134,8 @@ std::string PictureBytes(const std::string& name)
         s.colour_type = PNG_COLOR_TYPE_PALETTE;
         s.palette = {{10, 20, 30}, {40, 50, 60}};
         s.rows = {0, 1};
-        if (name == "palette+trns") s.trns_alpha = {128, 255};
+        if (name == "palette+trns")
+            s.trns_alpha = {128, 255};
     } else if (name == "grey+alpha") {
         s.colour_type = PNG_COLOR_TYPE_GRAY_ALPHA;
         s.rows = {100, 50, 200, 150};
@@ -242,7 +244,8 @@ std::vector<fs::path> Files(const std::string& folder)
 {
     std::vector<fs::path> out;
     for (const auto& entry : fs::directory_iterator(brktest::TestDataPath(folder)))
-        if (entry.path().extension() == ".png") out.push_back(entry.path());
+        if (entry.path().extension() == ".png")
+            out.push_back(entry.path());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -282,10 +285,10 @@ TEST(PngLoader, PngSuitePrimaryDecodesAtTextureRequests)
             const uint8_t* p3 = at[3].pixels + i * at[3].bytes_per_pixel();
             const uint8_t* p4 = at[4].pixels + i * 4;
             const uint8_t* p5 = at[5].pixels + i * 4;
-            const bool same = p2[0] == p4[0] && p2[1] == p4[1] && p2[2] == p4[2] && p3[0] == p2[2] &&
-                              p3[1] == p2[1] && p3[2] == p2[0] && p5[0] == p4[2] && p5[1] == p4[1] &&
-                              p5[2] == p4[0] && p5[3] == p4[3];
-            if (!same) ++mismatches;
+            const bool same = p2[0] == p4[0] && p2[1] == p4[1] && p2[2] == p4[2] && p3[0] == p2[2] && p3[1] == p2[1] &&
+                              p3[2] == p2[0] && p5[0] == p4[2] && p5[1] == p4[1] && p5[2] == p4[0] && p5[3] == p4[3];
+            if (!same)
+                ++mismatches;
         }
         EXPECT_EQ(mismatches, 0);
     }
@@ -327,8 +330,8 @@ TEST(PngLoader, TruncatedFilesEndWithUnexpectedEndOfFile)
 {
     const std::string whole = PictureBytes("rgb");
     // The signature, inside the header, inside the data, and the last chunk missing.
-    for (std::size_t keep : {std::size_t{0}, std::size_t{5}, std::size_t{8}, std::size_t{20}, whole.size() - 20,
-                             whole.size() - 12}) {
+    for (std::size_t keep :
+         {std::size_t{0}, std::size_t{5}, std::size_t{8}, std::size_t{20}, whole.size() - 20, whole.size() - 12}) {
         const std::string cut = whole.substr(0, keep);
         image_c image;
         auto fatal = brktest::CatchFatal([&] { image_load(image, FileOf(cut, "cut.png"), 2); });
@@ -344,8 +347,8 @@ TEST(PngLoader, SignatureDecidesThePath)
 {
     const std::string png = PictureBytes("rgb");
     EXPECT_TRUE(image_is_png(FileOf(png)));
-    EXPECT_TRUE(image_is_png(FileOf(std::string())));       // empty: PNG, which then fails as one
-    EXPECT_TRUE(image_is_png(FileOf(png.substr(0, 3))));    // short: compared on the bytes it has
+    EXPECT_TRUE(image_is_png(FileOf(std::string())));    // empty: PNG, which then fails as one
+    EXPECT_TRUE(image_is_png(FileOf(png.substr(0, 3)))); // short: compared on the bytes it has
     EXPECT_FALSE(image_is_png(FileOf(std::string("\xFF\xD8\xFF\xE0", 4))));
     std::string wrong = png;
     wrong[7] = 'x';

@@ -87,8 +87,8 @@ TEST(Image, GreyWeights)
 {
     struct Case {
         uint8_t r, g, b, grey;
-    } cases[] = {{255, 0, 0, 76}, {0, 255, 0, 150}, {0, 0, 255, 28}, {255, 255, 255, 255}, {0, 0, 0, 0},
-                 {200, 100, 50, (19661 * 200 + 38666 * 100 + 7209 * 50) >> 16}};
+    } cases[] = {{255, 0, 0, 76},      {0, 255, 0, 150}, {0, 0, 255, 28},
+                 {255, 255, 255, 255}, {0, 0, 0, 0},     {200, 100, 50, (19661 * 200 + 38666 * 100 + 7209 * 50) >> 16}};
     for (const Case& c : cases) {
         image_c image = MakeImage(1, 1, 2, {c.r, c.g, c.b});
         image.ChangeFormat(1);
@@ -164,7 +164,8 @@ TEST(Image, ScaleNearestTakesCentreSamples)
     // Up: each source pixel repeated; whole pixels of three bytes are copied.
     image_c rgb = MakeImage(2, 1, 2, {1, 2, 3, 4, 5, 6});
     rgb.Scale(4, 2);
-    EXPECT_EQ(Bytes(rgb), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 4, 5, 6, 4, 5, 6, 1, 2, 3, 1, 2, 3, 4, 5, 6, 4, 5, 6}));
+    EXPECT_EQ(Bytes(rgb),
+              (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 4, 5, 6, 4, 5, 6, 1, 2, 3, 1, 2, 3, 4, 5, 6, 4, 5, 6}));
 
     image_c rgba = MakeImage(3, 3, 4, std::vector<uint8_t>(36, 0));
     rgba.pixels[4 * 4 + 3] = 99; // the centre pixel's alpha
@@ -270,9 +271,12 @@ TEST(Image, BicubicClampsOvershootAndKeepsFlatAreas)
 TEST(Image, FillPerFormat)
 {
     const uint32_t colour = 0x44112233; // alpha 0x44, red 0x11, green 0x22, blue 0x33
-    const std::vector<uint8_t> want[6] = {
-        {}, {static_cast<uint8_t>((19661 * 0x11 + 38666 * 0x22 + 7209 * 0x33) >> 16)}, {0x11, 0x22, 0x33},
-        {0x33, 0x22, 0x11}, {0x11, 0x22, 0x33, 0x44}, {0x33, 0x22, 0x11, 0x44}};
+    const std::vector<uint8_t> want[6] = {{},
+                                          {static_cast<uint8_t>((19661 * 0x11 + 38666 * 0x22 + 7209 * 0x33) >> 16)},
+                                          {0x11, 0x22, 0x33},
+                                          {0x33, 0x22, 0x11},
+                                          {0x11, 0x22, 0x33, 0x44},
+                                          {0x33, 0x22, 0x11, 0x44}};
     for (uint32_t f = 1; f <= 5; ++f) {
         image_c image(3, 2, f);
         image.fill(colour);
@@ -371,8 +375,8 @@ TEST(ImageView, ChangesOnlyItsRectangleAndRefusesResizing)
         for (int32_t x = 0; x < 16; ++x) {
             const uint8_t* p = parent.row(y) + 3 * x;
             const bool inside = x >= 10 && y >= 1 && y <= 2;
-            const std::vector<uint8_t> want = inside ? std::vector<uint8_t>{0xCC, 0xBB, 0xAA}
-                                                     : std::vector<uint8_t>{1, 2, 3};
+            const std::vector<uint8_t> want =
+                inside ? std::vector<uint8_t>{0xCC, 0xBB, 0xAA} : std::vector<uint8_t>{1, 2, 3};
             EXPECT_EQ(std::vector<uint8_t>(p, p + 3), want) << x << "," << y;
         }
 

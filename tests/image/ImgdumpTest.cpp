@@ -1,7 +1,6 @@
 // The imgdump tool end to end: its PAM output, its report line and its failure. Skipped when the tool
 // has not been built beside the tests.
 
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,7 +15,8 @@ using brktest::ToolRun;
 ToolRun Imgdump(const std::string& file, const char* format = nullptr)
 {
     std::vector<std::string> args{file};
-    if (format != nullptr) args.push_back(format);
+    if (format != nullptr)
+        args.push_back(format);
     return brktest::RunTool("imgdump", args);
 }
 

@@ -48,9 +48,7 @@ TEST_F(AseTest, HeaderNeedsVersion200)
 TEST_F(AseTest, AxesWindingAndTextureV)
 {
     auto scene = Load(std::string(kHeader) + "*COMMENT { nested { deeper } \"text\" }\n" +
-                      Geom("   *MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 1\n",
-                           "") +
-                      "");
+                      Geom("   *MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 1\n", "") + "");
     ASSERT_TRUE(scene);
     const mesh_c* mesh = brktest::FindMesh(*scene, "Obj");
     ASSERT_TRUE(mesh);

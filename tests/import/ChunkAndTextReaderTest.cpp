@@ -27,7 +27,10 @@ std::string Chunk(const char* id, const std::string& data)
 TEST(IffChunkReader, SizesPadsAndEmptyReaders)
 {
     // "FORM" of odd size 5: the pad byte belongs to it.
-    const std::string form("FORM\0\0\0\x05" "abcde\0" "NEXT", 18);
+    const std::string form("FORM\0\0\0\x05"
+                           "abcde\0"
+                           "NEXT",
+                           18);
     iff_chunk_reader_c r;
     std::size_t used = 99;
     r.init("f", Bytes(form), form.size(), &used, 4);
@@ -56,7 +59,13 @@ TEST(IffChunkReader, SizesPadsAndEmptyReaders)
 
 TEST(IffChunkReader, ValuesIndicesStringsAndFileNames)
 {
-    const std::string data("\xFF\x01\x00\x02" "\x00\x05" "\x3F\x80\x00\x00" "ab\0\0" "c:/dir/x.iff\0\0" "d:\\y\0\0", 34);
+    const std::string data("\xFF\x01\x00\x02"
+                           "\x00\x05"
+                           "\x3F\x80\x00\x00"
+                           "ab\0\0"
+                           "c:/dir/x.iff\0\0"
+                           "d:\\y\0\0",
+                           34);
     const std::string whole = Chunk("DATA", data);
     iff_chunk_reader_c r;
     r.init("f", Bytes(whole), whole.size(), nullptr, 4);

@@ -141,8 +141,8 @@ void png_chunk(std::string& out, const char* type, const std::string& data)
         out.push_back(static_cast<char>(n >> (8 * i)));
     std::string body = std::string(type, 4) + data;
     out += body;
-    const uint32_t crc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    const uint32_t crc =
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
     for (int i = 3; i >= 0; --i)
         out.push_back(static_cast<char>(crc >> (8 * i)));
 }

@@ -134,17 +134,48 @@ TEST_F(LwoTest, FirstFormatFaults)
         const char* message;
     };
     const Case cases[] = {
-        {"quad", [](ChunkWriter& w) { Srfs(w, {"A"}); Points(w, kPoints); Pols1(w, {{0, 1, 2, 3, 1}}); },
+        {"quad",
+         [](ChunkWriter& w) {
+             Srfs(w, {"A"});
+             Points(w, kPoints);
+             Pols1(w, {{0, 1, 2, 3, 1}});
+         },
          "Polygons not supported!"},
-        {"detail", [](ChunkWriter& w) { Srfs(w, {"A"}); Points(w, kPoints); Pols1(w, {{0, 1, 2, 0}}); },
+        {"detail",
+         [](ChunkWriter& w) {
+             Srfs(w, {"A"});
+             Points(w, kPoints);
+             Pols1(w, {{0, 1, 2, 0}});
+         },
          "Detail polygons not supported!"},
-        {"surface", [](ChunkWriter& w) { Srfs(w, {"A", "B"}); Points(w, kPoints); Pols1(w, {{0, 1, 2, 3}}); },
+        {"surface",
+         [](ChunkWriter& w) {
+             Srfs(w, {"A", "B"});
+             Points(w, kPoints);
+             Pols1(w, {{0, 1, 2, 3}});
+         },
          "Material does not exist!"},
-        {"no points", [](ChunkWriter& w) { Srfs(w, {"A"}); Pols1(w, {{0, 1, 2, 1}}); }, "List of points not found!"},
-        {"no polygons", [](ChunkWriter& w) { Srfs(w, {"A"}); Points(w, kPoints); }, "List of polygons not found!"},
-        {"point", [](ChunkWriter& w) { Srfs(w, {"A"}); Points(w, kPoints); Pols1(w, {{0, 1, 9, 1}}); },
+        {"no points",
+         [](ChunkWriter& w) {
+             Srfs(w, {"A"});
+             Pols1(w, {{0, 1, 2, 1}});
+         },
+         "List of points not found!"},
+        {"no polygons",
+         [](ChunkWriter& w) {
+             Srfs(w, {"A"});
+             Points(w, kPoints);
+         },
+         "List of polygons not found!"},
+        {"point",
+         [](ChunkWriter& w) {
+             Srfs(w, {"A"});
+             Points(w, kPoints);
+             Pols1(w, {{0, 1, 9, 1}});
+         },
          "Point does not exist!"},
-        {"map type", [](ChunkWriter& w) {
+        {"map type",
+         [](ChunkWriter& w) {
              Srfs(w, {"A"});
              Points(w, kPoints);
              Pols1(w, {{0, 1, 2, 1}});
@@ -281,14 +312,14 @@ TEST_F(LwoTest, SecondFormatPassesQuadsOverAndKeepsPolygonNumbers)
 
 TEST_F(LwoTest, SecondFormatWithoutFacesHasNoPolygons)
 {
-    EXPECT_FATAL(Load(Form("LWO2", [](ChunkWriter& w) {
-                     w.begin_iff("TAGS").str("A", true).end();
-                     Points(w, kPoints);
-                     Pols2(w, {{0, 1, 2}}, "PTCH");
-                 })),
+    EXPECT_FATAL(Load(Form("LWO2",
+                           [](ChunkWriter& w) {
+                               w.begin_iff("TAGS").str("A", true).end();
+                               Points(w, kPoints);
+                               Pols2(w, {{0, 1, 2}}, "PTCH");
+                           })),
                  "Q5K", "List of polygons not found!");
-    EXPECT_FATAL(Load(Form("LWO2", [](ChunkWriter& w) { Pols2(w, {{0, 1, 2}}); })), "Q5K",
-                 "List of points not found!");
+    EXPECT_FATAL(Load(Form("LWO2", [](ChunkWriter& w) { Pols2(w, {{0, 1, 2}}); })), "Q5K", "List of points not found!");
 }
 
 TEST_F(LwoTest, SecondFormatSurfaceEnvelopesAndUvMap)

@@ -33,7 +33,10 @@ std::string Triangle()
 }
 
 // The dialect-3 envelope block of one key, and of two keys.
-std::string OneKey(float v) { return "{ Envelope\n  1\n  Key " + std::to_string(v) + " 0 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n"; }
+std::string OneKey(float v)
+{
+    return "{ Envelope\n  1\n  Key " + std::to_string(v) + " 0 0 0 0 0 0 0 0\n  Behaviors 1 1\n}\n";
+}
 std::string TwoKeys(float a, float b)
 {
     return "{ Envelope\n  2\n  Key " + std::to_string(a) + " 0 0 0 0 0 0 0 0\n  Key " + std::to_string(b) +
@@ -44,7 +47,8 @@ std::string Motion9(bool animate_x, int channels = 9)
 {
     std::string s = "NumChannels " + std::to_string(channels) + "\n";
     for (int i = 0; i < channels; ++i)
-        s += "Channel " + std::to_string(i) + "\n" + (i == 0 && animate_x ? TwoKeys(1, 5) : OneKey(i >= 6 ? 1.0f : 0.5f));
+        s += "Channel " + std::to_string(i) + "\n" +
+             (i == 0 && animate_x ? TwoKeys(1, 5) : OneKey(i >= 6 ? 1.0f : 0.5f));
     return s;
 }
 
@@ -119,8 +123,8 @@ TEST_F(LwsTest, FramesBecomeSeconds)
 TEST_F(LwsTest, ValuesAndOneKeyEnvelopesMakeNoEnvelope)
 {
     auto scene = Load("LWSC\n3\nAddLight\nLightName A\nLightIntensity 0.8\nLightConeAngle 30\n"
-                      "AddLight\nLightName B\nLightIntensity (envelope)\n" + OneKey(0.25f) +
-                      "LightEdgeAngle (envelope)\n" + TwoKeys(10, 20) + "LightType 2\n");
+                      "AddLight\nLightName B\nLightIntensity (envelope)\n" +
+                      OneKey(0.25f) + "LightEdgeAngle (envelope)\n" + TwoKeys(10, 20) + "LightType 2\n");
     const light_c* a = scene->lights().head();
     ASSERT_TRUE(a && a->next);
     EXPECT_FLOAT_EQ(a->intensity, 0.8f);
@@ -140,8 +144,10 @@ TEST_F(LwsTest, ValuesAndOneKeyEnvelopesMakeNoEnvelope)
 TEST_F(LwsTest, MotionsBindTheirChannels)
 {
     auto scene = Load("LWSC\n3\nAddNullObject Pivot\nObjectMotion\n" + Motion9(true) +
-                      "AddLight\nLightName L\nLightMotion\n" + Motion9(false) + "AddCamera\nCameraName C\n"
-                      "CameraMotion\n" + Motion9(true, 6));
+                      "AddLight\nLightName L\nLightMotion\n" + Motion9(false) +
+                      "AddCamera\nCameraName C\n"
+                      "CameraMotion\n" +
+                      Motion9(true, 6));
     const geom_object_c* pivot = scene->objects().head();
     ASSERT_TRUE(pivot);
     EXPECT_EQ(pivot->envelopes().count(), 1);
@@ -181,9 +187,10 @@ TEST_F(LwsTest, MotionFaults)
 
 TEST_F(LwsTest, DuplicateNamesAndFlares)
 {
-    scene_c* scene = LoadWithRenderer("LWSC\n3\nAddLight\nLightName Lamp\nLightColor 1 0.5 0\nLensFlare 1\nFlareStarFilter 5\n"
-                      "AddLight\nLightName lamp\nLensFlare 1\nFlareStarFilter 4\nLensFlareFade 8\n"
-                      "AddLight\nLightName Other\nEnableLensFlares 0\nLensFlare 1\n");
+    scene_c* scene =
+        LoadWithRenderer("LWSC\n3\nAddLight\nLightName Lamp\nLightColor 1 0.5 0\nLensFlare 1\nFlareStarFilter 5\n"
+                         "AddLight\nLightName lamp\nLensFlare 1\nFlareStarFilter 4\nLensFlareFade 8\n"
+                         "AddLight\nLightName Other\nEnableLensFlares 0\nLensFlare 1\n");
     ASSERT_EQ(scene->lights().count(), 3);
     EXPECT_STREQ(scene->lights().head()->get_name(), "Lamp (1)");
     EXPECT_STREQ(scene->lights().head()->next->get_name(), "lamp (2)");
@@ -197,7 +204,7 @@ TEST_F(LwsTest, DuplicateNamesAndFlares)
     EXPECT_EQ(a[20], "0");
     EXPECT_EQ(b[16], "4");
     EXPECT_EQ(b[20], "4");
-    EXPECT_EQ(a[0], "0xFF7F00"); // the light's colour
+    EXPECT_EQ(a[0], "0xFF7F00");  // the light's colour
     EXPECT_EQ(a[12], "0x4F140A"); // 79, 20, 10
     EXPECT_EQ(first->get_parent(), scene->lights().head());
     EXPECT_TRUE(second->flags & flare_c::FADE_BEHIND_OBJECTS);
@@ -221,12 +228,13 @@ TEST_F(LwsTest, ItemIdsNameParentsAndTargets)
 
 TEST_F(LwsTest, DialectOneColoursFramesAndMotions)
 {
-    scene_c* scene = LoadWithRenderer("LWSC\n1\nFirstFrame 0\nLastFrame 30\nFrameStep 1\nFramesPerSecond 30\n"
-                      "AddNullObject N\nObjectMotion (unnamed)\n 9\n 1\n 1 2 3 90 0 0 1 1 1\n 0 0 0 0 0\n"
-                      "EndBehavior 1\n"
-                      "AddLight\nLightName L\nLightColor 255 128 0\nLgtIntensity (envelope)\n 1\n 2\n"
-                      " 0.5\n 0 0 0 0 0\n 1.0\n 30 1 0 0 0\nEndBehavior 2\n"
-                      "LensFlare 1\nFlareRingColor 255 0 0\n");
+    scene_c* scene =
+        LoadWithRenderer("LWSC\n1\nFirstFrame 0\nLastFrame 30\nFrameStep 1\nFramesPerSecond 30\n"
+                         "AddNullObject N\nObjectMotion (unnamed)\n 9\n 1\n 1 2 3 90 0 0 1 1 1\n 0 0 0 0 0\n"
+                         "EndBehavior 1\n"
+                         "AddLight\nLightName L\nLightColor 255 128 0\nLgtIntensity (envelope)\n 1\n 2\n"
+                         " 0.5\n 0 0 0 0 0\n 1.0\n 30 1 0 0 0\nEndBehavior 2\n"
+                         "LensFlare 1\nFlareRingColor 255 0 0\n");
     const geom_object_c* null_object = scene->objects().head();
     EXPECT_EQ(null_object->envelopes().count(), 0);
     EXPECT_EQ(null_object->position, CVector3(1, 2, 3));

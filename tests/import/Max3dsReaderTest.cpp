@@ -116,9 +116,7 @@ TEST_F(Max3dsTest, MagicNeedsSixBytesAndTheMainChunk)
 
 TEST_F(Max3dsTest, PointsSwapYAndZAndFacesTurnAround)
 {
-    auto scene = Load(File3ds([](ChunkWriter& w) {
-        Object(w, "Tri", {1, 2, 3, 4, 5, 6, 7, 8, 10}, {{0, 1, 2, 0}});
-    }));
+    auto scene = Load(File3ds([](ChunkWriter& w) { Object(w, "Tri", {1, 2, 3, 4, 5, 6, 7, 8, 10}, {{0, 1, 2, 0}}); }));
     ASSERT_TRUE(scene);
     const mesh_c* mesh = brktest::FindMesh(*scene, "Tri");
     ASSERT_TRUE(mesh);
@@ -252,7 +250,7 @@ TEST_F(Max3dsTest, CameraLensAndLightKinds)
     ASSERT_EQ(scene->cameras().count(), 2);
     const camera_c* cam = scene->cameras().head();
     EXPECT_NEAR(cam->zoom, 1.0f / std::tan(24.0f * 3.14159265f / 180.0f), 1e-4f); // 48 degrees
-    EXPECT_NEAR(cam->rotation.x, 0.0f, 1e-6f); // looking along the file's +Y, the engine's +Z
+    EXPECT_NEAR(cam->rotation.x, 0.0f, 1e-6f);      // looking along the file's +Y, the engine's +Z
     EXPECT_EQ(cam->next->zoom, camera_c("x").zoom); // a lens of 0 keeps the default
     const light_c* spot = scene->lights().head();
     ASSERT_TRUE(spot);
@@ -273,9 +271,13 @@ TEST_F(Max3dsTest, FaultsAreFatal)
         const char* location;
     };
     const Case cases[] = {
-        {"unknown material", [](ChunkWriter& w) { Object(w, "T", kTriangle, {{0, 1, 2, 0}}, "Nope"); },
+        {"unknown material",
+         [](ChunkWriter& w) {
+             Object(w, "T", kTriangle, {{0, 1, 2, 0}}, "Nope");
+         },
          "Material does not exist!", "Nope"},
-        {"face index", [](ChunkWriter& w) {
+        {"face index",
+         [](ChunkWriter& w) {
              Material(w, "M");
              w.begin3ds(0x4000).str("T").begin3ds(0x4100);
              w.begin3ds(0x4110).u16(3).vec(0, 0, 0).vec(1, 0, 0).vec(0, 1, 0).end();
@@ -284,9 +286,13 @@ TEST_F(Max3dsTest, FaultsAreFatal)
              w.end().end().end();
          },
          "Face does not exist!", "\\t.3ds"},
-        {"corner index", [](ChunkWriter& w) { Object(w, "T", kTriangle, {{0, 1, 3, 0}}); }, "Point does not exist!",
-         "\\t.3ds"},
-        {"short points", [](ChunkWriter& w) {
+        {"corner index",
+         [](ChunkWriter& w) {
+             Object(w, "T", kTriangle, {{0, 1, 3, 0}});
+         },
+         "Point does not exist!", "\\t.3ds"},
+        {"short points",
+         [](ChunkWriter& w) {
              w.begin3ds(0x4000).str("T").begin3ds(0x4100).begin3ds(0x4110).u16(5).vec(0, 0, 0).end().end().end();
          },
          "Unexpected end of file!", "\\t.3ds"},

@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(Font, DesktopFaceNamesFindInstalledFonts) {
+TEST(Font, DesktopFaceNamesFindInstalledFonts)
+{
     for (const char* face : {"Arial", "Times New Roman", "Courier New", "Tahoma"}) {
         auto font = plat::Font::Create(face, -16, 400, false, false, false);
         ASSERT_NE(font, nullptr) << face;
@@ -14,7 +15,8 @@ TEST(Font, DesktopFaceNamesFindInstalledFonts) {
     }
 }
 
-TEST(Font, HeightSignConvention) {
+TEST(Font, HeightSignConvention)
+{
     auto em = plat::Font::Create("Arial", -20, 400, false, false, false);
     auto cell = plat::Font::Create("Arial", 20, 400, false, false, false);
     ASSERT_TRUE(em && cell);
@@ -24,7 +26,8 @@ TEST(Font, HeightSignConvention) {
     EXPECT_EQ(cell->GetMetrics().height, cell->GetMetrics().ascent + cell->GetMetrics().descent);
 }
 
-TEST(Font, WidthsAndCoverage) {
+TEST(Font, WidthsAndCoverage)
+{
     auto font = plat::Font::Create("DejaVu Sans", -24, 400, false, false, false);
     ASSERT_TRUE(font);
     plat::AbcWidths w, i, space, bold;

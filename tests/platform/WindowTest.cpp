@@ -7,7 +7,8 @@
 namespace {
 
 // A real context on the headless driver: clear to a colour and read it back.
-TEST(Window, HeadlessContextClearsAndReadsBack) {
+TEST(Window, HeadlessContextClearsAndReadsBack)
+{
     plat::WindowHandle window = plat::CreateGameWindow("test", 64, 48, false);
     ASSERT_NE(window, nullptr) << plat::LastVideoError();
     plat::VideoSystem& video = plat::SdlVideoSystem();
@@ -38,7 +39,8 @@ TEST(Window, HeadlessContextClearsAndReadsBack) {
     plat::DestroyGameWindow(window);
 }
 
-TEST(Window, DesktopSizeIsKnown) {
+TEST(Window, DesktopSizeIsKnown)
+{
     int w = 0, h = 0;
     ASSERT_TRUE(plat::SdlVideoSystem().GetDesktopSize(w, h)) << plat::LastVideoError();
     EXPECT_GT(w, 0);

@@ -20,7 +20,8 @@ struct LineCase {
 
 class ParseCommandLines : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(ParseCommandLines, SplitsTheLineIntoTokens) {
+TEST_P(ParseCommandLines, SplitsTheLineIntoTokens)
+{
     const LineCase& c = GetParam();
     CScriptParameters parameters;
     const char* name = parameters.ParseCommand(c.line);
@@ -41,40 +42,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The command is the first token without "=", wherever it stands.
         LineCase{"LoadObject Name=Tank {1 2 3}", "LoadObject", "LoadObject|1 2 3|Name=Tank"},
-        LineCase{"Pos={0 0 0} AddLight", "AddLight", "AddLight|Pos=0 0 0"},
-        LineCase{"A=1 B=2", nullptr, "|A=1|B=2"},
-        LineCase{"", nullptr, ""},
-        LineCase{" \t\r\n ", nullptr, ""},
-        LineCase{"Cmd\ta\r\nb  c", "Cmd", "Cmd|a|b|c"},
+        LineCase{"Pos={0 0 0} AddLight", "AddLight", "AddLight|Pos=0 0 0"}, LineCase{"A=1 B=2", nullptr, "|A=1|B=2"},
+        LineCase{"", nullptr, ""}, LineCase{" \t\r\n ", nullptr, ""}, LineCase{"Cmd\ta\r\nb  c", "Cmd", "Cmd|a|b|c"},
         // Quoted segments keep blanks and "=", and a quoted token can itself be named.
         LineCase{"Set Caption=\"a=b\"", "Set", "Set|Caption=a=b"},
-        LineCase{"Set KEY=\"two words\"", "Set", "Set|KEY=two words"},
-        LineCase{"Set \"x=y z\"", "Set", "Set|x=y z"},
+        LineCase{"Set KEY=\"two words\"", "Set", "Set|KEY=two words"}, LineCase{"Set \"x=y z\"", "Set", "Set|x=y z"},
         LineCase{"Say \"hello world\" again", "Say", "Say|hello world|again"},
         LineCase{"Say a\"b c\"d", "Say", "Say|ab cd"},
         LineCase{"Say \"unclosed to the end", "Say", "Say|unclosed to the end"},
         LineCase{"Say \"a\\\"b\"", "Say", "Say|a\\b"}, // no escape character
-        LineCase{"\"\"", "", ""},                       // an empty quoted token is a name
+        LineCase{"\"\"", "", ""},                      // an empty quoted token is a name
         // Angle brackets are quotes too; each kind keeps the other's characters.
         LineCase{"Image <menu\\bg 1.png>", "Image", "Image|menu\\bg 1.png"},
-        LineCase{"Image \"<x>\" <\"y\">", "Image", "Image|<x>|\"y\""},
-        LineCase{"Image <open", "Image", "Image|open"},
+        LineCase{"Image \"<x>\" <\"y\">", "Image", "Image|<x>|\"y\""}, LineCase{"Image <open", "Image", "Image|open"},
         // Braces fold separator runs into one blank; those right after "{" go.
-        LineCase{"V { 1   2 3}", "V", "V|1 2 3"},
-        LineCase{"V {1 2 3  }", "V", "V|1 2 3 "},
-        LineCase{"V {\t1\r\n2\t\t3}", "V", "V|1 2 3"},
-        LineCase{"V {   }", "V", "V|"},
-        LineCase{"V Pos={1 2 3}", "V", "V|Pos=1 2 3"},
-        LineCase{"V {a}{b} {c}", "V", "V|ab|c"},
-        LineCase{"V {open  brace", "V", "V|open brace"},
-        LineCase{"V {\"a  b\"}", "V", "V|\"a b\""},
+        LineCase{"V { 1   2 3}", "V", "V|1 2 3"}, LineCase{"V {1 2 3  }", "V", "V|1 2 3 "},
+        LineCase{"V {\t1\r\n2\t\t3}", "V", "V|1 2 3"}, LineCase{"V {   }", "V", "V|"},
+        LineCase{"V Pos={1 2 3}", "V", "V|Pos=1 2 3"}, LineCase{"V {a}{b} {c}", "V", "V|ab|c"},
+        LineCase{"V {open  brace", "V", "V|open brace"}, LineCase{"V {\"a  b\"}", "V", "V|\"a b\""},
         // Closing brackets alone are ordinary characters.
         LineCase{"V } > ab}", "V", "V|}|>|ab}"},
         // Only the first "=" splits; the key may be empty.
-        LineCase{"V a=b=c =value", "V", "V|a=b=c|=value"},
-        LineCase{"V K=", "V", "V|K="}));
+        LineCase{"V a=b=c =value", "V", "V|a=b=c|=value"}, LineCase{"V K=", "V", "V|K="}));
 
-TEST(ScriptParameters, ParseClearsTheSetOfThePreviousLine) {
+TEST(ScriptParameters, ParseClearsTheSetOfThePreviousLine)
+{
     CScriptParameters parameters;
     parameters.ParseCommand("First a b c K=1 L=2");
     parameters.ParseCommand("Second M=3");
@@ -90,17 +82,20 @@ TEST(ScriptParameters, ParseClearsTheSetOfThePreviousLine) {
     EXPECT_STREQ(parameters.ParseCommand("Third"), "Third");
 }
 
-TEST(ScriptParameters, NullLineYieldsNothing) {
+TEST(ScriptParameters, NullLineYieldsNothing)
+{
     CScriptParameters parameters;
     parameters.ParseCommand("A b");
     EXPECT_EQ(parameters.ParseCommand(nullptr), nullptr);
     EXPECT_EQ(parameters.GetPositionalCount(), 0u);
 }
 
-TEST(ScriptParameters, ManyTokensGrowTheArrays) {
+TEST(ScriptParameters, ManyTokensGrowTheArrays)
+{
     CScriptParameters parameters;
     std::string line = "Many";
-    for (int i = 0; i < 100; ++i) line += " p" + std::to_string(i) + " k" + std::to_string(i) + "=" + std::to_string(i);
+    for (int i = 0; i < 100; ++i)
+        line += " p" + std::to_string(i) + " k" + std::to_string(i) + "=" + std::to_string(i);
     ASSERT_STREQ(parameters.ParseCommand(line.c_str()), "Many");
     ASSERT_EQ(parameters.GetPositionalCount(), 101u);
     ASSERT_EQ(parameters.GetNamedCount(), 100u);
@@ -112,7 +107,8 @@ TEST(ScriptParameters, ManyTokensGrowTheArrays) {
     EXPECT_EQ(DescribeParameters(parameters), "Few|x");
 }
 
-TEST(ScriptParameters, NamedLookupIgnoresCaseAndTheFirstMatchWins) {
+TEST(ScriptParameters, NamedLookupIgnoresCaseAndTheFirstMatchWins)
+{
     CScriptParameters parameters;
     parameters.ParseCommand("C NAME=x Name=y B=1 A=2 b=3");
     EXPECT_STREQ(parameters.FindNamedParameter("name"), "x");
@@ -130,7 +126,8 @@ TEST(ScriptParameters, NamedLookupIgnoresCaseAndTheFirstMatchWins) {
     EXPECT_STREQ(parameters.GetNamedParameterAltDefault("X", "b", "dflt"), "1");
 }
 
-TEST(ScriptParameters, PositionalLookup) {
+TEST(ScriptParameters, PositionalLookup)
+{
     CScriptParameters parameters;
     parameters.ParseCommand("Cmd one two");
     EXPECT_STREQ(parameters.FindParameter(0), "Cmd");
@@ -141,7 +138,8 @@ TEST(ScriptParameters, PositionalLookup) {
     EXPECT_FALSE(parameters.HasParameter(3));
 }
 
-TEST(ScriptParameters, MissingRequiredParametersAreFatal) {
+TEST(ScriptParameters, MissingRequiredParametersAreFatal)
+{
     CScriptParameters parameters;
     parameters.ParseCommand("Cmd one two Key=v");
 
@@ -185,7 +183,8 @@ TEST(ScriptParameters, MissingRequiredParametersAreFatal) {
     EXPECT_TRUE(parameters.GetParameterFlagDefault(5, true));
 }
 
-TEST(ScriptParameters, MissingPositionalOfAnEmptySetHasNoLocation) {
+TEST(ScriptParameters, MissingPositionalOfAnEmptySetHasNoLocation)
+{
     CScriptParameters parameters;
     auto fatal = brktest::CatchFatal([&] { parameters.GetParameter(1); });
     ASSERT_TRUE(fatal);
@@ -193,7 +192,8 @@ TEST(ScriptParameters, MissingPositionalOfAnEmptySetHasNoLocation) {
     EXPECT_STREQ(fatal->message(), "Invalid number of parameters!");
 }
 
-TEST(ScriptParameters, IntegersConvertAsAtoiWithoutOverflow) {
+TEST(ScriptParameters, IntegersConvertAsAtoiWithoutOverflow)
+{
     CScriptParameters parameters;
     parameters.ParseCommand("N 42 -17 12abc abc 99999999999 -99999999999 \" +8\" 0 1 2");
     EXPECT_EQ(parameters.GetParameterInt(1), 42);
@@ -209,7 +209,8 @@ TEST(ScriptParameters, IntegersConvertAsAtoiWithoutOverflow) {
     EXPECT_TRUE(parameters.GetParameterFlagDefault(10, false));
 }
 
-TEST(ScriptParameters, RealsAreDoublePrecisionAndDefaultsStayUnconverted) {
+TEST(ScriptParameters, RealsAreDoublePrecisionAndDefaultsStayUnconverted)
+{
     CScriptParameters parameters;
     parameters.ParseCommand("F 16777217 2.5x Id=4294967295 Half=.5 Bad=x");
     // Beyond float precision: an id written as a real comes back exactly.
@@ -224,7 +225,8 @@ TEST(ScriptParameters, RealsAreDoublePrecisionAndDefaultsStayUnconverted) {
     EXPECT_EQ(parameters.GetNamedParameterAltFloatDefault("none", "HALF", 1.25f), 0.5);
 }
 
-TEST(ScriptParameters, StreamsReadSeveralValues) {
+TEST(ScriptParameters, StreamsReadSeveralValues)
+{
     CScriptParameters parameters;
     parameters.ParseCommand("S {1 2.5 word} List=\"4 5\"");
     std::istringstream in = parameters.GetParameterStream(1);
@@ -248,7 +250,8 @@ struct TripleCase {
 
 class ColourTexts : public ::testing::TestWithParam<TripleCase> {};
 
-TEST_P(ColourTexts, ScaleOnlyWhenAComponentIsAboveOne) {
+TEST_P(ColourTexts, ScaleOnlyWhenAComponentIsAboveOne)
+{
     const TripleCase& c = GetParam();
     const CVector3 colour = ParseColor(c.text);
     EXPECT_EQ(colour.x, c.x) << c.text;
@@ -258,27 +261,27 @@ TEST_P(ColourTexts, ScaleOnlyWhenAComponentIsAboveOne) {
 
 constexpr float kUnit = 1.0f / 255.0f;
 
-INSTANTIATE_TEST_SUITE_P(
-    Colours, ColourTexts,
-    ::testing::Values(TripleCase{"0.5 1 0.25", 0.5f, 1.0f, 0.25f},
-                      TripleCase{"1.0 1.0 1.0", 1.0f, 1.0f, 1.0f}, // strictly above 1 scales
-                      TripleCase{"0.5 2 0.25", 0.5f * kUnit, 2.0f * kUnit, 0.25f * kUnit},
-                      TripleCase{"255 128 0", 1.0f, 128.0f * kUnit, 0.0f},
-                      TripleCase{"1.0001 0 0", 1.0001f * kUnit, 0.0f, 0.0f},
-                      TripleCase{"-5 1 1", -5.0f, 1.0f, 1.0f},
-                      // Missing or unreadable components stay 0, and reading stops at the first.
-                      TripleCase{"200", 200.0f * kUnit, 0.0f, 0.0f},
-                      TripleCase{"", 0.0f, 0.0f, 0.0f},
-                      TripleCase{"1 x 300", 1.0f, 0.0f, 0.0f},
-                      TripleCase{"abc 5 5", 0.0f, 0.0f, 0.0f}));
+INSTANTIATE_TEST_SUITE_P(Colours, ColourTexts,
+                         ::testing::Values(TripleCase{"0.5 1 0.25", 0.5f, 1.0f, 0.25f},
+                                           TripleCase{"1.0 1.0 1.0", 1.0f, 1.0f, 1.0f}, // strictly above 1 scales
+                                           TripleCase{"0.5 2 0.25", 0.5f * kUnit, 2.0f * kUnit, 0.25f * kUnit},
+                                           TripleCase{"255 128 0", 1.0f, 128.0f * kUnit, 0.0f},
+                                           TripleCase{"1.0001 0 0", 1.0001f * kUnit, 0.0f, 0.0f},
+                                           TripleCase{"-5 1 1", -5.0f, 1.0f, 1.0f},
+                                           // Missing or unreadable components stay 0, and reading stops at the first.
+                                           TripleCase{"200", 200.0f * kUnit, 0.0f, 0.0f},
+                                           TripleCase{"", 0.0f, 0.0f, 0.0f}, TripleCase{"1 x 300", 1.0f, 0.0f, 0.0f},
+                                           TripleCase{"abc 5 5", 0.0f, 0.0f, 0.0f}));
 
-TEST(ScriptParameters, ColourOf255IsWhite) {
+TEST(ScriptParameters, ColourOf255IsWhite)
+{
     // The constant is the float nearest 1/255, so 255 scales to exactly 1.
     EXPECT_EQ(ParseColor("255 255 255"), CVector3(1.0f, 1.0f, 1.0f));
     EXPECT_NEAR(ParseColor("255 128 0").y, 0.502f, 0.0005f);
 }
 
-TEST(ScriptParameters, VectorsAndAnglesAreNotScaled) {
+TEST(ScriptParameters, VectorsAndAnglesAreNotScaled)
+{
     EXPECT_EQ(ParseVector("1 2 3"), CVector3(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(ParseVector("  -1.5\t1e3 .25 99"), CVector3(-1.5f, 1000.0f, 0.25f));
     EXPECT_EQ(ParseVector("300 400 500"), CVector3(300.0f, 400.0f, 500.0f));
@@ -290,13 +293,13 @@ TEST(ScriptParameters, VectorsAndAnglesAreNotScaled) {
     EXPECT_EQ(angles.z, static_cast<float>(-45.0 * 0.017453292519943295));
 }
 
-TEST(ScriptParameters, TripleGettersApplyTheirConversions) {
+TEST(ScriptParameters, TripleGettersApplyTheirConversions)
+{
     CScriptParameters parameters;
     parameters.ParseCommand("T {255 0 0} Color={0.5 2 0.25} Pos={1 2 3} Rot={0 90 180}");
     EXPECT_EQ(parameters.GetParameterColor(1), CVector3(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(parameters.GetParameterVector(1), CVector3(255.0f, 0.0f, 0.0f));
-    EXPECT_EQ(parameters.GetNamedParameterColor("color"),
-              CVector3(0.5f * kUnit, 2.0f * kUnit, 0.25f * kUnit));
+    EXPECT_EQ(parameters.GetNamedParameterColor("color"), CVector3(0.5f * kUnit, 2.0f * kUnit, 0.25f * kUnit));
     EXPECT_EQ(parameters.GetNamedParameterAltColor("Colour", "COLOR"), parameters.GetNamedParameterColor("Color"));
     EXPECT_EQ(parameters.GetNamedParameterVector("pos"), CVector3(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(parameters.GetNamedParameterAngles("rot"), ParseAngles("0 90 180"));

@@ -17,10 +17,12 @@ using brktest::DescribeParameters;
 std::string CurrentDirectory() { return FileShell::GetCurrentDirectory().c_str(); }
 
 // Reads every command, describing each (DescribeParameters) on a line of its own.
-std::string ReadAll(CScriptLoader& loader) {
+std::string ReadAll(CScriptLoader& loader)
+{
     std::string text;
     while (loader.NextCommand() != nullptr) {
-        if (!text.empty()) text += '\n';
+        if (!text.empty())
+            text += '\n';
         text += DescribeParameters(loader);
     }
     return text;
@@ -46,7 +48,8 @@ void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 
 class LoaderLines : public Loader, public ::testing::WithParamInterface<FileCase> {};
 
-TEST_P(LoaderLines, AssemblesLogicalLines) {
+TEST_P(LoaderLines, AssemblesLogicalLines)
+{
     const FileCase& c = GetParam();
     files_.Add("case.txt", c.text);
     CScriptLoader loader("case.txt");
@@ -60,15 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FileCase{"CommandAfterNamedParameters", "LoadObject Name=Tank {1 2 3} ; a tank\r\n",
                  "LoadObject|1 2 3|Name=Tank"},
-        FileCase{"NamedOnlyLinesAreSkipped", "Pos={0 0 0} AddLight\r\nA=1 B=2\r\nNext\r\n",
-                 "AddLight|Pos=0 0 0\nNext"},
-        FileCase{"BlankAndCommentLinesAreSkipped",
-                 "\r\n\r\n// only a comment\r\n; another\r\n \t \r\n\tCmd\r\n\r\n", "Cmd"},
-        FileCase{"EmptyFile", "", ""},
-        FileCase{"OnlyBlanks", " \r\n\t\n", ""},
+        FileCase{"NamedOnlyLinesAreSkipped", "Pos={0 0 0} AddLight\r\nA=1 B=2\r\nNext\r\n", "AddLight|Pos=0 0 0\nNext"},
+        FileCase{"BlankAndCommentLinesAreSkipped", "\r\n\r\n// only a comment\r\n; another\r\n \t \r\n\tCmd\r\n\r\n",
+                 "Cmd"},
+        FileCase{"EmptyFile", "", ""}, FileCase{"OnlyBlanks", " \r\n\t\n", ""},
         FileCase{"CarriageReturnsAlone", "A 1\rB 2\rC", "A|1\nB|2\nC"},
-        FileCase{"LineFeedsAlone", "A 1\nB 2\n", "A|1\nB|2"},
-        FileCase{"LineFeedThenCarriageReturn", "A\n\rB", "A\nB"},
+        FileCase{"LineFeedsAlone", "A 1\nB 2\n", "A|1\nB|2"}, FileCase{"LineFeedThenCarriageReturn", "A\n\rB", "A\nB"},
         FileCase{"SlashesAreDropped", "X a/b\r\nY a//b c\r\nZ /", "X|ab\nY|a\nZ"},
         FileCase{"CommentsIgnoreQuotes", "Say \"a;b\"\r\nSay <x//y>", "Say|a\nSay|x"},
         FileCase{"TrailingBlanksAreRemoved", "Say \"a  \t \r\n", "Say|a"},
@@ -84,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ContinuationSplitsAVector", "Pos={1 \\\r\n  2 3} Obj", "Obj|Pos=1 2 3"},
         FileCase{"SeveralContinuations", "Cmd a \\\n b \\\n c", "Cmd|a|b|c"},
         // Otherwise a backslash is an ordinary character: path names keep theirs.
-        FileCase{"BackslashBeforeALetterIsKept", "Script menu\\script_menu.sss\r\n",
-                 "Script|menu\\script_menu.sss"},
+        FileCase{"BackslashBeforeALetterIsKept", "Script menu\\script_menu.sss\r\n", "Script|menu\\script_menu.sss"},
         FileCase{"BackslashBeforeBlanksAndALetterIsKept", "P a\\  b", "P|a\\|b"},
         FileCase{"BackslashAtTheEndOfTheDataIsDropped", "Cmd x\\", "Cmd|x"},
         FileCase{"BackslashBeforeACommentAtTheEnd", "Cmd x\\  // note", "Cmd|x"},
@@ -94,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"NulCutsTheLine", std::string("A b\0c d\r\nB", 10), "A|b\nB"}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Loader, ReadsTheFixtureLayoutWithIncludesAndDirectories) {
+TEST_F(Loader, ReadsTheFixtureLayoutWithIncludesAndDirectories)
+{
     const std::string root = "script/loader/";
     const char* fixtures[][2] = {{"layout.txt", "levels\\fixture\\layout.txt"},
                                  {"env/desert.env", "levels\\fixture\\env\\desert.env"},
@@ -145,7 +145,8 @@ TEST_F(Loader, ReadsTheFixtureLayoutWithIncludesAndDirectories) {
     }
 }
 
-TEST_F(Loader, IncludedCommandsArriveInTheIncludingReadersParameters) {
+TEST_F(Loader, IncludedCommandsArriveInTheIncludingReadersParameters)
+{
     files_.Add("a.txt", "#include b.txt\r\n");
     files_.Add("b.txt", "AddLight Color={255 255 255} Pos={1 2 3}\r\n");
     CScriptLoader loader("a.txt");
@@ -156,26 +157,29 @@ TEST_F(Loader, IncludedCommandsArriveInTheIncludingReadersParameters) {
     EXPECT_EQ(loader.GetProgress(), 14.0 / 16.0);
 }
 
-TEST_F(Loader, IncludeOfACommentOnlyFileDeliversNothing) {
+TEST_F(Loader, IncludeOfACommentOnlyFileDeliversNothing)
+{
     files_.Add("a.txt", "First\r\n#include empty.txt\r\n#include empty.txt\r\nLast");
     files_.Add("empty.txt", "// nothing here\r\n; nor here\r\n");
     CScriptLoader loader("a.txt");
     EXPECT_EQ(ReadAll(loader), "First\nLast");
 }
 
-TEST_F(Loader, RelativeNamesResolveAgainstTheIncludedFilesDirectory) {
+TEST_F(Loader, RelativeNamesResolveAgainstTheIncludedFilesDirectory)
+{
     files_.Add("maps\\main.txt", "#include sub\\one.txt\r\nMain\r\n");
     files_.Add("maps\\sub\\one.txt", "#include two.txt\r\n#include ..\\..\\top.txt\r\nOne\r\n");
     files_.Add("maps\\sub\\two.txt", "Two");
     files_.Add("top.txt", "Top");
     CScriptLoader loader("maps\\main.txt");
     std::vector<std::string> seen;
-    while (const char* name = loader.NextCommand()) seen.push_back(std::string(name) + "@" + CurrentDirectory());
-    EXPECT_EQ(seen, (std::vector<std::string>{"Two@\\maps\\sub\\", "Top@\\", "One@\\maps\\sub\\",
-                                              "Main@\\maps\\"}));
+    while (const char* name = loader.NextCommand())
+        seen.push_back(std::string(name) + "@" + CurrentDirectory());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Two@\\maps\\sub\\", "Top@\\", "One@\\maps\\sub\\", "Main@\\maps\\"}));
 }
 
-TEST_F(Loader, DirectoryComesBackOnRewindAndDestruction) {
+TEST_F(Loader, DirectoryComesBackOnRewindAndDestruction)
+{
     files_.Add("dir\\a.txt", "#include inner\\b.txt\r\nAfter\r\n");
     files_.Add("dir\\inner\\b.txt", "B1\r\nB2\r\n");
     FileShell::SetCurrentDirectory("caller");
@@ -197,7 +201,8 @@ TEST_F(Loader, DirectoryComesBackOnRewindAndDestruction) {
     FileShell::SetCurrentDirectory("\\");
 }
 
-TEST_F(Loader, IncludeIsRecognisedInAnyCaseAndWhereverItsNamedParametersStand) {
+TEST_F(Loader, IncludeIsRecognisedInAnyCaseAndWhereverItsNamedParametersStand)
+{
     files_.Add("a.txt", "Tag=x #Include b.txt\r\n#INCLUDE c.txt\r\n");
     files_.Add("b.txt", "B");
     files_.Add("c.txt", "C");
@@ -205,7 +210,8 @@ TEST_F(Loader, IncludeIsRecognisedInAnyCaseAndWhereverItsNamedParametersStand) {
     EXPECT_EQ(ReadAll(loader), "B\nC");
 }
 
-TEST_F(Loader, IncludeWithoutANameIsFatal) {
+TEST_F(Loader, IncludeWithoutANameIsFatal)
+{
     files_.Add("a.txt", "First\r\n#include Name=x\r\n");
     CScriptLoader loader("a.txt");
     ASSERT_STREQ(loader.NextCommand(), "First");
@@ -216,23 +222,27 @@ TEST_F(Loader, IncludeWithoutANameIsFatal) {
     EXPECT_STREQ(fatal->message(), "Invalid number of parameters!");
 }
 
-TEST_F(Loader, IncludeOfAMissingFileIsTheFileSystemsFatalReport) {
+TEST_F(Loader, IncludeOfAMissingFileIsTheFileSystemsFatalReport)
+{
     files_.Add("a.txt", "#include missing.txt\r\n");
     CScriptLoader loader("a.txt");
     EXPECT_FATAL(loader.NextCommand(), "FSHELL", "File does not exist!");
 }
 
-TEST_F(Loader, IncludesNest128Deep) {
+TEST_F(Loader, IncludesNest128Deep)
+{
     // n0 includes n1 ... includes n128, which holds the command.
     for (int i = 0; i < CScriptLoader::kMaxIncludeDepth; ++i)
-        files_.Add("n" + std::to_string(i) + ".txt", "#include n" + std::to_string(i + 1) + ".txt\r\nBack" + std::to_string(i));
+        files_.Add("n" + std::to_string(i) + ".txt",
+                   "#include n" + std::to_string(i + 1) + ".txt\r\nBack" + std::to_string(i));
     files_.Add("n128.txt", "Bottom");
     CScriptLoader loader("n0.txt");
     ASSERT_STREQ(loader.NextCommand(), "Bottom");
     EXPECT_STREQ(loader.NextCommand(), "Back127");
 }
 
-TEST_F(Loader, IncludeNestedDeeperThan128IsFatal) {
+TEST_F(Loader, IncludeNestedDeeperThan128IsFatal)
+{
     files_.Add("self.txt", "Before\r\n#include self.txt\r\n");
     auto fatal = brktest::CatchFatal([&] {
         CScriptLoader loader("self.txt");
@@ -246,7 +256,8 @@ TEST_F(Loader, IncludeNestedDeeperThan128IsFatal) {
     // TearDown checks that unwinding 128 readers restored the directory.
 }
 
-TEST_F(Loader, ParametersAfterTheEndHoldTheLastParsedLine) {
+TEST_F(Loader, ParametersAfterTheEndHoldTheLastParsedLine)
+{
     files_.Add("a.txt", "Cmd 1\r\nK=2");
     files_.Add("b.txt", "Cmd 1\r\nK=2\r\n");
     CScriptLoader a("a.txt");
@@ -261,7 +272,8 @@ TEST_F(Loader, ParametersAfterTheEndHoldTheLastParsedLine) {
     EXPECT_EQ(b.GetPositionalCount() + b.GetNamedCount(), 0u);
 }
 
-TEST_F(Loader, ProgressCountsThisFilesBytes) {
+TEST_F(Loader, ProgressCountsThisFilesBytes)
+{
     files_.Add("a.txt", "A\r\nBB\r\n");
     files_.Add("b.txt", "A\r\nBB");
     files_.Add("empty.txt", "");
@@ -280,7 +292,8 @@ TEST_F(Loader, ProgressCountsThisFilesBytes) {
     EXPECT_EQ(empty.GetProgress(), 0.0);
 }
 
-TEST_F(Loader, ReadsAFileAlreadyInMemoryWithoutOwningIt) {
+TEST_F(Loader, ReadsAFileAlreadyInMemoryWithoutOwningIt)
+{
     files_.Add("dir\\scene.txt", "SCENE \"x\"\r\n#include part.txt\r\n");
     files_.Add("dir\\part.txt", "Part");
     CMemoryFile file("dir\\scene.txt");
@@ -292,7 +305,8 @@ TEST_F(Loader, ReadsAFileAlreadyInMemoryWithoutOwningIt) {
     EXPECT_EQ(file.GetSize(), 30u); // still ours
 }
 
-TEST_F(Loader, MissingFileIsTheFileSystemsFatalReport) {
+TEST_F(Loader, MissingFileIsTheFileSystemsFatalReport)
+{
     EXPECT_FATAL(CScriptLoader("nothing.txt"), "FSHELL", "File does not exist!");
 }
 

@@ -113,7 +113,8 @@ void AddAndDouble(CScriptArgumentList& args, void* result, uintptr_t user)
 
 TEST_F(HostFixture, ExternalCallbackReadsArgumentsAndWritesReferences)
 {
-    Compile("long r; float len;\nexternal float ext(long& x, string s);\nvoid run(){ r = 1; len = ext(r, \"four\"); }\n");
+    Compile(
+        "long r; float len;\nexternal float ext(long& x, string s);\nvoid run(){ r = 1; len = ext(r, \"four\"); }\n");
     EXPECT_TRUE(host.BindExternal(AddAndDouble, CStr("ext"), 41));
     EXPECT_FALSE(host.BindExternal(AddAndDouble, CStr("run"), 0));
     EXPECT_FALSE(host.BindExternal(AddAndDouble, CStr("nothere"), 0));
@@ -177,8 +178,7 @@ TEST(ScriptException, TextsOfMessageDetailAndPosition)
     EXPECT_STREQ(memory.GetMessage().c_str(), "Out of memory!");
     EXPECT_STREQ(CScriptException(11).GetMessage().c_str(), " Nie znaleziono makra");
     EXPECT_STREQ(CScriptException(83).GetMessage().c_str(), "bledny obecny katalog");
-    EXPECT_STREQ(CScriptException(1).GetMessage().c_str(),
-                 "Oczekiwano stalej typu string lecz nie napotkano znaku \"");
+    EXPECT_STREQ(CScriptException(1).GetMessage().c_str(), "Oczekiwano stalej typu string lecz nie napotkano znaku \"");
 
     // The column is a 16-bit number: beyond 32767 it prints negative.
     SScriptPosition far;
@@ -231,7 +231,8 @@ TEST(ScriptSource, ErrorInIncludedFileCarriesItsPosition)
 {
     CMemoryFileProvider files;
     files.Add("inc.sss", Crlf("long a;\n long a;"));
-    const scripttest::SOutcome o = scripttest::RunScript(Crlf("#include \"inc.sss\"\nlong r;"), [](CScriptHost&) {}, &files);
+    const scripttest::SOutcome o = scripttest::RunScript(
+        Crlf("#include \"inc.sss\"\nlong r;"), [](CScriptHost&) {}, &files);
     ASSERT_TRUE(o.failed);
     EXPECT_EQ(o.code, 37);
     EXPECT_EQ(o.row, 1);
@@ -254,13 +255,15 @@ TEST(ScriptSource, IncludesNestAtMost128Deep)
     {
         // The directive in the 127th included file (depth 128) is carried out.
         CMemoryFileProvider files;
-        const scripttest::SOutcome o = scripttest::RunScript(IncludeChain(files, 128), [](CScriptHost&) {}, &files);
+        const scripttest::SOutcome o = scripttest::RunScript(
+            IncludeChain(files, 128), [](CScriptHost&) {}, &files);
         EXPECT_EQ(scripttest::DescribeOutcome(o), "long:7");
     }
     {
         // The one in the 128th (depth 129) is code 8.
         CMemoryFileProvider files;
-        const scripttest::SOutcome o = scripttest::RunScript(IncludeChain(files, 129), [](CScriptHost&) {}, &files);
+        const scripttest::SOutcome o = scripttest::RunScript(
+            IncludeChain(files, 129), [](CScriptHost&) {}, &files);
         EXPECT_TRUE(o.failed);
         EXPECT_EQ(o.code, 8);
     }
@@ -268,7 +271,8 @@ TEST(ScriptSource, IncludesNestAtMost128Deep)
         // A file that includes itself ends with code 8 too.
         CMemoryFileProvider files;
         files.Add("self.sss", Crlf("#include \"self.sss\"\n"));
-        const scripttest::SOutcome o = scripttest::RunScript(Crlf("#include \"self.sss\"\n"), [](CScriptHost&) {}, &files);
+        const scripttest::SOutcome o = scripttest::RunScript(
+            Crlf("#include \"self.sss\"\n"), [](CScriptHost&) {}, &files);
         EXPECT_EQ(o.code, 8);
     }
     {
@@ -278,7 +282,8 @@ TEST(ScriptSource, IncludesNestAtMost128Deep)
         for (int i = 0; i < 500; ++i)
             body += "#undef A\n";
         files.Add("many.sss", Crlf(body));
-        const scripttest::SOutcome o = scripttest::RunScript(Crlf("#include \"many.sss\"\n"), [](CScriptHost&) {}, &files);
+        const scripttest::SOutcome o = scripttest::RunScript(
+            Crlf("#include \"many.sss\"\n"), [](CScriptHost&) {}, &files);
         EXPECT_EQ(o.code, 8);
     }
     {
@@ -286,7 +291,8 @@ TEST(ScriptSource, IncludesNestAtMost128Deep)
         // is bounded as well.
         CMemoryFileProvider files;
         files.Add("twice.sss", Crlf("#include \"twice.sss\"\n#include \"twice.sss\"\n"));
-        const scripttest::SOutcome o = scripttest::RunScript(Crlf("#include \"twice.sss\"\n"), [](CScriptHost&) {}, &files);
+        const scripttest::SOutcome o = scripttest::RunScript(
+            Crlf("#include \"twice.sss\"\n"), [](CScriptHost&) {}, &files);
         EXPECT_EQ(o.code, 8);
     }
 }
@@ -319,7 +325,8 @@ TEST(ScriptLimits, RecursionStopsAtDepth1000)
 {
     // 999 nested calls run; the 1000th is refused with code 24 naming the procedure.
     const char* source = "long r; long f(long n){ if(n > 0){ return f(n - 1) + 1; } return 0; }\n";
-    EXPECT_EQ(scripttest::DescribeOutcome(scripttest::RunScript(Crlf(std::string(source) + "r = f(998);"))), "long:998");
+    EXPECT_EQ(scripttest::DescribeOutcome(scripttest::RunScript(Crlf(std::string(source) + "r = f(998);"))),
+              "long:998");
     const scripttest::SOutcome o = scripttest::RunScript(Crlf(std::string(source) + "r = f(999);"));
     EXPECT_EQ(o.code, 24);
     EXPECT_EQ(o.detail, "f");
@@ -329,16 +336,16 @@ TEST(ScriptLimits, DeepRecursionThroughNestedStatementsEndsInAnError)
 {
     // Each level nests statements as well; whichever limit comes first (the call depth or the
     // native stack), the run ends in a script error instead of a crash.
-    std::string source = "long r; long f(long n){ if(n > 0){ if(1){ for(;1;){ if(1){ if(1){ return f(n - 1) + 1; } } } } } return 0; }\n";
+    std::string source = "long r; long f(long n){ if(n > 0){ if(1){ for(;1;){ if(1){ if(1){ return f(n - 1) + 1; } } } "
+                         "} } return 0; }\n";
     EXPECT_EQ(scripttest::DescribeOutcome(scripttest::RunScript(Crlf(source + "r = f(200);"))), "long:200");
     EXPECT_EQ(scripttest::RunScript(Crlf(source + "r = f(100000);")).code, 24);
 }
 
 TEST(ScriptLimits, StepBudgetEndsEndlessLoops)
 {
-    const scripttest::SOutcome o = scripttest::RunScript("long r; for(;1;){ r += 1; }", [](CScriptHost& host) {
-        host.GetProgram()->SetStepBudget(10000);
-    });
+    const scripttest::SOutcome o = scripttest::RunScript(
+        "long r; for(;1;){ r += 1; }", [](CScriptHost& host) { host.GetProgram()->SetStepBudget(10000); });
     EXPECT_EQ(o.code, 24);
     EXPECT_EQ(o.detail, "step budget exceeded");
 }
@@ -387,9 +394,9 @@ TEST(ScriptLimits, DoublingMacrosEndInAnError)
 TEST(ScriptLimits, CopiesCountAgainstTheStepBudget)
 {
     // Few statements, but each call copies a scope holding a large array.
-    const scripttest::SOutcome o = scripttest::RunScript(
-        "long r; void p(long n){ long big[50000]; if(n > 0){ p(n - 1); } } p(500);",
-        [](CScriptHost& host) { host.GetProgram()->SetStepBudget(1000000); });
+    const scripttest::SOutcome o =
+        scripttest::RunScript("long r; void p(long n){ long big[50000]; if(n > 0){ p(n - 1); } } p(500);",
+                              [](CScriptHost& host) { host.GetProgram()->SetStepBudget(1000000); });
     EXPECT_EQ(o.code, 24);
     EXPECT_EQ(o.detail, "step budget exceeded");
 }

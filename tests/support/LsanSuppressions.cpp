@@ -1,7 +1,8 @@
 // Leaks inside the system libraries that tests and fuzz harnesses drive (the Mesa driver and its LLVM
 // back end, SDL, OpenAL, fontconfig keep allocations for the life of the process). Our own code gets no
 // suppression. LeakSanitizer asks for this list when it starts; without the sanitizer it is unused.
-extern "C" const char* __lsan_default_suppressions() {
+extern "C" const char* __lsan_default_suppressions()
+{
     return "leak:libEGL_mesa\n"
            "leak:libGLX_mesa\n"
            "leak:swrast_dri\n"

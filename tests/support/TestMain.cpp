@@ -9,7 +9,8 @@
 
 #include "base/errors/ErrorLog.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string templ = (std::filesystem::temp_directory_path() / "brk-test-XXXXXX").string();
     char* home = mkdtemp(templ.data());
     if (home != nullptr)

@@ -19,7 +19,8 @@
 
 namespace brktest {
 
-std::string TestDataPath(const std::string& relative) {
+std::string TestDataPath(const std::string& relative)
+{
     const char* override = std::getenv("BRK_TESTDATA_DIR");
     std::string base = override && *override ? override : BRK_TESTDATA_DIR;
     return relative.empty() ? base : base + "/" + relative;
@@ -27,16 +28,19 @@ std::string TestDataPath(const std::string& relative) {
 
 bool HasTestData(const std::string& relative) { return std::filesystem::exists(TestDataPath(relative)); }
 
-std::string FixturePath(const std::string& relative) {
+std::string FixturePath(const std::string& relative)
+{
     return std::string(BRK_SOURCE_DIR) + "/tests/fixtures/" + relative;
 }
 
-std::string TempHome() {
+std::string TempHome()
+{
     const char* home = std::getenv("BRANDELKORUM_HOME");
     return home ? home : std::filesystem::temp_directory_path().string();
 }
 
-std::string MakeTempDir(const std::string& prefix) {
+std::string MakeTempDir(const std::string& prefix)
+{
     static std::atomic<int> serial{0};
     std::filesystem::path dir = std::filesystem::path(TempHome()) / (prefix + std::to_string(serial++));
     std::filesystem::remove_all(dir);
@@ -44,7 +48,8 @@ std::string MakeTempDir(const std::string& prefix) {
     return dir.string();
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+std::optional<std::string> ReadWholeFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -55,7 +60,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 
 std::string ToolPath(const std::string& name) { return std::string(BRK_BINARY_DIR) + "/tools/" + name; }
 
-ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& folder) {
+ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& folder)
+{
     const std::string outputs = MakeTempDir("run");
     std::string command;
     if (!folder.empty())
@@ -72,18 +78,21 @@ ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, c
     return run;
 }
 
-ErrorCapture::ErrorCapture() {
+ErrorCapture::ErrorCapture()
+{
     buffer_[0] = '\0';
     ErrorLog::SetTextSink(buffer_, sizeof buffer_);
     ErrorLog::SetLogStream(nullptr);
 }
 
-ErrorCapture::~ErrorCapture() {
+ErrorCapture::~ErrorCapture()
+{
     ErrorLog::SetTextSink(nullptr, 0);
     ErrorLog::SetLogStream(stderr);
 }
 
-void ErrorCapture::Clear() {
+void ErrorCapture::Clear()
+{
     buffer_[0] = '\0';
     ErrorLog::SetTextSink(buffer_, sizeof buffer_);
 }

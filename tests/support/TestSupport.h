@@ -39,8 +39,8 @@ std::string ToolPath(const std::string& name);
 ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& folder = "");
 
 // Runs `f` and answers the fatal error it reported, if any (fatal reports throw in tests).
-template <class F>
-std::optional<CFatalError> CatchFatal(F&& f) {
+template <class F> std::optional<CFatalError> CatchFatal(F&& f)
+{
     try {
         std::forward<F>(f)();
     } catch (const CFatalError& error) {
@@ -64,27 +64,27 @@ private:
 } // namespace brktest
 
 // Skips the test when the shared test material is absent.
-#define BRK_REQUIRE_TESTDATA(relative)                                                                 \
-    do {                                                                                               \
-        if (!::brktest::HasTestData(relative))                                                       \
-            GTEST_SKIP() << "shared test material not found: " << ::brktest::TestDataPath(relative); \
+#define BRK_REQUIRE_TESTDATA(relative)                                                                                 \
+    do {                                                                                                               \
+        if (!::brktest::HasTestData(relative))                                                                         \
+            GTEST_SKIP() << "shared test material not found: " << ::brktest::TestDataPath(relative);                   \
     } while (0)
 
 // Skips the test when build/tools/<name> has not been built beside the tests.
-#define BRK_REQUIRE_TOOL(name)                                                                     \
-    do {                                                                                           \
-        if (!std::filesystem::exists(::brktest::ToolPath(name)))                                   \
-            GTEST_SKIP() << "tool not built: " << ::brktest::ToolPath(name);                       \
+#define BRK_REQUIRE_TOOL(name)                                                                                         \
+    do {                                                                                                               \
+        if (!std::filesystem::exists(::brktest::ToolPath(name)))                                                       \
+            GTEST_SKIP() << "tool not built: " << ::brktest::ToolPath(name);                                           \
     } while (0)
 
 // Expects the statement to end in a fatal report with this module and message.
-#define EXPECT_FATAL(statement, module_, message_)                                          \
-    do {                                                                                    \
-        auto brk_fatal_ = ::brktest::CatchFatal([&] { statement; });                      \
-        if (!brk_fatal_) {                                                                  \
-            ADD_FAILURE() << "expected a fatal report from: " #statement;                   \
-        } else {                                                                            \
-            EXPECT_STREQ(brk_fatal_->module(), module_);                                    \
-            EXPECT_STREQ(brk_fatal_->message(), message_);                                  \
-        }                                                                                   \
+#define EXPECT_FATAL(statement, module_, message_)                                                                     \
+    do {                                                                                                               \
+        auto brk_fatal_ = ::brktest::CatchFatal([&] { statement; });                                                   \
+        if (!brk_fatal_) {                                                                                             \
+            ADD_FAILURE() << "expected a fatal report from: " #statement;                                              \
+        } else {                                                                                                       \
+            EXPECT_STREQ(brk_fatal_->module(), module_);                                                               \
+            EXPECT_STREQ(brk_fatal_->message(), message_);                                                             \
+        }                                                                                                              \
     } while (0)

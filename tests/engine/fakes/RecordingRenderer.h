@@ -121,7 +121,8 @@ public:
     {
         log.add("create_texture", join_args({call_log_c::text_arg(key), call_log_c::image(image), f(mipmap), f(filter),
                                              f(high_quality), f(fixed)}));
-        if (refuse_textures || image == nullptr) return nullptr;
+        if (refuse_textures || image == nullptr)
+            return nullptr;
         return new recording_texture_c(*image, mipmap, filter, high_quality, fixed);
     }
     int32_t get_max_texture_size() override { return max_texture_size; }
@@ -153,29 +154,28 @@ public:
     // ---- the frame
     void render_objects(geom_object_c** objects, int32_t object_count, light_c** lights, int32_t light_count,
                         float near_depth, float far_depth, bool depth_test, bool shading, bool antialiasing,
-                        bool specular_maps, fog_c* fog, map_c* reflection_map, float seam_angle,
-                        bool reflection_world, bool draw_bounds) override
+                        bool specular_maps, fog_c* fog, map_c* reflection_map, float seam_angle, bool reflection_world,
+                        bool draw_bounds) override
     {
         std::string list = "[";
         for (int32_t i = 0; i < object_count; ++i)
             list += (i ? ", " : "") + log.label(objects[i]);
         list += "]";
-        log.add("render_objects",
-                join_args({list, log.lights(lights, light_count), n(near_depth), n(far_depth), f(depth_test),
-                           f(shading), f(antialiasing), f(specular_maps), tag(fog), tag(reflection_map),
-                           n(seam_angle), f(reflection_world), f(draw_bounds)}));
+        log.add("render_objects", join_args({list, log.lights(lights, light_count), n(near_depth), n(far_depth),
+                                             f(depth_test), f(shading), f(antialiasing), f(specular_maps), tag(fog),
+                                             tag(reflection_map), n(seam_angle), f(reflection_world), f(draw_bounds)}));
         if constexpr (!std::is_same_v<Base, renderer_c>)
-            Base::render_objects(objects, object_count, lights, light_count, near_depth, far_depth, depth_test,
-                                 shading, antialiasing, specular_maps, fog, reflection_map, seam_angle,
-                                 reflection_world, draw_bounds);
+            Base::render_objects(objects, object_count, lights, light_count, near_depth, far_depth, depth_test, shading,
+                                 antialiasing, specular_maps, fog, reflection_map, seam_angle, reflection_world,
+                                 draw_bounds);
     }
     void begin_scene(light_c** lights, int32_t light_count, float near_depth, float far_depth, bool depth_test,
                      bool shading, bool antialiasing, bool specular_maps, fog_c* fog, map_c* reflection_map,
                      float seam_angle, bool reflection_world) override
     {
         log.add("begin_scene", join_args({log.lights(lights, light_count), n(near_depth), n(far_depth), f(depth_test),
-                                          f(shading), f(antialiasing), f(specular_maps), tag(fog),
-                                          tag(reflection_map), n(seam_angle), f(reflection_world)}));
+                                          f(shading), f(antialiasing), f(specular_maps), tag(fog), tag(reflection_map),
+                                          n(seam_angle), f(reflection_world)}));
     }
     void end_scene() override { log.add("end_scene", ""); }
     void begin_object(geom_object_c* object) override { log.add("begin_object", log.label(object)); }
@@ -200,11 +200,11 @@ public:
         log.add("draw_text_mb_f", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text),
                                              call_log_c::colour(colour), n(transparency), f(additive)}));
     }
-    void draw_text_f(texture_font_c* font, float x, float y, const char* text, const float* colour,
-                     float transparency, bool additive) override
+    void draw_text_f(texture_font_c* font, float x, float y, const char* text, const float* colour, float transparency,
+                     bool additive) override
     {
-        log.add("draw_text_f", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text),
-                                          call_log_c::colour(colour), n(transparency), f(additive)}));
+        log.add("draw_text_f", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text), call_log_c::colour(colour),
+                                          n(transparency), f(additive)}));
     }
 
     // ---- primitives
@@ -216,7 +216,8 @@ public:
     }
     void draw_box(const box_c& box, const float* colour, const CMatrix34& transform) override
     {
-        log.add("draw_box", join_args({call_log_c::box(box), call_log_c::colour(colour), call_log_c::matrix(transform)}));
+        log.add("draw_box",
+                join_args({call_log_c::box(box), call_log_c::colour(colour), call_log_c::matrix(transform)}));
     }
     void draw_rectangle(const rectangle_c& rectangle, const float* colour, const CMatrix34& transform) override
     {
