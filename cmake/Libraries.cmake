@@ -26,6 +26,6 @@ brk_library(brk_engine_gl DIRS engine/opengl LINKS brk_engine brk_platform_windo
 brk_library(brk_import DIRS import EXCLUDE import/image import/projection LINKS brk_engine)
 brk_library(brk_audio  DIRS audio  LINKS brk_base brk_platform_sound PkgConfig::VORBIS)
 
-# The recording renderer that logs every call: built once for the engine and import tests, the
-# benchmarks and scenedump, which draws nothing.
+# The recording renderer that logs every call: built once for the engine and import tests and the
+# benchmarks.
 brk_library(brk_engine_fakes DIRS tests/engine/fakes LINKS brk_engine)

@@ -1,5 +1,6 @@
 // Replays files (or every file below folders) through a harness, without libFuzzer: the ordinary build
 // runs each harness over its seeds so that the harnesses keep compiling and the seeds keep passing.
+// A replay that finds no seed input at all fails: every harness has seeds of its own in fuzz/seeds/.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,10 @@ int main(int argc, char** argv)
             std::printf("seed folder not found, skipped: %s\n", argv[i]);
         }
     }
-    std::printf("replayed %d inputs\n", count + 1);
+    std::printf("replayed %d seed inputs and the empty input\n", count);
+    if (count == 0) {
+        std::printf("no seed inputs: a replay must run real inputs through the harness\n");
+        return 1;
+    }
     return 0;
 }

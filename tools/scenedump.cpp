@@ -18,9 +18,48 @@
 #include "engine/sprite/EffectReaders.h"
 #include "engine/zbuffer/ZBufferRenderer.h"
 #include "import/ImportReaders.h"
-#include "tests/engine/fakes/RecordingRenderer.h"
+#include "engine/texture/Texture.h"
+#include "import/image/Image.h"
 
 namespace {
+
+// A texture that keeps only the measures of its picture, which the descriptions report.
+class measured_texture_c : public texture_c {
+public:
+    explicit measured_texture_c(const image_c& image)
+        : alpha_(image.format == IMAGE_FORMAT_RGBA || image.format == IMAGE_FORMAT_BGRA), width_(image.width),
+          height_(image.height), bits_(image.bits_per_pixel()), bytes_(static_cast<int32_t>(image.buffer_size()))
+    {}
+    void bind() override {}
+    bool has_alpha() const override { return alpha_; }
+    int32_t get_width() const override { return width_; }
+    int32_t get_height() const override { return height_; }
+    int32_t get_bits_per_pixel() const override { return bits_; }
+    int32_t get_memory_size() const override { return bytes_; }
+
+private:
+    bool alpha_;
+    int32_t width_, height_, bits_, bytes_;
+};
+
+// The z-buffer renderer with a device that does nothing: what is read is described, never drawn.
+class describing_renderer_c : public zbuffer_renderer_c {
+public:
+    ~describing_renderer_c() override { free_all(); }
+    texture_c* create_texture(const char*, image_c* image, bool, bool, bool, bool) override
+    {
+        return image ? new measured_texture_c(*image) : nullptr;
+    }
+    int32_t get_max_texture_size() override { return 1024; }
+    void* get_device_context() override { return nullptr; }
+    void screen_size_changed(int32_t, int32_t) override {}
+    void set_background_rect(int32_t, int32_t, int32_t, int32_t) override {}
+    void set_viewport(int32_t, int32_t, int32_t, int32_t) override {}
+    void swap_buffers() override {}
+    void clear(const float*, bool, bool, bool) override {}
+    void begin_scene(light_c**, int32_t, float, float, bool, bool, bool, bool, fog_c*, map_c*, float, bool) override {}
+    void end_scene() override {}
+};
 
 int usage()
 {
@@ -55,7 +94,7 @@ int main(int argc, char** argv)
     register_effect_readers();
     register_grid_dot_readers();
 
-    brktest::RecordingRendererT<zbuffer_renderer_c> renderer;
+    describing_renderer_c renderer;
     renderer.set_screen_size(800, 600);
 
     std::unique_ptr<geom_object_c> object;

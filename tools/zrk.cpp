@@ -38,8 +38,12 @@ void Collect(const std::string& folder, const std::string& relative, std::vector
     std::string path = relative.empty() ? folder : folder + "/" + relative;
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) {
-        ErrorLog::Fatal(kModule, path.c_str(), errno == ENOENT ? "File does not exist!" : "Access denied!");
-        return;
+        switch (errno) {
+        case ENOENT: ErrorLog::FatalNoReturn(kModule, path.c_str(), "Folder does not exist!");
+        case ENOTDIR: ErrorLog::FatalNoReturn(kModule, path.c_str(), "Not a folder!");
+        case EACCES: ErrorLog::FatalNoReturn(kModule, path.c_str(), "Access denied!");
+        default: ErrorLog::FatalNoReturn(kModule, path.c_str(), "Could not read folder!");
+        }
     }
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir))

@@ -37,9 +37,7 @@ struct InflateStream {
 
 void CPackedArchive::Fail(const char* location, const char* message) const
 {
-    ErrorLog::Fatal(kModule, location, message);
-    // A fatal report does not come back in the program; where it does (never), stop here all the same.
-    throw CFatalError(kModule, location, message);
+    ErrorLog::FatalNoReturn(kModule, location, message);
 }
 
 CPackedArchive::CPackedArchive(const char* fileName) : m_file(fileName)

@@ -5,10 +5,10 @@
 // see CList.h): a count and a circular chain of TListNode<T> behind a sentinel node.
 //
 // CAbstractList<R<T>> is the list of reference-counted handles that the game world keeps its objects
-// and records in: CListNode<T> nodes hold an R<T> each, CList<R<T>> is its concrete class and
-// CLSFIterator<R<T>> its forward iterator. A misused handle list (the head of an empty list, a walk past
-// its end, removing what is not there) writes its diagnostic line and ends the process with exit
-// code 1: the world code relies on never getting past such a fault.
+// and records in: CListNode<T> nodes hold an R<T> each, CList<R<T>> is its concrete class,
+// CLSFIterator<R<T>> and CLSBIterator<R<T>> its forward and backward iterators. A misused handle list
+// (the head of an empty list, a walk past its end, removing what is not there) writes its diagnostic
+// line and ends the process with exit code 1: the world code relies on never getting past such a fault.
 //
 // A list owns its nodes and its sentinel. A pointer list owns an element when the node's owner flag
 // is set; a handle list owns its elements only through their handles.
@@ -21,17 +21,19 @@
 
 template <class T> class CList;
 template <class T> class CLSFIterator;
+template <class T> class CLSBIterator;
 
 // ---------------------------------------------------------------------------------------------------
 // What both list kinds are: a count and a circular chain of nodes (with `prev` and `next`) behind a
 // sentinel node, which the chain owns. Linking and unlinking keep the count; freeing the unlinked
-// node (and what it owns) is the list's.
+// node (and what it owns) is the list's. The chain has no virtual operations of its own, so that the
+// lists' operations take their slots in the order the list classes declare them, the deleting
+// destructor last.
 
 template <class Node> class TListChain {
 public:
     TListChain(const TListChain&) = delete;
     TListChain& operator=(const TListChain&) = delete;
-    virtual ~TListChain() { delete sentinel_; }
 
     std::int32_t GetCount() const noexcept { return count_; }
     bool IsEmpty() const noexcept { return count_ == 0; }
@@ -45,6 +47,8 @@ protected:
         sentinel_->prev = sentinel_;
         sentinel_->next = sentinel_;
     }
+    // Frees the sentinel; the list has emptied the chain before.
+    ~TListChain() { delete sentinel_; }
 
     // Links `node` before `where` (the sentinel appends) and answers it.
     Node* LinkNode(Node* where, Node* node) noexcept
@@ -82,7 +86,7 @@ template <class T> class CAbstractList : public TListChain<TListNode<T>> {
 public:
     using Node = TListNode<T>;
 
-    // The operations in slot order.
+    // The operations in slot order; the deleting destructor comes last.
     virtual Node* AddElement(T* element, bool owns) = 0;
     virtual T* GetHeadElement() const = 0;
     virtual T* GetTailElement() const = 0;
@@ -90,6 +94,7 @@ public:
     virtual void RemoveElement(T* const element) = 0;
     virtual void RemoveElement(Node* const node) = 0;
     virtual void RemoveAllElements() = 0;
+    virtual ~CAbstractList() = default;
 
 protected:
     CAbstractList() = default;
@@ -118,24 +123,25 @@ public:
     using Handle = R<T>;
     using Node = CListNode<T>;
 
-    // Takes the handle by value; answers the new node.
+    // The operations in slot order: AddElement takes the handle by value and answers the new node;
+    // the destructor removes every element (from the tail), then the chain frees the sentinel (whose
+    // handle is empty).
     virtual Node* AddElement(R<T> element) = 0;
-    // RemoveAllElements; the chain then frees the sentinel (whose handle is empty).
-    ~CAbstractList() override { RemoveAllElements(); }
+    virtual ~CAbstractList() { RemoveAllElements(); }
 
-    // The first node; ends the process on an empty list.
-    Node* GetHeadElement() const
+    // A copy of the first element's handle; ends the process on an empty list.
+    R<T> GetHeadElement() const
     {
         if (count_ == 0)
             ListFatal("CAbstractList::GetHeadElement() const - ", ListMessage::kNotFound);
-        return sentinel_->next;
+        return sentinel_->next->element;
     }
-    // The last node; ends the process on an empty list.
-    Node* GetTailElement() const
+    // A copy of the last element's handle; ends the process on an empty list.
+    R<T> GetTailElement() const
     {
         if (count_ == 0)
             ListFatal("CAbstractList::GetTailElement() const - ", ListMessage::kNotFound);
-        return sentinel_->prev;
+        return sentinel_->prev->element;
     }
     // Unlinks and releases the last element; ends the process on an empty list.
     void RemoveLastElement()
@@ -152,28 +158,29 @@ public:
             ListFatal("CAbstractList::RemoveElement( CListNode * const ) - ", ListMessage::kNotFound);
         Unlink(node);
     }
-    // Removes the first node holding the same object; ends the process when there is none.
-    void RemoveElement(const R<T>& element)
+    // Removes the first node holding the same object as `element`, or with `all` every such node;
+    // ends the process when there is none.
+    void RemoveElement(R<T> element, bool all)
     {
-        Node* node = FindNode(element.Get());
+        const T* object = element.Get();
+        element.Release(); // the object may die with its last list node
+        Node* node = FindNode(object);
         if (!node)
-            ListFatal("CAbstractList::RemoveElement( R<T> ) - ", ListMessage::kNotFound);
-        Unlink(node);
+            ListFatal("CAbstractList::RemoveElement( R<T>, bool ) - ", ListMessage::kNotFound);
+        while (node != nullptr) {
+            Node* after = node->next;
+            Unlink(node);
+            node = all ? FindNodeFrom(after, object) : nullptr;
+        }
     }
-    // The first node holding the same object as `element`: true and the node, or false.
-    bool FindElement(const R<T>& element, Node*& node) const noexcept
+    // The first node holding the same object as `element`: true and the node, or false and null.
+    bool FindElement(R<T> element, Node*& node) const noexcept
     {
         node = FindNode(element.Get());
         return node != nullptr;
     }
     // The first node holding `object`, or null.
-    Node* FindNode(const T* object) const noexcept
-    {
-        for (Node* node = sentinel_->next; node != sentinel_; node = node->next)
-            if (node->element.Get() == object)
-                return node;
-        return nullptr;
-    }
+    Node* FindNode(const T* object) const noexcept { return FindNodeFrom(sentinel_->next, object); }
     // Removes from the tail until the list is empty.
     void RemoveAllElements()
     {
@@ -195,6 +202,13 @@ protected:
     }
 
 private:
+    Node* FindNodeFrom(Node* node, const T* object) const noexcept
+    {
+        for (; node != sentinel_; node = node->next)
+            if (node->element.Get() == object)
+                return node;
+        return nullptr;
+    }
     void Unlink(Node* node)
     {
         this->UnlinkNode(node);
@@ -247,63 +261,90 @@ private:
     }
 };
 
-// The forward iterator over a handle list.
-template <class T> class CLSFIterator<R<T>> {
+// The names that a handle iterator writes before its messages.
+struct HandleIteratorMethodNames {
+    const char* setStart;
+    const char* next;
+    const char* previous;
+};
+
+inline constexpr HandleIteratorMethodNames kHandleForwardNames{
+    "CLSFIterator::SetStart() - ",
+    "CLSFIterator::Next() - ",
+    "CLSFIterator::Previous() - ",
+};
+
+inline constexpr HandleIteratorMethodNames kHandleBackwardNames{
+    "CLSBIterator::SetStart() - ",
+    "CLSBIterator::Next() - ",
+    "CLSBIterator::Previous() - ",
+};
+
+// The walk over a range [first, last] of a handle list that CLSFIterator<R<T>> (kForward: from the
+// head, following `next`) and CLSBIterator<R<T>> (from the tail, following `prev`) share. Stepping
+// past the end with Next, or back past the first node with Previous, ends the process. Positioning on
+// an empty list is no fault: the walk is at its end at once.
+template <class T, bool kForward> class CHandleRangeIterator {
 public:
     using List = CAbstractList<R<T>>;
     using Node = CListNode<T>;
 
-    CLSFIterator() noexcept : list_(nullptr), first_(nullptr), end_(nullptr), current_(nullptr) {}
-    // Stores the list; with `position` set, attaches to [first, last] and starts at the first node.
-    CLSFIterator(List* list, bool position, Node* first = nullptr, Node* last = nullptr)
+    CHandleRangeIterator() noexcept : list_(nullptr), first_(nullptr), end_(nullptr), current_(nullptr) {}
+    // Stores the list; with `setRange`, sets the range [first, last] as SetStart does and starts at its
+    // first node.
+    CHandleRangeIterator(List* list, bool setRange, Node* first = nullptr, Node* last = nullptr)
         : list_(list), first_(nullptr), end_(nullptr), current_(nullptr)
     {
-        if (position)
-            Restart(first, last);
+        if (setRange)
+            First(first, last);
     }
-    virtual ~CLSFIterator() = default;
+    CHandleRangeIterator(const CHandleRangeIterator&) = default;
+    CHandleRangeIterator& operator=(const CHandleRangeIterator&) = default;
 
-    // first: the given node, or the list's first node. end: the given last node's successor, or the
-    // sentinel. The current node does not move.
-    virtual void Attach(Node* first, Node* last)
+    // The operations in slot order; the deleting destructor comes last.
+
+    // Stores the list and forgets the old position; with `positionOnFirst`, First() follows.
+    virtual void SetList(List* list, bool positionOnFirst = false)
+    {
+        list_ = list;
+        first_ = end_ = current_ = nullptr;
+        if (positionOnFirst)
+            First(nullptr, nullptr);
+    }
+    // first: the given node, or the head (backward: the tail). end: the node ahead of `last`, or the
+    // sentinel. The current node does not move. Ends the process when no list is set.
+    virtual void SetStart(Node* first, Node* last)
     {
         if (!list_)
-            ListFatal("CLSFIterator::Attach() - ", ListMessage::kOffList);
-        first_ = first ? first : list_->GetHeadNode();
-        end_ = last ? last->next : list_->GetSentinel();
+            ListFatal(kNames.setStart, ListMessage::kOffList);
+        first_ = first ? first : (kForward ? list_->GetHeadNode() : list_->GetTailNode());
+        end_ = last ? Ahead(last) : list_->GetSentinel();
     }
-    // Moves to the successor; ends the process when already at the end.
-    virtual Node* Next()
+    // SetStart, then moves to the range's first node (the end at once on an empty list).
+    virtual Node* First(Node* first = nullptr, Node* last = nullptr)
     {
-        if (!current_ || current_ == end_)
-            ListFatal("CLSFIterator::Next() - ", ListMessage::kOffList);
-        current_ = current_->next;
+        SetStart(first, last);
+        current_ = first_;
         return current_;
     }
-    // Moves to the predecessor; ends the process when at the first node.
+    // Moves one node ahead; ends the process when already at the end (or never positioned).
+    virtual Node* Next()
+    {
+        if (current_ == nullptr || current_ == end_)
+            ListFatal(kNames.next, ListMessage::kOffList);
+        current_ = Ahead(current_);
+        return current_;
+    }
+    // Moves one node back; ends the process when at the range's first node (or never positioned).
     virtual Node* Previous()
     {
-        if (!current_ || current_ == first_)
-            ListFatal("CLSFIterator::Previous() - ", ListMessage::kOffList);
-        current_ = current_->prev;
+        if (current_ == nullptr || current_ == first_)
+            ListFatal(kNames.previous, ListMessage::kOffList);
+        current_ = Behind(current_);
         return current_;
     }
     virtual bool IsAtEnd() const noexcept { return current_ == end_; }
-
-    // Attach, then start at the first node.
-    void Restart(Node* first = nullptr, Node* last = nullptr)
-    {
-        Attach(first, last);
-        current_ = first_;
-    }
-    // Sets the list; with `position` set, attaches to the whole list and starts at its first node.
-    void SetList(List* list, bool position)
-    {
-        list_ = list;
-        current_ = nullptr;
-        if (position)
-            Restart(nullptr, nullptr);
-    }
+    virtual ~CHandleRangeIterator() = default;
 
     List* GetList() const noexcept { return list_; }
     Node* GetCurrent() const noexcept { return current_; }
@@ -313,8 +354,25 @@ public:
     T* GetElement() const noexcept { return current_ ? current_->element.Get() : nullptr; }
 
 private:
+    static constexpr const HandleIteratorMethodNames& kNames = kForward ? kHandleForwardNames : kHandleBackwardNames;
+    static Node* Ahead(Node* node) noexcept { return kForward ? node->next : node->prev; }
+    static Node* Behind(Node* node) noexcept { return kForward ? node->prev : node->next; }
+
     List* list_;
     Node* first_;
     Node* end_;
     Node* current_;
+};
+
+// The forward iterator over a handle list.
+template <class T> class CLSFIterator<R<T>> : public CHandleRangeIterator<T, true> {
+public:
+    using CHandleRangeIterator<T, true>::CHandleRangeIterator;
+};
+
+// The backward iterator over a handle list: the mirror of CLSFIterator<R<T>> (first defaults to the
+// tail, the end is the predecessor of `last` or the sentinel, Next moves to the predecessor).
+template <class T> class CLSBIterator<R<T>> : public CHandleRangeIterator<T, false> {
+public:
+    using CHandleRangeIterator<T, false>::CHandleRangeIterator;
 };

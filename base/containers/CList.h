@@ -226,7 +226,10 @@ public:
         if (setRange && list_)
             SetStart(first, last);
     }
-    virtual ~CListRangeIterator() = default;
+    CListRangeIterator(const CListRangeIterator&) = default;
+    CListRangeIterator& operator=(const CListRangeIterator&) = default;
+
+    // The operations in slot order; the deleting destructor comes last.
 
     // Stores the list and forgets the old position; with `positionOnFirst`, First() follows.
     virtual void SetList(List* list, bool positionOnFirst = false)
@@ -277,6 +280,7 @@ public:
         return current_;
     }
     virtual bool IsAtEnd() const noexcept { return current_ == end_; }
+    virtual ~CListRangeIterator() = default;
 
     List* GetList() const noexcept { return list_; }
     Node* GetCurrent() const noexcept { return current_; }

@@ -219,6 +219,11 @@ void FatalError(const char* module, const char* location, const char* message)
 {
     if (message == nullptr)
         return;
+    FatalNoReturn(module, location, message);
+}
+
+void FatalNoReturn(const char* module, const char* location, const char* message)
+{
     RegisterExitHook();
     CopyBounded(g_pending.module, kFatalModuleMax, module);
     CopyBounded(g_pending.location, kFatalLocationMax, location);

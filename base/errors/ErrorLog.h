@@ -82,6 +82,8 @@ void Warn(const char* message);
 
 // The fatal path. Does not return when the message is non-null; a null message returns at once.
 void FatalError(const char* module, const char* location, const char* message);
+// The fatal path for callers that cannot go on: never returns (a null message counts as empty).
+[[noreturn]] void FatalNoReturn(const char* module, const char* location, const char* message);
 void Fatal(const char* module, const char* location, const char* message);
 void Fatal(const char* module, const char* message);
 void Fatal(const char* message);

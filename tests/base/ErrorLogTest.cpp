@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -130,9 +131,43 @@ TEST(ErrorLog, MessageBoxCaptionAndText)
 
 TEST(ErrorLog, FatalWithNullMessageReturns)
 {
-    ErrorLog::FatalError("M", "L", nullptr);
-    ErrorLog::Fatal(nullptr);
-    SUCCEED();
+    // While fatal reports throw (as in every test), a null message neither throws nor writes.
+    brktest::ErrorCapture capture;
+    EXPECT_NO_THROW(ErrorLog::FatalError("M", "L", nullptr));
+    EXPECT_NO_THROW(ErrorLog::Fatal("M", nullptr));
+    EXPECT_NO_THROW(ErrorLog::Fatal(nullptr));
+    EXPECT_NO_THROW(CErrorSource("M", "L").Fatal(nullptr));
+    EXPECT_EQ(capture.Text(), "");
+}
+
+// The real fatal path (not throwing): a null message comes back and leaves nothing to report at exit,
+// so the program ends with its own exit code and says nothing.
+TEST(ErrorLogDeathTest, FatalWithNullMessageReturnsOnTheRealPath)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ErrorLog::SetFatalThrows(false);
+            ErrorLog::FatalError("M", "L", nullptr);
+            ErrorLog::Fatal(nullptr);
+            std::exit(7);
+        },
+        testing::ExitedWithCode(7), testing::Eq(std::string()));
+    EXPECT_EXIT(
+        {
+            ErrorLog::SetFatalThrows(false);
+            ErrorLog::FatalNoReturn("ZRK", "a.zrk", "Damaged archive!");
+        },
+        testing::ExitedWithCode(1), testing::ContainsRegex("Damaged archive!"));
+}
+
+TEST(ErrorLog, FatalNoReturnReportsEvenWithoutAMessage)
+{
+    EXPECT_FATAL(ErrorLog::FatalNoReturn("ZRK", "a.zrk", "Damaged archive!"), "ZRK", "Damaged archive!");
+    auto error = brktest::CatchFatal([] { ErrorLog::FatalNoReturn("ZRK", "a.zrk", nullptr); });
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->location(), "a.zrk");
+    EXPECT_STREQ(error->message(), "");
 }
 
 TEST(ErrorLog, FatalThrowsInTestsWithItsTexts)

@@ -105,8 +105,9 @@ TEST_F(CListOfHandles, AppendsFindsAndRemovesNodes)
     list.AddElement(R<Record>(&c));
     list.AddElement(ha); // the same object twice
     EXPECT_EQ(list.GetCount(), 4);
-    EXPECT_EQ(list.GetHeadElement()->element.Get(), &a);
-    EXPECT_EQ(list.GetTailElement()->element.Get(), &a);
+    EXPECT_EQ(list.GetHeadElement().Get(), &a);
+    EXPECT_EQ(list.GetTailElement().Get(), &a);
+    EXPECT_EQ(ha.GetCount(), 3u); // the answered handles were copies, released again
 
     CListNode<Record>* found = nullptr;
     EXPECT_TRUE(list.FindElement(R<Record>(&c), found));
@@ -115,16 +116,50 @@ TEST_F(CListOfHandles, AppendsFindsAndRemovesNodes)
     EXPECT_EQ(found, nullptr);
 
     list.RemoveElement(nb);
-    list.RemoveElement(ha); // the first node holding a
+    list.RemoveElement(ha, false); // the first node holding a
     EXPECT_EQ(list.GetCount(), 2);
-    EXPECT_EQ(list.GetHeadElement()->element.Get(), &c);
+    EXPECT_EQ(list.GetHeadElement().Get(), &c);
     EXPECT_EQ(ha.GetCount(), 2u);
     list.RemoveLastElement();
     EXPECT_EQ(ha.GetCount(), 1u);
-    list.RemoveElement(list.GetHeadElement());
+    list.RemoveElement(list.GetHeadNode());
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(list.GetSentinel()->prev, list.GetSentinel());
     EXPECT_TRUE(g_destroyed.empty());
+}
+
+TEST_F(CListOfHandles, RemovingByHandleTakesTheFirstOrEveryNodeOfTheObject)
+{
+    const R<Record> a = R<Record>::Own(new Record("a")), b = R<Record>::Own(new Record("b"));
+    const struct {
+        bool all;
+        const char* left;
+    } cases[] = {{false, "bab"}, {true, "bb"}};
+    for (const auto& c : cases) {
+        CList<R<Record>> list;
+        for (const R<Record>& r : {a, b, a, b})
+            list.AddElement(r);
+        list.RemoveElement(a, c.all);
+        std::string left;
+        for (CLSFIterator<R<Record>> it(&list, true); !it.IsAtEnd(); it.Next())
+            left += it.GetElement()->name;
+        EXPECT_EQ(left, c.left) << "all = " << c.all;
+    }
+    EXPECT_TRUE(g_destroyed.empty());
+}
+
+TEST_F(CListOfHandles, TheHeadHandleKeepsAnOwnedRecordAliveAfterItsNodeGoes)
+{
+    CList<R<Record>> list;
+    list.AddElement(R<Record>::Own(new Record("owned")));
+    R<Record> head = list.GetHeadElement();
+    EXPECT_EQ(head.GetCount(), 2u);
+    list.RemoveElement(head, false);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_TRUE(g_destroyed.empty());
+    EXPECT_EQ(head->name, "owned");
+    head.Release();
+    EXPECT_EQ(g_destroyed, (std::vector<std::string>{"owned"}));
 }
 
 TEST_F(CListOfHandles, ReleasesFromLastToFirstAndOwnedRecordsDieWithTheirLastHandle)
@@ -153,9 +188,9 @@ TEST_F(CListOfHandles, AssignmentCopiesHandlesInOrder)
     target.AddElement(R<Record>(&z));
     target = source;
     ASSERT_EQ(target.GetCount(), 2);
-    EXPECT_EQ(target.GetHeadElement()->element.Get(), &a);
-    EXPECT_EQ(target.GetTailElement()->element.Get(), &b);
-    EXPECT_EQ(source.GetHeadElement()->element.GetCount(), 2u);
+    EXPECT_EQ(target.GetHeadElement().Get(), &a);
+    EXPECT_EQ(target.GetTailElement().Get(), &b);
+    EXPECT_EQ(source.GetHeadNode()->element.GetCount(), 2u);
     target = target;
     EXPECT_EQ(target.GetCount(), 2);
 }
@@ -173,7 +208,7 @@ TEST_F(CListOfHandles, KeyOrderedListsInsertAfterEqualKeys)
     EXPECT_EQ(serials, (std::vector<int>{1, 2, 3, 0}));
 }
 
-TEST_F(CListOfHandles, IteratorAttachesToARange)
+TEST_F(CListOfHandles, IteratorsWalkARangeBothWays)
 {
     Record r[4] = {Record("a"), Record("b"), Record("c"), Record("d")};
     CList<R<Record>> list;
@@ -187,19 +222,56 @@ TEST_F(CListOfHandles, IteratorAttachesToARange)
         seen += it.GetElement()->name;
     EXPECT_EQ(seen, "bc");
     EXPECT_EQ(it.GetCurrent(), nodes[3]);
-    it.Restart();
+    EXPECT_EQ(it.First(), nodes[0]);
     seen.clear();
     for (; !it.IsAtEnd(); it.Next())
         seen += it.GetHandle()->name;
     EXPECT_EQ(seen, "abcd");
     EXPECT_EQ(it.Previous(), nodes[3]);
     EXPECT_EQ(it.Previous(), nodes[2]);
+    // SetStart moves the range, not the position.
+    it.SetStart(nodes[2], nodes[2]);
+    EXPECT_EQ(it.GetCurrent(), nodes[2]);
+    EXPECT_EQ(it.Next(), nodes[3]);
+    EXPECT_TRUE(it.IsAtEnd());
+
+    const struct {
+        CListNode<Record>* first;
+        CListNode<Record>* last;
+        const char* expected;
+    } backward[] = {
+        {nullptr, nullptr, "dcba"},
+        {nodes[2], nodes[1], "cb"},
+        {nodes[1], nullptr, "ba"},
+        {nullptr, nodes[2], "dc"},
+    };
+    for (const auto& c : backward) {
+        CLSBIterator<R<Record>> back(&list, true, c.first, c.last);
+        seen.clear();
+        for (; !back.IsAtEnd(); back.Next())
+            seen += back.GetElement()->name;
+        EXPECT_EQ(seen, c.expected);
+    }
+    CLSBIterator<R<Record>> back(&list, false);
+    EXPECT_EQ(back.GetCurrent(), nullptr);
+    EXPECT_EQ(back.First(), nodes[3]);
+    EXPECT_EQ(back.Next(), nodes[2]);
+    EXPECT_EQ(back.Previous(), nodes[3]);
 
     CLSFIterator<R<Record>> late;
     late.SetList(&list, true);
     EXPECT_EQ(late.GetCurrent(), nodes[0]);
+    late.SetList(&list);
+    EXPECT_EQ(late.GetCurrent(), nullptr);
     CLSFIterator<R<Record>> unpositioned(&list, false);
     EXPECT_EQ(unpositioned.GetElement(), nullptr);
+
+    // Positioning on an empty list is no fault: the walk is at its end at once.
+    CList<R<Record>> empty;
+    CLSFIterator<R<Record>> none(&empty, true);
+    EXPECT_TRUE(none.IsAtEnd());
+    CLSBIterator<R<Record>> noneBack(&empty, true);
+    EXPECT_TRUE(noneBack.IsAtEnd());
     g_destroyed.clear();
 }
 
@@ -240,13 +312,20 @@ TEST(CAbstractListDeathTest, MisuseEndsTheProcessWithExitCode1)
         {
             CList<R<Record>> l;
             l.AddElement(R<Record>(&x));
-            l.RemoveElement(R<Record>(&x));
+            l.RemoveElement(R<Record>(&x), true);
             l.AddElement(R<Record>(&x));
             Record y("y");
-            l.RemoveElement(R<Record>(&y));
+            l.RemoveElement(R<Record>(&y), false);
         },
         testing::ExitedWithCode(1),
-        testing::Eq(std::string("CAbstractList::RemoveElement( R<T> ) - Could not find element\n")));
+        testing::Eq(std::string("CAbstractList::RemoveElement( R<T>, bool ) - Could not find element\n")));
+    EXPECT_EXIT(
+        {
+            CList<R<Record>> l;
+            l.RemoveElement(R<Record>(&x), true);
+        },
+        testing::ExitedWithCode(1),
+        testing::Eq(std::string("CAbstractList::RemoveElement( R<T>, bool ) - Could not find element\n")));
     EXPECT_EXIT(
         {
             CList<R<Record>> l;
@@ -269,6 +348,43 @@ TEST(CAbstractListDeathTest, MisuseEndsTheProcessWithExitCode1)
         },
         testing::ExitedWithCode(1),
         testing::Eq(std::string("CLSFIterator::Previous() - Could not position itself on list\n")));
+    EXPECT_EXIT(
+        {
+            CList<R<Record>> l;
+            l.AddElement(R<Record>(&x));
+            CLSBIterator<R<Record>> it(&l, true);
+            it.Next();
+            it.Next();
+        },
+        testing::ExitedWithCode(1),
+        testing::Eq(std::string("CLSBIterator::Next() - Could not position itself on list\n")));
+    EXPECT_EXIT(
+        {
+            CList<R<Record>> l;
+            l.AddElement(R<Record>(&x));
+            l.AddElement(R<Record>(&x));
+            CLSBIterator<R<Record>> it(&l, true);
+            it.Next();
+            it.Previous();
+            it.Previous();
+        },
+        testing::ExitedWithCode(1),
+        testing::Eq(std::string("CLSBIterator::Previous() - Could not position itself on list\n")));
+    EXPECT_EXIT(
+        {
+            CList<R<Record>> l;
+            CLSFIterator<R<Record>> it(&l, false);
+            it.Next(); // never positioned
+        },
+        testing::ExitedWithCode(1),
+        testing::Eq(std::string("CLSFIterator::Next() - Could not position itself on list\n")));
+    EXPECT_EXIT(
+        {
+            CLSBIterator<R<Record>> it;
+            it.First();
+        },
+        testing::ExitedWithCode(1),
+        testing::Eq(std::string("CLSBIterator::SetStart() - Could not position itself on list\n")));
     g_destroyed.clear();
 }
 

@@ -130,6 +130,8 @@ TEST_F(ZrkTool, ErrorsEndWithTheirMessageAndANonZeroExit)
         {{"cat", good, "absent.txt"}, "File does not exist!"},
         {{"list", (folder / "missing.zrk").string()}, "File does not exist!"},
         {{"pack", (folder / "emptyfolder").string(), (folder / "x.zrk").string()}, "Empty archive!"},
+        {{"pack", good, (folder / "x.zrk").string()}, "Not a folder!"},
+        {{"pack", (folder / "nofolder").string(), (folder / "x.zrk").string()}, "Folder does not exist!"},
     };
     fs::create_directories(folder / "emptyfolder");
     ASSERT_GT(bigOffset, 0u);

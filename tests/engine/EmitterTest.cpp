@@ -172,10 +172,21 @@ TEST(Emitter, VolcanoKeepsEveryParticleAliveAndBoundsRebirths)
     emitter_scene_c f(20);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(f.frame(0.1f * i).size(), 20u) << i;
-    // Lifetimes far shorter than the frame: every particle is reborn dead; the frame still ends.
+    // Lifetimes far shorter than the frame: every particle is reborn dead kMaxRebirthsPerFrame times
+    // (five random draws per rebirth: the emitter has no radius) and then left for the frame, which
+    // ends showing none.
     f.emitter->set_lifetime_range(1e-6f, 2e-6f);
-    f.frame(5.0f);
-    SUCCEED();
+    const int32_t before = GetRandomWord();
+    EXPECT_TRUE(f.frame(5.0f).empty());
+    const int32_t after = GetRandomWord();
+    SetRandomWord(before);
+    for (int i = 0; i < 20 * emitter_c::kMaxRebirthsPerFrame * 5; ++i)
+        RandomRange(0.0f, 1.0f);
+    EXPECT_EQ(GetRandomWord(), after);
+    SetRandomWord(after);
+    // Given lifetimes longer than a frame again, every particle is reborn alive in the next frame.
+    f.emitter->set_lifetime_range(1.0f, 1.0f);
+    EXPECT_EQ(f.frame(5.5f).size(), 20u);
 }
 
 TEST(Emitter, ExplosionLivesOnceOrRepeatsOneFrameLater)
