@@ -23,7 +23,8 @@ struct GameWindow {
 
     WindowProcedure procedure = nullptr; // set for message windows
     bool shown = false;
-    bool active = false; // the last activation state reported to the procedure
+    bool active = false;     // the last activation state reported to the procedure
+    bool destroying = false; // WM_DESTROY is running: a second destruction does nothing
 };
 
 // The name under which an SDL window carries its GameWindow.

@@ -312,14 +312,12 @@ WindowHandle CreateMessageWindow(const char* title, int width, int height, bool 
 bool DestroyMessageWindow(WindowHandle handle)
 {
     GameWindow* window = Living(handle);
-    if (window == nullptr)
+    if (window == nullptr || window->destroying)
         return false;
+    window->destroying = true; // a destruction from inside WM_DESTROY (a fatal error there) does nothing
     SendMessage(window, WM_DESTROY, 0, 0);
     auto& windows = State().windows;
-    auto it = std::find(windows.begin(), windows.end(), window);
-    if (it == windows.end())
-        return true; // the procedure destroyed it itself
-    windows.erase(it);
+    windows.erase(std::find(windows.begin(), windows.end(), window));
     DropMessagesFor(State().posted, window);
     DropMessagesFor(State().input, window);
     DestroyGameWindow(window);

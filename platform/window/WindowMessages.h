@@ -100,7 +100,7 @@ using WindowProcedure = LRESULT (*)(WindowHandle window, std::uint32_t message, 
 // (the window is then gone again, without WM_DESTROY). The window is not shown.
 WindowHandle CreateMessageWindow(const char* title, int width, int height, bool fullscreen, WindowProcedure procedure);
 // Sends WM_DESTROY, then destroys the window; messages still queued for it are dropped. False for a
-// window that is not a living message window.
+// window that is not a living message window or is being destroyed already.
 bool DestroyMessageWindow(WindowHandle window);
 bool IsMessageWindow(WindowHandle window);
 // Shows the window; the first showing activates it (WM_ACTIVATEAPP 1, sent at once).
