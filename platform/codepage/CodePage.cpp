@@ -209,3 +209,50 @@ char32_t ToUnicode(std::uint32_t code) noexcept
 }
 
 } // namespace plat::codepage
+
+namespace plat::codepage {
+
+bool UnicodeToWindows1250(char32_t codePoint, unsigned char& byte) noexcept
+{
+    if (codePoint < 0x80) {
+        byte = static_cast<unsigned char>(codePoint);
+        return true;
+    }
+    if (codePoint == kReplacementCharacter)
+        return false; // the table's mark for unassigned bytes, not a character of the page
+    for (int i = 0; i < 128; ++i) {
+        if (kHigh1250[i] == codePoint) {
+            byte = static_cast<unsigned char>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FromUnicode(char32_t codePoint, std::uint32_t& code) noexcept
+{
+    if (g_mode == Mode::SingleByte1250) {
+        unsigned char byte = 0;
+        if (!UnicodeToWindows1250(codePoint, byte))
+            return false;
+        code = byte;
+        return true;
+    }
+    if (codePoint < 0x80)
+        code = codePoint;
+    else if (codePoint >= 0xFF61 && codePoint <= 0xFF9F)
+        code = 0xA1 + (codePoint - 0xFF61);
+    else if (codePoint == 0x3000)
+        code = kWideSpace;
+    else if (codePoint >= 0xFF10 && codePoint <= 0xFF19)
+        code = kWideDigit0 + (codePoint - 0xFF10);
+    else if (codePoint >= 0xFF21 && codePoint <= 0xFF3A)
+        code = kWideUpperA + (codePoint - 0xFF21);
+    else if (codePoint >= 0xFF41 && codePoint <= 0xFF5A)
+        code = kWideLowerA + (codePoint - 0xFF41);
+    else
+        return false;
+    return true;
+}
+
+} // namespace plat::codepage

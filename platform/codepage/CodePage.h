@@ -61,6 +61,12 @@ char32_t ToUnicode(std::uint32_t code) noexcept;
 // The Unicode code point of a Windows-1250 byte, whatever the mode.
 char32_t Windows1250ToUnicode(unsigned char byte) noexcept;
 
+// The reverse: the character code of a Unicode code point in the current mode (typed text arrives as
+// Unicode). False, with `code` untouched, for a code point the mode has no character for.
+bool FromUnicode(char32_t codePoint, std::uint32_t& code) noexcept;
+// The Windows-1250 byte of a code point, whatever the mode; false when the page has none.
+bool UnicodeToWindows1250(char32_t codePoint, unsigned char& byte) noexcept;
+
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 } // namespace plat::codepage

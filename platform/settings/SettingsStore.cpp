@@ -318,6 +318,9 @@ public:
     // Brings the tree up to date with the file (when it moved or changed) and answers the root.
     Node& Current()
     {
+        if (batchDepth_ > 0 && loaded_)
+            return root_; // a batch works on its own copy until it ends
+        loaded_ = true;
         std::string path = SettingsFilePath();
         struct stat info {};
         bool exists = ::stat(path.c_str(), &info) == 0;
@@ -356,6 +359,33 @@ public:
             node = child;
         }
         return *node;
+    }
+
+    // Records a change: written at once, or at the end of the running batch.
+    bool Changed()
+    {
+        if (batchDepth_ > 0) {
+            dirty_ = true;
+            return true;
+        }
+        return Save();
+    }
+
+    void BeginBatch()
+    {
+        if (batchDepth_ == 0) {
+            Current(); // start from the file as it is now
+            dirty_ = false;
+        }
+        ++batchDepth_;
+    }
+
+    bool EndBatch()
+    {
+        if (batchDepth_ == 0 || --batchDepth_ > 0 || !dirty_)
+            return true;
+        dirty_ = false;
+        return Save();
     }
 
     // Writes the whole tree: a temporary file beside the settings file, then renamed over it.
@@ -462,6 +492,9 @@ private:
     std::string path_;
     Stamp stamp_;
     Node root_;
+    bool loaded_ = false;
+    int batchDepth_ = 0;
+    bool dirty_ = false; // changed inside the running batch
 };
 
 Store& TheStore()
@@ -486,7 +519,7 @@ long OpenOrCreate(SettingsKey parent, const char* subKey, std::uint32_t access, 
         // there were any, and only then is the file written.
         bool added = false;
         store.Make(names, &added);
-        if (added && !store.Save())
+        if (added && !store.Changed())
             return kSettingsWriteFault;
     } else if (store.Find(names) == nullptr) {
         return kSettingsNotFound;
@@ -567,7 +600,46 @@ long SettingsSetValue(SettingsKey key, const char* name, std::uint32_t type, con
     value->type = type;
     const auto* bytes = static_cast<const unsigned char*>(data);
     value->data.assign(bytes, bytes + size);
-    return TheStore().Save() ? kSettingsOk : kSettingsWriteFault;
+    return TheStore().Changed() ? kSettingsOk : kSettingsWriteFault;
+}
+
+long SettingsDeleteKey(SettingsKey parent, const char* subKey)
+{
+    if (parent == nullptr)
+        return kSettingsInvalidHandle;
+    std::vector<std::string> names = parent->path;
+    for (std::string& name : SplitKeyPath(subKey))
+        names.push_back(std::move(name));
+    if (names.empty())
+        return kSettingsAccessDenied;
+    Store& store = TheStore();
+    const std::string leaf = names.back();
+    names.pop_back();
+    Node* owner = store.Find(names);
+    if (owner == nullptr)
+        return kSettingsNotFound;
+    for (auto it = owner->children.begin(); it != owner->children.end(); ++it) {
+        if (!SameName((*it)->name, leaf))
+            continue;
+        if (!(*it)->children.empty())
+            return kSettingsAccessDenied;
+        owner->children.erase(it);
+        return store.Changed() ? kSettingsOk : kSettingsWriteFault;
+    }
+    return kSettingsNotFound;
+}
+
+SettingsBatch::SettingsBatch() { TheStore().BeginBatch(); }
+
+SettingsBatch::~SettingsBatch() { Commit(); }
+
+long SettingsBatch::Commit()
+{
+    if (open_) {
+        open_ = false;
+        result_ = TheStore().EndBatch() ? kSettingsOk : kSettingsWriteFault;
+    }
+    return result_;
 }
 
 } // namespace plat

@@ -6,6 +6,8 @@
 // the empty or null value name is the key's default value. The whole tree lives in one text file,
 // SettingsFilePath(), which is read again whenever it changed on disk and written after every change
 // to a temporary file beside it that is then renamed into place, so a crash never leaves half a file.
+// A batch (SettingsBatch) holds the writes of several calls back and writes the file once at its end, so
+// that a group of changes reaches the disk whole or not at all.
 //
 // The calls mirror the registry's: they answer a status code (kSettingsOk on success) and never report
 // errors of their own. Used from the main thread only.
@@ -59,5 +61,29 @@ long SettingsCloseKey(SettingsKey key);
 long SettingsQueryValue(SettingsKey key, const char* name, std::uint32_t* type, void* data, std::uint32_t* size);
 // Writes a value, replacing any value of that name, and saves the file.
 long SettingsSetValue(SettingsKey key, const char* name, std::uint32_t type, const void* data, std::uint32_t size);
+// Deletes the key `subKey` below `parent` with its values. A key that still has subkeys is refused
+// (kSettingsAccessDenied); a missing key answers kSettingsNotFound; the root cannot be deleted.
+long SettingsDeleteKey(SettingsKey parent, const char* subKey);
+
+// While a batch lives, changes stay in memory and the file is not read again; the outermost batch
+// writes them in one file replacement. Batches nest. Calls inside a batch answer kSettingsOk for
+// changes made in memory; Commit tells whether the file was written.
+class SettingsBatch {
+public:
+    SettingsBatch();
+    // Commits when Commit was not called.
+    ~SettingsBatch();
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+    // Ends this batch; the outermost one writes the file when anything changed. Answers kSettingsOk,
+    // or kSettingsWriteFault when the file could not be written (the changes then stay in memory
+    // until the next successful write). A second call does nothing and answers the first answer.
+    long Commit();
+
+private:
+    bool open_ = true;
+    long result_ = kSettingsOk;
+};
 
 } // namespace plat

@@ -4,22 +4,18 @@
 
 #include <algorithm>
 
+#include "platform/window/WindowInternal.h"
+
 namespace plat {
 namespace {
 
-// A game window: its wish (title, size, full screen) until the first context makes the SDL window.
-struct GameWindow {
-    std::string title;
-    int width = 0;
-    int height = 0;
-    bool fullscreen = false;
-    SDL_Window* sdl = nullptr;
-    PixelFormat format; // the one obtained, once made
-};
+using detail::GameWindow;
 
 std::string g_lastError;
 
-bool EnsureVideo()
+} // namespace
+
+bool detail::EnsureVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
@@ -29,6 +25,10 @@ bool EnsureVideo()
     }
     return true;
 }
+
+namespace {
+
+using detail::EnsureVideo;
 
 void AskFormat(const PixelFormat& asked)
 {
@@ -183,6 +183,7 @@ public:
                 g_lastError = SDL_GetError();
                 return nullptr;
             }
+            SDL_SetWindowData(window->sdl, detail::kWindowDataName, window);
             if (window->fullscreen && hasPendingMode_)
                 SDL_SetWindowDisplayMode(window->sdl, &pendingMode_);
         }
@@ -227,7 +228,7 @@ VideoSystem& SdlVideoSystem()
 
 WindowHandle CreateGameWindow(const char* title, int width, int height, bool fullscreen)
 {
-    if (!EnsureVideo())
+    if (!detail::EnsureVideo())
         return nullptr;
     auto* window = new GameWindow;
     window->title = title ? title : "";

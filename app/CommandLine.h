@@ -1,0 +1,49 @@
+#pragma once
+// The game program's command line, for tests and for players who script the game:
+//   --level KIND SIDE N   start a level without the menu: KIND campaign, multiplayer or tutorial, SIDE vav
+//                         or stone, N the level number within its row of the tables (0 = the first)
+//   --level NAME          start the level whose layout file is NAME.layout (vav_01)
+//   --ticks N             quit after N ticks of game time (N >= 1)
+//   --dt SECONDS          make every frame that long instead of the wall clock (> 0)
+//   --screenshot FILE     write the last frame as PNG
+//   --digest              print the world's digest lines
+//   --headless            offscreen video and no sound device, 640 x 480 unless --size
+//   --size WxH            the window's size (2 to 16384 each)
+// Each option at most once. Bad arguments: the program prints the reason and the usage line and ends
+// with kBadArgumentsExitCode.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kBadArgumentsExitCode = 2;
+extern const char* const kCommandLineUsage;
+
+struct GameCommandLine {
+    enum class LevelBy { None, Table, Name };
+    LevelBy levelBy = LevelBy::None;
+    int gameKind = 0; // with LevelBy::Table: game kind index, side index and level number
+    int side = 0;
+    int level = 0;
+    std::string layoutName; // with LevelBy::Name
+    std::int64_t ticks = 0; // 0: no limit
+    double dt = 0.0;        // 0: the wall clock
+    std::string screenshot; // empty: none
+    bool digest = false;
+    bool headless = false;
+    bool sizeGiven = false;
+    int width = 640;
+    int height = 480;
+};
+
+struct CommandLineParse {
+    bool ok = false;
+    GameCommandLine options;
+    std::string error; // why the arguments are bad
+};
+
+// Parses the arguments after the program's name.
+CommandLineParse ParseCommandLine(const std::vector<std::string>& args);
+CommandLineParse ParseCommandLine(int argc, const char* const* argv);
+// The text printed for bad arguments: "brandelkorum: <reason>" and the usage line, each ending a line.
+std::string BadArgumentsText(const CommandLineParse& parse);

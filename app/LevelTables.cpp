@@ -1,0 +1,120 @@
+#include "app/LevelTables.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "base/errors/ErrorLog.h"
+
+namespace {
+
+struct Tables {
+    std::array<std::string, kLevelRowCount * kLevelsPerRow> titles;
+    std::array<std::string, kLevelRowCount * kLevelsPerRow> layouts;
+};
+
+// Fills a row's entries 0 to count - 1 from printf patterns taking the 1-based level number.
+void FillRow(Tables& t, int row, int count, const char* title, const char* layout)
+{
+    for (int level = 0; level < count; ++level) {
+        char text[64];
+        std::snprintf(text, sizeof text, title, level + 1);
+        t.titles[row * kLevelsPerRow + level] = text;
+        std::snprintf(text, sizeof text, layout, level + 1);
+        t.layouts[row * kLevelsPerRow + level] = text;
+    }
+}
+
+const Tables& TheTables()
+{
+    static const Tables tables = [] {
+        Tables t;
+        FillRow(t, 0, 11, "VAV %d", "vav_%02d.layout");
+        FillRow(t, 1, 11, "Stone %d", "stone_%02d.layout");
+        FillRow(t, 2, 7, "VAV MP %d", "vav_mp_%02d.layout");
+        FillRow(t, 3, 7, "Stone MP %d", "stone_mp_%02d.layout");
+        for (int row : {4, 5}) {
+            t.titles[row * kLevelsPerRow] = "Tutorial";
+            t.layouts[row * kLevelsPerRow] = "vav_00.layout";
+        }
+        return t;
+    }();
+    return tables;
+}
+
+const char* Entry(const std::array<std::string, kLevelRowCount * kLevelsPerRow>& column, int entry)
+{
+    if (entry < 0 || entry >= static_cast<int>(column.size()) || column[entry].empty())
+        return nullptr;
+    return column[entry].c_str();
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const MultiplayerMap kMultiplayerMaps[kMultiplayerMapCount] = {
+    {"DEBRIS", 2}, {"GAMON", 2}, {"ANARAX", 2}, {"KARABIS", 4}, {"VORKAN", 4}, {"ROOT", 6}, {"FENIX", 8},
+};
+
+const char* LevelTitle(int entry) { return Entry(TheTables().titles, entry); }
+
+const char* LevelLayout(int entry) { return Entry(TheTables().layouts, entry); }
+
+const char* LoaderScript(int row)
+{
+    static const char* const scripts[kLevelRowCount] = {
+        "loader\\loading_2.sss", "loader\\loading_1.sss", "loader\\loading_3.sss",
+        "loader\\loading_3.sss", "loader\\loading_4.sss", "loader\\loading_4.sss",
+    };
+    return row >= 0 && row < kLevelRowCount ? scripts[row] : nullptr;
+}
+
+bool IsLevelAvailable(int gameKind, int side, int level)
+{
+    if (gameKind < 0 || gameKind >= kGameKindCount || side < 0 || side >= kSideCount || level < 0 ||
+        level >= kLevelsPerRow)
+        return false;
+    return LevelLayout(LevelEntryIndex(gameKind, side, level)) != nullptr;
+}
+
+bool CheckLevelChoice(int gameKind, int side, int level)
+{
+    if (IsLevelAvailable(gameKind, side, level))
+        return true;
+    char location[64];
+    std::snprintf(location, sizeof location, "kind %d side %d level %d", gameKind, side, level);
+    ErrorLog::Warn("Brandelkorum", location, "Level not found!");
+    return false;
+}
+
+std::optional<LevelChoice> FindLevelByLayoutName(std::string_view name)
+{
+    constexpr std::string_view kSuffix = ".layout";
+    const Tables& tables = TheTables();
+    for (int entry = 0; entry < kLevelRowCount * kLevelsPerRow; ++entry) {
+        std::string_view layout = tables.layouts[entry];
+        if (layout.empty())
+            continue;
+        layout.remove_suffix(kSuffix.size());
+        if (SameIgnoringCase(layout, name)) {
+            const int row = entry / kLevelsPerRow;
+            return LevelChoice{row / 2, row % 2, entry % kLevelsPerRow};
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,180 @@
+#include "app/PlayerSettings.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "audio/AudioVolume.h"
+#include "base/registry/RegistryKey.h"
+#include "platform/paths/UserPaths.h"
+#include "platform/settings/SettingsStore.h"
+
+namespace {
+
+// Sizes of the savegame index's texts, terminator included.
+constexpr std::uint32_t kSavegameNameBytes = 127;
+constexpr std::uint32_t kSavegameDataBytes = 260;
+
+std::string SavegameKey(int index) { return std::string(kSettingsKey) + "\\Savegame " + std::to_string(index); }
+
+// A float option: read into a scratch number, so that a failed read keeps the current value.
+void ReadFloat(CRegistryReader& reader, const char* name, float& value)
+{
+    std::uint32_t stored = 0;
+    if (reader.ReadDword(name, &stored))
+        value = FloatFromStored(stored);
+}
+
+void ReadSwitch(CRegistryReader& reader, const char* name, bool& value)
+{
+    bool stored = false;
+    if (reader.ReadBool(name, &stored))
+        value = stored;
+}
+
+} // namespace
+
+std::uint32_t StoredFromFloat(float value)
+{
+    // Rounded to nearest: truncation would lose a step at every save and load of a value that is not a
+    // multiple of 1/256.
+    const double scaled = static_cast<double>(value) * 256.0;
+    if (!(scaled > 0.0))
+        return 0;
+    if (scaled >= 4294967295.0)
+        return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(std::llround(scaled));
+}
+
+float FloatFromStored(std::uint32_t stored) { return static_cast<float>(stored) * (1.0f / 256.0f); }
+
+CCountedString GetAppDataFolder()
+{
+    std::string folder = plat::UserDataDirectory();
+    plat::MakeDirectories(folder); // an existing folder is fine; a failure shows when files are written
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return CCountedString(folder.c_str());
+}
+
+void StoreAppDataFolder(GameSetupAccess* setup)
+{
+    if (setup == nullptr)
+        return;
+    const CCountedString folder = GetAppDataFolder();
+    setup->AppendAppDataFolder(folder.c_str());
+}
+
+PlayerOptions DefaultOptions()
+{
+    PlayerOptions options;
+    options.mouseSensitivity = 0.5f;
+    options.wheelSensitivity = 0.5f;
+    options.movementSpeed = 0.5f;
+    options.invertMouse = false;
+    options.invertWheel = false;
+    options.highlight = false;
+    options.speechVolume = AudioLinearFromDb(-4.0f);
+    options.sfxVolume = AudioLinearFromDb(0.0f);
+    options.musicVolume = AudioLinearFromDb(-10.0f);
+    return options;
+}
+
+void SetDefaultOptions(GameSetupAccess* setup)
+{
+    if (setup != nullptr)
+        setup->SetOptions(DefaultOptions());
+}
+
+void LoadOptions(GameSetupAccess* setup)
+{
+    if (setup == nullptr)
+        return;
+    CRegistryReader reader(HKEY_CURRENT_USER, kSettingsKey);
+    if (!reader.IsOpen())
+        return;
+    PlayerOptions options = setup->GetOptions();
+    ReadFloat(reader, "MouseSensitivity", options.mouseSensitivity);
+    ReadFloat(reader, "WheelSensitivity", options.wheelSensitivity);
+    ReadFloat(reader, "MovementSpeed", options.movementSpeed);
+    ReadSwitch(reader, "InvertMouse", options.invertMouse);
+    ReadSwitch(reader, "InvertWheel", options.invertWheel);
+    ReadSwitch(reader, "Highlight", options.highlight);
+    ReadFloat(reader, "SpeechVolume", options.speechVolume);
+    ReadFloat(reader, "SfxVolume", options.sfxVolume);
+    ReadFloat(reader, "MusicVolume", options.musicVolume);
+    setup->SetOptions(options);
+}
+
+bool SaveOptions(GameSetupAccess* setup)
+{
+    if (setup == nullptr)
+        return true;
+    plat::SettingsBatch batch;
+    const PlayerOptions options = setup->GetOptions();
+    bool ok = false;
+    {
+        CRegistryWriter writer(HKEY_CURRENT_USER, kSettingsKey);
+        ok = writer.IsOpen() && writer.WriteDword("MouseSensitivity", StoredFromFloat(options.mouseSensitivity)) &&
+             writer.WriteDword("WheelSensitivity", StoredFromFloat(options.wheelSensitivity)) &&
+             writer.WriteDword("MovementSpeed", StoredFromFloat(options.movementSpeed)) &&
+             writer.WriteDword("InvertMouse", options.invertMouse ? 1 : 0) &&
+             writer.WriteDword("InvertWheel", options.invertWheel ? 1 : 0) &&
+             writer.WriteDword("Highlight", options.highlight ? 1 : 0) &&
+             writer.WriteDword("SpeechVolume", StoredFromFloat(options.speechVolume)) &&
+             writer.WriteDword("SfxVolume", StoredFromFloat(options.sfxVolume)) &&
+             writer.WriteDword("MusicVolume", StoredFromFloat(options.musicVolume));
+    }
+    return batch.Commit() == plat::kSettingsOk && ok;
+}
+
+void LoadHotkeys(HotkeyTable& table)
+{
+    CRegistryReader reader(HKEY_CURRENT_USER, kSettingsKey);
+    HotkeyTable scratch{};
+    if (reader.ReadBinary("Hotkeys", scratch.data(), kHotkeyTableSize))
+        table = scratch;
+}
+
+void LoadSavegameIndex(GameSetupAccess* setup)
+{
+    if (setup == nullptr)
+        return;
+    setup->ClearSavegames();
+    for (int index = 0;; ++index) {
+        CRegistryReader reader(HKEY_CURRENT_USER, SavegameKey(index).c_str());
+        char name[kSavegameNameBytes];
+        char data[kSavegameDataBytes];
+        std::uint32_t species = 0, layout = 0;
+        if (!reader.IsOpen() || !reader.ReadString(nullptr, name, kSavegameNameBytes - 1) ||
+            !reader.ReadDword("Species", &species) || !reader.ReadDword("Layout", &layout))
+            return;
+        reader.ReadString("Data", data, kSavegameDataBytes - 1); // a missing file reads as empty
+        setup->AddSavegame(name, static_cast<int>(layout), species != 0 ? 1 : 0, data);
+    }
+}
+
+void DeleteSavegameIndex()
+{
+    for (int index = 0;; ++index)
+        if (plat::SettingsDeleteKey(plat::kSettingsCurrentUser, SavegameKey(index).c_str()) != plat::kSettingsOk)
+            return;
+}
+
+bool SaveSavegameIndex(GameSetupAccess* setup)
+{
+    // The deletion and the rewrite reach the file together: a failure between them cannot lose the
+    // index.
+    plat::SettingsBatch batch;
+    DeleteSavegameIndex();
+    bool ok = true;
+    const int count = setup != nullptr ? setup->SavegameCount() : 0;
+    for (int index = 0; ok && index < count; ++index) {
+        const SavegameEntry entry = setup->GetSavegame(index);
+        CRegistryWriter writer(HKEY_CURRENT_USER, SavegameKey(index).c_str());
+        ok = writer.IsOpen() && writer.WriteString(nullptr, entry.name.c_str()) &&
+             writer.WriteDword("Species", entry.side != 0 ? 1 : 0) && writer.WriteDword("Layout", entry.layout) &&
+             (entry.data.empty() || writer.WriteString("Data", entry.data.c_str()));
+    }
+    return batch.Commit() == plat::kSettingsOk && ok;
+}

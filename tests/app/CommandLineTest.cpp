@@ -1,0 +1,103 @@
+// The game's command line: every option, and the arguments that are refused.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+TEST(CommandLine, EveryOption)
+{
+    auto parse = ParseCommandLine({"--level", "campaign", "stone", "3", "--ticks", "400", "--dt", "0.025",
+                                   "--screenshot", "out/last.png", "--digest", "--headless", "--size", "320x200"});
+    ASSERT_TRUE(parse.ok) << parse.error;
+    const GameCommandLine& o = parse.options;
+    EXPECT_EQ(o.levelBy, GameCommandLine::LevelBy::Table);
+    EXPECT_EQ(o.gameKind, 0);
+    EXPECT_EQ(o.side, 1);
+    EXPECT_EQ(o.level, 3);
+    EXPECT_EQ(o.ticks, 400);
+    EXPECT_DOUBLE_EQ(o.dt, 0.025);
+    EXPECT_EQ(o.screenshot, "out/last.png");
+    EXPECT_TRUE(o.digest);
+    EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.sizeGiven);
+    EXPECT_EQ(o.width, 320);
+    EXPECT_EQ(o.height, 200);
+
+    const char* argv[] = {"brandelkorum", "--level", "vav_01"};
+    parse = ParseCommandLine(3, argv);
+    ASSERT_TRUE(parse.ok) << parse.error;
+    EXPECT_EQ(parse.options.levelBy, GameCommandLine::LevelBy::Name);
+    EXPECT_EQ(parse.options.layoutName, "vav_01");
+
+    parse = ParseCommandLine(std::vector<std::string>{});
+    ASSERT_TRUE(parse.ok);
+    EXPECT_EQ(parse.options.levelBy, GameCommandLine::LevelBy::None);
+    EXPECT_EQ(parse.options.ticks, 0);
+    EXPECT_EQ(parse.options.dt, 0.0);
+    EXPECT_FALSE(parse.options.headless);
+    EXPECT_FALSE(parse.options.sizeGiven);
+    EXPECT_EQ(parse.options.width, 640); // the headless default
+    EXPECT_EQ(parse.options.height, 480);
+
+    parse = ParseCommandLine({"--level", "tutorial", "vav", "0"});
+    ASSERT_TRUE(parse.ok);
+    EXPECT_EQ(parse.options.gameKind, 2);
+    parse = ParseCommandLine({"--level", "multiplayer", "vav", "6"});
+    ASSERT_TRUE(parse.ok);
+    EXPECT_EQ(parse.options.gameKind, 1);
+    EXPECT_EQ(parse.options.level, 6);
+}
+
+TEST(CommandLine, BadArgumentsAreRefusedWithTheUsageLine)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {"--frobnicate"},
+        {"level"},
+        {"--level"},
+        {"--level", "campaign"},
+        {"--level", "campaign", "vav"},
+        {"--level", "campaign", "rock", "1"},
+        {"--level", "campaign", "vav", "one"},
+        {"--level", "campaign", "vav", "-1"},
+        {"--level", "campaign", "vav", "1.5"},
+        {"--level", "--ticks", "5"},
+        {"--ticks"},
+        {"--ticks", "0"},
+        {"--ticks", "-5"},
+        {"--ticks", "12x"},
+        {"--ticks", "99999999999999999999"},
+        {"--dt", "0"},
+        {"--dt", "-0.1"},
+        {"--dt", "nan"},
+        {"--dt", "inf"},
+        {"--dt", "0.1s"},
+        {"--screenshot"},
+        {"--size", "640"},
+        {"--size", "640x"},
+        {"--size", "1x480"},
+        {"--size", "640x480x3"},
+        {"--size", "99999x480"},
+        {"--digest", "--digest"},
+        {"--ticks", "5", "--ticks", "6"},
+        {"--level", "vav_01", "--level", "vav_02"},
+    };
+    for (const auto& args : bad) {
+        std::string joined;
+        for (const std::string& a : args)
+            joined += a + " ";
+        const auto parse = ParseCommandLine(args);
+        EXPECT_FALSE(parse.ok) << joined;
+        EXPECT_FALSE(parse.error.empty()) << joined;
+        const std::string text = BadArgumentsText(parse);
+        EXPECT_EQ(text.rfind("brandelkorum: ", 0), 0u) << text;
+        EXPECT_NE(text.find(std::string(kCommandLineUsage) + "\n"), std::string::npos) << text;
+    }
+    EXPECT_EQ(kBadArgumentsExitCode, 2);
+}
+
+} // namespace
