@@ -270,8 +270,10 @@ void gl_renderer_c::draw_points(mesh_vertex_c* const* points, int32_t count, mat
     float nearest = 0.0f, farthest = 0.0f;
     current_object_->get_depth_range(nearest, farthest);
     float attenuation[3] = {1.0f, 0.0f, 0.0f};
-    if (nearest > 0.0f && nearest < 3.0e38f)
-        attenuation[0] = attenuation[1] = 0.0f, attenuation[2] = 1.0f / (nearest * nearest);
+    if (nearest > 0.0f && nearest < 3.0e38f) {
+        attenuation[0] = 0.0f;
+        attenuation[2] = 1.0f / (nearest * nearest);
+    }
     state_.set_point_size(material->point_size, attenuation);
     state_.set_texture_units(0);
     state_.set_secondary_color(false);
