@@ -16,6 +16,7 @@
 #include "engine/mesh/vertex_types.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/GlRenderer.h"
+#include "engine/scene/Light.h"
 #include "engine/texture/Texture.h"
 #include "engine/texture/TextureDesc.h"
 #include "import/image/Image.h"
@@ -132,6 +133,28 @@ void BM_RendererTriangles(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTriangles);
 }
 
+// The same triangles under a height fog: every vertex also sends its fog coordinate.
+void BM_RendererTrianglesHeightFog(benchmark::State& state)
+{
+    scene_t& s = scene();
+    fog_c fog;
+    fog.color[0] = fog.color[1] = fog.color[2] = 0.5f;
+    fog.min_height = -1.0f;
+    fog.max_height = 1.0f;
+    for (auto _ : state) {
+        s.clear();
+        s.renderer->begin_scene(nullptr, 0, 1.0f, 100.0f, true, true, false, false, &fog, nullptr, 0.0f, false);
+        s.renderer->begin_object(&s.object);
+        s.renderer->draw_triangles(s.list.data(), kTriangles, &s.material);
+        s.renderer->end_object();
+        s.renderer->end_scene();
+        glFinish();
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ink"] = ink_share();
+    state.SetItemsProcessed(state.iterations() * kTriangles);
+}
+
 // The same triangles, texture and colours with hand-written immediate-mode calls.
 void BM_PlainImmediateMode(benchmark::State& state)
 {
@@ -169,6 +192,7 @@ void BM_PlainImmediateMode(benchmark::State& state)
 }
 
 BENCHMARK(BM_RendererTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererTrianglesHeightFog)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainImmediateMode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -146,6 +146,9 @@ bool flare_c::prepare_frame(object_table_c& table, scene_c* scene, camera_c* cam
     last_visibility = last_size = 0.0f;
     if (!(flags & OBJECT_SHOWN) || effective_dissolve >= 1.0f || transparency >= 1.0f || camera == nullptr)
         return false;
+    // A scene that has its lens flares switched off draws none of them.
+    if (scene != nullptr && (scene->flags & SCENE_LENS_FLARES) == 0)
+        return false;
     const float near_plane = scene ? scene->near_clip_plane : 0.0f;
     const float far_plane = scene ? scene->far_clip_plane : 0.0f;
     if ((flags & DISTANT) && far_plane == 0.0f)

@@ -28,8 +28,14 @@ pixel_map_c::~pixel_map_c() { free_grid(); }
 void pixel_map_c::free_grid()
 {
     if (cells_) {
-        for (uint32_t i = 0; i < cell_count_; ++i)
+        // The tiles were made for one screen size under keys that the next grid uses again: they
+        // leave the cache with their maps, so a new size gets new tiles rather than the old ones.
+        for (uint32_t i = 0; i < cell_count_; ++i) {
+            texture_c* tile = cells_[i].map != nullptr ? cells_[i].map->get_texture() : nullptr;
             delete cells_[i].map;
+            if (tile != nullptr && renderer_ != nullptr)
+                renderer_->discard(tile);
+        }
     }
     delete[] cells_;
     delete[] vertices_;

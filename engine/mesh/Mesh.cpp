@@ -344,13 +344,17 @@ void mesh_c::describe(std::ostream& os) const
     }
 }
 
-void mesh_c::get_reflection_matrix(CMatrix34& out, float seam_angle, bool world_coordinates) const
+CMatrix34 reflection_map_matrix(const CMatrix3& rotation, float seam_angle)
 {
     CMatrix34 offset = CMatrix34::Scaling(CVector3(0.5f, -0.5f, 0.0f));
     offset.SetTranslation(CVector3(0.5f, 0.5f, 0.0f));
-    const CMatrix3& rotation = world_coordinates ? rotation_matrix : normal_matrix_;
-    // Row vectors: the normal is turned by the mesh's rotation first, then about Y, then mapped.
-    out = to_matrix34(rotation) * CMatrix34::RotationY(seam_angle) * offset;
+    // Row vectors: the normal is turned by the rotation first, then about Y, then mapped.
+    return to_matrix34(rotation) * CMatrix34::RotationY(seam_angle) * offset;
+}
+
+void mesh_c::get_reflection_matrix(CMatrix34& out, float seam_angle, bool world_coordinates) const
+{
+    out = reflection_map_matrix(world_coordinates ? rotation_matrix : normal_matrix_, seam_angle);
 }
 
 geom_object_c* mesh_c::load(const char* name, const CMemoryFile& file, int mesh_options, bool filtering,

@@ -82,7 +82,7 @@ public:
 
     // The matrix that maps a mesh-space normal to spherical reflection-map coordinates: scale and
     // offset x rotation about Y by the seam angle x the normal matrix (or the world rotation).
-    void get_reflection_matrix(CMatrix34& out, float seam_angle, bool world_coordinates) const;
+    void get_reflection_matrix(CMatrix34& out, float seam_angle, bool world_coordinates) const override;
 
     // The second-format object reader, then the first (the model readers' slots of ObjectReaders.h);
     // null when neither knows the block or neither is registered.

@@ -31,13 +31,21 @@ struct mesh_line_c {
 };
 
 // What an object that draws through the primitives offers the renderer when begin_object opens it:
-// its transform from its own space to view space for this frame, and the rotation part of it (for
-// normals). Objects without it are drawn with the identity.
+// its transform from its own space to view space for this frame, the rotation part of it (for
+// normals), and the matrix that turns its normals into reflection-map coordinates. Objects without
+// it are drawn with the identity.
 class view_transform_source_c {
 public:
     virtual const CMatrix34& get_model_view_matrix() const = 0;
     virtual const CMatrix3& get_normal_matrix() const = 0;
+    // Maps an own-space normal to spherical reflection-map coordinates, the map turned about Y by the
+    // seam angle; through the world rotation when `world_coordinates`, else into the camera's view.
+    virtual void get_reflection_matrix(CMatrix34& out, float seam_angle, bool world_coordinates) const = 0;
 
 protected:
     ~view_transform_source_c() = default;
 };
+
+// The reflection-map matrix of a normal turned by `rotation`: then about Y by the seam angle, then
+// scaled and offset into 0..1 (x to u, y to v downwards).
+CMatrix34 reflection_map_matrix(const CMatrix3& rotation, float seam_angle);

@@ -20,7 +20,7 @@ template <uint32_t ROW> inline void colour(const float* c, float alpha)
         glColor3fv(c);
 }
 
-template <uint32_t ROW, uint32_t COLUMN>
+template <uint32_t ROW, uint32_t COLUMN, bool FOG>
 void emit_triangles(mesh_triangle_c* const* triangles, int32_t count, const gl_emit_context_t& ctx)
 {
     const gl_procs_t& procs = *ctx.procs;
@@ -53,13 +53,15 @@ void emit_triangles(mesh_triangle_c* const* triangles, int32_t count, const gl_e
                 procs.multi_tex_coord3fv(GL_TEXTURE0_ARB, v->normal);
                 procs.multi_tex_coord3fv(GL_TEXTURE1_ARB, v->normal);
             }
+            if constexpr (FOG)
+                procs.fog_coordf(gl_fog_coordinate(ctx, v->point));
             glVertex3fv(v->point);
         }
     }
     glEnd();
 }
 
-template <uint32_t KEY> void emit_lines(const mesh_line_c* lines, int32_t count, const gl_emit_context_t& ctx)
+template <uint32_t KEY, bool FOG> void emit_lines(const mesh_line_c* lines, int32_t count, const gl_emit_context_t& ctx)
 {
     const float alpha = ctx.alpha;
     glBegin(GL_LINES);
@@ -70,6 +72,8 @@ template <uint32_t KEY> void emit_lines(const mesh_line_c* lines, int32_t count,
         for (int k = 0; k < 2; ++k) {
             if constexpr (KEY == 6 || KEY == 7)
                 colour<KEY & 1>(line.ends[k]->lit_colour, alpha);
+            if constexpr (FOG)
+                ctx.procs->fog_coordf(gl_fog_coordinate(ctx, line.ends[k]->point));
             glVertex3fv(line.ends[k]->point);
         }
     }
@@ -91,18 +95,21 @@ constexpr bool filled(uint32_t row, uint32_t column)
     return false;
 }
 
-template <uint32_t... I> constexpr auto make_table(std::integer_sequence<uint32_t, I...>)
+template <bool FOG, uint32_t... I> constexpr auto make_table(std::integer_sequence<uint32_t, I...>)
 {
     struct table_t {
         gl_triangle_emitter_t e[96];
-    } table{{(filled(I / 3, I % 3) ? &emit_triangles<I / 3, I % 3> : nullptr)...}};
+    } table{{(filled(I / 3, I % 3) ? &emit_triangles<I / 3, I % 3, FOG> : nullptr)...}};
     return table;
 }
 
-constexpr auto kTriangleTable = make_table(std::make_integer_sequence<uint32_t, 96>{});
+constexpr auto kTriangleTable = make_table<false>(std::make_integer_sequence<uint32_t, 96>{});
+constexpr auto kFogTriangleTable = make_table<true>(std::make_integer_sequence<uint32_t, 96>{});
 
-constexpr gl_line_emitter_t kLineTable[8] = {&emit_lines<0>, &emit_lines<1>, nullptr,        nullptr,
-                                             &emit_lines<4>, &emit_lines<5>, &emit_lines<6>, &emit_lines<7>};
+template <bool FOG>
+constexpr gl_line_emitter_t kLineTable[8] = {
+    &emit_lines<0, FOG>, &emit_lines<1, FOG>, nullptr, nullptr, &emit_lines<4, FOG>, &emit_lines<5, FOG>,
+    &emit_lines<6, FOG>, &emit_lines<7, FOG>};
 
 } // namespace
 
@@ -111,20 +118,20 @@ bool gl_triangle_emitter_defined(uint32_t row, uint32_t column)
     return row < 32 && column < 3 && kTriangleTable.e[row * 3 + column] != nullptr;
 }
 
-gl_triangle_emitter_t gl_triangle_emitter(uint32_t row, uint32_t column)
+gl_triangle_emitter_t gl_triangle_emitter(uint32_t row, uint32_t column, bool fog_coordinates)
 {
     if (!gl_triangle_emitter_defined(row, column)) {
         ErrorLog::Fatal("Q5K_GL", nullptr, "Undefined draw function!");
         return nullptr;
     }
-    return kTriangleTable.e[row * 3 + column];
+    return fog_coordinates ? kFogTriangleTable.e[row * 3 + column] : kTriangleTable.e[row * 3 + column];
 }
 
-gl_line_emitter_t gl_line_emitter(uint32_t key)
+gl_line_emitter_t gl_line_emitter(uint32_t key, bool fog_coordinates)
 {
-    if (key >= 8 || kLineTable[key] == nullptr) {
+    if (key >= 8 || kLineTable<false>[key] == nullptr) {
         ErrorLog::Fatal("Q5K_GL", nullptr, "Undefined draw function!");
         return nullptr;
     }
-    return kLineTable[key];
+    return fog_coordinates ? kLineTable<true>[key] : kLineTable<false>[key];
 }

@@ -123,7 +123,7 @@ void gl_renderer_c::draw_dots(dots_c* dots, const CMatrix34& view)
     }
     glEnd();
 
-    // Points of meshes are not attenuated: the next one must not inherit the cloud's curve.
+    // Leave no curve of the cloud behind for drawing that sets no curve of its own.
     static const float kNoAttenuation[3] = {1.0f, 0.0f, 0.0f};
     state_.set_point_size(size_max, kNoAttenuation);
 }

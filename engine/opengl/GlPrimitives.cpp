@@ -220,7 +220,24 @@ struct gl_renderer_c::primitive_state_t {
     bool additive = false;
     bool vertex_colours = false; // lit, with the colours the engine computed per vertex
     float colour[3] = {0.0f, 0.0f, 0.0f};
+    bool fog_coordinates = false; // a height fog: every vertex sends its fog coordinate
+    float fog_axis[3] = {0.0f, 0.0f, 0.0f};
+    float fog_offset = 0.0f;
 };
+
+bool gl_renderer_c::height_fog_coordinates(bool fogged, const CMatrix34& world, float* axis, float& offset) const
+{
+    if (!fogged || fog_ == nullptr || !fog_->is_volumetric() || !state_.has(GL_X_FOG_COORD))
+        return false;
+    // The fog range starts at 100000 (clear) and ends after the fog's depth (thickest): a point at
+    // the top height or above is clear, one at the floor height or below wholly in the fog. The
+    // coordinate is 100000 + top - world height, the world height being p . (column y) + t.y.
+    axis[0] = world.e[1];
+    axis[1] = world.e[4];
+    axis[2] = world.e[7];
+    offset = 100000.0f + fog_->max_height - world.e[10];
+    return true;
+}
 
 void gl_renderer_c::primitive_state(const material_c& m, bool smooth_capable, primitive_state_t& ps)
 {
@@ -233,6 +250,7 @@ void gl_renderer_c::primitive_state(const material_c& m, bool smooth_capable, pr
     if (fogged)
         state_.set_fog_params(*fog_, false);
     state_.set_fog(fogged);
+    ps.fog_coordinates = height_fog_coordinates(fogged, object.world_matrix, ps.fog_axis, ps.fog_offset);
     state_.set_blending(ps.alpha < 1.0f || ps.smooth, ps.additive);
     state_.set_depth_write(ps.alpha >= 1.0f && !ps.additive);
     ps.vertex_colours = ps.lit && (m.diffusion > 0.0f || m.specularity > 0.0f || (m.flags & material_c::VERTEX_COLOR));
@@ -247,15 +265,30 @@ void gl_renderer_c::draw_points(mesh_vertex_c* const* points, int32_t count, mat
     primitive_state_t ps;
     primitive_state(*material, true, ps);
     state_.set_point_smooth(ps.smooth);
-    state_.set_point_size(material->point_size, nullptr);
+    // Points shrink with distance as the surfaces around them do: the material's size at the object's
+    // nearest depth, size x nearest / d beyond it. An object reaching the eye keeps the plain size.
+    float nearest = 0.0f, farthest = 0.0f;
+    current_object_->get_depth_range(nearest, farthest);
+    float attenuation[3] = {1.0f, 0.0f, 0.0f};
+    if (nearest > 0.0f && nearest < 3.0e38f) {
+        attenuation[0] = 0.0f;
+        attenuation[2] = 1.0f / (nearest * nearest);
+    }
+    state_.set_point_size(material->point_size, attenuation);
     state_.set_texture_units(0);
     state_.set_secondary_color(false);
     state_.set_smooth_shading(false);
     glColor4f(ps.colour[0], ps.colour[1], ps.colour[2], ps.alpha);
+    gl_emit_context_t fog;
+    for (int k = 0; k < 3; ++k)
+        fog.fog_axis[k] = ps.fog_axis[k];
+    fog.fog_offset = ps.fog_offset;
     glBegin(GL_POINTS);
     for (int32_t i = 0; i < count; ++i) {
         if (ps.vertex_colours)
             glColor4f(points[i]->lit_colour[0], points[i]->lit_colour[1], points[i]->lit_colour[2], ps.alpha);
+        if (ps.fog_coordinates)
+            state_.procs().fog_coordf(gl_fog_coordinate(fog, points[i]->point));
         glVertex3fv(points[i]->point);
     }
     glEnd();
@@ -281,7 +314,10 @@ void gl_renderer_c::draw_lines(mesh_line_c* lines, int32_t count, material_c* ma
     gl_emit_context_t ctx;
     ctx.procs = &state_.procs();
     ctx.alpha = ps.alpha;
-    gl_line_emitter(key)(lines, count, ctx);
+    for (int k = 0; k < 3; ++k)
+        ctx.fog_axis[k] = ps.fog_axis[k];
+    ctx.fog_offset = ps.fog_offset;
+    gl_line_emitter(key, ps.fog_coordinates)(lines, count, ctx);
 }
 
 void gl_renderer_c::draw_triangles(mesh_triangle_c* const* triangles, int32_t count, material_c* material)
@@ -304,7 +340,8 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
 
     gl_pass_request_t request;
     request.textured = colour_map != nullptr;
-    request.specular_lights = ps.lit && specular_map != nullptr ? specular_count_ : 0;
+    // Highlights scale with the specularity: a surface without any takes no specular passes.
+    request.specular_lights = ps.lit && specular_map != nullptr && m.specularity > 0.0f ? specular_count_ : 0;
     request.specular_secondary =
         ps.lit && m.specularity > 0.0f && request.specular_lights == 0 && state_.has(GL_X_SECONDARY_COLOR);
     request.reflection = reflection_map != nullptr;
@@ -319,24 +356,42 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
     gl_emit_context_t ctx;
     ctx.procs = &state_.procs();
     ctx.alpha = ps.alpha;
+    for (int k = 0; k < 3; ++k)
+        ctx.fog_axis[k] = ps.fog_axis[k];
+    ctx.fog_offset = ps.fog_offset;
+    const bool fog_coordinates = ps.fog_coordinates;
     state_.set_smooth_shading(smooth_shading);
     int32_t light = 0;
 
-    // The texture matrix of a reflection: the normal turned into view space, mapped to 0..1.
-    float reflection_matrix[16];
-    {
-        const float* n = normal_matrix_;
-        const float r[16] = {0.5f * n[0], -0.5f * n[1], 0, 0, 0.5f * n[3], -0.5f * n[4], 0, 0,
-                             0.5f * n[6], -0.5f * n[7], 0, 0, 0.5f,        0.5f,         0, 1};
-        for (int i = 0; i < 16; ++i)
-            reflection_matrix[i] = r[i];
-    }
-    auto specular_matrix = [&](int32_t index, float* out) {
-        const CMatrix34& p = specular_lights_[index]->specular_projection;
+    // An engine matrix as the column-major texture matrix that OpenGL takes.
+    auto texture_matrix = [](const CMatrix34& p, float* out) {
         const float g[16] = {p.e[0], p.e[1], p.e[2], 0.0f, p.e[3], p.e[4],  p.e[5],  0.0f,
                              p.e[6], p.e[7], p.e[8], 0.0f, p.e[9], p.e[10], p.e[11], 1.0f};
         for (int i = 0; i < 16; ++i)
             out[i] = g[i];
+    };
+    // The texture matrix of a reflection, as the object maps its normals: the seam angle of the
+    // material's own map, or the scene's with the global map; world or view coordinates as the scene
+    // asks.
+    float reflection_matrix[16];
+    if (reflection_map != nullptr) {
+        const float seam = m.get_reflection_map() != nullptr ? m.reflection_seam_angle : seam_angle_;
+        CMatrix34 r;
+        if (current_source_ != nullptr)
+            current_source_->get_reflection_matrix(r, seam, reflection_world_);
+        else
+            r = reflection_map_matrix(CMatrix3::Identity(), seam);
+        texture_matrix(r, reflection_matrix);
+    }
+    auto specular_matrix = [&](int32_t index, float* out) {
+        texture_matrix(specular_lights_[index]->specular_projection, out);
+    };
+    // The colour a specular light adds to this material: its highlight (specularity, colour
+    // highlights and the object's dissolve applied).
+    auto highlight = [&](int32_t index) -> const float* {
+        light_c* l = specular_lights_[index];
+        l->get_highlight(m, current_object_->effective_dissolve);
+        return l->highlight;
     };
 
     // Textured stages take white as the primary colour when no per-vertex colours come with the vertices.
@@ -361,7 +416,7 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
         state_.set_secondary_color(false);
         if (!ps.vertex_colours)
             glColor4f(ps.colour[0], ps.colour[1], ps.colour[2], ps.alpha);
-        gl_triangle_emitter(colour_row | alpha_bit, 0)(triangles, count, ctx);
+        gl_triangle_emitter(colour_row | alpha_bit, 0, fog_coordinates)(triangles, count, ctx);
     };
     gl_env_mode_t modulate;
     modulate.mode = gl_env_mode_t::MODULATE;
@@ -384,7 +439,8 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
             state_.bind_texture(0, colour_map, mode);
             state_.set_secondary_color(false);
             textured_colour(true);
-            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 2u | alpha_bit, 0)(triangles, count, ctx);
+            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 2u | alpha_bit, 0, fog_coordinates)(triangles,
+                                                                                                            count, ctx);
             break;
         }
         case 6: // the colour map with the highlights added as secondary colours
@@ -392,12 +448,13 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
             state_.bind_texture(0, colour_map, modulate);
             state_.set_secondary_color(true);
             textured_colour(false);
-            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 4u | 2u, 0)(triangles, count, ctx);
+            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 4u | 2u, 0, fog_coordinates)(triangles, count,
+                                                                                                     ctx);
             break;
         case 4: // the highlights as primary colours
             state_.set_texture_units(0);
             state_.set_secondary_color(false);
-            gl_triangle_emitter(8u, 0)(triangles, count, ctx);
+            gl_triangle_emitter(8u, 0, fog_coordinates)(triangles, count, ctx);
             break;
         case 9:
         case 17:
@@ -419,7 +476,7 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
             if (stages == 8 || stages == 9) {
                 specular_matrix(light, matrix);
                 state_.bind_texture(0, specular_map, modulate, matrix);
-                glColor3fv(specular_lights_[light]->effective_color);
+                glColor3fv(highlight(light));
                 ++light;
             } else {
                 state_.bind_texture(0, reflection_map, modulate, reflection_matrix);
@@ -427,20 +484,21 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
             }
             if (stages == 8 || stages == 16)
                 state_.set_secondary_color(false);
-            gl_triangle_emitter(0u, 1)(triangles, count, ctx);
+            gl_triangle_emitter(0u, 1, fog_coordinates)(triangles, count, ctx);
             break;
         case 10: { // the colour map and one specular light in one pass
             state_.set_texture_units(2);
             state_.bind_texture(0, colour_map, modulate);
             gl_env_mode_t combine;
             combine.mode = gl_env_mode_t::COMBINE4;
+            const float* h = highlight(light);
             for (int i = 0; i < 3; ++i)
-                combine.colour[i] = specular_lights_[light]->effective_color[i];
+                combine.colour[i] = h[i];
             specular_matrix(light, matrix);
             state_.bind_texture(1, specular_map, combine, matrix);
             state_.set_secondary_color(false);
             textured_colour(false);
-            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 2u, 1)(triangles, count, ctx);
+            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 2u, 1, fog_coordinates)(triangles, count, ctx);
             ++light;
             break;
         }
@@ -458,8 +516,8 @@ void gl_renderer_c::draw_triangle_stages(mesh_triangle_c* const* triangles, int3
             state_.bind_texture(1, reflection_map, add, reflection_matrix);
             state_.set_secondary_color(stages == 22);
             textured_colour(false);
-            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 2u | (stages == 22 ? 4u : 0u), 1)(triangles,
-                                                                                                          count, ctx);
+            gl_triangle_emitter((ps.vertex_colours ? colour_row : 0u) | 2u | (stages == 22 ? 4u : 0u), 1,
+                                fog_coordinates)(triangles, count, ctx);
             break;
         }
         }

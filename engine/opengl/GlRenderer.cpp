@@ -202,9 +202,11 @@ void gl_renderer_c::end_scene()
 void gl_renderer_c::begin_object(geom_object_c* object)
 {
     current_object_ = object;
+    current_source_ = nullptr;
     if (object == nullptr)
         return;
     const auto* source = dynamic_cast<const view_transform_source_c*>(object);
+    current_source_ = source;
     if (source != nullptr) {
         state_.set_modelview(source->get_model_view_matrix());
         const CMatrix3& n = source->get_normal_matrix();
@@ -231,7 +233,11 @@ void gl_renderer_c::begin_object(geom_object_c* object)
     }
 }
 
-void gl_renderer_c::end_object() { current_object_ = nullptr; }
+void gl_renderer_c::end_object()
+{
+    current_object_ = nullptr;
+    current_source_ = nullptr;
+}
 
 void gl_renderer_c::begin_screen_2d()
 {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/mesh/vertex_types.h"
 #include "engine/opengl/GlRendererSettings.h"
 #include "engine/opengl/GlState.h"
 #include "engine/zbuffer/ZBufferRenderer.h"
@@ -105,6 +106,9 @@ private:
     void primitive_state(const material_c& material, bool smooth_capable, primitive_state_t& out);
     void draw_triangle_stages(mesh_triangle_c* const* triangles, int32_t count, const material_c& material,
                               const primitive_state_t& ps);
+    // Under a height fog (with the fog-coordinate extension): the axis and offset that give each
+    // own-space point of an object with this world matrix its fog coordinate; false otherwise.
+    bool height_fog_coordinates(bool fogged, const CMatrix34& world, float* axis, float& offset) const;
 
     gl_driver_info_t driver_;
     int32_t max_texture_size_override_ = 0;
@@ -130,7 +134,8 @@ private:
     float seam_angle_ = 0.0f;
     bool reflection_world_ = false;
     geom_object_c* current_object_ = nullptr;
-    float normal_matrix_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // of the current object
+    const view_transform_source_c* current_source_ = nullptr; // the current object's transforms, if it has them
+    float normal_matrix_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};    // of the current object
 };
 
 // A renderer in an existing window at the current display mode.

@@ -35,6 +35,10 @@ void gl_renderer_c::draw_sprite(sprite_c* sprite, float dissolve, bool additive)
     mode.mode = translucent ? gl_env_mode_t::MODULATE : gl_env_mode_t::REPLACE;
     state_.bind_texture(0, texture, mode);
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
+    // Under a height fog the whole sprite takes the fog of its centre.
+    float axis[3], offset = 0.0f;
+    if (height_fog_coordinates(fogged, sprite->world_matrix, axis, offset))
+        state_.procs().fog_coordf(offset);
 
     static const float kCorners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
     static const float kTex[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};

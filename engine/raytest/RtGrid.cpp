@@ -12,10 +12,11 @@
 
 namespace {
 
-// Checked before the file is read: a grid without columns or rows would divide by zero.
+// Checked before the file is read: a grid without columns or rows would divide by zero, and one of
+// millions of cells would ask for gigabytes of tables and rays.
 const char* checked_file(const char* file_name, uint32_t columns, uint32_t rows)
 {
-    if (columns < 1 || rows < 1)
+    if (columns < 1 || rows < 1 || columns > rt_grid_c::kMaxCells || rows > rt_grid_c::kMaxCells)
         ErrorLog::Fatal("Q5K", file_name, "Invalid grid size!");
     return file_name;
 }

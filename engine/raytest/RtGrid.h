@@ -57,6 +57,8 @@ public:
     // A hit point, texture coordinate or shade beyond this magnitude is clamped to it, so that a miss
     // (distance FLT_MAX) never hands OpenGL an infinity.
     static constexpr float kFiniteLimit = 1e30f;
+    // The most columns and the most rows a grid may have.
+    static constexpr uint32_t kMaxCells = 1024;
 
     const rt_object_c& get_surface() const { return surface_; }
     uint32_t get_columns() const { return columns_; }

@@ -26,14 +26,13 @@ void renderer_c::describe(std::ostream& out) { texture_cache_c::describe(out); }
 
 void renderer_c::set_screen_size(int32_t width, int32_t height) { set_screen_size(width, height, width, height); }
 
-void renderer_c::set_screen_size(int32_t width, int32_t height, int32_t display_width, int32_t display_height)
+void renderer_c::set_screen_size(int32_t width, int32_t height, int32_t, int32_t)
 {
     screen_width_ = width;
     screen_height_ = height;
-    // A display of no width has no aspect to speak of: keep the square pixels of a 4:3 screen.
-    pixel_aspect_ = display_width != 0
-                        ? 4.0f * static_cast<float>(display_height) / (3.0f * static_cast<float>(display_width))
-                        : 1.0f;
+    // Windows and the full-screen modes of today's displays keep square pixels whatever the shape of
+    // the screen: a picture is never stretched to make up for it.
+    pixel_aspect_ = 1.0f;
     screen_size_changed(width, height);
 }
 

@@ -40,7 +40,7 @@ struct mesh_line_c;
 
 class renderer_c : public texture_cache_c {
 public:
-    // Zero screen, rectangles and viewport; pixel aspect 1.0 (a 4:3 screen).
+    // Zero screen, rectangles and viewport; pixel aspect 1.0 (square pixels).
     renderer_c();
     // The texture cache's destructor warns when textures are still cached; renderers call free_all
     // in their own destructors while their drawing context still exists.
@@ -101,9 +101,10 @@ public:
     // Slot 29: the texture cache statistics.
     virtual void describe(std::ostream& out);
 
-    // Stores the size, sets the pixel aspect to 4 x height / (3 x width), calls screen_size_changed.
+    // Stores the size, calls screen_size_changed. Pixels are square on every display (pixel aspect 1):
+    // a wider screen shows more of the scene sideways rather than a stretched picture.
     void set_screen_size(int32_t width, int32_t height);
-    // The same with the aspect of the display the picture is shown on (a window on a desktop).
+    // The same for a window on a desktop of the given size (which does not change the pixel aspect).
     void set_screen_size(int32_t width, int32_t height, int32_t display_width, int32_t display_height);
     // r = x, y, width, height in 0..1 of the screen; stored in pixels and passed to the slot.
     void set_background_rect_normalised(const float* r);

@@ -244,6 +244,24 @@ void texture_cache_c::release(texture_c* texture)
     --texture->hits;
 }
 
+bool texture_cache_c::discard(texture_c* texture)
+{
+    if (texture == nullptr || texture->hits > 0 || !contains(texture))
+        return false;
+    if (texture->prev != nullptr)
+        texture->prev->next = texture->next;
+    else
+        first_ = texture->next;
+    if (texture->next != nullptr)
+        texture->next->prev = texture->prev;
+    else
+        last_ = texture->prev;
+    texture->prev = texture->next = nullptr;
+    --count_;
+    delete texture;
+    return true;
+}
+
 void texture_cache_c::delete_all()
 {
     texture_c* t = first_;

@@ -39,6 +39,9 @@ public:
     texture_c* add_ref(texture_c* texture);
     // Takes one user away (a texture at 0 stays cached); one that is not cached is warned about.
     void release(texture_c* texture);
+    // Deletes a cached texture that has no users left, so that its key can be made anew (pictures
+    // made for one screen size); answers whether it went. One in use or not cached stays.
+    bool discard(texture_c* texture);
     // Warns about each texture still in use, then deletes every texture.
     void free_all();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE and size_t first
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -27,13 +28,30 @@ constexpr const char* kOutOfMemory = "Out of memory!";
 constexpr const char* kUnsupportedDepth = "Unsupported color depth!";
 constexpr std::size_t kPngSignatureSize = 8;
 
-std::size_t g_max_pixels = std::numeric_limits<std::size_t>::max();
+std::size_t g_max_pixels = kImageDefaultMaxPixels;
+uint32_t g_max_side = kImageDefaultMaxSide;
 
 bool too_large(uint32_t width, uint32_t height)
 {
-    return static_cast<uint64_t>(width) * height > g_max_pixels ||
+    return static_cast<uint64_t>(width) * height > g_max_pixels || width > g_max_side || height > g_max_side ||
            width > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
            height > static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+}
+
+uint32_t big_endian32(const uint8_t* p)
+{
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+
+// The size a PNG declares in its header chunk, which must come first: checked before libpng sees the
+// file, so an oversized picture is refused before anything is decoded.
+bool png_declares_too_large(const image_file_t& file)
+{
+    constexpr std::size_t kHeaderEnd = kPngSignatureSize + 8 + 8; // length, "IHDR", width, height
+    if (file.size < kHeaderEnd || std::memcmp(file.data + kPngSignatureSize + 4, "IHDR", 4) != 0)
+        return false;
+    return too_large(big_endian32(file.data + kPngSignatureSize + 8), big_endian32(file.data + kPngSignatureSize + 12));
 }
 
 // Gives the decoded pixels to the (empty) image.
@@ -82,6 +100,17 @@ void png_warning_callback(png_structp png, png_const_charp message)
     auto* context = static_cast<png_context_t*>(png_get_error_ptr(png));
     ErrorLog::Warn(kModule, context->name, message);
 }
+
+// libpng's allocations. Its chunk limit only warns about a chunk declared larger than the limit and
+// then allocates (and clears) the declared size anyway, so a few bytes of file could make it take
+// gigabytes: no single allocation of the library may exceed the chunk limit. Rows, zlib state and
+// palettes stay far below it; an ancillary chunk refused here is skipped with a warning.
+png_voidp png_bounded_malloc(png_structp, png_alloc_size_t size)
+{
+    return size > kImagePngChunkMax ? nullptr : std::malloc(size);
+}
+
+void png_free_callback(png_structp, png_voidp pointer) { std::free(pointer); }
 
 // Asks libpng for the transformations that bring the file near the requested code; answers whether
 // the result is blue first.
@@ -134,7 +163,8 @@ bool request_png_transforms(png_structp png, int colour_type, int bit_depth, uin
 // Decodes the PNG into the image; answers null, or the message of the failure.
 const char* decode_png(image_c& image, const image_file_t& file, uint32_t request, png_context_t& context)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, png_error_callback, png_warning_callback);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &context, png_error_callback,
+                                               png_warning_callback, nullptr, png_bounded_malloc, png_free_callback);
     if (png == nullptr)
         return kOutOfMemory;
     png_infop info = png_create_info_struct(png);
@@ -156,6 +186,10 @@ const char* decode_png(image_c& image, const image_file_t& file, uint32_t reques
     }
 
     png_set_read_fn(png, &source, png_read_callback);
+    // libpng's own checks of the same limits, and a bound on what one chunk may make it allocate.
+    png_set_user_limits(png, std::min<uint32_t>(g_max_side, PNG_UINT_31_MAX),
+                        std::min<uint32_t>(g_max_side, PNG_UINT_31_MAX));
+    png_set_chunk_malloc_max(png, kImagePngChunkMax);
     png_read_info(png, info);
 
     const int bit_depth = png_get_bit_depth(png, info);
@@ -334,6 +368,8 @@ void prepare_empty(image_c& image)
 
 void image_set_max_pixels(std::size_t max_pixels) { g_max_pixels = max_pixels; }
 std::size_t image_max_pixels() { return g_max_pixels; }
+void image_set_max_side(uint32_t max_side) { g_max_side = max_side; }
+uint32_t image_max_side() { return g_max_side; }
 
 image_file_t image_file_of(const CMemoryFile& file)
 {
@@ -353,7 +389,7 @@ void image_load_png(image_c& image, const image_file_t& file, uint32_t request)
 {
     prepare_empty(image);
     png_context_t context{file.name, {0}};
-    const char* failure = decode_png(image, file, request, context);
+    const char* failure = png_declares_too_large(file) ? kOutOfMemory : decode_png(image, file, request, context);
     if (failure != nullptr)
         ErrorLog::Fatal(kModule, file.name, failure);
 }

@@ -31,7 +31,15 @@ bool image_is_png(const image_file_t& file);
 void image_load_png(image_c& image, const image_file_t& file, uint32_t requested_format);
 void image_load_jpeg(image_c& image, const image_file_t& file, uint32_t requested_format);
 
-// The largest picture (width x height) the loaders accept; larger ones are the fatal "Out of memory!"
-// before any pixel buffer is made. Unlimited by default; fuzz harnesses set a cap.
+// The largest picture the loaders accept: at most `image_max_side` pixels a side and `image_max_pixels`
+// pixels in all. A file whose declared size is beyond either is the fatal "Out of memory!" before the
+// decoder allocates anything for its pixels. The defaults (16384 a side, 64 Mpixels) hold for the
+// program; tests and fuzz harnesses may set other caps.
+constexpr uint32_t kImageDefaultMaxSide = 16384;
+constexpr std::size_t kImageDefaultMaxPixels = std::size_t{64} << 20;
 void image_set_max_pixels(std::size_t max_pixels);
 std::size_t image_max_pixels();
+void image_set_max_side(uint32_t max_side);
+uint32_t image_max_side();
+// The most libpng may allocate for one chunk (text, profiles and the like).
+constexpr std::size_t kImagePngChunkMax = std::size_t{8} << 20;

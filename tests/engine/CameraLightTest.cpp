@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 #include "engine/material/Material.h"
 #include "engine/scene/Camera.h"
@@ -41,20 +42,25 @@ TEST(Camera, ZoomAndFieldOfView)
 TEST(Camera, SquareViewportZoomOneSeesTheUnitCone)
 {
     brktest::RecordingRenderer r;
-    r.set_screen_size(600, 600); // pixel aspect 4/3: a square picture on a 4:3 screen
+    r.set_screen_size(600, 600); // square pixels: a square screen sees as far sideways as up
     const float full[4] = {0, 0, 1, 1};
     r.set_viewport_normalised(full);
     camera_c c("cam");
     c.zoom = 1.0f;
     c.update_transform(nullptr);
     c.set_projection(&r);
-    EXPECT_NEAR(c.projection_scale_x, 4.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(c.projection_scale_x, 1.0f, 1e-6f);
     EXPECT_NEAR(c.projection_scale_y, 1.0f, 1e-6f);
 
-    r.set_screen_size(800, 600); // aspect 1, viewport 800 x 600
-    r.set_viewport_normalised(full);
-    c.set_projection(&r);
-    EXPECT_NEAR(c.projection_scale_x, 800.0f / 600.0f, 1e-6f);
+    // Wider screens see further sideways by their shape, so a sphere stays round on each.
+    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1920, 1080}, std::pair{1680, 1050}}) {
+        r.set_screen_size(w, h);
+        r.set_viewport_normalised(full);
+        c.set_projection(&r);
+        EXPECT_NEAR(c.projection_scale_x / c.projection_scale_y, static_cast<float>(w) / static_cast<float>(h), 1e-5f)
+            << w << "x" << h;
+    }
+    r.set_screen_size(800, 600);
     // A square viewport of aspect 1 sees exactly |x| <= z, |y| <= z.
     r.set_screen_size(600, 450);
     const float square[4] = {0, 0, 0.75f, 1};

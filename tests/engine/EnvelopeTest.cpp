@@ -107,6 +107,45 @@ TEST(Envelope, TcbSplineWithDefaultsPassesThroughTheKeysAndIsSmooth)
     EXPECT_NEAR(eval(e, 0.999f), eval(e, 1.001f), 1e-2f);
 }
 
+// Keys with tension, continuity and bias of their own, worked by hand. Keys (time, value; tension,
+// continuity, bias): k0 (0, 0; 0, 0.5, 0), k1 (1, 10; 0.5, 0.25, -0.5), k2 (3, 4; -0.5, -0.5, 0.5),
+// k3 (4, 8; 0.25, 0, 0.5). Outgoing factors of a key: a = (1 + c)(1 + b)(1 - t), b' = (1 - c)(1 - b)
+// (1 - t); incoming: c' = (1 + b)(1 - c)(1 - t), d = (1 - b)(1 + c)(1 - t).
+TEST(Envelope, TcbSplineWithTensionContinuityAndBias)
+{
+    float v = 0.0f;
+    envelope_c e(1, 4);
+    const struct {
+        float time, value, tension, continuity, bias;
+    } keys[] = {{0, 0, 0, 0.5f, 0}, {1, 10, 0.5f, 0.25f, -0.5f}, {3, 4, -0.5f, -0.5f, 0.5f}, {4, 8, 0.25f, 0, 0.5f}};
+    for (const auto& k : keys)
+        e.add_keys(&k.value, k.time, envelope_c::SHAPE_TCB, k.tension, k.continuity, k.bias);
+    e.bind(&v);
+
+    struct Case {
+        float t, want;
+        const char* working;
+    } cases[] = {
+        // u = 0.5: h1 = h2 = 0.5, h3 = 0.125, h4 = -0.125.
+        // First key: d_out = (a + b') x (10 - 0) x 0.5 = (1.5 + 0.5) x 5 = 10. k1 in: c' = 0.1875,
+        // d = 0.9375, d_in = (0.1875 x 10 + 0.9375 x (4 - 10)) x 1 / 3 = -1.25.
+        {0.5f, 6.40625f, "5 + 0.125 x 10 - 0.125 x -1.25"},
+        // k1 out: a = 0.3125, b' = 0.5625, d_out = (0.5625 x -6 + 0.3125 x 10) x 2 / 3 = -1/6.
+        // k2 in: c' = 3.375, d = 0.375, d_in = (3.375 x -6 + 0.375 x 4) x 2 / 3 = -12.5.
+        {2.0f, 8.5416667f, "5 + 2 + 0.125 x -1/6 - 0.125 x -12.5"},
+        // u = 0.25: h1 = 0.84375, h2 = 0.15625, h3 = 0.140625, h4 = -0.046875.
+        {1.5f, 9.625f, "8.4375 + 0.625 + 0.140625 x -1/6 - 0.046875 x -12.5"},
+        // k2 out: a = b' = 1.125, d_out = (1.125 x 4 + 1.125 x -6) x 1 / 3 = -0.75. Last key in:
+        // d_in = (c' + d) x (8 - 4) x 0.5 = (1.125 + 0.375) x 2 = 3.
+        {3.5f, 5.53125f, "2 + 4 + 0.125 x -0.75 - 0.125 x 3"},
+        // On the keys themselves.
+        {1.0f, 10.0f, "k1"},
+        {3.0f, 4.0f, "k2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(eval(e, c.t), c.want, 1e-5f) << c.t << ": " << c.working;
+}
+
 TEST(Envelope, RangesOfNoLengthUseTheKeyValues)
 {
     float v = 0.0f;

@@ -208,6 +208,22 @@ TEST(Flare, DepthPlacementAndClipPlanes)
     EXPECT_TRUE(f.frame().empty());
 }
 
+// "EnableLensFlares 0" takes every flare of the scene out of its frames, and 1 puts them back.
+TEST(Flare, SceneSwitchTurnsFlaresOff)
+{
+    effect_scene_c f;
+    auto* flare = new flare_c("sun", &f.r);
+    flare->position = CVector3(0, 0, 10);
+    f.scene->insert_object(flare);
+    ASSERT_TRUE(f.scene->flags & SCENE_LENS_FLARES); // on in a new scene
+    ASSERT_EQ(f.frame(), std::vector<std::string>{"sun"});
+    f.scene->flags &= ~static_cast<uint32_t>(SCENE_LENS_FLARES);
+    EXPECT_TRUE(f.frame().empty());
+    EXPECT_EQ(flare->last_visibility, 0.0f);
+    f.scene->flags |= SCENE_LENS_FLARES;
+    EXPECT_EQ(f.frame(), std::vector<std::string>{"sun"});
+}
+
 TEST(Flare, SecondaryObjectLiesAlongTheLineFromTheCentre)
 {
     effect_scene_c f;

@@ -176,7 +176,10 @@ TEST_F(Grid, CloneAndDescribe)
 TEST_F(Grid, SizeOfNoCellsIsRejected)
 {
     files.Add("s.rto", "RTOBJECT\nSphere R=1\n");
-    for (auto [columns, rows] : {std::pair{0u, 4u}, std::pair{4u, 0u}}) {
+    // Sizes beyond 1024 cells a side are refused before any table is made (a 30000 x 30000 grid
+    // would ask for gigabytes).
+    for (auto [columns, rows] : {std::pair{0u, 4u}, std::pair{4u, 0u}, std::pair{1025u, 4u}, std::pair{4u, 1025u},
+                                 std::pair{30000u, 30000u}}) {
         const auto fatal = brktest::CatchFatal([&] { rt_grid_c g("g", columns, rows, "s.rto", 0.0f, &renderer); });
         ASSERT_TRUE(fatal.has_value());
         EXPECT_STREQ(fatal->module(), "Q5K");
@@ -203,6 +206,13 @@ TEST_F(Grid, SceneProcess)
 
     files.Add("b.scene", "SCENE\nAddPreProcess G GRID s.rto V=-1 H=3\n");
     EXPECT_FATAL(scene_c::load("b", "b.scene", &renderer), "Q5K", "Invalid grid size!");
+    files.Add("big.scene", "SCENE\nAddPreProcess G GRID s.rto V=30000 H=30000\n");
+    EXPECT_FATAL(scene_c::load("big", "big.scene", &renderer), "Q5K", "Invalid grid size!");
+    // The largest grid allowed is made.
+    files.Add("max.scene", "SCENE\nAddPreProcess G GRID s.rto V=2 H=1024\n");
+    std::unique_ptr<scene_c> largest(scene_c::load("max", "max.scene", &renderer));
+    ASSERT_NE(largest, nullptr);
+    EXPECT_EQ(dynamic_cast<rt_grid_c*>(largest->find_preprocess("G"))->get_columns(), 1024u);
     files.Add("c.scene", "SCENE\nAddPreProcess G GRID s.rto V=2\n");
     EXPECT_FATAL(scene_c::load("c", "c.scene", &renderer), "SCRIPT", "Parameter not found!");
 }

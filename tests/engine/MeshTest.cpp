@@ -390,3 +390,31 @@ TEST(Mesh, DescribeCountsFacesAndMaterials)
     EXPECT_NE(text.find("\nTRIANGLE MESH ELEMENT \"surface\""), std::string::npos);
     EXPECT_NE(text.find("Vertices: 3\nTriangles: 1\n"), std::string::npos);
 }
+
+// The reflection matrix turns an own-space normal by the normal matrix (view coordinates) or by the
+// world rotation (world coordinates), then about Y by the seam angle, into map coordinates: a normal
+// facing the view, (0, 0, -1), turned by the angle a lands at u = 0.5 - 0.5 sin a, v = 0.5.
+TEST(Mesh, ReflectionMatrixTakesTheSeamAngleAndTheCoordinates)
+{
+    constexpr float kDegree = 0.017453292519943295f;
+    mesh_c mesh("m", nullptr);
+    mesh.rotation = CVector3(30.0f * kDegree, 0.0f, 0.0f); // heading
+    mesh.update_transform(nullptr);
+    struct Case {
+        float seam; // degrees
+        bool world;
+        float turned; // degrees in all
+    } cases[] = {{0, false, 0}, {60, false, 60}, {-45, false, -45}, {0, true, 30}, {30, true, 60}};
+    for (const Case& c : cases) {
+        CMatrix34 m;
+        mesh.get_reflection_matrix(m, c.seam * kDegree, c.world);
+        const CVector3 uv = m.TransformPoint(CVector3(0.0f, 0.0f, -1.0f));
+        const float a = c.turned * kDegree;
+        EXPECT_NEAR(uv.x, 0.5f - 0.5f * std::sin(a), 1e-5f) << c.seam << " " << c.world;
+        EXPECT_NEAR(uv.y, 0.5f, 1e-5f) << c.seam << " " << c.world;
+    }
+    // An upward normal lands at the top of the map.
+    CMatrix34 m;
+    mesh.get_reflection_matrix(m, 0.0f, false);
+    EXPECT_NEAR(m.TransformPoint(CVector3(0.0f, 1.0f, 0.0f)).y, 0.0f, 1e-5f);
+}

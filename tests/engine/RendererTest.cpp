@@ -53,13 +53,17 @@ TEST(Renderer, ScreenSizeAndPixelAspect)
     EXPECT_EQ(r.get_pixel_aspect(), 1.0f);
     EXPECT_EQ(r.last_size[0], 800);
     EXPECT_EQ(r.last_size[1], 600);
+    // Pixels stay square on screens of every shape, and in a window on a desktop of any shape.
     r.set_screen_size(1280, 1024);
-    EXPECT_FLOAT_EQ(r.get_pixel_aspect(), 4.0f * 1024 / (3.0f * 1280));
-    // A window takes the aspect of the desktop it is shown on.
+    EXPECT_EQ(r.get_pixel_aspect(), 1.0f);
+    r.set_screen_size(1920, 1080);
+    EXPECT_EQ(r.get_pixel_aspect(), 1.0f);
     r.set_screen_size(640, 480, 1920, 1080);
     EXPECT_EQ(r.get_screen_width(), 640);
-    EXPECT_FLOAT_EQ(r.get_pixel_aspect(), 4.0f * 1080 / (3.0f * 1920));
-    EXPECT_EQ(r.last_size[0], 640);
+    EXPECT_EQ(r.get_pixel_aspect(), 1.0f);
+    r.set_screen_size(1440, 900, 1680, 1050);
+    EXPECT_EQ(r.get_pixel_aspect(), 1.0f);
+    EXPECT_EQ(r.last_size[0], 1440);
 }
 
 TEST(Renderer, NormalisedRectanglesTruncateToPixels)

@@ -75,6 +75,29 @@ protected:
     RecordingRenderer renderer;
 };
 
+// A texture without users can leave the cache, so that its key is made anew; one in use, or one the
+// cache does not hold, stays.
+TEST_F(TextureCache, DiscardTakesOnlyUnusedTextures)
+{
+    const texture_desc_c request("tex\\wall.png", false, false, true, true);
+    texture_c* a = renderer.add_ref(renderer.acquire(request));
+    texture_c* other = renderer.acquire(texture_desc_c("tex\\grey.png", false, false, true, true));
+    EXPECT_FALSE(renderer.discard(a)); // in use
+    EXPECT_FALSE(renderer.discard(nullptr));
+    EXPECT_EQ(renderer.get_count(), 2);
+    renderer.release(a);
+    EXPECT_TRUE(renderer.discard(a));
+    EXPECT_EQ(renderer.get_count(), 1);
+    EXPECT_EQ(renderer.get_first(), other);
+    // The key is made again.
+    renderer.acquire(request);
+    EXPECT_EQ(renderer.log.count("create_texture"), 3);
+    EXPECT_EQ(renderer.get_count(), 2);
+    EXPECT_TRUE(renderer.discard(other));
+    EXPECT_NE(renderer.get_first(), nullptr);
+    EXPECT_EQ(renderer.get_first()->next, nullptr);
+}
+
 TEST_F(TextureCache, SameRequestSameTextureAnotherFlagAnotherTexture)
 {
     texture_c* a = renderer.acquire(texture_desc_c("tex\\wall.png", true, true, false, false));

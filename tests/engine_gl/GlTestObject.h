@@ -29,6 +29,10 @@ public:
     void draw_bounds(const float*) override {}
     const CMatrix34& get_model_view_matrix() const override { return model_view; }
     const CMatrix3& get_normal_matrix() const override { return normal; }
+    void get_reflection_matrix(CMatrix34& out, float seam_angle, bool world_coordinates) const override
+    {
+        out = reflection_map_matrix(world_coordinates ? rotation_matrix : normal, seam_angle);
+    }
 
     CMatrix34 model_view;
     CMatrix3 normal = CMatrix3::Identity();

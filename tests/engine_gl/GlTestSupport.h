@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +16,8 @@
 #include "engine/mesh/vertex_types.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/GlRenderer.h"
+#include "import/image/Image.h"
+#include "import/image/ImageWriter.h"
 #include "tests/engine_gl/GlTestObject.h"
 
 namespace brktest {
@@ -50,31 +52,23 @@ inline std::string program_folder()
     return s.substr(0, s.find_last_of('/'));
 }
 
-// The whole `width` x `height` window as a PNG, top row first.
+// The whole `width` x `height` window as a picture, top row first.
+inline image_c read_screen(int width, int height)
+{
+    image_c picture(width, height, IMAGE_FORMAT_RGB);
+    std::vector<unsigned char> bottom_up(static_cast<size_t>(width * height * 3));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(picture.row(y), bottom_up.data() + static_cast<size_t>((height - 1 - y) * width * 3),
+                    static_cast<size_t>(width * 3));
+    return picture;
+}
+
+// The whole `width` x `height` window as a PNG file (through the program's PNG writer).
 inline bool write_screen_png(const std::string& file, int width, int height)
 {
-    std::vector<unsigned char> pixels(static_cast<size_t>(width * height * 4));
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(out);
-        return false;
-    }
-    png_init_io(png, out);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = height - 1; y >= 0; --y)
-        png_write_row(png, pixels.data() + static_cast<size_t>(y * width * 4));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(out);
-    return true;
+    return image_save_png(read_screen(width, height), file.c_str());
 }
 
 // A 64 x 64 window and a windowed renderer with the default settings (or given ones).

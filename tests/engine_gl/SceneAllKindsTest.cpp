@@ -1,7 +1,7 @@
 // A scene that holds every kind of drawable of the effects family, rendered through the OpenGL
 // renderer at two times: a lit mesh built in code, sprites, a lens flare, an animated sprite, a trail
 // whose segments are sprites, and an explosion of sprite particles. A few sample pixels are checked
-// and both pictures are written as PNG files beside the test program for a person to look at.
+// (the picture for a person to look at is the showcase scene's, ShowcaseSceneTest.cpp).
 #include <GL/gl.h>
 
 #include <array>
@@ -130,11 +130,8 @@ TEST_F(SceneAllKinds, RendersEveryKindAtTwoTimes)
         trail->get_segments()[i].object->scale = CVector3(0.3f, 0.3f, 1);
     add("sun", "sun.flare", CVector3(2, -1, 5));
 
-    const std::string folder = program_folder();
-
     // Time 0.
     scene->render(0.0f);
-    EXPECT_TRUE(write_screen_png(folder + "/scene_all_kinds_t0.png", kWidth, kHeight));
     {
         SCOPED_TRACE("time 0");
         const rgba_t red = at(-3.0f, 1.5f);
@@ -154,7 +151,6 @@ TEST_F(SceneAllKinds, RendersEveryKindAtTwoTimes)
     // segment behind, stretched to where it stands now.
     trail->position = CVector3(2, -2.5f, 0);
     scene->render(1.0f);
-    EXPECT_TRUE(write_screen_png(folder + "/scene_all_kinds_t1.png", kWidth, kHeight));
     {
         SCOPED_TRACE("time 1");
         EXPECT_RGB_NEAR(at(0.0f, 1.5f), 0, 255, 255, 12);
@@ -162,7 +158,6 @@ TEST_F(SceneAllKinds, RendersEveryKindAtTwoTimes)
         EXPECT_RGB_NEAR(at(-2.5f, -2.0f), 255, 255, 0, 12);
         EXPECT_GT(at(-3.0f, 1.5f).r, 150);
     }
-    std::printf("pictures: %s/scene_all_kinds_t0.png, %s/scene_all_kinds_t1.png\n", folder.c_str(), folder.c_str());
 }
 
 } // namespace

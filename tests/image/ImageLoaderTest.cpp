@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <jpeglib.h>
 #include <png.h>
 
@@ -442,11 +447,149 @@ TEST(ImageLoader, PixelCapRefusesLargePictures)
     image_set_max_pixels(1);
     image_c image;
     auto fatal = brktest::CatchFatal([&] { image_load(image, FileOf(bytes), 2); });
-    image_set_max_pixels(static_cast<std::size_t>(-1));
+    image_set_max_pixels(kImageDefaultMaxPixels);
     ASSERT_TRUE(fatal.has_value());
     EXPECT_STREQ(fatal->message(), "Out of memory!");
     image_load(image, FileOf(bytes), 2);
     EXPECT_TRUE(image.is_valid());
+}
+
+// ---- sizes declared by hostile files ---------------------------------------------------------------
+
+void AppendBigEndian(std::string& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+// One PNG chunk: its data, and a declared length that may differ from the data's.
+std::string PngChunk(const char* type, const std::string& data, uint32_t declared_length)
+{
+    std::string out;
+    AppendBigEndian(out, declared_length);
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    AppendBigEndian(out, static_cast<uint32_t>(
+                             crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    return out;
+}
+
+// The signature and a header of an 8-bit RGB picture of the given size.
+std::string PngHeader(uint32_t width, uint32_t height)
+{
+    std::string ihdr;
+    AppendBigEndian(ihdr, width);
+    AppendBigEndian(ihdr, height);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr, 13);
+}
+
+// Loads in a child process; answers the child's peak memory in KB and its fatal message ("" when it
+// loaded), so a load that takes gigabytes is seen without the test taking them itself.
+struct ChildLoad {
+    long peak_kb = -1;
+    std::string message;
+};
+
+ChildLoad LoadInChild(const std::string& bytes, const char* name)
+{
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        image_c image;
+        auto fatal = brktest::CatchFatal([&] { image_load(image, FileOf(bytes, name), 2); });
+        const std::string message = fatal ? fatal->message() : "";
+        ssize_t written = write(pipe_ends[1], message.data(), message.size());
+        _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    ChildLoad result;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+        result.message.append(buffer, static_cast<std::size_t>(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        result.peak_kb = usage.ru_maxrss;
+    return result;
+}
+
+// An 86-byte PNG whose text chunk declares 2 GB: libpng would allocate and clear that much before it
+// finds the data missing. It is refused with a few megabytes at most.
+TEST(ImageLoader, TextChunkDeclaringGigabytesIsNotAllocated)
+{
+    const std::string bytes = PngHeader(1, 1) + PngChunk("tEXt", std::string(41, 'a'), 0x7FFFFFF0u);
+    ASSERT_EQ(bytes.size(), 86u);
+    const ChildLoad load = LoadInChild(bytes, "text.png");
+    ASSERT_GE(load.peak_kb, 0) << "the child did not finish";
+    EXPECT_LT(load.peak_kb, 128 * 1024) << "KB at the peak";
+    EXPECT_EQ(load.message, "Unexpected end of file!");
+}
+
+// Sizes are checked as the file declares them, before anything is decoded: beyond 16384 pixels a side
+// or 64 Mpixels in all the file is refused with the loader's error, up to them it is decoded.
+TEST(ImageLoader, DefaultLimitsRefuseDeclaredSizes)
+{
+    ASSERT_EQ(image_max_side(), 16384u);
+    ASSERT_EQ(image_max_pixels(), std::size_t{64} << 20);
+    struct Case {
+        uint32_t width, height;
+        const char* message; // with a header alone, a picture within the limits ends at the missing data
+    } cases[] = {
+        {16385, 1, "Out of memory!"},          {1, 16385, "Out of memory!"},
+        {8192, 8193, "Out of memory!"},        {65500, 65500, "Out of memory!"},
+        {0x7FFFFFFF, 1, "Out of memory!"},     {16384, 4096, "Unexpected end of file!"},
+        {16384, 1, "Unexpected end of file!"},
+    };
+    for (const Case& c : cases) {
+        image_c image;
+        auto fatal =
+            brktest::CatchFatal([&] { image_load(image, FileOf(PngHeader(c.width, c.height), "big.png"), 2); });
+        ASSERT_TRUE(fatal.has_value()) << c.width << "x" << c.height;
+        EXPECT_STREQ(fatal->module(), "IMAGE");
+        EXPECT_STREQ(fatal->location(), "big.png");
+        EXPECT_STREQ(fatal->message(), c.message) << c.width << "x" << c.height;
+        EXPECT_FALSE(image.is_valid());
+    }
+    // A whole picture at the largest side loads.
+    PngSpec wide;
+    wide.width = 16384;
+    wide.rows.assign(16384 * 3, 7);
+    image_c image;
+    image_load(image, FileOf(WritePng(wide)), 2);
+    ASSERT_TRUE(image.is_valid());
+    EXPECT_EQ(image.width, 16384);
+}
+
+// A small JPEG whose frame header declares 65500 x 65500 pixels would have the decoder work for
+// half a minute in gigabytes; it is refused as soon as the header is read.
+TEST(ImageLoader, JpegDeclaringAHugeFrameIsRefused)
+{
+    std::string bytes = WriteGreyJpeg(8, 8, 90);
+    // The baseline frame header: FF C0, length, precision, height, width.
+    const std::size_t sof = bytes.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    for (std::size_t at : {sof + 5, sof + 7}) {
+        bytes[at] = static_cast<char>(0xFF);
+        bytes[at + 1] = static_cast<char>(0xDC); // 65500
+    }
+    image_c image;
+    auto fatal = brktest::CatchFatal([&] { image_load(image, FileOf(bytes, "huge.jpg"), 2); });
+    ASSERT_TRUE(fatal.has_value());
+    EXPECT_STREQ(fatal->message(), "Out of memory!");
+    EXPECT_FALSE(image.is_valid());
+    // Within the limits the same header is decoded (and then found short of data).
+    image_set_max_side(65500);
+    image_set_max_pixels(std::size_t{65500} * 65500);
+    const ChildLoad lifted = LoadInChild(bytes.substr(0, sof + 20), "huge.jpg");
+    image_set_max_side(kImageDefaultMaxSide);
+    image_set_max_pixels(kImageDefaultMaxPixels);
+    EXPECT_NE(lifted.message, "Out of memory!");
 }
 
 } // namespace
