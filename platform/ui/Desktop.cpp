@@ -11,6 +11,9 @@ namespace {
 
 Desktop* g_current = nullptr;
 
+// Paint passes of one PaintNow at most.
+constexpr int kPaintPasses = 4;
+
 WPARAM KeyState(MouseButton held)
 {
     switch (held) {
@@ -236,10 +239,12 @@ void Desktop::PaintTree(Window* window, const Rect& parentClip, std::vector<Rect
         // An overlap from below always erases: the pixels there belong to another window now.
         window->erase_ = false;
         window->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&canvas));
+        if (!window->IsCreated())
+            return;
+        // What the handlers invalidate while they paint waits for the next pass.
         if (window->IsCreated()) {
             window->SendMessage(WM_PAINT);
             window->paint_ = nullptr;
-            window->invalid_ = false;
         }
         damage.push_back(area);
         changed = changed.Union(area);
@@ -255,16 +260,18 @@ void Desktop::PaintTree(Window* window, const Rect& parentClip, std::vector<Rect
 
 bool Desktop::PaintNow()
 {
-    if (!anyInvalid_)
-        return false;
-    anyInvalid_ = false;
-    std::vector<Rect> damage;
+    // A paint may invalidate again (a control that sizes itself on its first paint): a few passes run,
+    // then what changed is presented once.
     Rect changed;
-    const Rect screen{0, 0, screen_.Width(), screen_.Height()};
-    const std::vector<Window*> windows = topLevel_;
-    for (Window* w : windows)
-        if (w->IsCreated() && w->parent_ == nullptr)
-            PaintTree(w, screen, damage, changed);
+    for (int pass = 0; pass < kPaintPasses && anyInvalid_; ++pass) {
+        anyInvalid_ = false;
+        std::vector<Rect> damage;
+        const Rect screen{0, 0, screen_.Width(), screen_.Height()};
+        const std::vector<Window*> windows = topLevel_;
+        for (Window* w : windows)
+            if (w->IsCreated() && w->parent_ == nullptr)
+                PaintTree(w, screen, damage, changed);
+    }
     if (changed.IsEmpty())
         return false;
     if (presenter_ != nullptr)

@@ -310,8 +310,11 @@ Canvas Window::GetDC() const
 
 Canvas Window::BeginPaint()
 {
+    // Within a paint pass the window was validated before its erase.
+    if (paint_ != nullptr)
+        return *paint_;
     invalid_ = false;
-    return paint_ ? *paint_ : GetDC();
+    return GetDC();
 }
 
 void Window::SetFont(UiFont* font, bool redraw)
