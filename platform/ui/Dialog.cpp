@@ -25,6 +25,20 @@ std::unique_ptr<Window> MakeItem(ItemKind kind)
     return std::make_unique<Window>();
 }
 
+// Whether the window is still one of the desktop's (it may have gone while the dialog ran).
+bool IsInTree(Desktop& desktop, Window* target)
+{
+    std::vector<Window*> stack(desktop.TopLevelWindows().begin(), desktop.TopLevelWindows().end());
+    while (!stack.empty()) {
+        Window* w = stack.back();
+        stack.pop_back();
+        if (w == target)
+            return true;
+        stack.insert(stack.end(), w->Children().begin(), w->Children().end());
+    }
+    return false;
+}
+
 } // namespace
 
 Dialog::Dialog(const DialogTemplate* dialogTemplate, Window* parent) : template_(dialogTemplate), owner_(parent)
@@ -109,18 +123,21 @@ int Dialog::DoModal()
         return -1;
     if (desktop->IsCloseRequested())
         return kEndCodeCloseRequest;
+    // The keyboard goes back where it was when the dialog ends.
+    Window* previousFocus = desktop->GetFocus();
     if (!Build(*desktop))
         return -1;
     if (!ended_)
         ShowWindow(true);
-    Window* previousFocus = desktop->GetFocus();
-    if (previousFocus != nullptr && previousFocus->GetTopLevel() == this)
-        previousFocus = nullptr;
     const int code = ended_ ? endCode_ : desktop->RunModalLoop(*this);
+    // A focus window destroyed meanwhile is no longer in the tree; the owner takes it then.
+    const bool focusAlive = previousFocus != nullptr && IsInTree(*desktop, previousFocus);
     DestroyWindow();
-    // The keyboard goes back to the window below.
-    if (desktop->GetFocus() == nullptr && owner_ != nullptr && owner_->IsCreated())
+    if (focusAlive)
+        previousFocus->SetFocus();
+    else if (desktop->GetFocus() == nullptr && owner_ != nullptr && owner_->IsCreated())
         owner_->SetFocus();
+    return code;
     return code;
 }
 

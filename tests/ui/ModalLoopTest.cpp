@@ -387,3 +387,26 @@ TEST(DialogTemplateTest, ItemsAreMadeInDialogUnitsAndAttachedObjectsServeTheirId
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModalLoopTest, TheKeyboardGoesBackToTheFocusBelowWhenADialogEnds)
+{
+    ProbeDialog lower("lower", {0, 0, 200, 100}, 0, log);
+    ProbeDialog upper("upper", {0, 0, 100, 100}, 0, log, &lower);
+    Edit edit;
+    source.At(0, [&] {
+        edit.Create(&lower, 9, {120, 10, 180, 30});
+        edit.SetFocus();
+        upper.DoModal();
+        EXPECT_EQ(desktop.GetFocus(), &edit);
+    });
+    source.At(10, Source::Char('x')); // to the upper dialog, not the edit below
+    source.At(20, Source::Key(VK_ESCAPE));
+    source.At(30, Source::Char('y')); // the edit again
+    source.At(40, Source::Key(VK_ESCAPE));
+    EXPECT_EQ(lower.DoModal(), IDCANCEL);
+    EXPECT_EQ(edit.Text(), "y");
+}
+
+} // namespace
