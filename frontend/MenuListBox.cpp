@@ -161,8 +161,10 @@ void CMenuListBox::PaintList(Canvas& dc)
             const int top = y - scroll;
             if (top >= client.bottom)
                 break;
-            font_->DrawText(mem, 0, top, text.c_str(), index == selected_ && enabled ? chosen : normal);
-            y += ItemHeight(text);
+            const int height = ItemHeight(text);
+            if (top + height > 0)
+                font_->DrawText(mem, 0, top, text.c_str(), index == selected_ && enabled ? chosen : normal);
+            y += height;
         }
     }
     if (!Blit(dc, 0, 0, client.Width(), client.Height(), mem, 0, 0, RasterOp::SrcCopy))

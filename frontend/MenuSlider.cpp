@@ -28,7 +28,12 @@ void CMenuSlider::Init(CMenuBitmap track, CMenuBitmap thumb, CMenuBitmap thumbDr
     ClampOffset();
 }
 
-void CMenuSlider::SetRange(int minimum, int maximum) { SendMessage(TBM_SETRANGE, 1, MakeLParam(minimum, maximum)); }
+void CMenuSlider::SetRange(int minimum, int maximum)
+{
+    // Two messages: a list's scroll range in pixels may pass the 16 bits of the packed form.
+    SendMessage(TBM_SETRANGEMIN, 0, minimum);
+    SendMessage(TBM_SETRANGEMAX, 1, maximum);
+}
 
 int CMenuSlider::Range() const { return horizontal_ ? trackWidth_ - thumbWidth_ : trackHeight_ - thumbHeight_; }
 

@@ -479,8 +479,14 @@ LRESULT Trackbar::WindowProc(std::uint32_t message, WPARAM wParam, LPARAM lParam
             Invalidate(true);
         return 0;
     case TBM_SETRANGE:
-        min_ = static_cast<std::int16_t>(LowWord(static_cast<std::uintptr_t>(lParam)));
-        max_ = static_cast<std::int16_t>(HighWord(static_cast<std::uintptr_t>(lParam)));
+    case TBM_SETRANGEMIN:
+    case TBM_SETRANGEMAX:
+        if (message == TBM_SETRANGE) {
+            min_ = static_cast<std::int16_t>(LowWord(static_cast<std::uintptr_t>(lParam)));
+            max_ = static_cast<std::int16_t>(HighWord(static_cast<std::uintptr_t>(lParam)));
+        } else {
+            (message == TBM_SETRANGEMIN ? min_ : max_) = static_cast<int>(lParam);
+        }
         pos_ = std::clamp(pos_, min_, std::max(min_, max_));
         if (wParam)
             Invalidate(true);

@@ -103,7 +103,9 @@ constexpr std::uint32_t TBM_GETPOS = WM_USER;
 constexpr std::uint32_t TBM_GETRANGEMIN = WM_USER + 1;
 constexpr std::uint32_t TBM_GETRANGEMAX = WM_USER + 2;
 constexpr std::uint32_t TBM_SETPOS = WM_USER + 5;
-constexpr std::uint32_t TBM_SETRANGE = WM_USER + 6;
+constexpr std::uint32_t TBM_SETRANGE = WM_USER + 6; // lParam: minimum and maximum as 16-bit halves
+constexpr std::uint32_t TBM_SETRANGEMIN = WM_USER + 7;
+constexpr std::uint32_t TBM_SETRANGEMAX = WM_USER + 8;
 
 // Scroll codes.
 constexpr std::uint32_t SB_LINEUP = 0;

@@ -95,6 +95,14 @@ TEST_F(MenuListBoxTest, MoreItemsScrollByTheirHeightBeyondTheClientArea)
     EXPECT_EQ(list.GetItemText(4), CStr("item 4"));
 }
 
+TEST_F(MenuListBoxTest, ALongListScrollsPastSixteenBits)
+{
+    Fill(3000);
+    EXPECT_EQ(thumb.GetRangeMax(), 3000 * itemHeight - 50);
+    thumb.SetValue(2990 * itemHeight);
+    EXPECT_EQ(list.ItemFromY(1), 2990);
+}
+
 TEST_F(MenuListBoxTest, APressBelowTheLastItemKeepsTheSelection)
 {
     Fill(2);
