@@ -29,7 +29,8 @@ class Dialog;
 
 // The end code of a modal loop ended by a close request from the desktop.
 constexpr int kEndCodeCloseRequest = -2;
-// A second press within this time and distance, on one window that asks for them, is a double click.
+// A second press of the same button on the same window (one whose class asks for them) within this
+// time and inside a square of this side centred on the first press is a double click.
 constexpr std::uint64_t kDoubleClickMilliseconds = 500;
 constexpr int kDoubleClickPixels = 4;
 

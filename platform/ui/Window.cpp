@@ -324,13 +324,11 @@ void Window::SetFont(UiFont* font, bool redraw)
 
 Window* Window::SetCapture() { return desktop_ ? desktop_->SetCapture(this) : nullptr; }
 
-void Window::ReleaseCapture(Desktop* desktop)
+void Window::ReleaseCapture()
 {
-    if (desktop != nullptr)
-        desktop->ReleaseCapture();
+    if (desktop_ != nullptr)
+        desktop_->ReleaseCapture();
 }
-
-void Window::ReleaseCapture() { ReleaseCapture(desktop_); }
 
 Window* Window::SetFocus() { return desktop_ ? desktop_->SetFocus(this) : nullptr; }
 

@@ -123,7 +123,7 @@ public:
 
     // Mouse and keyboard state kept by the desktop.
     Window* SetCapture();
-    static void ReleaseCapture(Desktop* desktop);
+    // Frees the mouse from whichever window holds it, as the desktop's call does.
     void ReleaseCapture();
     Window* SetFocus();
     bool HasFocus() const;
