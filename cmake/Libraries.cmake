@@ -17,6 +17,7 @@ brk_library(brk_platform_core   DIRS platform/settings platform/codepage platfor
 brk_library(brk_platform_window DIRS platform/window LINKS brk_platform_core SDL2::SDL2 OpenGL::GL)
 brk_library(brk_platform_font   DIRS platform/font   LINKS brk_platform_core Freetype::Freetype PkgConfig::FONTCONFIG)
 brk_library(brk_platform_sound  DIRS platform/sound  LINKS brk_platform_core PkgConfig::OPENAL Threads::Threads)
+brk_library(brk_platform_ui     DIRS platform/ui     LINKS brk_platform_window brk_platform_font OpenGL::GL)
 
 brk_library(brk_base   DIRS base   LINKS brk_platform_core ZLIB::ZLIB)
 brk_library(brk_script DIRS script LINKS brk_base)
@@ -26,6 +27,7 @@ brk_library(brk_engine_gl DIRS engine/opengl LINKS brk_engine brk_platform_windo
 brk_library(brk_import DIRS import EXCLUDE import/image import/projection LINKS brk_engine)
 brk_library(brk_audio  DIRS audio  LINKS brk_base brk_platform_sound PkgConfig::VORBIS)
 brk_library(brk_app    DIRS app    LINKS brk_audio brk_engine brk_base brk_platform_window)
+brk_library(brk_frontend DIRS frontend LINKS brk_engine_gl brk_audio brk_platform_ui)
 
 # The recording renderer that logs every call: built once for the engine and import tests and the
 # benchmarks.

@@ -1,0 +1,155 @@
+#pragma once
+// The window messages, notifications and key codes of the dialog layer. They keep the numbers and
+// meanings of the desktop system the menus were written for, so that a message number read in a
+// handler means what it says there. wParam and lParam carry what that system puts into them; mouse
+// positions are packed as two signed 16-bit client coordinates (x low, y high).
+
+#include <cstdint>
+
+namespace plat::ui {
+
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+
+// Window messages.
+constexpr std::uint32_t WM_CREATE = 0x0001;
+constexpr std::uint32_t WM_DESTROY = 0x0002;
+constexpr std::uint32_t WM_MOVE = 0x0003;
+constexpr std::uint32_t WM_SIZE = 0x0005;
+constexpr std::uint32_t WM_SETFOCUS = 0x0007;
+constexpr std::uint32_t WM_KILLFOCUS = 0x0008;
+constexpr std::uint32_t WM_ENABLE = 0x000A;
+constexpr std::uint32_t WM_SETTEXT = 0x000C;
+constexpr std::uint32_t WM_GETTEXT = 0x000D;
+constexpr std::uint32_t WM_GETTEXTLENGTH = 0x000E;
+constexpr std::uint32_t WM_PAINT = 0x000F;
+constexpr std::uint32_t WM_CLOSE = 0x0010;
+constexpr std::uint32_t WM_ERASEBKGND = 0x0014;
+constexpr std::uint32_t WM_SHOWWINDOW = 0x0018;
+constexpr std::uint32_t WM_CTLCOLOR = 0x0019;
+constexpr std::uint32_t WM_SETCURSOR = 0x0020;
+constexpr std::uint32_t WM_MOUSEACTIVATE = 0x0021;
+constexpr std::uint32_t WM_CHILDACTIVATE = 0x0022;
+constexpr std::uint32_t WM_DRAWITEM = 0x002B;
+constexpr std::uint32_t WM_SETFONT = 0x0030;
+constexpr std::uint32_t WM_GETFONT = 0x0031;
+constexpr std::uint32_t WM_WINDOWPOSCHANGING = 0x0046;
+constexpr std::uint32_t WM_WINDOWPOSCHANGED = 0x0047;
+constexpr std::uint32_t WM_NCCALCSIZE = 0x0083;
+constexpr std::uint32_t WM_NCHITTEST = 0x0084;
+constexpr std::uint32_t WM_NCPAINT = 0x0085;
+constexpr std::uint32_t WM_GETDLGCODE = 0x0087;
+constexpr std::uint32_t WM_KEYDOWN = 0x0100;
+constexpr std::uint32_t WM_KEYUP = 0x0101;
+constexpr std::uint32_t WM_CHAR = 0x0102;
+constexpr std::uint32_t WM_INITDIALOG = 0x0110;
+constexpr std::uint32_t WM_COMMAND = 0x0111;
+constexpr std::uint32_t WM_TIMER = 0x0113;
+constexpr std::uint32_t WM_HSCROLL = 0x0114;
+constexpr std::uint32_t WM_VSCROLL = 0x0115;
+constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
+constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
+constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
+constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;
+constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
+constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;
+constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
+constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
+constexpr std::uint32_t WM_MBUTTONDBLCLK = 0x0209;
+constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
+constexpr std::uint32_t WM_CAPTURECHANGED = 0x0215;
+constexpr std::uint32_t WM_USER = 0x0400;
+// An edit control's private message that the menu edit box hands on to the edit handling.
+constexpr std::uint32_t WM_EDIT_PRIVATE_501 = 0x0501;
+// A message reflected by the dialog framework back to the control that caused it.
+constexpr std::uint32_t WM_REFLECT_BASE = 0xBC00;
+
+// Button messages and styles.
+constexpr std::uint32_t BM_GETCHECK = 0x00F0;
+constexpr std::uint32_t BM_SETCHECK = 0x00F1;
+constexpr std::uint32_t BN_CLICKED = 0;
+constexpr std::uint32_t BST_UNCHECKED = 0;
+constexpr std::uint32_t BST_CHECKED = 1;
+
+// Edit notifications.
+constexpr std::uint32_t EN_CHANGE = 0x0300;
+
+// List box messages and notifications.
+constexpr std::uint32_t LB_ADDSTRING = 0x0180;
+constexpr std::uint32_t LB_RESETCONTENT = 0x0184;
+constexpr std::uint32_t LB_SETCURSEL = 0x0186;
+constexpr std::uint32_t LB_GETCURSEL = 0x0188;
+constexpr std::uint32_t LB_GETTEXT = 0x0189;
+constexpr std::uint32_t LB_GETTEXTLEN = 0x018A;
+constexpr std::uint32_t LB_GETCOUNT = 0x018B;
+constexpr std::uint32_t LBN_SELCHANGE = 1;
+constexpr LRESULT LB_ERR = -1;
+
+// Drop-down list (combo box) messages.
+constexpr std::uint32_t CB_ADDSTRING = 0x0143;
+constexpr std::uint32_t CB_GETCOUNT = 0x0146;
+constexpr std::uint32_t CB_GETCURSEL = 0x0147;
+constexpr std::uint32_t CB_RESETCONTENT = 0x014B;
+constexpr std::uint32_t CB_SETCURSEL = 0x014E;
+constexpr std::uint32_t CB_GETITEMDATA = 0x0150;
+constexpr std::uint32_t CB_SETITEMDATA = 0x0151;
+constexpr std::uint32_t CBN_SELCHANGE = 1;
+constexpr LRESULT CB_ERR = -1;
+
+// Trackbar messages.
+constexpr std::uint32_t TBM_GETPOS = WM_USER;
+constexpr std::uint32_t TBM_GETRANGEMIN = WM_USER + 1;
+constexpr std::uint32_t TBM_GETRANGEMAX = WM_USER + 2;
+constexpr std::uint32_t TBM_SETPOS = WM_USER + 5;
+constexpr std::uint32_t TBM_SETRANGE = WM_USER + 6; // lParam: minimum and maximum as 16-bit halves
+constexpr std::uint32_t TBM_SETRANGEMIN = WM_USER + 7;
+constexpr std::uint32_t TBM_SETRANGEMAX = WM_USER + 8;
+
+// Scroll codes.
+constexpr std::uint32_t SB_LINEUP = 0;
+constexpr std::uint32_t SB_LINEDOWN = 1;
+constexpr std::uint32_t SB_THUMBPOSITION = 4;
+
+// WM_GETDLGCODE answers.
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTTAB = 0x0002;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+
+// Mouse key state bits in wParam of mouse messages.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+
+// Dialog end codes and command ids of the standard buttons.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+// Virtual-key codes the dialog layer acts on.
+constexpr std::uint32_t VK_BACK = 0x08;
+constexpr std::uint32_t VK_TAB = 0x09;
+constexpr std::uint32_t VK_RETURN = 0x0D;
+constexpr std::uint32_t VK_ESCAPE = 0x1B;
+
+// Packing of message parameters.
+constexpr LPARAM MakeLParam(int low, int high)
+{
+    return static_cast<LPARAM>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(low)) |
+                               (static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16));
+}
+constexpr WPARAM MakeWParam(int low, int high)
+{
+    return static_cast<WPARAM>(static_cast<std::uint32_t>(MakeLParam(low, high)));
+}
+constexpr int LowWord(std::uintptr_t v) { return static_cast<int>(v & 0xFFFF); }
+constexpr int HighWord(std::uintptr_t v) { return static_cast<int>((v >> 16) & 0xFFFF); }
+// Signed coordinates of a mouse message's lParam.
+constexpr int XFromLParam(LPARAM l) { return static_cast<std::int16_t>(static_cast<std::uint32_t>(l) & 0xFFFF); }
+constexpr int YFromLParam(LPARAM l)
+{
+    return static_cast<std::int16_t>((static_cast<std::uint32_t>(l) >> 16) & 0xFFFF);
+}
+
+} // namespace plat::ui
