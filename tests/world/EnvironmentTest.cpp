@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "audio/SoundStream.h"
+#include "base/filesystem/MemoryFileProvider.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/Light.h"
 #include "engine/scene/Scene.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
@@ -84,4 +86,22 @@ TEST(EnvironmentTest, TheListenerIsCommittedEveryHalfSecondOfFrameTime)
     for (float t : {0.0f, 0.3f, 0.5f, 1.2f})
         level.update(t, 0.1f);
     EXPECT_EQ(audio.log.count("CommitListener"), 3); // at 0, 0.5 and 1.0
+}
+
+TEST(EnvironmentTest, ShiningLightsAreWarnedAboutAndTheBrightestIsTheSun)
+{
+    CMemoryFileProvider files;
+    files.Add("lit.scene", "SCENE\nFarClipPlane 100\nAddLight Lamp POINT\nLightIntensity Lamp 2\n"
+                           "AddLight Sky DISTANT\nLightIntensity Sky 1\nAddLight Off DISTANT\nLightIntensity Off 0\n");
+    ErrorCapture warnings;
+    RecordingRenderer renderer;
+    rts_layout_c level("L", &renderer, nullptr, nullptr, nullptr, nullptr, "");
+    rts_environment_c environment("E", &level, &renderer, nullptr, nullptr);
+    ASSERT_TRUE(environment.execute_command("Video lit.scene"));
+    ASSERT_NE(environment.get_sun(), nullptr);
+    EXPECT_STREQ(environment.get_sun()->get_name(), "Lamp");
+    EXPECT_NE(warnings.Text().find("Non-distant shining light!"), std::string::npos);
+    EXPECT_NE(warnings.Text().find("2 shining lights!"), std::string::npos);
+    EXPECT_EQ(environment.get_camera(), nullptr); // a scene without a camera
+    EXPECT_FLOAT_EQ(environment.get_near_clip(), 0.5f);
 }

@@ -90,11 +90,27 @@ TEST_F(OrderTest, EachSituationRunsAndSendsAsTheHookSays)
         EXPECT_EQ(q.get(0).type, ORDER_ATTACK);
         EXPECT_EQ(names(q.get(0).sources), "[g a]"); // unfiltered
 
+        red.resource_quality[2] = 1.0f;
+        rts_object_c* depot = unit("depot", OBJECT_DEPOT, &red);
+        depot->dock_radius = 5;
+        rts_object_c* h = unit("h", OBJECT_HARVESTER, &red);
+        rts_object_c* ore = unit("ore");
+        ore->resource_kind = 2;
+        rts_object_c* portal = unit("portal", OBJECT_PORTAL);
+        portal->portal_radius = 5;
+        rts_object_c* traveller = unit("h2", 0, &red);
+        environment->dock_object(depot, {h}, s.issued_locally);
+        environment->harvest({ore}, {h}, s.issued_locally);
+        environment->teleport_objects(portal, {traveller}, s.issued_locally);
+        EXPECT_EQ(q.get_count(), 3u); // the harvest took `h` from the dock
+
         event_log_t runs, sent;
         if (s.runs)
-            runs = {"stop[a]", "move_group[a](100 0 0)01", "attack[g][t]1"};
+            runs = {"stop[a]",         "move_group[a](100 0 0)01", "attack[g][t]1", "dock_object h depot",
+                    "harvest[h][ore]", "teleport[h2] portal"};
         if (s.sent)
-            sent = {"Stop[a]", "Move[a](100 0 0)", "Attack[g][t]1"};
+            sent = {"Stop[a]",      "Move[a](100 0 0)", "Attack[g][t]1",
+                    "Dock depot h", "Harvest[h][ore]",  "Teleport[h2] portal"};
         EXPECT_EQ(world->log, runs);
         EXPECT_EQ(hook.log, sent);
         environment.reset();

@@ -14,6 +14,7 @@
 #include "world/blocks/WindowBlocks.h"
 #include "world/environment/WorldSimulation.h"
 #include "world/hooks/NetCommandFront.h"
+#include "world/level/CommandFile.h"
 #include "world/level/Layout.h"
 #include "world/objects/ObjectId.h"
 #include "world/objects/Species.h"
@@ -103,10 +104,7 @@ rts_environment_c::~rts_environment_c()
 
 void rts_environment_c::load(const char* file_name)
 {
-    CScriptLoader loader(file_name);
-    while (const char* command = loader.NextCommand())
-        if (!execute(loader))
-            ErrorLog::Fatal("RTS", command, "Unknown command!");
+    rts_load_block(file_name, [this](const CScriptParameters& command) { return execute(command); });
 }
 
 bool rts_environment_c::execute_command(const char* line)

@@ -14,6 +14,7 @@
 #include "world/environment/Environment.h"
 #include "world/hooks/GameHooks.h"
 #include "world/hooks/GameSetup.h"
+#include "world/level/CommandFile.h"
 #include "world/level/CutScene.h"
 #include "world/level/TextFile.h"
 #include "world/objects/ObjectId.h"
@@ -271,13 +272,8 @@ uint32_t rts_layout_c::count_visible_faces()
 
 void rts_layout_c::load(const char* file_name, progress_fn progress, void* argument)
 {
-    CScriptLoader loader(file_name);
-    while (const char* command = loader.NextCommand()) {
-        if (!execute(loader))
-            ErrorLog::Fatal("RTS", command, "Unknown command!");
-        if (progress != nullptr)
-            progress(argument, loader.GetProgress());
-    }
+    rts_load_block(
+        file_name, [this](const CScriptParameters& command) { return execute(command); }, progress, argument);
 }
 
 bool rts_layout_c::execute_command(const char* line)
