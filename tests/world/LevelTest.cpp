@@ -309,3 +309,19 @@ TEST_F(LevelTest, OptionsComeFromTheGameSetupRecord)
     EXPECT_NEAR(configured.get_music_volume(), -13.0f, 1e-4);
     EXPECT_NEAR(configured.get_action_music_volume(), -19.0f, 1e-4);
 }
+
+TEST(LevelWithoutScriptsTest, ALevelRunsWithoutARegisteredLevelManager)
+{
+    world_hooks::register_level_manager_maker(nullptr);
+    ErrorCapture warnings;
+    RecordingRenderer renderer;
+    rts_layout_c level("L", &renderer, nullptr, nullptr, nullptr, nullptr, "");
+    ASSERT_TRUE(level.execute_command("LevelManager mission.sss"));
+    EXPECT_EQ(level.get_level_manager(), nullptr);
+    EXPECT_NE(warnings.Text().find("No level manager registered!"), std::string::npos);
+    ASSERT_TRUE(level.execute_command("AddCutScene Intro intro.sss"));
+    level.set_active_cut_scene(level.find_cut_scene("Intro"));
+    level.update(0.0f, 0.0f);
+    EXPECT_EQ(level.get_active_cut_scene(), nullptr); // nothing to play: over at its first step
+    EXPECT_NEAR(level.get_level_time(), 0.2, 1e-9);
+}

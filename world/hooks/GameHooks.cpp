@@ -16,8 +16,10 @@ void register_ai_maker(ai_maker_fn maker) { g_ai_maker = maker; }
 CLevelManager* make_level_manager(rts_layout_c* level, const char* script_path, CNetCommandFront* hook,
                                   CSavegameCatalogue* setup)
 {
-    if (g_level_manager_maker == nullptr)
-        ErrorLog::Fatal("RTS", script_path, "Level manager not registered!");
+    if (g_level_manager_maker == nullptr) {
+        ErrorLog::Warn("RTS", script_path, "No level manager registered!");
+        return nullptr;
+    }
     return g_level_manager_maker(level, script_path, hook, setup);
 }
 

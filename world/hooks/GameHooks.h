@@ -52,9 +52,9 @@ namespace world_hooks {
 void register_level_manager_maker(level_manager_maker_fn maker);
 void register_ai_maker(ai_maker_fn maker);
 
-// A level manager from the registered maker. Without one, the program was started without its
-// start-up registrations: the fatal "Level manager not registered!" (module "RTS", the script as
-// location).
+// A level manager from the registered maker. Without one (a program built without the level-manager
+// library) the warning "No level manager registered!" (module "RTS", the script as location) and none:
+// the level runs without its script, and a cut scene without one ends at its first step.
 CLevelManager* make_level_manager(rts_layout_c* level, const char* script_path, CNetCommandFront* hook,
                                   CSavegameCatalogue* setup);
 // A computer opponent from the registered maker; null when none is registered (a side then has no

@@ -31,5 +31,6 @@ bool rts_cut_scene_c::update(float time, float dt)
 {
     if (!running_)
         return true;
-    return !(level_manager_ && level_manager_->Idle(time, dt) != 0);
+    // A scene without a script (no level manager registered) has nothing to play.
+    return level_manager_ && level_manager_->Idle(time, dt) == 0;
 }

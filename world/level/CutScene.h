@@ -29,7 +29,8 @@ public:
     // When running: the script's "Done" runs, and not running.
     void stop();
     // True when not running; when running, the script's "Idle" runs with (time, dt) and a non-zero
-    // answer (the script has finished) answers false.
+    // answer (the script has finished) answers false. A running scene without a level manager answers
+    // false.
     bool update(float time, float dt);
 
     const CCountedString& get_name() const { return name_; }
