@@ -159,3 +159,14 @@ TEST(CameraMotionTest, TheEnvironmentClampsCameraRequestsToItsRadius)
     environment.update_camera(CVector3(0, 0, 200), CVector3(), 0.0f);
     EXPECT_EQ(environment.get_camera_position(), CVector3(0, 0, 50));
 }
+
+TEST_F(ViewTest, TheCameraDirectionFollowsItsHeading)
+{
+    EXPECT_EQ(view.get_camera_direction(), CVector3(0, 0, 1));
+    view.update_camera(CVector3(), CVector3(static_cast<float>(M_PI) / 2, 0, 0), 0.0f);
+    const CVector3 d = view.get_camera_direction();
+    EXPECT_NEAR(std::fabs(d.x), 1.0f, 1e-5);
+    EXPECT_NEAR(d.z, 0.0f, 1e-5);
+    view.set_focus(-1.0f);
+    EXPECT_EQ(view.get_zoom(), 0.0f);
+}

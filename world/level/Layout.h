@@ -146,9 +146,9 @@ public:
     double get_script_clock() const { return script_clock_; }
     double get_frame_step() const { return frame_step_; }
     uint32_t get_frame_counter() const { return frame_counter_; }
-    // The par time when above 0, else the level time.
+    // The par time when above 0, else the level time: the playing time reported at the level's end.
     double get_playing_time() const { return par_time_ > 0.0f ? par_time_ : level_time_; }
-    float get_par_time() const { return par_time_; }
+    double get_par_time() const { return get_playing_time(); }
     void set_paused(bool paused) { paused_ = paused; }
     bool is_paused() const { return paused_; }
 
@@ -163,6 +163,7 @@ public:
     float get_speech_volume() const;
     float get_music_volume() const;
     float get_action_music_volume() const;
+    float get_soundtrack_volume() const { return get_music_volume(); }
     float get_doppler_factor() const { return doppler_factor_; }
     float get_rolloff_factor() const { return rolloff_factor_; }
     float get_sfx_priority() const { return sfx_priority_; }

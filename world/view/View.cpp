@@ -231,3 +231,8 @@ void rts_view_c::release_motion(rts_camera_motion_c* motion)
     apply_camera();
     update_focus_point();
 }
+
+CVector3 rts_view_c::get_camera_direction() const
+{
+    return camera_ ? vector_from_angles(rotation_) : CVector3(0.0f, 0.0f, 1.0f);
+}

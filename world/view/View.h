@@ -67,6 +67,11 @@ public:
     // While the pointer is in the scene the unit vector toward the focus point; else (0, 0, 1) turned by
     // the camera's rotation; (0, 0, 1) without a camera.
     CVector3 get_view_direction() const;
+    // The interface's names: the focus distance in focus mode (else 0), and setting it.
+    float get_zoom() const { return get_focus_distance(); }
+    void set_focus(float distance) { set_focus_distance(distance); }
+    // The camera's forward direction (its angles turning (0, 0, 1)); (0, 0, 1) without a camera.
+    CVector3 get_camera_direction() const;
     // A motion is active or a transition has started.
     bool is_animating() const;
 
