@@ -26,9 +26,17 @@ brk_library(brk_engine DIRS engine EXCLUDE engine/opengl LINKS brk_image brk_scr
 brk_library(brk_engine_gl DIRS engine/opengl LINKS brk_engine brk_platform_window brk_platform_font OpenGL::GL)
 brk_library(brk_import DIRS import EXCLUDE import/image import/projection LINKS brk_engine)
 brk_library(brk_audio  DIRS audio  LINKS brk_base brk_platform_sound PkgConfig::VORBIS)
-brk_library(brk_app    DIRS app    LINKS brk_audio brk_engine brk_base brk_platform_window)
+# The game: the world model (level, environments, windows, view, sounds, the tables the upper libraries
+# register into), the in-game interface, and the start-up registrations every program makes.
+brk_library(brk_world     DIRS world     LINKS brk_engine brk_audio brk_script brk_base)
+brk_library(brk_interface DIRS interface LINKS brk_world brk_engine_gl)
+brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_import)
+brk_library(brk_app    DIRS app    EXCLUDE app/startup LINKS brk_audio brk_engine brk_base brk_platform_window)
 brk_library(brk_frontend DIRS frontend LINKS brk_engine_gl brk_audio brk_platform_ui)
 
 # The recording renderer that logs every call: built once for the engine and import tests and the
 # benchmarks.
 brk_library(brk_engine_fakes DIRS tests/engine/fakes LINKS brk_engine)
+# The recording audio device and its logging sounds: built once for the world and interface tests and
+# the benchmarks.
+brk_library(brk_audio_fakes DIRS tests/audio/fakes LINKS brk_audio)

@@ -1,0 +1,18 @@
+#include "app/startup/Startup.h"
+
+#include "engine/raytest/GridDotReaders.h"
+#include "engine/sprite/EffectReaders.h"
+#include "import/ImportReaders.h"
+#include "interface/InterfaceWindows.h"
+
+namespace startup {
+
+void register_all()
+{
+    import_readers::register_all();
+    register_effect_readers();
+    register_grid_dot_readers();
+    interface_windows::register_all();
+}
+
+} // namespace startup

@@ -1,0 +1,49 @@
+#include "interface/InterfaceWindows.h"
+
+#include "engine/opengl/TextureFont.h"
+#include "interface/Fade.h"
+#include "interface/Info.h"
+#include "script/loader/ScriptParameters.h"
+#include "world/blocks/WindowBlocks.h"
+
+namespace {
+
+// Characters of the overlay fonts.
+constexpr int32_t kFirstCharacter = 32;
+constexpr int32_t kLastCharacter = 126;
+
+rts_window_c* make_plain(const window_block_c& block) { return new rts_window_c(block.name); }
+
+rts_window_c* make_fade(const window_block_c& block)
+{
+    const CScriptParameters& p = block.parameters;
+    return new rts_fade_c(block.name, block.level, static_cast<float>(p.GetNamedParameterFloat("IN_TIME")),
+                          static_cast<float>(p.GetNamedParameterFloat("OUT_TIME")));
+}
+
+rts_window_c* make_info(const window_block_c& block)
+{
+    const CScriptParameters& p = block.parameters;
+    const uint32_t style = p.GetNamedParameterInt("FONT_BOLD") != 0 ? texture_font_c::BOLD : 0u;
+    texture_font_c* font = texture_font_c::create(p.GetNamedParameter("FONT_NAME"),
+                                                  static_cast<float>(p.GetNamedParameterFloat("FONT_SIZE")), style,
+                                                  kFirstCharacter, kLastCharacter, true, block.renderer);
+    return new rts_info_c(block.name, block.level, font, static_cast<float>(p.GetNamedParameterFloat("POSITION_X")),
+                          static_cast<float>(p.GetNamedParameterFloat("POSITION_Y")), p.GetNamedParameterColor("COLOR"),
+                          static_cast<float>(p.GetNamedParameterFloat("TRANSPARENCY")),
+                          static_cast<float>(p.GetNamedParameterFloat("UPDATE_FREQUENCY")));
+}
+
+} // namespace
+
+namespace interface_windows {
+
+void register_all()
+{
+    for (const window_kind_c& kind : window_blocks::kinds())
+        window_blocks::register_window_kind(kind.kind, make_plain);
+    window_blocks::register_window_kind("FADE", make_fade);
+    window_blocks::register_window_kind("INFO", make_info);
+}
+
+} // namespace interface_windows

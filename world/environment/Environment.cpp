@@ -1,0 +1,614 @@
+#include "world/environment/Environment.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/AudioDevice.h"
+#include "base/errors/ErrorLog.h"
+#include "base/strings/StrUtil.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Light.h"
+#include "engine/scene/Scene.h"
+#include "script/loader/ScriptLoader.h"
+#include "world/blocks/WindowBlocks.h"
+#include "world/environment/WorldSimulation.h"
+#include "world/hooks/NetCommandFront.h"
+#include "world/level/CommandFile.h"
+#include "world/level/Layout.h"
+#include "world/objects/ObjectId.h"
+#include "world/objects/Species.h"
+#include "world/sound/Speech.h"
+#include "world/view/CameraMotion.h"
+
+const char* const kAcousticPresets[kAcousticPresetCount] = {
+    "GENERIC",      "PADDED_CELL", "ROOM",    "BATHROOM",  "LIVING_ROOM",      "STONE_ROOM", "AUDITORIUM",
+    "CONCERT_HALL", "CAVE",        "ARENA",   "HANGAR",    "CARPETED_HALLWAY", "HALLWAY",    "STONE_CORRIDOR",
+    "ALLEY",        "FOREST",      "CITY",    "MOUNTAINS", "QUARRY",           "PLAIN",      "PARKING_LOT",
+    "SEWER_PIPE",   "UNDERWATER",  "DRUGGED", "DIZZY",     "PSYCHOTIC",        "NONE"};
+
+namespace {
+
+bool is(const char* command, const char* name) { return StrCmpNoCase(command, name) == 0; }
+
+// ---- the order tests
+
+bool can_attack(const rts_object_c& o) { return o.gun_count > 0 || o.has_class(OBJECT_KAMIKAZE); }
+
+bool may_dock_at(const rts_object_c& o, const rts_object_c& target)
+{
+    if (o.has_class(OBJECT_SINGLE) || o.is_gone() || target.is_gone() || !o.is_same_side(target))
+        return false;
+    const bool kind_fits =
+        (target.has_class(OBJECT_DEPOT) && o.has_class(OBJECT_HARVESTER)) || target.has_class(OBJECT_TRANSPORTER);
+    return kind_fits && o.radius <= target.dock_radius;
+}
+
+bool fits_portal(const rts_object_c& o, const rts_object_c& portal)
+{
+    return !o.has_class(OBJECT_SINGLE) && !o.is_gone() && !portal.is_gone() && portal.has_class(OBJECT_PORTAL) &&
+           o.radius <= portal.portal_radius;
+}
+
+bool may_harvest(const rts_object_c& h, const rts_object_c& target)
+{
+    if (target.is_destroyed() || !target.arrived)
+        return false;
+    if (h.is_gone() || !h.has_class(OBJECT_HARVESTER) || h.fill_fraction == 1.0f || h.side == nullptr)
+        return false;
+    if (target.side != nullptr && !h.side->is_enemy(target.side))
+        return false;
+    if (target.resource_kind == 0) {
+        if (!h.has_class(OBJECT_PARASITIC))
+            return false;
+    } else if (!(h.side->get_resource_quality(target.resource_kind) > 0.0f)) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (!(h.motion_limits[i] >= 1.5f * target.motion_limits[i]))
+            return false;
+    return true;
+}
+
+void push_unique(rts_object_array_t& array, rts_object_c* o)
+{
+    if (std::find(array.begin(), array.end(), o) == array.end())
+        array.push_back(o);
+}
+
+} // namespace
+
+rts_environment_c::rts_environment_c(const char* name, rts_layout_c* level, renderer_c* renderer, CAudioDevice* audio,
+                                     CNetCommandFront* hook)
+    : rts_view_c(renderer, audio), name_(name), id_(rts_next_object_id()), level_(level), renderer_(renderer),
+      audio_(audio), hook_(hook), hud_(name), world_(world_simulation::make_world(this))
+{}
+
+rts_environment_c::~rts_environment_c()
+{
+    deactivate();
+    while (rts_object_c* o = get_head()) {
+        remove_object(o);
+        o->release();
+    }
+    world_.reset();
+    speech_queue_.clear();
+    set_camera(nullptr);
+    scene_.reset();
+    // The HUD list deletes its elements; the motions go with their list.
+    current_motion_ = nullptr;
+    motions_.clear();
+}
+
+// ---- loading
+
+void rts_environment_c::load(const char* file_name)
+{
+    rts_load_block(file_name, [this](const CScriptParameters& command) { return execute(command); });
+}
+
+bool rts_environment_c::execute_command(const char* line)
+{
+    CScriptParameters command;
+    if (line == nullptr || command.ParseCommand(line) == nullptr)
+        return false;
+    return execute(command);
+}
+
+bool rts_environment_c::execute(const CScriptParameters& p)
+{
+    const char* c = p.GetCommandName();
+    if (c == nullptr)
+        return false;
+    if (is(c, "ENVIRONMENT")) {
+    } else if (is(c, "Video")) {
+        const char* file = p.GetParameter(1);
+        set_scene(nullptr);
+        set_scene(scene_c::load("Environment", file, renderer_));
+    } else if (is(c, "AudioEnvironment")) {
+        const char* preset = p.GetParameter(1);
+        audio_environment_ = kAcousticPresetNone;
+        for (int i = 0; i < kAcousticPresetCount; ++i)
+            if (is(preset, kAcousticPresets[i])) {
+                audio_environment_ = i;
+                break;
+            }
+    } else if (is(c, "Float")) {
+        set_float_scene(scene_c::load("Float", p.GetParameter(1), renderer_));
+    } else if (is(c, "Quake")) {
+        set_quake_scene(scene_c::load("Quake", p.GetParameter(1), renderer_));
+    } else if (is(c, "AddMotion")) {
+        const char* name = p.GetParameter(1);
+        add_motion(new rts_camera_motion_c(name, p.GetParameter(2), renderer_));
+    } else if (is(c, "RemoveMotion")) {
+        rts_camera_motion_c* motion = find_motion(p.GetParameter(1));
+        if (motion == current_motion_)
+            set_motion(nullptr);
+        release_motion(motion);
+        motions_.erase(
+            std::find_if(motions_.begin(), motions_.end(), [&](const auto& m) { return m.get() == motion; }));
+    } else if (is(c, "AddWindow")) {
+        hud_.add(window_blocks::make_hud_element(p, this));
+    } else if (is(c, "RemoveWindow")) {
+        rts_window_c* window = hud_.find(p.GetParameter(1));
+        hud_.remove(window);
+        delete window;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void rts_environment_c::set_scene(scene_c* scene)
+{
+    if (scene == nullptr) {
+        set_camera(nullptr);
+        sun_ = nullptr;
+        scene_.reset();
+        return;
+    }
+    scene_.reset(scene);
+    scene->set_time_range(0.0f, 0.0f, FLT_MAX, false);
+    if (!(scene->far_clip_plane > 0.0f))
+        ErrorLog::Fatal("RTS", scene->get_name(), "Far clip plane not defined!");
+    radius_ = scene->far_clip_plane * 0.5f;
+    pick_sun();
+    set_camera(scene->cameras().head());
+}
+
+void rts_environment_c::pick_sun()
+{
+    sun_ = nullptr;
+    int shining = 0;
+    for (light_c* l = scene_->lights().head(); l != nullptr; l = l->next) {
+        if (!(l->intensity > 0.0f))
+            continue;
+        ++shining;
+        if (!l->is_distant())
+            ErrorLog::Warn("RTS", l->get_name(), "Non-distant shining light!");
+        if (sun_ == nullptr || l->intensity > sun_->intensity)
+            sun_ = l;
+    }
+    if (shining > 1) {
+        const CCountedString message = CCountedString::Format("%d shining lights!", shining);
+        ErrorLog::Warn("RTS", scene_->get_name(), message.c_str());
+    }
+}
+
+// ---- ticks and frames
+
+float rts_environment_c::quake_strength() const
+{
+    float s = 0.0f;
+    for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next()) {
+        if (o->side == nullptr || o->is_projectile() || !o->exploding)
+            continue;
+        const float distance = (o->position - get_camera_position()).Length();
+        if (distance > 0.0f)
+            s += o->shake * o->radius / distance;
+    }
+    return s;
+}
+
+void rts_environment_c::step_motions(float time)
+{
+    bool all_going = true;
+    for (const auto& m : motions_)
+        if (!m->step(time))
+            all_going = false;
+    if (!all_going)
+        set_motion(nullptr);
+}
+
+bool rts_environment_c::update(float time, float dt)
+{
+    speech_time_ = time;                                  // 1.
+    step_motions(time);                                   // 2.
+    update_view(time, current_motion_, quake_strength()); // 3.
+    update_objects(time, dt);                             // 4.
+    world_->update(this, time, dt);                       // 5.
+    while (contact_clock_ + kContactStep <= time)         // 6. (the contact pairs come with the volumes)
+        contact_clock_ += kContactStep;
+    service_speech_queue(); // 7.
+    return true;
+}
+
+void rts_environment_c::update_objects(float time, float dt)
+{
+    for (rts_object_c* o = get_head(); o != nullptr;) {
+        rts_object_c* next = o->get_next();
+        if (!o->update(this, time, dt)) {
+            remove_object(o);
+            o->release();
+        } else if (o->is_destroyed() && !o->is_projectile()) {
+            scratch_.assign(1, o);
+            world_->stop_command(scratch_, this);
+            world_->remove_object(o);
+        }
+        o = next;
+    }
+}
+
+void rts_environment_c::service_speech_queue()
+{
+    if (!active_ || level_->get_active_cut_scene() != nullptr) {
+        speech_queue_.clear();
+        return;
+    }
+    while (!speech_queue_.empty() && !speech_queue_.front()->is_playing()) {
+        speech_queue_.pop_front();
+        if (!speech_queue_.empty())
+            speech_queue_.front()->play();
+    }
+}
+
+void rts_environment_c::render(float time, float dt, float curtain)
+{
+    hud_.update(time, dt);
+    if (!active_)
+        return;
+    if (scene_)
+        scene_->render(time);
+    pick_hovered();
+    if (hud_.get_second_factor() > 0.0f && renderer_ != nullptr) {
+        static const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        const float g = 1.0f - hud_.get_second_factor();
+        const float grey[4] = {g, g, g, 1.0f};
+        renderer_->set_viewport_normalised(whole);
+        renderer_->multiply_screen(grey);
+    }
+    hud_.render(time, dt, curtain);
+}
+
+void rts_environment_c::pick_hovered()
+{
+    hovered_ = nullptr;
+    hovered_distance_ = 0.0f;
+    if (!scene_ || !active_ || !(get_focus_distance() > 0.0f))
+        return;
+    const CVector3 eye = get_camera_position();
+    // 1. The ray: the last pickable object whose shape the ray hits.
+    if (geom_object_c* node = scene_->pick(eye, get_view_direction())) {
+        for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
+            if (o->pickable && o->shape == node)
+                hovered_ = o;
+        if (hovered_ != nullptr) {
+            hovered_distance_ = (hovered_->position - eye).Length();
+            return;
+        }
+    }
+    // 2. Otherwise the nearest projected position within the threshold (of equal ones the later).
+    float threshold = 0.05f;
+    const float near_clip = get_near_clip();
+    const float far_clip = get_far_clip();
+    for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next()) {
+        if (!o->pickable)
+            continue;
+        const CVector3 p = get_projection_matrix().TransformPoint(o->position);
+        if (p.z < near_clip || p.z > far_clip)
+            continue;
+        const float sx = p.x / p.z;
+        const float sy = p.y / p.z;
+        if (sx < -1.0f || sx > 1.0f || sy < -1.0f || sy > 1.0f)
+            continue;
+        const float u = (sx + 1.0f) * 0.5f;
+        const float v = 0.5f - sy * 0.5f;
+        const float du = (u - get_cursor_x()) * 4.0f;
+        const float dv = (v - get_cursor_y()) * 3.0f;
+        const float d = std::sqrt(du * du + dv * dv);
+        if (d <= threshold) {
+            hovered_ = o;
+            threshold = d;
+        }
+    }
+}
+
+bool rts_environment_c::mouse_move(float x, float y, float dx, float dy)
+{
+    cursor_x_ = x;
+    cursor_y_ = y;
+    if (!active_)
+        return true;
+    cursor_moved(x, y);
+    return hud_.mouse_move(x, y, dx, dy);
+}
+
+uint32_t rts_environment_c::count_faces()
+{
+    return hud_.count_faces() + (scene_ ? static_cast<uint32_t>(scene_->get_primitive_count(0)) : 0u);
+}
+
+uint32_t rts_environment_c::count_visible_faces()
+{
+    if (!active_)
+        return 0;
+    return hud_.count_visible_faces() + (scene_ ? static_cast<uint32_t>(scene_->get_visible_primitive_count(0)) : 0u);
+}
+
+void rts_environment_c::activate()
+{
+    if (active_)
+        return;
+    active_ = true;
+    if (audio_ != nullptr)
+        audio_->SetEnvironment(audio_environment_);
+    hud_.activate();
+    activate_view();
+    for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
+        o->activate_in(this);
+}
+
+void rts_environment_c::deactivate()
+{
+    if (!active_)
+        return;
+    set_motion(nullptr);
+    for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
+        o->deactivate_in(this);
+    deactivate_view();
+    hud_.deactivate();
+    active_ = false;
+}
+
+// ---- objects
+
+void rts_environment_c::add_object(rts_object_c* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->is_projectile())
+        link_tail(object);
+    else
+        link_head(object);
+    if (!object->is_projectile() && object->side != nullptr)
+        units_.push_back(object);
+    if (!object->is_projectile() && !object->has_class(OBJECT_VOLATILE) && !object->teleporting)
+        solid_objects_.push_back(object);
+    if (active_)
+        object->activate_in(this);
+}
+
+void rts_environment_c::remove_object(rts_object_c* object)
+{
+    if (object == nullptr)
+        return;
+    object->deactivate_in(this);
+    world_->remove_object(object);
+    scratch_.assign(1, object);
+    orders_.purge_objects(scratch_);
+    unlink(object);
+    remove_from(units_, object);
+    remove_from(solid_objects_, object);
+    if (hovered_ == object)
+        hovered_ = nullptr;
+}
+
+void rts_environment_c::remove_from(rts_object_array_t& array, rts_object_c* object)
+{
+    array.erase(std::remove(array.begin(), array.end(), object), array.end());
+}
+
+uint32_t rts_environment_c::count_selected() const
+{
+    uint32_t n = 0;
+    for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
+        if ((o->state_flags & OBJECT_STATE_SELECTED) != 0)
+            ++n;
+    return n;
+}
+
+void rts_environment_c::unselect_all()
+{
+    for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
+        o->state_flags &= ~OBJECT_STATE_SELECTED;
+}
+
+// ---- the six order operations
+
+CVector3 rts_environment_c::clamp_to_radius(const CVector3& point) const
+{
+    const float length = point.Length();
+    if (length > radius_ && length > 0.0f)
+        return point * (radius_ / length);
+    return point;
+}
+
+void rts_environment_c::move_group(const rts_object_array_t& objects, const CVector3& destination, bool move_only,
+                                   bool issued_locally)
+{
+    if (!objects.empty()) {
+        const CVector3 clamped = clamp_to_radius(destination);
+        if (hook_executes_here(hook_, issued_locally))
+            world_->move_group(objects, clamped, this, 0, move_only);
+        if (hook_sends(hook_, issued_locally))
+            hook_->event__Move(objects, clamped);
+    }
+    orders_.add_move(objects, destination, move_only, issued_locally);
+}
+
+void rts_environment_c::dock_object(rts_object_c* target, const rts_object_array_t& objects, bool issued_locally)
+{
+    scratch_.clear();
+    if (target != nullptr && target->has_class(OBJECT_DEPOT | OBJECT_TRANSPORTER))
+        for (rts_object_c* o : objects)
+            if (may_dock_at(*o, *target))
+                scratch_.push_back(o);
+    const bool here = hook_executes_here(hook_, issued_locally);
+    const bool send = hook_sends(hook_, issued_locally);
+    for (rts_object_c* o : scratch_) {
+        if (here)
+            world_->dock_object(o, target, this);
+        if (send)
+            hook_->event__Dock(target, o);
+    }
+    orders_.add_dock(target, objects, issued_locally);
+}
+
+void rts_environment_c::attack_group_to_group(const rts_object_array_t& targets, const rts_object_array_t& attackers,
+                                              bool attack_only, bool issued_locally)
+{
+    scratch_.clear();
+    for (rts_object_c* o : attackers)
+        if (can_attack(*o))
+            scratch_.push_back(o);
+    if (!scratch_.empty() && !targets.empty()) {
+        if (hook_executes_here(hook_, issued_locally))
+            world_->attack_group_to_group(scratch_, targets, this, attack_only);
+        if (hook_sends(hook_, issued_locally))
+            hook_->event__Attack(scratch_, targets, attack_only);
+    }
+    orders_.add_attack(targets, attackers, attack_only, issued_locally);
+}
+
+void rts_environment_c::harvest(const rts_object_array_t& targets, const rts_object_array_t& harvesters,
+                                bool issued_locally)
+{
+    scratch_.clear();
+    scratch_targets_.clear();
+    for (rts_object_c* h : harvesters)
+        for (rts_object_c* t : targets)
+            if (may_harvest(*h, *t)) {
+                push_unique(scratch_, h);
+                push_unique(scratch_targets_, t);
+            }
+    if (!scratch_.empty() && !scratch_targets_.empty()) {
+        if (hook_executes_here(hook_, issued_locally))
+            world_->harvest(scratch_, scratch_targets_, this);
+        if (hook_sends(hook_, issued_locally))
+            hook_->event__Harvest(scratch_, scratch_targets_);
+    }
+    orders_.add_harvest(targets, harvesters, issued_locally);
+}
+
+void rts_environment_c::teleport_objects(rts_object_c* portal, const rts_object_array_t& objects, bool issued_locally)
+{
+    scratch_.clear();
+    if (portal != nullptr && portal->has_class(OBJECT_PORTAL))
+        for (rts_object_c* o : objects)
+            if (fits_portal(*o, *portal))
+                scratch_.push_back(o);
+    if (!scratch_.empty()) {
+        if (hook_executes_here(hook_, issued_locally))
+            world_->teleport_objects(scratch_, portal, this);
+        if (hook_sends(hook_, issued_locally))
+            hook_->event__Teleport(scratch_, portal);
+    }
+    orders_.add_teleport(portal, objects, issued_locally);
+}
+
+void rts_environment_c::stop(const rts_object_array_t& objects, bool issued_locally)
+{
+    if (!objects.empty()) {
+        if (hook_executes_here(hook_, issued_locally))
+            world_->stop_command(objects, this);
+        if (hook_sends(hook_, issued_locally))
+            hook_->event__Stop(objects);
+    }
+    orders_.add_stop(objects, issued_locally);
+}
+
+void rts_environment_c::update_camera(const CVector3& position, const CVector3& rotation, float duration)
+{
+    rts_view_c::update_camera(clamp_to_radius(position), rotation, duration);
+}
+
+// ---- camera motions
+
+void rts_environment_c::add_motion(rts_camera_motion_c* motion)
+{
+    if (motion != nullptr)
+        motions_.emplace_back(motion);
+}
+
+rts_camera_motion_c* rts_environment_c::find_motion(const char* name) const
+{
+    for (const auto& m : motions_)
+        if (StrCmpNoCase(m->get_name().c_str(), name) == 0)
+            return m.get();
+    ErrorLog::Fatal("RTS", name, "Could not find motion!");
+    return nullptr;
+}
+
+void rts_environment_c::set_motion(rts_camera_motion_c* motion)
+{
+    if (motion == current_motion_)
+        return;
+    if (current_motion_ != nullptr)
+        current_motion_->stop();
+    current_motion_ = motion;
+    if (motion != nullptr)
+        motion->start();
+}
+
+// ---- speech
+
+void rts_environment_c::play_speech(rts_speech_c* speech)
+{
+    if (speech == nullptr)
+        return;
+    if (!speech->get_text().IsEmpty())
+        speech_log_.push_back({speech->get_text(), speech_time_, static_cast<float>(level_->get_level_time())});
+    if (!active_ || level_->get_active_cut_scene() != nullptr)
+        return;
+    if (std::find(speech_queue_.begin(), speech_queue_.end(), speech) != speech_queue_.end())
+        return;
+    if (speech_queue_.empty())
+        speech->play();
+    speech_queue_.push_back(speech);
+}
+
+// ---- the scene
+
+float rts_environment_c::get_near_clip() const { return scene_ ? scene_->near_clip_plane : 0.0f; }
+
+float rts_environment_c::get_far_clip() const
+{
+    return scene_ && scene_->far_clip_plane != 0.0f ? scene_->far_clip_plane : FLT_MAX;
+}
+
+CVector3 rts_environment_c::get_sun_position() const { return sun_ ? sun_->world_position : CVector3{}; }
+
+CVector3 rts_environment_c::get_sun_direction() const { return sun_ ? sun_->direction : CVector3(0.0f, 0.0f, 1.0f); }
+
+geom_object_c* rts_environment_c::load_scene_object(const char* name, const char* file_name)
+{
+    return scene_ ? scene_->load_object(name, file_name) : nullptr;
+}
+
+void rts_environment_c::add_scene_object(geom_object_c* object)
+{
+    if (scene_ && object != nullptr)
+        scene_->insert_object(object);
+}
+
+void rts_environment_c::remove_scene_object(geom_object_c* object)
+{
+    if (scene_ && object != nullptr)
+        scene_->remove_object(object);
+}
+
+void rts_environment_c::set_scene_object_parent(geom_object_c* object, geom_object_c* parent)
+{
+    if (scene_ && object != nullptr && object->get_parent() != parent)
+        scene_->set_object_parent(object, parent);
+}

@@ -1,0 +1,213 @@
+#pragma once
+// rts_environment_c: one playing area of a level: a 3D scene with the game objects in it, a camera (the
+// view it derives from), the HUD, the order queue and the world simulation state of that area. The
+// level makes environments from its "AddEnvironment" commands, ticks them every 0.05 s, renders them
+// every frame and hands them the input its own windows pass on. Only the level's current environment
+// is active: an inactive one still ticks (its objects and world run) but does not render, takes no
+// input and plays no speech.
+//
+// Every order, whoever gives it (HUD, computer opponent, level script, network, savegame), enters the
+// world through the six order operations. Each runs here when there is no command hook or the hook's
+// IsExecutedLocally(issued locally) answers true, is sent through the hook when one exists and the
+// order was issued locally, and is always appended to the order queue (unfiltered, unclamped).
+//
+// Objects: ordinary ones are linked at the head, projectiles appended at the tail; the list does not
+// own them (an object leaving goes back to its prototype's pool through release()).
+//
+// Main thread only.
+
+#include <cfloat>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "base/strings/CCountedString.h"
+#include "world/environment/OrderQueue.h"
+#include "world/hooks/ObjectArray.h"
+#include "world/objects/Object.h"
+#include "world/view/View.h"
+#include "world/window/WindowList.h"
+
+class CAudioDevice;
+class CNetCommandFront;
+class CScriptParameters;
+class geom_object_c;
+class light_c;
+class renderer_c;
+class rts_camera_motion_c;
+class rts_layout_c;
+class rts_speech_c;
+class rts_world_c;
+class scene_c;
+
+// The acoustic presets by index ("NONE" = 26: the effect is off).
+constexpr int kAcousticPresetCount = 27;
+constexpr int kAcousticPresetNone = 26;
+extern const char* const kAcousticPresets[kAcousticPresetCount];
+
+class rts_environment_c : public rts_view_c, public rts_object_list_c {
+public:
+    static constexpr double kContactStep = 0.2; // seconds of tick time between contact steps
+
+    // One line of the speech log: a spoken text and when it was spoken.
+    struct spoken_text_t {
+        CCountedString text;
+        float tick_time = 0.0f;
+        float level_time = 0.0f;
+    };
+
+    // Takes an object id; the world simulation state comes from the registered maker. The handles are
+    // not owned; audio and hook may be null.
+    rts_environment_c(const char* name, rts_layout_c* level, renderer_c* renderer, CAudioDevice* audio,
+                      CNetCommandFront* hook);
+    ~rts_environment_c() override;
+
+    // ---- loading
+    // Reads an "ENVIRONMENT" file; an unknown command is fatal "Unknown command!" (module "RTS").
+    void load(const char* file_name);
+    // A console line; false for an unknown command or an empty line (reported nowhere).
+    bool execute_command(const char* line);
+    // The ENVIRONMENT handler: false for a command it does not know.
+    bool execute(const CScriptParameters& command);
+
+    // ---- the window event operations (called by the level)
+    // Once per tick: tick time and 0.05.
+    bool update(float time, float dt);
+    // Once per frame.
+    void render(float time, float dt, float curtain);
+    bool mouse_move(float x, float y, float dx, float dy);
+    bool mouse_wheel(float delta) { return hud_.mouse_wheel(delta); }
+    bool left_button_down() { return hud_.left_button_down(); }
+    bool left_button_up() { return hud_.left_button_up(); }
+    bool left_button_click() { return hud_.left_button_click(); }
+    bool left_button_double_click() { return hud_.left_button_double_click(); }
+    bool right_button_down() { return hud_.right_button_down(); }
+    bool right_button_up() { return hud_.right_button_up(); }
+    bool right_button_click() { return hud_.right_button_click(); }
+    bool right_button_double_click() { return hud_.right_button_double_click(); }
+    bool middle_button_down() { return hud_.middle_button_down(); }
+    bool middle_button_up() { return hud_.middle_button_up(); }
+    bool middle_button_click() { return hud_.middle_button_click(); }
+    bool middle_button_double_click() { return hud_.middle_button_double_click(); }
+    bool key_down(uint32_t code) { return hud_.key_down(code); }
+    bool key_up(uint32_t code) { return hud_.key_up(code); }
+    bool key_hit(uint32_t code) { return hud_.key_hit(code); }
+    bool key_char(uint32_t code) { return hud_.key_char(code); }
+    uint32_t count_faces();
+    uint32_t count_visible_faces();
+
+    // Called by the level when it changes its current environment.
+    void activate();
+    void deactivate();
+    bool is_active() const { return active_; }
+
+    // ---- objects
+    void add_object(rts_object_c* object) override;
+    void remove_object(rts_object_c* object) override;
+    const rts_object_array_t& units() const { return units_; }
+    const rts_object_array_t& solid_objects() const { return solid_objects_; }
+    uint32_t count_selected() const;
+    void unselect_all();
+
+    // ---- the six order operations
+    void move_group(const rts_object_array_t& objects, const CVector3& destination, bool move_only,
+                    bool issued_locally);
+    void dock_object(rts_object_c* target, const rts_object_array_t& objects, bool issued_locally);
+    void attack_group_to_group(const rts_object_array_t& targets, const rts_object_array_t& attackers, bool attack_only,
+                               bool issued_locally);
+    void harvest(const rts_object_array_t& targets, const rts_object_array_t& harvesters, bool issued_locally);
+    void teleport_objects(rts_object_c* portal, const rts_object_array_t& objects, bool issued_locally);
+    void stop(const rts_object_array_t& objects, bool issued_locally);
+    // A point farther from the origin than the radius, scaled onto the sphere of the radius.
+    CVector3 clamp_to_radius(const CVector3& point) const;
+
+    // The view's camera request, with the position clamped to the radius first.
+    void update_camera(const CVector3& position, const CVector3& rotation, float duration) override;
+
+    // ---- camera motions
+    // Takes ownership and appends.
+    void add_motion(rts_camera_motion_c* motion);
+    // None: fatal "Could not find motion!" (module "RTS", the name).
+    rts_camera_motion_c* find_motion(const char* name) const;
+    // Nothing when it is the current one; else the old one stops and the new one (if any) starts.
+    void set_motion(rts_camera_motion_c* motion);
+    rts_camera_motion_c* get_motion() const { return current_motion_; }
+    uint32_t get_motion_count() const { return static_cast<uint32_t>(motions_.size()); }
+
+    // ---- speech
+    // Logs the cue's text; while active and no cut scene runs, queues a cue not yet queued, starting it
+    // at once when the queue was empty.
+    void play_speech(rts_speech_c* speech);
+    const std::deque<rts_speech_c*>& speech_queue() const { return speech_queue_; }
+    const std::vector<spoken_text_t>& speech_log() const { return speech_log_; }
+    void clear_speech_log() { speech_log_.clear(); }
+
+    // ---- the scene
+    scene_c* get_scene() const { return scene_.get(); }
+    // Takes ownership of a scene as "Video" does (tests and the savegame); null removes the scene.
+    void set_scene(scene_c* scene);
+    float get_near_clip() const;
+    // FLT_MAX when the scene's is 0 or there is no scene.
+    float get_far_clip() const;
+    float get_radius() const { return radius_; }
+    light_c* get_sun() const { return sun_; }
+    CVector3 get_sun_position() const;
+    CVector3 get_sun_direction() const;
+    geom_object_c* load_scene_object(const char* name, const char* file_name);
+    void add_scene_object(geom_object_c* object);
+    void remove_scene_object(geom_object_c* object);
+    void set_scene_object_parent(geom_object_c* object, geom_object_c* parent);
+
+    // ---- state
+    const CCountedString& get_name() const { return name_; }
+    uint32_t get_id() const { return id_; }
+    rts_layout_c* get_level() const { return level_; }
+    CNetCommandFront* get_hook() const { return hook_; }
+    rts_window_list_c& hud() { return hud_; }
+    rts_order_queue_c& orders() { return orders_; }
+    rts_world_c* get_world() const { return world_.get(); }
+    int get_audio_environment() const { return audio_environment_; }
+    rts_object_c* get_hovered_object() const { return hovered_; }
+    float get_hovered_distance() const { return hovered_distance_; }
+    double get_contact_clock() const { return contact_clock_; }
+
+private:
+    float quake_strength() const;
+    void step_motions(float time);
+    void update_objects(float time, float dt);
+    void service_speech_queue();
+    void pick_hovered();
+    void pick_sun();
+    static void remove_from(rts_object_array_t& array, rts_object_c* object);
+
+    CCountedString name_;
+    uint32_t id_;
+    rts_layout_c* level_;
+    renderer_c* renderer_;
+    CAudioDevice* audio_;
+    CNetCommandFront* hook_;
+
+    std::vector<std::unique_ptr<rts_camera_motion_c>> motions_;
+    rts_camera_motion_c* current_motion_ = nullptr;
+    rts_order_queue_c orders_;
+    std::vector<spoken_text_t> speech_log_;
+    float speech_time_ = 0.0f;
+    rts_window_list_c hud_;
+    std::deque<rts_speech_c*> speech_queue_; // not owned
+    std::unique_ptr<scene_c> scene_;
+    float radius_ = 0.0f;
+    light_c* sun_ = nullptr;
+    int audio_environment_ = kAcousticPresetNone;
+    rts_object_array_t units_;         // ordinary objects of a side
+    rts_object_array_t solid_objects_; // not projectile, not volatile, not teleporting
+    rts_object_c* hovered_ = nullptr;
+    float hovered_distance_ = 0.0f;
+    double contact_clock_ = -kContactStep;
+    std::unique_ptr<rts_world_c> world_;
+    float cursor_x_ = 0.5f;
+    float cursor_y_ = 0.5f;
+    bool active_ = false;
+    rts_object_array_t scratch_; // reused by the order operations
+    rts_object_array_t scratch_targets_;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// rts_world_c: the world simulation state of one environment, as the environment calls it: the six
+// order entry points, the removal of an object and the world step of every tick. The environment owns
+// it. The simulation library derives the real state from this interface and registers its maker with
+// world_simulation::register_world_maker (one call at start-up); without a registration an environment
+// gets an idle world that carries out no order.
+//
+// Object arrays never own their objects. Main thread only.
+
+#include "base/math/Vector3.h"
+#include "world/hooks/ObjectArray.h"
+
+class rts_environment_c;
+
+class rts_world_c {
+public:
+    virtual ~rts_world_c() = default;
+
+    // The move order: `flag` is passed as 0 by the environment, `move_only` is the order's option.
+    virtual void move_group(const rts_object_array_t& objects, const CVector3& destination,
+                            rts_environment_c* environment, int flag, bool move_only) = 0;
+    // One docking object per call.
+    virtual void dock_object(rts_object_c* object, rts_object_c* target, rts_environment_c* environment) = 0;
+    virtual void attack_group_to_group(const rts_object_array_t& attackers, const rts_object_array_t& targets,
+                                       rts_environment_c* environment, bool attack_only) = 0;
+    virtual void harvest(const rts_object_array_t& harvesters, const rts_object_array_t& targets,
+                         rts_environment_c* environment) = 0;
+    virtual void teleport_objects(const rts_object_array_t& objects, rts_object_c* portal,
+                                  rts_environment_c* environment) = 0;
+    virtual void stop_command(const rts_object_array_t& objects, rts_environment_c* environment) = 0;
+    // Takes the object out of every group, record and list of the world.
+    virtual void remove_object(rts_object_c* object) = 0;
+    // The world step (tick time, 0.05 s).
+    virtual void update(rts_environment_c* environment, float time, float dt) = 0;
+};
+
+// A world that carries out nothing: the environments' world until the simulation registers its maker.
+class rts_idle_world_c : public rts_world_c {
+public:
+    void move_group(const rts_object_array_t&, const CVector3&, rts_environment_c*, int, bool) override {}
+    void dock_object(rts_object_c*, rts_object_c*, rts_environment_c*) override {}
+    void attack_group_to_group(const rts_object_array_t&, const rts_object_array_t&, rts_environment_c*, bool) override
+    {}
+    void harvest(const rts_object_array_t&, const rts_object_array_t&, rts_environment_c*) override {}
+    void teleport_objects(const rts_object_array_t&, rts_object_c*, rts_environment_c*) override {}
+    void stop_command(const rts_object_array_t&, rts_environment_c*) override {}
+    void remove_object(rts_object_c*) override {}
+    void update(rts_environment_c*, float, float) override {}
+};
+
+using world_maker_fn = rts_world_c* (*)(rts_environment_c* environment);
+
+namespace world_simulation {
+
+// A null maker goes back to the idle world; a second registration replaces the first.
+void register_world_maker(world_maker_fn maker);
+rts_world_c* make_world(rts_environment_c* environment);
+
+} // namespace world_simulation

@@ -1,0 +1,64 @@
+#pragma once
+// CSavegameCatalogue: the game-setup record shared by the application shell, the front end and the
+// level. The shell makes it, the options screen and the registry fill the player options, the menu
+// fills the kind, side and level words and the lists; the level reads the options (Part of the level:
+// movement speed, sensitivities, inversions, highlight, the three volumes). Not owned by the level.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/strings/CStr.h"
+
+// Game kinds of `kind`; every other value is a campaign game.
+constexpr uint32_t GAME_KIND_CONTINUE = 3; // continue from a savegame
+constexpr uint32_t GAME_KIND_MULTIPLAYER = 4;
+constexpr uint32_t GAME_KIND_TUTORIAL = 7;
+
+// The player options in their stored order, with their defaults.
+struct player_options_t {
+    float mouse_sensitivity = 0.5f; // 0..1
+    float wheel_sensitivity = 0.5f; // 0..1
+    float movement_speed = 0.5f;    // 0..1
+    uint8_t invert_mouse = 0;
+    uint8_t invert_wheel = 0;
+    uint8_t highlight = 0;
+    float speech_volume = 0.63095737f; // linear gains: -4 dB
+    float sfx_volume = 1.0f;           // 0 dB
+    float music_volume = 0.31622776f;  // -10 dB
+};
+
+class CSavegameCatalogue {
+public:
+    // One saved game of the savegame list.
+    struct savegame_t {
+        CStr name;
+        uint32_t second_side = 0; // nonzero for the second side
+        uint32_t layout = 0;      // level number
+        CStr data_file;
+    };
+    // One map of the multiplayer map list.
+    struct map_t {
+        CStr name;
+        uint32_t players = 0;
+    };
+
+    CSavegameCatalogue() = default;
+
+    void AddSavegame(const char* description, uint32_t layout, uint32_t secondSide, const char* fileName);
+    void ClearSavegames() { savegames.clear(); }
+    void AddMap(const map_t& map) { maps.push_back(map); }
+    void ClearMaps() { maps.clear(); }
+
+    uint32_t kind = 0;       // GAME_KIND_..., other values a campaign game
+    uint32_t side = 0;       // 1: the second side
+    uint32_t level = 0;      // level number
+    CStr application_folder; // the user's data folder
+    CStr savegame_folder;    // the current savegame's folder and file name
+    CStr savegame_file;
+    CStr savegame_description;
+    player_options_t options;
+    std::vector<savegame_t> savegames;
+    std::vector<map_t> maps;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The command loop every world-model file goes through (LAYOUT, ENVIRONMENT, and the object, side and
+// class blocks): a nested keyword reader over the named file (names inside it resolve against its
+// folder while it is read), each command handed to the handler, the progress reported after each. A
+// command the handler does not know (it answers false) is fatal "Unknown command!" (module "RTS", the
+// command as location). No file format has an inline nested block: a block is always a file.
+
+#include <functional>
+
+class CScriptParameters;
+
+// (argument, fraction of the file read).
+using rts_progress_fn = void (*)(void* argument, double fraction);
+
+void rts_load_block(const char* file_name, const std::function<bool(const CScriptParameters&)>& handler,
+                    rts_progress_fn progress = nullptr, void* argument = nullptr);

@@ -1,0 +1,9 @@
+#include "world/objects/ObjectId.h"
+
+namespace {
+uint32_t g_last_id = 0;
+}
+
+void rts_reset_object_ids() { g_last_id = 0; }
+
+uint32_t rts_next_object_id() { return ++g_last_id; }

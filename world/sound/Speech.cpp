@@ -1,0 +1,99 @@
+#include "world/sound/Speech.h"
+
+#include <algorithm>
+
+#include "audio/AudioDevice.h"
+#include "audio/AudioVolume.h"
+#include "audio/SoundStream.h"
+#include "base/errors/ErrorLog.h"
+#include "base/strings/StrUtil.h"
+#include "world/level/Layout.h"
+
+namespace {
+// Seconds of buffer and blocks of a streamed cue.
+constexpr float kSpeechStreamSeconds = 0.5f;
+constexpr int kSpeechStreamBlocks = 64;
+constexpr float kSilenceDb = -100.0f;
+} // namespace
+
+rts_speech_c::rts_speech_c(const char* name, rts_layout_c* level, CAudioDevice* audio, const char* text,
+                           const char* file_name, float duration, bool streamed)
+    : name_(name), level_(level), text_(text), duration_(duration)
+{
+    if (audio == nullptr || file_name == nullptr || level == nullptr || level->get_speech_volume() <= kSilenceDb)
+        return;
+    if (streamed) {
+        stream_ = audio->CreateOggStream(file_name, kSpeechStreamSeconds, kSpeechStreamBlocks, SOUND_CONTROL_VOLUME);
+        sound_ = stream_;
+    } else {
+        sound_ = audio->CreateSoundSource(file_name, level->get_speech_priority(), SOUND_CONTROL_VOLUME);
+    }
+}
+
+rts_speech_c::~rts_speech_c() { delete sound_; }
+
+bool rts_speech_c::is_playing() const { return sound_ != nullptr && sound_->IsPlaying(); }
+
+void rts_speech_c::play()
+{
+    if (sound_ == nullptr)
+        return;
+    sound_->SetVolume(level_->get_speech_volume());
+    sound_->Play();
+}
+
+void rts_speech_c::stop()
+{
+    if (sound_ != nullptr)
+        sound_->Stop();
+}
+
+void rts_speech_c::set_volume(float factor)
+{
+    if (sound_ == nullptr)
+        return;
+    factor = factor > 0.0f ? std::min(factor, 1.0f) : 0.0f;
+    sound_->SetVolume(AudioDbFromLinear(AudioLinearFromDb(level_->get_speech_volume()) * factor));
+}
+
+float rts_speech_c::get_duration() const
+{
+    if (duration_ > 0.0f)
+        return duration_;
+    return sound_ != nullptr ? sound_->GetDuration() : 0.0f;
+}
+
+void rts_speech_c::update()
+{
+    if (stream_ != nullptr && stream_->IsPlaying())
+        stream_->Update();
+}
+
+void rts_speech_list_c::add(rts_speech_c* speech)
+{
+    if (speech != nullptr)
+        cues_.emplace_back(speech);
+}
+
+bool rts_speech_list_c::contains(const rts_speech_c* speech) const
+{
+    return std::any_of(cues_.begin(), cues_.end(), [&](const auto& c) { return c.get() == speech; });
+}
+
+rts_speech_c* rts_speech_list_c::find(const char* name) const
+{
+    for (const auto& c : cues_)
+        if (StrCmpNoCase(c->get_name().c_str(), name) == 0)
+            return c.get();
+    ErrorLog::Fatal("RTS", name, "Could not find speech!");
+    return nullptr;
+}
+
+rts_speech_c* rts_speech_list_c::pick(float random_unit) const
+{
+    if (cues_.empty())
+        return nullptr;
+    const auto count = static_cast<uint32_t>(cues_.size());
+    uint32_t index = random_unit > 0.0f ? static_cast<uint32_t>(random_unit * static_cast<float>(count)) : 0;
+    return cues_[std::min(index, count - 1)].get();
+}
