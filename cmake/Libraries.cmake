@@ -12,11 +12,13 @@ find_package(Freetype REQUIRED)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET ogg vorbis vorbisfile)
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 
 brk_library(brk_platform_core   DIRS platform/settings platform/codepage platform/paths platform/messagebox)
 brk_library(brk_platform_window DIRS platform/window LINKS brk_platform_core SDL2::SDL2 OpenGL::GL)
 brk_library(brk_platform_font   DIRS platform/font   LINKS brk_platform_core Freetype::Freetype PkgConfig::FONTCONFIG)
 brk_library(brk_platform_sound  DIRS platform/sound  LINKS brk_platform_core PkgConfig::OPENAL Threads::Threads)
+brk_library(brk_platform_net    DIRS platform/net    LINKS PkgConfig::ENET Threads::Threads)
 
 brk_library(brk_base   DIRS base   LINKS brk_platform_core ZLIB::ZLIB)
 brk_library(brk_script DIRS script LINKS brk_base)
@@ -25,6 +27,7 @@ brk_library(brk_engine DIRS engine EXCLUDE engine/opengl LINKS brk_image brk_scr
 brk_library(brk_engine_gl DIRS engine/opengl LINKS brk_engine brk_platform_window brk_platform_font OpenGL::GL)
 brk_library(brk_import DIRS import EXCLUDE import/image import/projection LINKS brk_engine)
 brk_library(brk_audio  DIRS audio  LINKS brk_base brk_platform_sound PkgConfig::VORBIS)
+brk_library(brk_net    DIRS net    LINKS brk_base brk_platform_net)
 
 # The recording renderer that logs every call: built once for the engine and import tests, the
 # benchmarks and scenedump, which draws nothing.
