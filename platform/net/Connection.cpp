@@ -4,6 +4,7 @@
 #include <enet/enet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,9 +29,10 @@ constexpr std::size_t kHostPeers = 64;
 constexpr std::size_t kChannels = 2;
 constexpr std::uint8_t kReliableChannel = 0;
 constexpr std::uint8_t kUnreliableChannel = 1;
-// How long one service call waits for traffic (milliseconds): also the longest a frame handed to the
-// connection waits before it goes out.
-constexpr enet_uint32 kServiceWaitMs = 1;
+// The longest the service thread sleeps without traffic or work (milliseconds): ENet's own timers
+// (acknowledgements, resends, keep-alive pings) are looked at least this often. Work handed to the
+// connection and datagrams arriving wake it at once.
+constexpr int kServiceIdleMs = 5;
 // How long Close keeps servicing to deliver what is queued and say goodbye (milliseconds).
 constexpr std::uint32_t kCloseGraceMs = 2000;
 // Connect data that marks our own joiners.
@@ -107,6 +109,7 @@ struct Connection::Impl {
     std::atomic<std::uint64_t> dropped{0};
     std::atomic<bool> stop{false};
     std::thread service;
+    int wake = -1; // eventfd that wakes the service thread (changed and written under `mutex`)
     ENetHost* host = nullptr;
     ENetPeer* hostPeer = nullptr;
 
@@ -130,6 +133,14 @@ struct Connection::Impl {
     void Post(Command::To to, PlayerId target, std::uint8_t channel, std::string bytes)
     {
         commands.push_back(Command{to, target, channel, std::move(bytes)});
+        Wake();
+    }
+    void Wake() const
+    {
+        std::uint64_t one = 1;
+        if (wake >= 0 && write(wake, &one, sizeof one) < 0) {
+            // The counter is full: the thread is awake already.
+        }
     }
     bool Full() const { return desc.maxPlayers != 0 && members >= desc.maxPlayers; }
     void RemovePlayer(PlayerId id)
@@ -507,11 +518,24 @@ struct Connection::Impl {
                 return true;
         return false;
     }
+    // Sleeps until a datagram arrives, work is posted, or the idle time passes.
+    void Sleep()
+    {
+        pollfd fds[2] = {{host->socket, POLLIN, 0}, {wake, POLLIN, 0}};
+        if (poll(fds, 2, kServiceIdleMs) > 0 && (fds[1].revents & POLLIN)) {
+            std::uint64_t count = 0;
+            if (read(wake, &count, sizeof count) < 0) {
+                // Nothing to take: another read took it.
+            }
+        }
+    }
     void Run()
     {
         t_servicing = this;
-        while (!stop)
-            ServiceOnce(kServiceWaitMs);
+        while (!stop) {
+            ServiceOnce(0);
+            Sleep();
+        }
         // Deliver what is queued, then say goodbye to every connection, within a bound.
         RunCommands();
         for (std::size_t i = 0; i < host->peerCount; ++i) {
@@ -562,13 +586,27 @@ struct Connection::Impl {
     void StartService()
     {
         stop = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        }
         service = std::thread([this] { Run(); });
     }
     void StopService()
     {
         stop = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            Wake();
+        }
         if (service.joinable())
             service.join();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (wake >= 0)
+                close(wake);
+            wake = -1;
+        }
         if (host != nullptr)
             enet_host_destroy(host);
         host = nullptr;
