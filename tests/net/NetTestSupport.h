@@ -17,7 +17,7 @@ namespace nettest {
 // The longest any single wait of the network tests takes before it gives up.
 constexpr std::chrono::seconds kWaitLimit{60};
 // The peer timeout of the test processes (milliseconds): how soon a killed player is dropped.
-constexpr unsigned kPeerTimeoutMs = 3000;
+constexpr unsigned kPeerTimeoutMs = 5000;
 
 // Makes the session port of the process (BRANDELKORUM_NET_PORT) one that no other socket holds now,
 // and keeps sessions and enumeration on 127.0.0.1 (BRANDELKORUM_NET_LOOPBACK).
