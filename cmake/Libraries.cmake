@@ -12,12 +12,14 @@ find_package(Freetype REQUIRED)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET ogg vorbis vorbisfile)
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 
 brk_library(brk_platform_core   DIRS platform/settings platform/codepage platform/paths platform/messagebox)
 brk_library(brk_platform_window DIRS platform/window LINKS brk_platform_core SDL2::SDL2 OpenGL::GL)
 brk_library(brk_platform_font   DIRS platform/font   LINKS brk_platform_core Freetype::Freetype PkgConfig::FONTCONFIG)
 brk_library(brk_platform_sound  DIRS platform/sound  LINKS brk_platform_core PkgConfig::OPENAL Threads::Threads)
 brk_library(brk_platform_ui     DIRS platform/ui     LINKS brk_platform_window brk_platform_font OpenGL::GL)
+brk_library(brk_platform_net    DIRS platform/net    LINKS PkgConfig::ENET Threads::Threads)
 
 brk_library(brk_base   DIRS base   LINKS brk_platform_core ZLIB::ZLIB)
 brk_library(brk_script DIRS script LINKS brk_base)
@@ -33,6 +35,7 @@ brk_library(brk_interface DIRS interface LINKS brk_world brk_engine_gl)
 brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_import)
 brk_library(brk_app    DIRS app    EXCLUDE app/startup LINKS brk_audio brk_engine brk_base brk_platform_window)
 brk_library(brk_frontend DIRS frontend LINKS brk_engine_gl brk_audio brk_platform_ui)
+brk_library(brk_net    DIRS net    LINKS brk_base brk_platform_net)
 
 # The recording renderer that logs every call: built once for the engine and import tests and the
 # benchmarks.

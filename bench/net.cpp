@@ -1,0 +1,224 @@
+// Costs of the network path: frames through the connection on 127.0.0.1 (a host and a joiner in one
+// process, each with its own service thread), as a rate and as a round trip, for a small and a large
+// frame; and the dispatcher's packing and reading of a 64 KB packet of game messages.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/MessageDispatcher.h"
+#include "platform/net/Connection.h"
+
+namespace {
+
+using namespace plat::net;
+
+// A free UDP port on loopback for this run's session; nothing leaves 127.0.0.1.
+void UseLoopbackPort()
+{
+    setenv("BRANDELKORUM_NET_LOOPBACK", "1", 1);
+    int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+    close(sock);
+    setenv("BRANDELKORUM_NET_PORT", std::to_string(ntohs(address.sin_port)).c_str(), 1);
+}
+
+// A host and a joiner connected through loopback, each with its player and receive event.
+struct Pair {
+    Connection host, client;
+    Event hostEvent, clientEvent;
+    PlayerId hostId = 0, clientId = 0;
+    std::vector<char> buffer = std::vector<char>(kMaxFrameSize);
+    bool ok = false;
+
+    Pair()
+    {
+        UseLoopbackPort();
+        SessionDesc desc;
+        desc.name = "bench";
+        std::memcpy(desc.application.bytes, "bench-app", 9);
+        if (host.Open(desc, kOpenCreate) != kOk || host.CreatePlayer(hostId, "h", &hostEvent, 0) != kOk)
+            return;
+        SessionDesc found;
+        bool seen = false;
+        for (int attempt = 0; attempt < 100 && !seen; ++attempt)
+            client.EnumSessions(Guid{}, desc.application, 100, [&](const SessionDesc* d, std::uint32_t) {
+                if (d != nullptr) {
+                    found = *d;
+                    seen = true;
+                }
+                return false;
+            });
+        ok = seen && client.Open(found, kOpenJoin) == kOk && client.CreatePlayer(clientId, "c", &clientEvent, 0) == kOk;
+    }
+    // Takes `count` messages for `who`, waiting on its event.
+    bool Take(Connection& who, PlayerId id, Event& event, int count)
+    {
+        Event* events[1] = {&event};
+        while (count > 0) {
+            std::uint32_t waiting = 0;
+            who.GetMessageCount(id, waiting);
+            if (waiting == 0) {
+                if (WaitForEvents(events, 1, 10000) == kWaitTimeout)
+                    return false;
+                continue;
+            }
+            PlayerId from = 0, to = id;
+            auto size = static_cast<std::uint32_t>(buffer.size());
+            if (who.Receive(from, to, kReceiveToPlayer, buffer.data(), size) == kOk && from != kSystemPlayer)
+                --count;
+        }
+        return true;
+    }
+};
+
+Pair& SharedPair()
+{
+    static Pair pair;
+    return pair;
+}
+
+// Frames from the joiner to the host, in batches, as fast as they are delivered.
+void NetFrameRate(benchmark::State& state)
+{
+    Pair& p = SharedPair();
+    if (!p.ok) {
+        state.SkipWithError("no loopback session");
+        return;
+    }
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    const int batch = size <= 1024 ? 256 : 16;
+    std::string frame(size, 'f');
+    for (auto _ : state) {
+        for (int i = 0; i < batch; ++i)
+            p.client.Send(p.clientId, p.hostId, kSendGuaranteed, frame.data(), size);
+        if (!p.Take(p.host, p.hostId, p.hostEvent, batch)) {
+            state.SkipWithError("frames lost");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+    state.SetBytesProcessed(state.iterations() * batch * static_cast<std::int64_t>(size));
+}
+BENCHMARK(NetFrameRate)->Arg(64)->Arg(64 << 10)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One frame from the joiner to the host and back: the time per iteration is the round trip.
+void NetRoundTrip(benchmark::State& state)
+{
+    Pair& p = SharedPair();
+    if (!p.ok) {
+        state.SkipWithError("no loopback session");
+        return;
+    }
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    std::string frame(size, 'r');
+    for (auto _ : state) {
+        p.client.Send(p.clientId, p.hostId, kSendGuaranteed, frame.data(), size);
+        if (!p.Take(p.host, p.hostId, p.hostEvent, 1)) {
+            state.SkipWithError("frame lost");
+            return;
+        }
+        p.host.Send(p.hostId, p.clientId, kSendGuaranteed, frame.data(), size);
+        if (!p.Take(p.client, p.clientId, p.clientEvent, 1)) {
+            state.SkipWithError("frame lost");
+            return;
+        }
+    }
+}
+BENCHMARK(NetRoundTrip)->Arg(64)->Arg(64 << 10)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// A group order as a typical game message: a target point and the ids of the objects ordered.
+class OrderMessage : public CGameMessageKind<OrderMessage> {
+public:
+    std::uint32_t Serialize(std::uint8_t* buffer) const override
+    {
+        std::uint32_t n = WriteWireId(buffer);
+        n += WriteFloat(buffer, x_);
+        n += WriteFloat(buffer, y_);
+        n += WriteFloat(buffer, z_);
+        n += WriteU32(buffer, static_cast<std::uint32_t>(ids_.size()));
+        for (std::uint32_t id : ids_)
+            n += WriteU32(buffer, id);
+        return n;
+    }
+    bool Deserialize(CPacketReader& reader) override
+    {
+        std::uint32_t count = 0;
+        if (!CGameMessage::Deserialize(reader) || !reader.ReadFloat(x_) || !reader.ReadFloat(y_) ||
+            !reader.ReadFloat(z_) || !reader.ReadCount(count, 4))
+            return false;
+        ids_.resize(count);
+        for (std::uint32_t& id : ids_)
+            if (!reader.ReadU32(id))
+                return false;
+        return true;
+    }
+    float x_ = 1, y_ = 2, z_ = 3;
+    std::vector<std::uint32_t> ids_ = std::vector<std::uint32_t>(12, 7);
+};
+
+// A dispatcher with the order kind and an outgoing queue of 64 KB of orders.
+struct Orders {
+    CMessageDispatcher dispatcher;
+    std::vector<std::uint8_t> packet;
+    Orders()
+    {
+        dispatcher.Reset();
+        dispatcher.Register(new OrderMessage, false);
+        std::uint32_t size = CMessageDispatcher::kHeaderSize;
+        while (size < (64u << 10)) {
+            auto* m = new OrderMessage;
+            m->SetId(1);
+            size += m->GetSize();
+            dispatcher.Enqueue(m, 0, false);
+        }
+        CPacketHeader header;
+        header.sender = 3;
+        dispatcher.BuildPacket(packet, 0, header);
+    }
+};
+
+void BuildPacket64K(benchmark::State& state)
+{
+    Orders orders;
+    CPacketHeader header;
+    header.sender = 3;
+    std::vector<std::uint8_t> out;
+    for (auto _ : state) {
+        orders.dispatcher.BuildPacket(out, 0, header);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(out.size()));
+    state.counters["messages"] = orders.dispatcher.GetOutgoingCount();
+}
+BENCHMARK(BuildPacket64K);
+
+void ReceiveToPacket64K(benchmark::State& state)
+{
+    Orders orders;
+    const auto size = static_cast<std::uint32_t>(orders.packet.size());
+    for (auto _ : state) {
+        CPacketRecord* record = orders.dispatcher.ReceiveToPacket(orders.packet.data(), size, 3);
+        benchmark::DoNotOptimize(record);
+        orders.dispatcher.ClearQueue();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+BENCHMARK(ReceiveToPacket64K);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,179 @@
+// The connection stand-in itself (platform/net): receiving in two steps, the limits of a frame, the
+// send queue, and the frames and datagrams it refuses to read.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/net/Connection.h"
+#include "platform/net/Frames.h"
+#include "tests/net/NetTestSupport.h"
+
+namespace {
+
+using namespace plat::net;
+using nettest::WaitUntil;
+
+class ConnectionPair : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        nettest::UseFreshPort();
+        SessionDesc desc;
+        desc.name = "pair";
+        std::memcpy(desc.application.bytes, "pair-app", 8);
+        ASSERT_EQ(host_.Open(desc, kOpenCreate), kOk);
+        ASSERT_EQ(host_.CreatePlayer(hostId_, "h", &hostEvent_, 0), kOk);
+        SessionDesc found;
+        bool seen = false;
+        for (int attempt = 0; attempt < 200 && !seen; ++attempt)
+            client_.EnumSessions(Guid{}, desc.application, 100, [&](const SessionDesc* d, std::uint32_t) {
+                if (d != nullptr) {
+                    found = *d;
+                    seen = true;
+                }
+                return false;
+            });
+        ASSERT_TRUE(seen);
+        ASSERT_EQ(client_.Open(found, kOpenJoin), kOk);
+        ASSERT_EQ(client_.CreatePlayer(clientId_, "c", &clientEvent_, 0), kOk);
+    }
+    std::uint32_t Waiting(Connection& who, PlayerId id)
+    {
+        std::uint32_t count = 0;
+        who.GetMessageCount(id, count);
+        return count;
+    }
+    Connection host_, client_;
+    Event hostEvent_, clientEvent_;
+    PlayerId hostId_ = 0, clientId_ = 0;
+};
+
+TEST_F(ConnectionPair, ReceiveAnswersTheSizeFirstAndKeepsTheMessageUntilItFits)
+{
+    ASSERT_EQ(client_.Send(clientId_, hostId_, kSendGuaranteed, "twelve bytes", 12), kOk);
+    // The host first hears of the new player, then gets the frame.
+    ASSERT_TRUE(WaitUntil([&] { return Waiting(host_, hostId_) == 2; }));
+    PlayerId from = 0, to = hostId_;
+    std::uint32_t size = 0;
+    char buffer[64];
+    ASSERT_EQ(host_.Receive(from, to, kReceiveToPlayer, buffer, size = sizeof buffer), kOk);
+    EXPECT_EQ(from, kSystemPlayer);
+    EXPECT_EQ(SystemMessageTypeOf(buffer, size), kSysCreatePlayerOrGroup);
+
+    EXPECT_EQ(host_.Receive(from, to, kReceiveToPlayer, nullptr, size = 0), kErrBufferTooSmall);
+    EXPECT_EQ(size, 12u);
+    EXPECT_EQ(host_.Receive(from, to, kReceiveToPlayer, buffer, size = 5), kErrBufferTooSmall);
+    EXPECT_EQ(size, 12u);
+    EXPECT_EQ(Waiting(host_, hostId_), 1u);
+    ASSERT_EQ(host_.Receive(from, to, kReceiveToPlayer, buffer, size = sizeof buffer), kOk);
+    EXPECT_EQ(std::string(buffer, size), "twelve bytes");
+    EXPECT_EQ(from, clientId_);
+    EXPECT_EQ(host_.Receive(from, to, kReceiveToPlayer, buffer, size = sizeof buffer), kErrNoMessages);
+}
+
+TEST_F(ConnectionPair, FramesOverTheLimitAndFromOrToUnknownPlayersAreRefused)
+{
+    std::string tooBig(kMaxFrameSize + 1, 'x');
+    EXPECT_EQ(client_.Send(clientId_, hostId_, kSendGuaranteed, tooBig.data(), kMaxFrameSize + 1), kErrSendTooBig);
+    EXPECT_EQ(client_.Send(hostId_, hostId_, kSendGuaranteed, "x", 1), kErrInvalidPlayer); // not ours
+    EXPECT_EQ(client_.Send(clientId_, 999, kSendGuaranteed, "x", 1), kErrInvalidPlayer);
+    EXPECT_EQ(host_.SetSessionDesc(SessionDesc{}), kOk);
+    EXPECT_EQ(client_.SetSessionDesc(SessionDesc{}), kErrAccessDenied);
+    // The largest frame goes through whole.
+    EXPECT_EQ(client_.Send(clientId_, hostId_, kSendGuaranteed, tooBig.data(), kMaxFrameSize), kOk);
+    std::string received(kMaxFrameSize, '\0');
+    ASSERT_TRUE(WaitUntil([&] {
+        PlayerId from = 0, to = hostId_;
+        std::uint32_t size = kMaxFrameSize;
+        return host_.Receive(from, to, kReceiveToPlayer, received.data(), size) == kOk && from == clientId_;
+    }));
+    EXPECT_EQ(received, tooBig.substr(0, kMaxFrameSize));
+}
+
+TEST_F(ConnectionPair, TheSendQueueEmptiesOnceTheOtherSideHasEverything)
+{
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(client_.Send(clientId_, kAllPlayers, kSendGuaranteed, "payload", 7), kOk);
+    std::uint32_t queued = 0;
+    ASSERT_TRUE(WaitUntil([&] { return client_.GetSendQueueCount(queued) == kOk && queued == 0; }));
+    EXPECT_EQ(Waiting(host_, hostId_), 51u); // the create-player message and the 50 frames
+    EXPECT_EQ(host_.DroppedFrames(), 0u);
+}
+
+TEST(ConnectionOutsideASession, OperationsNeedASessionAndAJoinNeedsAnEnumeratedOne)
+{
+    nettest::UseFreshPort();
+    Connection c;
+    PlayerId id = 0;
+    std::uint32_t count = 0;
+    EXPECT_EQ(c.Send(1, 0, kSendGuaranteed, "x", 1), kErrNotInSession);
+    EXPECT_EQ(c.CreatePlayer(id, "p", nullptr, 0), kErrNotInSession);
+    EXPECT_EQ(c.GetMessageCount(1, count), kErrNotInSession);
+    SessionDesc unknown;
+    unknown.instance = NewGuid();
+    EXPECT_EQ(c.Open(unknown, kOpenJoin), kErrNoSessions);
+    EXPECT_EQ(c.Open(unknown, 0), kErrInvalidParams);
+    // Nothing answers on this port: the enumeration ends with the timed-out call alone.
+    int offers = 0, timeouts = 0;
+    EXPECT_EQ(c.EnumSessions(Guid{}, Guid{}, 50,
+                             [&](const SessionDesc* d, std::uint32_t flags) {
+                                 (d ? offers : timeouts) += 1;
+                                 EXPECT_EQ(flags, d ? 0u : kEnumTimedOut);
+                                 return false;
+                             }),
+              kOk);
+    EXPECT_EQ(offers, 0);
+    EXPECT_EQ(timeouts, 1);
+}
+
+TEST(ConnectionFrames, MalformedFramesAreRefused)
+{
+    auto frame = [](std::initializer_list<int> bytes) {
+        std::string s;
+        for (int b : bytes)
+            s.push_back(static_cast<char>(b));
+        return s;
+    };
+    std::string created = frame({5, 9, 0, 0, 0});   // PlayerCreated, id 9
+    std::string data = frame({7, 3, 0, 0, 0, 'x'}); // joiner -> host: to 3, payload "x"
+    std::string join(1, 1);
+    join += std::string(32, 'g');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool fromHost;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"player created", created, true, true},
+        {"player created, cut", created.substr(0, 4), true, false},
+        {"player created, wrong direction", created, false, false},
+        {"player created, id 0", frame({5, 0, 0, 0, 0}), true, false},
+        {"player created, bytes left over", created + "z", true, false},
+        {"data to the host", data, false, true},
+        {"data, cut in its header", data.substr(0, 3), false, false},
+        {"join request", join, false, true},
+        {"join request, cut", join.substr(0, 20), false, false},
+        {"unknown kind", frame({99}), false, false},
+        {"empty", "", false, false},
+        {"name longer than allowed", frame({4, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0}), false, false},
+        {"name past the end", frame({4, 0, 0, 0, 0, 3, 0, 0, 0, 'a'}), false, false},
+        {"destroy player without its id", frame({6}), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        EXPECT_EQ(DecodeFrame(c.bytes.data(), c.bytes.size(), c.fromHost, f), c.ok);
+    }
+    // A join accept that claims more players than its bytes can hold.
+    std::string accept(1, 2);
+    ByteWriter w(accept);
+    w.Desc(SessionDesc{});
+    w.U32(1000000);
+    Frame f;
+    EXPECT_FALSE(DecodeFrame(accept.data(), accept.size(), true, f));
+}
+
+} // namespace
