@@ -4,13 +4,65 @@
 // as in the game. The sample rate, channels and sample frames decoded go to standard error. A file
 // that cannot be opened ends the program through the error facility with a non-zero exit code.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "audio/mpeg/MpegSource.h"
 #include "base/errors/ErrorLog.h"
-#include "base/filesystem/MemoryFileProvider.h"
+#include "base/filesystem/FileProvider.h"
+
+namespace {
+
+// Serves the one input file under its base name, read straight from the disk into the buffer the
+// reader asks to fill: the file is copied once, not gathered and copied again on its way.
+class CInputFileProvider final : public CFileProvider {
+public:
+    CInputFileProvider(const char* path, std::string name) : name_(std::move(name))
+    {
+        fd_ = open(path, O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd_ < 0 || fstat(fd_, &info) != 0 || info.st_size > 0x7fffffff)
+            ErrorLog::Fatal("AUDIO", path, "File does not exist!");
+        size_ = static_cast<std::uint32_t>(info.st_size);
+#ifdef POSIX_FADV_SEQUENTIAL
+        posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    }
+    ~CInputFileProvider() override
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    std::uint32_t GetSize(const char* name) override { return Matches(name) ? size_ : GetNext()->GetSize(name); }
+    std::uint32_t Read(const char* name, void* buffer, std::uint32_t bufferSize) override
+    {
+        if (!Matches(name))
+            return GetNext()->Read(name, buffer, bufferSize);
+        if (bufferSize < size_)
+            ErrorLog::Fatal("FSHELL", name, "Out of buffer!");
+        std::uint32_t done = 0;
+        while (done < size_) {
+            const ssize_t got = pread(fd_, static_cast<char*>(buffer) + done, size_ - done, done);
+            if (got <= 0)
+                ErrorLog::Fatal("AUDIO", name, "Could not read file!");
+            done += static_cast<std::uint32_t>(got);
+        }
+        return done;
+    }
+
+private:
+    bool Matches(const char* name) const { return name_ == name; }
+    std::string name_;
+    int fd_ = -1;
+    std::uint32_t size_ = 0;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,22 +70,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: mpadec IN OUT.pcm\n");
         return 2;
     }
-    std::FILE* in = std::fopen(argv[1], "rb");
-    if (!in)
-        ErrorLog::Fatal("AUDIO", argv[1], "File does not exist!");
-    std::string bytes;
-    char chunk[65536];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof(chunk), in)) > 0;)
-        bytes.append(chunk, got);
-    std::fclose(in);
-
     // The file is served under its own base name, which also names it in error reports.
     std::string name = argv[1];
     const std::size_t slash = name.find_last_of('/');
     if (slash != std::string::npos)
         name = name.substr(slash + 1);
-    CMemoryFileProvider files;
-    files.Add(name, bytes);
+    CInputFileProvider files(argv[1], name);
     CMpegSource source(name.c_str(), 0);
 
     std::FILE* out = std::fopen(argv[2], "wb");
