@@ -542,6 +542,23 @@ TEST_F(DirectSoundTest, WhenEveryVoicePlaysTheSoundNearestItsEndGivesWay)
     EXPECT_FALSE(refused->Play());
 }
 
+// The flags of the Play that wants a voice decide, not those of the playing sounds: a sound without
+// 3D ends sounds only by time, so looping 3D sounds of any priority keep their voices.
+TEST_F(DirectSoundTest, ASoundWithout3DEndsNoLoopingSoundWhateverItsPriority)
+{
+    auto device = MakeDevice();
+    int limit = device->GetDirectSound()->GetVoiceLimit();
+    std::vector<std::unique_ptr<CSound>> low;
+    for (int i = 0; i < limit; ++i) {
+        low.emplace_back(device->CreateSoundSource("sounds\\mono.wav", 0.0f, SOUND_CONTROL_3D | SOUND_LOOPED));
+        ASSERT_TRUE(low.back()->Play()) << i;
+    }
+    std::unique_ptr<CSound> flat(device->CreateSoundSource("sounds\\mono.wav", 1.0f, 0));
+    EXPECT_FALSE(flat->Play());
+    for (auto& s : low)
+        EXPECT_TRUE(s->IsPlaying());
+}
+
 // Streams are mixed without taking a voice from the sounds: at the voice limit music still plays,
 // and no sound is ended for it.
 TEST_F(DirectSoundTest, AStreamPlaysAtTheVoiceLimitWithoutEndingASound)
