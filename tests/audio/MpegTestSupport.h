@@ -26,9 +26,11 @@ inline std::vector<std::int16_t> ReadAll(CMpegDecoder& decoder, int chunk = 1000
     std::vector<char> buffer(static_cast<std::size_t>(chunk));
     for (;;) {
         const int got = decoder.Read(buffer.data(), chunk);
-        const std::size_t old = samples.size();
-        samples.resize(old + static_cast<std::size_t>(got) / 2);
-        std::memcpy(samples.data() + old, buffer.data(), static_cast<std::size_t>(got) / 2 * 2);
+        if (got >= 2) {
+            const std::size_t old = samples.size();
+            samples.resize(old + static_cast<std::size_t>(got) / 2);
+            std::memcpy(samples.data() + old, buffer.data(), static_cast<std::size_t>(got) / 2 * 2);
+        }
         if (got < chunk)
             break;
     }
