@@ -31,8 +31,9 @@ private:
     const Tables* tables_;
 };
 
-// Whether the window sums may use the processor's wide vectors (AVX2 and FMA, when present; on by
-// default). Answers the previous choice. For the tests, which check both paths.
+// Whether the synthesis may use the processor's wide vectors (AVX2 and FMA, when present; on by
+// default: the transform on eight slots at once, the window sums eight outputs at a time). Answers
+// the previous choice. For the tests and benchmarks, which check both paths.
 bool UseWideSynthesis(bool wide);
 
 } // namespace mpeg
