@@ -38,15 +38,27 @@ COggSource::~COggSource()
 
 CSound* COggSource::Clone() { return new COggSource(GetName(), m_flags); }
 
+long COggSource::Decode(char* destination, int bytes)
+{
+    long n = ov_read(m_vorbis, destination, bytes, 0 /* little-endian */, 2 /* 16-bit */, 1 /* signed */, &m_bitstream);
+    // A hole in the data is skipped by the next read. Any other error leaves vorbisfile's decoder
+    // half set up (a link whose codebooks libvorbis cannot use, for one), and a later read or seek
+    // on it ends the process: the stream decodes nothing from now on.
+    if (n < 0 && n != OV_HOLE && !undecodable_) {
+        undecodable_ = true;
+        ErrorLog::Warning("AUDIO", GetName(), "Could not decode OGG bitstream!");
+    }
+    return n;
+}
+
 int COggSource::ReadDecoded(void* destination, int bytes)
 {
-    if (!m_vorbis || bytes <= 0)
+    if (!m_vorbis || undecodable_ || bytes <= 0)
         return 0;
     auto* out = static_cast<char*>(destination);
     int got = 0;
     while (got < bytes) {
-        long n = ov_read(m_vorbis, out + got, bytes - got, 0 /* little-endian */, 2 /* 16-bit */, 1 /* signed */,
-                         &m_bitstream);
+        long n = Decode(out + got, bytes - got);
         if (n <= 0)
             break;
         got += static_cast<int>(n);
@@ -56,7 +68,7 @@ int COggSource::ReadDecoded(void* destination, int bytes)
 
 bool COggSource::SetPlayPosition(float seconds)
 {
-    if (!m_vorbis || ov_pcm_seek(m_vorbis, 0) != 0)
+    if (!m_vorbis || undecodable_ || ov_pcm_seek(m_vorbis, 0) != 0)
         return false;
     double frames = static_cast<double>(GetSamplesPerSecond()) * seconds;
     if (!(frames > 0.0))
@@ -65,7 +77,7 @@ bool COggSource::SetPlayPosition(float seconds)
     char scratch[kDiscardPiece];
     while (target > 0) {
         int piece = static_cast<int>(std::min<long long>(target, kDiscardPiece));
-        long n = ov_read(m_vorbis, scratch, piece, 0, 2, 1, &m_bitstream);
+        long n = Decode(scratch, piece);
         if (n <= 0)
             return false;
         target -= n;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/mpeg/MpegDecoder.h"
+#include "audio/mpeg/MpegSynthesis.h"
 
 namespace {
 
@@ -69,6 +70,14 @@ void BM_Ours(benchmark::State& state)
     state.counters["Msample/s"] = benchmark::Counter(static_cast<double>(samples) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// The same on the plain SSE2 path of the synthesis, as on a processor without AVX2.
+void BM_OursSse2(benchmark::State& state)
+{
+    const bool wide = mpeg::UseWideSynthesis(false);
+    BM_Ours(state);
+    mpeg::UseWideSynthesis(wide);
+}
+
 void BM_Mpg123(benchmark::State& state)
 {
     const std::vector<std::string> files = LoadLayer(static_cast<int>(state.range(0)));
@@ -110,6 +119,7 @@ void BM_Mpg123(benchmark::State& state)
 }
 
 BENCHMARK(BM_Ours)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursSse2)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mpg123)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time so that the ratios per layer can be printed at the end.
@@ -131,6 +141,10 @@ public:
                 continue;
             std::printf("Layer %d: our time / libmpg123's = %.2f (%.3f ms against %.3f ms)\n", layer,
                         ours->second / theirs->second, ours->second, theirs->second);
+            const auto plain = times_.find("BM_OursSse2/" + std::to_string(layer));
+            if (plain != times_.end())
+                std::printf("Layer %d, SSE2 synthesis only: our time / libmpg123's = %.2f\n", layer,
+                            plain->second / theirs->second);
         }
     }
 

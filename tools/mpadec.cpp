@@ -6,44 +6,75 @@
 // with a non-zero exit code and says which.
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "audio/mpeg/MpegSource.h"
 #include "base/errors/ErrorLog.h"
-#include "base/filesystem/MemoryFileProvider.h"
+#include "base/filesystem/FileProvider.h"
 
 namespace {
 
-// The whole input file; a file that cannot be read ends the program with what is wrong with it.
-std::string ReadInput(const char* path)
-{
-    std::FILE* in = std::fopen(path, "rb");
-    if (!in) {
-        switch (errno) {
-        case ENOENT: ErrorLog::FatalNoReturn("AUDIO", path, "File does not exist!");
-        case EACCES: ErrorLog::FatalNoReturn("AUDIO", path, "Access denied!");
-        default: ErrorLog::FatalNoReturn("AUDIO", path, "Could not open file!");
+// Serves the one input file under its base name, read straight from the disk into the buffer the
+// reader asks to fill: the file is copied once, not gathered and copied again on its way.
+class CInputFileProvider final : public CFileProvider {
+public:
+    CInputFileProvider(const char* path, std::string name) : name_(std::move(name))
+    {
+        fd_ = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            switch (errno) {
+            case ENOENT: ErrorLog::FatalNoReturn("AUDIO", path, "File does not exist!");
+            case EACCES: ErrorLog::FatalNoReturn("AUDIO", path, "Access denied!");
+            default: ErrorLog::FatalNoReturn("AUDIO", path, "Could not open file!");
+            }
         }
+        struct stat info {};
+        if (fstat(fd_, &info) != 0)
+            ErrorLog::FatalNoReturn("AUDIO", path, "Could not read file!");
+        // A folder opens here but cannot be read as a file.
+        if (S_ISDIR(info.st_mode))
+            ErrorLog::FatalNoReturn("AUDIO", path, "Not a file!");
+        if (info.st_size > 0x7fffffff)
+            ErrorLog::FatalNoReturn("FSHELL", path, "Out of buffer!");
+        size_ = static_cast<std::uint32_t>(info.st_size);
+#ifdef POSIX_FADV_SEQUENTIAL
+        posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
     }
-    // A folder opens here but cannot be read as a file.
-    struct stat info {};
-    if (::fstat(::fileno(in), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(in);
-        ErrorLog::FatalNoReturn("AUDIO", path, "Not a file!");
+    ~CInputFileProvider() override
+    {
+        if (fd_ >= 0)
+            close(fd_);
     }
-    std::string bytes;
-    char chunk[65536];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof(chunk), in)) > 0;)
-        bytes.append(chunk, got);
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed)
-        ErrorLog::FatalNoReturn("AUDIO", path, "Could not read file!");
-    return bytes;
-}
+    std::uint32_t GetSize(const char* name) override { return Matches(name) ? size_ : GetNext()->GetSize(name); }
+    std::uint32_t Read(const char* name, void* buffer, std::uint32_t bufferSize) override
+    {
+        if (!Matches(name))
+            return GetNext()->Read(name, buffer, bufferSize);
+        if (bufferSize < size_)
+            ErrorLog::Fatal("FSHELL", name, "Out of buffer!");
+        std::uint32_t done = 0;
+        while (done < size_) {
+            const ssize_t got = pread(fd_, static_cast<char*>(buffer) + done, size_ - done, done);
+            if (got <= 0)
+                ErrorLog::Fatal("AUDIO", name, "Could not read file!");
+            done += static_cast<std::uint32_t>(got);
+        }
+        return done;
+    }
+
+private:
+    bool Matches(const char* name) const { return name_ == name; }
+    std::string name_;
+    int fd_ = -1;
+    std::uint32_t size_ = 0;
+};
 
 } // namespace
 
@@ -53,15 +84,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: mpadec IN OUT.pcm\n");
         return 2;
     }
-    const std::string bytes = ReadInput(argv[1]);
-
     // The file is served under its own base name, which also names it in error reports.
     std::string name = argv[1];
     const std::size_t slash = name.find_last_of('/');
     if (slash != std::string::npos)
         name = name.substr(slash + 1);
-    CMemoryFileProvider files;
-    files.Add(name, bytes);
+    CInputFileProvider files(argv[1], name);
     CMpegSource source(name.c_str(), 0);
 
     std::FILE* out = std::fopen(argv[2], "wb");

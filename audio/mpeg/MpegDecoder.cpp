@@ -149,7 +149,16 @@ bool CMpegDecoder::FindFrame(FrameHeader& header)
                     continue;
                 }
                 FrameHeader h;
-                if (h.Parse(LoadBigEndian32(in_ + p) & 0x1fffff) && Accepts(h)) {
+                const bool parsed = h.Parse(LoadBigEndian32(in_ + p) & 0x1fffff);
+                if (!haveReference_ && h.version != 3 && h.layer != 3 &&
+                    (h.bitrateIndex == 0 || h.sampleRateIndex == 3)) {
+                    // The stream's first frame is in free format or has the reserved sampling
+                    // frequency: nothing of it can be decoded, and whatever sync words its data
+                    // happens to hold further on are not frames.
+                    bitPosition_ = std::int64_t{p} * 8;
+                    return false;
+                }
+                if (parsed && Accepts(h)) {
                     header = h;
                     found = true;
                     break;

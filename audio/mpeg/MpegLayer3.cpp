@@ -205,7 +205,10 @@ void CLayer3::ReadFrame(CBitReader& reader, const FrameHeader& header, const std
                 g.region0Count = static_cast<int>(reader.Read(4));
                 g.region1Count = static_cast<int>(reader.Read(3));
             }
-            g.preflag = lsf ? 0 : static_cast<int>(reader.Read(1));
+            // MPEG-2 transmits no preflag: the high scalefac_compress values of a channel without
+            // intensity positions switch the pre-emphasis table on.
+            const bool intensityRight = ch == 1 && header.mode == kJointStereo && (header.modeExtension & 1);
+            g.preflag = lsf ? (g.scalefacCompress >= 500 && !intensityRight ? 1 : 0) : static_cast<int>(reader.Read(1));
             g.scalefacScale = static_cast<int>(reader.Read(1));
             g.count1Table = static_cast<int>(reader.Read(1));
             if (g.bigValues > 288)
@@ -516,9 +519,15 @@ void CLayer3::Stereo(const FrameHeader& header, const GranuleInfo& right, const 
         const bool topLong = e == layout.longCount - 1 && layout.longCount == layout.count;
         const bool topShort = e >= layout.count - 3 && layout.count != layout.longCount;
         if (topLong || topShort) {
-            // The top band carries no position of its own: it takes the band below's.
+            // The top band carries no position of its own. It takes the band below's when that band
+            // lies in the intensity region too; otherwise MPEG-1 leaves it without intensity
+            // processing and MPEG-2 uses position 0 (both channels alike), the value of a scale
+            // factor that is not transmitted.
             const int below = e - (topLong ? 1 : 3);
-            position[e] = (below >= 0 && inIntensity[below]) ? position[below] : -1;
+            if (below >= 0 && inIntensity[below])
+                position[e] = position[below];
+            else
+                position[e] = lsf ? 0 : -1;
         } else if (lsf) {
             position[e] = intensityPositions_[e] == kIllegalPosition ? -1 : intensityPositions_[e];
         } else {

@@ -3,9 +3,11 @@
 // rate) PCM samples out per slot and channel.
 //
 // Each slot's subband samples go through a fast 32-point cosine transform into a 64-value vector
-// that enters a 16-slot ring per channel; output sample j is the 16-tap windowed sum over the ring,
-// tap r taking the first or second half of the vector r slots back. The transform runs on four
-// slots at once, one per SIMD lane.
+// that is appended to the channel's history; output sample j is the 16-tap windowed sum over the
+// history, tap r taking the first or second half of the vector r slots back. The transform runs on
+// four slots at once, one per SIMD lane; the window sums of four slots are formed together, so that
+// each window coefficient is loaded once for all four. The history holds the 15 vectors before the
+// current run and the run's own.
 
 namespace mpeg {
 
@@ -13,6 +15,9 @@ struct Tables;
 
 class CSynthesis {
 public:
+    static constexpr int kMaxSlots = 36; // slots of one call (one decoding unit)
+    static constexpr int kTaps = 16;
+
     CSynthesis();
     void Reset();
     // `slots` consecutive slots of channel `channel` (32 subband samples each): writes
@@ -20,15 +25,15 @@ public:
     void Run(int channel, const float (*subbands)[32], int slots, float* out, int shift);
 
 private:
-    void Window(int channel, const float* transformed, float* out, int shift);
+    void RunPart(int channel, const float (*subbands)[32], int slots, float* out, int shift);
 
-    alignas(32) float ring_[2][16][64];
-    int slot_[2];
+    alignas(32) float history_[2][kTaps - 1 + kMaxSlots][64];
     const Tables* tables_;
 };
 
-// Whether the window sums may use the processor's wide vectors (AVX2 and FMA, when present; on by
-// default). Answers the previous choice. For the tests, which check both paths.
+// Whether the synthesis may use the processor's wide vectors (AVX2 and FMA, when present; on by
+// default: the transform on eight slots at once, the window sums eight outputs at a time). Answers
+// the previous choice. For the tests and benchmarks, which check both paths.
 bool UseWideSynthesis(bool wide);
 
 } // namespace mpeg

@@ -40,7 +40,7 @@ constexpr std::uint8_t kRowUpperBandsHigh[16] = {0, 0, 1, 2, 3, 4, 5, 16};
 constexpr std::uint8_t kRowTopBandsHigh[16] = {0, 0, 1, 16};
 constexpr std::uint8_t kRowLowBandsLow[16] = {0, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 constexpr std::uint8_t kRowUpperBandsLow[16] = {0, 0, 1, 3, 4, 5, 6, 7};
-constexpr std::uint8_t kRowLowBandsLsf[16] = {0, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+constexpr std::uint8_t kRowLowBandsLsf[16] = {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
 constexpr std::uint8_t kRowTopBandsLsf[16] = {0, 0, 1, 3};
 
 constexpr AllocationTable MakeTable(int limit, std::initializer_list<std::pair<int, const std::uint8_t*>> runs,

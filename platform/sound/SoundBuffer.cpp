@@ -214,7 +214,7 @@ void Buffer::ReleaseVoice()
 {
     if (!voice_)
         return;
-    device_->GiveVoice(voice_);
+    device_->GiveVoice(voice_, IsSoftware());
     voice_ = 0;
     for (Segment& s : segments_)
         s.queued = false;

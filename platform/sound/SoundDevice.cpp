@@ -91,7 +91,8 @@ Device* Device::Create()
     alDopplerFactor(1.0f);
     ALCint sources = 0;
     alcGetIntegerv(im.device, ALC_MONO_SOURCES, 1, &sources);
-    device->voiceLimit_ = std::clamp(sources, 16, 256);
+    // Some sources are kept back for software buffers (streams), which never compete for a voice.
+    device->voiceLimit_ = std::clamp(sources - kSoftwareVoices, 16, 256);
     if (alcIsExtensionPresent(im.device, "ALC_EXT_EFX")) {
         LoadProc(im.genEffects, "alGenEffects");
         LoadProc(im.deleteEffects, "alDeleteEffects");
@@ -206,7 +207,7 @@ bool Device::RenderLoopback(float* out, int frames)
     return true;
 }
 
-int Device::GetVoicesInUse() const { return impl_->voicesMade - static_cast<int>(impl_->freeVoices.size()); }
+int Device::GetVoicesInUse() const { return staticVoices_; }
 
 bool Device::HasReverb() const { return impl_->efx; }
 
@@ -235,60 +236,85 @@ void Device::Unregister(Buffer* buffer)
 unsigned Device::TakeVoice(Buffer* forBuffer, std::uint32_t priority, std::uint32_t playFlags)
 {
     Impl& im = *impl_;
-    if (im.freeVoices.empty() && im.voicesMade >= voiceLimit_) {
+    // A software buffer (a stream) never waits for a voice, as a software buffer of the caller's
+    // platform is mixed without one: it draws on the sources kept back beyond the voice limit.
+    const bool software = forBuffer->IsSoftware();
+    if (!software && staticVoices_ >= voiceLimit_) {
         // Voices of sounds that have ended go back first.
         for (Buffer* b : buffers_)
             if (b->voice_)
                 b->Poll();
-    }
-    if (im.freeVoices.empty() && im.voicesMade < voiceLimit_) {
-        ALuint voice = 0;
-        alGetError();
-        alGenSources(1, &voice);
-        if (alGetError() == AL_NO_ERROR && voice) {
-            ++im.voicesMade;
-            im.freeVoices.push_back(voice);
-        } else {
-            voiceLimit_ = im.voicesMade; // the library has no more to give
+        if (staticVoices_ >= voiceLimit_) {
+            Buffer* victim = ChooseVoiceToEnd(forBuffer, priority, playFlags);
+            if (!victim)
+                return 0;
+            victim->Stop();
         }
     }
     if (im.freeVoices.empty()) {
-        // Every voice plays: a static sound played with a terminate flag may give way: by priority
-        // to a sound of higher priority, by distance when it is muted beyond its maximum distance,
-        // by time the one with the least left to play.
-        Buffer* victim = nullptr;
-        std::uint32_t victimLeft = 0xffffffffu;
-        for (Buffer* b : buffers_) {
-            if (!b->voice_ || b == forBuffer || b->IsQueued())
-                continue;
-            std::uint32_t f = b->lastPlayFlags_;
-            bool yields = ((f & kPlayTerminateByPriority) && b->lastPriority_ < priority) ||
-                          ((f & kPlayTerminateByDistance) && b->MutedByDistance());
-            if (yields) {
-                victim = b;
-                break;
-            }
-            if ((f & kPlayTerminateByTime) && !(b->looping_)) {
-                std::uint32_t left = b->desc_.bufferBytes - std::min(b->CurrentPosition(), b->desc_.bufferBytes);
-                if (left < victimLeft) {
-                    victimLeft = left;
-                    victim = b;
-                }
-            }
-        }
-        if (!victim)
+        ALuint voice = 0;
+        alGetError();
+        alGenSources(1, &voice);
+        if (alGetError() != AL_NO_ERROR || !voice) {
+            if (!software)
+                voiceLimit_ = std::max(0, staticVoices_); // the library has no more to give
             return 0;
-        victim->Stop();
+        }
+        ++im.voicesMade;
+        im.freeVoices.push_back(voice);
     }
-    if (im.freeVoices.empty())
-        return 0;
     ALuint voice = im.freeVoices.back();
     im.freeVoices.pop_back();
-    (void)playFlags;
+    if (!software)
+        ++staticVoices_;
     return voice;
 }
 
-void Device::GiveVoice(unsigned voice)
+// Every voice plays. Which playing sound gives way is decided by the terminate flags of the Play
+// that wants a voice; only sounds whose voice is placed when they play (deferred location) can be
+// ended, never a software buffer:
+// - by distance: a 3D sound muted beyond its maximum distance (it is not heard anyway);
+// - by priority: the sound of the lowest priority, when that is below the new sound's; with the
+//   time flag too, the least time left breaks ties;
+// - by time (without the priority flag): the non-looping sound with the least time left.
+// With distance and priority together a muted sound is taken first, then one by priority.
+Buffer* Device::ChooseVoiceToEnd(Buffer* forBuffer, std::uint32_t priority, std::uint32_t playFlags)
+{
+    Buffer* muted = nullptr;
+    Buffer* lowest = nullptr;
+    Buffer* soonest = nullptr;
+    std::uint32_t lowestLeft = 0xffffffffu;
+    std::uint32_t soonestLeft = 0xffffffffu;
+    for (Buffer* b : buffers_) {
+        if (!b->voice_ || b == forBuffer || b->IsSoftware() || !(b->desc_.flags & kCapsLocDefer))
+            continue;
+        const std::uint32_t left =
+            b->looping_ ? 0xffffffffu : b->desc_.bufferBytes - std::min(b->CurrentPosition(), b->desc_.bufferBytes);
+        if ((playFlags & kPlayTerminateByDistance) && b->MutedByDistance() &&
+            (!muted || b->lastPriority_ < muted->lastPriority_))
+            muted = b;
+        if ((playFlags & kPlayTerminateByPriority) && b->lastPriority_ < priority) {
+            const bool better =
+                !lowest || b->lastPriority_ < lowest->lastPriority_ ||
+                (b->lastPriority_ == lowest->lastPriority_ && (playFlags & kPlayTerminateByTime) && left < lowestLeft);
+            if (better) {
+                lowest = b;
+                lowestLeft = left;
+            }
+        }
+        if ((playFlags & kPlayTerminateByTime) && !b->looping_ && left < soonestLeft) {
+            soonest = b;
+            soonestLeft = left;
+        }
+    }
+    if (muted)
+        return muted;
+    if (playFlags & kPlayTerminateByPriority)
+        return lowest;
+    return soonest;
+}
+
+void Device::GiveVoice(unsigned voice, bool software)
 {
     if (!voice)
         return;
@@ -298,6 +324,8 @@ void Device::GiveVoice(unsigned voice)
     if (impl_->efx)
         alSource3i(v, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
     impl_->freeVoices.push_back(v);
+    if (!software)
+        --staticVoices_;
 }
 
 void Device::CommitBuffers()

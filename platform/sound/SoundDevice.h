@@ -176,6 +176,7 @@ private:
     Buffer(Device* device, const BufferDesc& desc, const WaveFormat& format);
     bool IsPrimary() const { return (desc_.flags & kCapsPrimaryBuffer) != 0; }
     bool IsQueued() const { return (desc_.flags & kCapsCtrlPositionNotify) != 0; }
+    bool IsSoftware() const { return (desc_.flags & kCapsLocSoftware) != 0; }
     bool Is3D() const { return (desc_.flags & kCapsCtrl3D) != 0; }
     bool AcquireVoice();
     void ReleaseVoice();
@@ -244,9 +245,11 @@ public:
     // Loopback only: renders `frames` stereo float frames (interleaved) of the mix at 44100 Hz.
     bool RenderLoopback(float* out, int frames);
     int GetMixFrequency() const { return 44100; }
-    // Voices (OpenAL sources) that may play at once.
+    // Voices (OpenAL sources) that buffers other than software ones may play on at once, and how
+    // many they hold. Software buffers (streams) play beside them on sources kept back for them.
     int GetVoiceLimit() const { return voiceLimit_; }
     int GetVoicesInUse() const;
+    static constexpr int kSoftwareVoices = 16;
     // Whether the environment reverb can be had on this device.
     bool HasReverb() const;
     // For tests: the effect parameters the environment set last (gain, decay time, HF ratio) and
@@ -262,7 +265,8 @@ private:
     void Register(Buffer* buffer);
     void Unregister(Buffer* buffer);
     unsigned TakeVoice(Buffer* forBuffer, std::uint32_t priority, std::uint32_t playFlags);
-    void GiveVoice(unsigned voice);
+    Buffer* ChooseVoiceToEnd(Buffer* forBuffer, std::uint32_t priority, std::uint32_t playFlags);
+    void GiveVoice(unsigned voice, bool software);
     void CommitBuffers();
     void EnableReverb(bool on);
     void SetReverb(int environment, float volume, float decay, float damping);
@@ -270,6 +274,7 @@ private:
     std::unique_ptr<Impl> impl_;
     bool loopback_ = false;
     int voiceLimit_ = 0;
+    int staticVoices_ = 0; // voices held by buffers other than software ones
     std::vector<Buffer*> buffers_;
     Listener* listener_ = nullptr; // owned by the primary buffer
     float listenerGain_ = 1.0f;

@@ -478,4 +478,104 @@ TEST_F(DirectSoundTest, WhenEveryVoicePlaysALowerPriorityGivesWay)
     EXPECT_EQ(playing, limit - 1);
 }
 
+// A 3D sound gives way by distance: of sounds of higher priority, one muted beyond its maximum
+// distance stops for it; with none muted, the new sound does not play.
+TEST_F(DirectSoundTest, WhenEveryVoicePlaysAMutedFarSoundGivesWay)
+{
+    auto device = MakeDevice();
+    int limit = device->GetDirectSound()->GetVoiceLimit();
+    std::vector<std::unique_ptr<CSound>> playing;
+    for (int i = 0; i < limit; ++i) {
+        playing.emplace_back(device->CreateSoundSource("sounds\\mono.wav", 0.75f, SOUND_CONTROL_3D | SOUND_LOOPED));
+        ASSERT_TRUE(playing.back()->SetDistances(1.0f, 10.0f));
+        ASSERT_TRUE(playing.back()->SetPosition(CVector3(0, 0, 5)));
+        ASSERT_TRUE(playing.back()->Play()) << i;
+    }
+    ASSERT_TRUE(device->CommitListener());
+    std::unique_ptr<CSound> late(device->CreateSoundSource("sounds\\mono.wav", 0.25f, SOUND_CONTROL_3D));
+    EXPECT_FALSE(late->Play()); // every sound is heard and of higher priority
+
+    // One sound moves beyond its maximum distance: it is muted, and it is the one that stops.
+    const std::size_t far = 7;
+    ASSERT_TRUE(playing[far]->SetPosition(CVector3(0, 0, 50)));
+    ASSERT_TRUE(device->CommitListener());
+    EXPECT_TRUE(late->Play());
+    EXPECT_TRUE(late->IsPlaying());
+    for (std::size_t i = 0; i < playing.size(); ++i)
+        EXPECT_EQ(playing[i]->IsPlaying(), i != far) << i;
+    EXPECT_EQ(device->GetDirectSound()->GetVoicesInUse(), limit);
+}
+
+// A sound without 3D gives way by time: the non-looping sound with the least left to play stops,
+// whatever its priority; looping sounds never end this way.
+TEST_F(DirectSoundTest, WhenEveryVoicePlaysTheSoundNearestItsEndGivesWay)
+{
+    auto device = MakeDevice();
+    int limit = device->GetDirectSound()->GetVoiceLimit();
+    std::vector<std::unique_ptr<CSound>> playing;
+    for (int i = 0; i < limit; ++i) {
+        const bool looped = i % 2 == 0;
+        playing.emplace_back(device->CreateSoundSource("sounds\\mono.wav", 1.0f, looped ? SOUND_LOOPED : 0));
+        // The one-second sounds start at different places; the looped ones nearest their end.
+        const float at = looped ? 0.95f : 0.5f * float(i) / float(limit);
+        ASSERT_TRUE(playing.back()->SetPlayPosition(at));
+        ASSERT_TRUE(playing.back()->Play()) << i;
+    }
+    std::size_t nearest = static_cast<std::size_t>(limit - 1); // the last non-looping sound
+    if (nearest % 2 == 0)
+        --nearest;
+    std::unique_ptr<CSound> late(device->CreateSoundSource("sounds\\mono.wav", 0.0f, 0));
+    EXPECT_TRUE(late->Play());
+    for (std::size_t i = 0; i < playing.size(); ++i)
+        EXPECT_EQ(playing[i]->IsPlaying(), i != nearest) << i;
+
+    // With only looping sounds left there is nothing to end by time.
+    for (std::size_t i = 1; i < playing.size(); i += 2)
+        playing[i].reset();
+    late.reset();
+    std::vector<std::unique_ptr<CSound>> loops;
+    while (device->GetDirectSound()->GetVoicesInUse() < limit) {
+        loops.emplace_back(device->CreateSoundSource("sounds\\mono.wav", 1.0f, SOUND_LOOPED));
+        ASSERT_TRUE(loops.back()->Play());
+    }
+    std::unique_ptr<CSound> refused(device->CreateSoundSource("sounds\\mono.wav", 1.0f, 0));
+    EXPECT_FALSE(refused->Play());
+}
+
+// The flags of the Play that wants a voice decide, not those of the playing sounds: a sound without
+// 3D ends sounds only by time, so looping 3D sounds of any priority keep their voices.
+TEST_F(DirectSoundTest, ASoundWithout3DEndsNoLoopingSoundWhateverItsPriority)
+{
+    auto device = MakeDevice();
+    int limit = device->GetDirectSound()->GetVoiceLimit();
+    std::vector<std::unique_ptr<CSound>> low;
+    for (int i = 0; i < limit; ++i) {
+        low.emplace_back(device->CreateSoundSource("sounds\\mono.wav", 0.0f, SOUND_CONTROL_3D | SOUND_LOOPED));
+        ASSERT_TRUE(low.back()->Play()) << i;
+    }
+    std::unique_ptr<CSound> flat(device->CreateSoundSource("sounds\\mono.wav", 1.0f, 0));
+    EXPECT_FALSE(flat->Play());
+    for (auto& s : low)
+        EXPECT_TRUE(s->IsPlaying());
+}
+
+// Streams are mixed without taking a voice from the sounds: at the voice limit music still plays,
+// and no sound is ended for it.
+TEST_F(DirectSoundTest, AStreamPlaysAtTheVoiceLimitWithoutEndingASound)
+{
+    auto device = MakeDevice();
+    int limit = device->GetDirectSound()->GetVoiceLimit();
+    std::vector<std::unique_ptr<CSound>> playing;
+    for (int i = 0; i < limit; ++i) {
+        playing.emplace_back(device->CreateSoundSource("sounds\\mono.wav", 0.5f, 0));
+        ASSERT_TRUE(playing.back()->Play()) << i;
+    }
+    std::unique_ptr<CSoundStream> music(device->CreateOggStream("music\\quarter.ogg", 0.5f, 64, SOUND_LOOPED));
+    EXPECT_TRUE(music->Play());
+    EXPECT_TRUE(music->IsPlaying());
+    for (auto& s : playing)
+        EXPECT_TRUE(s->IsPlaying());
+    EXPECT_EQ(device->GetDirectSound()->GetVoicesInUse(), limit);
+}
+
 } // namespace

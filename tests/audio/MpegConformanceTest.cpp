@@ -94,7 +94,7 @@ TEST_P(MpegConformance, DecodesToFullAccuracy)
 
 INSTANTIATE_TEST_SUITE_P(Streams, MpegConformance,
                          ::testing::Values("l1-fl1", "l1-fl2", "l1-fl3", "l1-fl4", "l2-fl10", "l2-fl11", "l2-fl12",
-                                           "l2-fl13", "l3-compl", "l3-he_44khz", "l3-si", "l3-si_block"),
+                                           "l2-fl13", "l3-compl", "l3-he_44khz", "l3-si", "l3-si_block", "l3-test45"),
                          [](const auto& info) {
                              std::string s = info.param;
                              for (char& c : s)

@@ -321,6 +321,23 @@ TEST(MpegDecoder, AStreamThatChangesItsFormatMidwayDecodesOnlyWhatMatchesTheFirs
     EXPECT_EQ(MaxDifference(all, first, 0, first.size()), 0);
 }
 
+// A whole stream in free format: its first frame cannot be decoded, so opening fails, however many
+// sync words its frames' data holds further on.
+TEST(MpegDecoder, AStreamInFreeFormatDoesNotOpen)
+{
+    for (const char* name : {"l1-fl1.bit", "l2-fl10.bit", "l3-compl.bit", "l3-test45.bit"}) {
+        BRK_REQUIRE_MP3(name);
+        const std::string bytes = Stream(name);
+        const std::string free = mpegtest::AsFreeFormat(bytes);
+        ASSERT_NE(free, bytes) << name;
+        OpenDecoder decoder(free);
+        EXPECT_EQ(decoder.result, -1) << name;
+        EXPECT_EQ(ReadAll(decoder.decoder).size(), 0u) << name;
+        // For random-access and sequential input alike.
+        EXPECT_EQ(OpenDecoder(free, 0, 0, false).result, -1) << name;
+    }
+}
+
 TEST(MpegDecoder, RefusesWhatCannotOpen)
 {
     BRK_REQUIRE_MP3("l2-fl10.bit");

@@ -150,6 +150,14 @@ TEST(MpegSource, AFileWithoutFramesIsFatal)
     EXPECT_FATAL(CMpegSource("tiny.mp3", 0), "AUDIO", "Could not open audio MPEG!");
 }
 
+TEST(MpegSource, AFileInFreeFormatIsFatal)
+{
+    BRK_REQUIRE_MP3("l2-fl10.bit");
+    CMemoryFileProvider files;
+    files.Add("free.mp2", mpegtest::AsFreeFormat(Stream("l2-fl10.bit")));
+    EXPECT_FATAL(CMpegSource("free.mp2", 0), "AUDIO", "Could not open audio MPEG!");
+}
+
 TEST(MpegSource, TheLibraryMakerBuildsASourceWithoutOutput)
 {
     BRK_REQUIRE_MP3("l3-nonstandard-id3v2.bit");

@@ -26,9 +26,11 @@ inline std::vector<std::int16_t> ReadAll(CMpegDecoder& decoder, int chunk = 1000
     std::vector<char> buffer(static_cast<std::size_t>(chunk));
     for (;;) {
         const int got = decoder.Read(buffer.data(), chunk);
-        const std::size_t old = samples.size();
-        samples.resize(old + static_cast<std::size_t>(got) / 2);
-        std::memcpy(samples.data() + old, buffer.data(), static_cast<std::size_t>(got) / 2 * 2);
+        if (got >= 2) {
+            const std::size_t old = samples.size();
+            samples.resize(old + static_cast<std::size_t>(got) / 2);
+            std::memcpy(samples.data() + old, buffer.data(), static_cast<std::size_t>(got) / 2 * 2);
+        }
         if (got < chunk)
             break;
     }
@@ -50,6 +52,24 @@ struct OpenDecoder {
     int rate = 0;
     bool stereo = false;
 };
+
+// The stream with every frame header rewritten to free format (bit rate index 0): each frame keeps
+// its length, so this is what a free-format encoder of the same bit rate writes.
+inline std::string AsFreeFormat(std::string bytes)
+{
+    std::size_t p = 0;
+    while (p + 4 <= bytes.size() && static_cast<unsigned char>(bytes[p]) == 0xff) {
+        mpeg::FrameHeader header;
+        const std::uint32_t word = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[p + 1]) << 16 |
+                                                              static_cast<unsigned char>(bytes[p + 2]) << 8 |
+                                                              static_cast<unsigned char>(bytes[p + 3]));
+        if (!header.Parse(word & 0x1fffff) || header.bitrateIndex == 0)
+            break;
+        bytes[p + 2] = static_cast<char>(static_cast<unsigned char>(bytes[p + 2]) & 0x0f);
+        p += static_cast<std::size_t>(header.FrameBytes());
+    }
+    return bytes;
+}
 
 } // namespace mpegtest
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
 #include "audio/AudioDevice.h"
@@ -66,6 +67,52 @@ TEST(OggSource, ZeroLengthFileNeitherDecodesNorLoopsForever)
     EXPECT_EQ(source.GetDuration(), 0.0f);
     char out[256];
     EXPECT_EQ(source.Read(out, sizeof out), 0);
+}
+
+// A legal stream with a single-entry codebook that the system's libvorbis cannot set up: the
+// first read fails, and a read or seek after that failure would divide by zero inside libvorbis.
+// The source reports it once and stays silent, however often it is read, sought or looped.
+TEST(OggSource, StreamLibvorbisCannotDecodeStaysSilentThroughReadsAndSeeks)
+{
+    BRK_REQUIRE_TESTDATA("ogg-crash/single-code-2bits.ogg");
+    CMemoryFileProvider files;
+    files.Add("music\\single.ogg", ReadTestData("ogg-crash/single-code-2bits.ogg"));
+    brktest::ErrorCapture errors;
+    COggSource source("music\\single.ogg", SOUND_LOOPED);
+    EXPECT_EQ(source.GetChannels(), 6);
+    EXPECT_EQ(source.GetSamplesPerSecond(), 44100);
+    char out[4096];
+    EXPECT_EQ(source.ReadDecoded(out, sizeof out), 0);
+    EXPECT_TRUE(source.IsUndecodable());
+    EXPECT_EQ(source.ReadDecoded(out, sizeof out), 0);
+    EXPECT_FALSE(source.SetPlayPosition(0.1f));
+    EXPECT_FALSE(source.SetPlayPosition(0.0f));
+    EXPECT_EQ(source.Read(out, sizeof out), 0);
+    const std::string text = errors.Text();
+    EXPECT_NE(text.find("Could not decode OGG bitstream!"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Could not decode OGG bitstream!"), text.rfind("Could not decode OGG bitstream!")) << text;
+}
+
+// The same stream played as music by a device: the stream fills, plays and is sought without data.
+// (The DirectSound driver takes no six-channel buffer and refuses such a stream before it reads.)
+TEST(OggSource, StreamLibvorbisCannotDecodePlaysAsSilenceOnTheDevice)
+{
+    BRK_REQUIRE_TESTDATA("ogg-crash/single-code-2bits.ogg");
+    CMemoryFileProvider files;
+    files.Add("music\\single.ogg", ReadTestData("ogg-crash/single-code-2bits.ogg"));
+    brktest::ErrorCapture errors;
+    CAudioDevice device(0);
+    std::unique_ptr<CSoundStream> music(device.CreateOggStream("music\\single.ogg", 0.5f, 8, SOUND_LOOPED));
+    ASSERT_NE(music, nullptr);
+    music->Play();
+    char out[4096];
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(music->Read(out, sizeof out), 0);
+        EXPECT_FALSE(music->SetPlayPosition(0.05f * i));
+    }
+    std::unique_ptr<CSound> copy(music->Clone());
+    EXPECT_EQ(copy->Read(out, sizeof out), 0);
+    EXPECT_FALSE(copy->SetPlayPosition(0.1f));
 }
 
 TEST(OggSource, RefusesWhatIsNoOggBitstream)
