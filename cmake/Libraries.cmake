@@ -25,6 +25,7 @@ brk_library(brk_engine DIRS engine EXCLUDE engine/opengl LINKS brk_image brk_scr
 brk_library(brk_engine_gl DIRS engine/opengl LINKS brk_engine brk_platform_window brk_platform_font OpenGL::GL)
 brk_library(brk_import DIRS import EXCLUDE import/image import/projection LINKS brk_engine)
 brk_library(brk_audio  DIRS audio  LINKS brk_base brk_platform_sound PkgConfig::VORBIS)
+brk_library(brk_world DIRS world LINKS brk_engine brk_audio brk_script brk_base)
 
 # The recording renderer that logs every call: built once for the engine and import tests and the
 # benchmarks.
