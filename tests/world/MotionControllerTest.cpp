@@ -196,6 +196,26 @@ TEST(MotionController, AnglesStayWithinOneTurnAfterManyUpdates)
     }
 }
 
+TEST(MotionController, EveryTurnComesToRestOnItsTarget)
+{
+    std::mt19937 generator(31);
+    std::uniform_real_distribution<float> angle(0.0f, kRtsTwoPi);
+    std::uniform_real_distribution<float> rate(-3.0f, 3.0f);
+    std::uniform_real_distribution<float> acceleration(0.2f, 20.0f);
+    for (int trial = 0; trial < 500; ++trial) {
+        float current = angle(generator), speed = rate(generator);
+        const float target = angle(generator), a = acceleration(generator);
+        int ticks = 0;
+        // At rest on the target, up to what the wrap (which adds a whole turn) keeps of the angle.
+        while (ticks < 4000 && !(rts_angle_distance(current, target) < 0.00001f && speed == 0.0f)) {
+            rts_approach_angle(current, speed, target, a, kDt);
+            ASSERT_TRUE(InTurn(current)) << "trial " << trial;
+            ++ticks;
+        }
+        EXPECT_LT(ticks, 4000) << "trial " << trial << ": " << current << " for " << target << " at " << speed;
+    }
+}
+
 TEST(MotionController, WrapKeepsEveryAngleInOneTurn)
 {
     const float angles[] = {0.0f, -0.0000001f, -1.0f, -7.0f, -100.0f, 6.2831850f, kRtsTwoPi, 13.0f, 1000.0f};

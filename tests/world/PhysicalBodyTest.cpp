@@ -442,6 +442,114 @@ TEST(BodySteering, CandidatesAndBlockedFractions)
     EXPECT_EQ(follower.angle, 0.0f);
 }
 
+TEST(PhysicalBody, UprightBodyLevelsItselfOnceItStands)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t stand_up;   // first levelling switch
+        std::uint8_t level_roll; // second levelling switch, to 0.5
+    };
+    const Case cases[] = {{"level", 0, 0}, {"standing up", 1, 0}, {"level, rolled to 0.5", 0, 1}};
+    for (const Case& c : cases) {
+        rts_physical_object_c body = UnitBody();
+        body.set_upright(1);
+        body.set_level_switch(c.stand_up);
+        body.set_level_target(c.level_roll, 0.5f);
+        body.set_angles(CVector3(1.0f, 0.3f, 0.0f)); // pitched, at its goal, still
+        EXPECT_FALSE(body.is_settled()) << c.name;
+        float time = 0.0f;
+        Tick(body, time);
+        EXPECT_EQ(body.get_controller().arrived_flag, 1) << c.name;
+        body.set_upright_default(1);
+        EXPECT_FALSE(body.would_settle()) << c.name; // still levelling
+        int ticks = 0;
+        while (ticks < 2000 && body.get_controller().arrived_flag) {
+            Tick(body, time);
+            ++ticks;
+        }
+        ASSERT_LT(ticks, 2000) << c.name;
+        EXPECT_TRUE(body.is_settled()) << c.name;
+        EXPECT_TRUE(body.has_arrived()) << c.name;
+        EXPECT_FLOAT_EQ(body.get_angles().x, 1.0f) << c.name; // the heading stays
+        if (c.stand_up) {
+            EXPECT_GT(body.get_direction().y, 0.9999f) << c.name;
+        } else {
+            EXPECT_LT(std::fabs(body.get_direction().y), 0.00628f) << c.name;
+        }
+        if (c.level_roll) {
+            EXPECT_NEAR(body.get_roll(), 0.5f, 0.00628f) << c.name;
+        }
+        EXPECT_EQ(body.get_roll_rate(), 0.0f) << c.name;
+    }
+}
+
+TEST(PhysicalBody, RolledBodyLevelsBeforeItMovesOff)
+{
+    rts_physical_object_c body = UnitBody();
+    body.set_level_target(1, 0.0f);
+    body.set_roll(1.0f);
+    body.set_goal_point(CVector3(0.0f, 0.0f, 100.0f));
+    float time = 0.0f;
+    int ticks = 0;
+    while (ticks < 1000 && body.get_roll() != 0.0f) {
+        Tick(body, time);
+        ++ticks;
+        ASSERT_EQ(body.get_position(), CVector3()) << "tick " << ticks;
+    }
+    ASSERT_LT(ticks, 1000);
+    EXPECT_GT(ticks, 1);
+    EXPECT_EQ(body.get_roll_rate(), 0.0f);
+    Tick(body, time);
+    Tick(body, time);
+    EXPECT_GT(body.get_position().z, 0.0f);
+}
+
+TEST(PhysicalBody, LeansIntoTurnsWithinItsLimit)
+{
+    rts_physical_object_c body = UnitBody();
+    body.set_lean_limit(0.5f);
+    body.set_speed(30.0f);
+    body.set_goal_point(CVector3(200.0f, 0.0f, 50.0f)); // off to the side
+    float time = 0.0f;
+    float most = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        Tick(body, time);
+        float roll = body.get_roll();
+        if (roll > kRtsPi)
+            roll -= kRtsTwoPi;
+        ASSERT_LE(std::fabs(roll), 0.5f * kRtsPi / 2.0f + 1e-5f) << "tick " << i;
+        most = std::fmax(most, std::fabs(roll));
+    }
+    EXPECT_GT(most, 0.01f);
+    // No lean limit: no lean at all.
+    rts_physical_object_c plain = UnitBody();
+    plain.set_speed(30.0f);
+    plain.set_goal_point(CVector3(200.0f, 0.0f, 50.0f));
+    for (int i = 0; i < 60; ++i)
+        Tick(plain, time);
+    EXPECT_EQ(plain.get_roll(), 0.0f);
+}
+
+TEST(PhysicalBody, SpinTurnsTheSteeringVectorAboutTheVertical)
+{
+    rts_physical_object_c body = UnitBody();
+    body.set_steering(CVector3(1.0f, 0.0f, 0.0f), CVector3(0.0f, 0.0f, 1.0f));
+    const CVector3 blend = body.get_controller().steering_vector;
+    EXPECT_NEAR(blend.x, 0.70710677f, 1e-6f);
+    EXPECT_NEAR(blend.z, 0.70710677f, 1e-6f);
+    body.set_steering(CVector3(1.0f, 0.0f, 0.0f), CVector3(-1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(body.get_controller().steering_vector, CVector3(1.0f, 0.0f, 0.0f));
+
+    body.set_spin_rate(kRtsPi); // half a turn per second
+    float time = 0.0f;
+    for (int i = 0; i < 10; ++i)
+        Tick(body, time);
+    const CVector3 turned = body.get_controller().steering_vector;
+    EXPECT_NEAR(turned.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(turned.z, -1.0f, 1e-5f);
+    EXPECT_NEAR(body.get_controller().spin_angle, kRtsPi / 2.0f, 1e-5f);
+}
+
 // From random starts, a body in free movement reaches within 5.0 of its goal and comes to rest there.
 TEST(PhysicalBodyProperty, FreeMovementArrivesAndRests)
 {
