@@ -1,0 +1,599 @@
+// The physical body: arrival, facing, the mode rule of the goal point, the upright and settle tests, the
+// setters that recompute, the keyword mapping and spacing, steering past neighbours through a double of
+// the surroundings, the rest point, and free movement that arrives and rests from random starts.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "world/body/BodyMath.h"
+#include "world/body/BodySettings.h"
+#include "world/body/BodySteering.h"
+#include "world/body/BodySurroundings.h"
+#include "world/body/PhysicalBody.h"
+
+namespace {
+
+constexpr float kDt = 0.05f;
+
+// The surroundings of one object: a list of neighbours and a log of reserved goals (the reservation
+// answers the destination unchanged, or moved by `shift`).
+class FakeSurroundings : public rts_body_surroundings_i {
+public:
+    CVector3 position;
+    float radius = 5.0f;
+    float group_spacing = 0.0f;
+    std::vector<rts_body_neighbour_t> neighbours;
+    std::vector<CVector3> commands;
+    CVector3 shift;
+
+    CVector3 get_object_position() const override { return position; }
+    float get_object_radius() const override { return radius; }
+    float get_group_spacing() const override { return group_spacing; }
+    std::size_t get_neighbour_count() const override { return neighbours.size(); }
+    rts_body_neighbour_t get_neighbour(std::size_t index) const override { return neighbours[index]; }
+    CVector3 command_goal(const CVector3& destination) override
+    {
+        commands.push_back(destination);
+        return destination + shift;
+    }
+};
+
+// A body with the motion of a typical unit.
+rts_physical_object_c UnitBody()
+{
+    rts_physical_object_c body;
+    rts_body_settings_t settings;
+    settings.linear_velocity = 30.0f;
+    settings.linear_acceleration = 15.0f;
+    settings.angular_velocity = 90.0f;
+    settings.angular_acceleration = 180.0f;
+    rts_apply_body_settings(body, settings);
+    return body;
+}
+
+void Tick(rts_physical_object_c& body, float& time, rts_body_surroundings_i* around = nullptr)
+{
+    time += kDt;
+    body.advance(time, kDt, around, 0);
+}
+
+TEST(PhysicalBody, ArrivesWithinFiveButNotBeyond)
+{
+    rts_physical_object_c body;
+    body.set_position(CVector3(0.0f, 0.0f, 0.0f));
+    body.set_goal_point(CVector3(3.0f, 4.0f, 0.0f)); // exactly 5.0 away
+    EXPECT_TRUE(body.has_arrived());
+    body.set_goal_point(CVector3(5.0001f, 0.0f, 0.0f));
+    EXPECT_FALSE(body.has_arrived());
+    EXPECT_TRUE(body.has_arrived_at(CVector3(0.0f, -5.0f, 0.0f)));
+    EXPECT_FALSE(body.has_arrived_at(CVector3(0.0f, 0.0f, 5.0001f)));
+    // Within reach but still moving: not there yet.
+    body.set_goal_point(CVector3(1.0f, 0.0f, 0.0f));
+    body.set_speed(0.5f);
+    EXPECT_FALSE(body.has_arrived());
+}
+
+TEST(PhysicalBody, ArrivalByMode)
+{
+    struct Case {
+        const char* name;
+        void (rts_physical_object_c::*enter)();
+        bool arrived_flag;
+        bool moving;
+        bool expected;
+    };
+    auto turn = [](rts_physical_object_c& b) { b.turn_to(CVector3(1, 0, 0)); };
+    (void)turn;
+    const Case cases[] = {
+        {"hold, still", &rts_physical_object_c::hold, false, false, true},
+        {"hold, moving", &rts_physical_object_c::hold, false, true, false},
+        {"hold, moving, arrived flag", &rts_physical_object_c::hold, true, true, true},
+    };
+    for (const Case& c : cases) {
+        rts_physical_object_c body;
+        (body.*c.enter)();
+        body.get_controller().arrived_flag = c.arrived_flag;
+        body.set_speed(c.moving ? 1.0f : 0.0f);
+        EXPECT_EQ(body.has_arrived(), c.expected) << c.name;
+    }
+    rts_physical_object_c body;
+    body.turn_to(CVector3(1, 0, 0));
+    EXPECT_TRUE(body.has_arrived());
+    body.set_velocity(CVector3(0.2f, 0, 0));
+    EXPECT_FALSE(body.has_arrived());
+    body.get_controller().arrived_flag = 1;
+    EXPECT_TRUE(body.has_arrived());
+    body.turn_to_with_rate(CVector3(1, 0, 0), 2.0f); // mode 1 never counts as arrived
+    EXPECT_FALSE(body.has_arrived());
+    body.start_drifting(1.0f, 10.0f);
+    EXPECT_FALSE(body.has_arrived());
+}
+
+TEST(PhysicalBody, FacingNeedsADotAboveTheThreshold)
+{
+    // Aim (heading 0, pitch 0) is (0, 0, 1); the body's heading h gives a dot of cos h. Find the heading
+    // whose dot is exactly the threshold, then the next one up.
+    rts_physical_object_c body;
+    body.turn_to(CVector3(0.0f, 0.0f, 1.0f));
+    auto dotAt = [](float heading) {
+        CVector3 d = rts_direction_of_angles(CVector3(heading, 0.0f, 0.0f));
+        rts_normalize(d);
+        return d.Dot(CVector3(0.0f, 0.0f, 1.0f));
+    };
+    float heading = std::acos(rts_physical_object_c::kFacingDot);
+    for (int i = 0; i < 2000 && dotAt(heading) != rts_physical_object_c::kFacingDot; ++i)
+        heading = std::nextafter(heading, dotAt(heading) > rts_physical_object_c::kFacingDot ? 1.0f : 0.0f);
+    ASSERT_EQ(dotAt(heading), rts_physical_object_c::kFacingDot) << "no heading gives the threshold exactly";
+    body.set_angles(CVector3(heading, 0.0f, 0.0f));
+    EXPECT_FALSE(body.is_facing_goal());
+    while (dotAt(heading) <= rts_physical_object_c::kFacingDot)
+        heading = std::nextafter(heading, 0.0f);
+    body.set_angles(CVector3(heading, 0.0f, 0.0f));
+    EXPECT_TRUE(body.is_facing_goal());
+    body.set_angles(CVector3(kRtsTwoPi - 0.1f, 0.0f, 0.0f)); // the other side, well within
+    EXPECT_TRUE(body.is_facing_goal());
+}
+
+TEST(PhysicalBody, GoalPointOnlyInFreeMovement)
+{
+    rts_physical_object_c body;
+    body.set_position(CVector3(1, 2, 3));
+    body.set_goal_point(CVector3(7, 8, 9));
+    EXPECT_EQ(body.get_goal_point(), CVector3(7, 8, 9));
+    EXPECT_EQ(body.get_controller().goal_point_copy, CVector3(7, 8, 9));
+    body.hold();
+    EXPECT_EQ(body.get_goal_point(), CVector3(1, 2, 3));
+    body.free_turning();
+    EXPECT_EQ(body.get_goal_point(), CVector3(7, 8, 9));
+}
+
+TEST(PhysicalBody, SettersThatRecompute)
+{
+    rts_physical_object_c body;
+    EXPECT_EQ(body.get_upright_default(), 0);
+    body.set_deceleration(2.0f);
+    body.set_speed_limit(30.0f);
+    EXPECT_EQ(body.get_controller().target_speed, 30.0f);
+    EXPECT_EQ(body.get_controller().speed_limit, 30.0f);
+    EXPECT_EQ(body.get_spacing_factor(), 30.0f);
+    EXPECT_FLOAT_EQ(body.get_controller().stopping_distance, 30.0f);
+    body.set_deceleration(0.000009f);
+    EXPECT_FLOAT_EQ(body.get_controller().stopping_distance, 0.001f);
+    EXPECT_FLOAT_EQ(body.get_stopping_distance(), 0.001f);
+    EXPECT_FLOAT_EQ(body.get_effective_stopping_distance(), 0.001f);
+
+    body.set_roll(0.3f);
+    EXPECT_EQ(body.get_roll(), 0.3f);
+    EXPECT_EQ(body.get_controller().lean_angle, 0.3f);
+
+    body.set_spin_rate(0.5f);
+    EXPECT_EQ(body.get_controller().spin_flag, 1);
+    body.set_spin_rate(0.0f);
+    EXPECT_EQ(body.get_controller().spin_flag, 0);
+    body.set_spin_rate(-0.1f);
+    EXPECT_EQ(body.get_controller().spin_flag, 1);
+
+    body.set_level_target(0, 1.0f);
+    EXPECT_EQ(body.get_controller().level_value, 0.0f);
+    body.set_level_target(1, 1.0f);
+    EXPECT_EQ(body.get_controller().level_switch_2, 1);
+    EXPECT_EQ(body.get_controller().level_value, 1.0f);
+
+    body.begin_burst(2.0f, 3.0f);
+    EXPECT_TRUE(body.is_burst_running());
+    EXPECT_EQ(body.get_controller().burst_stop_requested, 0);
+    body.stop_burst();
+    EXPECT_EQ(body.get_controller().burst_stop_requested, 1);
+}
+
+TEST(PhysicalBody, SetUprightChangesOnlyOnADifferentValue)
+{
+    rts_physical_object_c body;
+    body.get_controller().arrived_flag = 1;
+    body.get_controller().roll_rate = 0.5f;
+    body.set_upright(0); // the value it holds
+    EXPECT_EQ(body.get_controller().arrived_flag, 1);
+    EXPECT_EQ(body.get_roll_rate(), 0.5f);
+    body.set_upright(1);
+    EXPECT_EQ(body.get_upright(), 1);
+    EXPECT_EQ(body.get_controller().arrived_flag, 0);
+    EXPECT_EQ(body.get_roll_rate(), 0.0f);
+}
+
+TEST(PhysicalBody, StoppedOnlyWhenBothLimitsAreExactlyZero)
+{
+    struct Case {
+        float speed_limit, acceleration;
+        bool stopped;
+    };
+    const Case cases[] = {{0.0f, 0.0f, true}, {-0.0f, 0.0f, true}, {1e-30f, 0.0f, false}, {0.0f, 1e-30f, false}};
+    for (const Case& c : cases) {
+        rts_physical_object_c body;
+        body.set_speed_limit(c.speed_limit);
+        body.set_acceleration(c.acceleration);
+        EXPECT_EQ(body.is_stopped(), c.stopped) << c.speed_limit << " " << c.acceleration;
+    }
+}
+
+TEST(PhysicalBody, UprightAndSettled)
+{
+    rts_physical_object_c body;
+    body.set_angles(CVector3(1.0f, 0.5f, 0.0f)); // pitched
+    EXPECT_TRUE(body.is_upright());              // not upright-kept: always upright
+    EXPECT_TRUE(body.is_settled());
+    body.set_upright(1);
+    EXPECT_FALSE(body.is_upright());
+    EXPECT_FALSE(body.is_settled());
+    body.set_angles(CVector3(1.0f, 0.009f, 0.0f));
+    EXPECT_TRUE(body.is_upright());
+    EXPECT_TRUE(body.is_settled());
+    body.set_level_target(1, 0.5f);
+    body.set_roll(0.5f + 0.006f);
+    EXPECT_TRUE(body.is_settled());
+    body.set_roll(0.5f + 0.0065f);
+    EXPECT_FALSE(body.is_settled());
+    body.set_roll(0.5f);
+    body.get_controller().roll_rate = 0.1f;
+    EXPECT_FALSE(body.is_settled());
+    body.get_controller().roll_rate = 0.0f;
+    // Standing up: settled while the direction is near straight up.
+    body.set_level_switch(1);
+    EXPECT_FALSE(body.is_settled());
+    body.set_direction(CVector3(0.0f, 1.0f, 0.05f));
+    EXPECT_TRUE(body.is_settled());
+    body.get_controller().arrived_flag = 1;
+    EXPECT_FALSE(body.is_settled());
+}
+
+TEST(PhysicalBody, WouldSettleTestsWithTheDefaultAndRestoresTheFlag)
+{
+    rts_physical_object_c body;
+    body.set_angles(CVector3(0.0f, 0.5f, 0.0f)); // pitched, at its goal, still
+    body.set_upright(1);
+    EXPECT_FALSE(body.would_settle() && body.is_settled());
+    body.set_upright_default(0);
+    EXPECT_TRUE(body.would_settle());
+    EXPECT_EQ(body.get_upright(), 1);
+    body.set_upright_default(1);
+    EXPECT_FALSE(body.would_settle());
+}
+
+TEST(PhysicalBody, SetDirectionWritesAnglesAndTheirCopy)
+{
+    rts_physical_object_c body;
+    body.set_direction(CVector3(-1.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(body.get_angles().x, 3.0f * kRtsPi / 2.0f);
+    EXPECT_EQ(body.get_angles().y, 0.0f);
+    EXPECT_EQ(body.get_controller().angles_copy, body.get_angles());
+    EXPECT_NEAR(body.get_direction().x, -1.0f, 1e-6f);
+    body.set_speed(4.0f);
+    EXPECT_NEAR(body.get_velocity_scaled().x, -4.0f, 1e-5f);
+}
+
+TEST(PhysicalBody, LevelPointIsWhereBrakingEnds)
+{
+    rts_physical_object_c body = UnitBody();
+    body.set_position(CVector3(10.0f, 0.0f, 0.0f));
+    EXPECT_EQ(body.get_level_point(), CVector3(10.0f, 0.0f, 0.0f)); // at rest
+    body.set_direction(CVector3(0.0f, 0.0f, 1.0f));
+    body.set_speed(30.0f);
+    const CVector3 ahead = body.get_level_point();
+    EXPECT_NEAR(ahead.z, 30.0f * 30.0f / (2.0f * 15.0f), 1e-3f);
+    EXPECT_NEAR(ahead.x, 10.0f, 1e-4f);
+    // A heading rate turns the rest point to that side.
+    body.set_velocity(CVector3(1.0f, 0.0f, 0.0f));
+    EXPECT_GT(body.get_level_point().x, 10.0f);
+}
+
+TEST(BodySettings, EachKeywordFeedsItsField)
+{
+    rts_body_settings_t s;
+    s.linear_velocity = 40.0f;
+    s.linear_acceleration = 12.0f;
+    s.angular_velocity = 90.0f;
+    s.angular_acceleration = 45.0f;
+    s.spin = -180.0f;
+    s.inertia_factor = 0.25f;
+    s.maneuverable = true;
+    s.upright = true;
+    s.avoidance = true;
+    const rts_body_limits_t limits = rts_body_limits_from_settings(s);
+    EXPECT_EQ(limits.speed_limit, 40.0f);
+    EXPECT_EQ(limits.acceleration, 12.0f);
+    EXPECT_FLOAT_EQ(limits.deceleration, kRtsPi / 2.0f);
+    EXPECT_FLOAT_EQ(limits.turning_acceleration, kRtsPi / 4.0f);
+    EXPECT_FLOAT_EQ(limits.spin_rate, -kRtsPi);
+    EXPECT_EQ(limits.lean_limit, 0.25f);
+    EXPECT_EQ(limits.upright_flag, 1);
+    EXPECT_EQ(limits.level_switch, 1);
+    EXPECT_EQ(limits.steering_enabled, 1);
+
+    rts_physical_object_c body;
+    rts_apply_body_settings(body, s);
+    EXPECT_EQ(body.get_spacing_factor(), 40.0f); // the class's linear speed
+    EXPECT_EQ(body.get_acceleration(), 12.0f);
+    EXPECT_FLOAT_EQ(body.get_deceleration(), kRtsPi / 2.0f);
+    EXPECT_FLOAT_EQ(body.get_turning_acceleration(), kRtsPi / 4.0f);
+    EXPECT_EQ(body.get_lean_limit(), 0.25f);
+    EXPECT_EQ(body.get_controller().spin_flag, 1);
+    EXPECT_EQ(body.get_upright(), 1);
+    EXPECT_EQ(body.get_upright_default(), 1);
+    EXPECT_EQ(body.get_controller().level_switch_1, 1);
+    EXPECT_EQ(body.get_steering_enabled(), 1);
+    // The turning diameter: 2 x LinearVelocity / AngularVelocity in radians.
+    EXPECT_FLOAT_EQ(body.get_stopping_distance(), 2.0f * 40.0f / (kRtsPi / 2.0f));
+}
+
+TEST(BodySettings, SpacingIsRootOfPiOverDecelerationTimesAcceleration)
+{
+    rts_body_settings_t s;
+    s.linear_velocity = 40.0f;
+    s.linear_acceleration = 12.0f;
+    s.angular_velocity = 90.0f;
+    rts_physical_object_c body;
+    rts_apply_body_settings(body, s);
+    EXPECT_FLOAT_EQ(rts_spacing_distance(body, 0.0f), std::sqrt(kRtsPi / (kRtsPi / 2.0f)) * 12.0f + 10.0f);
+    EXPECT_FLOAT_EQ(rts_spacing_distance(body, 7.5f), std::sqrt(2.0f) * 12.0f + 17.5f);
+    // No deceleration, or a negative one: no square-root term (not infinity, not NaN).
+    for (float deceleration : {0.0f, -1.0f}) {
+        body.set_deceleration(deceleration);
+        EXPECT_EQ(rts_spacing_distance(body, 0.0f), 10.0f) << deceleration;
+    }
+}
+
+TEST(PhysicalBody, CloneIsAnIndependentCopy)
+{
+    rts_physical_object_c prototype = UnitBody();
+    prototype.set_goal_point(CVector3(100, 0, 0));
+    prototype.set_flag_6(1);
+    rts_physical_object_c clone(prototype);
+    EXPECT_EQ(clone.get_goal_point(), CVector3(100, 0, 0));
+    EXPECT_EQ(clone.get_flag_6(), 1);
+    EXPECT_EQ(clone.get_spacing_factor(), 30.0f);
+    float time = 0.0f;
+    for (int i = 0; i < 20; ++i)
+        Tick(clone, time);
+    EXPECT_NE(clone.get_position(), prototype.get_position());
+    EXPECT_EQ(prototype.get_position(), CVector3());
+}
+
+TEST(PhysicalBody, SteeringTakesAFreeWayPastABlockingNeighbour)
+{
+    rts_physical_object_c body = UnitBody();
+    body.set_steering_enabled(1);
+    body.set_goal_point(CVector3(0.0f, 0.0f, 200.0f));
+    FakeSurroundings around;
+    around.shift.set(0.0f, 0.0f, 1.0f);
+    // Nobody around: the straight way is free and the goal stays.
+    float time = 0.0f;
+    Tick(body, time, &around);
+    EXPECT_TRUE(around.commands.empty());
+    // A neighbour right ahead within the spacing blocks the straight way.
+    body = UnitBody();
+    body.set_steering_enabled(1);
+    body.set_goal_point(CVector3(0.0f, 0.0f, 200.0f));
+    around.neighbours.push_back({CVector3(0.0f, 0.0f, 20.0f), 5.0f, false});
+    time = 0.0f;
+    Tick(body, time, &around);
+    ASSERT_EQ(around.commands.size(), 1u);
+    const CVector3 sent = around.commands[0];
+    EXPECT_NEAR(sent.Length(), 200.0f, 1e-2f); // as far as the goal was
+    CVector3 way = sent;
+    way.Normalize();
+    // The first ring (20 degrees) still grazes the sphere of both radii (20 sin 20 < 10); the second passes.
+    EXPECT_NEAR(std::acos(way.z), 40.0f * 0.017453292f, 1e-4f);
+    EXPECT_EQ(rts_ray_stretch_in_sphere(CVector3(), way, CVector3(0, 0, 20), 10.0f), 0.0f);
+    // The body steers for what the reservation answered.
+    EXPECT_EQ(body.get_goal_point(), sent + around.shift);
+}
+
+TEST(PhysicalBody, SteeringIgnoresFarNeighboursAndArrivedBodies)
+{
+    FakeSurroundings around;
+    // A neighbour in the way but farther than the spacing distance.
+    rts_physical_object_c body = UnitBody();
+    body.set_steering_enabled(1);
+    body.set_goal_point(CVector3(0.0f, 0.0f, 2000.0f));
+    const float spacing = rts_spacing_distance(body, 0.0f);
+    around.neighbours.push_back({CVector3(0.0f, 0.0f, spacing + 10.0f + 1.0f), 5.0f, false});
+    float time = 0.0f;
+    Tick(body, time, &around);
+    EXPECT_TRUE(around.commands.empty());
+    // Steering switched off, or a body already there: no search.
+    around.neighbours[0].position.set(0.0f, 0.0f, 20.0f);
+    body.set_steering_enabled(0);
+    Tick(body, time, &around);
+    EXPECT_TRUE(around.commands.empty());
+    rts_physical_object_c there = UnitBody();
+    there.set_steering_enabled(1);
+    Tick(there, time, &around);
+    EXPECT_TRUE(around.commands.empty());
+}
+
+TEST(BodySteering, CandidatesAndBlockedFractions)
+{
+    const CVector3 straight(0.0f, 0.0f, 1.0f);
+    for (int i = 0; i < kRtsWayCandidates; ++i) {
+        float angle = -1.0f;
+        const CVector3 c = rts_way_candidate(straight, i, &angle);
+        EXPECT_NEAR(c.Length(), 1.0f, 1e-5f);
+        EXPECT_NEAR(std::acos(std::fmin(1.0f, c.Dot(straight))), angle, 1e-3f) << i;
+        EXPECT_FLOAT_EQ(angle, i == 0 ? 0.0f : ((i - 1) / 8 + 1) * 20.0f * 0.017453292f);
+    }
+    // Through the middle of a sphere of radius 10 at 50: 20 units; from inside: to the far side.
+    EXPECT_NEAR(rts_ray_stretch_in_sphere(CVector3(), straight, CVector3(0, 0, 50), 10.0f), 20.0f, 1e-4f);
+    EXPECT_NEAR(rts_ray_stretch_in_sphere(CVector3(0, 0, 45), straight, CVector3(0, 0, 50), 10.0f), 15.0f, 1e-4f);
+    EXPECT_EQ(rts_ray_stretch_in_sphere(CVector3(0, 0, 70), straight, CVector3(0, 0, 50), 10.0f), 0.0f);
+    EXPECT_EQ(rts_ray_stretch_in_sphere(CVector3(), straight, CVector3(0, 30, 50), 10.0f), 0.0f);
+
+    FakeSurroundings around;
+    around.neighbours.push_back({CVector3(0, 0, 50), 5.0f, false});
+    const rts_way_t blocked = rts_find_way(CVector3(), 5.0f, CVector3(0, 0, 100), 100.0f, around, false);
+    EXPECT_NEAR(blocked.straight_blocked, 0.2f, 1e-4f);
+    EXPECT_TRUE(blocked.free());
+    EXPECT_GT(blocked.angle, 0.0f);
+    // The same neighbour in the object's own group is no obstacle to a follower.
+    around.neighbours[0].same_group = true;
+    const rts_way_t follower = rts_find_way(CVector3(), 5.0f, CVector3(0, 0, 100), 100.0f, around, true);
+    EXPECT_EQ(follower.straight_blocked, 0.0f);
+    EXPECT_EQ(follower.angle, 0.0f);
+}
+
+TEST(PhysicalBody, UprightBodyLevelsItselfOnceItStands)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t stand_up;   // first levelling switch
+        std::uint8_t level_roll; // second levelling switch, to 0.5
+    };
+    const Case cases[] = {{"level", 0, 0}, {"standing up", 1, 0}, {"level, rolled to 0.5", 0, 1}};
+    for (const Case& c : cases) {
+        rts_physical_object_c body = UnitBody();
+        body.set_upright(1);
+        body.set_level_switch(c.stand_up);
+        body.set_level_target(c.level_roll, 0.5f);
+        body.set_angles(CVector3(1.0f, 0.3f, 0.0f)); // pitched, at its goal, still
+        EXPECT_FALSE(body.is_settled()) << c.name;
+        float time = 0.0f;
+        Tick(body, time);
+        EXPECT_EQ(body.get_controller().arrived_flag, 1) << c.name;
+        body.set_upright_default(1);
+        EXPECT_FALSE(body.would_settle()) << c.name; // still levelling
+        int ticks = 0;
+        while (ticks < 2000 && body.get_controller().arrived_flag) {
+            Tick(body, time);
+            ++ticks;
+        }
+        ASSERT_LT(ticks, 2000) << c.name;
+        EXPECT_TRUE(body.is_settled()) << c.name;
+        EXPECT_TRUE(body.has_arrived()) << c.name;
+        EXPECT_FLOAT_EQ(body.get_angles().x, 1.0f) << c.name; // the heading stays
+        if (c.stand_up) {
+            EXPECT_GT(body.get_direction().y, 0.9999f) << c.name;
+        } else {
+            EXPECT_LT(std::fabs(body.get_direction().y), 0.00628f) << c.name;
+        }
+        if (c.level_roll) {
+            EXPECT_NEAR(body.get_roll(), 0.5f, 0.00628f) << c.name;
+        }
+        EXPECT_EQ(body.get_roll_rate(), 0.0f) << c.name;
+    }
+}
+
+TEST(PhysicalBody, RolledBodyLevelsBeforeItMovesOff)
+{
+    rts_physical_object_c body = UnitBody();
+    body.set_level_target(1, 0.0f);
+    body.set_roll(1.0f);
+    body.set_goal_point(CVector3(0.0f, 0.0f, 100.0f));
+    float time = 0.0f;
+    int ticks = 0;
+    while (ticks < 1000 && body.get_roll() != 0.0f) {
+        Tick(body, time);
+        ++ticks;
+        ASSERT_EQ(body.get_position(), CVector3()) << "tick " << ticks;
+    }
+    ASSERT_LT(ticks, 1000);
+    EXPECT_GT(ticks, 1);
+    EXPECT_EQ(body.get_roll_rate(), 0.0f);
+    Tick(body, time);
+    Tick(body, time);
+    EXPECT_GT(body.get_position().z, 0.0f);
+}
+
+TEST(PhysicalBody, LeansIntoTurnsWithinItsLimit)
+{
+    rts_physical_object_c body = UnitBody();
+    body.set_lean_limit(0.5f);
+    body.set_speed(30.0f);
+    body.set_goal_point(CVector3(200.0f, 0.0f, 50.0f)); // off to the side
+    float time = 0.0f;
+    float most = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        Tick(body, time);
+        float roll = body.get_roll();
+        if (roll > kRtsPi)
+            roll -= kRtsTwoPi;
+        ASSERT_LE(std::fabs(roll), 0.5f * kRtsPi / 2.0f + 1e-5f) << "tick " << i;
+        most = std::fmax(most, std::fabs(roll));
+    }
+    EXPECT_GT(most, 0.01f);
+    // No lean limit: no lean at all.
+    rts_physical_object_c plain = UnitBody();
+    plain.set_speed(30.0f);
+    plain.set_goal_point(CVector3(200.0f, 0.0f, 50.0f));
+    for (int i = 0; i < 60; ++i)
+        Tick(plain, time);
+    EXPECT_EQ(plain.get_roll(), 0.0f);
+}
+
+TEST(PhysicalBody, SpinTurnsTheSteeringVectorAboutTheVertical)
+{
+    rts_physical_object_c body = UnitBody();
+    body.set_steering(CVector3(1.0f, 0.0f, 0.0f), CVector3(0.0f, 0.0f, 1.0f));
+    const CVector3 blend = body.get_controller().steering_vector;
+    EXPECT_NEAR(blend.x, 0.70710677f, 1e-6f);
+    EXPECT_NEAR(blend.z, 0.70710677f, 1e-6f);
+    body.set_steering(CVector3(1.0f, 0.0f, 0.0f), CVector3(-1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(body.get_controller().steering_vector, CVector3(1.0f, 0.0f, 0.0f));
+
+    body.set_spin_rate(kRtsPi); // half a turn per second
+    float time = 0.0f;
+    for (int i = 0; i < 10; ++i)
+        Tick(body, time);
+    const CVector3 turned = body.get_controller().steering_vector;
+    EXPECT_NEAR(turned.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(turned.z, -1.0f, 1e-5f);
+    EXPECT_NEAR(body.get_controller().spin_angle, kRtsPi / 2.0f, 1e-5f);
+}
+
+// From random starts, a body in free movement reaches within 5.0 of its goal and comes to rest there.
+TEST(PhysicalBodyProperty, FreeMovementArrivesAndRests)
+{
+    std::mt19937 generator(20261212);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> share(0.0f, 1.0f);
+    constexpr int kBodies = 200;
+    constexpr int kMaxTicks = 20 * 600; // ten minutes of game time
+    int slowest = 0;
+    for (int n = 0; n < kBodies; ++n) {
+        rts_body_settings_t s;
+        s.linear_velocity = 5.0f + 60.0f * share(generator);
+        s.linear_acceleration = 2.0f + 40.0f * share(generator);
+        s.angular_velocity = 30.0f + 330.0f * share(generator);
+        s.angular_acceleration = 30.0f + 330.0f * share(generator);
+        s.inertia_factor = share(generator) < 0.5f ? 0.0f : share(generator);
+        s.maneuverable = share(generator) < 0.5f;
+        rts_physical_object_c body;
+        rts_apply_body_settings(body, s);
+        body.set_position(CVector3(500.0f * unit(generator), 100.0f * unit(generator), 500.0f * unit(generator)));
+        body.set_angles(CVector3(kRtsPi * (1.0f + unit(generator)), 0.0f, 0.0f));
+        body.set_speed(s.linear_velocity * share(generator));
+        const CVector3 goal(500.0f * unit(generator), 100.0f * unit(generator), 500.0f * unit(generator));
+        body.set_goal_point(goal);
+
+        float time = 0.0f;
+        int tick = 0;
+        while (tick < kMaxTicks && !(body.has_arrived() && body.is_settled())) {
+            Tick(body, time);
+            ++tick;
+        }
+        ASSERT_LT(tick, kMaxTicks) << "body " << n << " at " << (body.get_position() - goal).Length()
+                                   << " from its goal, speed " << body.get_speed();
+        slowest = std::max(slowest, tick);
+        EXPECT_LE((body.get_position() - goal).Length(), 5.0f) << "body " << n;
+        EXPECT_FALSE(body.is_moving()) << "body " << n;
+        // And it stays there.
+        const CVector3 rest = body.get_position();
+        for (int i = 0; i < 40; ++i)
+            Tick(body, time);
+        EXPECT_EQ(body.get_position(), rest) << "body " << n;
+        EXPECT_TRUE(body.has_arrived()) << "body " << n;
+    }
+    RecordProperty("slowest_ticks", slowest);
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// The search for a way past neighbouring objects that a body's steering runs in free movement: candidate
+// directions around the straight line to the goal, each scored by how much of its ray runs through the
+// spheres of the neighbours. Pure functions over values; the body wires them to its surroundings.
+
+#include <cstddef>
+
+#include "base/math/Vector3.h"
+#include "world/body/BodySurroundings.h"
+
+// Candidates: the straight direction, then three rings of eight around it.
+inline constexpr int kRtsWayRings = 3;
+inline constexpr int kRtsWayRingSize = 8;
+inline constexpr int kRtsWayCandidates = 1 + kRtsWayRings * kRtsWayRingSize;
+// A way whose blocked fraction is below this is free.
+inline constexpr float kRtsFreeWayFraction = 0.02f;
+
+// The candidate direction `index` (0 straight, then ring by ring) around the unit direction `straight`,
+// normalised, and its angle to the straight direction (ring x 20 degrees).
+CVector3 rts_way_candidate(const CVector3& straight, int index, float* angle = nullptr);
+
+// The length of the stretch of the ray origin + t x direction (unit direction, t >= 0) inside the sphere;
+// roots below 0.001 do not count.
+float rts_ray_stretch_in_sphere(const CVector3& origin, const CVector3& direction, const CVector3& centre,
+                                float radius);
+
+struct rts_way_t {
+    CVector3 direction;   // the best candidate, unit length
+    float blocked = 1.0f; // its blocked fraction, 0 .. 1
+    float angle = 0.0f;   // its angle to the straight direction
+    float straight_blocked = 1.0f;
+    bool free() const { return blocked < kRtsFreeWayFraction; }
+};
+
+// Scores every candidate against the neighbours (given as the surroundings list) that lie within
+// `spacing` of the object (gap = centre distance minus both radii); a candidate's blocked fraction is its
+// summed stretch through the neighbours' spheres (both radii together) over the distance to the goal, at
+// most 1. With `skip_own_group`, members of the object's own group are no obstacles. Answers the best.
+rts_way_t rts_find_way(const CVector3& position, float radius, const CVector3& goal, float spacing,
+                       const rts_body_surroundings_i& around, bool skip_own_group);

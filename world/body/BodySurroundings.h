@@ -1,0 +1,37 @@
+#pragma once
+// What a body's steering asks of the world around its object: the object's own point and size, its
+// group's share of the spacing, the other objects to keep clear of, and the world's reservation of a new
+// goal. The environment answers it for the object whose body it advances (the game object's tick passes
+// it to rts_physical_object_c::advance); tests answer it with a double. Main thread only.
+//
+// The calls are made during the tick, between the world's phases: they may read the environment's
+// object list and reserve a goal in the world's goal list, but must not add or remove objects.
+
+#include <cstddef>
+
+#include "base/math/Vector3.h"
+
+// One other object as the steering sees it.
+struct rts_body_neighbour_t {
+    CVector3 position;       // its stored point (the bounding centre)
+    float radius = 0.0f;     // its bounding radius
+    bool same_group = false; // it moves in the same formation group as the steered object
+};
+
+class rts_body_surroundings_i {
+public:
+    virtual ~rts_body_surroundings_i() = default;
+
+    // The steered object's stored point (every distance is measured from it) and bounding radius.
+    virtual CVector3 get_object_position() const = 0;
+    virtual float get_object_radius() const = 0;
+    // What the object's group adds to its spacing distance: the group's speed value minus the leader's
+    // radius; 0 when the object is in no group.
+    virtual float get_group_spacing() const = 0;
+    // The other objects of the environment (never the steered object itself), by index 0 .. count - 1.
+    virtual std::size_t get_neighbour_count() const = 0;
+    virtual rts_body_neighbour_t get_neighbour(std::size_t index) const = 0;
+    // Gives the object `destination` as its new individual goal through the world's goal reservation and
+    // answers the position reserved (which may lie beside the destination when that spot is taken).
+    virtual CVector3 command_goal(const CVector3& destination) = 0;
+};
