@@ -13,6 +13,7 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET ogg vorbis vorbisfile)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
 
 brk_library(brk_platform_core   DIRS platform/settings platform/codepage platform/paths platform/messagebox)
 brk_library(brk_platform_window DIRS platform/window LINKS brk_platform_core SDL2::SDL2 OpenGL::GL)
@@ -20,6 +21,7 @@ brk_library(brk_platform_font   DIRS platform/font   LINKS brk_platform_core Fre
 brk_library(brk_platform_sound  DIRS platform/sound  LINKS brk_platform_core PkgConfig::OPENAL Threads::Threads)
 brk_library(brk_platform_ui     DIRS platform/ui     LINKS brk_platform_window brk_platform_font OpenGL::GL)
 brk_library(brk_platform_net    DIRS platform/net    LINKS PkgConfig::ENET Threads::Threads)
+brk_library(brk_platform_film   DIRS platform/film   LINKS PkgConfig::FFMPEG)
 
 brk_library(brk_base   DIRS base   LINKS brk_platform_core ZLIB::ZLIB)
 brk_library(brk_script DIRS script LINKS brk_base)
@@ -43,3 +45,6 @@ brk_library(brk_engine_fakes DIRS tests/engine/fakes LINKS brk_engine)
 # The recording audio device and its logging sounds: built once for the world and interface tests and
 # the benchmarks.
 brk_library(brk_audio_fakes DIRS tests/audio/fakes LINKS brk_audio)
+# The writer of small test films (Motion JPEG and PCM in AVI, with FFmpeg's encoders): for the film and
+# shell tests, the benchmark and the fuzz seeds.
+brk_library(brk_film_writer DIRS tests/film/writer LINKS brk_platform_film PkgConfig::FFMPEG)

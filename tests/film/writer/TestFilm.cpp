@@ -1,0 +1,181 @@
+#include "tests/film/writer/TestFilm.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <vector>
+
+namespace brktest {
+
+Rgb8 TestFilmColour(int frame, int quarter)
+{
+    // Far apart from quarter to quarter, and moving by 6 a frame so that neighbouring frames differ.
+    const int step = (frame * 6) % 120;
+    switch (quarter) {
+    case 0: return {220 - step, 40, 40};
+    case 1: return {40, 100 + step, 40};
+    case 2: return {40, 40, 220 - step};
+    default: return {100 + step, 100 + step, 100 + step};
+    }
+}
+
+std::int16_t TestFilmSample(std::int64_t sampleFrame, int sampleRate)
+{
+    return static_cast<std::int16_t>(
+        std::lround(8000.0 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(sampleFrame) / sampleRate)));
+}
+
+namespace {
+
+struct Writer {
+    AVFormatContext* out = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* sound = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* soundStream = nullptr;
+    SwsContext* scaler = nullptr;
+    AVFrame* picture = nullptr;
+    AVFrame* samples = nullptr;
+    AVPacket* packet = nullptr;
+
+    ~Writer()
+    {
+        if (out != nullptr && out->pb != nullptr)
+            avio_closep(&out->pb);
+        avformat_free_context(out);
+        avcodec_free_context(&video);
+        avcodec_free_context(&sound);
+        sws_freeContext(scaler);
+        av_frame_free(&picture);
+        av_frame_free(&samples);
+        av_packet_free(&packet);
+    }
+
+    bool Drain(AVCodecContext* codec, AVStream* stream)
+    {
+        while (avcodec_receive_packet(codec, packet) == 0) {
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            if (av_interleaved_write_frame(out, packet) < 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+bool Fail(std::string* error, const char* why)
+{
+    if (error != nullptr)
+        *error = why;
+    return false;
+}
+
+} // namespace
+
+bool WriteTestFilm(const std::string& path, const TestFilmSpec& spec, std::string* error)
+{
+    av_log_set_level(AV_LOG_QUIET);
+    Writer w;
+    const AVCodec* jpeg = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    const AVCodec* pcm = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+    if (jpeg == nullptr || pcm == nullptr)
+        return Fail(error, "encoder missing");
+    if (avformat_alloc_output_context2(&w.out, nullptr, "avi", path.c_str()) < 0)
+        return Fail(error, "no AVI muxer");
+
+    w.video = avcodec_alloc_context3(jpeg);
+    w.video->width = spec.width;
+    w.video->height = spec.height;
+    w.video->time_base = {1, spec.framesPerSecond};
+    w.video->framerate = {spec.framesPerSecond, 1};
+    w.video->pix_fmt = AV_PIX_FMT_YUVJ420P;
+    w.video->global_quality = FF_QP2LAMBDA * 2;
+    w.video->flags |= AV_CODEC_FLAG_QSCALE;
+    if (avcodec_open2(w.video, jpeg, nullptr) < 0)
+        return Fail(error, "cannot open the picture encoder");
+    w.videoStream = avformat_new_stream(w.out, nullptr);
+    avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
+    w.videoStream->time_base = w.video->time_base;
+
+    if (spec.sampleRate > 0) {
+        w.sound = avcodec_alloc_context3(pcm);
+        w.sound->sample_rate = spec.sampleRate;
+        w.sound->sample_fmt = AV_SAMPLE_FMT_S16;
+        w.sound->time_base = {1, spec.sampleRate};
+        av_channel_layout_default(&w.sound->ch_layout, spec.channels);
+        if (avcodec_open2(w.sound, pcm, nullptr) < 0)
+            return Fail(error, "cannot open the sound encoder");
+        w.soundStream = avformat_new_stream(w.out, nullptr);
+        avcodec_parameters_from_context(w.soundStream->codecpar, w.sound);
+        w.soundStream->time_base = w.sound->time_base;
+    }
+    if (avio_open(&w.out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+        return Fail(error, "cannot write the file");
+    if (avformat_write_header(w.out, nullptr) < 0)
+        return Fail(error, "cannot write the header");
+
+    w.packet = av_packet_alloc();
+    w.picture = av_frame_alloc();
+    w.picture->format = w.video->pix_fmt;
+    w.picture->width = spec.width;
+    w.picture->height = spec.height;
+    av_frame_get_buffer(w.picture, 0);
+    w.scaler = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height, w.video->pix_fmt,
+                              SWS_BILINEAR, nullptr, nullptr, nullptr);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(spec.width) * spec.height * 3);
+    const int perFrame = spec.sampleRate > 0 ? spec.sampleRate / spec.framesPerSecond : 0;
+    if (w.sound != nullptr) {
+        w.samples = av_frame_alloc();
+        w.samples->format = AV_SAMPLE_FMT_S16;
+        w.samples->nb_samples = perFrame;
+        w.samples->sample_rate = spec.sampleRate;
+        av_channel_layout_default(&w.samples->ch_layout, spec.channels);
+        av_frame_get_buffer(w.samples, 0);
+    }
+
+    for (int f = 0; f < spec.frames; ++f) {
+        for (int y = 0; y < spec.height; ++y)
+            for (int x = 0; x < spec.width; ++x) {
+                const Rgb8 c = TestFilmColour(f, (y >= spec.height / 2 ? 2 : 0) + (x >= spec.width / 2 ? 1 : 0));
+                std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * spec.width + x) * 3];
+                p[0] = static_cast<std::uint8_t>(c.r);
+                p[1] = static_cast<std::uint8_t>(c.g);
+                p[2] = static_cast<std::uint8_t>(c.b);
+            }
+        av_frame_make_writable(w.picture);
+        const std::uint8_t* source[1] = {rgb.data()};
+        const int pitch[1] = {spec.width * 3};
+        sws_scale(w.scaler, source, pitch, 0, spec.height, w.picture->data, w.picture->linesize);
+        w.picture->pts = f;
+        if (avcodec_send_frame(w.video, w.picture) < 0 || !w.Drain(w.video, w.videoStream))
+            return Fail(error, "cannot encode a picture");
+        if (w.sound != nullptr) {
+            av_frame_make_writable(w.samples);
+            auto* s = reinterpret_cast<std::int16_t*>(w.samples->data[0]);
+            for (int i = 0; i < perFrame; ++i)
+                for (int c = 0; c < spec.channels; ++c)
+                    s[i * spec.channels + c] =
+                        TestFilmSample(static_cast<std::int64_t>(f) * perFrame + i, spec.sampleRate);
+            w.samples->pts = static_cast<std::int64_t>(f) * perFrame;
+            if (avcodec_send_frame(w.sound, w.samples) < 0 || !w.Drain(w.sound, w.soundStream))
+                return Fail(error, "cannot encode the sound");
+        }
+    }
+    avcodec_send_frame(w.video, nullptr);
+    w.Drain(w.video, w.videoStream);
+    if (w.sound != nullptr) {
+        avcodec_send_frame(w.sound, nullptr);
+        w.Drain(w.sound, w.soundStream);
+    }
+    if (av_write_trailer(w.out) < 0)
+        return Fail(error, "cannot finish the file");
+    return true;
+}
+
+} // namespace brktest
