@@ -1,0 +1,37 @@
+// Writes the seeds of the film harness with the test film writer: small Motion JPEG films with stereo,
+// mono and no sound. Run by hand after changing it (from the repository, after a build):
+//   g++ -std=c++20 -I. fuzz/seeds/make-film-seeds.cpp build/libbrk_film_writer.a \
+//       $(pkg-config --libs libavformat libavcodec libavutil libswscale) -o /tmp/make-film-seeds
+//   /tmp/make-film-seeds fuzz/seeds/film
+
+#include <cstdio>
+#include <string>
+
+#include "tests/film/writer/TestFilm.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-film-seeds FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    struct Seed {
+        const char* name;
+        brktest::TestFilmSpec spec;
+    };
+    const Seed seeds[] = {
+        {"stereo-32x24.avi", {32, 24, 20, 4, 8000, 2}},
+        {"mono-16x16.avi", {16, 16, 20, 3, 8000, 1}},
+        {"silent-48x32.avi", {48, 32, 25, 2, 0, 2}},
+    };
+    int failed = 0;
+    for (const Seed& seed : seeds) {
+        std::string error;
+        if (!brktest::WriteTestFilm(folder + "/" + seed.name, seed.spec, &error)) {
+            std::fprintf(stderr, "%s: %s\n", seed.name, error.c_str());
+            ++failed;
+        }
+    }
+    return failed == 0 ? 0 : 1;
+}
