@@ -35,7 +35,7 @@ brk_library(brk_audio  DIRS audio  LINKS brk_base brk_platform_sound PkgConfig::
 brk_library(brk_world     DIRS world     LINKS brk_engine brk_audio brk_script brk_base)
 brk_library(brk_interface DIRS interface LINKS brk_world brk_engine_gl)
 brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_import)
-brk_library(brk_app    DIRS app    EXCLUDE app/startup LINKS brk_audio brk_engine brk_base brk_platform_window)
+brk_library(brk_app    DIRS app    EXCLUDE app/startup LINKS brk_audio brk_engine_gl brk_engine brk_base brk_platform_ui brk_platform_window brk_platform_film)
 brk_library(brk_frontend DIRS frontend LINKS brk_engine_gl brk_audio brk_platform_ui)
 brk_library(brk_net    DIRS net    LINKS brk_base brk_platform_net)
 
