@@ -6,7 +6,7 @@
 
 const char* const kCommandLineUsage =
     "usage: brandelkorum [--level KIND SIDE N | --level NAME] [--ticks N] [--dt SECONDS] [--screenshot FILE] "
-    "[--digest] [--headless] [--size WxH]";
+    "[--digest] [--headless] [--size WxH] [--skip-setup] [--skip-intro]";
 
 namespace {
 
@@ -74,6 +74,11 @@ public:
                 return Fail("option " + option + " given twice");
             if (!Option(option, result.options))
                 return Fail(error_);
+        }
+        // A run without the menu or without a display never stops in the dialog or the film.
+        if (result.options.headless || result.options.levelBy != GameCommandLine::LevelBy::None) {
+            result.options.skipSetup = true;
+            result.options.skipIntro = true;
         }
         result.ok = true;
         return result;
@@ -166,6 +171,14 @@ private:
         }
         if (option == "--headless") {
             options.headless = true;
+            return true;
+        }
+        if (option == "--skip-setup") {
+            options.skipSetup = true;
+            return true;
+        }
+        if (option == "--skip-intro") {
+            options.skipIntro = true;
             return true;
         }
         error_ = "unknown argument " + option;

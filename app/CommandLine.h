@@ -9,6 +9,9 @@
 //   --digest              print the world's digest lines
 //   --headless            offscreen video and no sound device, 640 x 480 unless --size
 //   --size WxH            the window's size (2 to 16384 each)
+//   --skip-setup          no setup dialog: the stored display mode and settings, as after "Play"
+//   --skip-intro          no intro film
+// --headless and --level imply both --skip-setup and --skip-intro.
 // Each option at most once. Bad arguments: the program prints the reason and the usage line and ends
 // with kBadArgumentsExitCode.
 
@@ -34,6 +37,8 @@ struct GameCommandLine {
     bool sizeGiven = false;
     int width = 640;
     int height = 480;
+    bool skipSetup = false; // given, or implied by --headless or --level
+    bool skipIntro = false;
 };
 
 struct CommandLineParse {

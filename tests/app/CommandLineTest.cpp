@@ -85,6 +85,8 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheUsageLine)
         {"--digest", "--digest"},
         {"--ticks", "5", "--ticks", "6"},
         {"--level", "vav_01", "--level", "vav_02"},
+        {"--skip-setup", "--skip-setup"},
+        {"--skip-intro", "yes"},
     };
     for (const auto& args : bad) {
         std::string joined;
@@ -98,6 +100,32 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheUsageLine)
         EXPECT_NE(text.find(std::string(kCommandLineUsage) + "\n"), std::string::npos) << text;
     }
     EXPECT_EQ(kBadArgumentsExitCode, 2);
+}
+
+TEST(CommandLine, SkippingTheSetupDialogAndTheIntroFilm)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool skipSetup;
+        bool skipIntro;
+    };
+    const Case cases[] = {
+        {{}, false, false},
+        {{"--skip-setup"}, true, false},
+        {{"--skip-intro"}, false, true},
+        {{"--skip-intro", "--skip-setup"}, true, true},
+        {{"--headless"}, true, true},        // no display: neither
+        {{"--level", "vav_01"}, true, true}, // straight into a level: neither
+        {{"--level", "campaign", "vav", "0"}, true, true},
+        {{"--size", "800x600", "--digest"}, false, false},
+    };
+    for (const Case& c : cases) {
+        const auto parse = ParseCommandLine(c.args);
+        ASSERT_TRUE(parse.ok) << parse.error;
+        EXPECT_EQ(parse.options.skipSetup, c.skipSetup) << testing::PrintToString(c.args);
+        EXPECT_EQ(parse.options.skipIntro, c.skipIntro) << testing::PrintToString(c.args);
+    }
+    EXPECT_NE(std::string(kCommandLineUsage).find("[--skip-setup] [--skip-intro]"), std::string::npos);
 }
 
 } // namespace
