@@ -403,7 +403,7 @@ bool Film::ConvertFrame()
     if (pts != AV_NOPTS_VALUE) {
         if (m.firstPts == AV_NOPTS_VALUE)
             m.firstPts = pts;
-        const double stamped = static_cast<double>(pts - m.firstPts) * av_q2d(m.timeBase);
+        const double stamped = (static_cast<double>(pts) - static_cast<double>(m.firstPts)) * av_q2d(m.timeBase);
         if (std::isfinite(stamped))
             time = stamped;
     }
