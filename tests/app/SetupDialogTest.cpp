@@ -12,6 +12,7 @@
 
 #include "app/setup/SetupChoices.h"
 #include "app/setup/SetupDialog.h"
+#include "app/setup/SetupWindow.h"
 #include "base/filesystem/MemoryFileProvider.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Desktop.h"
@@ -442,6 +443,34 @@ TEST_F(SetupDialogTest, TheProbeOnTheDialogsOwnWindowNamesTheRenderer)
     EXPECT_NE(renderer.find("llvmpipe"), std::string::npos) << renderer;
     EXPECT_TRUE(compression);
     EXPECT_GT(pictureWidth, 100);
+}
+
+TEST(SetupWindow, ItsMessagesBecomeTheDialogsInput)
+{
+    SetupWindow window("Brandelkorum - Setup", 300, 280);
+    ASSERT_NE(window.Handle(), nullptr);
+    ASSERT_NE(window.Context(), nullptr);
+    const plat::WindowHandle h = window.Handle();
+    plat::PostMessage(h, plat::WM_MOUSEMOVE, 0, plat::MakeLParam(12, 34));
+    plat::PostMessage(h, plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, plat::MakeLParam(5, 6));
+    plat::PostMessage(h, plat::WM_LBUTTONUP, 0, plat::MakeLParam(7, 8));
+    plat::PostMessage(h, plat::WM_KEYDOWN, VK_RETURN, 0);
+    plat::PostMessage(h, plat::WM_SYSKEYUP, VK_ESCAPE, 0);
+    plat::PostMessage(h, plat::WM_CHAR, 8, 0); // the layer makes Backspace's character itself
+    plat::PostMessage(h, plat::WM_CHAR, 'q', 0);
+    plat::PostMessage(h, plat::WM_CLOSE, 0, 0);
+    std::vector<std::string> got;
+    InputEvent e;
+    while (window.Events().Poll(e)) {
+        const char* kinds[] = {"move", "down", "up", "wheel", "key", "keyup", "char", "close"};
+        got.push_back(std::string(kinds[static_cast<int>(e.kind)]) + " " + std::to_string(e.x) + "," +
+                      std::to_string(e.y) + " " + std::to_string(e.code) + " " +
+                      std::to_string(static_cast<int>(e.button)));
+    }
+    const std::vector<std::string> want = {"move 12,34 0 0", "down 5,6 0 1",   "up 7,8 0 0",   "key 0,0 13 0",
+                                           "keyup 0,0 27 0", "char 0,0 113 0", "close 0,0 0 0"};
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(plat::IsMessageWindow(h)); // closing ends the dialog, which takes the window with it
 }
 
 } // namespace
