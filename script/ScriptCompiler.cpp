@@ -301,7 +301,10 @@ void CScriptCompiler::CompileProgram()
     CScriptProcedure& global = m_program.m_global;
     global.body.clear();
     global.scope->Clear();
-    SBlock block{&global.body, global.scope.get(), nullptr, {}, true};
+    global.locals.clear();
+    m_globalBlocks.assign(1, SBlockVars{-1, {}});
+    m_block = 0;
+    SBlock block{&global.body, nullptr, &global, 0, true, true};
     for (;;) {
         SkipBlanks();
         if (m_cursor.AtEnd())
@@ -310,6 +313,55 @@ void CScriptCompiler::CompileProgram()
         if (node)
             global.body.push_back(std::move(node));
     }
+    ResolveLocals(global, m_globalBlocks);
+    ResolveGlobals();
+    global.ResetFrames();
+}
+
+namespace {
+
+template <class Visit> void VisitNames(CScriptNode& node, Visit&& visit)
+{
+    if (node.kind == kScriptNodeName)
+        visit(node);
+    for (auto& child : node.children)
+        VisitNames(*child, visit);
+}
+
+} // namespace
+
+void CScriptCompiler::ResolveLocals(CScriptProcedure& owner, const std::vector<SBlockVars>& blocks)
+{
+    const bool isProcedure = &owner != &m_program.m_global;
+    auto resolve = [&](CScriptNode& node) {
+        for (int b = node.block; b >= 0; b = blocks[static_cast<size_t>(b)].parent)
+            for (const auto& [name, slot] : blocks[static_cast<size_t>(b)].vars)
+                if (name == node.text) {
+                    node.slot = slot;
+                    return;
+                }
+        if (isProcedure)
+            for (size_t i = 0; i < owner.parameters.size(); ++i)
+                if (owner.parameters[i].name == node.text) {
+                    node.slot = static_cast<int32_t>(i);
+                    return;
+                }
+    };
+    for (auto& statement : owner.body)
+        VisitNames(*statement, resolve);
+}
+
+void CScriptCompiler::ResolveGlobals()
+{
+    auto resolve = [this](CScriptNode& node) {
+        if (node.slot < 0)
+            node.global = m_program.FindGlobal(node.text, node.hash);
+    };
+    for (auto& statement : m_program.m_global.body)
+        VisitNames(*statement, resolve);
+    for (auto& procedure : m_program.m_procedures)
+        for (auto& statement : procedure->body)
+            VisitNames(*statement, resolve);
 }
 
 bool CScriptCompiler::CompileBlock(SBlock& block)
@@ -451,26 +503,22 @@ bool CScriptCompiler::CompileVariable(SBlock& block, const CScriptTypeDef* type)
     ReadDeclarator(ref);
     CheckCompoundSize(ref, nameAt.Position());
 
-    // The name must be new in this block, among the parameters, and at global level among the globals.
-    bool taken = false;
-    for (const std::string& n : block.names)
-        taken = taken || n == name;
-    if (block.procedure && block.procedure->FindParameter(name))
-        taken = true;
-    if (taken)
-        Fail(37, nameAt.Position(), name);
-
-    CScriptCompound* existing = block.scope->Find(name);
-    if (existing) {
-        // A variable of an inner block of the same procedure: sibling blocks share one variable
-        // when they declare it alike.
-        if (block.global || existing->type.def != ref.def || existing->type.form != ref.form ||
-            existing->type.dims != ref.dims)
+    // Outside every block the name must be new among the globals; inside a block new in that block
+    // and among the procedure's parameters. A block's variable hides one of the same name outside.
+    if (block.topLevel) {
+        if (m_program.FindGlobal(name))
             Fail(37, nameAt.Position(), name);
+        m_program.m_global.scope->AddOwned(std::make_unique<CScriptCompound>(ref, name));
     } else {
-        block.scope->AddOwned(std::make_unique<CScriptCompound>(ref, name));
+        SBlockVars& vars = BlocksOf(block)[static_cast<size_t>(block.id)];
+        bool taken = block.procedure && block.procedure->FindParameter(name);
+        for (const auto& entry : vars.vars)
+            taken = taken || entry.first == name;
+        if (taken)
+            Fail(37, nameAt.Position(), name);
+        vars.vars.emplace_back(name, static_cast<int32_t>(block.owner->locals.size()));
+        block.owner->locals.push_back(ref);
     }
-    block.names.push_back(name);
 
     SkipSpaces();
     if (m_cursor.Peek() == ';') {
@@ -492,8 +540,13 @@ void CScriptCompiler::ExpectOpenBrace()
 CScriptCompiler::Holder CScriptCompiler::CompileSection(SBlock& outer, const char* name)
 {
     Holder section = std::make_unique<CScriptNode>(kScriptNodeSection, name, m_cursor.Position());
-    SBlock inner{&section->children, outer.scope, outer.procedure, {}, outer.global};
+    std::vector<SBlockVars>& blocks = BlocksOf(outer);
+    const int id = static_cast<int>(blocks.size());
+    blocks.push_back(SBlockVars{outer.id, {}});
+    SBlock inner{&section->children, outer.procedure, outer.owner, id, outer.global, false};
+    m_block = id;
     CompileBlock(inner);
+    m_block = outer.id;
     if (m_cursor.Peek() != '}')
         Fail(24);
     m_cursor.Advance();
@@ -770,6 +823,9 @@ bool CScriptCompiler::TryProcedure(SBlock& block, bool external)
         if (resultType)
             proc->result = std::make_unique<CScriptCompound>(CScriptTypeRef(resultType, kScriptFormPlain));
         proc->kind = kScriptProcedureExternal;
+        for (const SScriptParameter& p : proc->parameters)
+            proc->locals.push_back(p.type);
+        proc->ResetFrames();
         m_program.m_procedures.push_back(std::move(proc));
         return true;
     }
@@ -796,21 +852,31 @@ bool CScriptCompiler::TryProcedure(SBlock& block, bool external)
     if (resultType)
         proc->result = std::make_unique<CScriptCompound>(CScriptTypeRef(resultType, kScriptFormPlain));
     proc->kind = hasBody ? kScriptProcedureScript : kScriptProcedureDeclared;
+    proc->locals.clear();
+    for (const SScriptParameter& p : proc->parameters)
+        proc->locals.push_back(p.type);
+    proc->ResetFrames();
     if (!hasBody)
         return true;
 
     for (const SScriptParameter& p : proc->parameters)
         if (p.name.empty())
             Fail(66, nameAt);
-    proc->scope->Clear();
     proc->body.clear();
-    SBlock body{&proc->body, proc->scope.get(), proc, {}, false};
+    // The body's blocks are numbered afresh; the block of the declaration resumes afterwards.
+    const int outerBlock = m_block;
+    m_procedureBlocks.assign(1, SBlockVars{-1, {}});
+    m_block = 0;
+    SBlock body{&proc->body, proc, proc, 0, false, false};
     CompileBlock(body);
+    m_block = outerBlock;
     if (m_cursor.Peek() != '}')
         Fail(24);
     m_cursor.Advance();
     if (existing && proc->body.empty())
         Fail(63, nameAt);
+    ResolveLocals(*proc, m_procedureBlocks);
+    proc->ResetFrames();
     proc->hasBody = true;
     return true;
 }
@@ -863,6 +929,7 @@ bool CScriptCompiler::ReadItem(Holder& holder, bool& isOperand, bool operandPrec
             return true;
         }
         holder = std::make_unique<CScriptNode>(kScriptNodeName, std::move(name), at);
+        holder->block = m_block;
         return true;
     }
     if (c == '-' && !operandPrecedes) {

@@ -46,27 +46,43 @@ size_t StackBudget()
     return budget;
 }
 
-// Enters a procedure for one call: the current scope is pushed and a copy of it becomes current; the
-// destructor leaves it again, also when an exception passes.
+// Enters a procedure for one call: the next activation becomes current, its locals copied from the
+// activation that was current (a recursive call starts from its caller's locals); the destructor
+// leaves it again, also when an exception passes. Activations are kept for the next call at that
+// depth, up to a few: no allocation on the way in once a depth has been reached.
 class CActivation {
 public:
     CActivation(CScriptProcedure& procedure, int& depth) : m_procedure(procedure), m_depth(depth)
     {
-        auto copy = std::make_unique<CScriptScope>(*procedure.scope);
-        procedure.savedScopes.push_back(std::move(procedure.scope));
-        procedure.scope = std::move(copy);
+        const size_t next = procedure.active + 1;
+        if (next == procedure.frames.size())
+            procedure.frames.push_back(std::make_unique<CScriptFrame>(procedure.locals));
+        const CScriptFrame& caller = *procedure.frames[procedure.active];
+        CScriptFrame& frame = *procedure.frames[next];
+        for (size_t i = procedure.parameters.size(); i < frame.own.size(); ++i)
+            frame.own[i]->Assign(*caller.own[i]);
+        procedure.active = next;
         ++m_depth;
     }
     ~CActivation()
     {
-        m_procedure.scope = std::move(m_procedure.savedScopes.back());
-        m_procedure.savedScopes.pop_back();
+        CScriptFrame& frame = m_procedure.Current();
+        for (size_t i = 0; i < m_procedure.parameters.size(); ++i)
+            frame.slots[i] = frame.own[i].get();
+        if (m_procedure.frames.size() > kKeptFrames && m_procedure.active + 1 == m_procedure.frames.size())
+            m_procedure.frames.pop_back();
+        --m_procedure.active;
         --m_depth;
     }
     CActivation(const CActivation&) = delete;
     CActivation& operator=(const CActivation&) = delete;
 
+    CScriptFrame& Frame() const { return m_procedure.Current(); }
+
 private:
+    // Activations deeper than this are freed when their call ends.
+    static constexpr size_t kKeptFrames = 32;
+
     CScriptProcedure& m_procedure;
     int& m_depth;
 };
@@ -166,7 +182,7 @@ bool CScriptInterpreter::RunBody(CScriptProcedure& procedure)
 {
     SScriptEscape escape;
     Temporaries temporaries;
-    SContext ctx{&procedure, &temporaries};
+    SContext ctx{&procedure, &procedure.Current(), &temporaries};
     for (const auto& statement : procedure.body) {
         const bool completed = RunStatementIn(ctx, *statement, escape);
         temporaries.clear();
@@ -274,7 +290,7 @@ bool CScriptInterpreter::Evaluate(SContext& ctx, const CScriptNode* node, CScrip
     case kScriptNodeName: {
         if (!node->children.empty())
             Throw(24, *node);
-        CScriptCompound* var = ctx.procedure->scope->Find(node->text, node->hash);
+        CScriptCompound* var = node->slot >= 0 ? ctx.frame->slots[static_cast<size_t>(node->slot)] : node->global;
         if (!var)
             var = m_program.FindGlobal(node->text, node->hash);
         if (!var)
@@ -313,7 +329,7 @@ bool CScriptInterpreter::ExecuteCall(SContext& ctx, const CScriptNode& node, CSc
     }
 
     CActivation activation(procedure, m_program.m_callDepth);
-    CScriptScope& scope = *procedure.scope;
+    CScriptFrame& frame = activation.Frame();
     for (size_t i = 0; i < args.size(); ++i) {
         const SScriptParameter& param = procedure.parameters[i];
         const CScriptNode& argNode = *node.children[i];
@@ -323,25 +339,22 @@ bool CScriptInterpreter::ExecuteCall(SContext& ctx, const CScriptNode& node, CSc
                 Throw(72, argNode.position, ArgumentDetail(i + 1));
             if (!source->IsPlain() || source->type.def != param.type.def)
                 Throw(71, argNode.position, ArgumentDetail(i + 1));
-            scope.BindReference(source, param.name);
+            frame.slots[i] = source;
             continue;
         }
-        auto var = std::make_unique<CScriptCompound>(param.type, param.name);
         try {
-            var->Assign(*source);
+            frame.own[i]->Assign(*source);
         } catch (const CScriptException&) {
             Throw(71, argNode.position, ArgumentDetail(i + 1));
         }
-        scope.Remove(param.name);
-        scope.AddOwned(std::move(var));
     }
 
     if (procedure.kind == kScriptProcedureExternal) {
         if (!procedure.callback)
             Throw(79, node.position, procedure.name);
         CScriptArgumentList list;
-        for (const SScriptParameter& param : procedure.parameters)
-            list.AddElement(new SScriptArgument{scope.Find(param.name)->Storage()}, true);
+        for (size_t i = 0; i < procedure.parameters.size(); ++i)
+            list.AddElement(new SScriptArgument{frame.slots[i]->Storage()}, true);
         procedure.callback(list, procedure.result ? procedure.result->Storage() : nullptr, procedure.userWord);
     } else {
         RunBody(procedure);
@@ -351,6 +364,31 @@ bool CScriptInterpreter::ExecuteCall(SContext& ctx, const CScriptNode& node, CSc
     return true;
 }
 
+namespace {
+
+// Copies a value of a basic type between a variable and outside storage of exactly that type.
+void LoadFromStorage(CScriptCompound& var, const void* storage)
+{
+    ++g_scriptCopyWork;
+    switch (var.TypeId()) {
+    case kScriptTypeString: var.S() = *static_cast<const CStr*>(storage); break;
+    case kScriptTypeChar: var.C() = *static_cast<const int8_t*>(storage); break;
+    default: std::memcpy(var.Storage(), storage, 4); break;
+    }
+}
+
+void StoreToStorage(const CScriptCompound& var, void* storage)
+{
+    ++g_scriptCopyWork;
+    switch (var.TypeId()) {
+    case kScriptTypeString: *static_cast<CStr*>(storage) = var.S(); break;
+    case kScriptTypeChar: *static_cast<int8_t*>(storage) = var.C(); break;
+    default: std::memcpy(storage, var.Storage(), 4); break;
+    }
+}
+
+} // namespace
+
 bool CScriptInterpreter::CallProcedureArgs(CScriptProcedure& procedure, const std::vector<void*>& args, void* result)
 {
     if (m_program.m_callDepth + 1 >= CScriptProgram::kMaxCallDepth) {
@@ -358,47 +396,31 @@ bool CScriptInterpreter::CallProcedureArgs(CScriptProcedure& procedure, const st
         e.SetDetail(procedure.name.c_str());
         throw e;
     }
-    // Variables whose storage is the caller's, for the length of the call; they outlive the scope.
-    std::vector<std::unique_ptr<CScriptCompound>> bound;
-    bool ran = false;
-    {
-        CActivation activation(procedure, m_program.m_callDepth);
-        for (const SScriptParameter& param : procedure.parameters)
-            if (!param.type.def->IsBasic())
-                return false;
-        CScriptScope& scope = *procedure.scope;
-        for (size_t i = 0; i < args.size(); ++i) {
-            const SScriptParameter& param = procedure.parameters[i];
-            auto outside = std::make_unique<CScriptCompound>(param.type, param.name);
-            outside->BindStorage(args[i]);
-            if (param.passing == kScriptByReference) {
-                scope.BindReference(outside.get(), param.name);
-            } else {
-                auto copy = std::make_unique<CScriptCompound>(param.type, param.name);
-                copy->Assign(*outside);
-                scope.Remove(param.name);
-                scope.AddOwned(std::move(copy));
-            }
-            bound.push_back(std::move(outside));
+    for (const SScriptParameter& param : procedure.parameters)
+        if (!param.type.def->IsBasic())
+            return false;
+    CActivation activation(procedure, m_program.m_callDepth);
+    CScriptFrame& frame = activation.Frame();
+    // A parameter passed by reference works on the caller's storage for the length of the call.
+    struct SUnbind {
+        CScriptFrame& frame;
+        size_t count = 0;
+        ~SUnbind()
+        {
+            for (size_t i = 0; i < count; ++i)
+                frame.own[i]->UnbindStorage();
         }
-        try {
-            RunBody(procedure);
-        } catch (...) {
-            for (auto& var : bound)
-                var->UnbindStorage();
-            throw;
-        }
-        if (procedure.result && result) {
-            CScriptCompound target(procedure.result->type);
-            target.BindStorage(result);
-            target.Assign(*procedure.result);
-            target.UnbindStorage();
-        }
-        ran = true;
+    } unbind{frame, args.size()};
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (procedure.parameters[i].passing == kScriptByReference)
+            frame.own[i]->BindStorage(args[i]);
+        else
+            LoadFromStorage(*frame.own[i], args[i]);
     }
-    for (auto& var : bound)
-        var->UnbindStorage();
-    return ran;
+    RunBody(procedure);
+    if (procedure.result && result)
+        StoreToStorage(*procedure.result, result);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -862,7 +884,8 @@ bool CScriptInterpreter::EvaluateConstant(CScriptProgram& program, const CScript
     CScriptProgram::CRunScope run(program);
     CScriptInterpreter interpreter(program);
     Temporaries temporaries;
-    SContext ctx{&program.m_global, &temporaries};
+    // Only globals are in reach: the global code's own frame does not exist while it is compiled.
+    SContext ctx{&program.m_global, nullptr, &temporaries};
     SScriptEscape escape;
     CScriptValue result;
     interpreter.Evaluate(ctx, &node, result, escape);

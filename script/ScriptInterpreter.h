@@ -32,6 +32,7 @@ private:
     using Temporaries = std::vector<CScriptValue>;
     struct SContext {
         CScriptProcedure* procedure; // the procedure being run (the global record for global code)
+        CScriptFrame* frame;         // its activation
         Temporaries* temporaries;    // values kept until the running statement ends
     };
 

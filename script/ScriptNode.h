@@ -73,6 +73,11 @@ public:
     CScriptProcedure* procedure = nullptr;     // of a call node
     std::unique_ptr<CScriptCompound> constant; // of a constant node
     std::vector<std::unique_ptr<CScriptNode>> children;
-    uint32_t hash;      // of the text, for name lookups
+    uint32_t hash; // of the text, for name lookups
+    // Of a name node: the slot of the local variable it names in the running frame, or the global
+    // variable it names; neither when the name names no variable (looked up again when it runs).
+    int32_t slot = -1;
+    CScriptCompound* global = nullptr;
+    int32_t block = 0;  // the block the node was compiled in (for resolving names)
     uint16_t depth = 1; // levels of the subtree below and including this node
 };

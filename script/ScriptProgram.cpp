@@ -44,6 +44,8 @@ void CScriptProgram::Clear()
     m_procedures.clear();
     m_global.body.clear();
     m_global.scope->Clear();
+    m_global.locals.clear();
+    m_global.ResetFrames();
     m_includes.clear();
     m_macros.Clear();
     ResetTypes();
@@ -136,7 +138,7 @@ bool CScriptProgram::CallProcedure(const CStr& name)
     if (!procedure || !procedure->parameters.empty() || procedure->result ||
         procedure->kind == kScriptProcedureExternal)
         return false;
-    // The body runs in the procedure's current scope: its locals keep their values between calls.
+    // The body runs in the procedure's current activation: its locals keep their values between calls.
     CRunScope run(*this);
     return CScriptInterpreter(*this).RunBody(*procedure);
 }
