@@ -45,6 +45,10 @@ const char* const kKeywords[] = {"struct", "if", "return", "for", "break", "cont
 // recurses without bound.
 constexpr int kMaxTreeDepth = 400;
 
+// The details of code 24 when a limit is passed, naming the limit.
+const char* const kTreeDepthPassed = "expression tree deeper than 400 levels";
+const char* const kNestingPassed = "expressions and blocks nested deeper than 200 levels";
+
 } // namespace
 
 const SScriptOperator* ScriptOperatorTable(size_t* count)
@@ -74,6 +78,12 @@ void CScriptCompiler::Fail(int code, const SScriptPosition& at, const std::strin
     CScriptException e(code, at);
     e.SetDetail(detail.c_str());
     throw e;
+}
+
+void CScriptCompiler::EnterNesting()
+{
+    if (++m_nesting > CScriptProgram::kMaxNesting)
+        Fail(24, m_cursor.Position(), kNestingPassed);
 }
 
 void CScriptCompiler::SkipBlanks()
@@ -368,8 +378,7 @@ bool CScriptCompiler::CompileBlock(SBlock& block)
 {
     if (m_cursor.AtEnd())
         return true;
-    if (++m_nesting > CScriptProgram::kMaxNesting)
-        Fail(24);
+    EnterNesting();
     bool any = false;
     for (;;) {
         SkipBlanks();
@@ -887,7 +896,7 @@ bool CScriptCompiler::TryProcedure(SBlock& block, bool external)
 void CScriptCompiler::Attach(CScriptNode& parent, Holder child)
 {
     if (child->depth >= kMaxTreeDepth)
-        Fail(24, child->position);
+        Fail(24, child->position, kTreeDepthPassed);
     parent.Attach(std::move(child));
 }
 
@@ -968,8 +977,7 @@ bool CScriptCompiler::ReadItem(Holder& holder, bool& isOperand, bool operandPrec
 
 void CScriptCompiler::CompileCallArguments(CScriptNode& call)
 {
-    if (++m_nesting > CScriptProgram::kMaxNesting)
-        Fail(24);
+    EnterNesting();
     ReadList(68, [&] {
         if (m_cursor.Peek() == ',' || m_cursor.Peek() == ')')
             Fail(68);
@@ -991,8 +999,7 @@ static const SScriptOperator& OperatorOf(const CScriptNode& node)
 
 void CScriptCompiler::RunParse(const SScriptOperator& op, Holder& out)
 {
-    if (++m_nesting > CScriptProgram::kMaxNesting)
-        Fail(24);
+    EnterNesting();
     switch (op.parse) {
     case SScriptOperator::kBinary: ParseBinary(op, out); break;
     case SScriptOperator::kPrefix: ParsePrefix(op, out); break;
@@ -1004,8 +1011,7 @@ void CScriptCompiler::RunParse(const SScriptOperator& op, Holder& out)
 
 bool CScriptCompiler::ParseExpression(Holder& out)
 {
-    if (++m_nesting > CScriptProgram::kMaxNesting)
-        Fail(24);
+    EnterNesting();
     Holder work;
     bool isOperand = false;
     if (!ReadItem(work, isOperand, false) || !work)

@@ -91,6 +91,9 @@ private:
     void CompileCallArguments(CScriptNode& call);
     void Attach(CScriptNode& parent, Holder child);
 
+    // Counts one more level of nesting: code 24 naming the limit when it is passed.
+    void EnterNesting();
+
     // Scanning.
     void SkipBlanks(); // blanks and line ends
     void SkipSpaces(); // blanks only
