@@ -5,6 +5,7 @@
 
 #include "script/ScriptException.h"
 #include "script/ScriptInterpreter.h"
+#include "script/ScriptSpecialiser.h"
 #include "script/ScriptText.h"
 
 namespace {
@@ -326,6 +327,7 @@ void CScriptCompiler::CompileProgram()
     ResolveLocals(global, m_globalBlocks);
     ResolveGlobals();
     global.ResetFrames();
+    CScriptSpecialiser(m_program).Run();
 }
 
 namespace {

@@ -167,12 +167,14 @@ CScriptCompound* CScriptInterpreter::Target(const CScriptValue& value, const CSc
 
 void CScriptInterpreter::StepBudgetSpent(const CScriptNode& at) { Throw(24, at.position, "step budget exceeded"); }
 
-void CScriptInterpreter::CheckStack(const CScriptNode& at)
+void CScriptInterpreter::StackExhausted(const CScriptNode& at) { Throw(24, at.position, "stack exhausted"); }
+
+CScriptInterpreter::CScriptInterpreter(CScriptProgram& program)
+    : m_program(program), m_counting(program.m_stepBudget != 0)
 {
-    const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    if (m_program.m_stackBase && m_program.m_stackBase > here &&
-        static_cast<size_t>(m_program.m_stackBase - here) > StackBudget())
-        Throw(24, at.position, "stack exhausted");
+    const char* base = program.m_stackBase;
+    if (base && reinterpret_cast<uintptr_t>(base) > StackBudget())
+        m_stackLimit = base - StackBudget();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -198,10 +200,26 @@ bool CScriptInterpreter::RunStatementIn(SContext& ctx, const CScriptNode& node, 
 {
     Step(node);
     CheckStack(node);
+    switch (node.fast) {
+    case EScriptFast::None: break;
+    case EScriptFast::Assign: RunAssign(ctx, node); return true;
+    case EScriptFast::Return: return RunReturn(ctx, node, escape);
+    default:
+        if (TypedNumber(node)) {
+            EvalCell(ctx, node); // the value is dropped
+            return true;
+        }
+        break;
+    }
     if (node.op == EScriptOp::If)
         return ExecuteIf(ctx, node, escape);
     if (node.op == EScriptOp::For)
         return ExecuteFor(ctx, node, escape);
+    if (node.kind == kScriptNodeCall) {
+        Step(node);
+        RunCall(ctx, node); // the result is dropped
+        return true;
+    }
     CScriptValue value;
     const size_t kept = ctx.temporaries->size();
     const bool flag = Evaluate(ctx, &node, value, escape);
@@ -217,20 +235,28 @@ bool CScriptInterpreter::RunSection(SContext& ctx, const CScriptNode& section, S
     return true;
 }
 
+bool CScriptInterpreter::Truth(SContext& ctx, const CScriptNode& condition, const CScriptNode& at)
+{
+    if (TypedNumber(condition))
+        return OperandAs(ctx, condition, kScriptTypeLong).l != 0; // no escape arises in a typed node
+    // An escape inside the condition is refused; a condition without value is code 47 for "if", 75
+    // for "for".
+    SScriptEscape own;
+    CScriptValue value;
+    Evaluate(ctx, &condition, value, own);
+    if (own.code != SScriptEscape::kNone)
+        throw CScriptException(76, own.position);
+    if (value.kind == CScriptValue::kNone)
+        Throw(at.op == EScriptOp::For ? 75 : 47, at);
+    return GetLongValue(*Target(value, at), at) != 0;
+}
+
 bool CScriptInterpreter::ExecuteIf(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
 {
     if (node.children.size() != 3 || node.children[1]->kind != kScriptNodeSection ||
         node.children[2]->kind != kScriptNodeSection)
         Throw(47, node);
-    SScriptEscape own;
-    CScriptValue condition;
-    Evaluate(ctx, node.children[0].get(), condition, own);
-    if (own.code != SScriptEscape::kNone)
-        throw CScriptException(76, own.position);
-    if (condition.kind == CScriptValue::kNone)
-        Throw(47, node);
-    const bool truth = GetLongValue(*Target(condition, node), node) != 0;
-    condition.Clear();
+    const bool truth = Truth(ctx, *node.children[0], node);
     return RunSection(ctx, *node.children[truth ? 1 : 2], escape);
 }
 
@@ -249,15 +275,7 @@ bool CScriptInterpreter::ExecuteFor(SContext& ctx, const CScriptNode& node, SScr
         throw CScriptException(76, escape.position);
     for (;;) {
         Step(node);
-        CScriptValue value;
-        Evaluate(ctx, &condition, value, escape);
-        if (escape.code != SScriptEscape::kNone)
-            throw CScriptException(76, escape.position);
-        if (value.kind == CScriptValue::kNone)
-            Throw(75, node);
-        const bool truth = GetLongValue(*Target(value, node), node) != 0;
-        value.Clear();
-        escape.code = SScriptEscape::kNone;
+        const bool truth = Truth(ctx, condition, node);
         if (!truth)
             return true;
         if (!RunSection(ctx, body, escape)) {
@@ -308,44 +326,62 @@ bool CScriptInterpreter::Evaluate(SContext& ctx, const CScriptNode* node, CScrip
 
 bool CScriptInterpreter::ExecuteCall(SContext& ctx, const CScriptNode& node, CScriptValue& out)
 {
+    RunCall(ctx, node);
+    if (node.procedure->result)
+        out.SetOwned(CScriptValue::kCopy, new CScriptCompound(*node.procedure->result));
+    return true;
+}
+
+void CScriptInterpreter::RunCall(SContext& ctx, const CScriptNode& node)
+{
     CScriptProcedure& procedure = *node.procedure;
     // The call that would reach the depth limit is refused.
     if (m_program.m_callDepth + 1 >= CScriptProgram::kMaxCallDepth)
         Throw(24, node.position, procedure.name);
     CheckStack(node);
-    if (node.children.size() != procedure.parameters.size())
+    const size_t count = node.children.size();
+    if (count != procedure.parameters.size())
         Throw(69, node);
 
-    // Every argument is evaluated in the caller's scope before any parameter is bound, so that a
-    // recursive call reads its caller's parameters, not the ones it has just rebound.
-    std::vector<CScriptValue> args(node.children.size());
-    for (size_t i = 0; i < args.size(); ++i) {
+    // Every argument is evaluated in the caller's activation before any parameter is bound, so that
+    // a recursive call reads its caller's parameters, not the ones it has just bound. Numbers settled
+    // by the compiler travel as plain values; the others as values of the general evaluator.
+    constexpr size_t kInline = 8;
+    UScriptCell cellsInline[kInline];
+    CScriptValue valuesInline[kInline];
+    std::vector<UScriptCell> cellsMore;
+    std::vector<CScriptValue> valuesMore;
+    UScriptCell* cells = cellsInline;
+    CScriptValue* values = valuesInline;
+    if (count > kInline) {
+        cellsMore.resize(count);
+        valuesMore.resize(count);
+        cells = cellsMore.data();
+        values = valuesMore.data();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const CScriptNode& arg = *node.children[i];
+        if (node.typedArguments & (1u << i)) {
+            cells[i] = OperandAs(ctx, arg, static_cast<uint8_t>(procedure.parameters[i].type.def->id));
+            continue;
+        }
         SScriptEscape own;
-        Evaluate(ctx, node.children[i].get(), args[i], own);
+        Evaluate(ctx, &arg, values[i], own);
         if (own.code != SScriptEscape::kNone)
             throw CScriptException(76, own.position);
-        if (args[i].kind == CScriptValue::kNone)
-            Throw(70, node.children[i]->position, ArgumentDetail(i + 1));
+        if (values[i].kind == CScriptValue::kNone)
+            Throw(70, arg.position, ArgumentDetail(i + 1));
     }
 
     CActivation activation(procedure, m_program.m_callDepth);
     CScriptFrame& frame = activation.Frame();
-    for (size_t i = 0; i < args.size(); ++i) {
-        const SScriptParameter& param = procedure.parameters[i];
-        const CScriptNode& argNode = *node.children[i];
-        CScriptCompound* source = Target(args[i], argNode);
-        if (param.passing == kScriptByReference) {
-            if (args[i].kind != CScriptValue::kReference)
-                Throw(72, argNode.position, ArgumentDetail(i + 1));
-            if (!source->IsPlain() || source->type.def != param.type.def)
-                Throw(71, argNode.position, ArgumentDetail(i + 1));
-            frame.slots[i] = source;
-            continue;
-        }
-        try {
-            frame.own[i]->Assign(*source);
-        } catch (const CScriptException&) {
-            Throw(71, argNode.position, ArgumentDetail(i + 1));
+    for (size_t i = 0; i < count; ++i) {
+        if (node.typedArguments & (1u << i)) {
+            CScriptCompound& param = *frame.own[i];
+            ScriptStoreCell(param.Storage(), cells[i], static_cast<uint8_t>(param.TypeId()));
+            CountCopy();
+        } else {
+            BindArgument(node, i, values[i], frame);
         }
     }
 
@@ -353,15 +389,32 @@ bool CScriptInterpreter::ExecuteCall(SContext& ctx, const CScriptNode& node, CSc
         if (!procedure.callback)
             Throw(79, node.position, procedure.name);
         CScriptArgumentList list;
-        for (size_t i = 0; i < procedure.parameters.size(); ++i)
+        for (size_t i = 0; i < count; ++i)
             list.AddElement(new SScriptArgument{frame.slots[i]->Storage()}, true);
         procedure.callback(list, procedure.result ? procedure.result->Storage() : nullptr, procedure.userWord);
     } else {
         RunBody(procedure);
     }
-    if (procedure.result)
-        out.SetOwned(CScriptValue::kCopy, new CScriptCompound(*procedure.result));
-    return true;
+}
+
+void CScriptInterpreter::BindArgument(const CScriptNode& node, size_t index, CScriptValue& value, CScriptFrame& frame)
+{
+    const SScriptParameter& param = node.procedure->parameters[index];
+    const CScriptNode& argNode = *node.children[index];
+    CScriptCompound* source = Target(value, argNode);
+    if (param.passing == kScriptByReference) {
+        if (value.kind != CScriptValue::kReference)
+            Throw(72, argNode.position, ArgumentDetail(index + 1));
+        if (!source->IsPlain() || source->type.def != param.type.def)
+            Throw(71, argNode.position, ArgumentDetail(index + 1));
+        frame.slots[index] = source;
+        return;
+    }
+    try {
+        frame.own[index]->Assign(*source);
+    } catch (const CScriptException&) {
+        Throw(71, argNode.position, ArgumentDetail(index + 1));
+    }
 }
 
 namespace {
@@ -626,7 +679,6 @@ void CScriptInterpreter::ExecuteAssign(SContext& ctx, const CScriptNode& node, C
 void CScriptInterpreter::ExecuteAddSubAssign(SContext& ctx, const CScriptNode& node, CScriptValue& out,
                                              SScriptEscape& escape)
 {
-    const bool add = node.op == EScriptOp::AddAssign;
     CScriptValue operands[2];
     EvaluateOperands(ctx, node, 2, operands, escape, false);
     CScriptValue& leftValue = operands[0];
@@ -634,100 +686,105 @@ void CScriptInterpreter::ExecuteAddSubAssign(SContext& ctx, const CScriptNode& n
         Throw(49, node);
     CScriptCompound* left = leftValue.var;
     CScriptCompound* right = operands[1].elementFlag ? Target(operands[1], node) : operands[1].var;
-
-    auto answer = [&] {
-        out.Clear();
-        out.kind = CScriptValue::kReference;
-        out.var = leftValue.var;
-        out.elementIndex = leftValue.elementIndex;
-        out.elementFlag = leftValue.elementFlag;
-    };
-
     if (left->IsList() || left->IsIndexed()) {
         if (right->type.def != left->type.def)
             Throw(56, node);
-        if (add) {
-            if (right->IsList() || right->IsIndexed() || right->IsArray()) {
-                if (left->IsList() && !right->IsList())
-                    Throw(56, node);
-                if (static_cast<int64_t>(left->elements.size() + right->elements.size()) > m_program.MaxArrayElements())
-                    Throw(54, node);
-                if (right == left) {
-                    // Appending a list to itself copies its elements as they were.
-                    const size_t n = right->elements.size();
-                    for (size_t i = 0; i < n; ++i) {
-                        left->elements.push_back(std::make_unique<CScriptCompound>(*right->elements[i]));
-                        left->keys.push_back(CScriptCompound::kNoKey);
-                    }
-                } else {
-                    for (const auto& e : right->elements) {
-                        left->elements.push_back(std::make_unique<CScriptCompound>(*e));
-                        left->keys.push_back(CScriptCompound::kNoKey);
-                    }
-                }
-            } else if (left->IsIndexed()) {
-                left->elements.push_back(std::make_unique<CScriptCompound>(*right));
-                left->keys.push_back(CScriptCompound::kNoKey);
-            } else {
-                if (!leftValue.elementFlag)
-                    Throw(57, node);
-                left->elements.push_back(std::make_unique<CScriptCompound>(*right));
-                left->keys.push_back(static_cast<int32_t>(leftValue.elementIndex));
-            }
-            left->keys.resize(left->elements.size(), CScriptCompound::kNoKey);
-            if (static_cast<int64_t>(left->elements.size()) > m_program.MaxArrayElements())
-                Throw(54, node);
-        } else {
-            if (right == left) {
-                left->elements.clear();
-                left->keys.clear();
-            } else {
-                if (!right->IsPlain())
-                    Throw(56, node);
-                if (left->IsList() && leftValue.elementFlag)
-                    Throw(57, node);
-                size_t i = 0;
-                while (i < left->elements.size() && left->elements[i].get() != right)
-                    ++i;
-                if (i == left->elements.size())
-                    Throw(81, node);
-                left->elements.erase(left->elements.begin() + static_cast<ptrdiff_t>(i));
-                if (i < left->keys.size())
-                    left->keys.erase(left->keys.begin() + static_cast<ptrdiff_t>(i));
-            }
-        }
-        answer();
+        if (node.op == EScriptOp::AddAssign)
+            AddToContainer(node, leftValue, *right);
+        else
+            RemoveFromContainer(node, leftValue, *right);
+    } else {
+        AddSubAssignBasic(node, *Target(leftValue, node), *right);
+    }
+    // The answer is the left operand itself.
+    out.Clear();
+    out.kind = CScriptValue::kReference;
+    out.var = leftValue.var;
+    out.elementIndex = leftValue.elementIndex;
+    out.elementFlag = leftValue.elementFlag;
+}
+
+// "+=" on a list or a form-3 variable: copies of the elements of a container, or one plain value
+// (under its key, for a list).
+void CScriptInterpreter::AddToContainer(const CScriptNode& node, const CScriptValue& leftValue, CScriptCompound& right)
+{
+    CScriptCompound* left = leftValue.var;
+    auto append = [left](const CScriptCompound& element, int64_t key) {
+        left->elements.push_back(std::make_unique<CScriptCompound>(element));
+        left->keys.push_back(key);
+    };
+    if (right.IsList() || right.IsIndexed() || right.IsArray()) {
+        if (left->IsList() && !right.IsList())
+            Throw(56, node);
+        if (static_cast<int64_t>(left->elements.size() + right.elements.size()) > m_program.MaxArrayElements())
+            Throw(54, node);
+        // Appending a container to itself copies its elements as they were.
+        const size_t n = right.elements.size();
+        for (size_t i = 0; i < n; ++i)
+            append(*right.elements[i], CScriptCompound::kNoKey);
+    } else if (left->IsIndexed()) {
+        append(right, CScriptCompound::kNoKey);
+    } else {
+        if (!leftValue.elementFlag)
+            Throw(57, node);
+        append(right, static_cast<int32_t>(leftValue.elementIndex));
+    }
+    left->keys.resize(left->elements.size(), CScriptCompound::kNoKey);
+    if (static_cast<int64_t>(left->elements.size()) > m_program.MaxArrayElements())
+        Throw(54, node);
+}
+
+// "-=" on a list or a form-3 variable: the container itself empties it; otherwise the very element
+// given is removed.
+void CScriptInterpreter::RemoveFromContainer(const CScriptNode& node, const CScriptValue& leftValue,
+                                             CScriptCompound& right)
+{
+    CScriptCompound* left = leftValue.var;
+    if (&right == left) {
+        left->elements.clear();
+        left->keys.clear();
         return;
     }
+    if (!right.IsPlain())
+        Throw(56, node);
+    if (left->IsList() && leftValue.elementFlag)
+        Throw(57, node);
+    size_t i = 0;
+    while (i < left->elements.size() && left->elements[i].get() != &right)
+        ++i;
+    if (i == left->elements.size())
+        Throw(81, node);
+    left->elements.erase(left->elements.begin() + static_cast<ptrdiff_t>(i));
+    if (i < left->keys.size())
+        left->keys.erase(left->keys.begin() + static_cast<ptrdiff_t>(i));
+}
 
-    CScriptCompound* target = Target(leftValue, node);
-    if (!target->IsBasicValue() || !right->IsBasicValue())
+// "+=" and "-=" on a basic variable: the sum by the rules of "+", the difference by those of "-="
+// (an unsigned difference stays unsigned; chars and texts do not subtract), then assigned.
+void CScriptInterpreter::AddSubAssignBasic(const CScriptNode& node, CScriptCompound& target,
+                                           const CScriptCompound& right)
+{
+    if (!target.IsBasicValue() || !right.IsBasicValue())
         Throw(44, node);
     CScriptValue sum;
-    if (add) {
-        ExecuteArithmetic(node, EScriptOp::Add, *target, *right, sum);
+    const int32_t a = target.TypeId();
+    const int32_t b = right.TypeId();
+    if (node.op == EScriptOp::AddAssign || a == kScriptTypeFloat || b == kScriptTypeFloat) {
+        ExecuteArithmetic(node, node.op == EScriptOp::AddAssign ? EScriptOp::Add : EScriptOp::Subtract, target, right,
+                          sum);
+    } else if (a == kScriptTypeLong || b == kScriptTypeLong || a == kScriptTypeUnsigned || b == kScriptTypeUnsigned) {
+        const bool isLong = a == kScriptTypeLong || b == kScriptTypeLong;
+        CScriptCompound* result = MakeTemporary(isLong ? kScriptTypeLong : kScriptTypeUnsigned);
+        sum.SetOwned(CScriptValue::kTemporary, result);
+        result->L() = ScriptWrapSub(GetLongValue(target, node), GetLongValue(right, node));
     } else {
-        // "-=" keeps an unsigned difference unsigned; chars and strings do not subtract.
-        const int32_t a = target->TypeId();
-        const int32_t b = right->TypeId();
-        if (a == kScriptTypeFloat || b == kScriptTypeFloat) {
-            ExecuteArithmetic(node, EScriptOp::Subtract, *target, *right, sum);
-        } else if (a == kScriptTypeLong || b == kScriptTypeLong || a == kScriptTypeUnsigned ||
-                   b == kScriptTypeUnsigned) {
-            const bool isLong = a == kScriptTypeLong || b == kScriptTypeLong;
-            CScriptCompound* result = MakeTemporary(isLong ? kScriptTypeLong : kScriptTypeUnsigned);
-            sum.SetOwned(CScriptValue::kTemporary, result);
-            result->L() = ScriptWrapSub(GetLongValue(*target, node), GetLongValue(*right, node));
-        } else {
-            Throw(45, node);
-        }
+        Throw(45, node);
     }
     try {
-        target->Assign(*sum.var);
+        target.Assign(*sum.var);
     } catch (const CScriptException&) {
         Throw(40, node);
     }
-    answer();
 }
 
 void CScriptInterpreter::ExecuteGlobal(const CScriptNode& node, CScriptValue& out)

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "script/ScriptCell.h"
 #include "script/ScriptNode.h"
 #include "script/ScriptProgram.h"
 
 class CScriptInterpreter {
 public:
-    explicit CScriptInterpreter(CScriptProgram& program) : m_program(program) {}
+    explicit CScriptInterpreter(CScriptProgram& program);
 
     // Runs the statements of a procedure's body (or the global code) with an escape status of its
     // own: true when it ran to its end, false when a return statement ended it.
@@ -43,6 +44,9 @@ private:
     bool ExecuteIf(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
     bool ExecuteFor(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
     bool ExecuteCall(SContext& ctx, const CScriptNode& node, CScriptValue& out);
+    // Runs a call without making a value of it: the result stays in the procedure's result variable.
+    void RunCall(SContext& ctx, const CScriptNode& node);
+    void BindArgument(const CScriptNode& node, size_t index, CScriptValue& value, CScriptFrame& frame);
     bool ExecuteOperator(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape);
 
     // Operators.
@@ -54,11 +58,61 @@ private:
                         CScriptValue& out);
     void ExecuteAssign(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape);
     void ExecuteAddSubAssign(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape);
+    void AddToContainer(const CScriptNode& node, const CScriptValue& leftValue, CScriptCompound& right);
+    void RemoveFromContainer(const CScriptNode& node, const CScriptValue& leftValue, CScriptCompound& right);
+    void AddSubAssignBasic(const CScriptNode& node, CScriptCompound& target, const CScriptCompound& right);
     void ExecuteGlobal(const CScriptNode& node, CScriptValue& out);
     void ExecuteMember(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape);
     void ExecuteIndex(SContext& ctx, const CScriptNode& node, CScriptValue& out);
     void IndexStep(SContext& ctx, const CScriptNode& node, size_t first, CScriptValue& out);
     bool ExecuteReturn(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape);
+
+    // The typed evaluator (nodes the compiler settled, see CScriptSpecialiser): values in plain cells,
+    // variables by slot, no temporaries.
+    UScriptCell EvalCell(SContext& ctx, const CScriptNode& node);
+    // A typed operand: variables and constants read in place, other nodes evaluated.
+    SCRIPT_ALWAYS_INLINE UScriptCell Operand(SContext& ctx, const CScriptNode& node)
+    {
+        switch (node.fast) {
+        case EScriptFast::Local:
+            Step(node);
+            return ScriptReadCell(ctx.frame->slots[static_cast<size_t>(node.slot)]->Storage(), node.valueType);
+        case EScriptFast::Global: Step(node); return ScriptReadCell(node.global->Storage(), node.valueType);
+        case EScriptFast::Constant: Step(node); return node.cell;
+        default: return EvalCell(ctx, node);
+        }
+    }
+    SCRIPT_ALWAYS_INLINE UScriptCell OperandAs(SContext& ctx, const CScriptNode& node, uint8_t type)
+    {
+        return ScriptConvertCell(Operand(ctx, node), node.valueType, type);
+    }
+    // The truth of a condition: its value read as a long is not 0.
+    bool Truth(SContext& ctx, const CScriptNode& condition, const CScriptNode& at);
+    static bool TypedNumber(const CScriptNode& node)
+    {
+        return node.fast != EScriptFast::None && node.valueType >= kScriptTypeFloat &&
+               node.valueType <= kScriptTypeChar;
+    }
+    CScriptCompound& VariableOf(SContext& ctx, const CScriptNode& name) const
+    {
+        return name.fast == EScriptFast::Local ? *ctx.frame->slots[static_cast<size_t>(name.slot)] : *name.global;
+    }
+    UScriptCell AddSubAssignCell(SContext& ctx, const CScriptNode& node);
+    void RunAssign(SContext& ctx, const CScriptNode& node);
+    bool RunReturn(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
+    // Text: a join written into the target with one copy of each part; parts appended to a buffer.
+    void AssignText(SContext& ctx, const CScriptNode& source, CStr& target);
+    void JoinInto(SContext& ctx, const CScriptNode& join, CStr& target);
+    void AppendText(SContext& ctx, const CScriptNode& node, std::string& buffer);
+    const CStr& TextOf(SContext& ctx, const CScriptNode& leaf) const
+    {
+        return leaf.fast == EScriptFast::Constant ? leaf.constant->S() : VariableOf(ctx, leaf).S();
+    }
+    SCRIPT_ALWAYS_INLINE void CountCopy()
+    {
+        if (m_counting)
+            ++g_scriptCopyWork;
+    }
 
     // The variable a value stands for: a list element reference resolves to the first element with
     // its key (code 55 when there is none).
@@ -67,9 +121,9 @@ private:
 
     // Counts one step, and the variables copied since the last step, against the budget (code 24
     // when it is spent).
-    void Step(const CScriptNode& at)
+    SCRIPT_ALWAYS_INLINE void Step(const CScriptNode& at)
     {
-        if (m_program.m_stepBudget != 0) {
+        if (m_counting) {
             const uint64_t cost = 1 + g_scriptCopyWork;
             g_scriptCopyWork = 0;
             if (m_program.m_stepsLeft < cost)
@@ -79,9 +133,17 @@ private:
     }
     [[noreturn]] static void StepBudgetSpent(const CScriptNode& at);
     // Code 24 when the native stack has grown too deep below the outermost run.
-    void CheckStack(const CScriptNode& at);
+    void CheckStack(const CScriptNode& at)
+    {
+        if (static_cast<const char*>(__builtin_frame_address(0)) < m_stackLimit)
+            StackExhausted(at);
+    }
+    [[noreturn]] static void StackExhausted(const CScriptNode& at);
 
     CScriptProgram& m_program;
+    bool m_counting;                    // a step budget is set
+    const char* m_stackLimit = nullptr; // the lowest frame address a run may reach
+    std::string m_join;                 // the parts of the joins being evaluated
     // The indices of the index expressions being evaluated, outermost expression's first: each
     // expression uses the part above where it started, so nested ones share the storage.
     std::vector<int64_t> m_indices;

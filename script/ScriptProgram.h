@@ -117,6 +117,7 @@ private:
     friend class CScriptPreprocessor;
     friend class CScriptCompiler;
     friend class CScriptInterpreter;
+    friend class CScriptSpecialiser;
 
     // Marks the outermost run of the program (global code, a call by name, a constant evaluated
     // while compiling): the step budget starts afresh and the stack guard measures from here. Runs
