@@ -201,16 +201,22 @@ bool CScriptInterpreter::RunStatementIn(SContext& ctx, const CScriptNode& node, 
     Step(node);
     CheckStack(node);
     switch (node.fast) {
-    case EScriptFast::None: break;
+    case EScriptFast::None: return RunStatementGeneral(ctx, node, escape);
     case EScriptFast::Assign: RunAssign(ctx, node); return true;
     case EScriptFast::Return: return RunReturn(ctx, node, escape);
+    case EScriptFast::AddAssign:
+    case EScriptFast::SubtractAssign: AddSubAssignCell(ctx, node); return true;
     default:
         if (TypedNumber(node)) {
             EvalCell(ctx, node); // the value is dropped
             return true;
         }
-        break;
+        return RunStatementGeneral(ctx, node, escape);
     }
+}
+
+bool CScriptInterpreter::RunStatementGeneral(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
+{
     if (node.op == EScriptOp::If)
         return ExecuteIf(ctx, node, escape);
     if (node.op == EScriptOp::For)
@@ -227,7 +233,8 @@ bool CScriptInterpreter::RunStatementIn(SContext& ctx, const CScriptNode& node, 
     return flag;
 }
 
-bool CScriptInterpreter::RunSection(SContext& ctx, const CScriptNode& section, SScriptEscape& escape)
+SCRIPT_ALWAYS_INLINE bool CScriptInterpreter::RunSection(SContext& ctx, const CScriptNode& section,
+                                                         SScriptEscape& escape)
 {
     for (const auto& statement : section.children)
         if (!RunStatementIn(ctx, *statement, escape))
@@ -237,8 +244,12 @@ bool CScriptInterpreter::RunSection(SContext& ctx, const CScriptNode& section, S
 
 bool CScriptInterpreter::Truth(SContext& ctx, const CScriptNode& condition, const CScriptNode& at)
 {
-    if (TypedNumber(condition))
-        return OperandAs(ctx, condition, kScriptTypeLong).l != 0; // no escape arises in a typed node
+    if (TypedNumber(condition)) {
+        // No escape arises in a typed node; a comparison gives its long at once.
+        if (condition.valueType == kScriptTypeLong)
+            return EvalCell(ctx, condition).l != 0;
+        return OperandAs(ctx, condition, kScriptTypeLong).l != 0;
+    }
     // An escape inside the condition is refused; a condition without value is code 47 for "if", 75
     // for "for".
     SScriptEscape own;
@@ -342,23 +353,36 @@ void CScriptInterpreter::RunCall(SContext& ctx, const CScriptNode& node)
     const size_t count = node.children.size();
     if (count != procedure.parameters.size())
         Throw(69, node);
-
-    // Every argument is evaluated in the caller's activation before any parameter is bound, so that
-    // a recursive call reads its caller's parameters, not the ones it has just bound. Numbers settled
-    // by the compiler travel as plain values; the others as values of the general evaluator.
-    constexpr size_t kInline = 8;
-    UScriptCell cellsInline[kInline];
-    CScriptValue valuesInline[kInline];
-    std::vector<UScriptCell> cellsMore;
-    std::vector<CScriptValue> valuesMore;
-    UScriptCell* cells = cellsInline;
-    CScriptValue* values = valuesInline;
-    if (count > kInline) {
-        cellsMore.resize(count);
-        valuesMore.resize(count);
-        cells = cellsMore.data();
-        values = valuesMore.data();
+    if (count > kTypedArguments || node.typedArguments != (1u << count) - 1) {
+        RunCallGeneral(ctx, node);
+        return;
     }
+    // Every argument is a number settled by the compiler: the values travel as plain cells. They are
+    // all evaluated in the caller's activation before any parameter is bound, so that a recursive call
+    // reads its caller's parameters, not the ones it has just bound.
+    UScriptCell cells[kTypedArguments];
+    for (size_t i = 0; i < count; ++i)
+        cells[i] = i < 2
+                       ? Read(ctx, node.operands[i])
+                       : OperandAs(ctx, *node.children[i], static_cast<uint8_t>(procedure.parameters[i].type.def->id));
+    CActivation activation(procedure, m_program.m_callDepth);
+    CScriptFrame& frame = activation.Frame();
+    for (size_t i = 0; i < count; ++i) {
+        CScriptCompound& param = *frame.own[i];
+        ScriptStoreCell(param.Storage(), cells[i], static_cast<uint8_t>(param.TypeId()));
+        CountCopy();
+    }
+    Enter(node, frame);
+}
+
+void CScriptInterpreter::RunCallGeneral(SContext& ctx, const CScriptNode& node)
+{
+    CScriptProcedure& procedure = *node.procedure;
+    const size_t count = node.children.size();
+    // Every argument is evaluated in the caller's activation before any parameter is bound. Numbers
+    // settled by the compiler travel as plain values; the others as values of the general evaluator.
+    std::vector<UScriptCell> cells(count);
+    std::vector<CScriptValue> values(count);
     for (size_t i = 0; i < count; ++i) {
         const CScriptNode& arg = *node.children[i];
         if (node.typedArguments & (1u << i)) {
@@ -384,17 +408,22 @@ void CScriptInterpreter::RunCall(SContext& ctx, const CScriptNode& node)
             BindArgument(node, i, values[i], frame);
         }
     }
+    Enter(node, frame);
+}
 
-    if (procedure.kind == kScriptProcedureExternal) {
-        if (!procedure.callback)
-            Throw(79, node.position, procedure.name);
-        CScriptArgumentList list;
-        for (size_t i = 0; i < count; ++i)
-            list.AddElement(new SScriptArgument{frame.slots[i]->Storage()}, true);
-        procedure.callback(list, procedure.result ? procedure.result->Storage() : nullptr, procedure.userWord);
-    } else {
+void CScriptInterpreter::Enter(const CScriptNode& node, CScriptFrame& frame)
+{
+    CScriptProcedure& procedure = *node.procedure;
+    if (procedure.kind != kScriptProcedureExternal) {
         RunBody(procedure);
+        return;
     }
+    if (!procedure.callback)
+        Throw(79, node.position, procedure.name);
+    CScriptArgumentList list;
+    for (size_t i = 0; i < procedure.parameters.size(); ++i)
+        list.AddElement(new SScriptArgument{frame.slots[i]->Storage()}, true);
+    procedure.callback(list, procedure.result ? procedure.result->Storage() : nullptr, procedure.userWord);
 }
 
 void CScriptInterpreter::BindArgument(const CScriptNode& node, size_t index, CScriptValue& value, CScriptFrame& frame)

@@ -3,6 +3,7 @@
 // external), the operator executors and the typed conversions they rest on.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,12 +41,19 @@ private:
     bool RunStatement(CScriptProcedure& procedure, const CScriptNode& node, SScriptEscape& escape);
     bool RunSection(SContext& ctx, const CScriptNode& section, SScriptEscape& escape);
     bool RunStatementIn(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
+    // Statements the typed evaluator does not run: if, for, calls without result, the rest.
+    __attribute__((noinline)) bool RunStatementGeneral(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
     bool Evaluate(SContext& ctx, const CScriptNode* node, CScriptValue& out, SScriptEscape& escape);
     bool ExecuteIf(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
     bool ExecuteFor(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
     bool ExecuteCall(SContext& ctx, const CScriptNode& node, CScriptValue& out);
     // Runs a call without making a value of it: the result stays in the procedure's result variable.
     void RunCall(SContext& ctx, const CScriptNode& node);
+    void RunCallGeneral(SContext& ctx, const CScriptNode& node);
+    // Runs the entered procedure: its body, or the callback of an external procedure.
+    void Enter(const CScriptNode& node, CScriptFrame& frame);
+    // Calls of up to this many arguments, all settled numbers, take no allocation.
+    static constexpr size_t kTypedArguments = 8;
     void BindArgument(const CScriptNode& node, size_t index, CScriptValue& value, CScriptFrame& frame);
     bool ExecuteOperator(SContext& ctx, const CScriptNode& node, CScriptValue& out, SScriptEscape& escape);
 
@@ -86,6 +94,42 @@ private:
     {
         return ScriptConvertCell(Operand(ctx, node), node.valueType, type);
     }
+    SCRIPT_ALWAYS_INLINE UScriptCell Read(SContext& ctx, const SScriptOperand& operand)
+    {
+        UScriptCell cell;
+        switch (operand.kind) {
+        case SScriptOperand::kConstant: Step(*operand.node); return operand.constant;
+        case SScriptOperand::kGlobal:
+            Step(*operand.node);
+            std::memcpy(&cell, operand.storage, 4);
+            break;
+        case SScriptOperand::kLocal:
+            Step(*operand.node);
+            std::memcpy(&cell, ctx.frame->slots[static_cast<size_t>(operand.slot)]->Storage(), 4);
+            break;
+        case SScriptOperand::kGlobalChar:
+            Step(*operand.node);
+            cell.c = *static_cast<const int8_t*>(operand.storage);
+            break;
+        case SScriptOperand::kLocalChar:
+            Step(*operand.node);
+            cell.c = *static_cast<const int8_t*>(ctx.frame->slots[static_cast<size_t>(operand.slot)]->Storage());
+            break;
+        default: cell = EvalCell(ctx, *operand.node); break;
+        }
+        return operand.from == operand.to ? cell : ScriptConvertCell(cell, operand.from, operand.to);
+    }
+    // The storage of a variable operand (a target of "=", "+=", "-=").
+    SCRIPT_ALWAYS_INLINE void* StorageOf(SContext& ctx, const SScriptOperand& operand) const
+    {
+        if (operand.kind == SScriptOperand::kGlobal || operand.kind == SScriptOperand::kGlobalChar)
+            return const_cast<void*>(operand.storage);
+        return ctx.frame->slots[static_cast<size_t>(operand.slot)]->Storage();
+    }
+    template <class Compute> UScriptCell Binary(SContext& ctx, const CScriptNode& node, Compute compute);
+    UScriptCell Not(SContext& ctx, const CScriptNode& node);
+    UScriptCell Divide(SContext& ctx, const CScriptNode& node);
+    UScriptCell CallCell(SContext& ctx, const CScriptNode& node);
     // The truth of a condition: its value read as a long is not 0.
     bool Truth(SContext& ctx, const CScriptNode& condition, const CScriptNode& at);
     static bool TypedNumber(const CScriptNode& node)

@@ -87,6 +87,22 @@ enum class EScriptFast : uint8_t {
     Return,         // "return" of a value that converts to the procedure's result
 };
 
+class CScriptNode;
+
+// An operand of a typed node as the node reads it: a constant already converted, a variable read in
+// place (a global's storage, a local's slot), or a node to evaluate; then converted from its type to
+// the type the node works in.
+struct SScriptOperand {
+    enum : uint8_t { kNode, kConstant, kGlobal, kGlobalChar, kLocal, kLocalChar };
+    const CScriptNode* node = nullptr;
+    const void* storage = nullptr; // of a global
+    UScriptCell constant{};
+    int32_t slot = -1;
+    uint8_t kind = kNode;
+    uint8_t from = 0; // the operand's type
+    uint8_t to = 0;   // the type the node reads it as
+};
+
 class CScriptNode {
 public:
     CScriptNode(int32_t kind, std::string text, const SScriptPosition& position)
@@ -122,6 +138,7 @@ public:
     uint8_t opType = 0;
     UScriptCell cell{};
     uint32_t typedArguments = 0;
+    SScriptOperand operands[2]; // the first two children, as a typed node reads them
     // The subtree calls a procedure or assigns: a variable read before it may change while it runs.
     bool effects = false;
     uint16_t depth = 1; // levels of the subtree below and including this node

@@ -34,6 +34,63 @@ bool Typed(const CScriptNode& node) { return node.fast != EScriptFast::None && n
 
 bool IsVariable(const CScriptNode& node) { return node.fast == EScriptFast::Local || node.fast == EScriptFast::Global; }
 
+// How a typed node reads a child of a number type as a value of type `to`.
+SScriptOperand MakeOperand(const CScriptNode& child, uint8_t to)
+{
+    SScriptOperand operand;
+    operand.node = &child;
+    operand.from = child.valueType;
+    operand.to = to;
+    const bool isChar = child.valueType == kScriptTypeChar;
+    switch (child.fast) {
+    case EScriptFast::Constant:
+        operand.kind = SScriptOperand::kConstant;
+        operand.constant = ScriptConvertCell(child.cell, child.valueType, to);
+        operand.from = to;
+        break;
+    case EScriptFast::Global:
+        operand.kind = isChar ? SScriptOperand::kGlobalChar : SScriptOperand::kGlobal;
+        operand.storage = child.global->Storage();
+        break;
+    case EScriptFast::Local:
+        operand.kind = isChar ? SScriptOperand::kLocalChar : SScriptOperand::kLocal;
+        operand.slot = child.slot;
+        break;
+    default: operand.kind = SScriptOperand::kNode; break;
+    }
+    return operand;
+}
+
+// Fills the operands of a settled node that reads its children as numbers.
+void SetOperands(CScriptNode& node)
+{
+    switch (node.fast) {
+    case EScriptFast::None:
+    case EScriptFast::Local:
+    case EScriptFast::Global:
+    case EScriptFast::Constant:
+    case EScriptFast::Call:
+    case EScriptFast::Join: return;
+    case EScriptFast::Not: node.operands[0] = MakeOperand(*node.children[0], kScriptTypeFloat); return;
+    case EScriptFast::Return: return; // filled with the procedure's result type
+    case EScriptFast::Assign:
+        // The target as a variable of its own type; the value converted to it.
+        node.operands[0] = MakeOperand(*node.children[0], node.children[0]->valueType);
+        if (node.opType != kScriptTypeString)
+            node.operands[1] = MakeOperand(*node.children[1], node.opType);
+        return;
+    case EScriptFast::AddAssign:
+    case EScriptFast::SubtractAssign:
+        node.operands[0] = MakeOperand(*node.children[0], node.children[0]->valueType);
+        node.operands[1] = MakeOperand(*node.children[1], node.opType);
+        return;
+    default:
+        node.operands[0] = MakeOperand(*node.children[0], node.opType);
+        node.operands[1] = MakeOperand(*node.children[1], node.opType);
+        return;
+    }
+}
+
 } // namespace
 
 void CScriptSpecialiser::Run()
@@ -69,7 +126,10 @@ void CScriptSpecialiser::Specialise(const CScriptProcedure& owner, CScriptNode& 
         }
         break;
     case kScriptNodeCall: SpecialiseCall(node); break;
-    case kScriptNodeOperator: SpecialiseOperator(owner, node); break;
+    case kScriptNodeOperator:
+        SpecialiseOperator(owner, node);
+        SetOperands(node);
+        break;
     default: break;
     }
 }
@@ -105,8 +165,11 @@ void CScriptSpecialiser::SpecialiseCall(CScriptNode& node)
         if (param.passing == kScriptByValue && param.type.form == kScriptFormPlain && param.type.def->IsBasic() &&
             IsNumber(static_cast<uint8_t>(param.type.def->id)) && Typed(arg) && IsNumber(arg.valueType) &&
             ScriptCanAssign(static_cast<uint8_t>(param.type.def->id), arg.valueType) &&
-            !(IsVariable(arg) && laterEffects))
+            !(IsVariable(arg) && laterEffects)) {
             node.typedArguments |= 1u << i;
+            if (i < 2)
+                node.operands[i] = MakeOperand(arg, static_cast<uint8_t>(param.type.def->id));
+        }
         laterEffects = laterEffects || arg.effects;
     }
     if (procedure.result && procedure.result->IsBasicValue()) {
@@ -122,8 +185,10 @@ void CScriptSpecialiser::SpecialiseOperator(const CScriptProcedure& owner, CScri
         const CScriptCompound* result = owner.result.get();
         if (count == 1 && result && result->IsBasicValue() && Typed(*node.children[0]) &&
             IsNumber(static_cast<uint8_t>(result->TypeId())) && IsNumber(node.children[0]->valueType) &&
-            ScriptCanAssign(static_cast<uint8_t>(result->TypeId()), node.children[0]->valueType))
+            ScriptCanAssign(static_cast<uint8_t>(result->TypeId()), node.children[0]->valueType)) {
             node.fast = EScriptFast::Return;
+            node.operands[0] = MakeOperand(*node.children[0], static_cast<uint8_t>(result->TypeId()));
+        }
         return;
     }
     if (node.op == EScriptOp::Not) {

@@ -50,68 +50,88 @@ UScriptCell Arithmetic(bool add, uint8_t type, UScriptCell a, UScriptCell b)
 
 } // namespace
 
+// Each operator is a small function of its own, so that evaluating a node costs little more than its
+// arithmetic; the dispatch jumps straight to it.
+template <class Compute>
+__attribute__((noinline)) UScriptCell CScriptInterpreter::Binary(SContext& ctx, const CScriptNode& node,
+                                                                 Compute compute)
+{
+    Step(node);
+    const UScriptCell a = Read(ctx, node.operands[0]); // left first
+    const UScriptCell b = Read(ctx, node.operands[1]);
+    return compute(a, b);
+}
+
+UScriptCell CScriptInterpreter::Not(SContext& ctx, const CScriptNode& node)
+{
+    Step(node);
+    return Long(Read(ctx, node.operands[0]).f == 0.0f ? 1 : 0);
+}
+
+UScriptCell CScriptInterpreter::Divide(SContext& ctx, const CScriptNode& node)
+{
+    Step(node);
+    const UScriptCell a = Read(ctx, node.operands[0]);
+    const UScriptCell b = Read(ctx, node.operands[1]);
+    if (b.f == 0.0f)
+        Throw(46, node);
+    return Float(a.f / b.f);
+}
+
+UScriptCell CScriptInterpreter::CallCell(SContext& ctx, const CScriptNode& node)
+{
+    Step(node);
+    RunCall(ctx, node);
+    return ScriptReadCell(node.procedure->result->Storage(), node.valueType);
+}
+
 UScriptCell CScriptInterpreter::EvalCell(SContext& ctx, const CScriptNode& node)
 {
+    using C = UScriptCell;
     switch (node.fast) {
     case EScriptFast::Local:
     case EScriptFast::Global:
     case EScriptFast::Constant: return Operand(ctx, node);
-    case EScriptFast::Call:
-        Step(node);
-        RunCall(ctx, node);
-        return ScriptReadCell(node.procedure->result->Storage(), node.valueType);
-    default: break;
-    }
-
-    Step(node);
-    const CScriptNode& left = *node.children[0];
-    if (node.fast == EScriptFast::Not)
-        return Long(OperandAs(ctx, left, kScriptTypeFloat).f == 0.0f ? 1 : 0);
-    if (node.fast == EScriptFast::AddAssign || node.fast == EScriptFast::SubtractAssign)
-        return AddSubAssignCell(ctx, node);
-
-    // Both operands, left first, in the type of the operation.
-    const UScriptCell a = OperandAs(ctx, left, node.opType);
-    const UScriptCell b = OperandAs(ctx, *node.children[1], node.opType);
-    switch (node.fast) {
-    case EScriptFast::AddFloat: return Float(a.f + b.f);
-    case EScriptFast::AddLong: return Long(ScriptWrapAdd(a.l, b.l));
-    case EScriptFast::AddChar: return Arithmetic(true, kScriptTypeChar, a, b);
-    case EScriptFast::SubtractFloat: return Float(a.f - b.f);
-    case EScriptFast::SubtractLong: return Long(ScriptWrapSub(a.l, b.l));
-    case EScriptFast::MultiplyFloat: return Float(a.f * b.f);
-    case EScriptFast::MultiplyLong: return Long(ScriptWrapMul(a.l, b.l));
-    case EScriptFast::Divide:
-        if (b.f == 0.0f)
-            Throw(46, node);
-        return Float(a.f / b.f);
-    case EScriptFast::Less: return Long(a.f < b.f);
-    case EScriptFast::LessEqual: return Long(a.f <= b.f);
-    case EScriptFast::Greater: return Long(a.f > b.f);
-    case EScriptFast::GreaterEqual: return Long(a.f >= b.f);
-    case EScriptFast::Equal: return Long(a.f == b.f);
-    case EScriptFast::NotEqual: return Long(a.f != b.f);
-    case EScriptFast::LogicalOr: return Long(a.f != 0.0f || b.f != 0.0f);
+    case EScriptFast::Call: return CallCell(ctx, node);
+    case EScriptFast::Not: return Not(ctx, node);
+    case EScriptFast::AddAssign:
+    case EScriptFast::SubtractAssign: return AddSubAssignCell(ctx, node);
+    case EScriptFast::AddFloat: return Binary(ctx, node, [](C a, C b) { return Float(a.f + b.f); });
+    case EScriptFast::AddLong: return Binary(ctx, node, [](C a, C b) { return Long(ScriptWrapAdd(a.l, b.l)); });
+    case EScriptFast::AddChar:
+        return Binary(ctx, node, [](C a, C b) { return Arithmetic(true, kScriptTypeChar, a, b); });
+    case EScriptFast::SubtractFloat: return Binary(ctx, node, [](C a, C b) { return Float(a.f - b.f); });
+    case EScriptFast::SubtractLong: return Binary(ctx, node, [](C a, C b) { return Long(ScriptWrapSub(a.l, b.l)); });
+    case EScriptFast::MultiplyFloat: return Binary(ctx, node, [](C a, C b) { return Float(a.f * b.f); });
+    case EScriptFast::MultiplyLong: return Binary(ctx, node, [](C a, C b) { return Long(ScriptWrapMul(a.l, b.l)); });
+    case EScriptFast::Divide: return Divide(ctx, node);
+    case EScriptFast::Less: return Binary(ctx, node, [](C a, C b) { return Long(a.f < b.f); });
+    case EScriptFast::LessEqual: return Binary(ctx, node, [](C a, C b) { return Long(a.f <= b.f); });
+    case EScriptFast::Greater: return Binary(ctx, node, [](C a, C b) { return Long(a.f > b.f); });
+    case EScriptFast::GreaterEqual: return Binary(ctx, node, [](C a, C b) { return Long(a.f >= b.f); });
+    case EScriptFast::Equal: return Binary(ctx, node, [](C a, C b) { return Long(a.f == b.f); });
+    case EScriptFast::NotEqual: return Binary(ctx, node, [](C a, C b) { return Long(a.f != b.f); });
+    case EScriptFast::LogicalOr: return Binary(ctx, node, [](C a, C b) { return Long(a.f != 0.0f || b.f != 0.0f); });
     // "&&" holds only when both operands equal 1, not merely when they are nonzero.
-    case EScriptFast::LogicalAnd: return Long(a.f == 1.0f && b.f == 1.0f);
-    case EScriptFast::BitOr: return Long(static_cast<int32_t>(a.u | b.u));
-    case EScriptFast::BitAnd: return Long(static_cast<int32_t>(a.u & b.u));
+    case EScriptFast::LogicalAnd: return Binary(ctx, node, [](C a, C b) { return Long(a.f == 1.0f && b.f == 1.0f); });
+    case EScriptFast::BitOr: return Binary(ctx, node, [](C a, C b) { return Long(static_cast<int32_t>(a.u | b.u)); });
+    case EScriptFast::BitAnd: return Binary(ctx, node, [](C a, C b) { return Long(static_cast<int32_t>(a.u & b.u)); });
     default: Throw(24, node); // the compiler settles no other node for a value
     }
 }
 
 UScriptCell CScriptInterpreter::AddSubAssignCell(SContext& ctx, const CScriptNode& node)
 {
-    const CScriptNode& left = *node.children[0];
-    const CScriptNode& right = *node.children[1];
-    Step(left);
-    CScriptCompound& target = VariableOf(ctx, left);
-    const UScriptCell b = OperandAs(ctx, right, node.opType);
-    const UScriptCell a =
-        ScriptConvertCell(ScriptReadCell(target.Storage(), left.valueType), left.valueType, node.opType);
+    Step(node);
+    const SScriptOperand& left = node.operands[0];
+    Step(*left.node);
+    const UScriptCell b = Read(ctx, node.operands[1]);
+    // The target is read after the right operand ran (which may have moved a slot's binding).
+    void* target = StorageOf(ctx, left);
+    const UScriptCell a = ScriptConvertCell(ScriptReadCell(target, left.from), left.from, node.opType);
     const UScriptCell sum = Arithmetic(node.fast == EScriptFast::AddAssign, node.opType, a, b);
-    const UScriptCell value = ScriptConvertCell(sum, node.opType, left.valueType);
-    ScriptStoreCell(target.Storage(), value, left.valueType);
+    const UScriptCell value = ScriptConvertCell(sum, node.opType, left.from);
+    ScriptStoreCell(target, value, left.from);
     CountCopy();
     return value;
 }
@@ -119,15 +139,13 @@ UScriptCell CScriptInterpreter::AddSubAssignCell(SContext& ctx, const CScriptNod
 void CScriptInterpreter::RunAssign(SContext& ctx, const CScriptNode& node)
 {
     Step(node);
-    const CScriptNode& left = *node.children[0];
-    const CScriptNode& right = *node.children[1];
-    Step(left);
-    CScriptCompound& target = VariableOf(ctx, left);
-    if (left.valueType == kScriptTypeString) {
-        AssignText(ctx, right, target.S());
+    const SScriptOperand& left = node.operands[0];
+    Step(*left.node);
+    if (left.from == kScriptTypeString) {
+        AssignText(ctx, *node.children[1], *static_cast<CStr*>(StorageOf(ctx, left)));
     } else {
-        const UScriptCell value = OperandAs(ctx, right, left.valueType);
-        ScriptStoreCell(target.Storage(), value, left.valueType);
+        const UScriptCell value = Read(ctx, node.operands[1]);
+        ScriptStoreCell(StorageOf(ctx, left), value, left.from);
     }
     CountCopy();
 }
@@ -136,8 +154,7 @@ bool CScriptInterpreter::RunReturn(SContext& ctx, const CScriptNode& node, SScri
 {
     Step(node);
     CScriptCompound& result = *ctx.procedure->result;
-    const uint8_t type = static_cast<uint8_t>(result.TypeId());
-    ScriptStoreCell(result.Storage(), OperandAs(ctx, *node.children[0], type), type);
+    ScriptStoreCell(result.Storage(), Read(ctx, node.operands[0]), static_cast<uint8_t>(result.TypeId()));
     CountCopy();
     escape.code = SScriptEscape::kReturn;
     escape.position = node.position;
