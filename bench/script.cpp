@@ -123,10 +123,11 @@ const char* const kLuaFib = "function fib(n) if n < 2 then return n end return f
 void BM_Fib25Script(benchmark::State& state)
 {
     SScript script(kScriptFib);
+    const CStr name("fib");
     int32_t n = 25;
     int32_t result = 0;
     for (auto _ : state) {
-        CScriptHost::RunProcedure(&script.host, CStr("fib"), &result, &n, nullptr);
+        CScriptHost::RunProcedure(&script.host, name, &result, &n, nullptr);
         benchmark::DoNotOptimize(result);
     }
     if (result != 75025)
@@ -184,11 +185,13 @@ BENCHMARK(BM_StringJoinsLua)->Unit(benchmark::kMillisecond);
 void BM_RunProcedureCall(benchmark::State& state)
 {
     SScript script("float scale(float a, long& b){ b += 1; return a * b; }\r\n");
+    // The name is made once, as Lua's side looks its name up through the interned text.
+    const CStr name("scale");
     float a = 1.5f;
     int32_t b = 0;
     float result = 0.0f;
     for (auto _ : state) {
-        CScriptHost::RunProcedure(&script.host, CStr("scale"), &result, &a, &b, nullptr);
+        CScriptHost::RunProcedure(&script.host, name, &result, &a, &b, nullptr);
         benchmark::DoNotOptimize(result);
     }
 }

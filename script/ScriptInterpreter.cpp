@@ -471,7 +471,7 @@ void StoreToStorage(const CScriptCompound& var, void* storage)
 
 } // namespace
 
-bool CScriptInterpreter::CallProcedureArgs(CScriptProcedure& procedure, const std::vector<void*>& args, void* result)
+bool CScriptInterpreter::CallProcedureArgs(CScriptProcedure& procedure, void* const* args, size_t count, void* result)
 {
     if (m_program.m_callDepth + 1 >= CScriptProgram::kMaxCallDepth) {
         CScriptException e(24);
@@ -492,8 +492,8 @@ bool CScriptInterpreter::CallProcedureArgs(CScriptProcedure& procedure, const st
             for (size_t i = 0; i < count; ++i)
                 frame.own[i]->UnbindStorage();
         }
-    } unbind{frame, args.size()};
-    for (size_t i = 0; i < args.size(); ++i) {
+    } unbind{frame, count};
+    for (size_t i = 0; i < count; ++i) {
         if (procedure.parameters[i].passing == kScriptByReference)
             frame.own[i]->BindStorage(args[i]);
         else

@@ -18,7 +18,7 @@ public:
     // Runs the statements of a procedure's body (or the global code) with an escape status of its
     // own: true when it ran to its end, false when a return statement ended it.
     bool RunBody(CScriptProcedure& procedure);
-    bool CallProcedureArgs(CScriptProcedure& procedure, const std::vector<void*>& args, void* result);
+    bool CallProcedureArgs(CScriptProcedure& procedure, void* const* args, size_t count, void* result);
 
     // Evaluates a constant expression (an array dimension) in the global scope: false when it yields
     // no value, a variable, or a value that is not a number.

@@ -143,15 +143,15 @@ bool CScriptProgram::CallProcedure(const CStr& name)
     return CScriptInterpreter(*this).RunBody(*procedure);
 }
 
-bool CScriptProgram::CallProcedureArgs(const CStr& name, const std::vector<void*>& args, void* result)
+bool CScriptProgram::CallProcedureArgs(const CStr& name, void* const* args, size_t count, void* result)
 {
-    CScriptProcedure* procedure = FindProcedure(name.c_str());
-    if (!procedure || args.size() != procedure->parameters.size())
+    CScriptProcedure* procedure = FindProcedure(std::string_view(name.c_str(), static_cast<size_t>(name.GetLength())));
+    if (!procedure || count != procedure->parameters.size())
         return false;
     if (procedure->result && !procedure->result->IsBasicValue())
         return false;
     CRunScope run(*this);
-    return CScriptInterpreter(*this).CallProcedureArgs(*procedure, args, result);
+    return CScriptInterpreter(*this).CallProcedureArgs(*procedure, args, count, result);
 }
 
 std::string CScriptProgram::GetPreprocessedText() const
