@@ -196,27 +196,21 @@ bool CScriptInterpreter::RunBody(CScriptProcedure& procedure)
     return true;
 }
 
-bool CScriptInterpreter::RunStatementIn(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
+FScriptRun CScriptInterpreter::RunnerFor(const CScriptNode& node)
 {
-    Step(node);
-    CheckStack(node);
     switch (node.fast) {
-    case EScriptFast::None: return RunStatementGeneral(ctx, node, escape);
-    case EScriptFast::Assign: RunAssign(ctx, node); return true;
-    case EScriptFast::Return: return RunReturn(ctx, node, escape);
-    case EScriptFast::AddAssign:
-    case EScriptFast::SubtractAssign: AddSubAssignCell(ctx, node); return true;
-    default:
-        if (TypedNumber(node)) {
-            EvalCell(ctx, node); // the value is dropped
-            return true;
-        }
-        return RunStatementGeneral(ctx, node, escape);
+    case EScriptFast::Assign: return &RunAssignThunk;
+    case EScriptFast::Return: return &RunThunk<&CScriptInterpreter::RunReturn>;
+    case EScriptFast::None: return &RunThunk<&CScriptInterpreter::RunStatementGeneral>;
+    default: return TypedNumber(node) ? &RunDropped : &RunThunk<&CScriptInterpreter::RunStatementGeneral>;
     }
 }
 
+// The native stack is checked where it grows without bound: at calls, and at if and for, whose
+// nesting the compiler limits.
 bool CScriptInterpreter::RunStatementGeneral(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
 {
+    CheckStack(node);
     if (node.op == EScriptOp::If)
         return ExecuteIf(ctx, node, escape);
     if (node.op == EScriptOp::For)
@@ -233,21 +227,12 @@ bool CScriptInterpreter::RunStatementGeneral(SContext& ctx, const CScriptNode& n
     return flag;
 }
 
-SCRIPT_ALWAYS_INLINE bool CScriptInterpreter::RunSection(SContext& ctx, const CScriptNode& section,
-                                                         SScriptEscape& escape)
-{
-    for (const auto& statement : section.children)
-        if (!RunStatementIn(ctx, *statement, escape))
-            return false;
-    return true;
-}
-
 bool CScriptInterpreter::Truth(SContext& ctx, const CScriptNode& condition, const CScriptNode& at)
 {
     if (TypedNumber(condition)) {
         // No escape arises in a typed node; a comparison gives its long at once.
         if (condition.valueType == kScriptTypeLong)
-            return EvalCell(ctx, condition).l != 0;
+            return condition.eval(*this, ctx, condition).l != 0;
         return OperandAs(ctx, condition, kScriptTypeLong).l != 0;
     }
     // An escape inside the condition is refused; a condition without value is code 47 for "if", 75
@@ -264,8 +249,9 @@ bool CScriptInterpreter::Truth(SContext& ctx, const CScriptNode& condition, cons
 
 bool CScriptInterpreter::ExecuteIf(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
 {
-    if (node.children.size() != 3 || node.children[1]->kind != kScriptNodeSection ||
-        node.children[2]->kind != kScriptNodeSection)
+    // The compiler marks a well-formed node (opType 1) so that its form is not checked at every run.
+    if (node.opType != 1 && (node.children.size() != 3 || node.children[1]->kind != kScriptNodeSection ||
+                             node.children[2]->kind != kScriptNodeSection))
         Throw(47, node);
     const bool truth = Truth(ctx, *node.children[0], node);
     return RunSection(ctx, *node.children[truth ? 1 : 2], escape);

@@ -11,8 +11,20 @@
 #include "script/ScriptNode.h"
 #include "script/ScriptProgram.h"
 
+// What a running body evaluates its nodes in.
+struct SScriptContext {
+    CScriptProcedure* procedure;            // the procedure being run (the global record for global code)
+    CScriptFrame* frame;                    // its activation
+    std::vector<CScriptValue>* temporaries; // values kept until the running statement ends
+};
+
 class CScriptInterpreter {
 public:
+    // The function that runs a node settled as `fast` for its value (see CScriptSpecialiser).
+    static FScriptEval EvaluatorFor(EScriptFast fast);
+    // The function that runs a node as a statement.
+    static FScriptRun RunnerFor(const CScriptNode& node);
+
     explicit CScriptInterpreter(CScriptProgram& program);
 
     // Runs the statements of a procedure's body (or the global code) with an escape status of its
@@ -32,15 +44,23 @@ public:
 
 private:
     using Temporaries = std::vector<CScriptValue>;
-    struct SContext {
-        CScriptProcedure* procedure; // the procedure being run (the global record for global code)
-        CScriptFrame* frame;         // its activation
-        Temporaries* temporaries;    // values kept until the running statement ends
-    };
+    using SContext = SScriptContext;
 
     bool RunStatement(CScriptProcedure& procedure, const CScriptNode& node, SScriptEscape& escape);
-    bool RunSection(SContext& ctx, const CScriptNode& section, SScriptEscape& escape);
-    bool RunStatementIn(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
+    SCRIPT_ALWAYS_INLINE bool RunSection(SContext& ctx, const CScriptNode& section, SScriptEscape& escape)
+    {
+        for (const auto& statement : section.children)
+            if (!RunStatementIn(ctx, *statement, escape))
+                return false;
+        return true;
+    }
+    SCRIPT_ALWAYS_INLINE bool RunStatementIn(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
+    {
+        Step(node);
+        if (node.run)
+            return node.run(*this, ctx, node, escape);
+        return RunStatementGeneral(ctx, node, escape);
+    }
     // Statements the typed evaluator does not run: if, for, calls without result, the rest.
     __attribute__((noinline)) bool RunStatementGeneral(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
     bool Evaluate(SContext& ctx, const CScriptNode* node, CScriptValue& out, SScriptEscape& escape);
@@ -94,28 +114,22 @@ private:
     {
         return ScriptConvertCell(Operand(ctx, node), node.valueType, type);
     }
+    // Reads an operand; a variable or constant operand's step is counted by the node that reads it
+    // (its `leafSteps`), together with its own.
     SCRIPT_ALWAYS_INLINE UScriptCell Read(SContext& ctx, const SScriptOperand& operand)
     {
         UScriptCell cell;
         switch (operand.kind) {
-        case SScriptOperand::kConstant: Step(*operand.node); return operand.constant;
-        case SScriptOperand::kGlobal:
-            Step(*operand.node);
-            std::memcpy(&cell, operand.storage, 4);
-            break;
+        case SScriptOperand::kConstant: return operand.constant;
+        case SScriptOperand::kGlobal: std::memcpy(&cell, operand.storage, 4); break;
         case SScriptOperand::kLocal:
-            Step(*operand.node);
             std::memcpy(&cell, ctx.frame->slots[static_cast<size_t>(operand.slot)]->Storage(), 4);
             break;
-        case SScriptOperand::kGlobalChar:
-            Step(*operand.node);
-            cell.c = *static_cast<const int8_t*>(operand.storage);
-            break;
+        case SScriptOperand::kGlobalChar: cell.c = *static_cast<const int8_t*>(operand.storage); break;
         case SScriptOperand::kLocalChar:
-            Step(*operand.node);
             cell.c = *static_cast<const int8_t*>(ctx.frame->slots[static_cast<size_t>(operand.slot)]->Storage());
             break;
-        default: cell = EvalCell(ctx, *operand.node); break;
+        default: cell = operand.node->eval(*this, ctx, *operand.node); break;
         }
         return operand.from == operand.to ? cell : ScriptConvertCell(cell, operand.from, operand.to);
     }
@@ -126,10 +140,31 @@ private:
             return const_cast<void*>(operand.storage);
         return ctx.frame->slots[static_cast<size_t>(operand.slot)]->Storage();
     }
-    template <class Compute> UScriptCell Binary(SContext& ctx, const CScriptNode& node, Compute compute);
+    template <class Op> static UScriptCell Binary(CScriptInterpreter& self, SContext& ctx, const CScriptNode& node);
+    template <bool (CScriptInterpreter::*Method)(SContext&, const CScriptNode&, SScriptEscape&)>
+    static bool RunThunk(CScriptInterpreter& self, SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
+    {
+        return (self.*Method)(ctx, node, escape);
+    }
+    static bool RunDropped(CScriptInterpreter& self, SContext& ctx, const CScriptNode& node, SScriptEscape&)
+    {
+        node.eval(self, ctx, node); // the value is dropped
+        return true;
+    }
+    static bool RunAssignThunk(CScriptInterpreter& self, SContext& ctx, const CScriptNode& node, SScriptEscape&)
+    {
+        return self.RunAssign(ctx, node);
+    }
+    template <UScriptCell (CScriptInterpreter::*Method)(SContext&, const CScriptNode&)>
+    static UScriptCell Thunk(CScriptInterpreter& self, SContext& ctx, const CScriptNode& node)
+    {
+        return (self.*Method)(ctx, node);
+    }
+    UScriptCell Leaf(SContext& ctx, const CScriptNode& node) { return Operand(ctx, node); }
     UScriptCell Not(SContext& ctx, const CScriptNode& node);
     UScriptCell Divide(SContext& ctx, const CScriptNode& node);
     UScriptCell CallCell(SContext& ctx, const CScriptNode& node);
+    UScriptCell Unsettled(SContext& ctx, const CScriptNode& node);
     // The truth of a condition: its value read as a long is not 0.
     bool Truth(SContext& ctx, const CScriptNode& condition, const CScriptNode& at);
     static bool TypedNumber(const CScriptNode& node)
@@ -142,7 +177,12 @@ private:
         return name.fast == EScriptFast::Local ? *ctx.frame->slots[static_cast<size_t>(name.slot)] : *name.global;
     }
     UScriptCell AddSubAssignCell(SContext& ctx, const CScriptNode& node);
-    void RunAssign(SContext& ctx, const CScriptNode& node);
+    bool RunAssign(SContext& ctx, const CScriptNode& node);
+    bool RunAddSubAssign(SContext& ctx, const CScriptNode& node)
+    {
+        AddSubAssignCell(ctx, node);
+        return true;
+    }
     bool RunReturn(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
     // Text: a join written into the target with one copy of each part; parts appended to a buffer.
     void AssignText(SContext& ctx, const CScriptNode& source, CStr& target);
@@ -165,10 +205,10 @@ private:
 
     // Counts one step, and the variables copied since the last step, against the budget (code 24
     // when it is spent).
-    SCRIPT_ALWAYS_INLINE void Step(const CScriptNode& at)
+    SCRIPT_ALWAYS_INLINE void Step(const CScriptNode& at, uint64_t steps = 1)
     {
         if (m_counting) {
-            const uint64_t cost = 1 + g_scriptCopyWork;
+            const uint64_t cost = steps + g_scriptCopyWork;
             g_scriptCopyWork = 0;
             if (m_program.m_stepsLeft < cost)
                 StepBudgetSpent(at);

@@ -88,6 +88,11 @@ enum class EScriptFast : uint8_t {
 };
 
 class CScriptNode;
+class CScriptInterpreter;
+struct SScriptContext;
+struct SScriptEscape;
+using FScriptEval = UScriptCell (*)(CScriptInterpreter&, SScriptContext&, const CScriptNode&);
+using FScriptRun = bool (*)(CScriptInterpreter&, SScriptContext&, const CScriptNode&, SScriptEscape&);
 
 // An operand of a typed node as the node reads it: a constant already converted, a variable read in
 // place (a global's storage, a local's slot), or a node to evaluate; then converted from its type to
@@ -134,11 +139,14 @@ public:
     // (0 when not known or when it has none), the type its arithmetic is done in, the constant's
     // value, and for a call the arguments (bit i for argument i) passed as typed values.
     EScriptFast fast = EScriptFast::None;
+    FScriptEval eval = nullptr; // runs the node for its value when it has one
+    FScriptRun run = nullptr;   // runs the node as a statement
     uint8_t valueType = 0;
     uint8_t opType = 0;
     UScriptCell cell{};
     uint32_t typedArguments = 0;
     SScriptOperand operands[2]; // the first two children, as a typed node reads them
+    uint8_t leafSteps = 1;      // the node's own step and those of its variable and constant operands
     // The subtree calls a procedure or assigns: a variable read before it may change while it runs.
     bool effects = false;
     uint16_t depth = 1; // levels of the subtree below and including this node

@@ -1,5 +1,6 @@
 #include "script/ScriptSpecialiser.h"
 
+#include "script/ScriptInterpreter.h"
 #include "script/ScriptProgram.h"
 
 namespace {
@@ -129,9 +130,13 @@ void CScriptSpecialiser::Specialise(const CScriptProcedure& owner, CScriptNode& 
     case kScriptNodeOperator:
         SpecialiseOperator(owner, node);
         SetOperands(node);
+        for (const SScriptOperand& operand : node.operands)
+            node.leafSteps += operand.node && operand.kind != SScriptOperand::kNode;
         break;
     default: break;
     }
+    node.eval = CScriptInterpreter::EvaluatorFor(node.fast);
+    node.run = CScriptInterpreter::RunnerFor(node);
 }
 
 void CScriptSpecialiser::SpecialiseName(const CScriptProcedure& owner, CScriptNode& node)
@@ -167,8 +172,10 @@ void CScriptSpecialiser::SpecialiseCall(CScriptNode& node)
             ScriptCanAssign(static_cast<uint8_t>(param.type.def->id), arg.valueType) &&
             !(IsVariable(arg) && laterEffects)) {
             node.typedArguments |= 1u << i;
-            if (i < 2)
+            if (i < 2) {
                 node.operands[i] = MakeOperand(arg, static_cast<uint8_t>(param.type.def->id));
+                node.leafSteps += node.operands[i].kind != SScriptOperand::kNode;
+            }
         }
         laterEffects = laterEffects || arg.effects;
     }
@@ -181,6 +188,12 @@ void CScriptSpecialiser::SpecialiseCall(CScriptNode& node)
 void CScriptSpecialiser::SpecialiseOperator(const CScriptProcedure& owner, CScriptNode& node)
 {
     const size_t count = node.children.size();
+    if (node.op == EScriptOp::If) {
+        // Marks the form the "if" executor requires, so that it is checked once.
+        node.opType =
+            count == 3 && node.children[1]->kind == kScriptNodeSection && node.children[2]->kind == kScriptNodeSection;
+        return;
+    }
     if (node.op == EScriptOp::Return) {
         const CScriptCompound* result = owner.result.get();
         if (count == 1 && result && result->IsBasicValue() && Typed(*node.children[0]) &&

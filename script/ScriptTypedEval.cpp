@@ -50,27 +50,52 @@ UScriptCell Arithmetic(bool add, uint8_t type, UScriptCell a, UScriptCell b)
 
 } // namespace
 
-// Each operator is a small function of its own, so that evaluating a node costs little more than its
-// arithmetic; the dispatch jumps straight to it.
-template <class Compute>
-__attribute__((noinline)) UScriptCell CScriptInterpreter::Binary(SContext& ctx, const CScriptNode& node,
-                                                                 Compute compute)
+// Each operator is a small function of its own, reached through the node's evaluator, so that
+// evaluating a node costs little more than its arithmetic.
+namespace {
+
+using C = UScriptCell;
+// clang-format off
+struct SAddFloat { static C Do(C a, C b) { return Float(a.f + b.f); } };
+struct SAddLong { static C Do(C a, C b) { return Long(ScriptWrapAdd(a.l, b.l)); } };
+struct SAddChar { static C Do(C a, C b) { return Arithmetic(true, kScriptTypeChar, a, b); } };
+struct SSubtractFloat { static C Do(C a, C b) { return Float(a.f - b.f); } };
+struct SSubtractLong { static C Do(C a, C b) { return Long(ScriptWrapSub(a.l, b.l)); } };
+struct SMultiplyFloat { static C Do(C a, C b) { return Float(a.f * b.f); } };
+struct SMultiplyLong { static C Do(C a, C b) { return Long(ScriptWrapMul(a.l, b.l)); } };
+struct SLess { static C Do(C a, C b) { return Long(a.f < b.f); } };
+struct SLessEqual { static C Do(C a, C b) { return Long(a.f <= b.f); } };
+struct SGreater { static C Do(C a, C b) { return Long(a.f > b.f); } };
+struct SGreaterEqual { static C Do(C a, C b) { return Long(a.f >= b.f); } };
+struct SEqual { static C Do(C a, C b) { return Long(a.f == b.f); } };
+struct SNotEqual { static C Do(C a, C b) { return Long(a.f != b.f); } };
+struct SLogicalOr { static C Do(C a, C b) { return Long(a.f != 0.0f || b.f != 0.0f); } };
+// "&&" holds only when both operands equal 1, not merely when they are nonzero.
+struct SLogicalAnd { static C Do(C a, C b) { return Long(a.f == 1.0f && b.f == 1.0f); } };
+struct SBitOr { static C Do(C a, C b) { return Long(static_cast<int32_t>(a.u | b.u)); } };
+struct SBitAnd { static C Do(C a, C b) { return Long(static_cast<int32_t>(a.u & b.u)); } };
+// clang-format on
+
+} // namespace
+
+template <class Op>
+UScriptCell CScriptInterpreter::Binary(CScriptInterpreter& self, SContext& ctx, const CScriptNode& node)
 {
-    Step(node);
-    const UScriptCell a = Read(ctx, node.operands[0]); // left first
-    const UScriptCell b = Read(ctx, node.operands[1]);
-    return compute(a, b);
+    self.Step(node, node.leafSteps);
+    const UScriptCell a = self.Read(ctx, node.operands[0]); // left first
+    const UScriptCell b = self.Read(ctx, node.operands[1]);
+    return Op::Do(a, b);
 }
 
 UScriptCell CScriptInterpreter::Not(SContext& ctx, const CScriptNode& node)
 {
-    Step(node);
+    Step(node, node.leafSteps);
     return Long(Read(ctx, node.operands[0]).f == 0.0f ? 1 : 0);
 }
 
 UScriptCell CScriptInterpreter::Divide(SContext& ctx, const CScriptNode& node)
 {
-    Step(node);
+    Step(node, node.leafSteps);
     const UScriptCell a = Read(ctx, node.operands[0]);
     const UScriptCell b = Read(ctx, node.operands[1]);
     if (b.f == 0.0f)
@@ -85,46 +110,49 @@ UScriptCell CScriptInterpreter::CallCell(SContext& ctx, const CScriptNode& node)
     return ScriptReadCell(node.procedure->result->Storage(), node.valueType);
 }
 
-UScriptCell CScriptInterpreter::EvalCell(SContext& ctx, const CScriptNode& node)
+UScriptCell CScriptInterpreter::Unsettled(SContext&, const CScriptNode& node)
 {
-    using C = UScriptCell;
-    switch (node.fast) {
+    Throw(24, node); // the compiler settles no such node for a value
+}
+
+FScriptEval CScriptInterpreter::EvaluatorFor(EScriptFast fast)
+{
+    switch (fast) {
     case EScriptFast::Local:
     case EScriptFast::Global:
-    case EScriptFast::Constant: return Operand(ctx, node);
-    case EScriptFast::Call: return CallCell(ctx, node);
-    case EScriptFast::Not: return Not(ctx, node);
+    case EScriptFast::Constant: return &Thunk<&CScriptInterpreter::Leaf>;
+    case EScriptFast::Call: return &Thunk<&CScriptInterpreter::CallCell>;
+    case EScriptFast::Not: return &Thunk<&CScriptInterpreter::Not>;
     case EScriptFast::AddAssign:
-    case EScriptFast::SubtractAssign: return AddSubAssignCell(ctx, node);
-    case EScriptFast::AddFloat: return Binary(ctx, node, [](C a, C b) { return Float(a.f + b.f); });
-    case EScriptFast::AddLong: return Binary(ctx, node, [](C a, C b) { return Long(ScriptWrapAdd(a.l, b.l)); });
-    case EScriptFast::AddChar:
-        return Binary(ctx, node, [](C a, C b) { return Arithmetic(true, kScriptTypeChar, a, b); });
-    case EScriptFast::SubtractFloat: return Binary(ctx, node, [](C a, C b) { return Float(a.f - b.f); });
-    case EScriptFast::SubtractLong: return Binary(ctx, node, [](C a, C b) { return Long(ScriptWrapSub(a.l, b.l)); });
-    case EScriptFast::MultiplyFloat: return Binary(ctx, node, [](C a, C b) { return Float(a.f * b.f); });
-    case EScriptFast::MultiplyLong: return Binary(ctx, node, [](C a, C b) { return Long(ScriptWrapMul(a.l, b.l)); });
-    case EScriptFast::Divide: return Divide(ctx, node);
-    case EScriptFast::Less: return Binary(ctx, node, [](C a, C b) { return Long(a.f < b.f); });
-    case EScriptFast::LessEqual: return Binary(ctx, node, [](C a, C b) { return Long(a.f <= b.f); });
-    case EScriptFast::Greater: return Binary(ctx, node, [](C a, C b) { return Long(a.f > b.f); });
-    case EScriptFast::GreaterEqual: return Binary(ctx, node, [](C a, C b) { return Long(a.f >= b.f); });
-    case EScriptFast::Equal: return Binary(ctx, node, [](C a, C b) { return Long(a.f == b.f); });
-    case EScriptFast::NotEqual: return Binary(ctx, node, [](C a, C b) { return Long(a.f != b.f); });
-    case EScriptFast::LogicalOr: return Binary(ctx, node, [](C a, C b) { return Long(a.f != 0.0f || b.f != 0.0f); });
-    // "&&" holds only when both operands equal 1, not merely when they are nonzero.
-    case EScriptFast::LogicalAnd: return Binary(ctx, node, [](C a, C b) { return Long(a.f == 1.0f && b.f == 1.0f); });
-    case EScriptFast::BitOr: return Binary(ctx, node, [](C a, C b) { return Long(static_cast<int32_t>(a.u | b.u)); });
-    case EScriptFast::BitAnd: return Binary(ctx, node, [](C a, C b) { return Long(static_cast<int32_t>(a.u & b.u)); });
-    default: Throw(24, node); // the compiler settles no other node for a value
+    case EScriptFast::SubtractAssign: return &Thunk<&CScriptInterpreter::AddSubAssignCell>;
+    case EScriptFast::AddFloat: return &Binary<SAddFloat>;
+    case EScriptFast::AddLong: return &Binary<SAddLong>;
+    case EScriptFast::AddChar: return &Binary<SAddChar>;
+    case EScriptFast::SubtractFloat: return &Binary<SSubtractFloat>;
+    case EScriptFast::SubtractLong: return &Binary<SSubtractLong>;
+    case EScriptFast::MultiplyFloat: return &Binary<SMultiplyFloat>;
+    case EScriptFast::MultiplyLong: return &Binary<SMultiplyLong>;
+    case EScriptFast::Divide: return &Thunk<&CScriptInterpreter::Divide>;
+    case EScriptFast::Less: return &Binary<SLess>;
+    case EScriptFast::LessEqual: return &Binary<SLessEqual>;
+    case EScriptFast::Greater: return &Binary<SGreater>;
+    case EScriptFast::GreaterEqual: return &Binary<SGreaterEqual>;
+    case EScriptFast::Equal: return &Binary<SEqual>;
+    case EScriptFast::NotEqual: return &Binary<SNotEqual>;
+    case EScriptFast::LogicalOr: return &Binary<SLogicalOr>;
+    case EScriptFast::LogicalAnd: return &Binary<SLogicalAnd>;
+    case EScriptFast::BitOr: return &Binary<SBitOr>;
+    case EScriptFast::BitAnd: return &Binary<SBitAnd>;
+    default: return &Thunk<&CScriptInterpreter::Unsettled>;
     }
 }
 
+UScriptCell CScriptInterpreter::EvalCell(SContext& ctx, const CScriptNode& node) { return node.eval(*this, ctx, node); }
+
 UScriptCell CScriptInterpreter::AddSubAssignCell(SContext& ctx, const CScriptNode& node)
 {
-    Step(node);
+    Step(node, node.leafSteps); // with the target's
     const SScriptOperand& left = node.operands[0];
-    Step(*left.node);
     const UScriptCell b = Read(ctx, node.operands[1]);
     // The target is read after the right operand ran (which may have moved a slot's binding).
     void* target = StorageOf(ctx, left);
@@ -136,23 +164,24 @@ UScriptCell CScriptInterpreter::AddSubAssignCell(SContext& ctx, const CScriptNod
     return value;
 }
 
-void CScriptInterpreter::RunAssign(SContext& ctx, const CScriptNode& node)
+bool CScriptInterpreter::RunAssign(SContext& ctx, const CScriptNode& node)
 {
-    Step(node);
     const SScriptOperand& left = node.operands[0];
-    Step(*left.node);
     if (left.from == kScriptTypeString) {
+        Step(node, 2); // with the target's; the text's own steps are counted as it is read
         AssignText(ctx, *node.children[1], *static_cast<CStr*>(StorageOf(ctx, left)));
     } else {
+        Step(node, node.leafSteps); // with the target's
         const UScriptCell value = Read(ctx, node.operands[1]);
         ScriptStoreCell(StorageOf(ctx, left), value, left.from);
     }
     CountCopy();
+    return true;
 }
 
 bool CScriptInterpreter::RunReturn(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
 {
-    Step(node);
+    Step(node, node.leafSteps);
     CScriptCompound& result = *ctx.procedure->result;
     ScriptStoreCell(result.Storage(), Read(ctx, node.operands[0]), static_cast<uint8_t>(result.TypeId()));
     CountCopy();
