@@ -196,10 +196,29 @@ bool CScriptInterpreter::RunBody(CScriptProcedure& procedure)
     return true;
 }
 
+template <int T> FScriptRun CScriptInterpreter::PickAssignValue(int v)
+{
+    switch (v) {
+    case SScriptOperand::kNode: return &AssignOf<T, SScriptOperand::kNode>;
+    case SScriptOperand::kConstant: return &AssignOf<T, SScriptOperand::kConstant>;
+    case SScriptOperand::kGlobal: return &AssignOf<T, SScriptOperand::kGlobal>;
+    case SScriptOperand::kLocal: return &AssignOf<T, SScriptOperand::kLocal>;
+    default: return &AssignOf<T, kAnyKind>;
+    }
+}
+
 FScriptRun CScriptInterpreter::RunnerFor(const CScriptNode& node)
 {
     switch (node.fast) {
-    case EScriptFast::Assign: return &RunAssignThunk;
+    case EScriptFast::Assign:
+        // A 4-byte number into a variable: chosen by the kinds of both; texts and chars generally.
+        if (node.opType != kScriptTypeString && node.opType != kScriptTypeChar) {
+            if (node.operands[0].kind == SScriptOperand::kGlobal)
+                return PickAssignValue<SScriptOperand::kGlobal>(node.operands[1].kind);
+            if (node.operands[0].kind == SScriptOperand::kLocal)
+                return PickAssignValue<SScriptOperand::kLocal>(node.operands[1].kind);
+        }
+        return &RunAssignThunk;
     case EScriptFast::Return: return &RunThunk<&CScriptInterpreter::RunReturn>;
     case EScriptFast::None: return &RunThunk<&CScriptInterpreter::RunStatementGeneral>;
     default: return TypedNumber(node) ? &RunDropped : &RunThunk<&CScriptInterpreter::RunStatementGeneral>;

@@ -21,7 +21,7 @@ struct SScriptContext {
 class CScriptInterpreter {
 public:
     // The function that runs a node settled as `fast` for its value (see CScriptSpecialiser).
-    static FScriptEval EvaluatorFor(EScriptFast fast);
+    static FScriptEval EvaluatorFor(const CScriptNode& node);
     // The function that runs a node as a statement.
     static FScriptRun RunnerFor(const CScriptNode& node);
 
@@ -133,6 +133,49 @@ private:
         }
         return operand.from == operand.to ? cell : ScriptConvertCell(cell, operand.from, operand.to);
     }
+    // Read with the operand's kind known when the evaluator was chosen (kAnyKind: looked at here).
+    static constexpr int kAnyKind = 99;
+    template <int Kind> SCRIPT_ALWAYS_INLINE UScriptCell ReadKind(SContext& ctx, const SScriptOperand& operand)
+    {
+        if constexpr (Kind == kAnyKind) {
+            return Read(ctx, operand);
+        } else if constexpr (Kind == SScriptOperand::kConstant) {
+            return operand.constant;
+        } else {
+            UScriptCell cell;
+            if constexpr (Kind == SScriptOperand::kGlobal)
+                std::memcpy(&cell, operand.storage, 4);
+            else if constexpr (Kind == SScriptOperand::kLocal)
+                std::memcpy(&cell, ctx.frame->slots[static_cast<size_t>(operand.slot)]->Storage(), 4);
+            else
+                cell = operand.node->eval(*this, ctx, *operand.node);
+            return operand.from == operand.to ? cell : ScriptConvertCell(cell, operand.from, operand.to);
+        }
+    }
+    template <class Op, int A, int B>
+    static UScriptCell BinaryOf(CScriptInterpreter& self, SContext& ctx, const CScriptNode& node)
+    {
+        self.Step(node, node.leafSteps);
+        const UScriptCell a = self.ReadKind<A>(ctx, node.operands[0]); // left first
+        const UScriptCell b = self.ReadKind<B>(ctx, node.operands[1]);
+        return Op::Do(a, b);
+    }
+    // "=" of a number to a variable, with the kinds of target and value known.
+    template <int T, int V>
+    static bool AssignOf(CScriptInterpreter& self, SContext& ctx, const CScriptNode& node, SScriptEscape&)
+    {
+        self.Step(node, node.leafSteps); // with the target's
+        const SScriptOperand& target = node.operands[0];
+        const UScriptCell value = self.ReadKind<V>(ctx, node.operands[1]);
+        void* storage = T == SScriptOperand::kGlobal ? const_cast<void*>(target.storage)
+                                                     : ctx.frame->slots[static_cast<size_t>(target.slot)]->Storage();
+        std::memcpy(storage, &value, 4);
+        self.CountCopy();
+        return true;
+    }
+    template <int T> static FScriptRun PickAssignValue(int v);
+    template <class Op, int A> static FScriptEval PickSecond(int b);
+    template <class Op> static FScriptEval PickBinary(const CScriptNode& node);
     // The storage of a variable operand (a target of "=", "+=", "-=").
     SCRIPT_ALWAYS_INLINE void* StorageOf(SContext& ctx, const SScriptOperand& operand) const
     {
@@ -140,7 +183,6 @@ private:
             return const_cast<void*>(operand.storage);
         return ctx.frame->slots[static_cast<size_t>(operand.slot)]->Storage();
     }
-    template <class Op> static UScriptCell Binary(CScriptInterpreter& self, SContext& ctx, const CScriptNode& node);
     template <bool (CScriptInterpreter::*Method)(SContext&, const CScriptNode&, SScriptEscape&)>
     static bool RunThunk(CScriptInterpreter& self, SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
     {

@@ -135,7 +135,7 @@ void CScriptSpecialiser::Specialise(const CScriptProcedure& owner, CScriptNode& 
         break;
     default: break;
     }
-    node.eval = CScriptInterpreter::EvaluatorFor(node.fast);
+    node.eval = CScriptInterpreter::EvaluatorFor(node);
     node.run = CScriptInterpreter::RunnerFor(node);
 }
 

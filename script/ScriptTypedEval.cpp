@@ -78,13 +78,29 @@ struct SBitAnd { static C Do(C a, C b) { return Long(static_cast<int32_t>(a.u & 
 
 } // namespace
 
-template <class Op>
-UScriptCell CScriptInterpreter::Binary(CScriptInterpreter& self, SContext& ctx, const CScriptNode& node)
+// A binary operator's evaluator is chosen by the kinds of its two operands, so that reading a
+// variable or a constant is a load.
+template <class Op, int A> FScriptEval CScriptInterpreter::PickSecond(int b)
 {
-    self.Step(node, node.leafSteps);
-    const UScriptCell a = self.Read(ctx, node.operands[0]); // left first
-    const UScriptCell b = self.Read(ctx, node.operands[1]);
-    return Op::Do(a, b);
+    switch (b) {
+    case SScriptOperand::kNode: return &BinaryOf<Op, A, SScriptOperand::kNode>;
+    case SScriptOperand::kConstant: return &BinaryOf<Op, A, SScriptOperand::kConstant>;
+    case SScriptOperand::kGlobal: return &BinaryOf<Op, A, SScriptOperand::kGlobal>;
+    case SScriptOperand::kLocal: return &BinaryOf<Op, A, SScriptOperand::kLocal>;
+    default: return &BinaryOf<Op, A, kAnyKind>;
+    }
+}
+
+template <class Op> FScriptEval CScriptInterpreter::PickBinary(const CScriptNode& node)
+{
+    const int b = node.operands[1].kind;
+    switch (node.operands[0].kind) {
+    case SScriptOperand::kNode: return PickSecond<Op, SScriptOperand::kNode>(b);
+    case SScriptOperand::kConstant: return PickSecond<Op, SScriptOperand::kConstant>(b);
+    case SScriptOperand::kGlobal: return PickSecond<Op, SScriptOperand::kGlobal>(b);
+    case SScriptOperand::kLocal: return PickSecond<Op, SScriptOperand::kLocal>(b);
+    default: return PickSecond<Op, kAnyKind>(b);
+    }
 }
 
 UScriptCell CScriptInterpreter::Not(SContext& ctx, const CScriptNode& node)
@@ -115,9 +131,9 @@ UScriptCell CScriptInterpreter::Unsettled(SContext&, const CScriptNode& node)
     Throw(24, node); // the compiler settles no such node for a value
 }
 
-FScriptEval CScriptInterpreter::EvaluatorFor(EScriptFast fast)
+FScriptEval CScriptInterpreter::EvaluatorFor(const CScriptNode& node)
 {
-    switch (fast) {
+    switch (node.fast) {
     case EScriptFast::Local:
     case EScriptFast::Global:
     case EScriptFast::Constant: return &Thunk<&CScriptInterpreter::Leaf>;
@@ -125,24 +141,24 @@ FScriptEval CScriptInterpreter::EvaluatorFor(EScriptFast fast)
     case EScriptFast::Not: return &Thunk<&CScriptInterpreter::Not>;
     case EScriptFast::AddAssign:
     case EScriptFast::SubtractAssign: return &Thunk<&CScriptInterpreter::AddSubAssignCell>;
-    case EScriptFast::AddFloat: return &Binary<SAddFloat>;
-    case EScriptFast::AddLong: return &Binary<SAddLong>;
-    case EScriptFast::AddChar: return &Binary<SAddChar>;
-    case EScriptFast::SubtractFloat: return &Binary<SSubtractFloat>;
-    case EScriptFast::SubtractLong: return &Binary<SSubtractLong>;
-    case EScriptFast::MultiplyFloat: return &Binary<SMultiplyFloat>;
-    case EScriptFast::MultiplyLong: return &Binary<SMultiplyLong>;
+    case EScriptFast::AddFloat: return PickBinary<SAddFloat>(node);
+    case EScriptFast::AddLong: return PickBinary<SAddLong>(node);
+    case EScriptFast::AddChar: return PickBinary<SAddChar>(node);
+    case EScriptFast::SubtractFloat: return PickBinary<SSubtractFloat>(node);
+    case EScriptFast::SubtractLong: return PickBinary<SSubtractLong>(node);
+    case EScriptFast::MultiplyFloat: return PickBinary<SMultiplyFloat>(node);
+    case EScriptFast::MultiplyLong: return PickBinary<SMultiplyLong>(node);
     case EScriptFast::Divide: return &Thunk<&CScriptInterpreter::Divide>;
-    case EScriptFast::Less: return &Binary<SLess>;
-    case EScriptFast::LessEqual: return &Binary<SLessEqual>;
-    case EScriptFast::Greater: return &Binary<SGreater>;
-    case EScriptFast::GreaterEqual: return &Binary<SGreaterEqual>;
-    case EScriptFast::Equal: return &Binary<SEqual>;
-    case EScriptFast::NotEqual: return &Binary<SNotEqual>;
-    case EScriptFast::LogicalOr: return &Binary<SLogicalOr>;
-    case EScriptFast::LogicalAnd: return &Binary<SLogicalAnd>;
-    case EScriptFast::BitOr: return &Binary<SBitOr>;
-    case EScriptFast::BitAnd: return &Binary<SBitAnd>;
+    case EScriptFast::Less: return PickBinary<SLess>(node);
+    case EScriptFast::LessEqual: return PickBinary<SLessEqual>(node);
+    case EScriptFast::Greater: return PickBinary<SGreater>(node);
+    case EScriptFast::GreaterEqual: return PickBinary<SGreaterEqual>(node);
+    case EScriptFast::Equal: return PickBinary<SEqual>(node);
+    case EScriptFast::NotEqual: return PickBinary<SNotEqual>(node);
+    case EScriptFast::LogicalOr: return PickBinary<SLogicalOr>(node);
+    case EScriptFast::LogicalAnd: return PickBinary<SLogicalAnd>(node);
+    case EScriptFast::BitOr: return PickBinary<SBitOr>(node);
+    case EScriptFast::BitAnd: return PickBinary<SBitAnd>(node);
     default: return &Thunk<&CScriptInterpreter::Unsettled>;
     }
 }
