@@ -831,6 +831,9 @@ bool CScriptCompiler::TryProcedure(SBlock& block, bool external)
         auto proc = std::make_unique<CScriptProcedure>();
         proc->name = name;
         proc->parameters = std::move(params);
+        proc->referenceParameters = false;
+        for (const SScriptParameter& p : proc->parameters)
+            proc->referenceParameters = proc->referenceParameters || p.passing == kScriptByReference;
         if (resultType)
             proc->result = std::make_unique<CScriptCompound>(CScriptTypeRef(resultType, kScriptFormPlain));
         proc->kind = kScriptProcedureExternal;
@@ -859,6 +862,9 @@ bool CScriptCompiler::TryProcedure(SBlock& block, bool external)
     // A definition takes over the record of an earlier declaration, so that calls compiled against
     // the declaration reach the definition.
     proc->parameters = std::move(params);
+    proc->referenceParameters = false;
+    for (const SScriptParameter& p : proc->parameters)
+        proc->referenceParameters = proc->referenceParameters || p.passing == kScriptByReference;
     proc->result.reset();
     if (resultType)
         proc->result = std::make_unique<CScriptCompound>(CScriptTypeRef(resultType, kScriptFormPlain));

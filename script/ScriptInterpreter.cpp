@@ -66,9 +66,11 @@ public:
     }
     ~CActivation()
     {
-        CScriptFrame& frame = m_procedure.Current();
-        for (size_t i = 0; i < m_procedure.parameters.size(); ++i)
-            frame.slots[i] = frame.own[i].get();
+        if (m_procedure.referenceParameters) {
+            CScriptFrame& frame = m_procedure.Current();
+            for (size_t i = 0; i < m_procedure.parameters.size(); ++i)
+                frame.slots[i] = frame.own[i].get();
+        }
         if (m_procedure.frames.size() > kKeptFrames && m_procedure.active + 1 == m_procedure.frames.size())
             m_procedure.frames.pop_back();
         --m_procedure.active;
@@ -183,11 +185,13 @@ CScriptInterpreter::CScriptInterpreter(CScriptProgram& program)
 bool CScriptInterpreter::RunBody(CScriptProcedure& procedure)
 {
     SScriptEscape escape;
-    Temporaries temporaries;
-    SContext ctx{&procedure, &procedure.Current(), &temporaries};
+    // The temporaries of a statement are kept above those of the statements that called this body.
+    SContext ctx{&procedure, &procedure.Current(), &m_temporaries};
+    const size_t base = m_temporaries.size();
     for (const auto& statement : procedure.body) {
         const bool completed = RunStatementIn(ctx, *statement, escape);
-        temporaries.clear();
+        if (m_temporaries.size() != base)
+            m_temporaries.resize(base);
         if (escape.code == SScriptEscape::kBreak || escape.code == SScriptEscape::kContinue)
             throw CScriptException(76, escape.position);
         if (escape.code == SScriptEscape::kReturn || !completed)
@@ -220,7 +224,10 @@ FScriptRun CScriptInterpreter::RunnerFor(const CScriptNode& node)
         }
         return &RunAssignThunk;
     case EScriptFast::Return: return &RunThunk<&CScriptInterpreter::RunReturn>;
-    case EScriptFast::None: return &RunThunk<&CScriptInterpreter::RunStatementGeneral>;
+    case EScriptFast::None:
+        if (node.kind == kScriptNodeOperator && node.op == EScriptOp::If)
+            return &RunThunk<&CScriptInterpreter::ExecuteIf>;
+        return &RunThunk<&CScriptInterpreter::RunStatementGeneral>;
     default: return TypedNumber(node) ? &RunDropped : &RunThunk<&CScriptInterpreter::RunStatementGeneral>;
     }
 }
@@ -268,6 +275,7 @@ bool CScriptInterpreter::Truth(SContext& ctx, const CScriptNode& condition, cons
 
 bool CScriptInterpreter::ExecuteIf(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
 {
+    CheckStack(node);
     // The compiler marks a well-formed node (opType 1) so that its form is not checked at every run.
     if (node.opType != 1 && (node.children.size() != 3 || node.children[1]->kind != kScriptNodeSection ||
                              node.children[2]->kind != kScriptNodeSection))
@@ -974,9 +982,8 @@ bool CScriptInterpreter::EvaluateConstant(CScriptProgram& program, const CScript
 {
     CScriptProgram::CRunScope run(program);
     CScriptInterpreter interpreter(program);
-    Temporaries temporaries;
     // Only globals are in reach: the global code's own frame does not exist while it is compiled.
-    SContext ctx{&program.m_global, nullptr, &temporaries};
+    SContext ctx{&program.m_global, nullptr, &interpreter.m_temporaries};
     SScriptEscape escape;
     CScriptValue result;
     interpreter.Evaluate(ctx, &node, result, escape);

@@ -270,6 +270,7 @@ private:
     bool m_counting;                    // a step budget is set
     const char* m_stackLimit = nullptr; // the lowest frame address a run may reach
     std::string m_join;                 // the parts of the joins being evaluated
+    Temporaries m_temporaries;          // values kept until their statement ends
     // The indices of the index expressions being evaluated, outermost expression's first: each
     // expression uses the part above where it started, so nested ones share the storage.
     std::vector<int64_t> m_indices;

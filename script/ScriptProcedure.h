@@ -53,6 +53,7 @@ public:
 
     std::string name;
     std::vector<SScriptParameter> parameters;
+    bool referenceParameters = false;        // some parameter is passed by reference
     std::unique_ptr<CScriptCompound> result; // null for "void"
     std::vector<std::unique_ptr<CScriptNode>> body;
     int32_t kind = kScriptProcedureScript;

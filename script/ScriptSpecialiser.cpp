@@ -103,6 +103,7 @@ void CScriptSpecialiser::Run()
 
 void CScriptSpecialiser::SpecialiseBody(CScriptProcedure& owner)
 {
+
     for (auto& statement : owner.body)
         Specialise(owner, *statement);
 }
