@@ -20,7 +20,7 @@ struct SScriptContext {
 
 class CScriptInterpreter {
 public:
-    // The function that runs a node settled as `fast` for its value (see CScriptSpecialiser).
+    // The function that runs a node the compiler settled for its value (see CScriptSpecialiser).
     static FScriptEval EvaluatorFor(const CScriptNode& node);
     // The function that runs a node as a statement.
     static FScriptRun RunnerFor(const CScriptNode& node);
@@ -46,7 +46,6 @@ private:
     using Temporaries = std::vector<CScriptValue>;
     using SContext = SScriptContext;
 
-    bool RunStatement(CScriptProcedure& procedure, const CScriptNode& node, SScriptEscape& escape);
     SCRIPT_ALWAYS_INLINE bool RunSection(SContext& ctx, const CScriptNode& section, SScriptEscape& escape)
     {
         for (const auto& statement : section.children)
@@ -214,17 +213,8 @@ private:
         return node.fast != EScriptFast::None && node.valueType >= kScriptTypeFloat &&
                node.valueType <= kScriptTypeChar;
     }
-    CScriptCompound& VariableOf(SContext& ctx, const CScriptNode& name) const
-    {
-        return name.fast == EScriptFast::Local ? *ctx.frame->slots[static_cast<size_t>(name.slot)] : *name.global;
-    }
     UScriptCell AddSubAssignCell(SContext& ctx, const CScriptNode& node);
     bool RunAssign(SContext& ctx, const CScriptNode& node);
-    bool RunAddSubAssign(SContext& ctx, const CScriptNode& node)
-    {
-        AddSubAssignCell(ctx, node);
-        return true;
-    }
     bool RunReturn(SContext& ctx, const CScriptNode& node, SScriptEscape& escape);
     // Text: a join written into the target with one copy of each part; parts appended to a buffer.
     void AssignText(SContext& ctx, const CScriptNode& source, CStr& target);
@@ -232,7 +222,10 @@ private:
     void AppendText(SContext& ctx, const CScriptNode& node, std::string& buffer);
     const CStr& TextOf(SContext& ctx, const CScriptNode& leaf) const
     {
-        return leaf.fast == EScriptFast::Constant ? leaf.constant->S() : VariableOf(ctx, leaf).S();
+        if (leaf.fast == EScriptFast::Constant)
+            return leaf.constant->S();
+        return leaf.fast == EScriptFast::Local ? ctx.frame->slots[static_cast<size_t>(leaf.slot)]->S()
+                                               : leaf.global->S();
     }
     SCRIPT_ALWAYS_INLINE void CountCopy()
     {
