@@ -222,24 +222,41 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        // With repetitions the median stands for the benchmark; without, its one run.
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_[name] = run.GetAdjustedCPUTime();
+            else if (run.run_type == Run::RT_Iteration)
+                times_[name] = run.GetAdjustedCPUTime();
+        }
     }
 
     void PrintRatio(const char* what, const char* script, const char* lua, double goal) const
     {
-        const auto s = times_.find(script);
-        const auto l = times_.find(lua);
-        if (s == times_.end() || l == times_.end() || l->second <= 0.0)
+        const double s = TimeOf(script);
+        const double l = TimeOf(lua);
+        if (s <= 0.0 || l <= 0.0)
             return;
-        const double ratio = s->second / l->second;
+        const double ratio = s / l;
         std::printf("%-28s script/Lua %6.2fx (goal at most %.1fx)%s\n", what, ratio, goal,
                     ratio <= goal ? "" : "  OVER");
     }
 
 private:
+    double TimeOf(const std::string& name) const
+    {
+        const auto median = medians_.find(name);
+        if (median != medians_.end())
+            return median->second;
+        const auto time = times_.find(name);
+        return time != times_.end() ? time->second : 0.0;
+    }
+
     std::map<std::string, double> times_;
+    std::map<std::string, double> medians_;
 };
 
 } // namespace
