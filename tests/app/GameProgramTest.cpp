@@ -168,6 +168,17 @@ TEST(GameProgram, BadArgumentsPrintTheUsageAndExitTwo)
     }
 }
 
+TEST(GameProgram, ALevelMissingFromTheArchivesIsAFatalErrorThatEndsTheRunWithAFailure)
+{
+    // The tables name the second campaign level; the archives do not hold it.
+    const GameRun run = RunGame(Headless({"--level", "vav_02", "--ticks", "3", "--digest"}));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.exitCode, 2) << "not an argument error";
+    EXPECT_NE(run.err.find("File does not exist!"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vav_02.layout"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
 TEST(GameProgram, WithoutItsArchivesTheProgramEndsWithAnError)
 {
     const std::string folder = brktest::MakeTempDir("bare");
