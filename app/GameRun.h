@@ -35,8 +35,9 @@ public:
 
     // The world ticks the level has run (its tick clock counts from one step before 0).
     static std::int64_t TicksRun(const rts_layout_c& level);
-    // After a frame that rendered: prints the digest lines when another 20 ticks have run; true when
-    // the tick limit is reached and the run is to end.
+    // After a frame that rendered: prints the digest lines when another 20 ticks have run (with the
+    // ticks run by then: a frame longer than a tick may pass a multiple of 20); true when the tick limit
+    // is reached and the run is to end.
     bool AfterFrame(const rts_layout_c& level);
     // When the level's update answered false: the outcome line.
     void LevelEnded(const rts_layout_c& level);

@@ -142,6 +142,10 @@ TEST(GameProgram, TheScreenshotHoldsTheLastFrameAtTheSizeAskedFor)
     EXPECT_GT(ground[0] + ground[1] + ground[2], 60) << "the bottom of the picture is dark";
     EXPECT_GT(sky[2], sky[1]) << "the sky is blue";
     EXPECT_GT(ground[1], ground[2]) << "the ground is green";
+    // The grey cairn stands in the middle.
+    const unsigned char* cairn = picture.At(160, 115);
+    EXPECT_GT(cairn[0], 100);
+    EXPECT_LT(std::abs(cairn[0] - cairn[2]), 40) << "the middle is not the grey stone";
 }
 
 TEST(GameProgram, BadArgumentsPrintTheUsageAndExitTwo)
