@@ -23,7 +23,8 @@ bool passes(const CStr& filter, const char* name)
     return filter.IsEmpty() || StrCmpNoCase(filter.c_str(), name) == 0;
 }
 
-// A reader over the file, or none when the file cannot be read (applying it then changes nothing).
+// A reader over the file, or none for an empty file (applying it then changes nothing). A missing file
+// is the file system's fatal report: the file system has no query that answers absence without one.
 std::unique_ptr<CScriptLoader> open_reader(const char* file_name)
 {
     if (file_name == nullptr || *file_name == '\0' || FileShell::GetFileSize(file_name) == 0)
