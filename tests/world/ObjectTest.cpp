@@ -536,6 +536,23 @@ TEST_F(ObjectTest, ADestroyedObjectStaysUntilItsExplosionEnds)
     o->release();
 }
 
+TEST_F(ObjectTest, AnUprightPowerSupplierLevelsTowardsTheLight)
+{
+    rts_object_c prototype("Panel", &level);
+    prototype.class_flags = OBJECT_UPRIGHT;
+    prototype.power = 5.0f;
+    rts_object_c* o = prototype.clone();
+    o->update(nullptr, 0.0f, 0.05f); // no scene, no light: the angle counts as 0
+    EXPECT_EQ(o->get_body()->get_controller().level_switch_2, 1);
+    EXPECT_FLOAT_EQ(o->get_body()->get_controller().level_value, 1.5707964f);
+    rts_object_c* consumer = prototype.clone();
+    consumer->power = -5.0f;
+    consumer->update(nullptr, 0.0f, 0.05f);
+    EXPECT_EQ(consumer->get_body()->get_controller().level_switch_2, 0);
+    o->release();
+    consumer->release();
+}
+
 TEST_F(ObjectTest, AMissileDestroysItselfOnArrival)
 {
     auto shell = load("Shell", "units\\shell.obj");

@@ -9,6 +9,7 @@
 #include "engine/objects/GeomObject.h"
 #include "engine/render/Bounds.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/Light.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/BodyMath.h"
 #include "world/body/PhysicalBody.h"
@@ -386,6 +387,11 @@ void rts_object_c::move(rts_environment_c* environment, float dt)
         body_->set_speed(0.0f);
         body_->set_velocity(CVector3());
         surface = 0;
+    }
+    // An upright power supplier (a solar panel) turns its roll towards the brightest light.
+    if (has_class(OBJECT_UPRIGHT) && get_completion() * power > 0.0f) {
+        const light_c* sun = environment ? environment->get_sun() : nullptr;
+        body_->set_level_target(1, kHalfPi - (sun ? sun->rotation.x : 0.0f));
     }
     body_->advance(time, dt, environment ? environment->surroundings_for(this) : nullptr, 0);
 }
