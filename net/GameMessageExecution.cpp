@@ -15,7 +15,6 @@
 #include "net/NetSession.h"
 #include "net/NetWorldCommands.h"
 #include "world/environment/Environment.h"
-#include "world/environment/WorldSimulation.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
 #include "world/objects/ObjectId.h"
@@ -304,10 +303,8 @@ void CCancelBuildObjectMessage::Execute(CMessageDispatcher& dispatcher)
     rts_environment_c* environment =
         cancelledId_ != 0 ? FindObjectById(d->GetLevel(), cancelledId_, cancelled) : nullptr;
     if (environment != nullptr) {
-        // The product exists here already: it leaves the world as a removal does, then goes back to
-        // its prototype's pool.
-        if (environment->get_world() != nullptr)
-            environment->get_world()->remove_object(cancelled);
+        // The product exists here already: it leaves the environment (and with it the world) as a
+        // removal does, then goes back to its prototype's pool.
         environment->remove_object(cancelled);
         cancelled->release();
     } else if (prototype != nullptr) {

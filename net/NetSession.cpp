@@ -70,12 +70,17 @@ void CNetSession::JoinSession(const CSessionInfo* session, const char* playerNam
     sendingEnabled_ = true;
     CList<CPlayerInfo>* found = GetPlayerList();
     joinedCount_ = static_cast<std::uint32_t>(found->GetCount());
-    // The first player that is not this one: the host, which lists players in joining order. The others
-    // arrive as create-player messages.
+    // The first player that is not this one: the host (players are listed in joining order). The
+    // others arrive as create-player messages. The host's setHostID may reach the transport before the
+    // local player exists there and be lost, so the host's id is also taken from here.
     for (TListNode<CPlayerInfo>* node = found->GetHeadNode(); node != found->GetSentinel(); node = node->next) {
         if (node->element != nullptr && node->element->GetId() != GetLocalId()) {
-            std::lock_guard<std::mutex> lock(tablesMutex_);
-            players_.push_back(*node->element);
+            {
+                std::lock_guard<std::mutex> lock(tablesMutex_);
+                players_.push_back(*node->element);
+            }
+            DPID unknown = 0;
+            hostId_.compare_exchange_strong(unknown, node->element->GetId());
             break;
         }
     }

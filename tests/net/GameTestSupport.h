@@ -284,6 +284,21 @@ public:
             client.ProcessReceived();
             return host.GetSession()->PlayerCount() == 2 && client.GetSession()->GetHostId() != 0;
         });
+        // The host's setHostID: sent, and executed by the client when it arrives (the transport may lose
+        // one that arrives while the client's player is being made, so this wait is short and may end
+        // without it).
+        WaitUntil(
+            [&] {
+                CSemaphoreHold hold(host.GetSession()->MessageLock());
+                return host.GetDispatcher()->GetOutgoingCount() == 0;
+            },
+            std::chrono::seconds(5));
+        WaitUntil(
+            [&] {
+                client.ProcessReceived();
+                return clientTrace->str().find("end execute message - setHostID") != std::string::npos;
+            },
+            std::chrono::seconds(2));
         host.GetSession()->StopWorker();
         client.GetSession()->StopWorker();
         host.ProcessReceived(); // the join notice
