@@ -1,6 +1,8 @@
 // Costs of the network path: frames through the connection on 127.0.0.1 (a host and a joiner in one
 // process, each with its own service thread), as a rate and as a round trip, for a small and a large
-// frame; and the dispatcher's packing and reading of a 64 KB packet of game messages.
+// frame; the dispatcher's packing and reading of a 64 KB packet of game messages; and the encoding and
+// decoding of the game command messages (moveGroup of 200 ids, synchronizeObject, a mixed packet of a
+// frame's orders and a synchronisation round), as messages and bytes per second.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -14,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "net/GameMessageDispatcher.h"
+#include "net/GameMessages.h"
 #include "net/MessageDispatcher.h"
 #include "platform/net/Connection.h"
 
@@ -218,6 +222,112 @@ void ReceiveToPacket64K(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 BENCHMARK(ReceiveToPacket64K);
+
+// ---- the game command messages
+
+// The outgoing queue of one kind of packet for the game's dispatcher, and that packet.
+struct GamePacket {
+    CGameMessageDispatcher dispatcher;
+    std::vector<std::uint8_t> packet;
+    CPacketHeader header;
+    std::uint32_t messages = 0;
+
+    explicit GamePacket(int kind)
+    {
+        header.sender = 3;
+        if (kind == 0) {
+            AddMove(200);
+        } else if (kind == 1) {
+            AddSync(1);
+        } else {
+            // A frame of a busy game: a few orders and commands, then a synchronisation round of 50
+            // objects and 2 sides.
+            AddMove(12);
+            AddMove(40);
+            auto* attack = Make<CAttackGroupToGroupMessage>(kMsgAttackGroupToGroup);
+            attack->SetGroup(CIdList(8, 21));
+            attack->SetSecondGroup(CIdList(2, 22));
+            Add(attack);
+            auto* build = Make<CBuildObjectMessage>(kMsgBuildObject);
+            build->Set(0x20000011, 40, 41);
+            Add(build);
+            auto* tactics = Make<CSetTacticsMessage>(kMsgSetTactics);
+            tactics->SetObjectId(9);
+            Add(tactics);
+            for (std::uint32_t side = 2; side <= 3; ++side) {
+                auto* fund = Make<CSynchronizeGlobalDataMessage>(kMsgSynchronizeGlobalData);
+                fund->Fill(side, 1000.0 * side);
+                Add(fund);
+            }
+            AddSync(50);
+        }
+        dispatcher.BuildPacket(packet, 0, header);
+    }
+    template <class Kind> Kind* Make(std::uint16_t id)
+    {
+        return static_cast<Kind*>(dispatcher.CreatePrototypeCopy(id));
+    }
+    void Add(CGameMessage* m)
+    {
+        dispatcher.Enqueue(m, 0, false);
+        ++messages;
+    }
+    void AddMove(std::uint32_t ids)
+    {
+        auto* move = Make<CMoveGroupMessage>(kMsgMoveGroup);
+        for (std::uint32_t i = 0; i < ids; ++i)
+            move->AddObjectId(100 + i);
+        move->SetDestination(120.5f, -4.0f, 33.25f);
+        Add(move);
+    }
+    void AddSync(std::uint32_t objects)
+    {
+        for (std::uint32_t i = 0; i < objects; ++i) {
+            auto* sync = Make<CSynchronizeObjectMessage>(kMsgSynchronizeObject);
+            sync->SetObjectId(100 + i);
+            sync->Block().position = CVector3(1.0f * i, 2, 3);
+            sync->Block().energy = 0.5f;
+            Add(sync);
+        }
+    }
+};
+
+const char* const kGamePacketNames[] = {"moveGroup of 200 ids", "synchronizeObject", "mixed packet"};
+
+// Writing the packet of the queued messages (what the worker does per destination).
+void EncodeGameMessages(benchmark::State& state)
+{
+    GamePacket p(static_cast<int>(state.range(0)));
+    std::vector<std::uint8_t> out;
+    for (auto _ : state) {
+        p.dispatcher.BuildPacket(out, 0, p.header);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(kGamePacketNames[state.range(0)]);
+    state.SetItemsProcessed(state.iterations() * p.messages);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(out.size()));
+}
+BENCHMARK(EncodeGameMessages)->DenseRange(0, 2);
+
+// Reading the packet into a record of fresh messages, with every check (what the receive thread does).
+void DecodeGameMessages(benchmark::State& state)
+{
+    GamePacket p(static_cast<int>(state.range(0)));
+    const auto size = static_cast<std::uint32_t>(p.packet.size());
+    for (auto _ : state) {
+        CPacketRecord* record = p.dispatcher.ReceiveToPacket(p.packet.data(), size, 3);
+        if (record == nullptr) {
+            state.SkipWithError("packet dropped");
+            return;
+        }
+        benchmark::DoNotOptimize(record);
+        p.dispatcher.ClearQueue();
+    }
+    state.SetLabel(kGamePacketNames[state.range(0)]);
+    state.SetItemsProcessed(state.iterations() * p.messages);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+BENCHMARK(DecodeGameMessages)->DenseRange(0, 2);
 
 } // namespace
 
