@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(pair_.Connect());
         for (CMultiplayerGame* g : {&pair_.host, &pair_.client}) {
             auto& level = g == &pair_.host ? hostLevel_ : clientLevel_;
-            level = std::make_unique<TestLevel>(g);
+            level = std::make_unique<TestLevel>(g, g == &pair_.host ? "" : "c");
             Populate(*level);
             g->GetDispatcher()->SetLevel(level->level.get());
             g->GetDispatcher()->SetWorldCommands(&commands_);
@@ -214,8 +214,35 @@ TEST_F(Execution, OnAClientOrdersRunAndNothingIsRelayed)
     auto* m = Make<CMoveGroupMessage>(kMsgMoveGroup);
     m->SetGroup({101});
     Receive(pair_.client, m);
-    EXPECT_EQ(WorldLog::lines(), (log_t{"E1 move[101](0 0 0) queued 0"}));
+    EXPECT_EQ(WorldLog::lines(), (log_t{"cE1 move[101](0 0 0) queued 0"}));
     EXPECT_EQ(pair_.client.GetDispatcher()->GetOutgoingCount(), 0u);
+}
+
+TEST_F(Execution, AClientsOwnOrderRunsThereOnlyWhenTheHostsCopyComesBack)
+{
+    CMultiplayerGame& host = pair_.host;
+    CMultiplayerGame& client = pair_.client;
+    rts_object_c* unit = nullptr;
+    FindObjectById(clientLevel_->level.get(), 102, unit);
+    clientLevel_->env(0)->move_group({unit}, CVector3(5, 0, 0), false, true);
+    clientLevel_->env(0)->stop({unit}, true);
+    EXPECT_TRUE(WorldLog::lines().empty());
+    ASSERT_EQ(Queued(client, host.GetSession()->GetLocalId()).size(), 2u);
+
+    // The host runs both, each after relaying it.
+    ASSERT_TRUE(pair_.Deliver(client, host, [] { return WorldLog::lines().size() == 2; }));
+    EXPECT_EQ(WorldLog::lines(), (log_t{"E1 move[102](5 0 0) queued 1", "E1 stop[102] queued 2"}));
+    // The client runs them when the copies arrive, in order, and sends nothing more.
+    ASSERT_TRUE(pair_.Deliver(host, client, [] { return WorldLog::lines().size() == 4; }));
+    EXPECT_EQ(WorldLog::lines()[2], "cE1 move[102](5 0 0) queued 0");
+    EXPECT_EQ(WorldLog::lines()[3], "cE1 stop[102] queued 0");
+    EXPECT_EQ(client.GetDispatcher()->GetOutgoingCount(), 0u);
+    // The host's own order runs there at once and goes to every player.
+    WorldLog::lines().clear();
+    FindObjectById(hostLevel_->level.get(), 101, unit);
+    hostLevel_->env(0)->move_group({unit}, CVector3(1, 1, 1), false, true);
+    EXPECT_EQ(WorldLog::lines(), (log_t{"E1 move[101](1 1 1) queued 0"}));
+    EXPECT_EQ(Relayed().size(), 1u);
 }
 
 TEST_F(Execution, ObjectCommandsRunOnTheObjectThenAreRelayedAndNotWhenItIsMissing)

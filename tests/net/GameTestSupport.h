@@ -193,14 +193,15 @@ private:
     static std::string Flag(bool local) { return local ? " local" : ""; }
 };
 
-// A level of two environments "E1" and "E2", two sides (ids 2 and 3), objects added by id.
+// A level of two environments "E1" and "E2" (after the prefix), two sides (ids 2 and 3), objects added
+// by id.
 class TestLevel {
 public:
-    explicit TestLevel(CNetCommandFront* hook)
+    explicit TestLevel(CNetCommandFront* hook, const std::string& prefix = "")
         : level(new rts_layout_c("L", &renderer, nullptr, hook, nullptr, nullptr, ""))
     {
         for (const char* name : {"E1", "E2"}) {
-            auto* e = new rts_environment_c(name, level.get(), &renderer, nullptr, hook);
+            auto* e = new rts_environment_c((prefix + name).c_str(), level.get(), &renderer, nullptr, hook);
             auto* scene = new scene_c("S", &renderer);
             scene->far_clip_plane = 2000.0f; // radius 1000
             e->set_scene(scene);
