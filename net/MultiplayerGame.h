@@ -92,7 +92,6 @@ private:
 
     std::unique_ptr<CNetSession> session_;
     std::unique_ptr<CGameMessageDispatcher> dispatcher_;
-    bool owns_ = true;
     CList<CPacketRecord> received_;
     CNetStartState state_;
     std::uint32_t lastSyncCount_ = 0;
