@@ -7,6 +7,7 @@
 // flush them with SendNow themselves.
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
