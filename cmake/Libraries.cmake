@@ -40,7 +40,7 @@ brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_ai brk_import
 brk_library(brk_app    DIRS app    EXCLUDE app/startup LINKS brk_startup brk_world brk_engine_gl brk_audio brk_engine brk_base
                                                        brk_platform_window)
 brk_library(brk_frontend DIRS frontend LINKS brk_engine_gl brk_audio brk_platform_ui)
-brk_library(brk_net    DIRS net    LINKS brk_base brk_platform_net)
+brk_library(brk_net    DIRS net    LINKS brk_world brk_base brk_platform_net)
 
 # The recording renderer that logs every call: built once for the engine and import tests and the
 # benchmarks.
