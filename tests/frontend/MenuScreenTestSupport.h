@@ -297,12 +297,15 @@ public:
         source.At(base + time, plat::ui::ManualEventSource::Key(vk, true));
         source.At(base + time, plat::ui::ManualEventSource::Key(vk, false));
     }
-    // Runs `check` at a time, after painting what is waiting.
+    // Runs `check` at a time, after painting what is waiting. A key release that nothing uses follows,
+    // so that the loop looks again at whether its dialog ended (as after any input event) instead of
+    // sleeping until the next queued time.
     void At(std::uint64_t time, std::function<void()> check)
     {
         source.At(base + time, [this, check] {
             desktop.PaintNow();
             check();
+            source.Push(plat::ui::ManualEventSource::Key(0xFF, false));
         });
     }
     std::uint32_t Pixel(Point p) { return desktop.Screen().ColourAt(p.x, p.y); }
