@@ -115,6 +115,14 @@ void CMenuScreen::PlaceFullScreen(bool topmost)
 
 void CMenuScreen::AddControl(Window& control, int id) { control.Create(this, id, {0, 0, 0, 0}); }
 
+void PlaceSlider(CMenuSlider& slider, const CMenuBitmap& track, int x, int y)
+{
+    slider.SetPosition(x, y);
+    // The slider sizes itself to its track when first painted; it must have an area to be painted in.
+    if (track && slider.IsCreated())
+        slider.MoveWindow(x, y, track->Width(), track->Height(), true);
+}
+
 void CMenuScreen::GiveSounds(CMenuButton& button, bool useEnabledByte)
 {
     button.SetSounds(sounds_.click, nullptr, useEnabledByte ? &soundsEnabled_ : nullptr);
@@ -181,10 +189,11 @@ bool CMenuScreen::CreateFrameListBox(const char* frame, const char* control, CMe
         return false;
     const CStr directory = host_->GetScriptDirectory();
     CDib image;
-    thumb.Init(LoadMenuBitmap(image, directory, track), LoadMenuBitmap(image, directory, knob),
-               LoadMenuBitmap(image, directory, knobDragging), LoadMenuBitmap(image, directory, knobMask),
-               LoadMenuBitmap(image, directory, knobMaskDragging), horizontalThumb);
-    thumb.SetPosition(MenuPosition(x0, thumbX), MenuPosition(y0, thumbY));
+    CMenuBitmap trackBitmap = LoadMenuBitmap(image, directory, track);
+    thumb.Init(trackBitmap, LoadMenuBitmap(image, directory, knob), LoadMenuBitmap(image, directory, knobDragging),
+               LoadMenuBitmap(image, directory, knobMask), LoadMenuBitmap(image, directory, knobMaskDragging),
+               horizontalThumb);
+    PlaceSlider(thumb, trackBitmap, MenuPosition(x0, thumbX), MenuPosition(y0, thumbY));
     list.SetRect(MenuPosition(x0, x), MenuPosition(y0, y), static_cast<int>(width), static_cast<int>(height));
 
     CStr face;

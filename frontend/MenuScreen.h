@@ -163,6 +163,9 @@ protected:
     std::uint8_t soundsEnabled_ = 1;
 };
 
+// Places a slider made from the script at (x, y) with the size of its track bitmap.
+void PlaceSlider(CMenuSlider& slider, const CMenuBitmap& track, int x, int y);
+
 // The menu music: the script's file (answered by `nameQuery`) as an Ogg stream with the menu's stream
 // arguments, its loop time (`loopQuery`) and the music volume. Null without an audio device or when
 // the script names no file.

@@ -39,10 +39,10 @@ bool COptionsDialog::CreateSlider(const char* control, CMenuSlider& slider, int 
         return false;
     const CStr directory = host_->GetScriptDirectory();
     CDib image;
-    slider.Init(LoadMenuBitmap(image, directory, track), LoadMenuBitmap(image, directory, thumb),
-                LoadMenuBitmap(image, directory, thumbDragging), LoadMenuBitmap(image, directory, mask),
-                LoadMenuBitmap(image, directory, maskDragging), true);
-    slider.SetPosition(MenuPosition(x0_, x), MenuPosition(y0_, y));
+    CMenuBitmap trackBitmap = LoadMenuBitmap(image, directory, track);
+    slider.Init(trackBitmap, LoadMenuBitmap(image, directory, thumb), LoadMenuBitmap(image, directory, thumbDragging),
+                LoadMenuBitmap(image, directory, mask), LoadMenuBitmap(image, directory, maskDragging), true);
+    PlaceSlider(slider, trackBitmap, MenuPosition(x0_, x), MenuPosition(y0_, y));
     return true;
 }
 

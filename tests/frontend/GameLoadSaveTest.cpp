@@ -92,6 +92,10 @@ TEST_F(LoadSaveTest, LoadTakesTheFirstRecordOfTheNameByteForByte)
             EXPECT_EQ(screen->list.GetItemCount(), 3);
             EXPECT_STREQ(screen->list.GetItemText(1).c_str(), "Alpha");
             EXPECT_FALSE(screen->load.IsWindowEnabled());
+            // The list and its thumb where the script put them.
+            EXPECT_EQ(screen->list.GetWindowRect(), Rect::FromSize(Origin().x + 300, Origin().y + 200, 200, 150));
+            EXPECT_EQ(screen->thumb.GetWindowRect(), Rect::FromSize(Origin().x + 510, Origin().y + 200, 10, 150));
+            EXPECT_EQ(Pixel({Origin().x + 515, Origin().y + 210}), Rgb(150, 150, 150)) << "the thumb at the top";
         });
         Select<CGameLoadDialog>(100, c.line);
         At(150, [this] { EXPECT_TRUE(Screen<CGameLoadDialog>()->load.IsWindowEnabled()); });
