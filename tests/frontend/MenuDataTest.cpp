@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(std::string(BRK_SOURCE_DIR) + "/data");
+        std::filesystem::current_path(std::string(BRK_SOURCE_DIR) + "/data/brandelkorum");
         // A test that never ends its screens stops here instead of running for ever.
         source.At(600000, ManualEventSource::Close());
     }

@@ -4,7 +4,7 @@
 #include "app/PlayerSettings.h"
 #include "frontend/MenuRunners.h"
 #include "frontend/OptionsDialog.h"
-#include "frontend/SetupRecordAccess.h"
+#include "app/SavegameCatalogueAccess.h"
 #include "audio/AudioVolume.h"
 #include "frontend/SideSelectDialog.h"
 #include "tests/frontend/MenuScreenTestSupport.h"
@@ -169,7 +169,7 @@ TEST_F(OptionsTest, CreditsRunWithSoundsOffAndComeBack)
 
 TEST_F(OptionsTest, FiveCyclesThroughTheSettingsStoreKeepEveryValue)
 {
-    CSetupRecordAccess access(setup);
+    CSavegameCatalogueAccess access(setup);
     PlayerOptions start;
     start.mouseSensitivity = 0.29f;
     start.wheelSensitivity = 0.57f;
@@ -186,7 +186,7 @@ TEST_F(OptionsTest, FiveCyclesThroughTheSettingsStoreKeepEveryValue)
         SCOPED_TRACE(cycle);
         // A restart: a fresh record read from the store.
         CSavegameCatalogue fresh;
-        CSetupRecordAccess freshAccess(fresh);
+        CSavegameCatalogueAccess freshAccess(fresh);
         LoadOptions(&freshAccess);
         setup.options = fresh.options;
         Rebase();
@@ -195,7 +195,7 @@ TEST_F(OptionsTest, FiveCyclesThroughTheSettingsStoreKeepEveryValue)
         ASSERT_TRUE(SaveOptions(&access));
     }
     CSavegameCatalogue last;
-    CSetupRecordAccess lastAccess(last);
+    CSavegameCatalogueAccess lastAccess(last);
     LoadOptions(&lastAccess);
     const PlayerOptions end = lastAccess.GetOptions();
     const float tolerance = 0.5f / 256.0f;

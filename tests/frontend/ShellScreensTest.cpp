@@ -4,8 +4,8 @@
 
 #include "app/LevelSession.h"
 #include "frontend/LoadingScreen.h"
-#include "frontend/SetupRecordAccess.h"
-#include "frontend/ShellScreens.h"
+#include "app/SavegameCatalogueAccess.h"
+#include "app/FrontEndScreens.h"
 #include "tests/frontend/MenuScreenTestSupport.h"
 
 namespace {
@@ -14,9 +14,10 @@ using namespace plat::ui;
 
 class ShellScreensTest : public menutest::MenuTest {
 public:
-    ShellScreensTest() { RegisterShellScreens(); }
+    ShellScreensTest() { RegisterFrontEndScreens(); }
     ~ShellScreensTest() override
     {
+        SetMainMenu(nullptr);
         SetEndMissionScreen(nullptr);
         SetLoadingWindowMaker(nullptr);
     }
@@ -24,7 +25,7 @@ public:
 
 TEST_F(ShellScreensTest, TheEndOfALevelShowsTheEndScreenOnTheRecord)
 {
-    CSetupRecordAccess access(setup);
+    CSavegameCatalogueAccess access(setup);
     setup.kind = 1;
     struct Case {
         const char* name;
