@@ -24,6 +24,8 @@ public:
     CEndMissionDialog(CSavegameCatalogue* setup, CScriptHost* host, int cursorId, plat::ui::Window* parent,
                       const MenuSounds& sounds, bool human, bool victory, bool saveAllowed, bool startAllowed,
                       long recordSeconds, long missionSeconds);
+    // The window goes before the controls it shows.
+    ~CEndMissionDialog() override { DestroyWindow(); }
 
     bool OnInitDialog() override;
     bool OnCommand(int id, int code, plat::ui::Window* control) override;

@@ -49,6 +49,8 @@ public:
 
     CGameLoadDialog(CSavegameCatalogue* setup, CScriptHost* host, int cursorId, plat::ui::Window* parent,
                     const MenuSounds& sounds);
+    // The window goes before the controls it shows.
+    ~CGameLoadDialog() override { DestroyWindow(); }
 
     bool OnInitDialog() override;
     bool OnCommand(int id, int code, plat::ui::Window* control) override;
@@ -73,6 +75,7 @@ public:
 
     CGameSaveDialog(CSavegameCatalogue* setup, CScriptHost* host, int cursorId, plat::ui::Window* parent,
                     const MenuSounds& sounds);
+    ~CGameSaveDialog() override { DestroyWindow(); }
 
     bool OnInitDialog() override;
     bool OnCommand(int id, int code, plat::ui::Window* control) override;

@@ -13,6 +13,8 @@ public:
 
     CPromptDialog(int centreX, int centreY, const char* frame, CScriptHost* host, int cursorId,
                   const MenuSounds& sounds);
+    // The window goes before the controls it shows.
+    ~CPromptDialog() override { DestroyWindow(); }
 
     // The prompt's top-left corner on the display and its size.
     plat::ui::Point TopLeft() const { return topLeft_; }

@@ -12,6 +12,8 @@ public:
 
     CSideSelectDialog(CSavegameCatalogue* setup, CScriptHost* host, int cursorId, plat::ui::Window* parent,
                       const MenuSounds& sounds);
+    // The window goes before the controls it shows.
+    ~CSideSelectDialog() override { DestroyWindow(); }
 
     bool OnInitDialog() override;
     bool OnCommand(int id, int code, plat::ui::Window* control) override;
@@ -35,6 +37,7 @@ public:
 
     CCreditsDialog(CSavegameCatalogue* setup, CScriptHost* host, int cursorId, plat::ui::Window* parent,
                    const MenuSounds& sounds);
+    ~CCreditsDialog() override { DestroyWindow(); }
 
     bool OnInitDialog() override;
     bool OnCommand(int id, int code, plat::ui::Window* control) override;
