@@ -44,6 +44,10 @@ MenuDesktopScope::MenuDesktopScope()
 
 MenuDesktopScope::~MenuDesktopScope()
 {
+    // A close request that ended the screens goes back to the window, for the next menu or the program's
+    // loop to take: the desktop that saw it goes now.
+    if (desktop_ && desktop_->IsCloseRequested() && MainWindowHandle() != nullptr)
+        plat::PostMessage(MainWindowHandle(), plat::WM_CLOSE, 0, 0);
     desktop_.reset();
     presenter_.reset();
     events_.reset();

@@ -5,7 +5,9 @@
 //
 // The screens show on the dialog layer's current desktop. Without one (the program) each screen makes
 // one for as long as it runs: the size of the main window's client area, the window's messages as its
-// input (plat::ui::WindowEventSource) and, over an OpenGL renderer, the menu presenter.
+// input (plat::ui::WindowEventSource) and, over an OpenGL renderer, the menu presenter. A close request
+// that such a desktop saw is posted back to the window when it goes, so the next menu (or the
+// program's loop) ends the program.
 //
 // Main thread only.
 

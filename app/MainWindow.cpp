@@ -44,6 +44,7 @@ struct MainWindowState {
     std::unique_ptr<CSavegameCatalogueAccess> setupAccess;
     LoadingWindow* loadingWindow = nullptr;
     LevelSession session;
+    WindowHandle window = nullptr;
     int clientWidth = 0;
     int clientHeight = 0;
     CursorHandle cursor = nullptr;
@@ -78,6 +79,7 @@ void ReportProgress(void* window, double fraction) { LoadingProgressCallback(win
 
 LRESULT OnCreate(WindowHandle window)
 {
+    g_state.window = window;
     ErrorLog::SetWindow(window);
     g_state.renderer.reset(MakeRenderer(window));
     g_state.audio.reset(MakeAudio(window));
@@ -97,6 +99,7 @@ LRESULT OnCreate(WindowHandle window)
 
 LRESULT OnDestroy()
 {
+    g_state.window = nullptr;
     g_state.gameStarted = false;
     ErrorLog::SetWindow(nullptr);
     g_state.level.reset();
@@ -278,6 +281,7 @@ CAudioDevice* MainWindowAudio() { return g_state.audio.get(); }
 CSavegameCatalogue* MainWindowSetup() { return g_state.setup.get(); }
 GameSetupAccess* MainWindowSetupAccess() { return g_state.setupAccess.get(); }
 LevelSession MainWindowSession() { return g_state.session; }
+WindowHandle MainWindowHandle() { return g_state.window; }
 void MainWindowClientSize(int& width, int& height)
 {
     width = g_state.clientWidth;

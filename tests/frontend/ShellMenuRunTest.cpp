@@ -8,7 +8,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "app/FrontEndScreens.h"
 #include "app/GameRun.h"
@@ -134,6 +138,13 @@ protected:
     }
     ~ShellMenuRunTest() override
     {
+        {
+            const std::lock_guard<std::mutex> lock(watchdogMutex_);
+            stopWatchdog_ = true;
+        }
+        watchdogWake_.notify_all();
+        watchdog_.join();
+        EXPECT_FALSE(watchdogFired_) << "the screens were ended by the watchdog's close requests";
         if (window != nullptr && IsMessageWindow(window))
             DestroyMessageWindow(window);
         Quit();
@@ -173,6 +184,26 @@ protected:
     menutest::MenuFiles world;
     brktest::ErrorCapture warnings;
     WindowHandle window = nullptr;
+
+private:
+    // A test whose screens do not end as they must fails instead of waiting for ever: after a while
+    // close requests keep coming until the test is over.
+    std::mutex watchdogMutex_;
+    std::condition_variable watchdogWake_;
+    bool stopWatchdog_ = false;
+    bool watchdogFired_ = false;
+    std::thread watchdog_{[this] {
+        std::unique_lock<std::mutex> lock(watchdogMutex_);
+        if (watchdogWake_.wait_for(lock, std::chrono::seconds(20), [this] { return stopWatchdog_; }))
+            return;
+        watchdogFired_ = true;
+        while (!stopWatchdog_) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            watchdogWake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopWatchdog_; });
+        }
+    }};
 };
 
 TEST_F(ShellMenuRunTest, ANewGameFromTheMenuPlaysALevelAndTheEndScreenLeadsBackToTheMenu)
@@ -221,6 +252,25 @@ TEST_F(ShellMenuRunTest, ACloseRequestOnASubScreenEndsTheProgramWithZero)
     EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 1, 0), -1);
     EXPECT_FALSE(IsMessageWindow(window));
     EXPECT_EQ(MainWindowLevel(), nullptr);
+    EXPECT_EQ(Quit(), 0);
+    window = nullptr;
+}
+
+TEST_F(ShellMenuRunTest, ACloseRequestOnTheEndScreenEndsTheProgramThroughTheMenu)
+{
+    Open();
+    SetStartLevel({0, 0, 0});
+    ASSERT_EQ(SendMessage(window, WM_START_LEVEL, 0, 0), 0);
+    ASSERT_NE(MainWindowLevel(), nullptr);
+    MainWindowLevel()->add(new EndingWindow(MainWindowLevel(), -1));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    SendMessage(window, WM_FRAME, 0, 0);
+    if (IsMessageWindow(window))
+        SendMessage(window, WM_FRAME, 0, 0);
+    EXPECT_EQ(g_endScreenCodes, std::vector<int>{kEndMissionToMenu});
+    EXPECT_FALSE(IsMessageWindow(window)) << "the menu that follows takes the close request and leaves";
     EXPECT_EQ(Quit(), 0);
     window = nullptr;
 }
