@@ -178,7 +178,9 @@ bool CGameSaveDialog::OnInitDialog()
     save.EnableWindow(false);
     remove.EnableWindow(false);
     list.EnableWindow(true);
-    return true;
+    // The keys go to the name box (it takes no focus from a press); the dialog keeps this focus.
+    name.SetFocus();
+    return false;
 }
 
 void CGameSaveDialog::OnSelectionChange()

@@ -157,11 +157,8 @@ TEST_F(LoadSaveTest, SaveButtonsFollowTheSelectionAndTheName)
         });
         t += 50;
     }
-    // Typed characters reach the name box and notify as well.
-    At(t, [this] {
-        Screen<CGameSaveDialog>()->name.SetWindowText("");
-        Screen<CGameSaveDialog>()->name.SetFocus();
-    });
+    // Typed characters reach the name box, which has the keys from the start, and notify as well.
+    At(t, [this] { Screen<CGameSaveDialog>()->name.SetWindowText(""); });
     source.At(t + 10, ManualEventSource::Char('a'));
     At(t + 20, [this] {
         EXPECT_EQ(Screen<CGameSaveDialog>()->name.GetWindowText(), "a");
