@@ -219,7 +219,10 @@ LRESULT OnEndLevel()
     }
     g_state.level.reset();
     ClearScreen(g_state.renderer.get());
-    return EndLevel(g_state.session, result, g_state.setupAccess.get(), g_state.audio.get());
+    // A level started from the command line ends the run whatever its outcome: no end-of-mission screen
+    // waits for a player there (EndLevel shows none without a game-setup record).
+    GameSetupAccess* setup = ProgramRun().LevelEndsRun() ? nullptr : g_state.setupAccess.get();
+    return EndLevel(g_state.session, result, setup, g_state.audio.get());
 }
 
 } // namespace
