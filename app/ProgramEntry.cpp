@@ -11,13 +11,17 @@
 
 #include "app/CommandLine.h"
 #include "app/FrontEndScreens.h"
+#include "app/film/IntroFilm.h"
+#include "app/setup/SetupDialog.h"
 #include "app/GameRun.h"
 #include "app/LevelTables.h"
 #include "app/MainWindow.h"
 #include "app/MessageLoop.h"
 #include "app/startup/Startup.h"
+#include "audio/dsound/DirectSoundAudio.h"
 #include "base/archive/ArchivePair.h"
 #include "base/errors/ErrorLog.h"
+#include "engine/render/Renderer.h"
 #include "platform/window/Window.h"
 
 using namespace plat;
@@ -25,6 +29,8 @@ using namespace plat;
 namespace {
 
 constexpr const char* kProgramName = "Brandelkorum";
+constexpr const char* kMakerName = "Tarn Hollows";
+constexpr const char* kSetupStrings = "text\\setup.txt";
 constexpr const char* kMainArchive = "brandelkorum.zrk";
 constexpr const char* kPatchArchive = "patch.zrk";
 constexpr int kStartFailedExitCode = 1;
@@ -52,6 +58,22 @@ int BadArguments(const std::string& reason)
 }
 
 bool IsReadableFile(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+// The intro film in the main window: its frames through the renderer's buffer swap, its sound on the
+// window's audio device (none without an output).
+void PlayIntroFilm(WindowHandle window, const std::string& file)
+{
+    GlIntroFilmScreen screen(window, [] {
+        if (renderer_c* renderer = MainWindowRenderer())
+            renderer->swap_buffers();
+    });
+    IntroFilmServices services;
+    services.window = window;
+    services.screen = &screen;
+    if (auto* audio = dynamic_cast<CDirectSoundAudio*>(MainWindowAudio()))
+        services.sound = audio->GetDirectSound();
+    IntroVideoPlayer(nullptr, kProgramName, file.c_str(), services);
+}
 
 } // namespace
 
@@ -104,7 +126,9 @@ int GameMain(int argc, const char* const* argv)
     }
     CArchivePair archives(mainArchive.c_str(), patchArchive.c_str());
 
-    // 4, 5. The setup dialog comes here (a missing one counts as "Play").
+    // 4. The setup dialog: the player plays or leaves; without it the stored settings count as "Play".
+    if (!options.skipSetup && !SetupDialog(nullptr, kMakerName, kProgramName, kSetupStrings))
+        return 0;
 
     // 6. The main window: full screen at the desktop's size, or a window of the size asked for.
     int width = options.width;
@@ -135,7 +159,9 @@ int GameMain(int argc, const char* const* argv)
     // 7. Shown, the window is active.
     ShowMessageWindow(window);
 
-    // 8. The intro film comes here.
+    // 8. The intro film, from beside the archives.
+    if (!options.skipIntro)
+        PlayIntroFilm(window, folder + kIntroFilmFile);
 
     // 9. The first game: through the menu, or the level of the command line directly.
     int code = 0;

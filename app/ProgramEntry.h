@@ -3,8 +3,10 @@
 //
 // Start-up, in order: the error sinks and the program's error source (also the reporter of failed
 // allocations), the fatal window teardown, the start-up registrations, the archive pair over
-// "brandelkorum.zrk" and "patch.zrk" beside the executable, the main window (its creation builds the
-// renderer, the audio device and the settings), showing it, and the first level: through the main menu
+// "brandelkorum.zrk" and "patch.zrk" beside the executable, the setup dialog (unless skipped; leaving
+// it ends the program with 0), the main window (its creation builds the renderer, the audio device and
+// the settings), showing it, the intro film "brandelkorum.avi" beside the archives (unless skipped),
+// and the first level: through the main menu
 // when one is installed, else the level of the command line or the first campaign level, which then
 // ends the run when it ends. Then the message loop until the quit.
 //

@@ -261,6 +261,13 @@ void GlIntroFilmScreen::Show(const std::uint8_t* pixels, int width, int height, 
     if (!plat::SdlVideoSystem().GetClientSize(window_, screenWidth, screenHeight))
         return;
     const IntroFilmPlacement p = PlaceIntroFilm(width, height, screenWidth, screenHeight);
+    // The renderer keeps its own picture of the OpenGL state: everything changed here is put back.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
     glViewport(0, 0, screenWidth, screenHeight);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -273,17 +280,25 @@ void GlIntroFilmScreen::Show(const std::uint8_t* pixels, int width, int height, 
         glLoadIdentity();
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_LIGHTING);
+        glDisable(GL_FOG);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glPixelZoom(static_cast<float>(p.width) / static_cast<float>(width),
                     -static_cast<float>(p.height) / static_cast<float>(height));
         glRasterPos2i(p.x, p.y);
         glDrawPixels(width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-        glPixelZoom(1.0f, 1.0f);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
     if (present_)
         present_();
 }
