@@ -8,7 +8,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace brktest {
@@ -78,7 +81,31 @@ bool Fail(std::string* error, const char* why)
 
 } // namespace
 
+namespace {
+
+bool WriteFilmFile(const std::string& path, const TestFilmSpec& spec, std::string* error);
+
+} // namespace
+
 bool WriteTestFilm(const std::string& path, const TestFilmSpec& spec, std::string* error)
+{
+    // Test processes running side by side write the same film: each writes a file of its own and
+    // renames it into place, so a reader never meets a half-written one.
+    const std::string part = path + ".part-" + std::to_string(::getpid());
+    if (!WriteFilmFile(part, spec, error)) {
+        std::remove(part.c_str());
+        return false;
+    }
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
+        return Fail(error, "cannot rename the file into place");
+    }
+    return true;
+}
+
+namespace {
+
+bool WriteFilmFile(const std::string& path, const TestFilmSpec& spec, std::string* error)
 {
     av_log_set_level(AV_LOG_QUIET);
     Writer w;
@@ -177,5 +204,7 @@ bool WriteTestFilm(const std::string& path, const TestFilmSpec& spec, std::strin
         return Fail(error, "cannot finish the file");
     return true;
 }
+
+} // namespace
 
 } // namespace brktest
