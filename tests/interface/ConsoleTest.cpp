@@ -162,8 +162,9 @@ TEST_F(ConsoleTest, PathChanges)
         console->change_path(c.argument);
         EXPECT_EQ(console->get_path(), c.to) << c.from << " " << c.argument;
         EXPECT_EQ(console->scroll_lines().size(), lines + (c.invalid ? 1u : 0u)) << c.argument;
-        if (c.invalid)
+        if (c.invalid) {
             EXPECT_EQ(console->scroll_lines().back(), "Invalid path!");
+        }
     }
 }
 
@@ -327,8 +328,9 @@ TEST_F(ConsoleTest, AReplayMatchesTheRecordedRunEventForEvent)
         time += 0.02f;
     }
     frame(time, 0.02f);
-    level.remove(level.find_window("Rec"));
-    delete level.find_or_null("Rec");
+    rts_window_c* live_recorder = level.find_window("Rec");
+    level.remove(live_recorder);
+    delete live_recorder;
 
     // The replay into a fresh level of the same windows, with the player first and a recorder last.
     const std::string again = MakeTempDir("rec") + "/again.rec";
@@ -364,7 +366,8 @@ TEST_F(ConsoleTest, AReplayMatchesTheRecordedRunEventForEvent)
         return out;
     };
     // The replay's own recording, written after the replay's frames, holds every event.
-    replay.remove(replay.find_window("Rec"));
-    delete replay.find_or_null("Rec");
+    rts_window_c* replay_recorder = replay.find_window("Rec");
+    replay.remove(replay_recorder);
+    delete replay_recorder;
     EXPECT_EQ(without_cameras(again), without_cameras(path));
 }

@@ -63,7 +63,9 @@ TEST_F(RecorderTest, EveryEventHasItsLineAndPassesOn)
     add_recorder(path);
     level.add(new EventWindow("Behind", &log));
     // The window added later is offered input first; the recorder never consumes, so both see all.
-    level.remove(level.find_window("Rec"));
+    rts_window_c* first = level.find_window("Rec");
+    level.remove(first);
+    delete first;
     auto* recorder = new rts_ui_recorder_c("Rec", &level, path.c_str());
     level.add(recorder);
     recorder->activate();
