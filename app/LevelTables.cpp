@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/errors/ErrorLog.h"
+#include "base/strings/StrUtil.h"
 
 namespace {
 
@@ -47,22 +48,6 @@ const char* Entry(const std::array<std::string, kLevelRowCount * kLevelsPerRow>&
     if (entry < 0 || entry >= static_cast<int>(column.size()) || column[entry].empty())
         return nullptr;
     return column[entry].c_str();
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -111,7 +96,7 @@ std::optional<LevelChoice> FindLevelByLayoutName(std::string_view name)
         if (layout.empty())
             continue;
         layout.remove_suffix(kSuffix.size());
-        if (SameIgnoringCase(layout, name)) {
+        if (StrEqualNoCase(layout, name)) {
             const int row = entry / kLevelsPerRow;
             return LevelChoice{row / 2, row % 2, entry % kLevelsPerRow};
         }

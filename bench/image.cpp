@@ -8,13 +8,13 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
 
+#include "bench/BenchTimes.h"
 #include "import/image/Image.h"
 #include "import/image/ImageLoader.h"
 
@@ -228,42 +228,19 @@ BENCHMARK(BM_JpegLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bicubic1024To512)->Arg(IMAGE_FORMAT_RGB)->Arg(IMAGE_FORMAT_RGBA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bilinear1024To512)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time so that the ratios of ours to the bare library can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        for (const char* codec : {"Png", "Jpeg"}) {
-            const auto ours = times_.find(std::string("BM_") + codec + "Image");
-            const auto bare = times_.find(std::string("BM_") + codec + "Library");
-            if (ours == times_.end() || bare == times_.end() || ours->second <= 0)
-                continue;
-            std::printf("%s: image_c at %.2f of the bare library's speed (%.2f ms against %.2f ms)\n", codec,
-                        bare->second / ours->second, ours->second, bare->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    // Single-threaded decoding: the CPU time of ours against the bare library's, both in this run.
+    return brkbench::RunAndPrintRatios(argc, argv, [](const brkbench::TimeKeepingReporter& times) {
+        for (const char* codec : {"Png", "Jpeg"}) {
+            const brkbench::RunTimes* ours = times.Find(std::string("BM_") + codec + "Image");
+            const brkbench::RunTimes* bare = times.Find(std::string("BM_") + codec + "Library");
+            if (ours == nullptr || bare == nullptr || ours->cpu <= 0)
+                continue;
+            std::printf("%s: image_c at %.2f of the bare library's speed (%.2f ms against %.2f ms CPU)\n", codec,
+                        bare->cpu / ours->cpu, ours->cpu, bare->cpu);
+        }
+    });
 }

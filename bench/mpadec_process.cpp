@@ -31,6 +31,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/BenchTimes.h"
+
 extern char** environ;
 
 namespace {
@@ -227,42 +229,19 @@ void BM_Mpg123Command(benchmark::State& state) { RunProcess(state, false); }
 BENCHMARK(BM_Mpadec)->DenseRange(1, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Mpg123Command)->DenseRange(1, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Keeps each run's CPU time of the child so that the ratios per layer can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        for (int layer = 1; layer <= 3; ++layer) {
-            const auto ours = times_.find("BM_Mpadec/" + std::to_string(layer));
-            const auto theirs = times_.find("BM_Mpg123Command/" + std::to_string(layer));
-            if (ours == times_.end() || theirs == times_.end() || theirs->second <= 0)
-                continue;
-            std::printf("Layer %d, whole process: mpadec CPU time / mpg123's = %.2f (%.1f ms against %.1f ms)\n", layer,
-                        ours->second / theirs->second, ours->second, theirs->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    // Each run's manual time is the child's CPU time (user + system).
+    return brkbench::RunAndPrintRatios(argc, argv, [](const brkbench::TimeKeepingReporter& times) {
+        for (int layer = 1; layer <= 3; ++layer) {
+            const brkbench::RunTimes* ours = times.Find("BM_Mpadec/" + std::to_string(layer));
+            const brkbench::RunTimes* theirs = times.Find("BM_Mpg123Command/" + std::to_string(layer));
+            if (ours == nullptr || theirs == nullptr || theirs->real <= 0)
+                continue;
+            std::printf("Layer %d, whole process: mpadec CPU time / mpg123's = %.2f (%.1f ms against %.1f ms)\n", layer,
+                        ours->real / theirs->real, ours->real, theirs->real);
+        }
+    });
 }

@@ -8,13 +8,13 @@
 
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "audio/mpeg/MpegDecoder.h"
+#include "bench/BenchTimes.h"
 #include "audio/mpeg/MpegSynthesis.h"
 
 namespace {
@@ -122,46 +122,21 @@ BENCHMARK(BM_Ours)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursSse2)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mpg123)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time so that the ratios per layer can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        for (int layer = 1; layer <= 3; ++layer) {
-            const auto ours = times_.find("BM_Ours/" + std::to_string(layer));
-            const auto theirs = times_.find("BM_Mpg123/" + std::to_string(layer));
-            if (ours == times_.end() || theirs == times_.end() || theirs->second <= 0)
-                continue;
-            std::printf("Layer %d: our time / libmpg123's = %.2f (%.3f ms against %.3f ms)\n", layer,
-                        ours->second / theirs->second, ours->second, theirs->second);
-            const auto plain = times_.find("BM_OursSse2/" + std::to_string(layer));
-            if (plain != times_.end())
-                std::printf("Layer %d, SSE2 synthesis only: our time / libmpg123's = %.2f\n", layer,
-                            plain->second / theirs->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return brkbench::RunAndPrintRatios(argc, argv, [](const brkbench::TimeKeepingReporter& times) {
+        for (int layer = 1; layer <= 3; ++layer) {
+            const brkbench::RunTimes* ours = times.Find("BM_Ours/" + std::to_string(layer));
+            const brkbench::RunTimes* theirs = times.Find("BM_Mpg123/" + std::to_string(layer));
+            if (ours == nullptr || theirs == nullptr || theirs->cpu <= 0)
+                continue;
+            std::printf("Layer %d: our time / libmpg123's = %.2f (%.3f ms against %.3f ms)\n", layer,
+                        ours->cpu / theirs->cpu, ours->cpu, theirs->cpu);
+            if (const brkbench::RunTimes* plain = times.Find("BM_OursSse2/" + std::to_string(layer)))
+                std::printf("Layer %d, SSE2 synthesis only: our time / libmpg123's = %.2f\n", layer,
+                            plain->cpu / theirs->cpu);
+        }
+    });
 }

@@ -28,6 +28,9 @@ const char* const kPreludes[] = {
     "#define SQ(x) x*x\r\n#define ADD(a,b) a+b\r\n#define N 10\r\nlong r;\r\n",
     "long fib(long n){ if(n < 2){ return n; } return fib(n - 1) + fib(n - 2); }\r\n"
     "void loop(long& k){ long i; for(i = 0; i < k; i += 1){ if(i == 3){ continue; } k -= 1; } }\r\n",
+    "string t; long w; char z;\r\n"
+    "long blocks(long n){ long t; t = n; if(n > 0){ string t; t = \"a\" + z + t + 'b'; } "
+    "for(;n > 0;){ float t; t = n / 2; n -= 1; w += t; } return t; }\r\n",
 };
 constexpr size_t kPreludeCount = sizeof kPreludes / sizeof kPreludes[0];
 

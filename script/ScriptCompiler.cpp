@@ -5,6 +5,7 @@
 
 #include "script/ScriptException.h"
 #include "script/ScriptInterpreter.h"
+#include "script/ScriptSpecialiser.h"
 #include "script/ScriptText.h"
 
 namespace {
@@ -45,6 +46,10 @@ const char* const kKeywords[] = {"struct", "if", "return", "for", "break", "cont
 // recurses without bound.
 constexpr int kMaxTreeDepth = 400;
 
+// The details of code 24 when a limit is passed, naming the limit.
+const char* const kTreeDepthPassed = "expression tree deeper than 400 levels";
+const char* const kNestingPassed = "expressions and blocks nested deeper than 200 levels";
+
 } // namespace
 
 const SScriptOperator* ScriptOperatorTable(size_t* count)
@@ -74,6 +79,12 @@ void CScriptCompiler::Fail(int code, const SScriptPosition& at, const std::strin
     CScriptException e(code, at);
     e.SetDetail(detail.c_str());
     throw e;
+}
+
+void CScriptCompiler::EnterNesting()
+{
+    if (++m_nesting > CScriptProgram::kMaxNesting)
+        Fail(24, m_cursor.Position(), kNestingPassed);
 }
 
 void CScriptCompiler::SkipBlanks()
@@ -301,7 +312,10 @@ void CScriptCompiler::CompileProgram()
     CScriptProcedure& global = m_program.m_global;
     global.body.clear();
     global.scope->Clear();
-    SBlock block{&global.body, global.scope.get(), nullptr, {}, true};
+    global.locals.clear();
+    m_globalBlocks.assign(1, SBlockVars{-1, {}});
+    m_block = 0;
+    SBlock block{&global.body, nullptr, &global, 0, true, true};
     for (;;) {
         SkipBlanks();
         if (m_cursor.AtEnd())
@@ -310,14 +324,63 @@ void CScriptCompiler::CompileProgram()
         if (node)
             global.body.push_back(std::move(node));
     }
+    ResolveLocals(global, m_globalBlocks);
+    ResolveGlobals();
+    global.ResetFrames();
+    CScriptSpecialiser(m_program).Run();
+}
+
+namespace {
+
+template <class Visit> void VisitNames(CScriptNode& node, Visit&& visit)
+{
+    if (node.kind == kScriptNodeName)
+        visit(node);
+    for (auto& child : node.children)
+        VisitNames(*child, visit);
+}
+
+} // namespace
+
+void CScriptCompiler::ResolveLocals(CScriptProcedure& owner, const std::vector<SBlockVars>& blocks)
+{
+    const bool isProcedure = &owner != &m_program.m_global;
+    auto resolve = [&](CScriptNode& node) {
+        for (int b = node.block; b >= 0; b = blocks[static_cast<size_t>(b)].parent)
+            for (const auto& [name, slot] : blocks[static_cast<size_t>(b)].vars)
+                if (name == node.text) {
+                    node.slot = slot;
+                    return;
+                }
+        if (isProcedure)
+            for (size_t i = 0; i < owner.parameters.size(); ++i)
+                if (owner.parameters[i].name == node.text) {
+                    node.slot = static_cast<int32_t>(i);
+                    return;
+                }
+    };
+    for (auto& statement : owner.body)
+        VisitNames(*statement, resolve);
+}
+
+void CScriptCompiler::ResolveGlobals()
+{
+    auto resolve = [this](CScriptNode& node) {
+        if (node.slot < 0)
+            node.global = m_program.FindGlobal(node.text, node.hash);
+    };
+    for (auto& statement : m_program.m_global.body)
+        VisitNames(*statement, resolve);
+    for (auto& procedure : m_program.m_procedures)
+        for (auto& statement : procedure->body)
+            VisitNames(*statement, resolve);
 }
 
 bool CScriptCompiler::CompileBlock(SBlock& block)
 {
     if (m_cursor.AtEnd())
         return true;
-    if (++m_nesting > CScriptProgram::kMaxNesting)
-        Fail(24);
+    EnterNesting();
     bool any = false;
     for (;;) {
         SkipBlanks();
@@ -451,26 +514,22 @@ bool CScriptCompiler::CompileVariable(SBlock& block, const CScriptTypeDef* type)
     ReadDeclarator(ref);
     CheckCompoundSize(ref, nameAt.Position());
 
-    // The name must be new in this block, among the parameters, and at global level among the globals.
-    bool taken = false;
-    for (const std::string& n : block.names)
-        taken = taken || n == name;
-    if (block.procedure && block.procedure->FindParameter(name))
-        taken = true;
-    if (taken)
-        Fail(37, nameAt.Position(), name);
-
-    CScriptCompound* existing = block.scope->Find(name);
-    if (existing) {
-        // A variable of an inner block of the same procedure: sibling blocks share one variable
-        // when they declare it alike.
-        if (block.global || existing->type.def != ref.def || existing->type.form != ref.form ||
-            existing->type.dims != ref.dims)
+    // Outside every block the name must be new among the globals; inside a block new in that block
+    // and among the procedure's parameters. A block's variable hides one of the same name outside.
+    if (block.topLevel) {
+        if (m_program.FindGlobal(name))
             Fail(37, nameAt.Position(), name);
+        m_program.m_global.scope->AddOwned(std::make_unique<CScriptCompound>(ref, name));
     } else {
-        block.scope->AddOwned(std::make_unique<CScriptCompound>(ref, name));
+        SBlockVars& vars = BlocksOf(block)[static_cast<size_t>(block.id)];
+        bool taken = block.procedure && block.procedure->FindParameter(name);
+        for (const auto& entry : vars.vars)
+            taken = taken || entry.first == name;
+        if (taken)
+            Fail(37, nameAt.Position(), name);
+        vars.vars.emplace_back(name, static_cast<int32_t>(block.owner->locals.size()));
+        block.owner->locals.push_back(ref);
     }
-    block.names.push_back(name);
 
     SkipSpaces();
     if (m_cursor.Peek() == ';') {
@@ -492,8 +551,13 @@ void CScriptCompiler::ExpectOpenBrace()
 CScriptCompiler::Holder CScriptCompiler::CompileSection(SBlock& outer, const char* name)
 {
     Holder section = std::make_unique<CScriptNode>(kScriptNodeSection, name, m_cursor.Position());
-    SBlock inner{&section->children, outer.scope, outer.procedure, {}, outer.global};
+    std::vector<SBlockVars>& blocks = BlocksOf(outer);
+    const int id = static_cast<int>(blocks.size());
+    blocks.push_back(SBlockVars{outer.id, {}});
+    SBlock inner{&section->children, outer.procedure, outer.owner, id, outer.global, false};
+    m_block = id;
     CompileBlock(inner);
+    m_block = outer.id;
     if (m_cursor.Peek() != '}')
         Fail(24);
     m_cursor.Advance();
@@ -767,9 +831,15 @@ bool CScriptCompiler::TryProcedure(SBlock& block, bool external)
         auto proc = std::make_unique<CScriptProcedure>();
         proc->name = name;
         proc->parameters = std::move(params);
+        proc->referenceParameters = false;
+        for (const SScriptParameter& p : proc->parameters)
+            proc->referenceParameters = proc->referenceParameters || p.passing == kScriptByReference;
         if (resultType)
             proc->result = std::make_unique<CScriptCompound>(CScriptTypeRef(resultType, kScriptFormPlain));
         proc->kind = kScriptProcedureExternal;
+        for (const SScriptParameter& p : proc->parameters)
+            proc->locals.push_back(p.type);
+        proc->ResetFrames();
         m_program.m_procedures.push_back(std::move(proc));
         return true;
     }
@@ -792,25 +862,38 @@ bool CScriptCompiler::TryProcedure(SBlock& block, bool external)
     // A definition takes over the record of an earlier declaration, so that calls compiled against
     // the declaration reach the definition.
     proc->parameters = std::move(params);
+    proc->referenceParameters = false;
+    for (const SScriptParameter& p : proc->parameters)
+        proc->referenceParameters = proc->referenceParameters || p.passing == kScriptByReference;
     proc->result.reset();
     if (resultType)
         proc->result = std::make_unique<CScriptCompound>(CScriptTypeRef(resultType, kScriptFormPlain));
     proc->kind = hasBody ? kScriptProcedureScript : kScriptProcedureDeclared;
+    proc->locals.clear();
+    for (const SScriptParameter& p : proc->parameters)
+        proc->locals.push_back(p.type);
+    proc->ResetFrames();
     if (!hasBody)
         return true;
 
     for (const SScriptParameter& p : proc->parameters)
         if (p.name.empty())
             Fail(66, nameAt);
-    proc->scope->Clear();
     proc->body.clear();
-    SBlock body{&proc->body, proc->scope.get(), proc, {}, false};
+    // The body's blocks are numbered afresh; the block of the declaration resumes afterwards.
+    const int outerBlock = m_block;
+    m_procedureBlocks.assign(1, SBlockVars{-1, {}});
+    m_block = 0;
+    SBlock body{&proc->body, proc, proc, 0, false, false};
     CompileBlock(body);
+    m_block = outerBlock;
     if (m_cursor.Peek() != '}')
         Fail(24);
     m_cursor.Advance();
     if (existing && proc->body.empty())
         Fail(63, nameAt);
+    ResolveLocals(*proc, m_procedureBlocks);
+    proc->ResetFrames();
     proc->hasBody = true;
     return true;
 }
@@ -821,7 +904,7 @@ bool CScriptCompiler::TryProcedure(SBlock& block, bool external)
 void CScriptCompiler::Attach(CScriptNode& parent, Holder child)
 {
     if (child->depth >= kMaxTreeDepth)
-        Fail(24, child->position);
+        Fail(24, child->position, kTreeDepthPassed);
     parent.Attach(std::move(child));
 }
 
@@ -863,6 +946,7 @@ bool CScriptCompiler::ReadItem(Holder& holder, bool& isOperand, bool operandPrec
             return true;
         }
         holder = std::make_unique<CScriptNode>(kScriptNodeName, std::move(name), at);
+        holder->block = m_block;
         return true;
     }
     if (c == '-' && !operandPrecedes) {
@@ -901,8 +985,7 @@ bool CScriptCompiler::ReadItem(Holder& holder, bool& isOperand, bool operandPrec
 
 void CScriptCompiler::CompileCallArguments(CScriptNode& call)
 {
-    if (++m_nesting > CScriptProgram::kMaxNesting)
-        Fail(24);
+    EnterNesting();
     ReadList(68, [&] {
         if (m_cursor.Peek() == ',' || m_cursor.Peek() == ')')
             Fail(68);
@@ -924,8 +1007,7 @@ static const SScriptOperator& OperatorOf(const CScriptNode& node)
 
 void CScriptCompiler::RunParse(const SScriptOperator& op, Holder& out)
 {
-    if (++m_nesting > CScriptProgram::kMaxNesting)
-        Fail(24);
+    EnterNesting();
     switch (op.parse) {
     case SScriptOperator::kBinary: ParseBinary(op, out); break;
     case SScriptOperator::kPrefix: ParsePrefix(op, out); break;
@@ -937,8 +1019,7 @@ void CScriptCompiler::RunParse(const SScriptOperator& op, Holder& out)
 
 bool CScriptCompiler::ParseExpression(Holder& out)
 {
-    if (++m_nesting > CScriptProgram::kMaxNesting)
-        Fail(24);
+    EnterNesting();
     Holder work;
     bool isOperand = false;
     if (!ReadItem(work, isOperand, false) || !work)

@@ -40,11 +40,25 @@ private:
     // Where a block's statements and variables go while it is compiled.
     struct SBlock {
         std::vector<std::unique_ptr<CScriptNode>>* statements;
-        CScriptScope* scope;            // the procedure's scope, or the global scope
-        CScriptProcedure* procedure;    // null at global level
-        std::vector<std::string> names; // variables declared in this block
-        bool global;
+        CScriptProcedure* procedure; // null at global level
+        CScriptProcedure* owner;     // whose frame holds the block's variables (the global code's too)
+        int id;                      // the block's entry in the owner's block list
+        bool global;                 // procedures, structures and externals may be declared here
+        bool topLevel;               // outside every block: variables are the program's globals
     };
+    // The variables declared in one block of the body being compiled, and the enclosing block.
+    struct SBlockVars {
+        int parent;
+        std::vector<std::pair<std::string, int32_t>> vars; // name and slot
+    };
+    std::vector<SBlockVars>& BlocksOf(const SBlock& block)
+    {
+        return block.owner == &m_program.m_global ? m_globalBlocks : m_procedureBlocks;
+    }
+    // Resolves the name nodes of a finished body to the slots of its blocks and parameters.
+    void ResolveLocals(CScriptProcedure& owner, const std::vector<SBlockVars>& blocks);
+    // Resolves the names that name no local variable to the globals, once every global is known.
+    void ResolveGlobals();
 
     // Statements.
     bool CompileBlock(SBlock& block);
@@ -77,6 +91,9 @@ private:
     void CompileCallArguments(CScriptNode& call);
     void Attach(CScriptNode& parent, Holder child);
 
+    // Counts one more level of nesting: code 24 naming the limit when it is passed.
+    void EnterNesting();
+
     // Scanning.
     void SkipBlanks(); // blanks and line ends
     void SkipSpaces(); // blanks only
@@ -93,4 +110,7 @@ private:
     SScriptCursor m_cursor;
     SScriptCursor m_itemStart; // where the last item read began (after its blanks)
     int m_nesting = 0;
+    int m_block = 0; // the block being compiled, in the current owner's block list
+    std::vector<SBlockVars> m_globalBlocks;
+    std::vector<SBlockVars> m_procedureBlocks;
 };

@@ -97,13 +97,32 @@ bool CScriptHost::CallProcedureArgs(const CStr& name, const std::vector<void*>& 
 
 namespace {
 
-std::vector<void*> CollectArguments(va_list list)
-{
-    std::vector<void*> args;
-    while (void* arg = va_arg(list, void*))
-        args.push_back(arg);
-    return args;
-}
+// The argument pointers of a variadic call, up to the first null: a few live on the stack, more in
+// a vector.
+class CArguments {
+public:
+    explicit CArguments(va_list list)
+    {
+        while (void* arg = va_arg(list, void*)) {
+            if (count_ < kInline)
+                inline_[count_] = arg;
+            else {
+                if (more_.empty())
+                    more_.assign(inline_, inline_ + kInline);
+                more_.push_back(arg);
+            }
+            ++count_;
+        }
+    }
+    void* const* Data() const { return count_ <= kInline ? inline_ : more_.data(); }
+    size_t Count() const { return count_; }
+
+private:
+    static constexpr size_t kInline = 16;
+    void* inline_[kInline] = {};
+    std::vector<void*> more_;
+    size_t count_ = 0;
+};
 
 } // namespace
 
@@ -111,18 +130,18 @@ bool CScriptHost::RunProcedure(CScriptHost* host, const CStr& name, void* result
 {
     va_list list;
     va_start(list, result);
-    const std::vector<void*> args = CollectArguments(list);
+    const CArguments args(list);
     va_end(list);
-    return host->CallProcedureArgs(name, args, result);
+    return host->m_program->CallProcedureArgs(name, args.Data(), args.Count(), result);
 }
 
 bool CScriptHost::RunProcedure(const CStr& name, void* result, ...)
 {
     va_list list;
     va_start(list, result);
-    const std::vector<void*> args = CollectArguments(list);
+    const CArguments args(list);
     va_end(list);
-    return CallProcedureArgs(name, args, result);
+    return m_program->CallProcedureArgs(name, args.Data(), args.Count(), result);
 }
 
 CStr CScriptHost::GetScriptDirectory() const { return m_program->GetDirectory(); }

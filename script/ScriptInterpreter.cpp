@@ -46,27 +46,45 @@ size_t StackBudget()
     return budget;
 }
 
-// Enters a procedure for one call: the current scope is pushed and a copy of it becomes current; the
-// destructor leaves it again, also when an exception passes.
+// Enters a procedure for one call: the next activation becomes current, its locals copied from the
+// activation that was current (a recursive call starts from its caller's locals); the destructor
+// leaves it again, also when an exception passes. Activations are kept for the next call at that
+// depth, up to a few: no allocation on the way in once a depth has been reached.
 class CActivation {
 public:
     CActivation(CScriptProcedure& procedure, int& depth) : m_procedure(procedure), m_depth(depth)
     {
-        auto copy = std::make_unique<CScriptScope>(*procedure.scope);
-        procedure.savedScopes.push_back(std::move(procedure.scope));
-        procedure.scope = std::move(copy);
+        const size_t next = procedure.active + 1;
+        if (next == procedure.frames.size())
+            procedure.frames.push_back(std::make_unique<CScriptFrame>(procedure.locals));
+        const CScriptFrame& caller = *procedure.frames[procedure.active];
+        CScriptFrame& frame = *procedure.frames[next];
+        for (size_t i = procedure.parameters.size(); i < frame.own.size(); ++i)
+            frame.own[i]->Assign(*caller.own[i]);
+        procedure.active = next;
         ++m_depth;
     }
     ~CActivation()
     {
-        m_procedure.scope = std::move(m_procedure.savedScopes.back());
-        m_procedure.savedScopes.pop_back();
+        if (m_procedure.referenceParameters) {
+            CScriptFrame& frame = m_procedure.Current();
+            for (size_t i = 0; i < m_procedure.parameters.size(); ++i)
+                frame.slots[i] = frame.own[i].get();
+        }
+        if (m_procedure.frames.size() > kKeptFrames && m_procedure.active + 1 == m_procedure.frames.size())
+            m_procedure.frames.pop_back();
+        --m_procedure.active;
         --m_depth;
     }
     CActivation(const CActivation&) = delete;
     CActivation& operator=(const CActivation&) = delete;
 
+    CScriptFrame& Frame() const { return m_procedure.Current(); }
+
 private:
+    // Activations deeper than this are freed when their call ends.
+    static constexpr size_t kKeptFrames = 32;
+
     CScriptProcedure& m_procedure;
     int& m_depth;
 };
@@ -151,12 +169,14 @@ CScriptCompound* CScriptInterpreter::Target(const CScriptValue& value, const CSc
 
 void CScriptInterpreter::StepBudgetSpent(const CScriptNode& at) { Throw(24, at.position, "step budget exceeded"); }
 
-void CScriptInterpreter::CheckStack(const CScriptNode& at)
+void CScriptInterpreter::StackExhausted(const CScriptNode& at) { Throw(24, at.position, "stack exhausted"); }
+
+CScriptInterpreter::CScriptInterpreter(CScriptProgram& program)
+    : m_program(program), m_counting(program.m_stepBudget != 0)
 {
-    const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    if (m_program.m_stackBase && m_program.m_stackBase > here &&
-        static_cast<size_t>(m_program.m_stackBase - here) > StackBudget())
-        Throw(24, at.position, "stack exhausted");
+    const char* base = program.m_stackBase;
+    if (base && reinterpret_cast<uintptr_t>(base) > StackBudget())
+        m_stackLimit = base - StackBudget();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -165,11 +185,13 @@ void CScriptInterpreter::CheckStack(const CScriptNode& at)
 bool CScriptInterpreter::RunBody(CScriptProcedure& procedure)
 {
     SScriptEscape escape;
-    Temporaries temporaries;
-    SContext ctx{&procedure, &temporaries};
+    // The temporaries of a statement are kept above those of the statements that called this body.
+    SContext ctx{&procedure, &procedure.Current(), &m_temporaries};
+    const size_t base = m_temporaries.size();
     for (const auto& statement : procedure.body) {
         const bool completed = RunStatementIn(ctx, *statement, escape);
-        temporaries.clear();
+        if (m_temporaries.size() != base)
+            m_temporaries.resize(base);
         if (escape.code == SScriptEscape::kBreak || escape.code == SScriptEscape::kContinue)
             throw CScriptException(76, escape.position);
         if (escape.code == SScriptEscape::kReturn || !completed)
@@ -178,14 +200,52 @@ bool CScriptInterpreter::RunBody(CScriptProcedure& procedure)
     return true;
 }
 
-bool CScriptInterpreter::RunStatementIn(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
+template <int T> FScriptRun CScriptInterpreter::PickAssignValue(int v)
 {
-    Step(node);
+    switch (v) {
+    case SScriptOperand::kNode: return &AssignOf<T, SScriptOperand::kNode>;
+    case SScriptOperand::kConstant: return &AssignOf<T, SScriptOperand::kConstant>;
+    case SScriptOperand::kGlobal: return &AssignOf<T, SScriptOperand::kGlobal>;
+    case SScriptOperand::kLocal: return &AssignOf<T, SScriptOperand::kLocal>;
+    default: return &AssignOf<T, kAnyKind>;
+    }
+}
+
+FScriptRun CScriptInterpreter::RunnerFor(const CScriptNode& node)
+{
+    switch (node.fast) {
+    case EScriptFast::Assign:
+        // A 4-byte number into a variable: chosen by the kinds of both; texts and chars generally.
+        if (node.opType != kScriptTypeString && node.opType != kScriptTypeChar) {
+            if (node.operands[0].kind == SScriptOperand::kGlobal)
+                return PickAssignValue<SScriptOperand::kGlobal>(node.operands[1].kind);
+            if (node.operands[0].kind == SScriptOperand::kLocal)
+                return PickAssignValue<SScriptOperand::kLocal>(node.operands[1].kind);
+        }
+        return &RunAssignThunk;
+    case EScriptFast::Return: return &RunThunk<&CScriptInterpreter::RunReturn>;
+    case EScriptFast::None:
+        if (node.kind == kScriptNodeOperator && node.op == EScriptOp::If)
+            return &RunThunk<&CScriptInterpreter::ExecuteIf>;
+        return &RunThunk<&CScriptInterpreter::RunStatementGeneral>;
+    default: return TypedNumber(node) ? &RunDropped : &RunThunk<&CScriptInterpreter::RunStatementGeneral>;
+    }
+}
+
+// The native stack is checked where it grows without bound: at calls, and at if and for, whose
+// nesting the compiler limits.
+bool CScriptInterpreter::RunStatementGeneral(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
+{
     CheckStack(node);
     if (node.op == EScriptOp::If)
         return ExecuteIf(ctx, node, escape);
     if (node.op == EScriptOp::For)
         return ExecuteFor(ctx, node, escape);
+    if (node.kind == kScriptNodeCall) {
+        Step(node);
+        RunCall(ctx, node); // the result is dropped
+        return true;
+    }
     CScriptValue value;
     const size_t kept = ctx.temporaries->size();
     const bool flag = Evaluate(ctx, &node, value, escape);
@@ -193,28 +253,34 @@ bool CScriptInterpreter::RunStatementIn(SContext& ctx, const CScriptNode& node, 
     return flag;
 }
 
-bool CScriptInterpreter::RunSection(SContext& ctx, const CScriptNode& section, SScriptEscape& escape)
+bool CScriptInterpreter::Truth(SContext& ctx, const CScriptNode& condition, const CScriptNode& at)
 {
-    for (const auto& statement : section.children)
-        if (!RunStatementIn(ctx, *statement, escape))
-            return false;
-    return true;
+    if (TypedNumber(condition)) {
+        // No escape arises in a typed node; a comparison gives its long at once.
+        if (condition.valueType == kScriptTypeLong)
+            return condition.eval(*this, ctx, condition).l != 0;
+        return OperandAs(ctx, condition, kScriptTypeLong).l != 0;
+    }
+    // An escape inside the condition is refused; a condition without value is code 47 for "if", 75
+    // for "for".
+    SScriptEscape own;
+    CScriptValue value;
+    Evaluate(ctx, &condition, value, own);
+    if (own.code != SScriptEscape::kNone)
+        throw CScriptException(76, own.position);
+    if (value.kind == CScriptValue::kNone)
+        Throw(at.op == EScriptOp::For ? 75 : 47, at);
+    return GetLongValue(*Target(value, at), at) != 0;
 }
 
 bool CScriptInterpreter::ExecuteIf(SContext& ctx, const CScriptNode& node, SScriptEscape& escape)
 {
-    if (node.children.size() != 3 || node.children[1]->kind != kScriptNodeSection ||
-        node.children[2]->kind != kScriptNodeSection)
+    CheckStack(node);
+    // The compiler marks a well-formed node (opType 1) so that its form is not checked at every run.
+    if (node.opType != 1 && (node.children.size() != 3 || node.children[1]->kind != kScriptNodeSection ||
+                             node.children[2]->kind != kScriptNodeSection))
         Throw(47, node);
-    SScriptEscape own;
-    CScriptValue condition;
-    Evaluate(ctx, node.children[0].get(), condition, own);
-    if (own.code != SScriptEscape::kNone)
-        throw CScriptException(76, own.position);
-    if (condition.kind == CScriptValue::kNone)
-        Throw(47, node);
-    const bool truth = GetLongValue(*Target(condition, node), node) != 0;
-    condition.Clear();
+    const bool truth = Truth(ctx, *node.children[0], node);
     return RunSection(ctx, *node.children[truth ? 1 : 2], escape);
 }
 
@@ -233,15 +299,7 @@ bool CScriptInterpreter::ExecuteFor(SContext& ctx, const CScriptNode& node, SScr
         throw CScriptException(76, escape.position);
     for (;;) {
         Step(node);
-        CScriptValue value;
-        Evaluate(ctx, &condition, value, escape);
-        if (escape.code != SScriptEscape::kNone)
-            throw CScriptException(76, escape.position);
-        if (value.kind == CScriptValue::kNone)
-            Throw(75, node);
-        const bool truth = GetLongValue(*Target(value, node), node) != 0;
-        value.Clear();
-        escape.code = SScriptEscape::kNone;
+        const bool truth = Truth(ctx, condition, node);
         if (!truth)
             return true;
         if (!RunSection(ctx, body, escape)) {
@@ -274,7 +332,7 @@ bool CScriptInterpreter::Evaluate(SContext& ctx, const CScriptNode* node, CScrip
     case kScriptNodeName: {
         if (!node->children.empty())
             Throw(24, *node);
-        CScriptCompound* var = ctx.procedure->scope->Find(node->text, node->hash);
+        CScriptCompound* var = node->slot >= 0 ? ctx.frame->slots[static_cast<size_t>(node->slot)] : node->global;
         if (!var)
             var = m_program.FindGlobal(node->text, node->hash);
         if (!var)
@@ -292,113 +350,172 @@ bool CScriptInterpreter::Evaluate(SContext& ctx, const CScriptNode* node, CScrip
 
 bool CScriptInterpreter::ExecuteCall(SContext& ctx, const CScriptNode& node, CScriptValue& out)
 {
+    RunCall(ctx, node);
+    if (node.procedure->result)
+        out.SetOwned(CScriptValue::kCopy, new CScriptCompound(*node.procedure->result));
+    return true;
+}
+
+void CScriptInterpreter::RunCall(SContext& ctx, const CScriptNode& node)
+{
     CScriptProcedure& procedure = *node.procedure;
     // The call that would reach the depth limit is refused.
     if (m_program.m_callDepth + 1 >= CScriptProgram::kMaxCallDepth)
         Throw(24, node.position, procedure.name);
     CheckStack(node);
-    if (node.children.size() != procedure.parameters.size())
+    const size_t count = node.children.size();
+    if (count != procedure.parameters.size())
         Throw(69, node);
+    if (count > kTypedArguments || node.typedArguments != (1u << count) - 1) {
+        RunCallGeneral(ctx, node);
+        return;
+    }
+    // Every argument is a number settled by the compiler: the values travel as plain cells. They are
+    // all evaluated in the caller's activation before any parameter is bound, so that a recursive call
+    // reads its caller's parameters, not the ones it has just bound.
+    UScriptCell cells[kTypedArguments];
+    for (size_t i = 0; i < count; ++i)
+        cells[i] = i < 2
+                       ? Read(ctx, node.operands[i])
+                       : OperandAs(ctx, *node.children[i], static_cast<uint8_t>(procedure.parameters[i].type.def->id));
+    CActivation activation(procedure, m_program.m_callDepth);
+    CScriptFrame& frame = activation.Frame();
+    for (size_t i = 0; i < count; ++i) {
+        CScriptCompound& param = *frame.own[i];
+        ScriptStoreCell(param.Storage(), cells[i], static_cast<uint8_t>(param.TypeId()));
+        CountCopy();
+    }
+    Enter(node, frame);
+}
 
-    // Every argument is evaluated in the caller's scope before any parameter is bound, so that a
-    // recursive call reads its caller's parameters, not the ones it has just rebound.
-    std::vector<CScriptValue> args(node.children.size());
-    for (size_t i = 0; i < args.size(); ++i) {
+void CScriptInterpreter::RunCallGeneral(SContext& ctx, const CScriptNode& node)
+{
+    CScriptProcedure& procedure = *node.procedure;
+    const size_t count = node.children.size();
+    // Every argument is evaluated in the caller's activation before any parameter is bound. Numbers
+    // settled by the compiler travel as plain values; the others as values of the general evaluator.
+    std::vector<UScriptCell> cells(count);
+    std::vector<CScriptValue> values(count);
+    for (size_t i = 0; i < count; ++i) {
+        const CScriptNode& arg = *node.children[i];
+        if (node.typedArguments & (1u << i)) {
+            cells[i] = OperandAs(ctx, arg, static_cast<uint8_t>(procedure.parameters[i].type.def->id));
+            continue;
+        }
         SScriptEscape own;
-        Evaluate(ctx, node.children[i].get(), args[i], own);
+        Evaluate(ctx, &arg, values[i], own);
         if (own.code != SScriptEscape::kNone)
             throw CScriptException(76, own.position);
-        if (args[i].kind == CScriptValue::kNone)
-            Throw(70, node.children[i]->position, ArgumentDetail(i + 1));
+        if (values[i].kind == CScriptValue::kNone)
+            Throw(70, arg.position, ArgumentDetail(i + 1));
     }
 
     CActivation activation(procedure, m_program.m_callDepth);
-    CScriptScope& scope = *procedure.scope;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const SScriptParameter& param = procedure.parameters[i];
-        const CScriptNode& argNode = *node.children[i];
-        CScriptCompound* source = Target(args[i], argNode);
-        if (param.passing == kScriptByReference) {
-            if (args[i].kind != CScriptValue::kReference)
-                Throw(72, argNode.position, ArgumentDetail(i + 1));
-            if (!source->IsPlain() || source->type.def != param.type.def)
-                Throw(71, argNode.position, ArgumentDetail(i + 1));
-            scope.BindReference(source, param.name);
-            continue;
+    CScriptFrame& frame = activation.Frame();
+    for (size_t i = 0; i < count; ++i) {
+        if (node.typedArguments & (1u << i)) {
+            CScriptCompound& param = *frame.own[i];
+            ScriptStoreCell(param.Storage(), cells[i], static_cast<uint8_t>(param.TypeId()));
+            CountCopy();
+        } else {
+            BindArgument(node, i, values[i], frame);
         }
-        auto var = std::make_unique<CScriptCompound>(param.type, param.name);
-        try {
-            var->Assign(*source);
-        } catch (const CScriptException&) {
-            Throw(71, argNode.position, ArgumentDetail(i + 1));
-        }
-        scope.Remove(param.name);
-        scope.AddOwned(std::move(var));
     }
-
-    if (procedure.kind == kScriptProcedureExternal) {
-        if (!procedure.callback)
-            Throw(79, node.position, procedure.name);
-        CScriptArgumentList list;
-        for (const SScriptParameter& param : procedure.parameters)
-            list.AddElement(new SScriptArgument{scope.Find(param.name)->Storage()}, true);
-        procedure.callback(list, procedure.result ? procedure.result->Storage() : nullptr, procedure.userWord);
-    } else {
-        RunBody(procedure);
-    }
-    if (procedure.result)
-        out.SetOwned(CScriptValue::kCopy, new CScriptCompound(*procedure.result));
-    return true;
+    Enter(node, frame);
 }
 
-bool CScriptInterpreter::CallProcedureArgs(CScriptProcedure& procedure, const std::vector<void*>& args, void* result)
+void CScriptInterpreter::Enter(const CScriptNode& node, CScriptFrame& frame)
+{
+    CScriptProcedure& procedure = *node.procedure;
+    if (procedure.kind != kScriptProcedureExternal) {
+        RunBody(procedure);
+        return;
+    }
+    if (!procedure.callback)
+        Throw(79, node.position, procedure.name);
+    CScriptArgumentList list;
+    for (size_t i = 0; i < procedure.parameters.size(); ++i)
+        list.AddElement(new SScriptArgument{frame.slots[i]->Storage()}, true);
+    procedure.callback(list, procedure.result ? procedure.result->Storage() : nullptr, procedure.userWord);
+}
+
+void CScriptInterpreter::BindArgument(const CScriptNode& node, size_t index, CScriptValue& value, CScriptFrame& frame)
+{
+    const SScriptParameter& param = node.procedure->parameters[index];
+    const CScriptNode& argNode = *node.children[index];
+    CScriptCompound* source = Target(value, argNode);
+    if (param.passing == kScriptByReference) {
+        if (value.kind != CScriptValue::kReference)
+            Throw(72, argNode.position, ArgumentDetail(index + 1));
+        if (!source->IsPlain() || source->type.def != param.type.def)
+            Throw(71, argNode.position, ArgumentDetail(index + 1));
+        frame.slots[index] = source;
+        return;
+    }
+    try {
+        frame.own[index]->Assign(*source);
+    } catch (const CScriptException&) {
+        Throw(71, argNode.position, ArgumentDetail(index + 1));
+    }
+}
+
+namespace {
+
+// Copies a value of a basic type between a variable and outside storage of exactly that type.
+void LoadFromStorage(CScriptCompound& var, const void* storage)
+{
+    ++g_scriptCopyWork;
+    switch (var.TypeId()) {
+    case kScriptTypeString: var.S() = *static_cast<const CStr*>(storage); break;
+    case kScriptTypeChar: var.C() = *static_cast<const int8_t*>(storage); break;
+    default: std::memcpy(var.Storage(), storage, 4); break;
+    }
+}
+
+void StoreToStorage(const CScriptCompound& var, void* storage)
+{
+    ++g_scriptCopyWork;
+    switch (var.TypeId()) {
+    case kScriptTypeString: *static_cast<CStr*>(storage) = var.S(); break;
+    case kScriptTypeChar: *static_cast<int8_t*>(storage) = var.C(); break;
+    default: std::memcpy(storage, var.Storage(), 4); break;
+    }
+}
+
+} // namespace
+
+bool CScriptInterpreter::CallProcedureArgs(CScriptProcedure& procedure, void* const* args, size_t count, void* result)
 {
     if (m_program.m_callDepth + 1 >= CScriptProgram::kMaxCallDepth) {
         CScriptException e(24);
         e.SetDetail(procedure.name.c_str());
         throw e;
     }
-    // Variables whose storage is the caller's, for the length of the call; they outlive the scope.
-    std::vector<std::unique_ptr<CScriptCompound>> bound;
-    bool ran = false;
-    {
-        CActivation activation(procedure, m_program.m_callDepth);
-        for (const SScriptParameter& param : procedure.parameters)
-            if (!param.type.def->IsBasic())
-                return false;
-        CScriptScope& scope = *procedure.scope;
-        for (size_t i = 0; i < args.size(); ++i) {
-            const SScriptParameter& param = procedure.parameters[i];
-            auto outside = std::make_unique<CScriptCompound>(param.type, param.name);
-            outside->BindStorage(args[i]);
-            if (param.passing == kScriptByReference) {
-                scope.BindReference(outside.get(), param.name);
-            } else {
-                auto copy = std::make_unique<CScriptCompound>(param.type, param.name);
-                copy->Assign(*outside);
-                scope.Remove(param.name);
-                scope.AddOwned(std::move(copy));
-            }
-            bound.push_back(std::move(outside));
+    for (const SScriptParameter& param : procedure.parameters)
+        if (!param.type.def->IsBasic())
+            return false;
+    CActivation activation(procedure, m_program.m_callDepth);
+    CScriptFrame& frame = activation.Frame();
+    // A parameter passed by reference works on the caller's storage for the length of the call.
+    struct SUnbind {
+        CScriptFrame& frame;
+        size_t count = 0;
+        ~SUnbind()
+        {
+            for (size_t i = 0; i < count; ++i)
+                frame.own[i]->UnbindStorage();
         }
-        try {
-            RunBody(procedure);
-        } catch (...) {
-            for (auto& var : bound)
-                var->UnbindStorage();
-            throw;
-        }
-        if (procedure.result && result) {
-            CScriptCompound target(procedure.result->type);
-            target.BindStorage(result);
-            target.Assign(*procedure.result);
-            target.UnbindStorage();
-        }
-        ran = true;
+    } unbind{frame, count};
+    for (size_t i = 0; i < count; ++i) {
+        if (procedure.parameters[i].passing == kScriptByReference)
+            frame.own[i]->BindStorage(args[i]);
+        else
+            LoadFromStorage(*frame.own[i], args[i]);
     }
-    for (auto& var : bound)
-        var->UnbindStorage();
-    return ran;
+    RunBody(procedure);
+    if (procedure.result && result)
+        StoreToStorage(*procedure.result, result);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -604,7 +721,6 @@ void CScriptInterpreter::ExecuteAssign(SContext& ctx, const CScriptNode& node, C
 void CScriptInterpreter::ExecuteAddSubAssign(SContext& ctx, const CScriptNode& node, CScriptValue& out,
                                              SScriptEscape& escape)
 {
-    const bool add = node.op == EScriptOp::AddAssign;
     CScriptValue operands[2];
     EvaluateOperands(ctx, node, 2, operands, escape, false);
     CScriptValue& leftValue = operands[0];
@@ -612,100 +728,105 @@ void CScriptInterpreter::ExecuteAddSubAssign(SContext& ctx, const CScriptNode& n
         Throw(49, node);
     CScriptCompound* left = leftValue.var;
     CScriptCompound* right = operands[1].elementFlag ? Target(operands[1], node) : operands[1].var;
-
-    auto answer = [&] {
-        out.Clear();
-        out.kind = CScriptValue::kReference;
-        out.var = leftValue.var;
-        out.elementIndex = leftValue.elementIndex;
-        out.elementFlag = leftValue.elementFlag;
-    };
-
     if (left->IsList() || left->IsIndexed()) {
         if (right->type.def != left->type.def)
             Throw(56, node);
-        if (add) {
-            if (right->IsList() || right->IsIndexed() || right->IsArray()) {
-                if (left->IsList() && !right->IsList())
-                    Throw(56, node);
-                if (static_cast<int64_t>(left->elements.size() + right->elements.size()) > m_program.MaxArrayElements())
-                    Throw(54, node);
-                if (right == left) {
-                    // Appending a list to itself copies its elements as they were.
-                    const size_t n = right->elements.size();
-                    for (size_t i = 0; i < n; ++i) {
-                        left->elements.push_back(std::make_unique<CScriptCompound>(*right->elements[i]));
-                        left->keys.push_back(CScriptCompound::kNoKey);
-                    }
-                } else {
-                    for (const auto& e : right->elements) {
-                        left->elements.push_back(std::make_unique<CScriptCompound>(*e));
-                        left->keys.push_back(CScriptCompound::kNoKey);
-                    }
-                }
-            } else if (left->IsIndexed()) {
-                left->elements.push_back(std::make_unique<CScriptCompound>(*right));
-                left->keys.push_back(CScriptCompound::kNoKey);
-            } else {
-                if (!leftValue.elementFlag)
-                    Throw(57, node);
-                left->elements.push_back(std::make_unique<CScriptCompound>(*right));
-                left->keys.push_back(static_cast<int32_t>(leftValue.elementIndex));
-            }
-            left->keys.resize(left->elements.size(), CScriptCompound::kNoKey);
-            if (static_cast<int64_t>(left->elements.size()) > m_program.MaxArrayElements())
-                Throw(54, node);
-        } else {
-            if (right == left) {
-                left->elements.clear();
-                left->keys.clear();
-            } else {
-                if (!right->IsPlain())
-                    Throw(56, node);
-                if (left->IsList() && leftValue.elementFlag)
-                    Throw(57, node);
-                size_t i = 0;
-                while (i < left->elements.size() && left->elements[i].get() != right)
-                    ++i;
-                if (i == left->elements.size())
-                    Throw(81, node);
-                left->elements.erase(left->elements.begin() + static_cast<ptrdiff_t>(i));
-                if (i < left->keys.size())
-                    left->keys.erase(left->keys.begin() + static_cast<ptrdiff_t>(i));
-            }
-        }
-        answer();
+        if (node.op == EScriptOp::AddAssign)
+            AddToContainer(node, leftValue, *right);
+        else
+            RemoveFromContainer(node, leftValue, *right);
+    } else {
+        AddSubAssignBasic(node, *Target(leftValue, node), *right);
+    }
+    // The answer is the left operand itself.
+    out.Clear();
+    out.kind = CScriptValue::kReference;
+    out.var = leftValue.var;
+    out.elementIndex = leftValue.elementIndex;
+    out.elementFlag = leftValue.elementFlag;
+}
+
+// "+=" on a list or a form-3 variable: copies of the elements of a container, or one plain value
+// (under its key, for a list).
+void CScriptInterpreter::AddToContainer(const CScriptNode& node, const CScriptValue& leftValue, CScriptCompound& right)
+{
+    CScriptCompound* left = leftValue.var;
+    auto append = [left](const CScriptCompound& element, int64_t key) {
+        left->elements.push_back(std::make_unique<CScriptCompound>(element));
+        left->keys.push_back(key);
+    };
+    if (right.IsList() || right.IsIndexed() || right.IsArray()) {
+        if (left->IsList() && !right.IsList())
+            Throw(56, node);
+        if (static_cast<int64_t>(left->elements.size() + right.elements.size()) > m_program.MaxArrayElements())
+            Throw(54, node);
+        // Appending a container to itself copies its elements as they were.
+        const size_t n = right.elements.size();
+        for (size_t i = 0; i < n; ++i)
+            append(*right.elements[i], CScriptCompound::kNoKey);
+    } else if (left->IsIndexed()) {
+        append(right, CScriptCompound::kNoKey);
+    } else {
+        if (!leftValue.elementFlag)
+            Throw(57, node);
+        append(right, static_cast<int32_t>(leftValue.elementIndex));
+    }
+    left->keys.resize(left->elements.size(), CScriptCompound::kNoKey);
+    if (static_cast<int64_t>(left->elements.size()) > m_program.MaxArrayElements())
+        Throw(54, node);
+}
+
+// "-=" on a list or a form-3 variable: the container itself empties it; otherwise the very element
+// given is removed.
+void CScriptInterpreter::RemoveFromContainer(const CScriptNode& node, const CScriptValue& leftValue,
+                                             CScriptCompound& right)
+{
+    CScriptCompound* left = leftValue.var;
+    if (&right == left) {
+        left->elements.clear();
+        left->keys.clear();
         return;
     }
+    if (!right.IsPlain())
+        Throw(56, node);
+    if (left->IsList() && leftValue.elementFlag)
+        Throw(57, node);
+    size_t i = 0;
+    while (i < left->elements.size() && left->elements[i].get() != &right)
+        ++i;
+    if (i == left->elements.size())
+        Throw(81, node);
+    left->elements.erase(left->elements.begin() + static_cast<ptrdiff_t>(i));
+    if (i < left->keys.size())
+        left->keys.erase(left->keys.begin() + static_cast<ptrdiff_t>(i));
+}
 
-    CScriptCompound* target = Target(leftValue, node);
-    if (!target->IsBasicValue() || !right->IsBasicValue())
+// "+=" and "-=" on a basic variable: the sum by the rules of "+", the difference by those of "-="
+// (an unsigned difference stays unsigned; chars and texts do not subtract), then assigned.
+void CScriptInterpreter::AddSubAssignBasic(const CScriptNode& node, CScriptCompound& target,
+                                           const CScriptCompound& right)
+{
+    if (!target.IsBasicValue() || !right.IsBasicValue())
         Throw(44, node);
     CScriptValue sum;
-    if (add) {
-        ExecuteArithmetic(node, EScriptOp::Add, *target, *right, sum);
+    const int32_t a = target.TypeId();
+    const int32_t b = right.TypeId();
+    if (node.op == EScriptOp::AddAssign || a == kScriptTypeFloat || b == kScriptTypeFloat) {
+        ExecuteArithmetic(node, node.op == EScriptOp::AddAssign ? EScriptOp::Add : EScriptOp::Subtract, target, right,
+                          sum);
+    } else if (a == kScriptTypeLong || b == kScriptTypeLong || a == kScriptTypeUnsigned || b == kScriptTypeUnsigned) {
+        const bool isLong = a == kScriptTypeLong || b == kScriptTypeLong;
+        CScriptCompound* result = MakeTemporary(isLong ? kScriptTypeLong : kScriptTypeUnsigned);
+        sum.SetOwned(CScriptValue::kTemporary, result);
+        result->L() = ScriptWrapSub(GetLongValue(target, node), GetLongValue(right, node));
     } else {
-        // "-=" keeps an unsigned difference unsigned; chars and strings do not subtract.
-        const int32_t a = target->TypeId();
-        const int32_t b = right->TypeId();
-        if (a == kScriptTypeFloat || b == kScriptTypeFloat) {
-            ExecuteArithmetic(node, EScriptOp::Subtract, *target, *right, sum);
-        } else if (a == kScriptTypeLong || b == kScriptTypeLong || a == kScriptTypeUnsigned ||
-                   b == kScriptTypeUnsigned) {
-            const bool isLong = a == kScriptTypeLong || b == kScriptTypeLong;
-            CScriptCompound* result = MakeTemporary(isLong ? kScriptTypeLong : kScriptTypeUnsigned);
-            sum.SetOwned(CScriptValue::kTemporary, result);
-            result->L() = ScriptWrapSub(GetLongValue(*target, node), GetLongValue(*right, node));
-        } else {
-            Throw(45, node);
-        }
+        Throw(45, node);
     }
     try {
-        target->Assign(*sum.var);
+        target.Assign(*sum.var);
     } catch (const CScriptException&) {
         Throw(40, node);
     }
-    answer();
 }
 
 void CScriptInterpreter::ExecuteGlobal(const CScriptNode& node, CScriptValue& out)
@@ -861,8 +982,8 @@ bool CScriptInterpreter::EvaluateConstant(CScriptProgram& program, const CScript
 {
     CScriptProgram::CRunScope run(program);
     CScriptInterpreter interpreter(program);
-    Temporaries temporaries;
-    SContext ctx{&program.m_global, &temporaries};
+    // Only globals are in reach: the global code's own frame does not exist while it is compiled.
+    SContext ctx{&program.m_global, nullptr, &interpreter.m_temporaries};
     SScriptEscape escape;
     CScriptValue result;
     interpreter.Evaluate(ctx, &node, result, escape);

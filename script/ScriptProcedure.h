@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "script/ScriptExternal.h"
+#include "script/ScriptFrame.h"
 #include "script/ScriptNode.h"
 #include "script/ScriptTypes.h"
 
@@ -30,7 +31,17 @@ struct SScriptParameter {
 
 class CScriptProcedure {
 public:
-    CScriptProcedure() : scope(std::make_unique<CScriptScope>()) {}
+    CScriptProcedure() : scope(std::make_unique<CScriptScope>()) { ResetFrames(); }
+
+    // The activation a body runs in when it is run without a call (by name, or the global code).
+    CScriptFrame& Current() { return *frames[active]; }
+    // Drops every activation and makes a fresh one from the slot layout.
+    void ResetFrames()
+    {
+        frames.clear();
+        frames.push_back(std::make_unique<CScriptFrame>(locals));
+        active = 0;
+    }
 
     const SScriptParameter* FindParameter(std::string_view paramName) const
     {
@@ -42,12 +53,19 @@ public:
 
     std::string name;
     std::vector<SScriptParameter> parameters;
+    bool referenceParameters = false;        // some parameter is passed by reference
     std::unique_ptr<CScriptCompound> result; // null for "void"
     std::vector<std::unique_ptr<CScriptNode>> body;
     int32_t kind = kScriptProcedureScript;
-    bool hasBody = false;                // defined with "{ ... }" (possibly empty)
-    std::unique_ptr<CScriptScope> scope; // the current activation scope
-    std::vector<std::unique_ptr<CScriptScope>> savedScopes;
+    bool hasBody = false; // defined with "{ ... }" (possibly empty)
+    // The global variables (of the global code's record only).
+    std::unique_ptr<CScriptScope> scope;
+    // The slot layout of an activation: the parameters first, then every local variable of every
+    // block of the body, each declaration a slot of its own.
+    std::vector<CScriptTypeRef> locals;
+    // Activations by call depth: frames[active] is the current one; deeper ones are kept for reuse.
+    std::vector<std::unique_ptr<CScriptFrame>> frames;
+    size_t active = 0;
     ScriptExternalCallback callback = nullptr;
     uintptr_t userWord = 0;
 };

@@ -44,6 +44,8 @@ void CScriptProgram::Clear()
     m_procedures.clear();
     m_global.body.clear();
     m_global.scope->Clear();
+    m_global.locals.clear();
+    m_global.ResetFrames();
     m_includes.clear();
     m_macros.Clear();
     ResetTypes();
@@ -136,20 +138,20 @@ bool CScriptProgram::CallProcedure(const CStr& name)
     if (!procedure || !procedure->parameters.empty() || procedure->result ||
         procedure->kind == kScriptProcedureExternal)
         return false;
-    // The body runs in the procedure's current scope: its locals keep their values between calls.
+    // The body runs in the procedure's current activation: its locals keep their values between calls.
     CRunScope run(*this);
     return CScriptInterpreter(*this).RunBody(*procedure);
 }
 
-bool CScriptProgram::CallProcedureArgs(const CStr& name, const std::vector<void*>& args, void* result)
+bool CScriptProgram::CallProcedureArgs(const CStr& name, void* const* args, size_t count, void* result)
 {
-    CScriptProcedure* procedure = FindProcedure(name.c_str());
-    if (!procedure || args.size() != procedure->parameters.size())
+    CScriptProcedure* procedure = FindProcedure(std::string_view(name.c_str(), static_cast<size_t>(name.GetLength())));
+    if (!procedure || count != procedure->parameters.size())
         return false;
     if (procedure->result && !procedure->result->IsBasicValue())
         return false;
     CRunScope run(*this);
-    return CScriptInterpreter(*this).CallProcedureArgs(*procedure, args, result);
+    return CScriptInterpreter(*this).CallProcedureArgs(*procedure, args, count, result);
 }
 
 std::string CScriptProgram::GetPreprocessedText() const

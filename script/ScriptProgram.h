@@ -87,7 +87,12 @@ public:
 
     bool BindExternal(ScriptExternalCallback callback, const CStr& name, uintptr_t userWord);
     bool CallProcedure(const CStr& name);
-    bool CallProcedureArgs(const CStr& name, const std::vector<void*>& args, void* result);
+    bool CallProcedureArgs(const CStr& name, const std::vector<void*>& args, void* result)
+    {
+        return CallProcedureArgs(name, args.data(), args.size(), result);
+    }
+    // The same with the argument pointers as an array of `count`.
+    bool CallProcedureArgs(const CStr& name, void* const* args, size_t count, void* result);
     CStr GetDirectory() const { return m_scriptDirectory; }
 
     // Limits: the number of evaluation steps of one top-level run (0 = none; for fuzzing) and the
@@ -117,6 +122,7 @@ private:
     friend class CScriptPreprocessor;
     friend class CScriptCompiler;
     friend class CScriptInterpreter;
+    friend class CScriptSpecialiser;
 
     // Marks the outermost run of the program (global code, a call by name, a constant evaluated
     // while compiling): the step budget starts afresh and the stack guard measures from here. Runs

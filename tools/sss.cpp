@@ -1,9 +1,11 @@
 // sss FILE PROC [ARG...]: loads and compiles a script, binds the math functions and an external
 // "print" (declared by scripts as `external void print(string s);`), runs the global code, then runs
 // the named procedure with the arguments given (decimal text for a number, the text itself for a
-// string). A script error prints its full text and exits with 1; a call that the script refuses
+// string) and prints its result, when it returns one, on a line of its own (a number in decimal, the
+// shortest text that reads back as the same float for a float; a char or a string as text). A script error prints its full text and exits with 1; a call that the script refuses
 // (unknown procedure, wrong number or kind of arguments) says why and exits with 2.
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -51,6 +53,22 @@ bool Fill(SArgument& arg, int32_t typeId, const char* text)
     default: return false;
     }
     return end && *end == '\0' && end != text;
+}
+
+void PrintResult(const SArgument& result)
+{
+    switch (result.typeId) {
+    case kScriptTypeFloat: {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, result.number.f).ptr;
+        std::printf("%.*s\n", static_cast<int>(end - text), text);
+        break;
+    }
+    case kScriptTypeLong: std::printf("%d\n", result.number.l); break;
+    case kScriptTypeUnsigned: std::printf("%u\n", result.number.u); break;
+    case kScriptTypeChar: std::printf("%c\n", static_cast<char>(result.number.c)); break;
+    default: std::printf("%s\n", result.text.c_str()); break;
+    }
 }
 
 } // namespace
@@ -123,6 +141,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "sss: cannot run %s: the call was refused\n", procName);
             return 2;
         }
+        if (result)
+            PrintResult(*result);
     } catch (const CScriptException& e) {
         std::fputs(e.GetText().c_str(), stdout);
         return 1;

@@ -5,30 +5,10 @@
 #include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
 
-namespace {
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void CMemoryFileProvider::Add(std::string_view name, std::string_view bytes)
 {
     for (File& file : m_files) {
-        if (SameName(file.name, name)) {
+        if (StrEqualNoCase(file.name, name)) {
             file.bytes.assign(bytes);
             return;
         }
@@ -44,7 +24,7 @@ void CMemoryFileProvider::Add(std::string_view name, const void* data, std::size
 bool CMemoryFileProvider::Contains(std::string_view name) const
 {
     for (const File& file : m_files)
-        if (SameName(file.name, name))
+        if (StrEqualNoCase(file.name, name))
             return true;
     return false;
 }
@@ -52,7 +32,7 @@ bool CMemoryFileProvider::Contains(std::string_view name) const
 const CMemoryFileProvider::File& CMemoryFileProvider::FindOrFail(const char* name) const
 {
     for (const File& file : m_files)
-        if (SameName(file.name, name))
+        if (StrEqualNoCase(file.name, name))
             return file;
     ErrorLog::Fatal("FSHELL", name, "File does not exist!");
     static const File kNone;
@@ -80,7 +60,7 @@ std::uint32_t CMemoryFileWriteProvider::Write(const char* name, const void* data
 {
     std::string bytes(static_cast<const char*>(data), size);
     for (File& file : m_files) {
-        if (SameName(file.name, name)) {
+        if (StrEqualNoCase(file.name, name)) {
             file.bytes = std::move(bytes);
             return size;
         }
@@ -92,7 +72,7 @@ std::uint32_t CMemoryFileWriteProvider::Write(const char* name, const void* data
 const std::string* CMemoryFileWriteProvider::Find(std::string_view name) const
 {
     for (const File& file : m_files)
-        if (SameName(file.name, name))
+        if (StrEqualNoCase(file.name, name))
             return &file.bytes;
     return nullptr;
 }

@@ -52,3 +52,20 @@ int StrCmpNoCase(const char* a, const char* b) noexcept
             return static_cast<int>(ca) - static_cast<int>(cb);
     }
 }
+
+bool StrEqualNoCase(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned ca = static_cast<unsigned char>(a[i]);
+        unsigned cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 'a' - 'A';
+        if (ca != cb)
+            return false;
+    }
+    return true;
+}

@@ -2,6 +2,7 @@
 // Helpers for NUL-terminated character strings.
 
 #include <cstddef>
+#include <string_view>
 
 // Copies characters of `src` until its NUL or until `n` characters are copied, then writes a NUL, so
 // `dst` must hold n + 1 bytes. Returns `dst`.
@@ -17,3 +18,6 @@ char* StrDup(const char* s);
 // Comparison ignoring the case of ASCII letters, like strcmp otherwise; a null pointer counts as the
 // empty string.
 int StrCmpNoCase(const char* a, const char* b) noexcept;
+
+// Whether two texts are equal when the case of ASCII letters is ignored (lengths must match).
+bool StrEqualNoCase(std::string_view a, std::string_view b) noexcept;

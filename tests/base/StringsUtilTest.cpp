@@ -71,4 +71,15 @@ TEST(StrUtil, StrCmpNoCaseIgnoresAsciiCaseAndTreatsNullAsEmpty)
     EXPECT_GT(StrCmpNoCase("Z", "_"), 0);
 }
 
+TEST(StrUtil, StrEqualNoCaseComparesWholeViewsIgnoringAsciiCase)
+{
+    EXPECT_TRUE(StrEqualNoCase("Text\\Setup.TXT", "text\\setup.txt"));
+    EXPECT_TRUE(StrEqualNoCase("", ""));
+    EXPECT_FALSE(StrEqualNoCase("abc", "abcd"));
+    // A view is compared to its end, not to a NUL: an embedded NUL is a character like any other.
+    EXPECT_FALSE(StrEqualNoCase(std::string_view("a\0b", 3), std::string_view("a\0c", 3)));
+    // Only ASCII letters fold: '[' and '{' are not the same character.
+    EXPECT_FALSE(StrEqualNoCase("[", "{"));
+}
+
 } // namespace

@@ -419,3 +419,40 @@ TEST(ScriptProgram, LoadingAgainForgetsStructures)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScriptLimits, DepthErrorsNameTheLimitPassed)
+{
+    const std::string nesting = "expressions and blocks nested deeper than 200 levels";
+    const std::string tree = "expression tree deeper than 400 levels";
+
+    const scripttest::SOutcome parens =
+        scripttest::RunScript("long r; r = " + std::string(300, '(') + "1" + std::string(300, ')') + ";");
+    EXPECT_EQ(parens.code, 24);
+    EXPECT_EQ(parens.detail, nesting);
+
+    std::string blocks = "long r; ";
+    for (int i = 0; i < 300; ++i)
+        blocks += "if(1){ ";
+    const scripttest::SOutcome nested = scripttest::RunScript(blocks);
+    EXPECT_EQ(nested.code, 24);
+    EXPECT_EQ(nested.detail, nesting);
+    EXPECT_NE(nested.text.find(nesting), std::string::npos) << nested.text;
+
+    // A long chain of one operator nests no parse but grows the tree one level per operator.
+    std::string chain = "long r; r = 1";
+    for (int i = 0; i < 500; ++i)
+        chain += "-1";
+    const scripttest::SOutcome deep = scripttest::RunScript(chain + ";");
+    EXPECT_EQ(deep.code, 24);
+    EXPECT_EQ(deep.detail, tree);
+
+    // Just below the limits both compile.
+    std::string shallow = "long r; r = 1";
+    for (int i = 0; i < 300; ++i)
+        shallow += "-1";
+    EXPECT_EQ(scripttest::DescribeOutcome(scripttest::RunScript(shallow + ";")), "long:-299");
+}
+
+} // namespace

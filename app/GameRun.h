@@ -1,0 +1,69 @@
+#pragma once
+// What the game's command line asks of a run (CommandLine.h), applied at the main window's frame
+// points: frames of a fixed length instead of the wall clock (--dt), the end of the run after a number of
+// world ticks (--ticks), the digest lines every 20 ticks and at the level's end (--digest), and the
+// last picture drawn by the level, read back from OpenGL before the buffers are swapped and written as
+// PNG when the run ends (--screenshot). One program-wide instance; main thread only.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/CommandLine.h"
+
+class image_c;
+class rts_layout_c;
+
+class GameRunControl {
+public:
+    static constexpr std::int64_t kDigestInterval = 20; // ticks
+
+    GameRunControl();
+    ~GameRunControl();
+
+    // Takes the options of a run; the state of an earlier run is dropped.
+    void Configure(const GameCommandLine& options);
+    // Where the digest lines go (standard output unless set).
+    void SetOutput(std::FILE* out) { out_ = out; }
+
+    // The step of the next frame: the fixed one when --dt was given, else the measured one.
+    double FrameStep(double measured) const { return dt_ > 0.0 ? dt_ : measured; }
+    // Whether the run ends with the first level it started (a level chosen on the command line).
+    bool LevelEndsRun() const { return levelEndsRun_; }
+    void SetLevelEndsRun(bool ends) { levelEndsRun_ = ends; }
+
+    // The world ticks the level has run (its tick clock counts from one step before 0).
+    static std::int64_t TicksRun(const rts_layout_c& level);
+    // After a frame that rendered: prints the digest lines when another 20 ticks have run (with the
+    // ticks run by then: a frame longer than a tick may pass a multiple of 20); true when the tick limit
+    // is reached and the run is to end.
+    bool AfterFrame(const rts_layout_c& level);
+    // When the level's update answered false: the outcome line.
+    void LevelEnded(const rts_layout_c& level);
+
+    // The level's picture: while armed, each buffer swap first reads the drawn picture back.
+    void SetClientSize(int width, int height);
+    void ArmCapture(bool armed) { captureArmed_ = armed && !screenshot_.empty(); }
+    void BeforeSwap();
+    bool HasCapture() const;
+    // Writes the last picture read back to the --screenshot file; false when there is none or the
+    // writing failed (reported on standard error).
+    bool WriteScreenshot();
+
+private:
+    double dt_ = 0.0;
+    std::int64_t tickLimit_ = 0;
+    bool digest_ = false;
+    std::string screenshot_;
+    bool levelEndsRun_ = false;
+    std::int64_t nextDigest_ = kDigestInterval;
+    std::FILE* out_ = stdout;
+    int width_ = 0;
+    int height_ = 0;
+    bool captureArmed_ = false;
+    std::unique_ptr<image_c> picture_; // bottom row first, as OpenGL reads it
+};
+
+// The program's one run.
+GameRunControl& ProgramRun();

@@ -1,0 +1,278 @@
+#include "app/MainWindow.h"
+
+#include <memory>
+
+#include "app/GameRenderer.h"
+#include "app/GameRun.h"
+#include "app/HotkeyTable.h"
+#include "app/InputTranslation.h"
+#include "app/LevelTables.h"
+#include "app/PlayerSettings.h"
+#include "app/SavegameCatalogueAccess.h"
+#include "audio/dsound/DirectSoundAudio.h"
+#include "base/errors/ErrorLog.h"
+#include "base/timer/Timer.h"
+#include "engine/opengl/GlRendererSettings.h"
+#include "world/environment/Environment.h"
+#include "world/hooks/GameSetup.h"
+#include "world/level/Layout.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr const char* kCompany = "Tarn Hollows";
+constexpr const char* kProduct = "Brandelkorum";
+constexpr const char* kMenuScript = "menu\\script_menu.sss";
+constexpr const char* kCharsetFile = "text\\charset.txt";
+constexpr int kGameCursorResource = 902;
+constexpr WPARAM SC_SCREENSAVE = 0xF140;
+constexpr WPARAM SC_MONITORPOWER = 0xF170;
+
+// The program-wide state of the main window: one window per program.
+struct MainWindowState {
+    bool gameStarted = false;
+    bool applicationActive = false;
+    bool inMenuLoop = false;
+    std::unique_ptr<renderer_c> renderer;
+    std::unique_ptr<CAudioDevice> audio;
+    std::unique_ptr<rts_layout_c> level;
+    std::unique_ptr<CTimer> frameTimer; // exists while a level steps
+    double time = 0.0;
+    double delta = 0.0;
+    std::unique_ptr<CSavegameCatalogue> setup;
+    std::unique_ptr<CSavegameCatalogueAccess> setupAccess;
+    LoadingWindow* loadingWindow = nullptr;
+    LevelSession session;
+    CursorHandle cursor = nullptr;
+    InputTranslator input;
+};
+
+MainWindowState g_state;
+MainWindowDevices g_devices;
+MainMenu g_mainMenu = nullptr;
+
+renderer_c* MakeRenderer(WindowHandle window)
+{
+    if (g_devices.makeRenderer != nullptr)
+        return g_devices.makeRenderer(window);
+    gl_renderer_settings_c settings;
+    settings.load(kCompany, kProduct);
+    gl_display_mode_c mode;
+    mode.load(kCompany, kProduct);
+    if (mode.is_empty() || g_devices.windowedRenderer)
+        return new game_window_renderer_c(window, settings, 0, 0);
+    return new game_fullscreen_renderer_c(window, settings, mode);
+}
+
+CAudioDevice* MakeAudio(WindowHandle window)
+{
+    if (g_devices.makeAudio != nullptr)
+        return g_devices.makeAudio(window);
+    return new CDirectSoundAudio(window, 2, 44100, 16, 0x101A);
+}
+
+void ReportProgress(void* window, double fraction) { LoadingProgressCallback(window, static_cast<float>(fraction)); }
+
+LRESULT OnCreate(WindowHandle window)
+{
+    ErrorLog::SetWindow(window);
+    g_state.renderer.reset(MakeRenderer(window));
+    g_state.audio.reset(MakeAudio(window));
+    g_state.cursor = LoadGameCursor();
+    g_state.input.SetGameCursor(g_state.cursor);
+    g_state.setup = std::make_unique<CSavegameCatalogue>();
+    g_state.setupAccess = std::make_unique<CSavegameCatalogueAccess>(*g_state.setup);
+    GameSetupAccess* setup = g_state.setupAccess.get();
+    StoreAppDataFolder(setup);
+    SetDefaultOptions(setup);
+    LoadOptions(setup);
+    LoadSavegameIndex(setup);
+    LoadMultiplayerMaps(setup);
+    LoadHotkeys();
+    return 0;
+}
+
+LRESULT OnDestroy()
+{
+    g_state.gameStarted = false;
+    ErrorLog::SetWindow(nullptr);
+    g_state.level.reset();
+    g_state.frameTimer.reset();
+    DestroyLoadingWindow(g_state.loadingWindow);
+    SaveSavegameIndex(g_state.setupAccess.get());
+    SaveOptions(g_state.setupAccess.get());
+    g_state.setupAccess.reset();
+    g_state.setup.reset();
+    if (g_state.cursor != nullptr) {
+        DestroyCursor(g_state.cursor);
+        g_state.cursor = nullptr;
+        g_state.input.SetGameCursor(nullptr);
+    }
+    g_state.audio.reset();
+    g_state.renderer.reset();
+    PostQuitMessage(0);
+    return 0;
+}
+
+void OnActivateApp(bool active)
+{
+    g_state.applicationActive = active;
+    // The topmost state follows activation on a desktop that has one; nothing to switch here.
+    if (g_state.frameTimer)
+        g_state.frameTimer->GetDelta(); // the time spent inactive is no frame step
+    if (g_state.level)
+        g_state.level->pause_soundtrack(active);
+}
+
+LRESULT OnFrame(WindowHandle window)
+{
+    if (!g_state.applicationActive || g_state.inMenuLoop)
+        return 1;
+    if (!g_state.level)
+        return 0;
+    rts_layout_c& level = *g_state.level;
+    if (!level.is_active())
+        level.activate();
+    if (!g_state.frameTimer) {
+        g_state.frameTimer = std::make_unique<CTimer>();
+        g_state.time = 0.0;
+        g_state.delta = 0.0;
+    }
+    GameRunControl& run = ProgramRun();
+    if (level.update(static_cast<float>(g_state.time), static_cast<float>(g_state.delta))) {
+        run.ArmCapture(true);
+        level.render(static_cast<float>(g_state.time), static_cast<float>(g_state.delta), 0.0f);
+        run.ArmCapture(false);
+        g_state.delta = run.FrameStep(g_state.frameTimer->GetDelta());
+        g_state.time += g_state.delta;
+        if (run.AfterFrame(level))
+            PostMessage(window, WM_CLOSE, 0, 0); // the run's tick limit
+        return 0;
+    }
+    // The level has ended.
+    level.deactivate();
+    g_state.frameTimer.reset();
+    run.LevelEnded(level);
+    const LRESULT next = SendMessage(window, WM_END_LEVEL, 0, 0);
+    if (run.LevelEndsRun())
+        PostMessage(window, WM_CLOSE, 0, 0);
+    else
+        SendMessage(window, WM_START_LEVEL, next == 0 ? 1 : 0, 0);
+    return 0;
+}
+
+LRESULT OnStartLevel(WindowHandle window, bool throughMenu)
+{
+    g_state.gameStarted = true;
+    ClearScreen(g_state.renderer.get());
+    GameSetupAccess* setup = g_state.setupAccess.get();
+    if (throughMenu && setup != nullptr) {
+        for (;;) {
+            MainMenuRequest request;
+            request.setup = setup;
+            request.menuScript = kMenuScript;
+            request.cursorResource = kGameCursorResource;
+            request.audio = g_state.audio.get();
+            const int answer = g_mainMenu != nullptr ? g_mainMenu(request) : 0;
+            SaveOptions(setup); // the menu may have changed them
+            if (answer == 0) {
+                DestroyMessageWindow(window);
+                return -1;
+            }
+            g_state.session = SessionFromSetup(*setup);
+            // A level number out of the tables (from the savegame index) goes back to the menu.
+            if (CheckLevelChoice(g_state.session.gameKind, g_state.session.side, g_state.session.level))
+                break;
+        }
+    } else if (!IsLevelAvailable(g_state.session.gameKind, g_state.session.side, g_state.session.level)) {
+        CheckLevelChoice(g_state.session.gameKind, g_state.session.side, g_state.session.level); // the warning
+        DestroyMessageWindow(window);
+        return -1;
+    }
+    const LevelSession& s = g_state.session;
+    const int entry = LevelEntryIndex(s.gameKind, s.side, s.level);
+    CreateLoadingWindow(g_state.loadingWindow, LoaderScript(LevelRow(s.gameKind, s.side)));
+    g_state.level = std::make_unique<rts_layout_c>(LevelTitle(entry), g_state.renderer.get(), g_state.audio.get(),
+                                                   nullptr, g_state.setup.get(), ProgramHotkeys().data(), kCharsetFile);
+    g_state.level->load(LevelLayout(entry), ReportProgress, g_state.loadingWindow);
+    DestroyLoadingWindow(g_state.loadingWindow);
+    // A level's script chooses the environment shown; a level without one shows its first.
+    if (g_state.level->get_level_manager() == nullptr && g_state.level->get_active_environment() == nullptr &&
+        !g_state.level->environments().empty())
+        g_state.level->set_active_environment(g_state.level->environments().front().get());
+    return 0;
+}
+
+LRESULT OnEndLevel()
+{
+    LevelResult result;
+    if (g_state.level) {
+        result.outcome = g_state.level->get_outcome();
+        result.clock = static_cast<float>(g_state.level->get_level_time());
+        result.parTime = static_cast<float>(g_state.level->get_par_time());
+    }
+    g_state.level.reset();
+    ClearScreen(g_state.renderer.get());
+    return EndLevel(g_state.session, result, g_state.setupAccess.get(), g_state.audio.get());
+}
+
+} // namespace
+
+LRESULT MainWindowProc(WindowHandle window, std::uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE: return OnCreate(window);
+    case WM_DESTROY: return OnDestroy();
+    case WM_ACTIVATEAPP: OnActivateApp(wParam != 0); break;
+    case WM_ENTERMENULOOP: g_state.inMenuLoop = true; break;
+    case WM_EXITMENULOOP: g_state.inMenuLoop = false; break;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER)
+            return 0;
+        break;
+    case WM_FRAME: return OnFrame(window);
+    case WM_START_LEVEL: return OnStartLevel(window, wParam != 0);
+    case WM_END_LEVEL: return OnEndLevel();
+    case WM_SIZE: {
+        const int width = static_cast<int>(LowWord(static_cast<std::uintptr_t>(lParam)));
+        const int height = static_cast<int>(HighWord(static_cast<std::uintptr_t>(lParam)));
+        g_state.input.Resize(width, height);
+        if (width > 1 && height > 1)
+            ProgramRun().SetClientSize(width, height);
+        break;
+    }
+    case WM_SETCURSOR:
+        if (g_state.input.SetCursor(g_state.applicationActive, g_state.inMenuLoop))
+            return 1;
+        break;
+    default:
+        if (g_state.input.Deliver(g_state.level.get(), message, wParam, lParam))
+            return 0;
+        break;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+void SetMainWindowDevices(const MainWindowDevices& devices) { g_devices = devices; }
+
+MainMenu SetMainMenu(MainMenu menu)
+{
+    MainMenu previous = g_mainMenu;
+    g_mainMenu = menu;
+    return previous;
+}
+bool HasMainMenu() { return g_mainMenu != nullptr; }
+
+void SetStartLevel(const LevelSession& session) { g_state.session = session; }
+void SetLevelEndsRun(bool ends) { ProgramRun().SetLevelEndsRun(ends); }
+
+rts_layout_c* MainWindowLevel() { return g_state.level.get(); }
+renderer_c* MainWindowRenderer() { return g_state.renderer.get(); }
+CAudioDevice* MainWindowAudio() { return g_state.audio.get(); }
+CSavegameCatalogue* MainWindowSetup() { return g_state.setup.get(); }
+GameSetupAccess* MainWindowSetupAccess() { return g_state.setupAccess.get(); }
+LevelSession MainWindowSession() { return g_state.session; }
+bool MainWindowActive() { return g_state.applicationActive; }
+double MainWindowTime() { return g_state.time; }
+double MainWindowDelta() { return g_state.delta; }

@@ -1,0 +1,74 @@
+#pragma once
+// The game's main window: its procedure (MainWindowProc) owns the renderer, the audio device, the
+// game-setup record and the running level, and drives the level through the window event interface.
+//
+// - WM_CREATE builds the devices and reads the settings; WM_DESTROY writes them back and tears
+//   everything down, then posts the quit.
+// - WM_USER is one frame: the level's first frame gets time 0 and delta 0, each later one the sum of
+//   the earlier steps and the step between the two previous renders. While the application is inactive
+//   (or a menu loop runs) a frame answers 1 and steps nothing, and the inactive time is dropped. A level
+//   whose update answers false has ended: WM_USER+2 ends it and WM_USER+1 starts what follows.
+// - WM_USER+1 starts a level (wParam nonzero: through the main menu) from the level tables.
+// - WM_USER+2 ends the running level and answers 0 (the menu follows) or 1 (the next or the same
+//   campaign level follows without the menu) (EndLevel).
+// - Pointer and key messages go to the level through the input translation.
+// Main thread only.
+
+#include <cstdint>
+
+#include "app/LevelSession.h"
+#include "platform/window/WindowMessages.h"
+
+class CAudioDevice;
+class CSavegameCatalogue;
+class renderer_c;
+class rts_layout_c;
+
+constexpr std::uint32_t WM_FRAME = plat::WM_USER;
+constexpr std::uint32_t WM_START_LEVEL = plat::WM_USER + 1;
+constexpr std::uint32_t WM_END_LEVEL = plat::WM_USER + 2;
+
+plat::LRESULT MainWindowProc(plat::WindowHandle window, std::uint32_t message, plat::WPARAM wParam,
+                             plat::LPARAM lParam);
+
+// What the window makes at WM_CREATE. Null members make the real ones: the OpenGL renderer (windowed
+// when no display mode is stored, or when `windowedRenderer` is set) and the sound device.
+struct MainWindowDevices {
+    renderer_c* (*makeRenderer)(plat::WindowHandle window) = nullptr;
+    CAudioDevice* (*makeAudio)(plat::WindowHandle window) = nullptr;
+    bool windowedRenderer = false;
+};
+void SetMainWindowDevices(const MainWindowDevices& devices);
+
+// The main menu: runs modally with the game setup and answers 0 when the player leaves the program,
+// anything else when the setup holds the game to start.
+struct MainMenuRequest {
+    GameSetupAccess* setup = nullptr;
+    const char* menuScript = nullptr; // "menu\script_menu.sss"
+    int cursorResource = 0;           // 902
+    CAudioDevice* audio = nullptr;
+};
+using MainMenu = int (*)(const MainMenuRequest& request);
+// Installs the menu (the front end does, or a test); null: none, and a start through the menu leaves
+// the program. Returns the previous one.
+MainMenu SetMainMenu(MainMenu menu);
+bool HasMainMenu();
+
+// The level a start without the menu plays (the first one of a run started from the command line);
+// afterwards the window keeps the place itself.
+void SetStartLevel(const LevelSession& session);
+// Whether the run ends with the level it plays (a level chosen on the command line): the window is
+// closed when that level ends instead of going on to the next one.
+void SetLevelEndsRun(bool ends);
+
+// The window's state, for the program entry and tests.
+rts_layout_c* MainWindowLevel();
+renderer_c* MainWindowRenderer();
+CAudioDevice* MainWindowAudio();
+CSavegameCatalogue* MainWindowSetup();
+GameSetupAccess* MainWindowSetupAccess();
+LevelSession MainWindowSession();
+bool MainWindowActive();
+// The frame clock: the time and the step the next frame passes.
+double MainWindowTime();
+double MainWindowDelta();

@@ -1,0 +1,154 @@
+#include "app/ProgramEntry.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/CommandLine.h"
+#include "app/GameRun.h"
+#include "app/LevelTables.h"
+#include "app/MainWindow.h"
+#include "app/MessageLoop.h"
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "base/errors/ErrorLog.h"
+#include "platform/window/Window.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr const char* kProgramName = "Brandelkorum";
+constexpr const char* kMainArchive = "brandelkorum.zrk";
+constexpr const char* kPatchArchive = "patch.zrk";
+constexpr int kStartFailedExitCode = 1;
+
+// Error boxes open over the desktop until the main window exists; the desktop has no window of ours,
+// so a handle of its own stands for it.
+char g_desktop = 0;
+
+// The folder of the running executable (the archives lie beside it), with a trailing slash.
+std::string ExecutableFolder()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "";
+    return self.parent_path().string() + "/";
+}
+
+int BadArguments(const std::string& reason)
+{
+    CommandLineParse parse;
+    parse.error = reason;
+    std::fputs(BadArgumentsText(parse).c_str(), stderr);
+    return kBadArgumentsExitCode;
+}
+
+bool IsReadableFile(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+} // namespace
+
+int GameMain(int argc, const char* const* argv)
+{
+    const CommandLineParse parse = ParseCommandLine(argc, argv);
+    if (!parse.ok) {
+        std::fputs(BadArgumentsText(parse).c_str(), stderr);
+        return kBadArgumentsExitCode;
+    }
+    const GameCommandLine& options = parse.options;
+
+    // The level of the command line, checked before anything starts.
+    LevelSession start;
+    bool directLevel = options.levelBy != GameCommandLine::LevelBy::None || !HasMainMenu();
+    if (options.levelBy == GameCommandLine::LevelBy::Name) {
+        const std::optional<LevelChoice> choice = FindLevelByLayoutName(options.layoutName);
+        if (!choice)
+            return BadArguments("no level " + options.layoutName);
+        start = {choice->gameKind, choice->side, choice->level};
+    } else if (options.levelBy == GameCommandLine::LevelBy::Table) {
+        if (!CheckLevelChoice(options.gameKind, options.side, options.level))
+            return BadArguments("no such level in the tables");
+        start = {options.gameKind, options.side, options.level};
+    }
+
+    if (options.headless) {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ::setenv("ALSOFT_DRIVERS", "null", 1);
+    }
+    ProgramRun().Configure(options);
+
+    // 1, 2. Errors: boxes over the desktop; the program's error source reports failed allocations.
+    ErrorLog::SetErrorSinks(&g_desktop);
+    CErrorSource errorSource(kProgramName, true);
+    ErrorLog::SetFatalWindowTeardown(FatalWindowTeardown);
+    startup::register_all();
+
+    // 3. The archives beside the executable, the patch searched first.
+    const std::string folder = ExecutableFolder();
+    const std::string mainArchive = folder + kMainArchive;
+    const std::string patchArchive = folder + kPatchArchive;
+    for (const std::string& path : {mainArchive, patchArchive}) {
+        if (!IsReadableFile(path)) {
+            std::fprintf(stderr, "brandelkorum: the data archive %s cannot be read\n", path.c_str());
+            return kStartFailedExitCode;
+        }
+    }
+    CArchivePair archives(mainArchive.c_str(), patchArchive.c_str());
+
+    // 4, 5. The setup dialog comes here (a missing one counts as "Play").
+
+    // 6. The main window: full screen at the desktop's size, or a window of the size asked for.
+    int width = options.width;
+    int height = options.height;
+    bool fullscreen = false;
+    if (!options.headless && !options.sizeGiven) {
+        if (!SdlVideoSystem().GetDesktopSize(width, height) || width < 2 || height < 2) {
+            width = options.width;
+            height = options.height;
+        } else {
+            fullscreen = true;
+        }
+    }
+    MainWindowDevices devices;
+    devices.windowedRenderer = options.headless || options.sizeGiven;
+    SetMainWindowDevices(devices);
+    WindowHandle window = CreateMessageWindow(kProgramName, width, height, fullscreen, MainWindowProc);
+    if (window == nullptr) {
+        std::fprintf(stderr, "brandelkorum: the main window cannot be made: %s\n", LastVideoError().c_str());
+        return kStartFailedExitCode;
+    }
+    if (MainWindowRenderer() == nullptr) {
+        std::fprintf(stderr, "brandelkorum: OpenGL cannot be set up\n");
+        DestroyMessageWindow(window);
+        return kStartFailedExitCode;
+    }
+
+    // 7. Shown, the window is active.
+    ShowMessageWindow(window);
+
+    // 8. The intro film comes here.
+
+    // 9. The first game: through the menu, or the level of the command line directly.
+    int code = 0;
+    bool loop = true;
+    if (directLevel) {
+        SetStartLevel(start);
+        SetLevelEndsRun(true);
+        loop = SendMessage(window, WM_START_LEVEL, 0, 0) == 0;
+    } else {
+        loop = SendMessage(window, WM_START_LEVEL, 1, 0) == 0;
+    }
+
+    // 10. The message loop, until the quit.
+    if (loop)
+        code = RunMessageLoop(window);
+    if (!ProgramRun().WriteScreenshot() && code == 0)
+        code = kStartFailedExitCode;
+    return code;
+}

@@ -1,0 +1,137 @@
+#include "app/WorldDigest.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "world/environment/Environment.h"
+#include "world/level/Layout.h"
+#include "world/objects/Object.h"
+#include "world/objects/Species.h"
+
+namespace {
+
+// FNV-1a over 64-bit words, each fed as 8 little-endian bytes, so the hash is the same on every machine.
+class DigestHash {
+public:
+    void Add(std::uint64_t value)
+    {
+        for (int i = 0; i < 8; ++i) {
+            hash_ ^= (value >> (8 * i)) & 0xFFu;
+            hash_ *= 0x100000001B3ull;
+        }
+    }
+    void Add(std::int64_t value) { Add(static_cast<std::uint64_t>(value)); }
+    void Add(const char* text)
+    {
+        std::uint64_t length = 0;
+        for (const char* c = text; c != nullptr && *c != '\0'; ++c, ++length) {
+            hash_ ^= static_cast<unsigned char>(*c);
+            hash_ *= 0x100000001B3ull;
+        }
+        Add(length);
+    }
+    std::uint64_t Value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+// What an object gives the digest that the world keeps today. Energy joins when objects carry it.
+std::int64_t EnergyMilli(const rts_object_c&) { return 0; }
+// A side's funds, once sides carry them.
+std::int64_t FundMilli(const rts_species_c&) { return 0; }
+
+int SideIndex(const rts_layout_c& level, const rts_species_c* side)
+{
+    const auto& sides = level.species();
+    for (std::size_t i = 0; i < sides.size(); ++i)
+        if (sides[i].get() == side)
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+std::int64_t RoundToMilli(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double scaled = value * 1000.0;
+    if (scaled >= 9.2e18 || scaled <= -9.2e18)
+        return 0;
+    return static_cast<std::int64_t>(std::llround(scaled));
+}
+
+WorldDigest ComputeWorldDigest(const rts_layout_c& level)
+{
+    WorldDigest digest;
+    for (const auto& side : level.species()) {
+        SideDigest s;
+        s.name = side->name.c_str();
+        s.fundMilli = FundMilli(*side);
+        digest.sides.push_back(s);
+    }
+    DigestHash hash;
+    for (const auto& environment : level.environments()) {
+        hash.Add(std::uint64_t{environment->get_object_count()});
+        for (const rts_object_c* object = environment->get_head(); object != nullptr; object = object->get_next()) {
+            hash.Add(std::uint64_t{object->id});
+            hash.Add(std::uint64_t{object->prototype != nullptr ? object->prototype->id : 0});
+            hash.Add(std::uint64_t{object->side != nullptr ? object->side->id : 0});
+            hash.Add(RoundToMilli(object->position.x));
+            hash.Add(RoundToMilli(object->position.y));
+            hash.Add(RoundToMilli(object->position.z));
+            const std::int64_t energy = EnergyMilli(*object);
+            hash.Add(energy);
+            const int index = SideIndex(level, object->side);
+            if (index >= 0) {
+                ++digest.sides[static_cast<std::size_t>(index)].objects;
+                digest.sides[static_cast<std::size_t>(index)].energyMilli += energy;
+            }
+        }
+    }
+    for (const SideDigest& side : digest.sides) {
+        hash.Add(side.name.c_str());
+        hash.Add(side.fundMilli);
+    }
+    digest.hash = hash.Value();
+    return digest;
+}
+
+std::string FormatMilli(std::int64_t milli)
+{
+    const bool negative = milli < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(milli) : static_cast<std::uint64_t>(milli);
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%" PRIu64 ".%03" PRIu64, negative ? "-" : "", magnitude / 1000,
+                  magnitude % 1000);
+    return text;
+}
+
+std::string DigestLines(std::int64_t tick, const WorldDigest& digest)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "tick %" PRId64 " digest %016" PRIx64 "\n", tick, digest.hash);
+    std::string out = line;
+    for (const SideDigest& side : digest.sides) {
+        std::snprintf(line, sizeof line, "tick %" PRId64 " side ", tick);
+        out += line;
+        out += side.name;
+        std::snprintf(line, sizeof line, " objects %u energy ", side.objects);
+        out += line;
+        out += FormatMilli(side.energyMilli);
+        out += " fund ";
+        out += FormatMilli(side.fundMilli);
+        out += "\n";
+    }
+    return out;
+}
+
+std::string OutcomeLine(std::int64_t tick, int outcome)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "tick %" PRId64 " outcome %d\n", tick, outcome);
+    return line;
+}

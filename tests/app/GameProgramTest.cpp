@@ -1,0 +1,199 @@
+// The game program as a process: the fixture level run headless, the options of its command line,
+// bad arguments, two runs that print the same digest lines, and a screenshot with a picture in it.
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+
+struct GameRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> lines; // of the output
+};
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs a game program with the arguments in a fresh folder (the archives are found beside the program,
+// not in the working folder).
+GameRun RunGame(const std::vector<std::string>& args, const std::string& program = kGame)
+{
+    const std::string folder = brktest::MakeTempDir("game");
+    // In sanitizer builds the OpenGL driver leaves allocations at exit that the leak check cannot
+    // attribute; the game's own checks stay on.
+    std::string command = "cd " + Quote(folder) + " && LSAN_OPTIONS=detect_leaks=0 " + Quote(program);
+    for (const std::string& a : args)
+        command += " " + Quote(a);
+    command += " > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    GameRun run;
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    run.out = brktest::ReadWholeFile(folder + "/out.txt").value_or("");
+    run.err = brktest::ReadWholeFile(folder + "/err.txt").value_or("");
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        run.lines.push_back(line);
+    return run;
+}
+
+std::vector<std::string> Headless(std::vector<std::string> more)
+{
+    std::vector<std::string> args = {"--headless"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+
+bool ReadPng(const std::string& path, Picture& picture)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+TEST(GameProgram, TwoDigestRunsPrintTheSameLines)
+{
+    const std::vector<std::string> args = Headless({"--level", "vav_01", "--ticks", "60", "--dt", "0.05", "--digest"});
+    const GameRun first = RunGame(args);
+    const GameRun second = RunGame(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    ASSERT_EQ(first.lines.size(), 3u) << first.out;
+    EXPECT_EQ(first.lines[0].rfind("tick 20 digest ", 0), 0u) << first.lines[0];
+    EXPECT_EQ(first.lines[1].rfind("tick 40 digest ", 0), 0u) << first.lines[1];
+    EXPECT_EQ(first.lines[2].rfind("tick 60 digest ", 0), 0u) << first.lines[2];
+    EXPECT_EQ(first.lines[0].size(), std::string("tick 20 digest ").size() + 16);
+    EXPECT_EQ(first.out, second.out);
+}
+
+TEST(GameProgram, ALevelByTableRowRunsLikeTheSameLevelByName)
+{
+    const GameRun byName = RunGame(Headless({"--level", "vav_01", "--ticks", "20", "--dt", "0.05", "--digest"}));
+    const GameRun byRow =
+        RunGame(Headless({"--level", "campaign", "vav", "0", "--ticks", "20", "--dt", "0.05", "--digest"}));
+    ASSERT_EQ(byName.exitCode, 0) << byName.err;
+    ASSERT_EQ(byRow.exitCode, 0) << byRow.err;
+    EXPECT_EQ(byName.out, byRow.out);
+    EXPECT_EQ(byName.lines.size(), 1u);
+}
+
+TEST(GameProgram, TheTickLimitCountsTicksNotFrames)
+{
+    // Frames of 0.125 s run 2 or 3 ticks each: the run ends in the frame that reaches 40 ticks, and the
+    // digest comes when another 20 have run.
+    const GameRun run = RunGame(Headless({"--level", "vav_01", "--ticks", "40", "--dt", "0.125", "--digest"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.lines.size(), 2u) << run.out;
+    EXPECT_EQ(run.lines[0].rfind("tick 2", 0), 0u) << run.lines[0];
+    EXPECT_EQ(run.lines[1].rfind("tick 4", 0), 0u) << run.lines[1];
+    // Without --digest nothing is printed.
+    const GameRun quiet = RunGame(Headless({"--level", "vav_01", "--ticks", "5", "--dt", "0.05"}));
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+}
+
+TEST(GameProgram, TheScreenshotHoldsTheLastFrameAtTheSizeAskedFor)
+{
+    const std::string folder = brktest::MakeTempDir("shot");
+    const std::string file = folder + "/last.png";
+    const GameRun run = RunGame(
+        Headless({"--level", "vav_01", "--ticks", "3", "--dt", "0.05", "--size", "320x200", "--screenshot", file}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Picture picture;
+    ASSERT_TRUE(ReadPng(file, picture));
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_EQ(picture.height, 200);
+    // The fixture's sky above, its ground below: two colours, neither black.
+    const unsigned char* sky = picture.At(160, 10);
+    const unsigned char* ground = picture.At(300, 190);
+    EXPECT_GT(sky[0] + sky[1] + sky[2], 150) << "the top of the picture is dark";
+    EXPECT_GT(ground[0] + ground[1] + ground[2], 60) << "the bottom of the picture is dark";
+    EXPECT_GT(sky[2], sky[1]) << "the sky is blue";
+    EXPECT_GT(ground[1], ground[2]) << "the ground is green";
+    // The grey cairn stands in the middle.
+    const unsigned char* cairn = picture.At(160, 115);
+    EXPECT_GT(cairn[0], 100);
+    EXPECT_LT(std::abs(cairn[0] - cairn[2]), 40) << "the middle is not the grey stone";
+}
+
+TEST(GameProgram, BadArgumentsPrintTheUsageAndExitTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--frobnicate"},
+        {"--ticks"},
+        {"--ticks", "0"},
+        {"--ticks", "ten"},
+        {"--dt", "-1"},
+        {"--size", "640"},
+        {"--digest", "--digest"},
+        {"--level", "campaign", "earth", "0"},
+        {"--level", "no_such_level"},
+        {"--level", "campaign", "vav", "11"},
+        {"--level", "multiplayer", "stone", "7"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& a : args)
+            shown += a + " ";
+        const GameRun run = RunGame(args);
+        EXPECT_EQ(run.exitCode, 2) << shown;
+        EXPECT_NE(run.err.find("usage: brandelkorum"), std::string::npos) << shown << run.err;
+        EXPECT_EQ(run.out, "") << shown;
+    }
+}
+
+TEST(GameProgram, ALevelMissingFromTheArchivesIsAFatalErrorThatEndsTheRunWithAFailure)
+{
+    // The tables name the second campaign level; the archives do not hold it.
+    const GameRun run = RunGame(Headless({"--level", "vav_02", "--ticks", "3", "--digest"}));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.exitCode, 2) << "not an argument error";
+    EXPECT_NE(run.err.find("File does not exist!"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vav_02.layout"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(GameProgram, WithoutItsArchivesTheProgramEndsWithAnError)
+{
+    const std::string folder = brktest::MakeTempDir("bare");
+    const std::string copy = folder + "/brandelkorum";
+    std::filesystem::copy_file(kGame, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    const GameRun run = RunGame(Headless({"--level", "vav_01", "--ticks", "1"}), copy);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("brandelkorum.zrk"), std::string::npos) << run.err;
+}
+
+} // namespace
