@@ -37,10 +37,8 @@ private:
     std::uint64_t hash_ = 0xCBF29CE484222325ull;
 };
 
-// What an object gives the digest that the world keeps today. Energy joins when objects carry it.
-std::int64_t EnergyMilli(const rts_object_c&) { return 0; }
-// A side's funds, once sides carry them.
-std::int64_t FundMilli(const rts_species_c&) { return 0; }
+std::int64_t EnergyMilli(const rts_object_c& object) { return RoundToMilli(object.get_energy()); }
+std::int64_t FundMilli(const rts_species_c& side) { return RoundToMilli(side.get_fund()); }
 
 int SideIndex(const rts_layout_c& level, const rts_species_c* side)
 {

@@ -3,15 +3,17 @@
 // system-message decoders.
 //
 // The first byte picks the reader. Below 0xC0: the rest is a received packet; its sender is taken from
-// its own header (so the reading goes past the sender check) unless the first byte is odd. From 0xC0:
-// the rest is a frame between host and joiner (either direction), an enumeration datagram or a system
-// message.
+// its own header (so the reading goes past the sender check) unless the first byte is odd; with bit 1
+// set the packet goes to the game's dispatcher, which reads the 34 game command messages and executes
+// them with no level and no session, else to a dispatcher of the tests' own kinds. From 0xC0: the rest
+// is a frame between host and joiner (either direction), an enumeration datagram or a system message.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "fuzz/FuzzSupport.h"
+#include "net/GameMessageDispatcher.h"
 #include "net/MessageDispatcher.h"
 #include "platform/net/Frames.h"
 #include "platform/net/NetTypes.h"
@@ -31,9 +33,14 @@ nettest::LoggingDispatcher& Dispatcher()
     return *dispatcher;
 }
 
-void ReadPacket(std::uint8_t selector, const std::uint8_t* data, std::size_t size)
+CGameMessageDispatcher& GameDispatcher()
 {
-    nettest::LoggingDispatcher& d = Dispatcher();
+    static CGameMessageDispatcher* dispatcher = new CGameMessageDispatcher;
+    return *dispatcher;
+}
+
+template <class D> void ReadPacketWith(D& d, std::uint8_t selector, const std::uint8_t* data, std::size_t size)
+{
     DPID from = 7;
     if (!(selector & 1) && size >= 12)
         from = static_cast<DPID>(data[8] | data[9] << 8 | data[10] << 16 | static_cast<std::uint32_t>(data[11]) << 24);
@@ -49,7 +56,16 @@ void ReadPacket(std::uint8_t selector, const std::uint8_t* data, std::size_t siz
     }
     if (d.ReceiveAndExecute(data, length, from) != (record != nullptr))
         std::abort();
-    d.log.clear();
+}
+
+void ReadPacket(std::uint8_t selector, const std::uint8_t* data, std::size_t size)
+{
+    if (selector & 2) {
+        ReadPacketWith(GameDispatcher(), selector, data, size);
+    } else {
+        ReadPacketWith(Dispatcher(), selector, data, size);
+        Dispatcher().log.clear();
+    }
 }
 
 void ReadFrame(std::uint8_t selector, const std::uint8_t* data, std::size_t size)

@@ -76,6 +76,11 @@ public:
     virtual void Assign(const CGameMessage& other);
     // Runs the command on the main thread; the base does nothing.
     virtual void Execute(CMessageDispatcher& dispatcher) {}
+    // The kind's name in the execution traces ("moveGroup" ...); null for kinds without one.
+    virtual const char* GetKindName() const { return nullptr; }
+    // False when a message read from a packet of player `sender` names another player where only its
+    // own id may stand (the whole packet is then dropped).
+    virtual bool IsValidFrom(DPID sender) const { return true; }
 
     std::uint16_t GetWireId() const { return wireId_; }
     DPID GetDestination() const { return destination_; }
@@ -105,14 +110,26 @@ private:
     DPID destination_ = 0;     // the player it is queued for; 0: every player
 };
 
-// The Clone and CreateEmpty of a kind, made from its copy and default constructors.
-template <class Kind> class CGameMessageKind : public CGameMessage {
+// The Clone, CreateEmpty and Assign of a kind, made from its copy and default constructors and its
+// copy assignment. `Base` is the kind it derives from (CGameMessage or one of the base kinds).
+template <class Kind, class Base = CGameMessage> class CGameMessageKind : public Base {
 public:
     CGameMessage* Clone() const override { return new Kind(static_cast<const Kind&>(*this)); }
     CGameMessage* CreateEmpty() const override
     {
         Kind* made = new Kind;
-        made->SetId(GetId());
+        made->SetId(this->GetId());
         return made;
+    }
+    // Copies every field of another message of this kind (element by element); of another kind only the
+    // ids and the destination. Assigning a message to itself changes nothing.
+    void Assign(const CGameMessage& other) override
+    {
+        if (&other == this)
+            return;
+        if (const auto* same = dynamic_cast<const Kind*>(&other))
+            static_cast<Kind&>(*this) = *same;
+        else
+            CGameMessage::Assign(other);
     }
 };

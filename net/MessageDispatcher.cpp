@@ -136,6 +136,10 @@ CPacketRecord* CMessageDispatcher::ReadPacket(const std::uint8_t* buffer, std::u
             return nullptr;
         }
         record->messages.AddElement(message, true);
+        if (!message->IsValidFrom(from)) {
+            Drop("message names another player than its sender", from, size);
+            return nullptr;
+        }
     }
     return record.release();
 }

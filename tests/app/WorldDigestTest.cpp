@@ -30,8 +30,10 @@ protected:
         environment->add_object(&rock);
     }
 
-    rts_object_c scout{"scout"};
-    rts_object_c rock{"rock"};
+    // The environment releases its objects when the level goes, which deletes objects made without a
+    // prototype.
+    rts_object_c& scout = *new rts_object_c("scout");
+    rts_object_c& rock = *new rts_object_c("rock");
     RecordingRenderer renderer;
     rts_layout_c level{"L", &renderer, nullptr, nullptr, nullptr, nullptr, ""};
     rts_species_c* vav = new rts_species_c("VAV");
@@ -56,7 +58,7 @@ TEST_F(WorldDigestTest, TheHashFollowsIdsSidesAndPositionsToAThousandth)
     EXPECT_EQ(ComputeWorldDigest(level).hash, moved);
     rock.prototype = &scout;
     EXPECT_NE(ComputeWorldDigest(level).hash, moved);
-    rock.prototype = nullptr;
+    rock.prototype = &rock; // back to being its own prototype
     rock.id = 12;
     EXPECT_NE(ComputeWorldDigest(level).hash, moved);
 }
@@ -71,9 +73,22 @@ TEST_F(WorldDigestTest, OneLineForTheHashAndOneForEachSide)
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(digest.hash));
     EXPECT_EQ(DigestLines(40, digest), std::string("tick 40 digest ") + hash +
                                            "\n"
-                                           "tick 40 side VAV objects 1 energy 0.000 fund 0.000\n"
+                                           "tick 40 side VAV objects 1 energy 1.000 fund 0.000\n"
                                            "tick 40 side Stone objects 0 energy 0.000 fund 0.000\n");
     EXPECT_EQ(OutcomeLine(7, -1), "tick 7 outcome -1\n");
+}
+
+TEST_F(WorldDigestTest, EnergiesAndFundsEnterTheSideLinesAndTheHash)
+{
+    const std::uint64_t start = ComputeWorldDigest(level).hash;
+    scout.set_energy(0.25f);
+    rock.set_energy(0.5f); // no side: in the hash, in no side line
+    stone->set_fund(1500.0);
+    const WorldDigest digest = ComputeWorldDigest(level);
+    EXPECT_NE(digest.hash, start);
+    EXPECT_EQ(digest.sides[0].energyMilli, 250);
+    EXPECT_EQ(digest.sides[1].energyMilli, 0);
+    EXPECT_EQ(digest.sides[1].fundMilli, 1500000);
 }
 
 TEST(WorldDigestNumbers, ThousandthsRoundToTheNearestAndPrintWithThreePlaces)

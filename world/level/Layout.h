@@ -197,6 +197,8 @@ public:
     // The first entry once its start time has come, else null.
     const announcement_t* get_current_announcement() const;
     const std::vector<announcement_t>& announcements() const { return announcements_; }
+    // An entry of the queue has this speaker or this speech (a null argument matches nothing).
+    bool is_announced(const rts_character_c* speaker, const rts_speech_c* speech) const;
 
     // ---- objectives
     // Replaces the texts; the index becomes 0.
@@ -228,6 +230,8 @@ private:
     void replace_soundtrack(std::unique_ptr<CSoundStream>& stream, const char* file, float volume, double loop_start);
     template <class F> bool offer_input(F&& f);
     void remove_environment(rts_environment_c* environment);
+    // An object of another environment has a portal link into it.
+    bool is_environment_linked(const rts_environment_c* environment) const;
     void remove_cut_scene(rts_cut_scene_c* cut_scene);
     void remove_species(rts_species_c* side);
     void delete_removed_windows();

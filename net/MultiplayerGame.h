@@ -1,0 +1,98 @@
+#pragma once
+// CMultiplayerGame: the multiplayer game object, the one command hook (CNetCommandFront) of a network
+// game. It owns the session and the game's message dispatcher. Towards the world model it answers
+// whether an order runs on this machine and turns the local player's orders into game command messages;
+// towards the frame loop it executes the received messages, runs the start protocol (ready, ping,
+// common start time), holds the game back until that start time, and on the host sends the periodic
+// synchronisation of objects and sides.
+//
+// Frame order (the shell, every frame of a level while the object exists): ProcessReceived, UpdateStart,
+// FrameGate; when FrameGate answers false the level is neither stepped nor drawn; otherwise the level's
+// update and render, then SynchronizeWorld(level time).
+//
+// The shell makes one at each menu start (construction resets the start state), initialises its
+// session with the TCP/IP provider and sets the application GUID, and keeps it into a multiplayer level
+// with a session. Main thread only; the session's threads reach it only through the session's queues.
+
+#include <cstdint>
+#include <memory>
+
+#include "net/GameMessageDispatcher.h"
+#include "net/NetSession.h"
+#include "world/hooks/NetCommandFront.h"
+
+class CMultiplayerGame : public CNetCommandFront {
+public:
+    // The least level time between two synchronisations (seconds).
+    static constexpr float kSyncInterval = 0.5f;
+    // A start closer than this (seconds) is waited for; a farther one is stepped into at once.
+    static constexpr float kStartWindow = 1.0f;
+
+    CMultiplayerGame();
+    ~CMultiplayerGame() override;
+    CMultiplayerGame(const CMultiplayerGame&) = delete;
+    CMultiplayerGame& operator=(const CMultiplayerGame&) = delete;
+
+    // Clears the start state.
+    virtual void Reset();
+    // False while this frame must not step (waiting for the players or the common start).
+    virtual bool FrameGate();
+    virtual void UpdateStart();
+    // Executes every received packet in order (in a session).
+    virtual void ProcessReceived();
+    // The host's synchronisation, at most every kSyncInterval of level time.
+    virtual void SynchronizeWorld(float time);
+    CNetSession* GetSession() const { return session_.get(); }
+    CGameMessageDispatcher* GetDispatcher() const { return dispatcher_.get(); }
+
+    bool IsExecutedLocally(bool issuedLocally) override;
+    bool RunsGameLogic() override { return IsHostOrOffline(); }
+    virtual bool IsHostOrOffline() const;
+    bool InSession() const { return session_->IsInSession(); }
+
+    // ---- the senders (nothing without a session)
+    void event__Move(const rts_object_array_t& objects, const CVector3& destination) override;
+    void event__Attack(const rts_object_array_t& attackers, const rts_object_array_t& targets,
+                       bool attackOnly) override;
+    void event__Teleport(const rts_object_array_t& objects, rts_object_c* portal) override;
+    void event__Harvest(const rts_object_array_t& harvesters, const rts_object_array_t& targets) override;
+    void event__Dock(rts_object_c* target, rts_object_c* object) override;
+    void event__Stop(const rts_object_array_t& objects) override;
+    void event__Research(rts_species_c* side, rts_invention_c* invention) override;
+    void event__terminateResearch(rts_species_c* side, rts_invention_c* invention) override;
+    void event__setTactic(rts_object_c* object, int32_t value) override;
+    void event__destroyObject(rts_object_c* object) override;
+    void event__sellObject(rts_object_c* object) override;
+    void event__repairObject(rts_object_c* object) override;
+    void event__disrepairObject(rts_object_c* object) override;
+    void event__blast(rts_object_c* object) override;
+    void event__setRallyPoint(rts_object_c* object, const CVector3& point) override;
+    void event__unload(rts_object_c* object) override;
+    void event__buildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id) override;
+    void event__cancelBuildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id) override;
+
+    // 0 (every player) on the host; the host's player id on a client.
+    DPID GetSendTarget() const;
+    // A synchronizeObject filled from the object, sent to every player; its time stored in the object.
+    // False when the object gives no state.
+    virtual bool SyncObject(rts_object_c* object, float time);
+    // A synchronizeGlobalData with the side's id and fund, sent to every player.
+    virtual void SyncGlobal(rts_species_c* side);
+
+    const CNetStartState& GetStartState() const { return state_; }
+    // The objects the last synchronisation round sent.
+    std::uint32_t LastSyncCount() const { return lastSyncCount_; }
+
+private:
+    // A new message of the kind from its prototype (null when the table lacks it).
+    template <class Kind> Kind* Make(std::uint16_t id);
+    // Traces the sender's name with the session clock and queues the message for GetSendTarget().
+    void Post(const char* trace, CGameMessage* message);
+    void SendObjectCommand(const char* trace, std::uint16_t id, rts_object_c* object);
+
+    std::unique_ptr<CNetSession> session_;
+    std::unique_ptr<CGameMessageDispatcher> dispatcher_;
+    CList<CPacketRecord> received_;
+    CNetStartState state_;
+    std::uint32_t lastSyncCount_ = 0;
+};
