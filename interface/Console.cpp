@@ -12,6 +12,7 @@
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
+#include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
 
 namespace {
@@ -251,16 +252,47 @@ bool rts_console_c::run_console_file(rts_environment_c* environment, const char*
     return false;
 }
 
-// The SPECIES, CHARACTER, OBJECT_CLASS and OBJECT readers belong to the object model, which reads none
-// of these files yet, and a side has no characters or object classes yet to descend into: these runners
-// answer false, so such a line becomes a path change. They are the one place to call the sides',
-// characters', classes' and objects' load_script from.
-bool rts_console_c::run_console_file(rts_species_c* side, const char* text) { return false; }
+bool rts_console_c::run_console_file(rts_species_c* side, const char* text)
+{
+    std::string head;
+    const char* rest = nullptr;
+    if (!split(text, head, rest))
+        return run_kind_file(text, [side](const CScriptParameters& command) { return side->execute(command); });
+    for (const auto& character : side->characters())
+        if (same_name(character->get_name().c_str(), head.c_str()))
+            return run_console_file(character.get(), rest);
+    for (const auto& object_class : side->object_classes())
+        if (same_name(object_class->get_name().c_str(), head.c_str()))
+            return run_console_file(object_class.get(), rest);
+    return false;
+}
+
+bool rts_console_c::run_console_file(rts_character_c* character, const char* text)
+{
+    if (std::strchr(text, '\\') != nullptr)
+        return false; // a character has no children
+    return run_kind_file(text, [character](const CScriptParameters& command) { return character->execute(command); });
+}
+
+bool rts_console_c::run_console_file(rts_object_class_c* object_class, const char* text)
+{
+    std::string head;
+    const char* rest = nullptr;
+    if (!split(text, head, rest))
+        return run_kind_file(
+            text, [object_class](const CScriptParameters& command) { return object_class->execute(command); });
+    if (rts_object_c* object = find_object(*object_class, head.c_str()))
+        return run_console_file(object, rest);
+    return false;
+}
 
 bool rts_console_c::run_console_file(rts_object_c* object, const char* text)
 {
     // An object has no children: it runs what follows a first backslash as its own file.
-    return false;
+    std::string head;
+    const char* rest = nullptr;
+    const char* file = split(text, head, rest) ? rest : text;
+    return run_kind_file(file, [object](const CScriptParameters& command) { return object->execute(command); });
 }
 
 // ---- drawing

@@ -30,9 +30,11 @@
 #include "base/strings/CCountedString.h"
 #include "world/window/Window.h"
 
+class rts_character_c;
 class rts_environment_c;
 class rts_layout_c;
 class rts_object_c;
+class rts_object_class_c;
 class rts_species_c;
 class texture_font_c;
 
@@ -63,6 +65,8 @@ public:
     // The file runners, each answering whether a file ran (see above).
     static bool run_console_file(rts_layout_c* level, const char* text);
     static bool run_console_file(rts_species_c* side, const char* text);
+    static bool run_console_file(rts_character_c* character, const char* text);
+    static bool run_console_file(rts_object_class_c* object_class, const char* text);
     static bool run_console_file(rts_environment_c* environment, const char* text);
     static bool run_console_file(rts_object_c* object, const char* text);
 

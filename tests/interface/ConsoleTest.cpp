@@ -7,6 +7,8 @@
 #include "interface/UiPlayer.h"
 #include "interface/UiRecorder.h"
 #include "tests/interface/InputTestSupport.h"
+#include "world/objects/ObjectClass.h"
+#include "world/objects/Species.h"
 
 using namespace brktest;
 
@@ -370,4 +372,39 @@ TEST_F(ConsoleTest, AReplayMatchesTheRecordedRunEventForEvent)
     replay.remove(replay_recorder);
     delete replay_recorder;
     EXPECT_EQ(without_cameras(again), without_cameras(path));
+}
+
+TEST_F(ConsoleTest, ASidesCharactersClassesAndObjectsRunTheirOwnFiles)
+{
+    files.Add("vav.species", "SPECIES\nAddCharacter Hero hero.chr\nAddObjectClass Tanks tanks.cls\n");
+    files.Add("hero.chr", "CHARACTER\nNickname Bob\n");
+    files.Add("tanks.cls", "OBJECT_CLASS\nPriority 1\n");
+    files.Add("rock.obj", "OBJECT\nNickname Rock\n");
+    files.Add("paint.spc", "SPECIES\nColor {0.5 0.25 1}\n");
+    files.Add("rename.chr", "CHARACTER\nNickname Ann\n");
+    files.Add("rank.cls", "OBJECT_CLASS\nPriority 7\n");
+    files.Add("pebble.obj", "OBJECT\nNickname Pebble\n");
+    ASSERT_TRUE(level.execute_command("AddSpecies VAV vav.species"));
+    ASSERT_TRUE(level.execute_command("AddObject Rock rock.obj"));
+    rts_species_c* side = level.find_species("VAV");
+    open();
+    enter("VAV"); // no LAYOUT file of that name: the side's path
+    EXPECT_EQ(console->get_path(), "\\VAV\\");
+    enter("paint.spc"); // a SPECIES file of that side
+    EXPECT_EQ(side->color, CVector3(0.5f, 0.25f, 1.0f));
+    enter("hero\\rename.chr"); // a character's file; names in any letter case
+    EXPECT_EQ(std::string(side->find_character("Hero")->nickname.c_str()), "Ann");
+    enter("Tanks\\rank.cls");
+    EXPECT_EQ(side->find_object_class("Tanks")->priority, 7.0f);
+    EXPECT_EQ(console->get_path(), "\\VAV\\");
+    enter("Hero\\x\\rename.chr"); // a character has no children
+    EXPECT_EQ(console->get_path(), "\\VAV\\Hero\\x\\rename.chr\\");
+    enter("\\VAV");
+    enter("hero.chr"); // a CHARACTER file is no SPECIES file
+    EXPECT_EQ(console->get_path(), "\\VAV\\hero.chr\\");
+    // An object prototype of the level, which runs what follows it as its own file.
+    enter("\\");
+    enter("Rock\\pebble.obj");
+    EXPECT_EQ(std::string(level.find_object("Rock")->nickname.c_str()), "Pebble");
+    EXPECT_EQ(console->get_path(), "\\");
 }
