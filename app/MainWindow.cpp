@@ -44,6 +44,9 @@ struct MainWindowState {
     std::unique_ptr<CSavegameCatalogueAccess> setupAccess;
     LoadingWindow* loadingWindow = nullptr;
     LevelSession session;
+    WindowHandle window = nullptr;
+    int clientWidth = 0;
+    int clientHeight = 0;
     CursorHandle cursor = nullptr;
     InputTranslator input;
 };
@@ -76,6 +79,7 @@ void ReportProgress(void* window, double fraction) { LoadingProgressCallback(win
 
 LRESULT OnCreate(WindowHandle window)
 {
+    g_state.window = window;
     ErrorLog::SetWindow(window);
     g_state.renderer.reset(MakeRenderer(window));
     g_state.audio.reset(MakeAudio(window));
@@ -95,6 +99,7 @@ LRESULT OnCreate(WindowHandle window)
 
 LRESULT OnDestroy()
 {
+    g_state.window = nullptr;
     g_state.gameStarted = false;
     ErrorLog::SetWindow(nullptr);
     g_state.level.reset();
@@ -215,7 +220,10 @@ LRESULT OnEndLevel()
     }
     g_state.level.reset();
     ClearScreen(g_state.renderer.get());
-    return EndLevel(g_state.session, result, g_state.setupAccess.get(), g_state.audio.get());
+    // A level started from the command line ends the run whatever its outcome: no end-of-mission screen
+    // waits for a player there (EndLevel shows none without a game-setup record).
+    GameSetupAccess* setup = ProgramRun().LevelEndsRun() ? nullptr : g_state.setupAccess.get();
+    return EndLevel(g_state.session, result, setup, g_state.audio.get());
 }
 
 } // namespace
@@ -239,8 +247,11 @@ LRESULT MainWindowProc(WindowHandle window, std::uint32_t message, WPARAM wParam
         const int width = static_cast<int>(LowWord(static_cast<std::uintptr_t>(lParam)));
         const int height = static_cast<int>(HighWord(static_cast<std::uintptr_t>(lParam)));
         g_state.input.Resize(width, height);
-        if (width > 1 && height > 1)
+        if (width > 1 && height > 1) {
             ProgramRun().SetClientSize(width, height);
+            g_state.clientWidth = width;
+            g_state.clientHeight = height;
+        }
         break;
     }
     case WM_SETCURSOR:
@@ -274,6 +285,12 @@ CAudioDevice* MainWindowAudio() { return g_state.audio.get(); }
 CSavegameCatalogue* MainWindowSetup() { return g_state.setup.get(); }
 GameSetupAccess* MainWindowSetupAccess() { return g_state.setupAccess.get(); }
 LevelSession MainWindowSession() { return g_state.session; }
+WindowHandle MainWindowHandle() { return g_state.window; }
+void MainWindowClientSize(int& width, int& height)
+{
+    width = g_state.clientWidth;
+    height = g_state.clientHeight;
+}
 bool MainWindowActive() { return g_state.applicationActive; }
 double MainWindowTime() { return g_state.time; }
 double MainWindowDelta() { return g_state.delta; }

@@ -68,6 +68,10 @@ CAudioDevice* MainWindowAudio();
 CSavegameCatalogue* MainWindowSetup();
 GameSetupAccess* MainWindowSetupAccess();
 LevelSession MainWindowSession();
+// The window while it lives (from WM_CREATE to WM_DESTROY), else null.
+plat::WindowHandle MainWindowHandle();
+// The client area's size as the last WM_SIZE gave it (0, 0 before the first).
+void MainWindowClientSize(int& width, int& height);
 bool MainWindowActive();
 // The frame clock: the time and the step the next frame passes.
 double MainWindowTime();

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/CommandLine.h"
+#include "app/FrontEndScreens.h"
 #include "app/GameRun.h"
 #include "app/LevelTables.h"
 #include "app/MainWindow.h"
@@ -62,6 +63,8 @@ int GameMain(int argc, const char* const* argv)
         return kBadArgumentsExitCode;
     }
     const GameCommandLine& options = parse.options;
+    // The menus, the end-of-mission screen and the loading screen.
+    RegisterFrontEndScreens();
 
     // The level of the command line, checked before anything starts.
     LevelSession start;

@@ -35,11 +35,12 @@ brk_library(brk_interface DIRS interface LINKS brk_world brk_engine_gl)
 # The computer opponent of a side, registered into the world's table of makers.
 brk_library(brk_ai        DIRS ai        LINKS brk_world)
 brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_ai brk_import)
+# The menu screens, laid out and sounded by the menu script, over the dialog layer.
+brk_library(brk_frontend DIRS frontend LINKS brk_world brk_engine_gl brk_audio brk_platform_ui)
 # The application shell: the program entry, the main window and its frames, input, settings, the level
 # tables; it makes every start-up registration, so it sits above everything it starts.
-brk_library(brk_app    DIRS app    EXCLUDE app/startup LINKS brk_startup brk_world brk_engine_gl brk_audio brk_engine brk_base
-                                                       brk_platform_window)
-brk_library(brk_frontend DIRS frontend LINKS brk_engine_gl brk_audio brk_platform_ui)
+brk_library(brk_app    DIRS app    EXCLUDE app/startup LINKS brk_frontend brk_startup brk_world brk_engine_gl brk_audio brk_engine
+                                                       brk_base brk_platform_window)
 brk_library(brk_net    DIRS net    LINKS brk_world brk_base brk_platform_net)
 
 # The recording renderer that logs every call: built once for the engine and import tests and the

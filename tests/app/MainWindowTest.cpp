@@ -362,7 +362,7 @@ TEST_F(MainWindowTest, TheOutcomeLineAndTheRunThatEndsWithItsLevel)
     Frame();
     EXPECT_EQ(g_menuRuns, 0);
     EXPECT_EQ(MainWindowLevel(), nullptr);
-    EXPECT_EQ(g_endScreens.size(), 1u); // the end screen still has its say
+    EXPECT_TRUE(g_endScreens.empty()); // no end screen waits for a player on a command-line run
     EXPECT_EQ(Close(), 0);              // the window closes, and the run ends with 0
     std::rewind(out);
     char line[128] = {};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/net/GameTestSupport.h"
+#include "world/behaviour/Behaviour.h"
 #include "tests/net/NetMessageSupport.h"
 
 using namespace nettest;
@@ -61,13 +62,18 @@ protected:
     // factory). E2: 201, 202.
     static void Populate(TestLevel& level)
     {
-        level.add(0, 101)->gun_count = 1;
+        // One gun with a missile as its shot makes an object armed; the gun owns the shot's prototype.
+        auto* shot = new rts_object_c("shot");
+        shot->class_flags = OBJECT_MISSILE;
+        rts_object_c* armed = level.add(0, 101);
+        armed->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 1.0f, 100.0f, 0.0f,
+                                        0.0f, 0.0f, 0.0f, shot, armed, 0.0f);
         level.add(0, 102);
         rts_object_c* resource = level.add(0, 103);
-        resource->resource_kind = 1;
+        resource->resource_kind = RESOURCE_FERRUM;
         resource->side = nullptr;
         level.add(0, 104, OBJECT_HARVESTER);
-        level.side(0)->resource_quality[1] = 1.0f;
+        level.side(0)->ferrum_quality = 1.0f;
         level.add(0, 105, OBJECT_PORTAL)->portal_radius = 10.0f;
         level.add(0, 106, OBJECT_DEPOT)->dock_radius = 10.0f;
         level.add(0, 107, OBJECT_FACTORY);

@@ -29,6 +29,31 @@ struct player_options_t {
     float music_volume = 0.31622776f;  // -10 dB
 };
 
+// The options of a multiplayer game, edited in the lobby's options screen and carried by the lobby's
+// state message; copied whole (24 bytes).
+struct CGameOptions {
+    uint8_t research = 0;          // 0/1
+    uint8_t repair = 1;            // 0/1
+    uint8_t sell = 1;              // 0/1
+    uint8_t no_harvest = 0;        // 0/1
+    int32_t size = 1;              // 0 small, 1 normal, 2 huge
+    int32_t computer_strength = 1; // 0 weak, 1 normal, 2 hard
+    float start_cash = 100.0f;
+    int32_t game_type = 0; // written by the lobby
+    int32_t map_index = 0; // written by the lobby
+
+    void SetDefaults() { *this = CGameOptions{}; }
+    // Equal in the four switches, size, computer strength and start cash; the game type and the map
+    // index are not compared.
+    bool operator==(const CGameOptions& other) const
+    {
+        return research == other.research && repair == other.repair && sell == other.sell &&
+               no_harvest == other.no_harvest && size == other.size && computer_strength == other.computer_strength &&
+               start_cash == other.start_cash;
+    }
+};
+static_assert(sizeof(CGameOptions) == 24, "the game options are copied and sent as 24 bytes");
+
 class CSavegameCatalogue {
 public:
     // One saved game of the savegame list.
@@ -44,6 +69,12 @@ public:
         uint32_t players = 0;
     };
 
+    // The multiplayer game the lobby starts: the map's name and size (the seats come with the lobby).
+    struct multiplayer_game_t {
+        CStr name;
+        int32_t map_size = 1;
+    };
+
     CSavegameCatalogue() = default;
 
     void AddSavegame(const char* description, uint32_t layout, uint32_t secondSide, const char* fileName);
@@ -51,14 +82,17 @@ public:
     void AddMap(const map_t& map) { maps.push_back(map); }
     void ClearMaps() { maps.clear(); }
 
-    uint32_t kind = 0;       // GAME_KIND_..., other values a campaign game
-    uint32_t side = 0;       // 1: the second side
-    uint32_t level = 0;      // level number
-    CStr application_folder; // the user's data folder
-    CStr savegame_folder;    // the current savegame's folder and file name
-    CStr savegame_file;
-    CStr savegame_description;
+    uint32_t kind = 0;         // GAME_KIND_..., other values a campaign game
+    uint32_t side = 0;         // 1: the second side
+    uint32_t level = 0;        // level number
+    CStr application_folder;   // the user's data folder
+    CStr savegame_folder;      // the current savegame's folder and file name
+    CStr savegame_file;        // the savegame to load, relative to the application folder
+    CStr savegame_description; // the display name of the savegame to load
     player_options_t options;
     std::vector<savegame_t> savegames;
     std::vector<map_t> maps;
+    CGameOptions game_options;
+    multiplayer_game_t multiplayer_game;
+    int32_t local_player_id = 0; // the local player's network id
 };

@@ -1,0 +1,86 @@
+#pragma once
+// The main menu, the black background behind the menus, and RunMainMenu, through which the shell
+// shows the menu before a game and learns what to start:
+//   0 leave the program (the exit prompt answered OK),
+//   1 a new campaign game (the side choice) or a multiplayer game (the session screen),
+//   3 load the savegame written into the setup record,
+//   7 the tutorial (game kind 7).
+// A close request of the desktop also answers 0.
+//
+// Main thread only.
+
+#include <memory>
+
+#include "frontend/MenuScreen.h"
+
+// What the main menu needs of the multiplayer network object: whether a session is open, and
+// closing it (returning to the main menu always leaves a session).
+class CMenuNetwork {
+public:
+    virtual ~CMenuNetwork() = default;
+    virtual bool IsInSession() = 0;
+    virtual void CloseSession() = 0;
+};
+
+// The session screen ("BUTTON_MULTIPLAYER"): it comes with the lobby, which registers it here; without
+// one the button does nothing. Answers nonzero when a multiplayer game is to start.
+using SessionScreen = int (*)(CSavegameCatalogue* setup, CScriptHost* host, int cursorId, plat::ui::Window* parent,
+                              CAudioDevice* audio, CSoundStream* music, CSound* click, CMenuNetwork* network);
+// Installs the screen; answers the previous one.
+SessionScreen SetSessionScreen(SessionScreen screen);
+
+class CMenuBackground : public plat::ui::Dialog {
+public:
+    static constexpr int kTemplate = 204;
+    CMenuBackground();
+    bool OnInitDialog() override;
+    plat::ui::LRESULT WindowProc(std::uint32_t message, plat::ui::WPARAM wParam, plat::ui::LPARAM lParam) override;
+};
+
+class CMainMenuDialog : public CMenuScreen {
+public:
+    static constexpr int kTemplate = 202;
+    static constexpr int kNewGame = 1148;
+    static constexpr int kResume = 1150;
+    static constexpr int kTutorial = 1152;
+    static constexpr int kMultiplayer = 1154;
+    static constexpr int kExit = 1153;
+    static constexpr int kLoadGame = 1155;
+    static constexpr int kSaveGame = 1157;
+    static constexpr int kOptions = 1160;
+    static constexpr std::uintptr_t kTimer = 1;
+
+    // Closes the network object's session when one is open.
+    CMainMenuDialog(CScriptHost* host, CMenuNetwork* network, CSavegameCatalogue* setup, int cursorId,
+                    const MenuSounds& sounds);
+    ~CMainMenuDialog() override;
+
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int code, plat::ui::Window* control) override;
+    // Enter does nothing; Esc asks as "BUTTON_EXIT" does.
+    void OnOK() override {}
+    void OnCancel() override { AskExit(); }
+    plat::ui::LRESULT WindowProc(std::uint32_t message, plat::ui::WPARAM wParam, plat::ui::LPARAM lParam) override;
+
+    bool Started() const { return started_; }
+    float MusicLoopTime() const { return musicLoopTime_; }
+    void SetMusicLoopTime(float seconds) { musicLoopTime_ = seconds; }
+
+    CMenuButton newGame, resume, tutorial, multiplayer, exit, loadGame, saveGame, options;
+
+private:
+    void AskExit();
+    void OnTimer();
+    // Runs a sub-screen (sounds off meanwhile) and ends the menu with `endCode` when its answer
+    // qualifies; a close request ends nothing here (the loop ends on its own).
+    template <class Run, class Ends> void SubScreen(Run&& run, Ends&& ends, int endCode);
+
+    CMenuNetwork* network_;
+    bool started_ = false;
+    float musicLoopTime_ = 0.0f;
+};
+
+// Runs the main menu with a script host of its own over `scriptPath`, the background and, with an
+// audio device, the menu music and click.
+int RunMainMenu(CSavegameCatalogue* setup, CMenuNetwork* network, const char* scriptPath, int cursorId,
+                plat::ui::Window* parent, CAudioDevice* audio);

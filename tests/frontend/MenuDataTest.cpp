@@ -1,0 +1,197 @@
+// The game's own menu and loader scripts in data/: every screen finds its frame and every control its
+// pictures, the menus can be walked through and left, and the loading screens build up.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "audio/AudioDevice.h"
+#include "audio/Sound.h"
+#include "frontend/EndMissionDialog.h"
+#include "frontend/GameLoadSaveDialogs.h"
+#include "frontend/LoadingScreen.h"
+#include "frontend/MainMenu.h"
+#include "frontend/OptionsDialog.h"
+#include "frontend/PromptDialog.h"
+#include "frontend/SideSelectDialog.h"
+#include "platform/ui/Desktop.h"
+#include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/support/TestSupport.h"
+#include "world/hooks/GameSetup.h"
+
+namespace {
+
+using namespace plat::ui;
+
+constexpr const char* kScript = "menu\\script_menu.sss";
+
+// Runs in data/, as the game does; the working directory comes back afterwards.
+class MenuDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(std::string(BRK_SOURCE_DIR) + "/data/brandelkorum");
+        // A test that never ends its screens stops here instead of running for ever.
+        source.At(600000, ManualEventSource::Close());
+    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
+
+    Dialog* Top() const { return desktop.ModalStack().empty() ? nullptr : desktop.ModalStack().back(); }
+    // Every control button of the screen in front has its pictures; its frame is there.
+    void ExpectBuilt(std::initializer_list<const CMenuButton*> buttons)
+    {
+        auto* screen = dynamic_cast<CMenuScreen*>(Top());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(screen->HasFrameBitmap()) << typeid(*screen).name();
+        for (const CMenuButton* b : buttons) {
+            EXPECT_TRUE(b->IsValid()) << typeid(*screen).name() << " control " << b->GetDlgCtrlID();
+            const Rect r = b->GetWindowRect();
+            const Point o = screen->Origin();
+            EXPECT_TRUE(r.left >= o.x && r.top >= o.y && r.right <= o.x + 640 && r.bottom <= o.y + 480)
+                << typeid(*screen).name() << " control " << b->GetDlgCtrlID() << " lies off its frame";
+        }
+    }
+    // Presses a button of the screen in front at a time.
+    template <class T> void Press(std::uint64_t time, CMenuButton T::*button)
+    {
+        source.At(time, [this, button] {
+            auto* screen = dynamic_cast<T*>(Top());
+            ASSERT_NE(screen, nullptr) << typeid(T).name();
+            const Rect r = (screen->*button).GetWindowRect();
+            source.Push(ManualEventSource::Move(r.left + r.Width() / 2, r.top + r.Height() / 2));
+            source.Push(ManualEventSource::Down(r.left + r.Width() / 2, r.top + r.Height() / 2));
+            source.Push(ManualEventSource::Up(r.left + r.Width() / 2, r.top + r.Height() / 2));
+        });
+    }
+    void Check(std::uint64_t time, std::function<void()> check)
+    {
+        source.At(time, [this, check] {
+            desktop.PaintNow();
+            check();
+            source.Push(ManualEventSource::Key(0xFF, false));
+        });
+    }
+
+    std::filesystem::path previous_;
+    ManualEventSource source;
+    RetainingPresenter presenter;
+    Desktop desktop{1024, 768, source, &presenter};
+    brktest::RecordingAudioDevice audio;
+    CSavegameCatalogue setup;
+};
+
+TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
+{
+    setup.AddSavegame("first", 0, 0, "");
+    Check(100, [this] {
+        auto* m = dynamic_cast<CMainMenuDialog*>(Top());
+        ASSERT_NE(m, nullptr);
+        ExpectBuilt({&m->newGame, &m->resume, &m->tutorial, &m->multiplayer, &m->exit, &m->loadGame, &m->saveGame,
+                     &m->options});
+    });
+    Press(200, &CMainMenuDialog::newGame);
+    Check(300, [this] {
+        auto* s = dynamic_cast<CSideSelectDialog*>(Top());
+        ASSERT_NE(s, nullptr);
+        ExpectBuilt({&s->earth, &s->deamons, &s->back});
+    });
+    Press(400, &CSideSelectDialog::back);
+    Press(500, &CMainMenuDialog::options);
+    Check(600, [this] {
+        auto* o = dynamic_cast<COptionsDialog*>(Top());
+        ASSERT_NE(o, nullptr);
+        ExpectBuilt({&o->apply, &o->cancel, &o->credits, &o->speechTest, &o->effectsTest, &o->invertMouse,
+                     &o->invertWheel, &o->highlight});
+        for (const CMenuSlider* s : {&o->speechVolume, &o->effectVolume, &o->musicVolume, &o->mouseSensitivity,
+                                     &o->wheelSensitivity, &o->movementSpeed})
+            EXPECT_TRUE(s->IsValid());
+        EXPECT_NE(o->EffectTest(), nullptr);
+    });
+    Press(700, &COptionsDialog::credits);
+    Check(800, [this] {
+        auto* c = dynamic_cast<CCreditsDialog*>(Top());
+        ASSERT_NE(c, nullptr);
+        ExpectBuilt({&c->back});
+    });
+    Press(900, &CCreditsDialog::back);
+    Press(1000, &COptionsDialog::cancel);
+    Press(1100, &CMainMenuDialog::loadGame);
+    Check(1200, [this] {
+        auto* l = dynamic_cast<CGameLoadDialog*>(Top());
+        ASSERT_NE(l, nullptr);
+        ExpectBuilt({&l->load, &l->cancel, &l->up, &l->down});
+        EXPECT_TRUE(l->thumb.IsValid());
+        EXPECT_EQ(l->list.GetItemCount(), 1);
+    });
+    Press(1300, &CGameLoadDialog::cancel);
+    Press(1400, &CMainMenuDialog::saveGame);
+    Check(1500, [this] {
+        auto* s = dynamic_cast<CGameSaveDialog*>(Top());
+        ASSERT_NE(s, nullptr);
+        ExpectBuilt({&s->save, &s->remove, &s->back, &s->up, &s->down});
+        EXPECT_GT(s->name.GetWindowRect().Width(), 0);
+    });
+    Press(1600, &CGameSaveDialog::back);
+    Press(1700, &CMainMenuDialog::exit);
+    Check(1800, [this] {
+        auto* p = dynamic_cast<CPromptDialog*>(Top());
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->HasFrameBitmap());
+        EXPECT_TRUE(p->ok.IsValid());
+        EXPECT_TRUE(p->cancel.IsValid());
+    });
+    Press(1900, &CPromptDialog::ok);
+    EXPECT_EQ(RunMainMenu(&setup, nullptr, kScript, 902, nullptr, &audio), 0);
+    EXPECT_FALSE(desktop.IsCloseRequested());
+    EXPECT_EQ(audio.log.count("CreateOggStream"), 0) << "no music yet";
+    EXPECT_EQ(audio.log.count("CreateSoundSource(\"\\menu\\sounds\\click.wav\", 0.5, 0x2)"), 1);
+}
+
+TEST_F(MenuDataTest, EndOfMissionScreensOfBothSidesAndResults)
+{
+    for (bool human : {true, false}) {
+        for (bool victory : {true, false}) {
+            const std::uint64_t t = source.Now();
+            Check(t + 100, [this] {
+                auto* e = dynamic_cast<CEndMissionDialog*>(Top());
+                ASSERT_NE(e, nullptr);
+                ExpectBuilt({&e->start, &e->cancel});
+                EXPECT_TRUE(e->save.IsValid());
+                EXPECT_GT(e->missionTime.GetWindowRect().Width(), 0);
+            });
+            Press(t + 200, &CEndMissionDialog::cancel);
+            EXPECT_EQ(RunEndMissionDialog(&setup, kScript, human, victory, victory, true, 90, 75, 902, nullptr, &audio),
+                      8);
+        }
+    }
+}
+
+TEST_F(MenuDataTest, TheFourLoadingScreensHaveTheirPictures)
+{
+    for (int n = 1; n <= 4; ++n) {
+        const std::string path = "loader\\loading_" + std::to_string(n) + ".sss";
+        CLoadingScreen screen;
+        ASSERT_TRUE(screen.Create(path.c_str(), nullptr)) << path;
+        EXPECT_EQ(screen.PictureCount(), 4) << path;
+        for (int i = 0; i < screen.PictureCount(); ++i)
+            EXPECT_NE(screen.GetPicture(i).bitmap, nullptr) << path << " picture " << i;
+        EXPECT_TRUE(screen.SetProgress(1.0f));
+        // The background covers the frame.
+        EXPECT_NE(desktop.Screen().ColourAt(192 + 5, 144 + 5), kBlack) << path;
+    }
+}
+
+TEST_F(MenuDataTest, TheMenuSoundsDecode)
+{
+    CAudioDevice library(0);
+    for (const char* file : {"menu\\sounds\\click.wav", "menu\\sounds\\test.wav"}) {
+        std::unique_ptr<CSound> sound(library.CreateSoundSource(file, 0.5f, 2));
+        ASSERT_NE(sound, nullptr) << file;
+        EXPECT_GT(sound->GetDuration(), 0.01f) << file;
+        EXPECT_EQ(sound->GetSamplesPerSecond(), 22050) << file;
+    }
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+// The menus through the shell, headless: the main window with recording devices and the front end's
+// screens registered, driven by synthetic SDL events on the offscreen driver. From the main menu a new
+// game of the first side starts a level behind the loading screen; the level ends with an outcome; the
+// end screen returns to the menu, where exit and OK end the program with 0. A close request while a
+// sub-screen is open ends it with 0 too.
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "app/FrontEndScreens.h"
+#include "app/GameRun.h"
+#include "app/MainWindow.h"
+#include "app/PlayerSettings.h"
+#include "app/startup/Startup.h"
+#include "frontend/LoadingScreen.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/Desktop.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/frontend/MenuScreenTestSupport.h"
+#include "world/level/Layout.h"
+
+namespace {
+
+using namespace plat;
+using plat::ui::Point;
+
+// A window in the level that ends it with an outcome on its first update.
+class EndingWindow : public rts_window_c {
+public:
+    EndingWindow(rts_layout_c* level, int outcome) : rts_window_c("Ending"), level_(level), outcome_(outcome) {}
+    bool update(float, float) override
+    {
+        level_->set_outcome(outcome_);
+        return false;
+    }
+
+private:
+    rts_layout_c* level_;
+    int outcome_;
+};
+
+renderer_c* MakeRenderer(WindowHandle) { return new brktest::RecordingRenderer; }
+CAudioDevice* MakeAudio(WindowHandle) { return new brktest::RecordingAudioDevice; }
+
+// The loading windows made, and what they showed.
+int g_loadingWindows = 0;
+int g_loadingPictures = 0;
+float g_loadingProgress = 0.0f;
+class WatchedLoadingWindow final : public LoadingWindow {
+public:
+    explicit WatchedLoadingWindow(LoadingWindow* inner) : inner_(inner) {}
+    ~WatchedLoadingWindow() override
+    {
+        auto* window = static_cast<CLoadingWindow*>(inner_.get());
+        g_loadingPictures = window->Screen().PictureCount();
+        g_loadingProgress = window->Screen().GetProgress();
+    }
+    void SetProgress(float fraction) override { inner_->SetProgress(fraction); }
+
+private:
+    std::unique_ptr<LoadingWindow> inner_;
+};
+LoadingWindow* WatchLoading(const char* script)
+{
+    LoadingWindow* inner = MakeLoadingWindow(script);
+    if (inner == nullptr)
+        return nullptr;
+    ++g_loadingWindows;
+    return new WatchedLoadingWindow(inner);
+}
+
+// The end screens shown and their answers.
+std::vector<int> g_endScreenCodes;
+int WatchEndScreen(const EndMissionRequest& request)
+{
+    const int code = ShowEndMissionScreen(request);
+    g_endScreenCodes.push_back(code);
+    return code;
+}
+
+void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+// A press and a release at a display point, after the pointer moved there.
+void PushClick(Point p)
+{
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = p.x;
+    motion.motion.y = p.y;
+    Push(motion);
+    for (bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = p.x;
+        e.button.y = p.y;
+        Push(e);
+    }
+}
+
+class ShellMenuRunTest : public ::testing::Test {
+protected:
+    ShellMenuRunTest()
+    {
+        startup::register_all();
+        std::filesystem::remove(SettingsFilePath());
+        for (const char* name : {"vav_00.layout", "vav_01.layout", "vav_02.layout", "vav_11.layout"})
+            world.files.Add(name, "LAYOUT\n");
+        for (int n = 1; n <= 4; ++n)
+            world.AddLoader("loading_" + std::to_string(n) + ".sss",
+                            "long getGfxInfo(long i, string& file, float& x, float& y){ if(i < 2){ file = "
+                            "\"pic0.png\"; x = 10; y = 10; return 1; } return 0; }\n",
+                            1);
+        RegisterFrontEndScreens();
+        SetLoadingWindowMaker(WatchLoading);
+        SetEndMissionScreen(WatchEndScreen);
+        g_endScreenCodes.clear();
+        g_loadingWindows = 0;
+        g_loadingPictures = 0;
+        MainWindowDevices devices;
+        devices.makeRenderer = MakeRenderer;
+        devices.makeAudio = MakeAudio;
+        SetMainWindowDevices(devices);
+        GameCommandLine options;
+        options.dt = 0.25;
+        ProgramRun().Configure(options);
+        SetLevelEndsRun(false);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    ~ShellMenuRunTest() override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(watchdogMutex_);
+            stopWatchdog_ = true;
+        }
+        watchdogWake_.notify_all();
+        watchdog_.join();
+        EXPECT_FALSE(watchdogFired_) << "the screens were ended by the watchdog's close requests";
+        if (window != nullptr && IsMessageWindow(window))
+            DestroyMessageWindow(window);
+        Quit();
+        SetMainMenu(nullptr);
+        SetEndMissionScreen(nullptr);
+        SetLoadingWindowMaker(nullptr);
+        SetMainWindowDevices(MainWindowDevices());
+        ProgramRun().Configure(GameCommandLine());
+    }
+    void Open()
+    {
+        window = CreateMessageWindow("main", 800, 600, false, MainWindowProc);
+        ASSERT_NE(window, nullptr);
+        ShowMessageWindow(window);
+    }
+    // Runs the queue to the quit; answers its code (-1 without one).
+    int Quit()
+    {
+        WindowMessage message;
+        while (PeekMessage(message))
+            if (message.message == WM_QUIT)
+                return static_cast<int>(message.wParam);
+        return -1;
+    }
+    // A control of the test menu on the 800 x 600 display.
+    static Point At(const std::string& frame, const std::string& control)
+    {
+        const menutest::Place p = menutest::ControlPlace(frame, control);
+        return {static_cast<int>(80.0f + p.x) + menutest::kButtonWidth / 2,
+                static_cast<int>(60.0f + p.y) + menutest::kButtonHeight / 2};
+    }
+    static Point PromptOk()
+    {
+        return {400 - menutest::kPromptWidth / 2 + 10 + 20, 300 - menutest::kPromptHeight / 2 + 30 + 10};
+    }
+
+    menutest::MenuFiles world;
+    brktest::ErrorCapture warnings;
+    WindowHandle window = nullptr;
+
+private:
+    // A test whose screens do not end as they must fails instead of waiting for ever: after a while
+    // close requests keep coming until the test is over.
+    std::mutex watchdogMutex_;
+    std::condition_variable watchdogWake_;
+    bool stopWatchdog_ = false;
+    bool watchdogFired_ = false;
+    std::thread watchdog_{[this] {
+        std::unique_lock<std::mutex> lock(watchdogMutex_);
+        if (watchdogWake_.wait_for(lock, std::chrono::seconds(20), [this] { return stopWatchdog_; }))
+            return;
+        watchdogFired_ = true;
+        while (!stopWatchdog_) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            watchdogWake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopWatchdog_; });
+        }
+    }};
+};
+
+TEST_F(ShellMenuRunTest, ANewGameFromTheMenuPlaysALevelAndTheEndScreenLeadsBackToTheMenu)
+{
+    Open();
+    PushClick(At("MAIN_MENU_FRAME", "BUTTON_NEW_GAME"));
+    PushClick(At("STARTGAME_FRAME", "BUTTON_EARTH"));
+    EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 1, 0), 0);
+    EXPECT_EQ(plat::ui::Desktop::Current(), nullptr) << "the menu's desktop went with the menu";
+    ASSERT_NE(MainWindowLevel(), nullptr);
+    CSavegameCatalogue& setup = *MainWindowSetup();
+    EXPECT_EQ(setup.kind, 1u);
+    EXPECT_EQ(setup.side, 0u);
+    EXPECT_EQ(MainWindowSession().level, 0);
+    EXPECT_STREQ(MainWindowLevel()->get_name().c_str(), "VAV 1");
+    // The level loaded behind the loading screen, which was fed the load's progress.
+    EXPECT_EQ(g_loadingWindows, 1);
+    EXPECT_EQ(g_loadingPictures, 2);
+    EXPECT_GT(g_loadingProgress, 0.5f);
+
+    // The level ends won; the end screen goes to the menu, which is left through the exit prompt.
+    MainWindowLevel()->add(new EndingWindow(MainWindowLevel(), 1));
+    PushClick(At("ENDMISSIONHUMAN_FRAME", "BUTTON_CANCEL"));
+    PushClick(At("MAIN_MENU_FRAME", "BUTTON_EXIT"));
+    PushClick(PromptOk());
+    // Should the screens not end as they must, this ends them instead of leaving the test waiting.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    SendMessage(window, WM_FRAME, 0, 0);
+    if (IsMessageWindow(window))
+        SendMessage(window, WM_FRAME, 0, 0);
+    EXPECT_EQ(g_endScreenCodes, std::vector<int>{kEndMissionToMenu});
+    EXPECT_FALSE(IsMessageWindow(window)) << "exit and OK close the program";
+    EXPECT_EQ(Quit(), 0);
+    window = nullptr;
+}
+
+TEST_F(ShellMenuRunTest, ACloseRequestOnASubScreenEndsTheProgramWithZero)
+{
+    Open();
+    PushClick(At("MAIN_MENU_FRAME", "BUTTON_NEW_GAME"));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 1, 0), -1);
+    EXPECT_FALSE(IsMessageWindow(window));
+    EXPECT_EQ(MainWindowLevel(), nullptr);
+    EXPECT_EQ(Quit(), 0);
+    window = nullptr;
+}
+
+TEST_F(ShellMenuRunTest, ACloseRequestOnTheEndScreenEndsTheProgramThroughTheMenu)
+{
+    Open();
+    SetStartLevel({0, 0, 0});
+    ASSERT_EQ(SendMessage(window, WM_START_LEVEL, 0, 0), 0);
+    ASSERT_NE(MainWindowLevel(), nullptr);
+    MainWindowLevel()->add(new EndingWindow(MainWindowLevel(), -1));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    SendMessage(window, WM_FRAME, 0, 0);
+    if (IsMessageWindow(window))
+        SendMessage(window, WM_FRAME, 0, 0);
+    EXPECT_EQ(g_endScreenCodes, std::vector<int>{kEndMissionToMenu});
+    EXPECT_FALSE(IsMessageWindow(window)) << "the menu that follows takes the close request and leaves";
+    EXPECT_EQ(Quit(), 0);
+    window = nullptr;
+}
+
+} // namespace
