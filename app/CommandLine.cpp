@@ -6,7 +6,7 @@
 
 const char* const kCommandLineUsage =
     "usage: brandelkorum [--level KIND SIDE N | --level NAME] [--ticks N] [--dt SECONDS] [--screenshot FILE] "
-    "[--digest] [--headless] [--size WxH] [--skip-setup] [--skip-intro]";
+    "[--digest] [--headless] [--size WxH] [--replay FILE] [--record FILE] [--skip-setup] [--skip-intro]";
 
 namespace {
 
@@ -157,6 +157,12 @@ private:
             if (!Value(option, value))
                 return false;
             options.screenshot = value;
+            return true;
+        }
+        if (option == "--replay" || option == "--record") {
+            if (!Value(option, value))
+                return false;
+            (option == "--replay" ? options.replay : options.record) = value;
             return true;
         }
         if (option == "--size") {

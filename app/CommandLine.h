@@ -9,6 +9,8 @@
 //   --digest              print the world's digest lines
 //   --headless            offscreen video and no sound device, 640 x 480 unless --size
 //   --size WxH            the window's size (2 to 16384 each)
+//   --replay FILE         replay a recording of input (UI_REGISTER) into the level
+//   --record FILE         record the level's input into FILE (written to the disk)
 //   --skip-setup          no setup dialog: the stored display mode and settings, as after "Play"
 //   --skip-intro          no intro film
 // --headless and --level imply both --skip-setup and --skip-intro.
@@ -37,6 +39,8 @@ struct GameCommandLine {
     bool sizeGiven = false;
     int width = 640;
     int height = 480;
+    std::string replay;     // empty: none
+    std::string record;     // empty: none
     bool skipSetup = false; // given, or implied by --headless or --level
     bool skipIntro = false;
 };

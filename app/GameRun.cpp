@@ -19,10 +19,21 @@ void GameRunControl::Configure(const GameCommandLine& options)
     tickLimit_ = options.ticks;
     digest_ = options.digest;
     screenshot_ = options.screenshot;
+    replay_ = options.replay;
+    record_ = options.record;
     levelEndsRun_ = false;
     nextDigest_ = kDigestInterval;
     captureArmed_ = false;
     picture_.reset();
+}
+
+void GameRunControl::AddInputWindows(rts_layout_c& level) const
+{
+    // The file names are quoted, so that a blank in one keeps it whole.
+    if (!replay_.empty())
+        level.execute_command(("AddWindow Replay UI_PLAYER \"" + replay_ + "\"").c_str());
+    if (!record_.empty())
+        level.execute_command(("AddWindow Record UI_RECORDER \"" + record_ + "\"").c_str());
 }
 
 std::int64_t GameRunControl::TicksRun(const rts_layout_c& level)

@@ -1,7 +1,8 @@
 #pragma once
 // What the game's command line asks of a run (CommandLine.h), applied at the main window's frame
 // points: frames of a fixed length instead of the wall clock (--dt), the end of the run after a number of
-// world ticks (--ticks), the digest lines every 20 ticks and at the level's end (--digest), and the
+// world ticks (--ticks), the digest lines every 20 ticks and at the level's end (--digest), the input
+// player and recorder of the level (--replay, --record), and the
 // last picture drawn by the level, read back from OpenGL before the buffers are swapped and written as
 // PNG when the run ends (--screenshot). One program-wide instance; main thread only.
 
@@ -33,6 +34,11 @@ public:
     bool LevelEndsRun() const { return levelEndsRun_; }
     void SetLevelEndsRun(bool ends) { levelEndsRun_ = ends; }
 
+    // After the level has loaded: the --replay player and the --record recorder join the level's windows
+    // as its last ones, as window-block lines would (the player first, so that the recorder, offered
+    // input first, also sees what the other windows consume).
+    void AddInputWindows(rts_layout_c& level) const;
+
     // The world ticks the level has run (its tick clock counts from one step before 0).
     static std::int64_t TicksRun(const rts_layout_c& level);
     // After a frame that rendered: prints the digest lines when another 20 ticks have run (with the
@@ -56,6 +62,8 @@ private:
     std::int64_t tickLimit_ = 0;
     bool digest_ = false;
     std::string screenshot_;
+    std::string replay_; // empty: none
+    std::string record_; // empty: none
     bool levelEndsRun_ = false;
     std::int64_t nextDigest_ = kDigestInterval;
     std::FILE* out_ = stdout;

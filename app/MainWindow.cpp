@@ -206,6 +206,7 @@ LRESULT OnStartLevel(WindowHandle window, bool throughMenu)
     if (g_state.level->get_level_manager() == nullptr && g_state.level->get_active_environment() == nullptr &&
         !g_state.level->environments().empty())
         g_state.level->set_active_environment(g_state.level->environments().front().get());
+    ProgramRun().AddInputWindows(*g_state.level);
     return 0;
 }
 

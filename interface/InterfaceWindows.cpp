@@ -1,8 +1,11 @@
 #include "interface/InterfaceWindows.h"
 
 #include "engine/opengl/TextureFont.h"
+#include "interface/Console.h"
 #include "interface/Fade.h"
 #include "interface/Info.h"
+#include "interface/UiPlayer.h"
+#include "interface/UiRecorder.h"
 #include "script/loader/ScriptParameters.h"
 #include "world/blocks/WindowBlocks.h"
 
@@ -34,6 +37,30 @@ rts_window_c* make_info(const window_block_c& block)
                           static_cast<float>(p.GetNamedParameterFloat("UPDATE_FREQUENCY")));
 }
 
+rts_window_c* make_console(const window_block_c& block)
+{
+    const CScriptParameters& p = block.parameters;
+    const uint32_t style = p.GetNamedParameterInt("FONT_BOLD") != 0 ? texture_font_c::BOLD : 0u;
+    texture_font_c* font = texture_font_c::create(p.GetNamedParameter("FONT_NAME"),
+                                                  static_cast<float>(p.GetNamedParameterFloat("FONT_SIZE")), style,
+                                                  kFirstCharacter, kLastCharacter, true, block.renderer);
+    auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
+    // LINES is written as a number and taken as an integer by truncation.
+    return new rts_console_c(block.name, block.level, font, f("POSITION_X"), f("POSITION_Y"),
+                             p.GetNamedParameterColor("COLOR"), f("TRANSPARENCY_INACTIVE"), f("TRANSPARENCY_ACTIVE"),
+                             f("CURSOR_FLASH_FREQUENCY"), static_cast<int32_t>(p.GetNamedParameterFloat("LINES")));
+}
+
+rts_window_c* make_recorder(const window_block_c& block)
+{
+    return new rts_ui_recorder_c(block.name, block.level, block.file);
+}
+
+rts_window_c* make_player(const window_block_c& block)
+{
+    return new rts_ui_player_c(block.name, block.level, block.file);
+}
+
 } // namespace
 
 namespace interface_windows {
@@ -44,6 +71,9 @@ void register_all()
         window_blocks::register_window_kind(kind.kind, make_plain);
     window_blocks::register_window_kind("FADE", make_fade);
     window_blocks::register_window_kind("INFO", make_info);
+    window_blocks::register_window_kind("CONSOLE", make_console);
+    window_blocks::register_window_kind("UI_RECORDER", make_recorder);
+    window_blocks::register_window_kind("UI_PLAYER", make_player);
 }
 
 } // namespace interface_windows

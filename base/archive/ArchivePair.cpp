@@ -38,3 +38,5 @@ std::uint32_t CArchivePair::Read(const char* name, void* buffer, std::uint32_t b
     CPackedArchive& archive = Holder(name, entry);
     return archive.ReadEntry(entry, buffer, bufferSize);
 }
+
+bool CArchivePair::Exists(const char* name) { return (m_patch && m_patch->Contains(name)) || m_main->Contains(name); }

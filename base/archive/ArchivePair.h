@@ -21,6 +21,8 @@ public:
     // ("File does not exist!" when neither has it).
     std::uint32_t GetSize(const char* name) override;
     std::uint32_t Read(const char* name, void* buffer, std::uint32_t bufferSize) override;
+    // Whether either archive holds the name; never reports, counts no hit.
+    bool Exists(const char* name) override;
 
     CPackedArchive& GetMain() { return *m_main; }
     CPackedArchive* GetPatch() { return m_patch.get(); }

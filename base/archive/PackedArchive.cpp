@@ -119,7 +119,7 @@ void CPackedArchive::BuildIndex()
     }
 }
 
-const ZrkEntry* CPackedArchive::Find(const char* name)
+const ZrkEntry* CPackedArchive::Lookup(const char* name) const
 {
     if (name == nullptr)
         return nullptr;
@@ -129,11 +129,17 @@ const ZrkEntry* CPackedArchive::Find(const char* name)
         if (held == 0)
             return nullptr;
         const ZrkEntry& entry = m_entries[held - 1];
-        if (StrCmpNoCase(entry.name, name) == 0) {
-            ++m_hits[entry.index];
+        if (StrCmpNoCase(entry.name, name) == 0)
             return &entry;
-        }
     }
+}
+
+const ZrkEntry* CPackedArchive::Find(const char* name)
+{
+    const ZrkEntry* entry = Lookup(name);
+    if (entry != nullptr)
+        ++m_hits[entry->index];
+    return entry;
 }
 
 const ZrkEntry& CPackedArchive::FindOrFail(const char* name)

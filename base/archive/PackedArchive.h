@@ -40,6 +40,8 @@ public:
 
     // The entry of that name (any case), or null; a hit counts on the entry.
     const ZrkEntry* Find(const char* name);
+    // Whether an entry of that name (any case) exists; counts no hit.
+    bool Contains(const char* name) const { return Lookup(name) != nullptr; }
     // As Find; a missing name is the fatal "File does not exist!" with the name as location.
     const ZrkEntry& FindOrFail(const char* name);
 
@@ -55,6 +57,7 @@ public:
     const CCountedString& GetFileName() const { return m_file.GetName(); }
 
 private:
+    const ZrkEntry* Lookup(const char* name) const;
     void LoadDirectory();
     void BuildIndex();
     [[noreturn]] void Fail(const char* location, const char* message) const;

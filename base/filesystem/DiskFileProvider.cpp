@@ -1,6 +1,7 @@
 #include "base/filesystem/DiskFileProvider.h"
 
 #include <cstdint>
+#include <sys/stat.h>
 
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/DiskFile.h"
@@ -45,6 +46,15 @@ std::uint32_t CDiskFileProvider::Read(const char* name, void* buffer, std::uint3
     file.Read(buffer, size);
     file.Close();
     return size;
+}
+
+bool CDiskFileProvider::Exists(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return false;
+    const CCountedString path = FileShell::DiskPath(name, false);
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 CDiskFileWriteProvider& CDiskFileWriteProvider::Instance()

@@ -13,6 +13,8 @@ public:
     std::uint32_t GetSize(const char* name) override;
     // A buffer smaller than the file is the fatal "Out of buffer!".
     std::uint32_t Read(const char* name, void* buffer, std::uint32_t bufferSize) override;
+    // A regular file of that name (components matched as for reading); never reports.
+    bool Exists(const char* name) override;
 
 private:
     CDiskFileProvider() : CFileProvider(BottomOfStack{}) {}

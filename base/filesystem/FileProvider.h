@@ -23,6 +23,9 @@ public:
     // Reads the whole file into the buffer and answers the bytes read; a buffer smaller than the file
     // is the fatal "Out of buffer!".
     virtual std::uint32_t Read(const char* name, void* buffer, std::uint32_t bufferSize) = 0;
+    // Whether this provider holds the file; never reports anything. A provider that cannot tell answers
+    // false (it holds nothing that could be asked for without a report).
+    virtual bool Exists(const char* name) { return false; }
 
     // The top of the reading stack, which answers every whole-file read.
     static CFileProvider* Top();

@@ -17,54 +17,59 @@ CCountedString& CurrentDirectory()
 
 void InvalidPath(const char* name) { ErrorLog::Fatal("FSHELL", name, "Invalid path!"); }
 
-// Cuts `dir` just after the backslash before its last name; the root cannot go up.
-void GoUp(CCountedString& dir, const char* name)
+// Cuts `dir` just after the backslash before its last name; the root cannot go up (false).
+bool GoUp(CCountedString& dir)
 {
-    if (dir.GetLength() <= 2) {
-        InvalidPath(name);
-        return;
-    }
+    if (dir.GetLength() <= 2)
+        return false;
     std::int32_t slash = dir.FindFrom('\\', -2);
-    if (slash < 0) {
-        InvalidPath(name);
-        return;
-    }
+    if (slash < 0)
+        return false;
     dir.Truncate(slash + 1);
+    return true;
 }
 
-// Normalises the directory `dir` (ending in a backslash) with the name `p`.
-void Normalize(CCountedString& dir, const char* p)
+// Normalises the directory `dir` (ending in a backslash) with the name `p`; false for an impossible
+// name, `dir` then partly changed.
+bool TryNormalize(CCountedString& dir, const char* p)
 {
     if (p == nullptr || p[0] == '\0')
-        return;
+        return true;
     if (p[0] == '\\') {
         dir = p;
-        return;
+        return true;
     }
     if (p[0] != '.') {
         dir += p;
-        return;
+        return true;
     }
     const char* c = p;
     while (*c == '.') {
         ++c;
         if (*c == '.') {
             ++c;
-            GoUp(dir, p);
+            if (!GoUp(dir))
+                return false;
             while (*c == '.') {
                 ++c;
-                GoUp(dir, p);
+                if (!GoUp(dir))
+                    return false;
             }
         }
-        if (*c == '\\') {
+        if (*c == '\\')
             ++c;
-        } else if (*c != '\0') {
-            InvalidPath(p);
-            return;
-        }
+        else if (*c != '\0')
+            return false;
     }
     if (*c != '\0')
         dir += c;
+    return true;
+}
+
+void Normalize(CCountedString& dir, const char* p)
+{
+    if (!TryNormalize(dir, p))
+        InvalidPath(p);
 }
 
 } // namespace
@@ -76,6 +81,26 @@ CCountedString ResolvePath(const char* name)
     CCountedString resolved = CurrentDirectory();
     Normalize(resolved, name);
     return resolved;
+}
+
+bool TryResolvePath(const char* name, CCountedString& resolved)
+{
+    CCountedString candidate = CurrentDirectory();
+    if (!TryNormalize(candidate, name))
+        return false;
+    resolved = candidate;
+    return true;
+}
+
+bool FileExists(const char* name)
+{
+    CCountedString resolved;
+    if (name == nullptr || name[0] == '\0' || !TryResolvePath(name, resolved))
+        return false;
+    // A name that resolves to a folder ("." or "a\") names no file.
+    if (resolved.GetLength() < 2 || *resolved.GetPointerAt(-1) == '\\')
+        return false;
+    return CFileProvider::Top()->Exists(resolved.c_str() + 1);
 }
 
 void SetCurrentDirectory(const char* path)

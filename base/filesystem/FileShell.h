@@ -18,6 +18,12 @@ namespace FileShell {
 
 // The current directory joined with `name` and normalised.
 CCountedString ResolvePath(const char* name);
+// The same without a report: false (and `resolved` untouched) for a name that climbs above the root or
+// whose run of dots is followed by anything but a backslash.
+bool TryResolvePath(const char* name, CCountedString& resolved);
+// Whether the top reading provider holds the named file (the archive pair asks both archives); never
+// reports anything, also for an empty or impossible name.
+bool FileExists(const char* name);
 // Normalises the current directory itself with `path`, then ends it with a backslash.
 void SetCurrentDirectory(const char* path);
 const CCountedString& GetCurrentDirectory();

@@ -5,12 +5,13 @@
 #include "base/filesystem/FileProvider.h"
 #include "base/filesystem/FileShell.h"
 
-CMemoryFile::CMemoryFile(const char* name) : m_name(FileShell::ResolvePath(name))
+CMemoryFile::CMemoryFile(const char* name) : CMemoryFile(name, *CFileProvider::Top()) {}
+
+CMemoryFile::CMemoryFile(const char* name, CFileProvider& provider) : m_name(FileShell::ResolvePath(name))
 {
-    CFileProvider* provider = CFileProvider::Top();
-    m_size = provider->GetSize(m_name.c_str() + 1);
+    m_size = provider.GetSize(m_name.c_str() + 1);
     m_data.reset(new unsigned char[m_size == 0 ? 1 : m_size]);
-    provider->Read(m_name.c_str() + 1, m_data.get(), m_size);
+    provider.Read(m_name.c_str() + 1, m_data.get(), m_size);
 }
 
 CMemoryFile::CMemoryFile(const CMemoryFile& other)

@@ -11,6 +11,9 @@ class CMemoryFile {
 public:
     // Resolves the name against the current directory and reads the whole file.
     explicit CMemoryFile(const char* name);
+    // The same through the given provider instead of the top one (a file of the disk below the
+    // archives, say).
+    CMemoryFile(const char* name, class CFileProvider& provider);
     CMemoryFile(const CMemoryFile& other);
     CMemoryFile& operator=(const CMemoryFile&) = delete;
     ~CMemoryFile();

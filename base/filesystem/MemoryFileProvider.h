@@ -23,6 +23,7 @@ public:
 
     std::uint32_t GetSize(const char* name) override;
     std::uint32_t Read(const char* name, void* buffer, std::uint32_t bufferSize) override;
+    bool Exists(const char* name) override { return name != nullptr && Contains(name); }
 
 private:
     struct File {

@@ -12,7 +12,8 @@ namespace {
 TEST(CommandLine, EveryOption)
 {
     auto parse = ParseCommandLine({"--level", "campaign", "stone", "3", "--ticks", "400", "--dt", "0.025",
-                                   "--screenshot", "out/last.png", "--digest", "--headless", "--size", "320x200"});
+                                   "--screenshot", "out/last.png", "--digest", "--headless", "--size", "320x200",
+                                   "--record", "out/input.rec", "--replay", "in put.rec"});
     ASSERT_TRUE(parse.ok) << parse.error;
     const GameCommandLine& o = parse.options;
     EXPECT_EQ(o.levelBy, GameCommandLine::LevelBy::Table);
@@ -27,6 +28,8 @@ TEST(CommandLine, EveryOption)
     EXPECT_TRUE(o.sizeGiven);
     EXPECT_EQ(o.width, 320);
     EXPECT_EQ(o.height, 200);
+    EXPECT_EQ(o.replay, "in put.rec");
+    EXPECT_EQ(o.record, "out/input.rec");
 
     const char* argv[] = {"brandelkorum", "--level", "vav_01"};
     parse = ParseCommandLine(3, argv);
@@ -83,6 +86,9 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheUsageLine)
         {"--size", "640x480x3"},
         {"--size", "99999x480"},
         {"--digest", "--digest"},
+        {"--replay"},
+        {"--record", "--digest"},
+        {"--record", "a.rec", "--record", "b.rec"},
         {"--ticks", "5", "--ticks", "6"},
         {"--level", "vav_01", "--level", "vav_02"},
         {"--skip-setup", "--skip-setup"},
@@ -100,6 +106,7 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheUsageLine)
         EXPECT_NE(text.find(std::string(kCommandLineUsage) + "\n"), std::string::npos) << text;
     }
     EXPECT_EQ(kBadArgumentsExitCode, 2);
+    EXPECT_NE(std::string(kCommandLineUsage).find("[--replay FILE] [--record FILE]"), std::string::npos);
 }
 
 TEST(CommandLine, SkippingTheSetupDialogAndTheIntroFilm)

@@ -369,6 +369,45 @@ TEST_F(ArchiveTest, PairSearchesThePatchFirstAndReadsFromTheRoot)
     EXPECT_EQ(CFileProvider::Top(), &CDiskFileProvider::Instance());
 }
 
+TEST_F(ArchiveTest, ExistenceAsksBothArchivesAndNeverReports)
+{
+    std::string mainPath = Archive({{"data\\a.txt", ToBytes("main a")}});
+    std::string patchPath = Archive({{"data\\p.txt", ToBytes("patch only")}});
+    CArchivePair pair(mainPath.c_str(), patchPath.c_str());
+    struct Case {
+        const char* name;
+        bool exists;
+    } cases[] = {
+        {"data\\a.txt", true}, {"DATA\\P.TXT", true}, {"\\data\\a.txt", true}, {"data\\c.txt", false}, {"data", false},
+        {"data\\", false},     {"", false},           {"..\\a.txt", false},    {".x", false},          {".", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileShell::FileExists(c.name), c.exists) << (c.name ? c.name : "(null)");
+    // The query counts no hit on the entry it finds.
+    const std::uint32_t before = pair.GetMain().GetHitCount(0);
+    EXPECT_TRUE(FileShell::FileExists("data\\a.txt"));
+    EXPECT_EQ(pair.GetMain().GetHitCount(0), before);
+    EXPECT_STREQ(FileShell::GetCurrentDirectory().c_str(), "\\");
+}
+
+TEST_F(ArchiveTest, ExistenceOnTheDiskAndThroughAnotherProvider)
+{
+    const std::string folder = brktest::MakeTempDir("exists");
+    std::ofstream(folder + "/Here.txt") << "x";
+    FileShell::SetCurrentDirectory("\\");
+    EXPECT_TRUE(FileShell::FileExists((folder + "/here.TXT").c_str())); // case-blind like reading
+    EXPECT_FALSE(FileShell::FileExists((folder + "/gone.txt").c_str()));
+    EXPECT_FALSE(FileShell::FileExists(folder.c_str())); // a folder is no file
+
+    // A file of the disk read past the archives' provider.
+    std::string mainPath = Archive({{"inside.txt", ToBytes("in")}});
+    CArchivePair pair(mainPath.c_str(), nullptr);
+    EXPECT_FALSE(FileShell::FileExists((folder + "/Here.txt").c_str()));
+    CMemoryFile file((folder + "/Here.txt").c_str(), CDiskFileProvider::Instance());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize()), "x");
+}
+
 // ---- The one-entry writer ------------------------------------------------------------------------------
 
 struct LayoutCase {

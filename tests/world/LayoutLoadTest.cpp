@@ -7,6 +7,7 @@
 #include "app/startup/Startup.h"
 #include "base/filesystem/FileShell.h"
 #include "base/filesystem/MemoryFileProvider.h"
+#include "base/strings/StrUtil.h"
 #include "engine/scene/Scene.h"
 #include "interface/Fade.h"
 #include "script/loader/ScriptParameters.h"
@@ -85,7 +86,8 @@ protected:
         files.Add("level\\texts\\one.txt", "  Take the\r\n\thill.  \n\nHold it.\n\n");
         files.Add("level\\texts\\two.txt", "Second\n");
         files.Add("level\\texts\\paused.txt", "Paused\n");
-        files.Add("t.txt", "text\n");
+        // A header-only recording, so that the UI_PLAYER kind reads it too.
+        files.Add("t.txt", "UI_REGISTER\n");
     }
     ~LayoutLoadTest() override { FileShell::SetCurrentDirectory("\\"); }
 
@@ -102,10 +104,16 @@ void record_progress(void* argument, double fraction)
     static_cast<std::vector<double>*>(argument)->push_back(fraction);
 }
 
+// The file of a kind that takes one: the recorder writes to the disk, into this process's own folder.
+std::string file_argument(const window_kind_c& kind)
+{
+    return StrCmpNoCase(kind.kind, "UI_RECORDER") == 0 ? TempHome() + "/kinds.rec" : "t.txt";
+}
+
 // A full "AddWindow" line for a kind: every parameter with a value of its type, less `omit`.
 std::string window_line(const window_kind_c& kind, const std::string& omit = "")
 {
-    std::string line = std::string("AddWindow W ") + kind.kind + (kind.takes_file ? " t.txt" : "");
+    std::string line = std::string("AddWindow W ") + kind.kind + (kind.takes_file ? " " + file_argument(kind) : "");
     std::istringstream words(kind.parameters);
     std::string word;
     while (words >> word) {
@@ -258,7 +266,8 @@ TEST_F(LayoutLoadTest, EveryWindowKindChecksEveryParameter)
         }
         if (kind.takes_file) {
             std::string line = window_line(kind);
-            line.erase(line.find(" t.txt"), 6);
+            const std::string file = " " + file_argument(kind);
+            line.erase(line.find(file), file.size());
             if (kind.parameters[0] == 0)
                 EXPECT_FATAL(run(line), "SCRIPT", "Invalid number of parameters!");
         }

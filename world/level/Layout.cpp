@@ -80,7 +80,8 @@ rts_layout_c::~rts_layout_c()
     }
     active_species_ = nullptr;
     species_.clear();
-    // The window list deletes every window.
+    // The window list deletes every window, those waiting for their removal too.
+    removed_windows_.clear();
 }
 
 // ---- the window event interface
@@ -198,6 +199,28 @@ void rts_layout_c::render(float time, float dt, float curtain)
     if (renderer_ != nullptr)
         renderer_->swap_buffers();
     ++frame_counter_;
+    delete_removed_windows();
+}
+
+void rts_layout_c::remove_window(rts_window_c* window)
+{
+    // While the level runs, a window may be removed from inside a window's own call (a console line, or
+    // one the input player replays while the windows render): it stays until the frame's end.
+    if (!is_active()) {
+        remove(window);
+        delete window;
+    } else if (std::find(removed_windows_.begin(), removed_windows_.end(), window) == removed_windows_.end()) {
+        removed_windows_.push_back(window);
+    }
+}
+
+void rts_layout_c::delete_removed_windows()
+{
+    for (rts_window_c* window : removed_windows_) {
+        remove(window);
+        delete window;
+    }
+    removed_windows_.clear();
 }
 
 template <class F> bool rts_layout_c::offer_input(F&& f)
@@ -352,9 +375,7 @@ bool rts_layout_c::execute(const CScriptParameters& p)
     } else if (is(c, "AddWindow")) {
         add(window_blocks::make_level_window(p, this));
     } else if (is(c, "RemoveWindow")) {
-        rts_window_c* window = find(p.GetParameter(1));
-        remove(window);
-        delete window;
+        remove_window(find(p.GetParameter(1)));
     } else if (is(c, "AddSpecies")) {
         auto* side = new rts_species_c(p.GetParameter(1), this, renderer_, audio_, hook_);
         side->load_block(p.GetParameter(2));

@@ -112,6 +112,9 @@ public:
     rts_species_c* find_species_by_id(uint32_t id) const;
     rts_cut_scene_c* find_cut_scene(const char* name) const; // "Could not find cut scene!"
     rts_window_c* find_window(const char* name) const { return find(name); }
+    // Unlinks and deletes one of the level's windows; while the level is active, at the end of the
+    // current (or next) frame's render, so that no window is deleted inside a window's own call.
+    void remove_window(rts_window_c* window);
     // The first prototype whose prototype is the object's prototype; none: "Could not find object!".
     rts_object_c* find_prototype_of(const rts_object_c* object) const;
 
@@ -231,6 +234,7 @@ private:
     bool is_environment_linked(const rts_environment_c* environment) const;
     void remove_cut_scene(rts_cut_scene_c* cut_scene);
     void remove_species(rts_species_c* side);
+    void delete_removed_windows();
 
     uint32_t id_;
     std::vector<std::unique_ptr<rts_species_c>> species_;
@@ -287,4 +291,5 @@ private:
     uint32_t frame_counter_ = 0;
     bool highlight_ = false;
     bool finished_ = false;
+    std::vector<rts_window_c*> removed_windows_; // still linked, deleted at the frame's end
 };

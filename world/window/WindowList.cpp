@@ -94,8 +94,13 @@ void rts_window_list_c::render(float time, float dt, float curtain)
 {
     if (!is_active())
         return;
-    for (rts_window_c* w = head_; w != nullptr; w = w->next_)
+    // The next member is taken before each call: a window may add windows while it renders (the input
+    // player replays console lines), which then wait for the next frame.
+    for (rts_window_c* w = head_; w != nullptr;) {
+        rts_window_c* next = w->next_;
         w->render(time, dt, curtain);
+        w = next;
+    }
 }
 
 bool rts_window_list_c::mouse_move(float x, float y, float dx, float dy)
