@@ -238,8 +238,7 @@ void CMenuScreen::PaintScreen(Canvas& dc)
     FillRect(dc, {0, 0, screenWidth_ + 1, screenHeight_ + 1}, kBlack);
     if (frameBitmap_) {
         const Canvas source = Canvas::Of(*frameBitmap_);
-        if (!Blit(dc, x0_, y0_, kMenuFrameWidth, kMenuFrameHeight, source, 0, 0, RasterOp::SrcCopy))
-            ErrorLog::Fatal("Menu bitblt error!");
+        MenuBlit(dc, x0_, y0_, kMenuFrameWidth, kMenuFrameHeight, source, 0, 0, RasterOp::SrcCopy);
     }
 }
 
