@@ -46,35 +46,14 @@ bool CEndMissionDialog::OnInitDialog()
     recordTime.SetWindowText(recordText_.c_str());
     start.EnableWindow(startAllowed_);
     save.EnableWindow(saveAllowed_);
-    SetTimer(kTimer, 100);
+    StartMusicTimer(kTimer);
     return true;
 }
 
-void CEndMissionDialog::OnTimer()
+void CEndMissionDialog::OnMusicStart()
 {
-    if (!started_) {
-        SetTimer(kTimer, 100);
-        started_ = true;
-        if (sounds_.audio != nullptr && sounds_.music != nullptr) {
-            const float volume = setup_ != nullptr ? setup_->options.music_volume : 1.0f;
-            sounds_.music->SetVolume(AudioDbFromLinear(volume));
-            sounds_.music->Play();
-        }
-        return;
-    }
-    if (sounds_.audio != nullptr && sounds_.music != nullptr)
-        sounds_.music->Update();
-}
-
-LRESULT CEndMissionDialog::WindowProc(std::uint32_t message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_TIMER && wParam == kTimer) {
-        OnTimer();
-        return 0;
-    }
-    if (message == WM_DESTROY)
-        KillTimer(kTimer);
-    return CMenuScreen::WindowProc(message, wParam, lParam);
+    const float volume = setup_ != nullptr ? setup_->options.music_volume : 1.0f;
+    sounds_.music->SetVolume(AudioDbFromLinear(volume));
 }
 
 bool CEndMissionDialog::OnCommand(int id, int code, Window*)

@@ -32,12 +32,11 @@ public:
     // Neither key has a meaning here.
     void OnOK() override {}
     void OnCancel() override {}
-    plat::ui::LRESULT WindowProc(std::uint32_t message, plat::ui::WPARAM wParam, plat::ui::LPARAM lParam) override;
 
     const std::string& RecordText() const { return recordText_; }
     const std::string& MissionText() const { return missionText_; }
     const char* FrameName() const { return human_ ? "ENDMISSIONHUMAN_FRAME" : "ENDMISSIONDEMON_FRAME"; }
-    bool Started() const { return started_; }
+    bool Started() const { return MusicStarted(); }
 
     CMenuButton start;
     CMenuButton cancel;
@@ -46,7 +45,8 @@ public:
     CMenuEditBox missionTime;
 
 private:
-    void OnTimer();
+    // Sets the music to the player's music volume.
+    void OnMusicStart() override;
 
     bool human_;
     bool victory_;
@@ -54,7 +54,6 @@ private:
     bool startAllowed_;
     std::string recordText_;
     std::string missionText_;
-    bool started_ = false;
 };
 
 // Runs the screen with a host of its own over `scriptPath`: 2 after "BUTTON_START" (game kind 2), 8

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/errors/ErrorLog.h"
 #include "frontend/MenuScreen.h"
 #include "platform/ui/Desktop.h"
 #include "script/ScriptHost.h"
@@ -96,12 +95,10 @@ void CLoadingScreen::Paint(Canvas& dc)
             continue;
         const int x = static_cast<int>(x0_ + picture.x);
         const int y = static_cast<int>(y0_ + picture.y);
-        if (!Blit(mem, x, y, picture.bitmap->Width(), picture.bitmap->Height(), Canvas::Of(*picture.bitmap), 0, 0,
-                  RasterOp::SrcCopy))
-            ErrorLog::Fatal("Menu bitblt error!");
+        MenuBlit(mem, x, y, picture.bitmap->Width(), picture.bitmap->Height(), Canvas::Of(*picture.bitmap), 0, 0,
+                 RasterOp::SrcCopy);
     }
-    if (!Blit(dc, 0, 0, width, height, mem, 0, 0, RasterOp::SrcCopy))
-        ErrorLog::Fatal("Menu bitblt error!");
+    MenuBlit(dc, 0, 0, width, height, mem, 0, 0, RasterOp::SrcCopy);
 }
 
 LRESULT CLoadingScreen::WindowProc(std::uint32_t message, WPARAM wParam, LPARAM lParam)

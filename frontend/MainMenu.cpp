@@ -65,8 +65,7 @@ bool CMainMenuDialog::OnInitDialog()
     firstPaint_ = true;
     LoadFrameBitmap(kFrame, 0, nullptr, true);
     InitScreen();
-    SetTimer(kTimer, 100);
-    started_ = false;
+    StartMusicTimer(kTimer);
     PlaceFullScreen();
     BuildButton(kFrame, "BUTTON_NEW_GAME", newGame, kNewGame);
     BuildButton(kFrame, "BUTTON_RESUME", resume, kResume);
@@ -81,30 +80,6 @@ bool CMainMenuDialog::OnInitDialog()
     newGame.ShowWindow(true);
     exit.ShowWindow(true);
     return true;
-}
-
-void CMainMenuDialog::OnTimer()
-{
-    if (!started_) {
-        started_ = true;
-        SetTimer(kTimer, 100);
-        if (sounds_.audio != nullptr && sounds_.music != nullptr)
-            sounds_.music->Play();
-        return;
-    }
-    if (sounds_.audio != nullptr && sounds_.music != nullptr)
-        sounds_.music->Update();
-}
-
-LRESULT CMainMenuDialog::WindowProc(std::uint32_t message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_TIMER && wParam == kTimer) {
-        OnTimer();
-        return 0;
-    }
-    if (message == WM_DESTROY)
-        KillTimer(kTimer);
-    return CMenuScreen::WindowProc(message, wParam, lParam);
 }
 
 template <class Run, class Ends> void CMainMenuDialog::SubScreen(Run&& run, Ends&& ends, int endCode)

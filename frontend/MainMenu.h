@@ -60,9 +60,8 @@ public:
     // Enter does nothing; Esc asks as "BUTTON_EXIT" does.
     void OnOK() override {}
     void OnCancel() override { AskExit(); }
-    plat::ui::LRESULT WindowProc(std::uint32_t message, plat::ui::WPARAM wParam, plat::ui::LPARAM lParam) override;
 
-    bool Started() const { return started_; }
+    bool Started() const { return MusicStarted(); }
     float MusicLoopTime() const { return musicLoopTime_; }
     void SetMusicLoopTime(float seconds) { musicLoopTime_ = seconds; }
 
@@ -70,13 +69,11 @@ public:
 
 private:
     void AskExit();
-    void OnTimer();
     // Runs a sub-screen (sounds off meanwhile) and ends the menu with `endCode` when its answer
     // qualifies; a close request ends nothing here (the loop ends on its own).
     template <class Run, class Ends> void SubScreen(Run&& run, Ends&& ends, int endCode);
 
     CMenuNetwork* network_;
-    bool started_ = false;
     float musicLoopTime_ = 0.0f;
 };
 

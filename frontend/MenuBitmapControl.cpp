@@ -6,14 +6,27 @@
 
 using namespace plat::ui;
 
-namespace {
-
-// The menus treat a failed copy to the screen as a broken program.
 void MenuBlit(Canvas& dst, int x, int y, int w, int h, const Canvas& src, int sx, int sy, RasterOp op)
 {
     if (!Blit(dst, x, y, w, h, src, sx, sy, op))
         ErrorLog::Fatal("Menu bitblt error!");
 }
+
+bool CaptureParentBackground(const Window& control, Surface& background)
+{
+    if (control.GetParent() == nullptr)
+        return false;
+    const Rect r = control.GetRectInParent();
+    background.Resize(r.Width(), r.Height());
+    if (background.IsEmpty())
+        return false;
+    Canvas mine = Canvas::Of(background);
+    const Canvas parent = control.GetParent()->GetDC();
+    MenuBlit(mine, 0, 0, r.Width(), r.Height(), parent, r.left, r.top, RasterOp::SrcCopy);
+    return true;
+}
+
+namespace {
 
 Canvas CanvasOf(const Surface& s) { return Canvas::Of(const_cast<Surface&>(s)); }
 
@@ -108,16 +121,8 @@ void CMenuBitmapControl::PickImages(const Surface*& image, const Surface*& mask)
 
 void CMenuBitmapControl::CaptureBackground()
 {
-    if (backgroundCaptured_ || GetParent() == nullptr)
-        return;
-    const Rect r = GetRectInParent();
-    background_.Resize(r.Width(), r.Height());
-    if (background_.IsEmpty())
-        return;
-    Canvas mine = Canvas::Of(background_);
-    const Canvas parent = GetParent()->GetDC();
-    MenuBlit(mine, 0, 0, r.Width(), r.Height(), parent, r.left, r.top, RasterOp::SrcCopy);
-    backgroundCaptured_ = true;
+    if (!backgroundCaptured_)
+        backgroundCaptured_ = CaptureParentBackground(*this, background_);
 }
 
 void CMenuBitmapControl::Paint(Canvas& dc)

@@ -19,6 +19,14 @@ class CSound;
 
 using CMenuBitmap = std::shared_ptr<plat::ui::Surface>;
 
+// A copy between canvases; the menus treat a failed copy as a broken program: fatal "Menu bitblt
+// error!".
+void MenuBlit(plat::ui::Canvas& dst, int x, int y, int w, int h, const plat::ui::Canvas& src, int sx, int sy,
+              plat::ui::RasterOp op);
+// Copies the parent's pixels under a transparent control into `background`, sized to the control.
+// False, with nothing captured, when the control has no parent or no area.
+bool CaptureParentBackground(const plat::ui::Window& control, plat::ui::Surface& background);
+
 class CMenuBitmapControl : public plat::ui::Button {
 public:
     // The six state bitmaps, in this order.

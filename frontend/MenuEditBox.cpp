@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "base/errors/ErrorLog.h"
-
 using namespace plat::ui;
 
 namespace {
@@ -90,9 +88,8 @@ void CMenuEditBox::Layout()
 void CMenuEditBox::PaintBox(Canvas& dc)
 {
     if (background_ && !background_->IsEmpty()) {
-        if (!Blit(dc, 0, 0, background_->Width(), background_->Height(), Canvas::Of(*background_), 0, 0,
-                  RasterOp::SrcCopy))
-            ErrorLog::Fatal("Menu bitblt error!");
+        MenuBlit(dc, 0, 0, background_->Width(), background_->Height(), Canvas::Of(*background_), 0, 0,
+                 RasterOp::SrcCopy);
         backgroundDrawn_ = true;
     }
     Layout();

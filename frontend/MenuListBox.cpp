@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "base/errors/ErrorLog.h"
 #include "frontend/MenuSlider.h"
 
 using namespace plat::ui;
@@ -123,16 +122,8 @@ void CMenuListBox::ComputeScrollRange()
 
 void CMenuListBox::CaptureBackground()
 {
-    if (backgroundCaptured_ || GetParent() == nullptr)
-        return;
-    const Rect r = GetRectInParent();
-    background_.Resize(r.Width(), r.Height());
-    if (background_.IsEmpty())
-        return;
-    Canvas mine = Canvas::Of(background_);
-    if (!Blit(mine, 0, 0, r.Width(), r.Height(), GetParent()->GetDC(), r.left, r.top, RasterOp::SrcCopy))
-        ErrorLog::Fatal("Menu bitblt error!");
-    backgroundCaptured_ = true;
+    if (!backgroundCaptured_)
+        backgroundCaptured_ = CaptureParentBackground(*this, background_);
 }
 
 void CMenuListBox::PaintList(Canvas& dc)
@@ -167,8 +158,7 @@ void CMenuListBox::PaintList(Canvas& dc)
             y += height;
         }
     }
-    if (!Blit(dc, 0, 0, client.Width(), client.Height(), mem, 0, 0, RasterOp::SrcCopy))
-        ErrorLog::Fatal("Menu bitblt error!");
+    MenuBlit(dc, 0, 0, client.Width(), client.Height(), mem, 0, 0, RasterOp::SrcCopy);
     drawn_ = true;
 }
 

@@ -238,13 +238,44 @@ void CMenuScreen::PaintScreen(Canvas& dc)
     FillRect(dc, {0, 0, screenWidth_ + 1, screenHeight_ + 1}, kBlack);
     if (frameBitmap_) {
         const Canvas source = Canvas::Of(*frameBitmap_);
-        if (!Blit(dc, x0_, y0_, kMenuFrameWidth, kMenuFrameHeight, source, 0, 0, RasterOp::SrcCopy))
-            ErrorLog::Fatal("Menu bitblt error!");
+        MenuBlit(dc, x0_, y0_, kMenuFrameWidth, kMenuFrameHeight, source, 0, 0, RasterOp::SrcCopy);
     }
+}
+
+void CMenuScreen::StartMusicTimer(std::uintptr_t id)
+{
+    musicTimer_ = id;
+    musicTimerSet_ = true;
+    musicStarted_ = false;
+    SetTimer(id, 100);
+}
+
+void CMenuScreen::OnMusicTimer()
+{
+    const bool hasMusic = sounds_.audio != nullptr && sounds_.music != nullptr;
+    if (!musicStarted_) {
+        musicStarted_ = true;
+        SetTimer(musicTimer_, 100);
+        if (hasMusic) {
+            OnMusicStart();
+            sounds_.music->Play();
+        }
+        return;
+    }
+    if (hasMusic)
+        sounds_.music->Update();
 }
 
 LRESULT CMenuScreen::WindowProc(std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {
+    if (musicTimerSet_) {
+        if (message == WM_TIMER && wParam == musicTimer_) {
+            OnMusicTimer();
+            return 0;
+        }
+        if (message == WM_DESTROY)
+            KillTimer(musicTimer_);
+    }
     switch (message) {
     case WM_PAINT: {
         Canvas dc = BeginPaint();

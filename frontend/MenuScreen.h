@@ -145,6 +145,14 @@ protected:
     }
     // Whether the desktop asked the program to close (every modal loop ends then).
     bool CloseRequested() const;
+    // The music timer `id` (every 100 ms, killed with the window): its first tick plays the music,
+    // calling OnMusicStart first; every later tick feeds the stream. A screen with music starts it in
+    // OnInitDialog.
+    void StartMusicTimer(std::uintptr_t id);
+    // Whether the music timer has ticked once (the music was started when there is any).
+    bool MusicStarted() const { return musicStarted_; }
+    // Called on the music timer's first tick just before the music plays (only when there is music).
+    virtual void OnMusicStart() {}
 
     CScriptHost* host_;
     CSavegameCatalogue* setup_;
@@ -161,6 +169,13 @@ protected:
     CMenuBitmap frameBitmap_;
     bool firstPaint_ = true;
     std::uint8_t soundsEnabled_ = 1;
+
+private:
+    void OnMusicTimer();
+
+    std::uintptr_t musicTimer_ = 0;
+    bool musicTimerSet_ = false;
+    bool musicStarted_ = false;
 };
 
 // Places a slider made from the script at (x, y) with the size of its track bitmap.

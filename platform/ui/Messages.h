@@ -6,17 +6,52 @@
 
 #include <cstdint>
 
+#include "platform/window/VirtualKeys.h"
+#include "platform/window/WindowMessages.h"
+
 namespace plat::ui {
 
-using WPARAM = std::uintptr_t;
-using LPARAM = std::intptr_t;
-using LRESULT = std::intptr_t;
+// The parameter types, the message numbers, mouse key bits, virtual keys and parameter packing that
+// the game's own windows use too are theirs (platform/window); named here as well, so that the dialog
+// layer's code and its users can spell them plat::ui::.
+using plat::LPARAM;
+using plat::LRESULT;
+using plat::WPARAM;
 
-// Window messages.
-constexpr std::uint32_t WM_CREATE = 0x0001;
-constexpr std::uint32_t WM_DESTROY = 0x0002;
+using plat::WM_CHAR;
+using plat::WM_CLOSE;
+using plat::WM_CREATE;
+using plat::WM_DESTROY;
+using plat::WM_KEYDOWN;
+using plat::WM_KEYUP;
+using plat::WM_LBUTTONDOWN;
+using plat::WM_LBUTTONUP;
+using plat::WM_MBUTTONDOWN;
+using plat::WM_MBUTTONUP;
+using plat::WM_MOUSEMOVE;
+using plat::WM_MOUSEWHEEL;
+using plat::WM_RBUTTONDOWN;
+using plat::WM_RBUTTONUP;
+using plat::WM_SETCURSOR;
+using plat::WM_SIZE;
+using plat::WM_USER;
+
+using plat::MK_LBUTTON;
+using plat::MK_MBUTTON;
+using plat::MK_RBUTTON;
+
+using plat::VK_BACK;
+using plat::VK_ESCAPE;
+using plat::VK_RETURN;
+using plat::VK_TAB;
+
+using plat::HighWord;
+using plat::LowWord;
+using plat::MakeLParam;
+using plat::SignedHighWord;
+
+// Window messages only the dialog layer knows.
 constexpr std::uint32_t WM_MOVE = 0x0003;
-constexpr std::uint32_t WM_SIZE = 0x0005;
 constexpr std::uint32_t WM_SETFOCUS = 0x0007;
 constexpr std::uint32_t WM_KILLFOCUS = 0x0008;
 constexpr std::uint32_t WM_ENABLE = 0x000A;
@@ -24,11 +59,9 @@ constexpr std::uint32_t WM_SETTEXT = 0x000C;
 constexpr std::uint32_t WM_GETTEXT = 0x000D;
 constexpr std::uint32_t WM_GETTEXTLENGTH = 0x000E;
 constexpr std::uint32_t WM_PAINT = 0x000F;
-constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_ERASEBKGND = 0x0014;
 constexpr std::uint32_t WM_SHOWWINDOW = 0x0018;
 constexpr std::uint32_t WM_CTLCOLOR = 0x0019;
-constexpr std::uint32_t WM_SETCURSOR = 0x0020;
 constexpr std::uint32_t WM_MOUSEACTIVATE = 0x0021;
 constexpr std::uint32_t WM_CHILDACTIVATE = 0x0022;
 constexpr std::uint32_t WM_DRAWITEM = 0x002B;
@@ -40,27 +73,15 @@ constexpr std::uint32_t WM_NCCALCSIZE = 0x0083;
 constexpr std::uint32_t WM_NCHITTEST = 0x0084;
 constexpr std::uint32_t WM_NCPAINT = 0x0085;
 constexpr std::uint32_t WM_GETDLGCODE = 0x0087;
-constexpr std::uint32_t WM_KEYDOWN = 0x0100;
-constexpr std::uint32_t WM_KEYUP = 0x0101;
-constexpr std::uint32_t WM_CHAR = 0x0102;
 constexpr std::uint32_t WM_INITDIALOG = 0x0110;
 constexpr std::uint32_t WM_COMMAND = 0x0111;
 constexpr std::uint32_t WM_TIMER = 0x0113;
 constexpr std::uint32_t WM_HSCROLL = 0x0114;
 constexpr std::uint32_t WM_VSCROLL = 0x0115;
-constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
-constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
-constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
 constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
-constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;
-constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
 constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;
-constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
-constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
 constexpr std::uint32_t WM_MBUTTONDBLCLK = 0x0209;
-constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr std::uint32_t WM_CAPTURECHANGED = 0x0215;
-constexpr std::uint32_t WM_USER = 0x0400;
 // An edit control's private message that the menu edit box hands on to the edit handling.
 constexpr std::uint32_t WM_EDIT_PRIVATE_501 = 0x0501;
 // A message reflected by the dialog framework back to the control that caused it.
@@ -118,38 +139,17 @@ constexpr LRESULT DLGC_WANTTAB = 0x0002;
 constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
 constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 
-// Mouse key state bits in wParam of mouse messages.
-constexpr WPARAM MK_LBUTTON = 0x0001;
-constexpr WPARAM MK_RBUTTON = 0x0002;
-constexpr WPARAM MK_MBUTTON = 0x0010;
-
 // Dialog end codes and command ids of the standard buttons.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
-// Virtual-key codes the dialog layer acts on.
-constexpr std::uint32_t VK_BACK = 0x08;
-constexpr std::uint32_t VK_TAB = 0x09;
-constexpr std::uint32_t VK_RETURN = 0x0D;
-constexpr std::uint32_t VK_ESCAPE = 0x1B;
-
 // Packing of message parameters.
-constexpr LPARAM MakeLParam(int low, int high)
-{
-    return static_cast<LPARAM>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(low)) |
-                               (static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16));
-}
 constexpr WPARAM MakeWParam(int low, int high)
 {
     return static_cast<WPARAM>(static_cast<std::uint32_t>(MakeLParam(low, high)));
 }
-constexpr int LowWord(std::uintptr_t v) { return static_cast<int>(v & 0xFFFF); }
-constexpr int HighWord(std::uintptr_t v) { return static_cast<int>((v >> 16) & 0xFFFF); }
 // Signed coordinates of a mouse message's lParam.
-constexpr int XFromLParam(LPARAM l) { return static_cast<std::int16_t>(static_cast<std::uint32_t>(l) & 0xFFFF); }
-constexpr int YFromLParam(LPARAM l)
-{
-    return static_cast<std::int16_t>((static_cast<std::uint32_t>(l) >> 16) & 0xFFFF);
-}
+constexpr int XFromLParam(LPARAM l) { return static_cast<std::int16_t>(LowWord(static_cast<std::uintptr_t>(l))); }
+constexpr int YFromLParam(LPARAM l) { return SignedHighWord(static_cast<std::uintptr_t>(l)); }
 
 } // namespace plat::ui

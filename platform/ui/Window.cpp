@@ -141,15 +141,8 @@ void Window::MoveWindow(int x, int y, int width, int height, bool repaint)
         return;
     const bool moved = fresh.left != rect_.left || fresh.top != rect_.top;
     const bool sized = fresh.Width() != rect_.Width() || fresh.Height() != rect_.Height();
-    if (IsCreated() && repaint && visible_) {
-        // Whatever lay under the old place paints again.
-        if (parent_ != nullptr)
-            parent_->Invalidate(true);
-        else
-            for (Window* w : desktop_->topLevel_)
-                if (w != this && w->GetWindowRect().Intersects(GetWindowRect()))
-                    w->Invalidate(true);
-    }
+    if (IsCreated() && repaint && visible_)
+        InvalidateUnder(); // whatever lay under the old place paints again
     rect_ = fresh;
     if (!IsCreated())
         return;
@@ -174,18 +167,22 @@ Point Window::ScreenToClient(Point p) const
     return {p.x - r.left, p.y - r.top};
 }
 
+void Window::InvalidateUnder()
+{
+    if (parent_ != nullptr)
+        parent_->Invalidate(true);
+    else
+        for (Window* w : desktop_->topLevel_)
+            if (w != this && w->GetWindowRect().Intersects(GetWindowRect()))
+                w->Invalidate(true);
+}
+
 void Window::ShowWindow(bool show)
 {
     if (visible_ == show)
         return;
-    if (IsCreated() && !show) {
-        if (parent_ != nullptr)
-            parent_->Invalidate(true);
-        else
-            for (Window* w : desktop_->topLevel_)
-                if (w != this && w->GetWindowRect().Intersects(GetWindowRect()))
-                    w->Invalidate(true);
-    }
+    if (IsCreated() && !show)
+        InvalidateUnder();
     visible_ = show;
     if (!IsCreated())
         return;

@@ -147,6 +147,9 @@ protected:
 private:
     friend class Desktop;
     void Unlink();
+    // Repaints what this window covers: the parent, or for a top-level window the other top-level
+    // windows it overlaps.
+    void InvalidateUnder();
 
     Desktop* desktop_ = nullptr;
     Window* parent_ = nullptr;

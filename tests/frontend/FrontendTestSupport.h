@@ -59,7 +59,8 @@ public:
             return 0;
         }
         if (m == plat::ui::WM_COMMAND || m == plat::ui::WM_HSCROLL || m == plat::ui::WM_VSCROLL) {
-            notes.push_back({m, plat::ui::LowWord(w), plat::ui::HighWord(w), reinterpret_cast<plat::ui::Window*>(l)});
+            notes.push_back({m, static_cast<int>(plat::ui::LowWord(w)), static_cast<int>(plat::ui::HighWord(w)),
+                             reinterpret_cast<plat::ui::Window*>(l)});
             if (onNote)
                 onNote(notes.back());
         }

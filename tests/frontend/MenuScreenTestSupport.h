@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -113,6 +114,18 @@ inline Place ControlPlace(const std::string& frame, const std::string& control)
     return it != places.end() ? it->second : Place{0, 0};
 }
 
+// The script lines that answer each control's place on its frame (ControlPlace) in x and y.
+inline std::string PlaceLines(std::initializer_list<const char*> controls, const char* indent)
+{
+    std::string lines;
+    for (const char* c : controls) {
+        const Place at = ControlPlace("", c);
+        lines += std::string(indent) + "if(control == \"" + c + "\"){ x = " + std::to_string(at.x) +
+                 "; y = " + std::to_string(at.y) + "; }\n";
+    }
+    return lines;
+}
+
 // The frames of the menu script and their pictures.
 inline std::vector<std::string> FrameNames()
 {
@@ -145,17 +158,14 @@ inline std::map<std::string, std::string> MenuProcedures()
         std::string s = "void getButtonData(string frame, string control, float& x, float& y, float& a, float& b){\n";
         s += "  if(frame == \"PROMPT_FRAME\"){ if(control == \"BUTTON_OK\"){ x = 10; y = 30; } "
              "if(control == \"BUTTON_CANCEL\"){ x = 55; y = 30; } }\n  else {\n";
-        for (const char* c : {"BUTTON_NEW_GAME",   "BUTTON_RESUME",      "BUTTON_TUTORIAL",      "BUTTON_MULTIPLAYER",
-                              "BUTTON_EXIT",       "BUTTON_LOADGAME",    "BUTTON_SAVEGAME",      "BUTTON_OPTIONS",
-                              "BUTTON_EARTH",      "BUTTON_DEAMONS",     "BUTTON_BACK",          "BUTTON_START",
-                              "BUTTON_CANCEL",     "BUTTON_SAVE",        "BUTTON_LOAD",          "BUTTON_DELETE",
-                              "BUTTON_APPLY",      "BUTTON_CREDITS",     "BUTTON_SPEECHVOL",     "BUTTON_EFFECTSVOL",
-                              "RADIO_INVERTMOUSE", "RADIO_INVERTROLLER", "RADIO_HIGHLIGHTSTART", "BUTTON_UP",
-                              "BUTTON_DOWN"}) {
-            const Place at = ControlPlace("", c);
-            s += "    if(control == \"" + std::string(c) + "\"){ x = " + std::to_string(at.x) +
-                 "; y = " + std::to_string(at.y) + "; }\n";
-        }
+        s += PlaceLines({"BUTTON_NEW_GAME",   "BUTTON_RESUME",      "BUTTON_TUTORIAL",      "BUTTON_MULTIPLAYER",
+                         "BUTTON_EXIT",       "BUTTON_LOADGAME",    "BUTTON_SAVEGAME",      "BUTTON_OPTIONS",
+                         "BUTTON_EARTH",      "BUTTON_DEAMONS",     "BUTTON_BACK",          "BUTTON_START",
+                         "BUTTON_CANCEL",     "BUTTON_SAVE",        "BUTTON_LOAD",          "BUTTON_DELETE",
+                         "BUTTON_APPLY",      "BUTTON_CREDITS",     "BUTTON_SPEECHVOL",     "BUTTON_EFFECTSVOL",
+                         "RADIO_INVERTMOUSE", "RADIO_INVERTROLLER", "RADIO_HIGHLIGHTSTART", "BUTTON_UP",
+                         "BUTTON_DOWN"},
+                        "    ");
         s += "  }\n}\n";
         p["getButtonData"] = s;
     }
@@ -174,11 +184,7 @@ inline std::map<std::string, std::string> MenuProcedures()
         std::string s = "void getEditBoxData(string frame, string control, float& x, float& y, string& bg, "
                         "string& face, long& height, long& weight, long& r1, long& g1, long& b1, long& r2, long& g2, "
                         "long& b2){\n";
-        for (const char* c : {"EDITBOX_SAVENAME", "EDITBOX_RECORDTIME", "EDITBOX_MISSIONTIME"}) {
-            const Place at = ControlPlace("", c);
-            s += "  if(control == \"" + std::string(c) + "\"){ x = " + std::to_string(at.x) +
-                 "; y = " + std::to_string(at.y) + "; }\n";
-        }
+        s += PlaceLines({"EDITBOX_SAVENAME", "EDITBOX_RECORDTIME", "EDITBOX_MISSIONTIME"}, "  ");
         s += "  bg = \"edit.png\"; face = \"DejaVu Sans\"; height = -14; weight = 400; r1 = 100; g1 = 100; b1 = 100; "
              "r2 = 255; g2 = 255; b2 = 255;\n}\n";
         p["getEditBoxData"] = s;
@@ -186,12 +192,9 @@ inline std::map<std::string, std::string> MenuProcedures()
     {
         std::string s = "void getSliderData(string frame, string control, float& x, float& y, string& t, string& k, "
                         "string& kd, string& km, string& kmd){\n";
-        for (const char* c : {"SLIDER_SPEECHVOL", "SLIDER_MOUSEINTENSITY", "SLIDER_ROLLERSENSITIVITY",
-                              "SLIDER_MOVEMENTSPEED", "SLIDER_EFFECTVOL", "SLIDER_MUSICVOL"}) {
-            const Place at = ControlPlace("", c);
-            s += "  if(control == \"" + std::string(c) + "\"){ x = " + std::to_string(at.x) +
-                 "; y = " + std::to_string(at.y) + "; }\n";
-        }
+        s += PlaceLines({"SLIDER_SPEECHVOL", "SLIDER_MOUSEINTENSITY", "SLIDER_ROLLERSENSITIVITY",
+                         "SLIDER_MOVEMENTSPEED", "SLIDER_EFFECTVOL", "SLIDER_MUSICVOL"},
+                        "  ");
         s += "  t = \"htrack.png\"; k = \"hthumb.png\"; kd = \"hthumb.png\"; km = \"hmask.png\"; kmd = "
              "\"hmask.png\";\n}\n";
         p["getSliderData"] = s;

@@ -87,6 +87,14 @@ int WatchEndScreen(const EndMissionRequest& request)
 
 void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
 
+// The desktop's request to close the program.
+void PushCloseRequest()
+{
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+}
+
 // A press and a release at a display point, after the pointer moved there.
 void PushClick(Point p)
 {
@@ -160,6 +168,13 @@ protected:
         ASSERT_NE(window, nullptr);
         ShowMessageWindow(window);
     }
+    // Runs the frame in which the level ends and, while the window still lives, one more.
+    void RunEndingFrames()
+    {
+        SendMessage(window, WM_FRAME, 0, 0);
+        if (IsMessageWindow(window))
+            SendMessage(window, WM_FRAME, 0, 0);
+    }
     // Runs the queue to the quit; answers its code (-1 without one).
     int Quit()
     {
@@ -230,12 +245,8 @@ TEST_F(ShellMenuRunTest, ANewGameFromTheMenuPlaysALevelAndTheEndScreenLeadsBackT
     PushClick(At("MAIN_MENU_FRAME", "BUTTON_EXIT"));
     PushClick(PromptOk());
     // Should the screens not end as they must, this ends them instead of leaving the test waiting.
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    Push(quit);
-    SendMessage(window, WM_FRAME, 0, 0);
-    if (IsMessageWindow(window))
-        SendMessage(window, WM_FRAME, 0, 0);
+    PushCloseRequest();
+    RunEndingFrames();
     EXPECT_EQ(g_endScreenCodes, std::vector<int>{kEndMissionToMenu});
     EXPECT_FALSE(IsMessageWindow(window)) << "exit and OK close the program";
     EXPECT_EQ(Quit(), 0);
@@ -246,9 +257,7 @@ TEST_F(ShellMenuRunTest, ACloseRequestOnASubScreenEndsTheProgramWithZero)
 {
     Open();
     PushClick(At("MAIN_MENU_FRAME", "BUTTON_NEW_GAME"));
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    Push(quit);
+    PushCloseRequest();
     EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 1, 0), -1);
     EXPECT_FALSE(IsMessageWindow(window));
     EXPECT_EQ(MainWindowLevel(), nullptr);
@@ -263,12 +272,8 @@ TEST_F(ShellMenuRunTest, ACloseRequestOnTheEndScreenEndsTheProgramThroughTheMenu
     ASSERT_EQ(SendMessage(window, WM_START_LEVEL, 0, 0), 0);
     ASSERT_NE(MainWindowLevel(), nullptr);
     MainWindowLevel()->add(new EndingWindow(MainWindowLevel(), -1));
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    Push(quit);
-    SendMessage(window, WM_FRAME, 0, 0);
-    if (IsMessageWindow(window))
-        SendMessage(window, WM_FRAME, 0, 0);
+    PushCloseRequest();
+    RunEndingFrames();
     EXPECT_EQ(g_endScreenCodes, std::vector<int>{kEndMissionToMenu});
     EXPECT_FALSE(IsMessageWindow(window)) << "the menu that follows takes the close request and leaves";
     EXPECT_EQ(Quit(), 0);

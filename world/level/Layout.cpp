@@ -18,6 +18,7 @@
 #include "world/level/CutScene.h"
 #include "world/level/TextFile.h"
 #include "world/behaviour/Behaviour.h"
+#include "world/objects/NamedList.h"
 #include "world/objects/ObjectId.h"
 #include "world/objects/Species.h"
 #include "world/sound/Speech.h"
@@ -31,24 +32,6 @@ constexpr uint32_t kSoundtrackFlags = SOUND_LOOPED | SOUND_CONTROL_VOLUME;
 constexpr float kSilenceDb = -100.0f;
 
 bool is(const char* command, const char* name) { return StrCmpNoCase(command, name) == 0; }
-
-template <class T> T* find_named(const std::vector<std::unique_ptr<T>>& list, const char* name)
-{
-    for (const auto& item : list)
-        if (StrCmpNoCase(item->get_name().c_str(), name) == 0)
-            return item.get();
-    return nullptr;
-}
-
-template <class T> std::unique_ptr<T> take(std::vector<std::unique_ptr<T>>& list, T* item)
-{
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == item; });
-    if (it == list.end())
-        return nullptr;
-    std::unique_ptr<T> owned = std::move(*it);
-    list.erase(it);
-    return owned;
-}
 
 } // namespace
 
@@ -427,10 +410,7 @@ bool rts_layout_c::execute(const CScriptParameters& p)
 
 rts_environment_c* rts_layout_c::find_environment(const char* name) const
 {
-    rts_environment_c* e = find_named(environments_, name);
-    if (e == nullptr)
-        ErrorLog::Fatal("RTS", name, "Could not find environment!");
-    return e;
+    return rts_find_named_or_fatal(environments_, name, "Could not find environment!");
 }
 
 rts_environment_c* rts_layout_c::find_environment_by_id(uint32_t id) const
@@ -462,10 +442,7 @@ rts_species_c* rts_layout_c::find_species_by_id(uint32_t id) const
 
 rts_cut_scene_c* rts_layout_c::find_cut_scene(const char* name) const
 {
-    rts_cut_scene_c* c = find_named(cut_scenes_, name);
-    if (c == nullptr)
-        ErrorLog::Fatal("RTS", name, "Could not find cut scene!");
-    return c;
+    return rts_find_named_or_fatal(cut_scenes_, name, "Could not find cut scene!");
 }
 
 rts_object_c* rts_layout_c::find_prototype_of(const rts_object_c* object) const
@@ -541,21 +518,21 @@ void rts_layout_c::remove_environment(rts_environment_c* environment)
 {
     if (environment == active_environment_)
         set_active_environment(nullptr);
-    take(environments_, environment);
+    rts_erase_owned(environments_, environment);
 }
 
 void rts_layout_c::remove_cut_scene(rts_cut_scene_c* cut_scene)
 {
     if (cut_scene == active_cut_scene_)
         set_active_cut_scene(nullptr);
-    take(cut_scenes_, cut_scene);
+    rts_erase_owned(cut_scenes_, cut_scene);
 }
 
 void rts_layout_c::remove_species(rts_species_c* side)
 {
     if (side == active_species_)
         set_active_species(nullptr);
-    take(species_, side);
+    rts_erase_owned(species_, side);
 }
 
 // ---- outcome, level manager, audio, options

@@ -853,30 +853,22 @@ rts_object_c* rts_object_list_c::find_object_by_id(uint32_t id) const
 
 void rts_object_list_c::link_head(rts_object_c* object)
 {
-    if (object == nullptr || object->list_ != nullptr)
-        return;
-    object->previous_ = nullptr;
-    object->next_ = head_;
-    if (head_ != nullptr)
-        head_->previous_ = object;
-    else
-        tail_ = object;
-    head_ = object;
-    object->list_ = this;
-    ++count_;
+    if (object != nullptr && object->list_ == nullptr)
+        link_between(object, nullptr, head_);
 }
 
 void rts_object_list_c::link_tail(rts_object_c* object)
 {
-    if (object == nullptr || object->list_ != nullptr)
-        return;
-    object->next_ = nullptr;
-    object->previous_ = tail_;
-    if (tail_ != nullptr)
-        tail_->next_ = object;
-    else
-        head_ = object;
-    tail_ = object;
+    if (object != nullptr && object->list_ == nullptr)
+        link_between(object, tail_, nullptr);
+}
+
+void rts_object_list_c::link_between(rts_object_c* object, rts_object_c* previous, rts_object_c* next)
+{
+    object->previous_ = previous;
+    object->next_ = next;
+    (previous != nullptr ? previous->next_ : head_) = object;
+    (next != nullptr ? next->previous_ : tail_) = object;
     object->list_ = this;
     ++count_;
 }

@@ -437,6 +437,9 @@ protected:
     void unlink(rts_object_c* object);
 
 private:
+    // Links an unlinked object between two neighbours (null: the list's end on that side).
+    void link_between(rts_object_c* object, rts_object_c* previous, rts_object_c* next);
+
     rts_object_c* head_ = nullptr;
     rts_object_c* tail_ = nullptr;
     uint32_t count_ = 0;

@@ -12,25 +12,13 @@
 #include "world/hooks/NetCommandFront.h"
 #include "world/level/CommandFile.h"
 #include "world/level/Layout.h"
+#include "world/objects/NamedList.h"
 #include "world/objects/ObjectClass.h"
 #include "world/objects/ObjectId.h"
 
 namespace {
 
 bool is(const char* command, const char* name) { return StrCmpNoCase(command, name) == 0; }
-
-template <class T> T* find_named(const std::vector<std::unique_ptr<T>>& list, const char* name)
-{
-    for (const auto& item : list)
-        if (StrCmpNoCase(item->get_name().c_str(), name) == 0)
-            return item.get();
-    return nullptr;
-}
-
-template <class T> void erase_item(std::vector<std::unique_ptr<T>>& list, T* item)
-{
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == item; }), list.end());
-}
 
 // The random draw of the shield and force factors: uniform in [0, p), truncated; true when it is 1.
 bool random_hit(float attacker_radius, float probability)
@@ -146,7 +134,7 @@ bool rts_species_c::execute(const CScriptParameters& p)
         if (queued || (level_ != nullptr && level_->is_announced(character, nullptr)))
             ErrorLog::Warning("RTS", character->get_name().c_str(), "Character still in use, not removed!");
         else
-            erase_item(characters_, character);
+            rts_erase_owned(characters_, character);
     } else if (is(c, "AddObjectClass")) {
         auto object_class =
             std::make_unique<rts_object_class_c>(p.GetParameter(1), level_, this, resources_, audio_, hook_);
@@ -157,7 +145,7 @@ bool rts_species_c::execute(const CScriptParameters& p)
         if (object_class->is_referenced())
             ErrorLog::Warning("RTS", object_class->get_name().c_str(), "Object class still in use, not removed!");
         else
-            erase_item(object_classes_, object_class);
+            rts_erase_owned(object_classes_, object_class);
     } else if (is(c, "AddInventionClass")) {
         auto invention_class =
             std::make_unique<rts_invention_class_c>(p.GetParameter(1), level_, this, resources_, hook_);
@@ -172,7 +160,7 @@ bool rts_species_c::execute(const CScriptParameters& p)
         if (used)
             ErrorLog::Warning("RTS", invention_class->get_name().c_str(), "Invention class still in use, not removed!");
         else
-            erase_item(invention_classes_, invention_class);
+            rts_erase_owned(invention_classes_, invention_class);
     } else {
         for (const number_t& n : numbers)
             if (is(c, n.keyword)) {
@@ -349,26 +337,17 @@ bool rts_species_c::is_enemy(const rts_species_c* other) const { return other !=
 
 rts_character_c* rts_species_c::find_character(const char* character_name) const
 {
-    rts_character_c* c = find_named(characters_, character_name);
-    if (c == nullptr)
-        ErrorLog::Fatal("RTS", character_name, "Could not find character!");
-    return c;
+    return rts_find_named_or_fatal(characters_, character_name, "Could not find character!");
 }
 
 rts_object_class_c* rts_species_c::find_object_class(const char* class_name) const
 {
-    rts_object_class_c* c = find_named(object_classes_, class_name);
-    if (c == nullptr)
-        ErrorLog::Fatal("RTS", class_name, "Could not find object class!");
-    return c;
+    return rts_find_named_or_fatal(object_classes_, class_name, "Could not find object class!");
 }
 
 rts_invention_class_c* rts_species_c::find_invention_class(const char* class_name) const
 {
-    rts_invention_class_c* c = find_named(invention_classes_, class_name);
-    if (c == nullptr)
-        ErrorLog::Fatal("RTS", class_name, "Could not find invention class!");
-    return c;
+    return rts_find_named_or_fatal(invention_classes_, class_name, "Could not find invention class!");
 }
 
 rts_invention_c* rts_species_c::find_invention(const char* invention_name) const
