@@ -1,13 +1,16 @@
-// The world model's per-tick and per-frame walks: one environment tick over 1,000 idle objects, and a
-// level frame (update and render) over its windows, environments and HUD.
+// The world model's per-tick and per-frame walks: one environment tick over 1,000 idle objects and over
+// 1,000 moving ones, and a level frame (update and render) over its windows, environments and HUD.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
+#include "world/body/BodySettings.h"
+#include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Species.h"
@@ -20,17 +23,16 @@ void BM_EnvironmentTick(benchmark::State& state)
 {
     brktest::RecordingRenderer renderer;
     rts_species_c side("Side");
-    std::vector<std::unique_ptr<rts_object_c>> objects;
-    for (int i = 0; i < kObjects; ++i) {
-        objects.push_back(std::make_unique<rts_object_c>("unit"));
-        objects.back()->side = (i % 2) ? &side : nullptr;
-    }
+    rts_object_c unit("unit"); // the prototype outlives the level: its instances go back to its pool
     {
         rts_layout_c level("Bench", &renderer, nullptr, nullptr, nullptr, nullptr, "");
         auto* environment = new rts_environment_c("E", &level, &renderer, nullptr, nullptr);
         level.add_environment(environment);
-        for (auto& o : objects)
-            environment->add_object(o.get());
+        for (int i = 0; i < kObjects; ++i) {
+            rts_object_c* o = unit.clone();
+            o->side = (i % 2) ? &side : nullptr;
+            environment->add_object(o);
+        }
         float time = 0.0f;
         for (auto _ : state) {
             environment->update(time, 0.05f);
@@ -40,6 +42,49 @@ void BM_EnvironmentTick(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EnvironmentTick);
+
+// Ticks of 1,000 objects that move: each steers towards a goal of its own on a ring, turns and brakes,
+// with avoidance of its neighbours off (Range 0) and on (Range 1); a goal reached is replaced by the
+// opposite point, so the objects keep moving.
+void BM_MovingObjectsTick(benchmark::State& state)
+{
+    brktest::RecordingRenderer renderer;
+    rts_object_c unit("unit");
+    rts_body_settings_t settings;
+    settings.linear_velocity = 20.0f;
+    settings.linear_acceleration = 10.0f;
+    settings.angular_velocity = 90.0f;
+    settings.angular_acceleration = 180.0f;
+    settings.avoidance = state.range(0) != 0;
+    rts_apply_body_settings(*unit.get_body(), settings);
+    {
+        rts_layout_c level("Bench", &renderer, nullptr, nullptr, nullptr, nullptr, "");
+        auto* environment = new rts_environment_c("E", &level, &renderer, nullptr, nullptr);
+        level.add_environment(environment);
+        std::vector<rts_object_c*> objects;
+        for (int i = 0; i < kObjects; ++i) {
+            rts_object_c* o = unit.clone();
+            const float a = 6.2831855f * static_cast<float>(i) / kObjects;
+            o->get_body()->set_position(CVector3(400.0f * std::cos(a), 0.0f, 400.0f * std::sin(a)));
+            o->get_body()->set_goal_point(CVector3(-400.0f * std::cos(a), 0.0f, -400.0f * std::sin(a)));
+            o->radius = 2.0f;
+            environment->add_object(o);
+            objects.push_back(o);
+        }
+        float time = 0.0f;
+        for (auto _ : state) {
+            environment->update(time, 0.05f);
+            time += 0.05f;
+            state.PauseTiming();
+            for (rts_object_c* o : objects)
+                if (o->has_arrived())
+                    o->get_body()->set_goal_point(o->position * -1.0f);
+            state.ResumeTiming();
+        }
+        state.SetItemsProcessed(state.iterations() * kObjects);
+    }
+}
+BENCHMARK(BM_MovingObjectsTick)->Arg(0)->Arg(1);
 
 void BM_FrameRenderWalk(benchmark::State& state)
 {

@@ -32,7 +32,9 @@ brk_library(brk_audio  DIRS audio  LINKS brk_base brk_platform_sound PkgConfig::
 # register into), the in-game interface, and the start-up registrations every program makes.
 brk_library(brk_world     DIRS world     LINKS brk_engine brk_audio brk_script brk_base)
 brk_library(brk_interface DIRS interface LINKS brk_world brk_engine_gl)
-brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_import)
+# The computer opponent of a side, registered into the world's table of makers.
+brk_library(brk_ai        DIRS ai        LINKS brk_world)
+brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_ai brk_import)
 # The application shell: the program entry, the main window and its frames, input, settings, the level
 # tables; it makes every start-up registration, so it sits above everything it starts.
 brk_library(brk_app    DIRS app    EXCLUDE app/startup LINKS brk_startup brk_world brk_engine_gl brk_audio brk_engine brk_base

@@ -1,5 +1,6 @@
 #include "app/startup/Startup.h"
 
+#include "ai/ComputerOpponent.h"
 #include "engine/raytest/GridDotReaders.h"
 #include "engine/sprite/EffectReaders.h"
 #include "import/ImportReaders.h"
@@ -13,6 +14,7 @@ void register_all()
     register_effect_readers();
     register_grid_dot_readers();
     interface_windows::register_all();
+    computer_opponent::register_maker();
 }
 
 } // namespace startup

@@ -20,7 +20,11 @@ TEST(EnvironmentTest, TheNearestObjectUnderThePointerIsHoveredTheLaterOfEqualOne
 {
     RecordingRenderer renderer;
     renderer.set_screen_size(800, 600);
-    rts_object_c first("first"), second("second"), aside("aside");
+    // Instances of prototypes that outlive the level (the environment returns them to their pools).
+    rts_object_c first_kind("first"), second_kind("second"), aside_kind("aside");
+    rts_object_c& first = *first_kind.clone();
+    rts_object_c& second = *second_kind.clone();
+    rts_object_c& aside = *aside_kind.clone();
     first.position = second.position = CVector3(0, 0, 20);
     aside.position = CVector3(15, 0, 20);
     rts_layout_c level("L", &renderer, nullptr, nullptr, nullptr, nullptr, "");

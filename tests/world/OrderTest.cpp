@@ -11,6 +11,8 @@
 #include "world/environment/Environment.h"
 #include "world/environment/OrderQueue.h"
 #include "world/level/Layout.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/body/PhysicalBody.h"
 #include "world/objects/Species.h"
 
 using namespace brktest;
@@ -53,6 +55,15 @@ protected:
         return o;
     }
 
+    // One gun with a missile as its shot makes an object armed.
+    static void arm(rts_object_c* o)
+    {
+        auto* shot = new rts_object_c("shot");
+        shot->class_flags = OBJECT_MISSILE;
+        o->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 1.0f, 100.0f, 0.0f, 0.0f,
+                                    0.0f, 0.0f, shot, o, 0.0f);
+    }
+
     std::vector<std::unique_ptr<rts_object_c>> objects;
     rts_species_c red{"Red"};
     rts_species_c blue{"Blue"};
@@ -73,7 +84,7 @@ TEST_F(OrderTest, EachSituationRunsAndSendsAsTheHookSays)
         make_environment(s.has_hook ? &hook : nullptr);
         rts_object_c* a = unit("a");
         rts_object_c* gunner = unit("g");
-        gunner->gun_count = 1;
+        arm(gunner);
         rts_object_c* target = unit("t");
 
         environment->stop({a}, s.issued_locally);
@@ -90,7 +101,7 @@ TEST_F(OrderTest, EachSituationRunsAndSendsAsTheHookSays)
         EXPECT_EQ(q.get(0).type, ORDER_ATTACK);
         EXPECT_EQ(names(q.get(0).sources), "[g a]"); // unfiltered
 
-        red.resource_quality[2] = 1.0f;
+        red.ferrum_quality = 1.0f;
         rts_object_c* depot = unit("depot", OBJECT_DEPOT, &red);
         depot->dock_radius = 5;
         rts_object_c* h = unit("h", OBJECT_HARVESTER, &red);
@@ -137,8 +148,8 @@ TEST_F(OrderTest, DockTeleportAndHarvestTakeOnlyTheObjectsThatFit)
 {
     RecordingHook hook(hook_mode_e::host);
     make_environment(&hook);
-    red.enemies = {&blue};
-    red.resource_quality[2] = 1.0f;
+    red.collect_allies({}); // blue is an enemy
+    red.ferrum_quality = 1.0f;
 
     rts_object_c* depot = unit("depot", OBJECT_DEPOT, &red);
     depot->dock_radius = 5;
@@ -172,7 +183,7 @@ TEST_F(OrderTest, DockTeleportAndHarvestTakeOnlyTheObjectsThatFit)
     rts_object_c* rock = unit("rock"); // no resource: only a parasitic harvester takes it
     rts_object_c* fast = unit("fast");
     fast->resource_kind = 2;
-    fast->motion_limits[0] = 1.0f; // faster than the harvester can follow
+    fast->get_body()->set_speed_limit(1.0f); // faster than the harvester can follow
     environment->harvest({ore, rock, fast, ore}, {harvester, plain}, true);
     EXPECT_EQ(world->log, (event_log_t{"harvest[h][ore]"}));
 }

@@ -33,7 +33,7 @@ bool is(const char* command, const char* name) { return StrCmpNoCase(command, na
 
 // ---- the order tests
 
-bool can_attack(const rts_object_c& o) { return o.gun_count > 0 || o.has_class(OBJECT_KAMIKAZE); }
+bool can_attack(const rts_object_c& o) { return o.can_attack(); }
 
 bool may_dock_at(const rts_object_c& o, const rts_object_c& target)
 {
@@ -52,7 +52,7 @@ bool fits_portal(const rts_object_c& o, const rts_object_c& portal)
 
 bool may_harvest(const rts_object_c& h, const rts_object_c& target)
 {
-    if (target.is_destroyed() || !target.arrived)
+    if (target.is_destroyed() || !target.has_arrived())
         return false;
     if (h.is_gone() || !h.has_class(OBJECT_HARVESTER) || h.fill_fraction == 1.0f || h.side == nullptr)
         return false;
@@ -61,11 +61,11 @@ bool may_harvest(const rts_object_c& h, const rts_object_c& target)
     if (target.resource_kind == 0) {
         if (!h.has_class(OBJECT_PARASITIC))
             return false;
-    } else if (!(h.side->get_resource_quality(target.resource_kind) > 0.0f)) {
+    } else if (!(h.side->get_resource_quality(&target) > 0.0f)) {
         return false;
     }
     for (int i = 0; i < 4; ++i)
-        if (!(h.motion_limits[i] >= 1.5f * target.motion_limits[i]))
+        if (!(h.get_motion_limit(i) >= 1.5f * target.get_motion_limit(i)))
             return false;
     return true;
 }
@@ -201,11 +201,11 @@ float rts_environment_c::quake_strength() const
 {
     float s = 0.0f;
     for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next()) {
-        if (o->side == nullptr || o->is_projectile() || !o->exploding)
+        if (o->side == nullptr || o->is_projectile() || !o->is_explosion_running())
             continue;
         const float distance = (o->position - get_camera_position()).Length();
         if (distance > 0.0f)
-            s += o->shake * o->radius / distance;
+            s += o->get_shake() * o->radius / distance;
     }
     return s;
 }
@@ -235,18 +235,65 @@ bool rts_environment_c::update(float time, float dt)
 
 void rts_environment_c::update_objects(float time, float dt)
 {
+    neighbours_.clear();
+    for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
+        neighbours_.push_back(o);
+    updating_objects_ = true;
+    update_cursor_ = 0;
     for (rts_object_c* o = get_head(); o != nullptr;) {
         rts_object_c* next = o->get_next();
         if (!o->update(this, time, dt)) {
-            remove_object(o);
+            remove_object(o); // also out of the neighbours
             o->release();
-        } else if (o->is_destroyed() && !o->is_projectile()) {
-            scratch_.assign(1, o);
-            world_->stop_command(scratch_, this);
-            world_->remove_object(o);
+        } else {
+            if (o->is_destroyed() && !o->is_projectile()) {
+                scratch_.assign(1, o);
+                world_->stop_command(scratch_, this);
+                world_->remove_object(o);
+            }
+            ++update_cursor_;
         }
         o = next;
     }
+    updating_objects_ = false;
+    steered_ = nullptr;
+}
+
+// ---- steering
+
+rts_body_surroundings_i* rts_environment_c::surroundings_for(rts_object_c* object)
+{
+    if (!updating_objects_) {
+        neighbours_.clear();
+        for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
+            neighbours_.push_back(o);
+    }
+    steered_ = object;
+    if (updating_objects_ && update_cursor_ < neighbours_.size() && neighbours_[update_cursor_] == object) {
+        steered_index_ = update_cursor_;
+    } else {
+        auto it = std::find(neighbours_.begin(), neighbours_.end(), object);
+        steered_index_ = static_cast<std::size_t>(it - neighbours_.begin());
+    }
+    return this;
+}
+
+CVector3 rts_environment_c::get_object_position() const { return steered_ ? steered_->position : CVector3(); }
+
+float rts_environment_c::get_object_radius() const { return steered_ ? steered_->radius : 0.0f; }
+
+std::size_t rts_environment_c::get_neighbour_count() const
+{
+    return neighbours_.size() - (steered_index_ < neighbours_.size() ? 1 : 0);
+}
+
+rts_body_neighbour_t rts_environment_c::get_neighbour(std::size_t index) const
+{
+    const rts_object_c* o = neighbours_[index >= steered_index_ ? index + 1 : index];
+    rts_body_neighbour_t n;
+    n.position = o->position;
+    n.radius = o->radius;
+    return n;
 }
 
 void rts_environment_c::service_speech_queue()
@@ -290,7 +337,8 @@ void rts_environment_c::pick_hovered()
     // 1. The ray: the last pickable object whose shape the ray hits.
     if (geom_object_c* node = scene_->pick(eye, get_view_direction())) {
         for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
-            if (o->pickable && o->shape == node)
+            if (o->is_pickable() && node != nullptr &&
+                (o->shape == node || o->get_mid_detail_shape() == node || o->get_low_detail_shape() == node))
                 hovered_ = o;
         if (hovered_ != nullptr) {
             hovered_distance_ = (hovered_->position - eye).Length();
@@ -302,7 +350,7 @@ void rts_environment_c::pick_hovered()
     const float near_clip = get_near_clip();
     const float far_clip = get_far_clip();
     for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next()) {
-        if (!o->pickable)
+        if (!o->is_pickable())
             continue;
         const CVector3 p = get_projection_matrix().TransformPoint(o->position);
         if (p.z < near_clip || p.z > far_clip)
@@ -382,7 +430,7 @@ void rts_environment_c::add_object(rts_object_c* object)
         link_head(object);
     if (!object->is_projectile() && object->side != nullptr)
         units_.push_back(object);
-    if (!object->is_projectile() && !object->has_class(OBJECT_VOLATILE) && !object->teleporting)
+    if (!object->is_projectile() && !object->has_class(OBJECT_VOLATILE) && !object->is_teleporting())
         solid_objects_.push_back(object);
     if (active_)
         object->activate_in(this);
@@ -397,6 +445,15 @@ void rts_environment_c::remove_object(rts_object_c* object)
     scratch_.assign(1, object);
     orders_.purge_objects(scratch_);
     unlink(object);
+    auto it = std::find(neighbours_.begin(), neighbours_.end(), object);
+    if (it != neighbours_.end()) {
+        const auto index = static_cast<std::size_t>(it - neighbours_.begin());
+        neighbours_.erase(it);
+        if (index < steered_index_)
+            --steered_index_;
+        if (updating_objects_ && index < update_cursor_)
+            --update_cursor_;
+    }
     remove_from(units_, object);
     remove_from(solid_objects_, object);
     if (hovered_ == object)
@@ -605,6 +662,12 @@ void rts_environment_c::remove_scene_object(geom_object_c* object)
 {
     if (scene_ && object != nullptr)
         scene_->remove_object(object);
+}
+
+void rts_environment_c::unlink_scene_object(geom_object_c* object)
+{
+    if (scene_ && object != nullptr)
+        scene_->unlink_object(object);
 }
 
 void rts_environment_c::set_scene_object_parent(geom_object_c* object, geom_object_c* parent)

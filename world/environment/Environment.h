@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/strings/CCountedString.h"
+#include "world/body/BodySurroundings.h"
 #include "world/environment/OrderQueue.h"
 #include "world/hooks/ObjectArray.h"
 #include "world/objects/Object.h"
@@ -46,7 +47,11 @@ constexpr int kAcousticPresetCount = 27;
 constexpr int kAcousticPresetNone = 26;
 extern const char* const kAcousticPresets[kAcousticPresetCount];
 
-class rts_environment_c : public rts_view_c, public rts_object_list_c {
+// For steering, the environment answers a body's questions about the world around the object it is
+// advancing (rts_body_surroundings_i): the other objects of the environment as neighbours. There are no
+// ground surfaces and no formation groups here yet: no object stands on a surface, the group spacing is
+// 0, and a new goal is reserved exactly where it is asked for.
+class rts_environment_c : public rts_view_c, public rts_object_list_c, public rts_body_surroundings_i {
 public:
     static constexpr double kContactStep = 0.2; // seconds of tick time between contact steps
 
@@ -157,7 +162,19 @@ public:
     geom_object_c* load_scene_object(const char* name, const char* file_name);
     void add_scene_object(geom_object_c* object);
     void remove_scene_object(geom_object_c* object);
+    // Takes a node out of the scene without deleting it (the shapes a game object owns).
+    void unlink_scene_object(geom_object_c* object);
     void set_scene_object_parent(geom_object_c* object, geom_object_c* parent);
+
+    // ---- steering
+    // The surroundings of `object` for its body's advance (this environment, steering that object).
+    rts_body_surroundings_i* surroundings_for(rts_object_c* object);
+    CVector3 get_object_position() const override;
+    float get_object_radius() const override;
+    float get_group_spacing() const override { return 0.0f; }
+    std::size_t get_neighbour_count() const override;
+    rts_body_neighbour_t get_neighbour(std::size_t index) const override;
+    CVector3 command_goal(const CVector3& destination) override { return destination; }
 
     // ---- state
     const CCountedString& get_name() const { return name_; }
@@ -208,6 +225,12 @@ private:
     float cursor_x_ = 0.5f;
     float cursor_y_ = 0.5f;
     bool active_ = false;
+    // Steering: the objects in list order (rebuilt every tick) and the one being advanced.
+    rts_object_array_t neighbours_;
+    rts_object_c* steered_ = nullptr;
+    std::size_t steered_index_ = 0;
+    std::size_t update_cursor_ = 0;
+    bool updating_objects_ = false;
     rts_object_array_t scratch_; // reused by the order operations
     rts_object_array_t scratch_targets_;
 };

@@ -14,3 +14,11 @@ void rts_load_block(const char* file_name, const std::function<bool(const CScrip
             progress(argument, loader.GetProgress());
     }
 }
+
+void rts_run_commands(CScriptLoader& reader, const std::function<bool(const CScriptParameters&)>& handler)
+{
+    reader.Rewind();
+    while (const char* command = reader.NextCommand())
+        if (!handler(reader))
+            ErrorLog::Fatal("RTS", command, "Unknown command!");
+}

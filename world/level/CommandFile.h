@@ -14,3 +14,9 @@ using rts_progress_fn = void (*)(void* argument, double fraction);
 
 void rts_load_block(const char* file_name, const std::function<bool(const CScriptParameters&)>& handler,
                     rts_progress_fn progress = nullptr, void* argument = nullptr);
+
+class CScriptLoader;
+
+// The same loop over a reader kept for repeated runs (an invention's stored scripts): rewound first, so
+// that one stored file can be applied many times.
+void rts_run_commands(CScriptLoader& reader, const std::function<bool(const CScriptParameters&)>& handler);

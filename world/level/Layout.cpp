@@ -17,6 +17,7 @@
 #include "world/level/CommandFile.h"
 #include "world/level/CutScene.h"
 #include "world/level/TextFile.h"
+#include "world/behaviour/Behaviour.h"
 #include "world/objects/ObjectId.h"
 #include "world/objects/Species.h"
 #include "world/sound/Speech.h"
@@ -156,7 +157,8 @@ void rts_layout_c::run_ticks(double limit)
         step_announcements(t);
         for (const auto& environment : environments_)
             environment->update(t, static_cast<float>(kTickStep));
-        // Sides step here once they exist (research and power).
+        for (const auto& side : species_)
+            side->update(t, static_cast<float>(kTickStep));
     }
 }
 
@@ -353,12 +355,28 @@ bool rts_layout_c::execute(const CScriptParameters& p)
         rts_window_c* window = find(p.GetParameter(1));
         remove(window);
         delete window;
+    } else if (is(c, "AddSpecies")) {
+        auto* side = new rts_species_c(p.GetParameter(1), this, renderer_, audio_, hook_);
+        side->load_block(p.GetParameter(2));
+        add_species(side);
     } else if (is(c, "RemoveSpecies")) {
-        remove_species(find_species(p.GetParameter(1)));
+        rts_species_c* side = find_species(p.GetParameter(1));
+        if (side->is_referenced())
+            ErrorLog::Warning("RTS", side->name.c_str(), "Species still in use, not removed!");
+        else
+            remove_species(side);
+    } else if (is(c, "AddObject")) {
+        auto* prototype = new rts_object_c(p.GetParameter(1), this, nullptr, nullptr, renderer_, audio_, hook_);
+        prototype->load_block(p.GetParameter(2));
+        add_object(prototype);
     } else if (is(c, "RemoveObject")) {
         rts_object_c* prototype = find_object(p.GetParameter(1));
-        unlink(prototype);
-        delete prototype;
+        if (rts_object_prototype_in_use(this, prototype)) {
+            ErrorLog::Warning("RTS", prototype->name.c_str(), "Object still in use, not removed!");
+        } else {
+            unlink(prototype);
+            delete prototype;
+        }
     } else if (is(c, "AddEnvironment")) {
         const char* name = p.GetParameter(1);
         const char* file = p.GetParameter(2);
@@ -366,7 +384,11 @@ bool rts_layout_c::execute(const CScriptParameters& p)
         environment->load(file);
         add_environment(environment);
     } else if (is(c, "RemoveEnvironment")) {
-        remove_environment(find_environment(p.GetParameter(1)));
+        rts_environment_c* environment = find_environment(p.GetParameter(1));
+        if (is_environment_linked(environment))
+            ErrorLog::Warning("RTS", environment->get_name().c_str(), "Environment still in use, not removed!");
+        else
+            remove_environment(environment);
     } else if (is(c, "Objective")) {
         std::vector<CCountedString> texts;
         for (int i = 1; p.HasParameter(i); ++i)
@@ -480,6 +502,18 @@ void rts_layout_c::add_cut_scene(rts_cut_scene_c* cut_scene)
 {
     if (cut_scene != nullptr)
         cut_scenes_.emplace_back(cut_scene);
+}
+
+bool rts_layout_c::is_environment_linked(const rts_environment_c* environment) const
+{
+    for (const auto& e : environments_) {
+        if (e.get() == environment)
+            continue;
+        for (rts_object_c* o = e->get_head(); o != nullptr; o = o->get_next())
+            if (o->get_behaviour() != nullptr && o->get_behaviour()->get_portal_link_environment() == environment)
+                return true;
+    }
+    return false;
 }
 
 void rts_layout_c::remove_environment(rts_environment_c* environment)

@@ -225,6 +225,8 @@ private:
     void replace_soundtrack(std::unique_ptr<CSoundStream>& stream, const char* file, float volume, double loop_start);
     template <class F> bool offer_input(F&& f);
     void remove_environment(rts_environment_c* environment);
+    // An object of another environment has a portal link into it.
+    bool is_environment_linked(const rts_environment_c* environment) const;
     void remove_cut_scene(rts_cut_scene_c* cut_scene);
     void remove_species(rts_species_c* side);
 

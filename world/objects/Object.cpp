@@ -1,11 +1,829 @@
 #include "world/objects/Object.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
 #include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
+#include "engine/objects/GeomObject.h"
+#include "engine/render/Bounds.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Light.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/body/BodyMath.h"
+#include "world/body/PhysicalBody.h"
+#include "world/environment/Environment.h"
+#include "world/hooks/NetCommandFront.h"
+#include "world/level/Layout.h"
+#include "world/objects/ObjectClass.h"
+#include "world/objects/ObjectId.h"
+#include "world/objects/Species.h"
 
-rts_object_c::rts_object_c(const char* object_name) : name(object_name) {}
+namespace {
 
-rts_object_c::~rts_object_c() = default;
+constexpr float kHalfPi = 1.5707964f;
+
+geom_object_c* clone_node(const geom_object_c* node) { return node ? node->clone() : nullptr; }
+
+float sin2(float x)
+{
+    const float s = std::sin(x);
+    return s * s;
+}
+
+} // namespace
+
+// ---- construction and lifetime
+
+rts_object_c::rts_object_c(const char* object_name, rts_layout_c* level, rts_species_c* species,
+                           rts_object_class_c* object_class, renderer_c* resources, CAudioDevice* audio,
+                           CNetCommandFront* hook)
+    : name(object_name), id(rts_next_object_id()), side(species), prototype(this), sounds_(level, audio), level_(level),
+      object_class_(object_class), resources_(resources), audio_(audio), hook_(hook),
+      body_(std::make_unique<rts_physical_object_c>()), behaviour_(std::make_unique<rts_behaviour_c>(this))
+{}
+
+rts_object_c::rts_object_c(rts_object_c& p)
+    : name(p.name), id(rts_next_object_id()), side(p.side), prototype(&p), nickname(p.nickname), formation(p.formation),
+      ranges_(p.ranges_), sounds_(p.sounds_), level_(p.level_), object_class_(p.object_class_),
+      resources_(p.resources_), audio_(p.audio_), hook_(p.hook_)
+{
+    // 3. Shapes, distances, scales.
+    shape = clone_node(p.shape);
+    current_shape_ = shape;
+    mid_shape_ = clone_node(p.mid_shape_);
+    low_shape_ = clone_node(p.low_shape_);
+    mid_detail_distance = p.mid_detail_distance;
+    low_detail_distance = p.low_detail_distance;
+    scale_min = p.scale_min;
+    scale_max = p.scale_max;
+    height_factor = p.height_factor;
+    surface = 0;
+    // 4. Body and box.
+    body_ = std::make_unique<rts_physical_object_c>(*p.body_);
+    body_settings_ = p.body_settings_;
+    if (p.bounding_box_)
+        bounding_box_ = std::make_unique<bounds_c>(*p.bounding_box_);
+    radius = p.radius;
+    // 5. The numbers from the snapshot to the resource kind.
+    position = p.position;
+    rotation = p.rotation;
+    orientation = p.orientation;
+    direction = p.direction;
+    linear_velocity = p.linear_velocity;
+    angular_velocity = p.angular_velocity;
+    drift_radius = p.drift_radius;
+    cost = p.cost;
+    sensor_efficiency = p.sensor_efficiency;
+    power = p.power;
+    armor = p.armor;
+    shield_quality = p.shield_quality;
+    sensibility_factor = p.sensibility_factor;
+    impact_force_factor = p.impact_force_factor;
+    perturbation_duration = p.perturbation_duration;
+    energy = p.energy;
+    drain = p.drain;
+    regeneration_efficiency = p.regeneration_efficiency;
+    charged = p.charged;
+    charge_efficiency = p.charge_efficiency;
+    fill_fraction = p.fill_fraction;
+    capacity = p.capacity;
+    parasite_force_factor = p.parasite_force_factor;
+    harvest_place = p.harvest_place;
+    portal_radius = p.portal_radius;
+    teleporting_duration = p.teleporting_duration;
+    teleporting_interval = p.teleporting_interval;
+    dock_radius = p.dock_radius;
+    docking_place = p.docking_place;
+    launch_place = p.launch_place;
+    launch_interval = p.launch_interval;
+    build_place = p.build_place;
+    build_interval = p.build_interval;
+    product_templates_ = p.product_templates_;
+    composition_duration = p.composition_duration;
+    shock_wave_efficiency = p.shock_wave_efficiency;
+    shock_wave_force_factor = p.shock_wave_force_factor;
+    shock_wave_duration = p.shock_wave_duration;
+    annihilator_quota = p.annihilator_quota;
+    obliterator_quota = p.obliterator_quota;
+    explosion_duration = p.explosion_duration;
+    resource_kind = p.resource_kind;
+    tactics = p.tactics;
+    target_id = p.target_id;
+    // 6. Effect nodes, icon, carried templates.
+    composition_node_ = clone_node(p.composition_node_);
+    shock_wave_node_ = clone_node(p.shock_wave_node_);
+    explosion_node_ = clone_node(p.explosion_node_);
+    icon_ = clone_node(p.icon_);
+    annihilator_ = p.annihilator_ ? p.annihilator_->clone() : nullptr;
+    obliterator_ = p.obliterator_ ? p.obliterator_->clone() : nullptr;
+    // 7. Behaviour and engine fires.
+    behaviour_ = std::make_unique<rts_behaviour_c>(*p.behaviour_, this);
+    for (geom_object_c* fire : p.engine_fires_)
+        engine_fires_.push_back(clone_node(fire));
+    // 8. Markers start empty; time, team, class and state.
+    time = p.time;
+    team = p.team;
+    class_flags = p.class_flags;
+    state_flags = p.state_flags;
+}
+
+rts_object_c::~rts_object_c()
+{
+    for (rts_object_c* pooled : pool_) {
+        pooled->prototype = pooled; // destroyed here, not returned anywhere
+        delete pooled;
+    }
+    pool_.clear();
+    delete highlight_marker_;
+    delete selection_marker_;
+    delete icon_;
+    for (geom_object_c* fire : engine_fires_)
+        delete fire;
+    behaviour_.reset();
+    delete explosion_node_;
+    if (obliterator_ != nullptr)
+        obliterator_->release();
+    if (annihilator_ != nullptr)
+        annihilator_->release();
+    delete shock_wave_node_;
+    delete composition_node_;
+    for (rts_object_c* o : cargo_)
+        o->release();
+    bounding_box_.reset();
+    body_.reset();
+    delete low_shape_;
+    delete mid_shape_;
+    delete shape;
+}
+
+rts_object_c* rts_object_c::clone()
+{
+    rts_object_c* p = prototype;
+    rts_object_c* o = nullptr;
+    if (p->pool_.empty()) {
+        o = new rts_object_c(*p);
+    } else {
+        o = p->pool_.back();
+        p->pool_.pop_back();
+        o->id = rts_next_object_id() | OBJECT_ID_FROM_POOL;
+    }
+    ++p->instances_out_;
+    return o;
+}
+
+void rts_object_c::release()
+{
+    if (is_active())
+        ErrorLog::Fatal("RTS", name.c_str(), "Could not release active object!");
+    if (is_prototype()) {
+        delete this;
+        return;
+    }
+    rts_object_c* p = prototype;
+    reset_from_prototype();
+    if (p->pool_.size() == p->pool_capacity_) {
+        p->pool_capacity_ = p->pool_capacity_ == 0 ? 1 : p->pool_capacity_ * 2;
+        p->pool_.reserve(p->pool_capacity_);
+    }
+    p->pool_.push_back(this);
+    if (p->instances_out_ > 0)
+        --p->instances_out_;
+}
+
+void rts_object_c::reset_from_prototype()
+{
+    const rts_object_c& p = *prototype;
+    ranges_.rewind();
+    sounds_.stop_all();
+    height_factor = p.height_factor;
+    body_ = std::make_unique<rts_physical_object_c>(*p.body_);
+    energy = p.energy;
+    charged = p.charged;
+    fill_fraction = p.fill_fraction;
+    for (rts_object_c* o : cargo_)
+        o->release();
+    cargo_.clear();
+    last_launch = FLT_MAX;
+    last_build = FLT_MAX;
+    queue_prototypes_.clear();
+    queue_ids_.clear();
+    queue_names_.clear();
+    queue_spent_.clear();
+    composition_start = decomposition_start = shock_wave_start = explosion_start = FLT_MAX;
+    tactics = p.tactics;
+    target_id = 0;
+    behaviour_ = std::make_unique<rts_behaviour_c>(*p.behaviour_, this);
+    for (geom_object_c* fire : engine_fires_)
+        delete fire;
+    engine_fires_.clear();
+    for (geom_object_c* fire : p.engine_fires_)
+        engine_fires_.push_back(clone_node(fire));
+    time = p.time;
+    team = p.team;
+    class_flags = p.class_flags;
+    state_flags = p.state_flags;
+}
+
+// ---- savegame
+
+void rts_object_c::save_state(rts_object_state_t& r) const
+{
+    r.position = position;
+    r.rotation = rotation;
+    r.orientation = orientation;
+    r.direction = direction;
+    r.linear_velocity = linear_velocity;
+    r.angular_velocity = angular_velocity;
+    r.drift_radius = drift_radius;
+    r.energy = energy;
+    r.charged = charged;
+    r.filled = fill_fraction;
+    r.cargo = cargo_;
+    r.rally_point = rally_point;
+    r.product_templates = product_templates_;
+    r.queue_prototypes = queue_prototypes_;
+    r.queue_ids = queue_ids_;
+    r.queue_names = queue_names_;
+    r.queue_spent = queue_spent_;
+    r.tactics = tactics;
+    r.team = team;
+    r.states = state_flags & ~OBJECT_STATE_NOT_SAVED;
+}
+
+void rts_object_c::restore_state(const rts_object_state_t& r)
+{
+    if (is_active())
+        ErrorLog::Fatal("RTS", name.c_str(), "Could not restore active object!");
+    position = r.position;
+    rotation = r.rotation;
+    orientation = r.orientation;
+    direction = r.direction;
+    linear_velocity = r.linear_velocity;
+    angular_velocity = r.angular_velocity;
+    drift_radius = r.drift_radius;
+    energy = r.energy;
+    charged = r.charged;
+    fill_fraction = r.filled;
+    cargo_ = r.cargo;
+    rally_point = r.rally_point;
+    product_templates_ = r.product_templates;
+    queue_prototypes_ = r.queue_prototypes;
+    queue_ids_ = r.queue_ids;
+    queue_names_ = r.queue_names;
+    queue_spent_ = r.queue_spent;
+    tactics = r.tactics;
+    team = r.team;
+    state_flags = r.states;
+}
+
+// ---- activation
+
+void rts_object_c::activate_in(rts_environment_c* environment)
+{
+    if (is_active() || environment == nullptr)
+        return;
+    state_flags |= OBJECT_STATE_ACTIVE;
+    scene_owner_ = environment;
+    for (geom_object_c* s : {shape, mid_shape_, low_shape_})
+        if (s != nullptr) {
+            environment->add_scene_object(s);
+            s->stop_animation();
+        }
+    for (geom_object_c* fire : engine_fires_) {
+        environment->add_scene_object(fire);
+        environment->set_scene_object_parent(fire, shape);
+        fire->start_animation(time, true);
+    }
+    if (!is_projectile() && side != nullptr && selection_marker_ == nullptr && highlight_marker_ == nullptr) {
+        selection_marker_ = clone_node(side->get_selection_shape());
+        highlight_marker_ = clone_node(side->get_highlight_shape());
+    }
+    for (geom_object_c* marker : {selection_marker_, highlight_marker_})
+        if (marker != nullptr) {
+            environment->add_scene_object(marker);
+            environment->set_scene_object_parent(marker, shape);
+        }
+    if (selection_marker_ != nullptr)
+        selection_marker_->set_flags((state_flags & OBJECT_STATE_SELECTED) != 0, false);
+    for (geom_object_c* effect : {composition_node_, shock_wave_node_, explosion_node_})
+        if (effect != nullptr) {
+            environment->add_scene_object(effect);
+            environment->set_scene_object_parent(effect, shape);
+            effect->stop_animation();
+        }
+}
+
+void rts_object_c::deactivate_in(rts_environment_c* environment)
+{
+    state_flags &= ~OBJECT_STATE_POINTED;
+    if (!is_active())
+        return;
+    sounds_.stop_all();
+    rts_environment_c* e = scene_owner_ ? scene_owner_ : environment;
+    if (e != nullptr) {
+        for (geom_object_c* effect :
+             {composition_node_, shock_wave_node_, explosion_node_, selection_marker_, highlight_marker_})
+            e->unlink_scene_object(effect);
+        for (geom_object_c* fire : engine_fires_)
+            e->unlink_scene_object(fire);
+        for (geom_object_c* s : {shape, mid_shape_, low_shape_})
+            e->unlink_scene_object(s);
+    }
+    scene_owner_ = nullptr;
+    state_flags &= ~OBJECT_STATE_ACTIVE;
+}
+
+// ---- the tick
+
+bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
+{
+    time = t;              // 1.
+    move(environment, dt); // 2.
+    // 3. The composition animation stops once composition and decomposition are both over.
+    if (composition_node_ != nullptr && !is_composing() && !is_decomposing())
+        composition_node_->stop_animation();
+    // 4. Selling income.
+    if (side != nullptr && is_decomposing() && !is_destroyed() && composition_duration > 0.0f)
+        credit(static_cast<double>(side->retail_ratio) * energy * cost * dt / composition_duration);
+    // 5. The shock wave's effect on the surroundings comes with the world simulation's role steps;
+    //    without a running wave its animation stops here.
+    if (!is_shock_wave_running() && shock_wave_node_ != nullptr)
+        shock_wave_node_->stop_animation();
+    // 6.
+    if (explosion_node_ != nullptr && !is_explosion_running())
+        explosion_node_->stop_animation();
+    // 7.
+    if (!is_destroyed()) {
+        if (drain > 0.0f)
+            energy -= drain * dt;
+        if (has_class(OBJECT_MISSILE) && body_->has_arrived())
+            destroy(false);
+        const bool cut_scene = level_ != nullptr && level_->get_active_cut_scene() != nullptr;
+        if (!is_selling() && !cut_scene)
+            behaviour_steps(environment, dt);
+    }
+    // 8.
+    const bool cut_scene = level_ != nullptr && level_->get_active_cut_scene() != nullptr;
+    refresh_scene(environment, cut_scene);
+    // 9.
+    if (is_active() && environment != nullptr) {
+        if ((state_flags & OBJECT_STATE_HIDDEN) != 0)
+            sounds_.stop_all();
+        else
+            sounds_.hearing(radius, (position - environment->get_camera_position()).Length());
+    }
+    // 10.
+    state_flags &= ~OBJECT_STATE_PER_TICK;
+    // 11.
+    return !(is_finished() && !is_decomposing() && !is_explosion_running() && !is_shock_wave_running());
+}
+
+void rts_object_c::move(rts_environment_c* environment, float dt)
+{
+    // The environment knows no ground surfaces: an object never stands on one.
+    if (surface != 0) {
+        body_->set_speed(0.0f);
+        body_->set_velocity(CVector3());
+        surface = 0;
+    }
+    // An upright power supplier (a solar panel) turns its roll towards the brightest light.
+    if (has_class(OBJECT_UPRIGHT) && get_completion() * power > 0.0f) {
+        const light_c* sun = environment ? environment->get_sun() : nullptr;
+        body_->set_level_target(1, kHalfPi - (sun ? sun->rotation.x : 0.0f));
+    }
+    body_->advance(time, dt, environment ? environment->surroundings_for(this) : nullptr, 0);
+}
+
+void rts_object_c::behaviour_steps(rts_environment_c* environment, float dt)
+{
+    // Regeneration, repair, charging, harvesting, the rally step, the automatic searches, unloading,
+    // production and the release of annihilators and obliterators are the economy's and roles' steps of
+    // the world simulation; they run here, in that order, once it provides them.
+    (void)environment;
+    (void)dt;
+}
+
+void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
+{
+    // 1. The snapshot from the body.
+    position = body_->get_position();
+    const CVector3 dir = body_->get_direction();
+    const CVector3 angles = body_->get_angles();
+    rotation = CVector3(angles.x, angles.y, body_->get_roll());
+    orientation = dir;
+    direction = dir;
+    linear_velocity = body_->get_velocity_scaled();
+    angular_velocity = body_->get_velocity();
+    // 2. The animation clip.
+    const bool engaged = behaviour_->is_attacking() ||
+                         (state_flags & (OBJECT_STATE_LAUNCHED | OBJECT_STATE_PLACED | OBJECT_STATE_MARKED)) != 0;
+    const rts_animation_clip_t clip = ranges_.phase(time, engaged, !body_->has_arrived());
+    // 3. Visibility.
+    const bool decomposition_over = decomposition_start != FLT_MAX && time > decomposition_start + composition_duration;
+    const bool explosion_over = explosion_start != FLT_MAX && time > explosion_start + explosion_duration;
+    const bool visible = is_pickable() && !decomposition_over && !explosion_over;
+    // 4. Fade (0 opaque).
+    float fade = 0.0f;
+    if (is_composing())
+        fade = 1.0f -
+               std::min(1.0f, 1.1f * sin2(effect_progress(composition_start, composition_duration, time) * kHalfPi));
+    if (is_decomposing())
+        fade = 1.0f -
+               (1.0f - fade) *
+                   std::min(1.0f, 1.1f * (1.0f - sin2(effect_progress(decomposition_start, composition_duration, time) *
+                                                      kHalfPi)));
+    if (is_explosion_running())
+        fade = 1.0f - (1.0f - fade) * std::min(1.0f, 1.1f * (1.0f - sin2(get_explosion_progress() * kHalfPi)));
+    // 5. Every shape takes position, angles and scale, stopped.
+    const float s = get_scale();
+    for (geom_object_c* node : {shape, mid_shape_, low_shape_})
+        if (node != nullptr) {
+            node->position = position;
+            node->rotation = rotation;
+            node->scale = CVector3(s, s, s * height_factor);
+            node->set_flags(false, false);
+        }
+    // 6. Level of detail.
+    current_shape_ = shape;
+    if (!cut_scene && environment != nullptr && (mid_shape_ != nullptr || low_shape_ != nullptr)) {
+        const float d = (environment->get_camera_position() - position).Length();
+        if (mid_shape_ != nullptr && d >= mid_detail_distance)
+            current_shape_ = mid_shape_;
+        else if (low_shape_ != nullptr && d >= low_detail_distance)
+            current_shape_ = low_shape_;
+    }
+    // 7. The current shape.
+    if (current_shape_ != nullptr) {
+        current_shape_->set_flags(visible && !is_destroyed(), visible && !is_destroyed());
+        current_shape_->dissolve = fade;
+        current_shape_->set_time_range(clip.start, clip.from, clip.to, clip.looping);
+    }
+    // 8. Box and radius.
+    if (bounding_box_) {
+        refresh_box();
+        const CVector3 centre = (bounding_box_->minimum + bounding_box_->maximum) * 0.5f;
+        const float r = centre.Length() + (bounding_box_->maximum - bounding_box_->minimum).Length() * 0.5f;
+        radius = r < FLT_MAX ? r * s * height_factor : 0.0f;
+        if (selection_marker_ != nullptr) {
+            selection_marker_->position = centre;
+            selection_marker_->scale = (bounding_box_->maximum - bounding_box_->minimum) * 0.5f;
+            selection_marker_->set_flags((state_flags & OBJECT_STATE_SELECTED) != 0, false);
+        }
+        if (highlight_marker_ != nullptr)
+            highlight_marker_->position = centre;
+    }
+    // 9. Engine fires.
+    const float top = body_->get_controller().speed_limit;
+    const float intensity = top > 0.0f ? std::min(1.0f, linear_velocity.Length() / top) : 0.0f;
+    for (geom_object_c* fire : engine_fires_) {
+        fire->dissolve = 1.0f - (1.0f - fade) * intensity;
+        fire->set_flags(visible, false);
+    }
+    // 10. Sounds.
+    if (is_active())
+        sounds_.place(position, linear_velocity, get_completion());
+}
+
+void rts_object_c::refresh_box()
+{
+    if (shape == nullptr)
+        return;
+    bounds_c measured;
+    if (shape->add_bounds(&measured, true))
+        *bounding_box_ = measured;
+}
+
+void rts_object_c::measure_shape(const char* file_name)
+{
+    bounds_c measured;
+    if (shape == nullptr || !shape->add_world_bounds(&measured, CMatrix34(), true)) {
+        ErrorLog::Warning("RTS", file_name, "Could not measure!");
+        return;
+    }
+    if (!bounding_box_)
+        bounding_box_ = std::make_unique<bounds_c>();
+    *bounding_box_ = measured;
+    radius = 0.0f;
+}
+
+float rts_object_c::effect_progress(float start, float duration, float t)
+{
+    if (!(start <= t && t <= start + duration))
+        return 0.0f;
+    return duration > 0.0f ? (t - start) / duration : 1.0f;
+}
+
+float rts_object_c::get_explosion_progress() const
+{
+    return effect_progress(explosion_start, explosion_duration, time);
+}
+
+float rts_object_c::get_shake() const
+{
+    if (!is_explosion_running())
+        return 0.0f;
+    return std::pow(1.0f - get_explosion_progress(), 16.0f);
+}
+
+// ---- commands
+
+bool rts_object_c::run_here(bool issued_locally) const { return hook_executes_here(hook_, issued_locally); }
+
+bool rts_object_c::send(bool issued_locally) const { return hook_sends(hook_, issued_locally); }
+
+void rts_object_c::credit(double amount) const
+{
+    if (side != nullptr)
+        side->set_fund(side->get_fund() + amount);
+}
+
+bool rts_object_c::pay(double amount) const
+{
+    if (side == nullptr || side->get_fund() < amount)
+        return false;
+    side->set_fund(side->get_fund() - amount);
+    return true;
+}
+
+void rts_object_c::destroy(bool issued_locally)
+{
+    if (is_destroyed() || !is_damageable())
+        return;
+    if (run_here(issued_locally)) {
+        state_flags = (state_flags & ~OBJECT_STATE_FINISH_CLEARS) | OBJECT_STATE_DESTROYED;
+        set_energy(0.0f); // refused now that the object is destroyed: the energy stays as it was
+        state_flags &= ~(OBJECT_STATE_SELECTED | OBJECT_STATE_POINTED);
+        if (side != nullptr && side->refund_ratio * cost > 0.0f)
+            credit(static_cast<double>(side->refund_ratio) * cost);
+        start_explosion(time);
+    }
+    if (send(issued_locally) && !is_projectile())
+        hook_->event__destroyObject(this);
+}
+
+void rts_object_c::start_explosion(float t)
+{
+    if (!(explosion_duration > 0.0f && explosion_duration < FLT_MAX) || is_explosion_running())
+        return;
+    if (is_active())
+        sounds_.play_explosion();
+    if (has_class(OBJECT_DEMOLISHER))
+        shock_wave_start = t;
+    if (explosion_node_ != nullptr)
+        explosion_node_->start_animation(t, false);
+    explosion_start = t;
+}
+
+void rts_object_c::sell(bool issued_locally)
+{
+    const bool ok =
+        side != nullptr && !is_finished() && has_class(OBJECT_SELLABLE) && side->retail_ratio * energy * cost > 0.0f;
+    if (!ok)
+        return;
+    if (run_here(issued_locally)) {
+        state_flags = (state_flags & ~OBJECT_STATE_FINISH_CLEARS) | OBJECT_STATE_SELLING;
+        state_flags &= ~(OBJECT_STATE_SELECTED | OBJECT_STATE_POINTED);
+        decomposition_start = time;
+    }
+    if (send(issued_locally))
+        hook_->event__sellObject(this);
+}
+
+void rts_object_c::repair(bool issued_locally)
+{
+    if (side == nullptr || is_finished())
+        return;
+    if (run_here(issued_locally)) {
+        const bool priced = side->repair_ratio * cost > 0.0f;
+        if ((state_flags & OBJECT_STATE_REPAIRING) == 0 && has_class(OBJECT_REPAIRABLE) && priced && energy < 1.0f)
+            state_flags |= OBJECT_STATE_REPAIRING;
+    }
+    if (send(issued_locally))
+        hook_->event__repairObject(this);
+}
+
+void rts_object_c::disrepair(bool issued_locally)
+{
+    if (run_here(issued_locally))
+        state_flags &= ~OBJECT_STATE_REPAIRING;
+    if (send(issued_locally))
+        hook_->event__disrepairObject(this);
+}
+
+void rts_object_c::blast(bool issued_locally)
+{
+    if (charged != 1.0f)
+        return;
+    if (run_here(issued_locally)) {
+        charged = 0.0f;
+        if (shock_wave_node_ != nullptr || shock_wave_duration > 0.0f)
+            shock_wave_start = time;
+        if (annihilator_ != nullptr && annihilator_quota > 0)
+            state_flags |= OBJECT_STATE_ANNIHILATORS;
+        if (obliterator_ != nullptr && obliterator_quota > 0)
+            state_flags |= OBJECT_STATE_OBLITERATORS;
+    }
+    if (send(issued_locally))
+        hook_->event__blast(this);
+}
+
+void rts_object_c::set_rally_point(const CVector3& point, bool issued_locally)
+{
+    if (run_here(issued_locally)) {
+        rally_point = point;
+        state_flags |= OBJECT_STATE_RALLY_POINT;
+    }
+    if (send(issued_locally))
+        hook_->event__setRallyPoint(this, point);
+}
+
+void rts_object_c::unload(bool issued_locally)
+{
+    if (!has_class(OBJECT_DEPOT | OBJECT_TRANSPORTER) || is_finished() || (state_flags & OBJECT_STATE_UNLOADING) != 0 ||
+        cargo_.empty())
+        return;
+    if (run_here(issued_locally))
+        state_flags |= OBJECT_STATE_UNLOADING;
+    if (send(issued_locally))
+        hook_->event__unload(this);
+}
+
+void rts_object_c::build_object(rts_object_c* product, const char* product_name, uint32_t queued_id,
+                                bool issued_locally)
+{
+    if (side == nullptr || !has_class(OBJECT_BUILDER | OBJECT_FACTORY) ||
+        std::find(product_templates_.begin(), product_templates_.end(), product) == product_templates_.end())
+        return;
+    if (run_here(issued_locally)) {
+        queue_prototypes_.push_back(product);
+        queue_ids_.push_back(queued_id != 0 ? queued_id : (rts_next_object_id() | OBJECT_ID_QUEUED));
+        queue_names_.emplace_back(product_name != nullptr && *product_name ? product_name : product->name.c_str());
+        queue_spent_.push_back(0.0);
+    }
+    if (send(issued_locally))
+        hook_->event__buildObject(product, this, queued_id);
+}
+
+void rts_object_c::cancel_build(rts_object_c* product, bool issued_locally)
+{
+    if (side == nullptr || !has_class(OBJECT_BUILDER | OBJECT_FACTORY))
+        return;
+    if (run_here(issued_locally)) {
+        for (std::size_t i = queue_prototypes_.size(); i-- > 0;)
+            if (queue_prototypes_[i] == product) {
+                credit(queue_spent_[i]);
+                remove_queue_entry(i);
+                break;
+            }
+    }
+    if (send(issued_locally))
+        hook_->event__cancelBuildObject(product, this, 0);
+}
+
+void rts_object_c::remove_queue_entry(std::size_t i)
+{
+    queue_prototypes_.erase(queue_prototypes_.begin() + static_cast<std::ptrdiff_t>(i));
+    queue_ids_.erase(queue_ids_.begin() + static_cast<std::ptrdiff_t>(i));
+    queue_names_.erase(queue_names_.begin() + static_cast<std::ptrdiff_t>(i));
+    queue_spent_.erase(queue_spent_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void rts_object_c::set_tactics(uint32_t value, bool issued_locally)
+{
+    if (!has_class(OBJECT_MILITARY))
+        return;
+    if (run_here(issued_locally))
+        tactics = value;
+    if (send(issued_locally))
+        hook_->event__setTactic(this, static_cast<int32_t>(value));
+}
+
+// ---- energy and economy
+
+bool rts_object_c::is_damageable() const
+{
+    const bool portal_in_use = has_class(OBJECT_PORTAL) && behaviour_ && !behaviour_->get_portal_user().IsEmpty();
+    return !has_class(OBJECT_LASER) && !portal_in_use && (state_flags & OBJECT_STATE_INDESTRUCTIBLE) == 0;
+}
+
+void rts_object_c::set_energy(float value)
+{
+    if (is_destroyed())
+        return;
+    if (is_damageable() || value > energy)
+        energy = std::clamp(value, 0.0f, 1.0f);
+    if (resource_kind != RESOURCE_NONE)
+        fill_fraction = energy;
+    if (energy == 0.0f)
+        destroy(true);
+}
+
+void rts_object_c::set_filled(float amount)
+{
+    if (capacity > 0.0f)
+        fill_fraction = std::clamp(amount / capacity, 0.0f, 1.0f);
+    if (resource_kind != RESOURCE_NONE)
+        set_energy(fill_fraction);
+}
+
+float rts_object_c::get_completion() const
+{
+    if (!is_finished())
+        return 1.0f;
+    float factor = 0.0f;
+    const float decomposition = std::min(
+        1.0f, 1.1f * (1.0f - sin2(effect_progress(decomposition_start, composition_duration, time) * kHalfPi)));
+    const float explosion = std::min(1.0f, 1.1f * (1.0f - sin2(get_explosion_progress() * kHalfPi)));
+    if (is_destroyed()) {
+        if (is_explosion_running())
+            factor = explosion * (is_selling() && is_decomposing() ? decomposition : 1.0f);
+    } else if (is_decomposing()) {
+        factor = decomposition;
+    }
+    return factor;
+}
+
+float rts_object_c::get_scale() const { return scale_min + (scale_max - scale_min) * get_completion() * fill_fraction; }
+
+float rts_object_c::get_mass() const
+{
+    float density = 2600.0f;
+    if (side != nullptr)
+        density = side->mass_density;
+    else if (resource_kind == RESOURCE_HYDROGENIUM)
+        density = 917.0f;
+    else if (resource_kind == RESOURCE_FERRUM)
+        density = 7874.0f;
+    else if (resource_kind == RESOURCE_URANIUM)
+        density = 19070.0f;
+    return density * (bounding_box_ ? bounding_box_->volume() : 0.0f);
+}
+
+// ---- queries
+
+bool rts_object_c::is_selectable() const
+{
+    return !is_projectile() && side != nullptr && side->active && !has_class(OBJECT_PORTAL) && !is_finished() &&
+           (state_flags & OBJECT_STATE_FROM_CARRIER) == 0 && !is_composing();
+}
+
+bool rts_object_c::has_arrived() const { return body_ == nullptr || body_->has_arrived(); }
+
+float rts_object_c::get_motion_limit(int index) const
+{
+    const rts_motion_controller_c& c = body_->get_controller();
+    switch (index) {
+    case 0: return c.speed_limit;
+    case 1: return c.acceleration;
+    case 2: return c.deceleration;
+    case 3: return c.turning_acceleration;
+    default: return 0.0f;
+    }
+}
+
+uint32_t rts_object_c::get_gun_count() const { return behaviour_ ? behaviour_->get_gun_count() : 0; }
+
+bool rts_object_c::is_teleporting() const
+{
+    return behaviour_ && behaviour_->get_mode() == rts_behaviour_c::kTeleporting;
+}
+
+const char* rts_object_c::get_species_name() const { return side ? side->name.c_str() : "(None)"; }
+
+const char* rts_object_c::get_class_name() const
+{
+    return object_class_ ? object_class_->get_name().c_str() : "(None)";
+}
+
+float rts_object_c::get_priority() const { return object_class_ ? object_class_->priority : 0.0f; }
+
+float rts_object_c::get_distance_attack_weight() const { return side ? side->distance_attack_weight : 1.0f; }
+
+float rts_object_c::get_priority_attack_weight() const { return side ? side->priority_attack_weight : 0.0f; }
+
+bool rts_object_prototype_in_use(const rts_layout_c* level, const rts_object_c* prototype)
+{
+    if (prototype == nullptr)
+        return false;
+    if (prototype->get_instances_out() > 0)
+        return true;
+    if (level == nullptr)
+        return false;
+    for (const auto& environment : level->environments())
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+            const auto& templates = o->product_templates();
+            const auto& queued = o->get_queue_prototypes();
+            if (o->get_prototype() == prototype ||
+                std::find(templates.begin(), templates.end(), prototype) != templates.end() ||
+                std::find(queued.begin(), queued.end(), prototype) != queued.end())
+                return true;
+        }
+    return false;
+}
+
+// ---- the object list
 
 rts_object_c* rts_object_list_c::find_object(const char* name) const
 {

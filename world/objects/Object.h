@@ -1,19 +1,29 @@
 #pragma once
-// rts_object_c: a game object (unit, building, shot or beam) as far as the level and its environments
-// use it so far: its list links, identity, class and state words, side, size and the values the
-// environment's order tests read. The object model proper (classes, behaviours, bodies, sounds, the
-// free pool of its prototype) builds on this class.
-//
-// An environment links its objects through the objects' own link words, so an object is in at most one
+// The game object and the object list. An environment links its objects through the objects' own link words, so an object is in at most one
 // object list. Lists never own their objects: an object leaves an environment by release() to its
 // prototype's pool. Main thread only.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "base/math/Vector3.h"
 #include "base/strings/CCountedString.h"
+#include "base/strings/CStr.h"
+#include "world/body/BodySettings.h"
+#include "world/objects/ObjectSounds.h"
 
+class bounds_c;
+class CAudioDevice;
+class CNetCommandFront;
+class CScriptParameters;
 class geom_object_c;
+class renderer_c;
+class rts_behaviour_c;
+class rts_layout_c;
+class rts_object_c;
+class rts_object_class_c;
+class rts_physical_object_c;
 class rts_environment_c;
 class rts_object_list_c;
 class rts_species_c;
@@ -50,76 +60,351 @@ enum object_class_flags_e : uint32_t {
     OBJECT_EXPLOSIVE = 0x8000000,
 };
 
-// State bits used by the world model so far.
+// The state word.
 enum object_state_flags_e : uint32_t {
     OBJECT_STATE_ACTIVE = 0x1,
+    OBJECT_STATE_HIT = 0x2,
     OBJECT_STATE_SELECTED = 0x4,
     OBJECT_STATE_POINTED = 0x8,
+    OBJECT_STATE_MARKED = 0x10,
+    OBJECT_STATE_REPAIRING = 0x20,
+    OBJECT_STATE_RALLY_POINT = 0x40,
+    OBJECT_STATE_TOOK_ABOARD = 0x80,
+    OBJECT_STATE_LAUNCHED = 0x100,
+    OBJECT_STATE_PLACED = 0x200,
+    OBJECT_STATE_UNLOADING = 0x400,
+    OBJECT_STATE_LAUNCH_WAITING = 0x800,
+    OBJECT_STATE_HARVEST_SEARCH = 0x1000,
+    OBJECT_STATE_ANNIHILATORS = 0x2000,
+    OBJECT_STATE_OBLITERATORS = 0x4000,
+    OBJECT_STATE_INDESTRUCTIBLE = 0x8000,
+    OBJECT_STATE_HIDDEN = 0x10000,
+    OBJECT_STATE_FROM_CARRIER = 0x20000,
     OBJECT_STATE_SELLING = 0x40000,
     OBJECT_STATE_DESTROYED = 0x80000,
 };
+// Dropped at once by selling and destroying.
+constexpr uint32_t OBJECT_STATE_FINISH_CLEARS = 0x13fb0;
+// Not written by save_state.
+constexpr uint32_t OBJECT_STATE_NOT_SAVED = 0xd039b;
+// Cleared at the end of every tick.
+constexpr uint32_t OBJECT_STATE_PER_TICK = 0x10 | 0x80 | 0x100 | 0x200;
 
+// Resource kinds.
+enum object_resource_e : int32_t {
+    RESOURCE_NONE = 0,
+    RESOURCE_HYDROGENIUM = 1,
+    RESOURCE_FERRUM = 2,
+    RESOURCE_URANIUM = 3
+};
+
+// A place of an object (docking, launching, building): a point and a direction in its frame.
+struct rts_object_place_t {
+    CVector3 position{};
+    CVector3 direction{0.0f, 0.0f, 1.0f};
+};
+
+// The saved part of an object (the savegame record).
+struct rts_object_state_t {
+    CVector3 position, rotation, orientation, direction, linear_velocity, angular_velocity;
+    float drift_radius = 0.0f;
+    float energy = 0.0f, charged = 0.0f, filled = 0.0f;
+    std::vector<rts_object_c*> cargo;
+    CVector3 rally_point;
+    std::vector<rts_object_c*> product_templates;
+    std::vector<rts_object_c*> queue_prototypes;
+    std::vector<uint32_t> queue_ids;
+    std::vector<CStr> queue_names;
+    std::vector<double> queue_spent;
+    uint32_t tactics = 0, team = 0, states = 0;
+};
+
+// rts_object_c: every unit, building, resource deposit, missile and portal. A prototype is read from an
+// OBJECT file and is its own prototype; an instance is cloned from a prototype and goes back to its
+// free pool when it leaves the game (release), from which the next clone is taken.
+//
+// The tick and the pool operations are virtual only so that tests can watch them.
 class rts_object_c {
 public:
-    explicit rts_object_c(const char* name);
+    // A prototype: defaults, a new body and behaviour template, the next id. Every handle may be null.
+    explicit rts_object_c(const char* name, rts_layout_c* level = nullptr, rts_species_c* species = nullptr,
+                          rts_object_class_c* object_class = nullptr, renderer_c* resources = nullptr,
+                          CAudioDevice* audio = nullptr, CNetCommandFront* hook = nullptr);
     virtual ~rts_object_c();
     rts_object_c(const rts_object_c&) = delete;
     rts_object_c& operator=(const rts_object_c&) = delete;
 
+    // ---- prototype and pool
+    // A ready instance of this object's prototype: the last pool entry (id = next | 0x20000000) or a
+    // fresh copy (id = next).
+    rts_object_c* clone();
+    // An instance goes back to its prototype's pool (reset); a prototype is deleted. Releasing an active
+    // object is fatal "Could not release active object!".
+    virtual void release();
+    bool is_prototype() const { return prototype == this; }
+    rts_object_c* get_prototype() const { return prototype; }
+    uint32_t get_pool_count() const { return static_cast<uint32_t>(pool_.size()); }
+    uint32_t get_pool_capacity() const { return pool_capacity_; }
+    // Instances of this prototype out of the pool (in the game, in cargo, or held by a gun).
+    uint32_t get_instances_out() const { return instances_out_; }
+
+    // ---- files (OBJECT commands)
+    bool load_script(const char* file_name);
+    void load_block(const char* file_name);
+    // The OBJECT handler: false for a command it does not know.
+    bool execute(const CScriptParameters& command);
+    // A console line: split into a command and run; false for an unknown command or an empty line.
+    bool execute_command(const char* line);
+
+    // ---- savegame
+    void save_state(rts_object_state_t& record) const;
+    // Fatal "Could not restore active object!" on an active object.
+    void restore_state(const rts_object_state_t& record);
+
+    // ---- environment
+    virtual void activate_in(rts_environment_c* environment);
+    virtual void deactivate_in(rts_environment_c* environment);
     // One tick (tick time, 0.05 s); false: the object leaves the environment and goes back to its
     // prototype's pool.
-    virtual bool update(rts_environment_c* environment, float time, float dt) { return true; }
-    // Entering and leaving the active environment (sounds, markers).
-    virtual void activate_in(rts_environment_c* environment) { state_flags |= OBJECT_STATE_ACTIVE; }
-    virtual void deactivate_in(rts_environment_c* environment) { state_flags &= ~OBJECT_STATE_ACTIVE; }
-    // Back to the prototype's free pool; the object must be out of every environment.
-    virtual void release() {}
+    virtual bool update(rts_environment_c* environment, float time, float dt);
 
+    // ---- commands (run here / send through the hook)
+    void destroy(bool issued_locally);
+    void sell(bool issued_locally);
+    void repair(bool issued_locally);
+    void disrepair(bool issued_locally);
+    void blast(bool issued_locally);
+    void set_rally_point(const CVector3& point, bool issued_locally);
+    void unload(bool issued_locally);
+    void build_object(rts_object_c* prototype_to_build, const char* name, uint32_t queued_id, bool issued_locally);
+    void cancel_build(rts_object_c* prototype_to_build, bool issued_locally);
+    void set_tactics(uint32_t value, bool issued_locally);
+
+    // ---- energy and economy
+    void set_energy(float value);
+    float get_energy() const { return energy; }
+    void set_filled(float amount);
+    float get_filled() const { return fill_fraction; }
+    bool is_damageable() const;
+    float get_completion() const;
+    float get_filled_amount() const { return capacity * fill_fraction * get_completion(); }
+    float get_capacity() const { return is_destroyed() ? 0.0f : capacity; }
+    float get_scale() const;
+    float get_mass() const;
+    float get_cost() const { return cost; }
+
+    // ---- queries
     bool is_projectile() const { return (class_flags & (OBJECT_MISSILE | OBJECT_LASER)) != 0; }
     bool is_destroyed() const { return (state_flags & OBJECT_STATE_DESTROYED) != 0; }
-    // Destroyed or being sold.
+    bool is_selling() const { return (state_flags & OBJECT_STATE_SELLING) != 0; }
+    // Destroyed or being sold (finished).
     bool is_gone() const { return (state_flags & (OBJECT_STATE_DESTROYED | OBJECT_STATE_SELLING)) != 0; }
+    bool is_finished() const { return is_gone(); }
+    bool is_active() const { return (state_flags & OBJECT_STATE_ACTIVE) != 0; }
     bool has_class(uint32_t flags) const { return (class_flags & flags) != 0; }
     // The other is no projectile, both have a side and the sides are equal.
     bool is_same_side(const rts_object_c& other) const
     {
         return !other.is_projectile() && side != nullptr && other.side != nullptr && side == other.side;
     }
+    bool is_selectable() const;
+    bool is_pickable() const { return is_selectable() || (state_flags & OBJECT_STATE_HIDDEN) == 0; }
+    bool is_composing() const { return effect_running(composition_start, composition_duration); }
+    bool is_decomposing() const { return effect_running(decomposition_start, composition_duration); }
+    bool is_explosion_running() const { return effect_running(explosion_start, explosion_duration); }
+    bool is_shock_wave_running() const { return effect_running(shock_wave_start, shock_wave_duration); }
+    float get_explosion_progress() const;
+    // The camera's quake sway: (1 - explosion progress)^16 while the explosion runs.
+    float get_shake() const;
+    // The body has reached its goal (true without a body).
+    bool has_arrived() const;
+    // The body's motion limits: 0 speed limit, 1 acceleration, 2 deceleration (turn rate), 3 turning
+    // acceleration.
+    float get_motion_limit(int index) const;
+    bool has_collision_volume() const { return bounding_box_ != nullptr; }
+    uint32_t get_gun_count() const;
+    bool can_attack() const { return get_gun_count() > 0 || has_class(OBJECT_KAMIKAZE); }
+    bool is_teleporting() const;
+    // The side's and class's names, or "(None)".
+    const char* get_species_name() const;
+    const char* get_class_name() const;
+    float get_priority() const;
+    float get_distance_attack_weight() const;
+    float get_priority_attack_weight() const;
+    float is_hydrogenium() const { return resource_kind == RESOURCE_HYDROGENIUM ? 1.0f : 0.0f; }
+    float is_ferrum() const { return resource_kind == RESOURCE_FERRUM ? 1.0f : 0.0f; }
+    float is_uranium() const { return resource_kind == RESOURCE_URANIUM ? 1.0f : 0.0f; }
+
+    // ---- parts
+    uint32_t get_id() const { return id; }
+    const CCountedString& get_name() const { return name; }
+    rts_species_c* get_species() const { return side; }
+    rts_object_class_c* get_object_class() const { return object_class_; }
+    rts_layout_c* get_level() const { return level_; }
+    CVector3 get_position() const { return position; }
+    rts_physical_object_c* get_body() const { return body_.get(); }
+    rts_behaviour_c* get_behaviour() const { return behaviour_.get(); }
+    rts_object_sounds_c& get_sounds() { return sounds_; }
+    rts_animation_ranges_c& get_animation_ranges() { return ranges_; }
+    geom_object_c* get_current_shape() const { return current_shape_; }
+    geom_object_c* get_mid_detail_shape() const { return mid_shape_; }
+    geom_object_c* get_low_detail_shape() const { return low_shape_; }
+    geom_object_c* get_icon() const { return icon_; }
+    geom_object_c* get_explosion_node() const { return explosion_node_; }
+    geom_object_c* get_shock_wave_node() const { return shock_wave_node_; }
+    geom_object_c* get_composition_node() const { return composition_node_; }
+    const std::vector<geom_object_c*>& get_engine_fires() const { return engine_fires_; }
+    const bounds_c* get_bounding_box() const { return bounding_box_.get(); }
+    rts_object_c* get_annihilator() const { return annihilator_; }
+    rts_object_c* get_obliterator() const { return obliterator_; }
+    const std::vector<rts_object_c*>& get_cargo() const { return cargo_; }
+    std::vector<rts_object_c*>& product_templates() { return product_templates_; }
+    const std::vector<rts_object_c*>& product_templates() const { return product_templates_; }
+    const std::vector<rts_object_c*>& get_queue_prototypes() const { return queue_prototypes_; }
+    const std::vector<uint32_t>& get_queue_ids() const { return queue_ids_; }
+    const std::vector<double>& get_queue_spent() const { return queue_spent_; }
+    CNetCommandFront* get_hook() const { return hook_; }
+    const rts_body_settings_t& get_body_settings() const { return body_settings_; }
 
     rts_object_c* get_previous() const { return previous_; }
     rts_object_c* get_next() const { return next_; }
 
-    // ---- saved
+    // ---- fields (read and written by the behaviours, the world simulation, the savegame)
     CCountedString name;
     uint32_t id = 0;
     uint32_t class_flags = 0;
     uint32_t state_flags = 0;
     rts_species_c* side = nullptr; // null for an object of no side
     rts_object_c* prototype = nullptr;
+    CStr nickname;
+    CStr formation;
+    float mid_detail_distance = 3.402823466e+38f;
+    float low_detail_distance = 3.402823466e+38f;
+    float scale_min = 1.0f;
+    float scale_max = 1.0f;
+    float height_factor = 1.0f;
+    uint32_t surface = 0;
+    float radius = 0.0f; // bounding radius, world units
+    // The kinematic snapshot, taken from the body every tick.
     CVector3 position{};
-    float fill_fraction = 0.0f; // 1.0 exactly when full
-    int32_t resource_kind = 0;  // 0 none, 1 to 3 (3 uranium)
-
-    // ---- from the class and the body
-    float radius = 0.0f;          // bounding radius, world units
-    float dock_radius = 0.0f;     // the largest radius that docks here
-    float portal_radius = 0.0f;   // the largest radius that fits through
-    uint32_t gun_count = 0;       // guns of the behaviour state
-    bool teleporting = false;     // body in teleport mode
-    bool arrived = true;          // the body is not on its way
-    float motion_limits[4] = {0}; // speed limit, acceleration, deceleration, turning acceleration
-    bool has_collision_volume = false;
-    float shake = 0.0f;             // camera shake of its explosion
-    bool exploding = false;         // its explosion is in progress
-    bool pickable = true;           // the pointer may hover it
-    geom_object_c* shape = nullptr; // its scene node (owned by the scene), null for none
+    CVector3 rotation{};
+    CVector3 orientation{0.0f, 0.0f, 1.0f};
+    CVector3 direction{0.0f, 0.0f, 1.0f};
+    CVector3 linear_velocity{};
+    CVector3 angular_velocity{};
+    float drift_radius = 0.0f;
+    float cost = 0.0f;
+    float sensor_efficiency = 1.0f;
+    float power = 0.0f; // supply positive, consumption negative
+    float armor = 0.0f;
+    float shield_quality = 1.0f;
+    float sensibility_factor = 1.0f;
+    float impact_force_factor = 1.0f;
+    float perturbation_duration = 0.0f;
+    float energy = 1.0f;
+    float drain = 0.0f;
+    float regeneration_efficiency = 0.0f;
+    float charged = 0.0f;
+    float charge_efficiency = 0.0f;
+    float fill_fraction = 0.0f; // Filled: 1.0 exactly when full
+    float capacity = 0.0f;
+    float parasite_force_factor = 1.0f;
+    CVector3 harvest_place{};
+    CVector3 rally_point{};
+    float portal_radius = 0.0f; // the largest radius that fits through
+    float teleporting_duration = 0.0f;
+    float teleporting_interval = 0.0f;
+    float dock_radius = 0.0f; // the largest radius that docks here
+    rts_object_place_t docking_place;
+    rts_object_place_t launch_place;
+    float launch_interval = 0.0f;
+    float last_launch = 3.402823466e+38f;
+    rts_object_place_t build_place;
+    float build_interval = 0.0f;
+    float last_build = 3.402823466e+38f;
+    float composition_duration = 0.0f;
+    float composition_start = 3.402823466e+38f;
+    float decomposition_start = 3.402823466e+38f;
+    float shock_wave_efficiency = 1.0f;
+    float shock_wave_force_factor = 1.0f;
+    float shock_wave_duration = 0.0f;
+    float shock_wave_start = 3.402823466e+38f;
+    uint32_t annihilator_quota = 0;
+    uint32_t obliterator_quota = 0;
+    float explosion_duration = 0.0f;
+    float explosion_start = 3.402823466e+38f;
+    int32_t resource_kind = RESOURCE_NONE;
+    uint32_t tactics = 0;
+    uint32_t target_id = 0;
+    float time = 0.0f;
+    uint32_t team = 0;
+    geom_object_c* shape = nullptr; // the full-detail shape (owned)
 
 private:
     friend class rts_object_list_c;
+    // An instance copy of `p`.
+    explicit rts_object_c(rts_object_c& p);
+    void reset_from_prototype();
+    bool effect_running(float start, float duration) const { return start <= time && time <= start + duration; }
+    static float effect_progress(float start, float duration, float t);
+    bool run_here(bool issued_locally) const;
+    bool send(bool issued_locally) const;
+    void credit(double amount) const;
+    bool pay(double amount) const;
+    void start_explosion(float t);
+    void measure_shape(const char* file_name);
+    void refresh_box();
+    void refresh_scene(rts_environment_c* environment, bool cut_scene);
+    void move(rts_environment_c* environment, float dt);
+    void behaviour_steps(rts_environment_c* environment, float dt);
+    void remove_queue_entry(std::size_t i);
+    rts_object_c* make_template(const char* name, const char* file_name);
+    void set_place(rts_object_place_t& place, const CScriptParameters& p);
+    void clone_parts_from(const rts_object_c& p);
+    void delete_parts();
+
+    rts_animation_ranges_c ranges_;
+    rts_object_sounds_c sounds_;
+    rts_layout_c* level_;
+    rts_object_class_c* object_class_;
+    std::vector<rts_object_c*> pool_;
+    uint32_t pool_capacity_ = 0;
+    uint32_t instances_out_ = 0;
+    renderer_c* resources_;
+    CAudioDevice* audio_;
+    CNetCommandFront* hook_;
+    geom_object_c* current_shape_ = nullptr;
+    geom_object_c* mid_shape_ = nullptr;
+    geom_object_c* low_shape_ = nullptr;
+    std::unique_ptr<rts_physical_object_c> body_;
+    rts_body_settings_t body_settings_;
+    std::unique_ptr<bounds_c> bounding_box_;
+    std::vector<rts_object_c*> cargo_;
+    std::vector<rts_object_c*> product_templates_;
+    std::vector<rts_object_c*> queue_prototypes_;
+    std::vector<uint32_t> queue_ids_;
+    std::vector<CStr> queue_names_;
+    std::vector<double> queue_spent_;
+    geom_object_c* composition_node_ = nullptr;
+    geom_object_c* shock_wave_node_ = nullptr;
+    rts_object_c* annihilator_ = nullptr;
+    rts_object_c* obliterator_ = nullptr;
+    geom_object_c* explosion_node_ = nullptr;
+    std::unique_ptr<rts_behaviour_c> behaviour_;
+    std::vector<geom_object_c*> engine_fires_;
+    geom_object_c* icon_ = nullptr;
+    geom_object_c* selection_marker_ = nullptr;
+    geom_object_c* highlight_marker_ = nullptr;
+    rts_environment_c* scene_owner_ = nullptr; // the environment whose scene holds the shapes
+
     rts_object_c* previous_ = nullptr;
     rts_object_c* next_ = nullptr;
     rts_object_list_c* list_ = nullptr;
 };
+
+// A prototype still has instances in the game (in environments, in cargo, held by guns) or stands in
+// a product template or production queue of an object of the level's environments.
+bool rts_object_prototype_in_use(const rts_layout_c* level, const rts_object_c* prototype);
 
 // rts_object_list_c: the list base {head, tail, count} through which the level holds its prototypes and
 // an environment its objects, linked through the objects' own link words. Never owns the objects.

@@ -75,6 +75,12 @@ void rts_speech_list_c::add(rts_speech_c* speech)
         cues_.emplace_back(speech);
 }
 
+void rts_speech_list_c::remove(rts_speech_c* speech)
+{
+    cues_.erase(std::remove_if(cues_.begin(), cues_.end(), [&](const auto& c) { return c.get() == speech; }),
+                cues_.end());
+}
+
 bool rts_speech_list_c::contains(const rts_speech_c* speech) const
 {
     return std::any_of(cues_.begin(), cues_.end(), [&](const auto& c) { return c.get() == speech; });

@@ -60,6 +60,8 @@ class rts_speech_list_c {
 public:
     // Takes ownership; null is ignored.
     void add(rts_speech_c* speech);
+    // Unlinks and deletes the cue; nothing for one not in the list.
+    void remove(rts_speech_c* speech);
     // Deletes every cue.
     void destroy() { cues_.clear(); }
     bool contains(const rts_speech_c* speech) const;

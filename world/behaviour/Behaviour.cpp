@@ -1,0 +1,222 @@
+#include "world/behaviour/Behaviour.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/strings/StrUtil.h"
+#include "world/body/PhysicalBody.h"
+#include "world/objects/Object.h"
+
+namespace {
+
+R<rts_object_c> empty_handle()
+{
+    R<rts_object_c> h;
+    h.SetOwner(true);
+    return h;
+}
+
+bool arrived_and_settled(const rts_object_c* o)
+{
+    const rts_physical_object_c* body = o ? o->get_body() : nullptr;
+    return body == nullptr || (body->has_arrived() && body->is_settled());
+}
+
+} // namespace
+
+rts_behaviour_c::rts_behaviour_c(rts_object_c* owner) : owner_(owner) {}
+
+rts_behaviour_c::rts_behaviour_c(const rts_behaviour_c& t, rts_object_c* owner)
+    : upright_override_(t.upright_override_), in_group_(t.in_group_), group_(t.group_), command_flag_(t.command_flag_),
+      formation_point_(t.formation_point_), motion_flag_override_(t.motion_flag_override_), ready_(t.ready_),
+      waypoint_(nullptr), accepts_commands_(t.accepts_commands_), class_switch_2_(t.class_switch_2_),
+      class_switch_3_(t.class_switch_3_), mode_(t.mode_), own_targets_(t.own_targets_), target_(t.target_),
+      attacks_own_targets_(t.attacks_own_targets_), attack_flag_2_(t.attack_flag_2_), fired_(t.fired_),
+      aim_valid_(t.aim_valid_), aim_target_(t.aim_target_), occupied_(t.occupied_),
+      harvest_engaged_(t.harvest_engaged_), harvest_bound_(t.harvest_bound_), loading_(t.loading_),
+      harvest_point_(t.harvest_point_), harvest_state_(t.harvest_state_), harvest_source_(t.harvest_source_),
+      portal_busy_(t.portal_busy_), portal_window_set_(t.portal_window_set_), transfer_lock_(t.transfer_lock_),
+      transfer_started_(t.transfer_started_), portal_link_(t.portal_link_),
+      portal_link_environment_(t.portal_link_environment_), portal_user_(t.portal_user_),
+      portal_partner_(t.portal_partner_), teleport_portal_(t.teleport_portal_), teleport_state_(t.teleport_state_),
+      window_start_(t.window_start_), window_length_(t.window_length_), transfer_delay_(t.transfer_delay_),
+      docking_flag_(t.docking_flag_), occupant_(t.occupant_), dock_(t.dock_), docking_state_(t.docking_state_),
+      docking_extra_flag_(t.docking_extra_flag_), docking_extra_1_(t.docking_extra_1_),
+      docking_extra_2_(t.docking_extra_2_), docking_extra_word_(t.docking_extra_word_), owner_(owner)
+{
+    std::memcpy(command_orientation_, t.command_orientation_, sizeof command_orientation_);
+    guns_.reserve(t.guns_.size());
+    for (const R<rts_gun_c>& gun : t.guns_)
+        guns_.push_back(R<rts_gun_c>::Own(new rts_gun_c(*gun)));
+    for (R<rts_gun_c>& gun : guns_)
+        gun->set_owner(owner);
+}
+
+rts_behaviour_c::~rts_behaviour_c()
+{
+    // A partner portal must not keep pointing at this one.
+    if (portal_partner_) {
+        rts_behaviour_c* partner = portal_partner_->get_behaviour();
+        if (partner != nullptr && partner != this)
+            partner->portal_partner_ = empty_handle();
+    }
+    docking_extra_2_.Release();
+    docking_extra_1_.Release();
+    dock_.Release();
+    occupant_.Release();
+    teleport_portal_.Release();
+    portal_partner_.Release();
+    portal_user_.Release();
+    harvest_source_.Release();
+    aim_target_.Release();
+    target_.Release();
+    guns_.clear();
+    own_targets_.clear();
+}
+
+bool rts_behaviour_c::owner_destroyed() const { return owner_ != nullptr && owner_->is_destroyed(); }
+
+bool rts_behaviour_c::is_attacking() const { return !owner_destroyed() && mode_ == kAttacking; }
+
+bool rts_behaviour_c::has_fired() const { return is_attacking() && fired_; }
+
+void rts_behaviour_c::set_group(bool flag, rts_group_c* group)
+{
+    in_group_ = flag;
+    group_ = flag ? group : nullptr;
+}
+
+void rts_behaviour_c::get_command_orientation(uint32_t out[9]) const
+{
+    std::memcpy(out, command_orientation_, sizeof command_orientation_);
+}
+
+void rts_behaviour_c::set_command_orientation(const uint32_t words[9])
+{
+    std::memcpy(command_orientation_, words, sizeof command_orientation_);
+}
+
+bool rts_behaviour_c::is_ready() const { return ready_ && !arrived_and_settled(owner_); }
+
+float rts_behaviour_c::get_gun_range() const
+{
+    if (guns_.empty())
+        return 0.0f;
+    float range = guns_.front()->get_range();
+    for (std::size_t i = 1; i < guns_.size(); ++i)
+        if (guns_[i]->get_range() - 0.001f > range)
+            range = guns_[i]->get_range();
+    return range;
+}
+
+void rts_behaviour_c::add_gun(const char* name, const char* type, float start_time, const CVector3& position,
+                              const CVector3& direction, float field_of_fire, float range, float series_period,
+                              float series_duration, float fire_period, float fire_duration,
+                              rts_object_c* shot_prototype, rts_object_c* owner, float thrust)
+{
+    guns_.push_back(R<rts_gun_c>::Own(new rts_gun_c(name, type, start_time, position, direction, field_of_fire, range,
+                                                    series_period, series_duration, fire_period, fire_duration,
+                                                    shot_prototype, owner, thrust)));
+}
+
+void rts_behaviour_c::remove_gun(const char* name)
+{
+    auto it = std::find_if(guns_.begin(), guns_.end(),
+                           [&](const R<rts_gun_c>& g) { return StrCmpNoCase(g->get_name().c_str(), name) == 0; });
+    if (it != guns_.end())
+        guns_.erase(it);
+}
+
+R<rts_object_c> rts_behaviour_c::get_target() const { return owner_destroyed() ? empty_handle() : target_; }
+
+R<rts_object_c> rts_behaviour_c::get_aim_target() const
+{
+    return owner_destroyed() || !aim_valid_ ? empty_handle() : aim_target_;
+}
+
+bool rts_behaviour_c::is_harvest_engaged() const { return !owner_destroyed() && harvest_engaged_; }
+
+void rts_behaviour_c::set_harvest_engaged(bool flag)
+{
+    if (!harvest_engaged_) {
+        harvest_engaged_ = flag;
+        return;
+    }
+    if (flag)
+        return;
+    if (harvest_source_ && harvest_source_->get_behaviour() != nullptr)
+        harvest_source_->get_behaviour()->set_occupied(false);
+    harvest_source_ = empty_handle();
+    harvest_engaged_ = false;
+}
+
+bool rts_behaviour_c::get_loading() const
+{
+    if (owner_destroyed() || owner_ == nullptr || !owner_->has_class(OBJECT_HARVESTER) ||
+        owner_->has_class(OBJECT_PARASITIC) || mode_ != kIdle)
+        return false;
+    return loading_;
+}
+
+R<rts_object_c> rts_behaviour_c::get_harvest_source() const
+{
+    return owner_destroyed() ? empty_handle() : harvest_source_;
+}
+
+bool rts_behaviour_c::is_collecting() const
+{
+    return !owner_destroyed() && mode_ == kHarvesting && harvest_state_ == 3;
+}
+
+void rts_behaviour_c::set_portal_link(rts_object_c* portal, rts_environment_c* environment)
+{
+    portal_link_ = portal;
+    portal_link_environment_ = environment;
+}
+
+rts_object_c* rts_behaviour_c::get_portal_link() const { return owner_destroyed() ? nullptr : portal_link_; }
+
+bool rts_behaviour_c::in_time_window(float t) const
+{
+    return !owner_destroyed() && window_start_ <= t && t <= window_start_ + window_length_;
+}
+
+bool rts_behaviour_c::is_transfer_started() const { return !owner_destroyed() && transfer_started_; }
+
+void rts_behaviour_c::hold_upright(bool value)
+{
+    rts_physical_object_c* body = owner_ ? owner_->get_body() : nullptr;
+    if (upright_override_ || body == nullptr)
+        return;
+    saved_upright_ = body->get_upright();
+    body->set_upright(value ? 1 : 0);
+    upright_override_ = true;
+}
+
+void rts_behaviour_c::release_upright()
+{
+    rts_physical_object_c* body = owner_ ? owner_->get_body() : nullptr;
+    if (!upright_override_ || body == nullptr)
+        return;
+    body->set_upright(saved_upright_);
+    upright_override_ = false;
+}
+
+void rts_behaviour_c::hold_motion_flag(bool value)
+{
+    rts_physical_object_c* body = owner_ ? owner_->get_body() : nullptr;
+    if (motion_flag_override_ || body == nullptr)
+        return;
+    saved_avoidance_ = body->get_steering_enabled();
+    body->set_steering_enabled(value ? 1 : 0);
+    motion_flag_override_ = true;
+}
+
+void rts_behaviour_c::release_motion_flag()
+{
+    rts_physical_object_c* body = owner_ ? owner_->get_body() : nullptr;
+    if (!motion_flag_override_ || body == nullptr)
+        return;
+    body->set_steering_enabled(saved_avoidance_);
+    motion_flag_override_ = false;
+}

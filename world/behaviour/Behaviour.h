@@ -1,0 +1,179 @@
+#pragma once
+// rts_behaviour_c: the world simulation's state of one game object: what it does (its mode), its place
+// in a formation group, the last steering command, its guns, its attack target, its part in a harvest,
+// in a teleport (as traveller and, for a portal, as the gate) and in docking, and its owner. A
+// prototype holds a template built empty; every clone copies the template and binds it to itself.
+//
+// Guarded accessors answer their default (false, 0, an empty handle) while the owner is destroyed.
+// Handles release what they hold when replaced or when the state is destroyed. Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/containers/R.h"
+#include "base/math/Vector3.h"
+#include "world/behaviour/Gun.h"
+
+class rts_environment_c;
+class rts_group_c;
+class rts_object_c;
+
+class rts_behaviour_c {
+public:
+    // Modes.
+    static constexpr int32_t kIdle = 0;
+    static constexpr int32_t kMoving = 1;
+    static constexpr int32_t kAttacking = 2;
+    static constexpr int32_t kHarvesting = 3;
+    static constexpr int32_t kTeleporting = 4;
+    static constexpr int32_t kDocking = 5;
+    // The template value of the three portal window floats: the float nearest 0.001, negated.
+    static constexpr float kWindowDefault = -0.001f;
+
+    // The template state of a prototype.
+    explicit rts_behaviour_c(rts_object_c* owner);
+    // A copy of the template for another owner: guns cloned and bound to it, the waypoint cleared.
+    rts_behaviour_c(const rts_behaviour_c& template_state, rts_object_c* owner);
+    rts_behaviour_c(const rts_behaviour_c&) = delete;
+    rts_behaviour_c& operator=(const rts_behaviour_c&) = delete;
+    ~rts_behaviour_c();
+
+    rts_object_c* get_owner() const { return owner_; }
+
+    // ---- mode and group
+    void set_mode(int32_t value) { mode_ = value; }
+    void clear_mode() { mode_ = kIdle; }
+    int32_t get_mode() const { return mode_; }
+    bool is_attacking() const;
+    bool has_fired() const;
+    bool in_group() const { return in_group_; }
+    rts_group_c* get_group() const { return group_; }
+    void set_group(bool flag, rts_group_c* group);
+    bool get_command_flag() const { return command_flag_; }
+    void set_command_flag(bool flag) { command_flag_ = flag; }
+    void get_command_orientation(uint32_t out[9]) const;
+    void set_command_orientation(const uint32_t words[9]);
+    const CVector3* get_formation_point() const { return &formation_point_; }
+    void set_formation_point(const CVector3& point) { formation_point_ = point; }
+    void set_ready(bool flag) { ready_ = flag; }
+    // Ready and the owner's body not yet arrived and settled.
+    bool is_ready() const;
+    void set_waypoint(void* record) { waypoint_ = record; }
+    void* get_waypoint() const { return waypoint_; }
+    bool accepts_commands() const { return accepts_commands_; }
+    bool attacks_own_targets() const { return attacks_own_targets_; }
+    void set_attacks_own_targets(bool flag) { attacks_own_targets_ = flag; }
+    std::vector<R<rts_object_c>>& own_targets() { return own_targets_; }
+
+    // ---- guns
+    const std::vector<R<rts_gun_c>>& get_guns() const { return guns_; }
+    uint32_t get_gun_count() const { return static_cast<uint32_t>(guns_.size()); }
+    // The longest range: the first gun's, replaced by each later r with r - 0.001 above the value held.
+    float get_gun_range() const;
+    // Takes ownership of the shot prototype (AddGun's values in the gun constructor's order).
+    void add_gun(const char* name, const char* type, float start_time, const CVector3& position,
+                 const CVector3& direction, float field_of_fire, float range, float series_period,
+                 float series_duration, float fire_period, float fire_duration, rts_object_c* shot_prototype,
+                 rts_object_c* owner, float thrust);
+    // Removes and destroys the first gun of that name (any letter case); nothing when none.
+    void remove_gun(const char* name);
+
+    // ---- targets
+    void set_target(const R<rts_object_c>& target) { target_ = target; }
+    R<rts_object_c> get_target() const;
+    void clear_target() { target_ = R<rts_object_c>(); }
+    R<rts_object_c> get_aim_target() const;
+
+    // ---- harvest
+    bool is_occupied() const { return occupied_; }
+    void set_occupied(bool flag) { occupied_ = flag; }
+    bool is_harvest_engaged() const;
+    // Clearing an engaged harvest frees its source (the source's occupied flag, the handle).
+    void set_harvest_engaged(bool flag);
+    void set_loading(bool flag) { loading_ = flag; }
+    bool get_loading() const;
+    int32_t get_harvest_state() const { return harvest_state_; }
+    void set_harvest_state(int32_t value) { harvest_state_ = value; }
+    R<rts_object_c> get_harvest_source() const;
+    void set_harvest_source(const R<rts_object_c>& source) { harvest_source_ = source; }
+    bool is_collecting() const;
+
+    // ---- teleport
+    void set_portal_link(rts_object_c* portal, rts_environment_c* environment);
+    rts_object_c* get_portal_link() const;
+    rts_environment_c* get_portal_link_environment() const { return portal_link_environment_; }
+    R<rts_object_c> get_portal_user() const { return portal_user_; }
+    void set_portal_partner(const R<rts_object_c>& partner) { portal_partner_ = partner; }
+    const R<rts_object_c>& get_portal_partner() const { return portal_partner_; }
+    void set_teleport_state(int32_t value) { teleport_state_ = value; }
+    int32_t get_teleport_state() const { return teleport_state_; }
+    bool in_time_window(float t) const;
+    bool is_transfer_started() const;
+
+    // ---- docking
+    void set_dock(const R<rts_object_c>& dock) { dock_ = dock; }
+    const R<rts_object_c>& get_dock() const { return dock_; }
+
+    // ---- body overrides (save and set, restore)
+    void hold_upright(bool value);
+    void release_upright();
+    void hold_motion_flag(bool value);
+    void release_motion_flag();
+
+private:
+    bool owner_destroyed() const;
+
+    bool upright_override_ = false;
+    bool in_group_ = false;
+    rts_group_c* group_ = nullptr;
+    bool command_flag_ = false;
+    uint32_t command_orientation_[9] = {};
+    CVector3 formation_point_;
+    bool motion_flag_override_ = false;
+    bool ready_ = false;
+    void* waypoint_ = nullptr;
+    bool accepts_commands_ = true;
+    bool class_switch_2_ = true;
+    bool class_switch_3_ = false;
+    int32_t mode_ = kIdle;
+    std::vector<R<rts_object_c>> own_targets_;
+    std::vector<R<rts_gun_c>> guns_;
+    R<rts_object_c> target_;
+    bool attacks_own_targets_ = false;
+    bool attack_flag_2_ = false;
+    bool fired_ = false;
+    bool aim_valid_ = false;
+    R<rts_object_c> aim_target_;
+    bool occupied_ = false;
+    bool harvest_engaged_ = false;
+    bool harvest_bound_ = false;
+    bool loading_ = false;
+    CVector3 harvest_point_;
+    int32_t harvest_state_ = 0;
+    R<rts_object_c> harvest_source_;
+    bool portal_busy_ = false;
+    bool portal_window_set_ = false;
+    bool transfer_lock_ = false;
+    bool transfer_started_ = false;
+    rts_object_c* portal_link_ = nullptr;
+    rts_environment_c* portal_link_environment_ = nullptr;
+    R<rts_object_c> portal_user_;
+    R<rts_object_c> portal_partner_;
+    R<rts_object_c> teleport_portal_;
+    int32_t teleport_state_ = 0;
+    float window_start_ = kWindowDefault;
+    float window_length_ = kWindowDefault;
+    float transfer_delay_ = kWindowDefault;
+    bool docking_flag_ = false;
+    R<rts_object_c> occupant_;
+    R<rts_object_c> dock_;
+    int32_t docking_state_ = 0;
+    bool docking_extra_flag_ = false;
+    R<rts_object_c> docking_extra_1_;
+    R<rts_object_c> docking_extra_2_;
+    int32_t docking_extra_word_ = 0;
+    // The body's flags saved by the overrides (the body keeps no save field of its own).
+    uint8_t saved_upright_ = 0;
+    uint8_t saved_avoidance_ = 0;
+    rts_object_c* owner_;
+};
