@@ -170,11 +170,11 @@ bool rts_group_c::remove_objects(const rts_object_list_t& objects)
         rts_object_node_t* member = members.FindNode(node->element.Get());
         if (member == nullptr)
             continue;
-        R<rts_object_c> object = member->element;
+        rts_object_c* object = member->element.Get(); // members are never owned: it outlives its node
         members.RemoveElement(member);
-        if (object == leader)
+        if (object == leader.Get())
             was_leader = true;
-        release_member(object);
+        release_member(R<rts_object_c>(object));
         removed = true;
     }
     if (removed) {

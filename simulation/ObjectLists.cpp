@@ -1,5 +1,7 @@
 #include "simulation/ObjectLists.h"
 
+#include "world/objects/Object.h"
+
 namespace {
 
 using tally_list_t = CList<R<rts_object_count_c>>;
