@@ -16,7 +16,7 @@
 namespace {
 
 struct Scene {
-    RecordingRenderer renderer;
+    brktest::RecordingRenderer renderer;
     std::unique_ptr<rts_environment_c> environment;
     std::vector<std::unique_ptr<rts_object_c>> prototypes;
     std::vector<rts_object_c*> objects;
@@ -61,7 +61,8 @@ void BM_MoveOrderOf200With50RunningGroups(benchmark::State& state)
     Scene scene;
     for (int g = 0; g < 50; ++g) {
         const auto group = scene.add(5, "Claw", 0.0f, 100.0f * static_cast<float>(g));
-        scene.world->move_group(group, CVector3(2000.0f, 0.0f, 100.0f * static_cast<float>(g)), nullptr, 0, false);
+        scene.world->move_group(group, CVector3(2000.0f, 0.0f, 100.0f * static_cast<float>(g)), scene.environment.get(),
+                                0, false);
     }
     std::vector<rts_object_c*> ordered;
     for (int k = 0; k < 4; ++k) {

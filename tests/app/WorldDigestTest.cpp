@@ -30,8 +30,11 @@ protected:
         environment->add_object(&rock);
     }
 
-    rts_object_c scout{"scout"};
-    rts_object_c rock{"rock"};
+    // Instances of kinds that outlive the level: the environment returns them to their kinds' pools.
+    rts_object_c scout_kind{"scout"};
+    rts_object_c rock_kind{"rock"};
+    rts_object_c& scout = *scout_kind.clone();
+    rts_object_c& rock = *rock_kind.clone();
     RecordingRenderer renderer;
     rts_layout_c level{"L", &renderer, nullptr, nullptr, nullptr, nullptr, ""};
     rts_species_c* vav = new rts_species_c("VAV");
@@ -56,7 +59,8 @@ TEST_F(WorldDigestTest, TheHashFollowsIdsSidesAndPositionsToAThousandth)
     EXPECT_EQ(ComputeWorldDigest(level).hash, moved);
     rock.prototype = &scout;
     EXPECT_NE(ComputeWorldDigest(level).hash, moved);
-    rock.prototype = nullptr;
+    rock.prototype = &rock_kind;
+    EXPECT_EQ(ComputeWorldDigest(level).hash, moved);
     rock.id = 12;
     EXPECT_NE(ComputeWorldDigest(level).hash, moved);
 }
