@@ -10,6 +10,7 @@
 #include "base/filesystem/FileShell.h"
 #include "base/filesystem/MemoryFileProvider.h"
 #include "engine/objects/GeomObject.h"
+#include "script/loader/ScriptParameters.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
@@ -254,6 +255,14 @@ TEST_F(SpeciesTest, UnknownKeywordsAndMissingNamesAreFatal)
     EXPECT_FATAL(side->find_invention_class("Armour")->find_invention("Magic"), "RTS", "Could not find invention!");
     EXPECT_FATAL(side->find_object_class("Tanks")->load_block("bad.cls"), "RTS", "Unknown command!");
     EXPECT_FATAL(side->find_object_class("Tanks")->find_object("Boat"), "RTS", "Could not find object!");
+    // The other files of a side go through the same loop.
+    files.Add("bad.chr", "CHARACTER\nName X\n");
+    files.Add("bad.icl", "INVENTION_CLASS\nAddIdea X x.inv\n");
+    files.Add("bad.inv", "INVENTION\nPrice 3\n");
+    EXPECT_FATAL(side->find_character("Captain")->load_block("bad.chr"), "RTS", "Unknown command!");
+    EXPECT_FATAL(side->find_invention_class("Armour")->load_block("bad.icl"), "RTS", "Unknown command!");
+    EXPECT_FATAL(side->find_invention("Plates")->load_block("bad.inv"), "RTS", "Unknown command!");
+    EXPECT_FATAL(side->find_character("Captain")->speeches().find("Nobody"), "RTS", "Could not find speech!");
 }
 
 TEST_F(SpeciesTest, OnlyTheHeadOfTheResearchQueueAdvancesAndTerminatingRefundsWhatWasPaid)
@@ -444,6 +453,33 @@ TEST_F(SpeciesTest, WhatIsStillInUseIsNotRemoved)
     ASSERT_TRUE(red()->execute_command("RemoveInventionClass Armour"));
     EXPECT_NE(warnings.Text().find("Armour"), std::string::npos);
     EXPECT_EQ(red()->invention_classes().size(), 2u);
+
+    // A character or speech in the level's announcement queue.
+    rts_character_c* captain = red()->find_character("Captain");
+    level.add_announcement(captain, captain->speeches().find("Hello"));
+    warnings.Clear();
+    ASSERT_TRUE(red()->execute_command("RemoveCharacter Captain"));
+    ASSERT_TRUE(captain->execute_command("RemoveSpeech Hello"));
+    EXPECT_NE(warnings.Text().find("Captain"), std::string::npos);
+    EXPECT_NE(warnings.Text().find("Hello"), std::string::npos);
+    EXPECT_EQ(red()->characters().size(), 1u);
+    EXPECT_EQ(captain->speeches().get_count(), 2u);
+    level.clear_announcements();
+    ASSERT_TRUE(captain->execute_command("RemoveSpeech Hello"));
+    EXPECT_EQ(captain->speeches().get_count(), 1u);
+
+    // A request an environment is about to say.
+    rts_object_class_c* tanks = red()->find_object_class("Tanks");
+    level.set_active_environment(field());
+    field()->play_speech(tanks->requests().find("Ready"));
+    ASSERT_EQ(field()->speech_queue().size(), 1u);
+    CScriptParameters remove_request;
+    remove_request.ParseCommand("RemoveRequest Ready");
+    warnings.Clear();
+    ASSERT_TRUE(tanks->execute(remove_request));
+    EXPECT_NE(warnings.Text().find("Ready"), std::string::npos);
+    EXPECT_EQ(tanks->requests().get_count(), 1u);
+    level.set_active_environment(nullptr);
 
     // A portal link into an environment holds it.
     auto* second = new rts_environment_c("Far", &level, &renderer, nullptr, nullptr);

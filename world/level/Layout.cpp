@@ -640,6 +640,14 @@ void rts_layout_c::step_announcements(float time)
             a.speech->update();
 }
 
+bool rts_layout_c::is_announced(const rts_character_c* speaker, const rts_speech_c* speech) const
+{
+    for (const announcement_t& a : announcements_)
+        if ((speaker != nullptr && a.speaker == speaker) || (speech != nullptr && a.speech == speech))
+            return true;
+    return false;
+}
+
 const rts_layout_c::announcement_t* rts_layout_c::get_current_announcement() const
 {
     if (announcements_.empty() || announcements_.front().start > announcement_time_)

@@ -194,6 +194,8 @@ public:
     // The first entry once its start time has come, else null.
     const announcement_t* get_current_announcement() const;
     const std::vector<announcement_t>& announcements() const { return announcements_; }
+    // An entry of the queue has this speaker or this speech (a null argument matches nothing).
+    bool is_announced(const rts_character_c* speaker, const rts_speech_c* speech) const;
 
     // ---- objectives
     // Replaces the texts; the index becomes 0.

@@ -48,6 +48,31 @@ template <class T> bool load_script_of(T& self, const char* file_name)
     return answer;
 }
 
+// A speech still queued to be spoken, by the level or by an environment.
+bool speech_in_use(const rts_layout_c* level, const rts_speech_c* speech)
+{
+    if (level == nullptr)
+        return false;
+    if (level->is_announced(nullptr, speech))
+        return true;
+    for (const auto& environment : level->environments()) {
+        const auto& queue = environment->speech_queue();
+        if (std::find(queue.begin(), queue.end(), speech) != queue.end())
+            return true;
+    }
+    return false;
+}
+
+// Removes a speech from its list unless it is still queued (then a warning).
+void remove_speech(rts_speech_list_c& list, const rts_layout_c* level, const char* name)
+{
+    rts_speech_c* speech = list.find(name);
+    if (speech_in_use(level, speech))
+        ErrorLog::Warning("RTS", speech->get_name().c_str(), "Speech still in use, not removed!");
+    else
+        list.remove(speech);
+}
+
 } // namespace
 
 float rts_speech_duration(const char* text)
@@ -108,11 +133,11 @@ bool rts_object_class_c::execute(const CScriptParameters& p)
     } else if (is(c, "AddRequest")) {
         requests_.add(new rts_speech_c(p.GetParameter(1), level_, audio_, nullptr, p.GetParameter(2), 0.0f, false));
     } else if (is(c, "RemoveRequest")) {
-        requests_.remove(requests_.find(p.GetParameter(1)));
+        remove_speech(requests_, level_, p.GetParameter(1));
     } else if (is(c, "AddAcknowledge")) {
         acknowledges_.add(new rts_speech_c(p.GetParameter(1), level_, audio_, nullptr, p.GetParameter(2), 0.0f, false));
     } else if (is(c, "RemoveAcknowledge")) {
-        acknowledges_.remove(acknowledges_.find(p.GetParameter(1)));
+        remove_speech(acknowledges_, level_, p.GetParameter(1));
     } else {
         return false;
     }
@@ -152,6 +177,14 @@ void rts_character_c::load_block(const char* file_name)
     rts_load_block(file_name, [this](const CScriptParameters& command) { return execute(command); });
 }
 
+bool rts_character_c::execute_command(const char* line)
+{
+    CScriptParameters command;
+    if (line == nullptr || command.ParseCommand(line) == nullptr)
+        return false;
+    return execute(command);
+}
+
 bool rts_character_c::execute(const CScriptParameters& p)
 {
     const char* c = p.GetCommandName();
@@ -169,7 +202,7 @@ bool rts_character_c::execute(const CScriptParameters& p)
         speeches_.add(
             new rts_speech_c(p.GetParameter(1), level_, audio_, text, p.FindNamedParameter("AUDIO"), duration, true));
     } else if (is(c, "RemoveSpeech")) {
-        speeches_.remove(speeches_.find(p.GetParameter(1)));
+        remove_speech(speeches_, level_, p.GetParameter(1));
     } else {
         return false;
     }

@@ -70,6 +70,8 @@ public:
     bool load_script(const char* file_name);
     void load_block(const char* file_name);
     bool execute(const CScriptParameters& command);
+    // A console line: split into a command and run; false for an unknown command or an empty line.
+    bool execute_command(const char* line);
 
     const CCountedString& get_name() const { return name_; }
     rts_speech_list_c& speeches() { return speeches_; }

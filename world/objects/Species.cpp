@@ -139,7 +139,14 @@ bool rts_species_c::execute(const CScriptParameters& p)
         character->load_block(p.GetParameter(2));
         characters_.push_back(std::move(character));
     } else if (is(c, "RemoveCharacter")) {
-        erase_item(characters_, find_character(p.GetParameter(1)));
+        rts_character_c* character = find_character(p.GetParameter(1));
+        bool queued = false;
+        for (uint32_t i = 0; i < character->speeches().get_count(); ++i)
+            queued = queued || (level_ != nullptr && level_->is_announced(character, character->speeches().get(i)));
+        if (queued || (level_ != nullptr && level_->is_announced(character, nullptr)))
+            ErrorLog::Warning("RTS", character->get_name().c_str(), "Character still in use, not removed!");
+        else
+            erase_item(characters_, character);
     } else if (is(c, "AddObjectClass")) {
         auto object_class =
             std::make_unique<rts_object_class_c>(p.GetParameter(1), level_, this, resources_, audio_, hook_);
