@@ -207,4 +207,39 @@ TEST_F(GroupOrderTest, TheWorldStepEndsMovesWhoseMembersHaveSettled)
     EXPECT_EQ(a->get_body()->get_goal_point(), CVector3(0, 0, 400));
 }
 
+TEST_F(GroupOrderTest, AnAttackWhoseTargetsAreGoneWindsDownThenEndsWhenTheMembersSettle)
+{
+    rts_object_c* tank = sim.kind("tank", "Claw", OBJECT_KAMIKAZE);
+    rts_object_c* target_kind = sim.kind("target");
+    rts_object_c* a = sim.make(tank, "a", CVector3(0, 0, 0));
+    rts_object_c* b = sim.make(tank, "b", CVector3(20, 0, 0));
+    rts_object_c* t = sim.make(target_kind, "T", CVector3(0, 0, 300));
+    world.attack_group_to_group(list_of({a, b}), list_of({t}), environment, false);
+    rts_group_c& g = *world.groups().GetHeadElement();
+    ASSERT_TRUE(g.attacking);
+    EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kAttacking);
+
+    // Targets left: the attack goes on.
+    b->get_body()->set_goal_point(CVector3(20, 0, 100));
+    world.update(environment, 0.0f, 0.05f);
+    EXPECT_TRUE(g.attacking);
+    EXPECT_FALSE(g.started);
+
+    // The target leaves the world: the group winds down (halts where its leader comes to rest) but
+    // attacks on while a member is still under way.
+    world.remove_object(t);
+    b->get_body()->set_goal_point(CVector3(20, 0, 100));
+    world.update(environment, 0.05f, 0.05f);
+    EXPECT_TRUE(g.started);
+    EXPECT_TRUE(g.attacking);
+
+    // Everybody at rest: the attack ends and the members go idle.
+    for (rts_object_c* o : {a, b})
+        SimulationWorld::place(o, o->position);
+    world.update(environment, 0.10f, 0.05f);
+    EXPECT_FALSE(g.attacking);
+    EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+    EXPECT_EQ(b->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+}
+
 } // namespace
