@@ -3,7 +3,9 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
@@ -40,6 +42,21 @@ private:
 std::int64_t EnergyMilli(const rts_object_c& object) { return RoundToMilli(object.get_energy()); }
 std::int64_t FundMilli(const rts_species_c& side) { return RoundToMilli(side.get_fund()); }
 
+// The object's group membership: 0 outside a group, else the number of its group among the groups of
+// the environment's objects so far, counted from 1 in the order the object list meets them.
+std::uint64_t GroupNumber(const rts_object_c& object, std::vector<const void*>& groups)
+{
+    const rts_behaviour_c* behaviour = object.get_behaviour();
+    if (behaviour == nullptr || !behaviour->in_group() || behaviour->get_group() == nullptr)
+        return 0;
+    const void* group = behaviour->get_group();
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (groups[i] == group)
+            return i + 1;
+    groups.push_back(group);
+    return groups.size();
+}
+
 int SideIndex(const rts_layout_c& level, const rts_species_c* side)
 {
     const auto& sides = level.species();
@@ -71,8 +88,10 @@ WorldDigest ComputeWorldDigest(const rts_layout_c& level)
         digest.sides.push_back(s);
     }
     DigestHash hash;
+    std::vector<const void*> groups; // the environment's groups in the order their first member comes
     for (const auto& environment : level.environments()) {
         hash.Add(std::uint64_t{environment->get_object_count()});
+        groups.clear();
         for (const rts_object_c* object = environment->get_head(); object != nullptr; object = object->get_next()) {
             hash.Add(std::uint64_t{object->id});
             hash.Add(std::uint64_t{object->prototype != nullptr ? object->prototype->id : 0});
@@ -82,6 +101,7 @@ WorldDigest ComputeWorldDigest(const rts_layout_c& level)
             hash.Add(RoundToMilli(object->position.z));
             const std::int64_t energy = EnergyMilli(*object);
             hash.Add(energy);
+            hash.Add(std::uint64_t{GroupNumber(*object, groups)});
             const int index = SideIndex(level, object->side);
             if (index >= 0) {
                 ++digest.sides[static_cast<std::size_t>(index)].objects;

@@ -59,6 +59,7 @@ TEST_F(WorldDigestTest, TheHashFollowsIdsSidesAndPositionsToAThousandth)
     rock.prototype = &scout;
     EXPECT_NE(ComputeWorldDigest(level).hash, moved);
     rock.prototype = &rock; // back to being its own prototype
+    EXPECT_EQ(ComputeWorldDigest(level).hash, moved);
     rock.id = 12;
     EXPECT_NE(ComputeWorldDigest(level).hash, moved);
 }

@@ -1,0 +1,123 @@
+#pragma once
+// rts_group_c: a formation group: objects of one environment that carry out one move or attack order
+// together. One member leads; every other keeps a formation offset from the leader (Formation.h). The
+// world's order workers make groups, bind their members, arrange and start them and keep them in the
+// world's group list through owning handles; the last handle's release runs the destructor.
+//
+// Formation names compare without regard to letter case. Main thread only.
+
+#include <cstdint>
+
+#include "base/math/Matrix3.h"
+#include "base/strings/CCountedString.h"
+#include "simulation/Operation.h"
+
+template <class T> struct CListNode;
+struct rts_goal_c;
+
+class rts_group_c : public rts_operation_c {
+public:
+    explicit rts_group_c(rts_environment_c* environment);
+    rts_group_c(const char* formation, const rts_object_list_t& members, rts_environment_c* environment);
+    // A new group of `members` that takes over the running order of `source` (its formation, targets,
+    // destination, order flags, attack style and states, steering frame, environment and pacing); the
+    // members are bound to the new group. The source handle is released at the end.
+    rts_group_c(R<rts_group_c> source, const rts_object_list_t& members);
+    ~rts_group_c() override;
+
+    // ---- the virtual operations
+    // Takes the object out of the members (answers whether it was the leader) or, in an attacking
+    // group, out of the targets; the handle is released in every case.
+    bool remove_object(R<rts_object_c> object) override;
+    // Empties the targets and every member's own targets.
+    void clear() override { clear_targets(); }
+    void clear_targets();
+    // Returns every listed member to itself; answers whether the leader was among them.
+    bool remove_objects(const rts_object_list_t& objects) override;
+    // The group halts where its leader comes to rest.
+    void step() override { replan(); }
+    void replan();
+    // As replan, toward the leader body's current goal point with the given flag.
+    void replan_to(bool flag);
+
+    // ---- members
+    void set_membership(bool flag);
+    void set_member_flag(bool value, R<rts_object_c> object, bool only_object, bool only_leader);
+    void release_member(R<rts_object_c> object);
+    // A copy of the member handles except the leader's, in member order.
+    void get_members(rts_object_list_t& out) const;
+    R<rts_object_c> get_leader() const { return leader; }
+    void set_leader(const R<rts_object_c>& handle) { leader = handle; }
+    // The target list that applies to a member (its own targets for a "Sphere" follower attacking its
+    // own, else the group's).
+    const rts_object_list_t& get_target_list(R<rts_object_c> object) const;
+    bool targets_exhausted() const;
+    bool is_formation(const char* name) const;
+    bool is_sphere() const { return is_formation("Sphere"); }
+
+    // ---- orders
+    void move_to(const CVector3& point, bool flag, bool ready);
+    void attack(const rts_object_list_t& target_list, bool flag, bool only_object, bool only_leader,
+                R<rts_object_c> object);
+    void retarget_and_move(const CVector3& point, bool flag, bool ready);
+    void start_attack_with(const rts_object_list_t& target_list, bool flag, bool only_object, bool only_leader,
+                           R<rts_object_c> object);
+    // The stop order on a running group.
+    void stop();
+    // Ends the running order (the destructor's first step).
+    void stop_orders();
+    CVector3 get_approach_point() const;
+    // The longest gun range among the members (0 without guns).
+    float get_longest_range() const;
+
+    // ---- pacing
+    void update_slowest_speed();
+    void release_leader_speed();
+    void cease_fire();
+
+    // ---- the steps of the world's group phases (the movement and attack steps proper come with the
+    // combat steps; until then the leader heads for the destination and every follower for its place)
+    virtual void steer_formation(float time, rts_environment_c* environment);
+    virtual void attack_step(rts_environment_c* environment, float time, float dt);
+
+    // ---- the world's steering command
+    void set_step_word(CListNode<rts_goal_c>* node) { step_word = node; }
+    CListNode<rts_goal_c>* get_step_word() const { return step_word; }
+    void set_step_flag(bool flag) { step_flag = flag; }
+    void set_command_orientation(const CMatrix3& m) { command_orientation = m; }
+    float get_formation_radius() const { return formation_radius; }
+    void set_destination(const CVector3& point) { destination = point; }
+    bool is_style_two() const { return attack_style == 2; }
+    bool is_style_two_flagged() const { return attack_style == 2 && style_flag; }
+    void* get_gun_word() const { return gun_word; }
+
+    CCountedString formation;
+    R<rts_object_c> leader;
+    rts_operation_c targets;
+    CVector3 destination{};
+    bool moving = false;
+    bool started = false;
+    bool attacking = false;
+    bool attack_flag = false;
+    float formation_radius = 0.0f;
+    CListNode<rts_goal_c>* step_word = nullptr;
+    bool step_flag = false;
+    CMatrix3 command_orientation = CMatrix3::Identity();
+    bool ready_flag = false;
+    bool style_flag = false;
+    void* gun_word = nullptr;
+    float slowest_speed = 0.0f;
+    int32_t attack_style = 0;
+    int32_t style_state_0 = 0;
+    int32_t style_state_1 = 0;
+    int32_t style_state_2 = 0;
+
+private:
+    void reset_state();
+    void rearrange(bool was_leader, bool after_remove_objects);
+    CVector3 steer(const CVector3& point, bool flag);
+};
+
+// The steps of the guns that the group code calls (the firing itself comes with the guns).
+void rts_cease_fire_all(rts_object_c* object);
+void rts_forget_object(rts_object_c* object, const rts_object_c* gone);

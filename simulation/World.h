@@ -1,0 +1,215 @@
+#pragma once
+// rts_simulation_world_c: the world simulation state of one environment, the environment's
+// rts_world_c. It holds the running operations that the orders start (formation groups, harvest and
+// teleport records, objects that move alone, objects that dock, attachments, shots), the destinations
+// reserved for them (the goal list) and the time of the current tick; it turns the six orders into
+// running operations after taking the ordered objects out of what they did, steps the operations once
+// per tick in five phases, and takes an object that leaves the world out of everything.
+//
+// Every list holds handles: object handles never own their objects; groups and records are held
+// through owning handles and die with their last one. Walks that may change the list they walk work on
+// a copy or collect the nodes and unlink them afterwards. Main thread only.
+
+#include <vector>
+
+#include "base/math/Matrix3.h"
+#include "simulation/Group.h"
+#include "simulation/Records.h"
+#include "world/environment/WorldSimulation.h"
+
+// A reserved destination.
+struct rts_goal_c {
+    CVector3 position;
+    float radius = 0.0f;
+};
+
+using rts_goal_list_t = CList<R<rts_goal_c>>;
+using rts_group_list_t = CList<R<rts_group_c>>;
+using rts_harvest_list_t = CList<R<rts_harvest_operation_c>>;
+using rts_teleport_list_t = CList<R<rts_teleport_operation_c>>;
+using rts_attachment_list_t = CList<R<rts_object_pair_c>>;
+using rts_shot_list_t = CList<R<rts_shot_record_c>>;
+// A list of object lists: an object is in the set when it stands in any inner list.
+using rts_object_set_t = CList<R<rts_object_list_t>>;
+
+class rts_simulation_world_c final : public rts_world_c {
+public:
+    // The margin kept between two reserved destinations.
+    static constexpr float kGoalMargin = 10.0f;
+    static constexpr int kGoalRings = 30;
+    static constexpr int kGoalDirections = 14;
+
+    explicit rts_simulation_world_c(rts_environment_c* environment);
+    ~rts_simulation_world_c() override;
+
+    // ---- the environment's interface (arrays of objects that are not owned)
+    void move_group(const rts_object_array_t& objects, const CVector3& destination, rts_environment_c* environment,
+                    int flag, bool move_only) override;
+    void dock_object(rts_object_c* object, rts_object_c* target, rts_environment_c* environment) override;
+    void attack_group_to_group(const rts_object_array_t& attackers, const rts_object_array_t& targets,
+                               rts_environment_c* environment, bool attack_only) override;
+    void harvest(const rts_object_array_t& harvesters, const rts_object_array_t& targets,
+                 rts_environment_c* environment) override;
+    void teleport_objects(const rts_object_array_t& objects, rts_object_c* portal,
+                          rts_environment_c* environment) override;
+    void stop_command(const rts_object_array_t& objects, rts_environment_c* environment) override;
+    void remove_object(rts_object_c* object) override;
+    void update(rts_environment_c* environment, float time, float dt) override;
+
+    // ---- the order entry points on handle lists
+    void move_group(const rts_object_list_t& objects, const CVector3& destination, rts_environment_c* environment,
+                    int exact, bool move_only);
+    void attack_group_to_group(const rts_object_list_t& attackers, const rts_object_list_t& targets,
+                               rts_environment_c* environment, bool attack_only);
+    void harvest(const rts_object_list_t& harvesters, const rts_object_list_t& targets, rts_environment_c* environment);
+    void teleport_objects(const rts_object_list_t& objects, R<rts_object_c> portal, rts_environment_c* environment);
+    void dock_object(R<rts_object_c> object, R<rts_object_c> target, rts_environment_c* environment);
+    void stop_command(const rts_object_list_t& objects, rts_environment_c* environment);
+    void remove_object(R<rts_object_c> object, rts_environment_c* environment);
+
+    // ---- forming groups
+    void complete_sphere_groups(rts_object_list_t& objects) const;
+    void form_groups(const rts_object_list_t& objects, rts_group_list_t& out, rts_environment_c* environment,
+                     bool dissolved) const;
+    void form_sphere_groups(const rts_object_list_t& leaders, const rts_object_list_t& escorts,
+                            rts_environment_c* environment, bool dissolved, rts_group_list_t& out) const;
+    // Moves the n best-ranked candidates for the leader from `candidates` into `out`.
+    static void pick_escorts(rts_object_list_t& candidates, int n, const rts_object_c& leader, rts_object_list_t& out);
+    void find_lone_sphere_group(rts_object_list_t& attackers, bool attack_only, bool& escort_flag, bool& leader_flag,
+                                R<rts_object_c>& escort) const;
+
+    // ---- goals
+    // Gives the object a new goal and answers the position reserved (the destination itself when the
+    // object takes no commands).
+    CVector3 command_object(R<rts_object_c> object, const CVector3& destination, const CMatrix3& orientation,
+                            bool exact);
+    CVector3 command_object_in_group(R<rts_group_c> group, const CVector3& destination, const CMatrix3& orientation,
+                                     bool exact);
+    CVector3 find_free_destination(const CVector3& destination, float radius, const CMatrix3& orientation) const;
+    bool is_destination_taken(const CVector3& point, float radius, float* clearance, bool want_clearance) const;
+    void release_goal(rts_object_c* object);
+
+    // ---- the phases of the world step
+    void update_docking(rts_environment_c* environment);
+    void update_teleports(float time);
+    void update_harvesting(float time, float dt);
+    void update_groups(rts_environment_c* environment, float time, float dt);
+    void move_groups(float time, rts_environment_c* environment);
+    void update_attachments();
+
+    // ---- record upkeep
+    void remove_group(R<rts_group_c> group);
+    void remove_harvest_record(R<rts_harvest_operation_c> record);
+    void remove_teleport_record(R<rts_teleport_operation_c> record);
+    void append_attachments(const rts_attachment_list_t& records);
+    void append_teleport_records(const rts_teleport_list_t& records);
+    void add_shot_records(const rts_shot_list_t& records);
+    // Every teleport record of this world forgets the portal.
+    void remove_portal_from_teleports(R<rts_object_c> portal);
+
+    // ---- state
+    rts_environment_c* get_environment() const { return environment_; }
+    float get_time() const { return time_; }
+    const rts_goal_list_t& goals() const { return goals_; }
+    const rts_object_list_t& objects() const { return objects_; }
+    const rts_group_list_t& groups() const { return groups_; }
+    const rts_harvest_list_t& harvests() const { return harvests_; }
+    const rts_teleport_list_t& teleports() const { return teleports_; }
+    const rts_attachment_list_t& attachments() const { return attachments_; }
+    const rts_object_list_t& docking() const { return docking_; }
+    const rts_shot_list_t& shots() const { return shots_; }
+
+private:
+    using group_node_t = CListNode<rts_group_c>;
+    using harvest_node_t = CListNode<rts_harvest_operation_c>;
+    using teleport_node_t = CListNode<rts_teleport_operation_c>;
+
+    // Builders.
+    static void collect_individual_movers(const rts_object_list_t& objects, rts_object_list_t& out);
+    void build_harvest_record(const rts_object_list_t& objects, rts_harvest_list_t& out, rts_environment_c* environment,
+                              bool finished) const;
+    void build_teleport_record(const rts_object_list_t& objects, rts_teleport_list_t& out,
+                               rts_environment_c* environment, bool finished) const;
+    static void collect_group_members(const rts_group_list_t& groups, rts_object_set_t& set);
+    static void collect_harvester_lists(const rts_harvest_list_t& records, rts_object_set_t& set);
+    static void collect_teleport_lists(const rts_teleport_list_t& records, rts_object_set_t& set);
+    static void collect_objects(const rts_object_list_t& objects, rts_object_set_t& set);
+    static bool in_set(const rts_object_set_t& set, const rts_object_c* object);
+    // The record's members that stand in the set, in member order.
+    static void ordered_members(const rts_object_list_t& members, const rts_object_set_t& set, rts_object_list_t& out);
+
+    // Duplicate checks.
+    void drop_duplicate_attack_groups(rts_group_list_t& groups, const rts_object_list_t& targets, bool attack_only);
+    void drop_duplicate_harvest_records(rts_harvest_list_t& records, const rts_object_list_t& targets);
+    void drop_duplicate_teleport_records(rts_teleport_list_t& records, const R<rts_object_c>& portal,
+                                         rts_environment_c* environment);
+
+    // Withdrawals and unlinkers.
+    void withdraw_from_groups(const rts_object_set_t& set, std::vector<group_node_t*>& nodes);
+    void withdraw_from_harvesting(const rts_object_set_t& set, std::vector<harvest_node_t*>& nodes);
+    void withdraw_from_teleports(const rts_object_set_t& set, std::vector<teleport_node_t*>& nodes,
+                                 rts_object_list_t& handed_back);
+    void withdraw_from_individual_moves(const rts_object_set_t& set);
+    void withdraw_from_docking(const rts_object_set_t& set);
+    void unlink_group_nodes(std::vector<group_node_t*>& nodes);
+    void unlink_harvest_nodes(std::vector<harvest_node_t*>& nodes);
+    void unlink_teleport_nodes(std::vector<teleport_node_t*>& nodes);
+    void remove_objects_docking_at(rts_object_list_t& objects, const rts_object_c* dock) const;
+    void withdraw_all_groups(const rts_object_set_t& set);
+    void withdraw_all_harvesting(const rts_object_set_t& set);
+    void withdraw_all_teleports(const rts_object_set_t& set, rts_object_list_t& handed_back);
+
+    // Hand-back removals.
+    static void drop_handed_back_from_groups(rts_group_list_t& groups, const rts_object_list_t& handed_back);
+    static void drop_handed_back_from_objects(rts_object_list_t& objects, const rts_object_list_t& handed_back);
+    static void drop_handed_back_from_harvest_records(rts_harvest_list_t& records,
+                                                      const rts_object_list_t& handed_back);
+
+    // Starters.
+    void start_group_moves(rts_group_list_t& groups, const CVector3& destination, int exact, bool move_only);
+    void start_group_attacks(rts_group_list_t& groups, const rts_object_list_t& targets, bool attack_only,
+                             bool escort_flag, bool leader_flag, const R<rts_object_c>& escort);
+    void start_individual_moves(const rts_object_list_t& objects, const CVector3& destination, int exact,
+                                bool move_only);
+    void start_harvest_records(rts_harvest_list_t& records, const rts_object_list_t& targets,
+                               rts_environment_c* environment);
+    void start_teleport_records(rts_teleport_list_t& records, const R<rts_object_c>& portal);
+    void start_docking(const rts_object_list_t& objects, const R<rts_object_c>& target);
+
+    // Stop workers.
+    void stop_groups(const rts_object_set_t& set, rts_environment_c* environment);
+    void stop_individual_moves(const rts_object_set_t& set, rts_environment_c* environment);
+    void stop_harvesting(const rts_object_set_t& set, rts_environment_c* environment);
+    void stop_teleports(const rts_object_set_t& set, rts_environment_c* environment);
+    void stop_docking(const rts_object_set_t& set, rts_environment_c* environment);
+    void abort_docking(R<rts_object_c> object, rts_environment_c* environment);
+    void stop_in_place(rts_object_c* object);
+
+    // Removal.
+    void remove_from_records(const R<rts_object_c>& object, rts_environment_c* environment);
+    void reform_group(const R<rts_group_c>& group, rts_group_list_t& out);
+    void unlink_portal(rts_object_c* object);
+    void remove_from_docking(const rts_object_c* object, rts_environment_c* environment);
+    void unlink_goal(CListNode<rts_goal_c>* node);
+
+    rts_environment_c* environment_;
+    rts_goal_list_t goals_;
+    rts_object_list_t objects_;
+    rts_group_list_t groups_;
+    rts_harvest_list_t harvests_;
+    rts_teleport_list_t teleports_;
+    rts_attachment_list_t attachments_;
+    float time_ = 0.0f;
+    rts_object_list_t docking_;
+    rts_shot_list_t shots_;
+};
+
+// The simulation world of the environment (null without an environment or another world).
+rts_simulation_world_c* rts_simulation_world_of(rts_environment_c* environment);
+
+namespace simulation {
+
+// Registers the simulation world as the maker of every environment's world (one call at start-up).
+void register_world_maker();
+
+} // namespace simulation

@@ -1,0 +1,245 @@
+// Orders on groups: a mixed selection sorted into "Single" groups, shaped groups per unit type and
+// moves alone; "Sphere" groups sharing their escorts; a leader bringing its escorts along; a repeated
+// attack; stopping part of a group; the world step's phases on groups and lone movers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/simulation/SimulationTestSupport.h"
+
+using namespace brktest;
+
+namespace {
+
+class GroupOrderTest : public ::testing::Test {
+protected:
+    SimulationWorld sim;
+    rts_simulation_world_c& world = *sim.world;
+    rts_environment_c* environment = sim.environment.get();
+};
+
+using lines_t = std::vector<std::string>;
+
+TEST_F(GroupOrderTest, AMixedSelectionFormsSingleGroupsShapedGroupsPerTypeAndLoneMoves)
+{
+    rts_object_c* tank = sim.kind("tank", "Claw");
+    rts_object_c* jeep = sim.kind("jeep", "claw");
+    rts_object_c* fighter = sim.kind("fighter", "", OBJECT_KAMIKAZE);
+    rts_object_c* truck = sim.kind("truck");
+    rts_object_c* odd = sim.kind("odd", "Wedge"); // a formation nobody knows: no group, no move
+    const rts_object_list_t selection =
+        list_of({sim.make(tank, "t1", CVector3(0, 0, 0)), sim.make(fighter, "f1", CVector3(10, 0, 0)),
+                 sim.make(jeep, "j1", CVector3(20, 0, 0)), sim.make(truck, "u1", CVector3(30, 0, 0)),
+                 sim.make(tank, "t2", CVector3(40, 0, 0)), sim.make(fighter, "f2", CVector3(50, 0, 0)),
+                 sim.make(odd, "o1", CVector3(60, 0, 0))});
+    world.move_group(selection, CVector3(0, 0, 500), environment, 0, false);
+
+    EXPECT_EQ(group_lines(world), (lines_t{"Single[f1] f1", "Single[f2] f2", "Claw[t1 t2] t1", "Claw[j1] j1"}));
+    EXPECT_EQ(names(world.objects()), "[u1]");
+    for (const CListNode<rts_group_c>* n = world.groups().GetHeadNode(); n != world.groups().GetSentinel();
+         n = n->next) {
+        EXPECT_TRUE(n->element->moving);
+        for (const rts_object_node_t* m = n->element->members.GetHeadNode(); m != n->element->members.GetSentinel();
+             m = m->next) {
+            EXPECT_EQ(m->element->get_behaviour()->get_group(), n->element.Get());
+            EXPECT_EQ(m->element->get_behaviour()->get_mode(), rts_behaviour_c::kMoving);
+        }
+    }
+    // Every group and the lone mover hold one reserved goal each.
+    EXPECT_EQ(world.goals().GetCount(), 5);
+}
+
+TEST_F(GroupOrderTest, SphereLeadersShareTheEscortsNearestFirstAndALeaderBringsItsEscorts)
+{
+    rts_object_c* leader = sim.kind("carrier", "Sphere");
+    rts_object_c* escort = sim.kind("escort", "Sphere", OBJECT_ESCORT);
+    rts_object_c* l1 = sim.make(leader, "L1", CVector3(0, 0, 0));
+    rts_object_c* l2 = sim.make(leader, "L2", CVector3(1000, 0, 0));
+    std::vector<rts_object_c*> escorts;
+    const float x[5] = {990, 5, 1010, 10, 15};
+    for (int i = 0; i < 5; ++i)
+        escorts.push_back(sim.make(escort, ("e" + std::to_string(i)).c_str(), CVector3(x[i], 0, 0)));
+    world.move_group(list_of({l1, l2, escorts[0], escorts[1], escorts[2], escorts[3], escorts[4]}), CVector3(0, 0, 800),
+                     environment, 0, false);
+    // 5 escorts, 2 leaders: two each, the first leader takes one more (its nearest remaining).
+    EXPECT_EQ(group_lines(world), (lines_t{"Sphere[L1 e1 e3 e4] L1", "Sphere[L2 e0 e2] L2"}));
+
+    // Ordering the first leader alone brings its escorts along: the group forms again whole.
+    world.move_group(list_of({l1}), CVector3(0, 0, -800), environment, 0, false);
+    EXPECT_EQ(group_lines(world), (lines_t{"Sphere[L2 e0 e2] L2", "Sphere[L1 e1 e3 e4] L1"}));
+
+    // Escorts without a leader: one group each.
+    rts_object_c* lone = sim.make(escort, "lone", CVector3(-50, 0, 0));
+    world.move_group(list_of({lone}), CVector3(), environment, 0, false);
+    EXPECT_EQ(group_lines(world).back(), "Sphere[lone] lone");
+}
+
+TEST_F(GroupOrderTest, AnAttackOrderedForOneEscortIsCarriedOutByItsLeader)
+{
+    rts_object_c* leader = sim.kind("carrier", "Sphere");
+    rts_object_c* escort = sim.kind("escort", "Sphere", OBJECT_ESCORT);
+    rts_object_c* target_kind = sim.kind("target");
+    rts_object_c* l = sim.make(leader, "L", CVector3(0, 0, 0));
+    rts_object_c* e1 = sim.make(escort, "e1", CVector3(5, 0, 0));
+    rts_object_c* e2 = sim.make(escort, "e2", CVector3(-5, 0, 0));
+    rts_object_c* t = sim.make(target_kind, "T", CVector3(0, 0, 300));
+    world.move_group(list_of({l, e1, e2}), CVector3(0, 0, 100), environment, 0, false);
+
+    world.attack_group_to_group(list_of({e1}), list_of({t}), environment, false);
+    ASSERT_EQ(group_lines(world), (lines_t{"Sphere[L e1 e2] L"}));
+    const rts_group_c& g = *world.groups().GetHeadElement();
+    EXPECT_TRUE(g.attacking);
+    EXPECT_EQ(names(g.targets.members), "[]"); // the escort attacks on its own
+    ASSERT_EQ(e1->get_behaviour()->own_targets().size(), 1u);
+    EXPECT_EQ(e1->get_behaviour()->own_targets()[0].Get(), t);
+    EXPECT_TRUE(e1->get_behaviour()->attacks_own_targets());
+    EXPECT_FALSE(g.targets_exhausted()); // a follower still has a target of its own
+}
+
+TEST_F(GroupOrderTest, ARepeatedIdenticalAttackChangesNothing)
+{
+    rts_object_c* tank = sim.kind("tank", "Delta", OBJECT_KAMIKAZE);
+    rts_object_c* target_kind = sim.kind("target");
+    const rts_object_list_t attackers =
+        list_of({sim.make(tank, "a", CVector3(0, 0, 0)), sim.make(tank, "b", CVector3(10, 0, 0))});
+    const rts_object_list_t targets = list_of({sim.make(target_kind, "T", CVector3(0, 0, 300))});
+    world.attack_group_to_group(attackers, targets, environment, true);
+    ASSERT_EQ(world.groups().GetCount(), 1);
+    const rts_group_c* first = world.groups().GetHeadElement().Get();
+    const CVector3 destination = first->destination;
+    const int goals = world.goals().GetCount();
+
+    world.attack_group_to_group(attackers, targets, environment, true);
+    ASSERT_EQ(world.groups().GetCount(), 1);
+    EXPECT_EQ(world.groups().GetHeadElement().Get(), first);
+    EXPECT_EQ(first->destination, destination);
+    EXPECT_EQ(world.goals().GetCount(), goals);
+
+    // Another order byte is another order: the running group is replaced.
+    world.attack_group_to_group(attackers, targets, environment, false);
+    ASSERT_EQ(world.groups().GetCount(), 1);
+    EXPECT_FALSE(world.groups().GetHeadElement()->attack_flag);
+}
+
+TEST_F(GroupOrderTest, StoppingTwoOfFiveMembersLeavesAHaltedGroupOfTwo)
+{
+    rts_object_c* tank = sim.kind("tank", "Wall");
+    std::vector<rts_object_c*> t;
+    for (int i = 0; i < 5; ++i)
+        t.push_back(sim.make(tank, ("t" + std::to_string(i)).c_str(), CVector3(10.0f * i, 0, 0)));
+    world.move_group(list_of({t[0], t[1], t[2], t[3], t[4]}), CVector3(0, 0, 500), environment, 0, false);
+    const rts_group_c* running = world.groups().GetHeadElement().Get();
+
+    world.stop_command(list_of({t[3], t[1]}), environment);
+    ASSERT_EQ(world.groups().GetCount(), 2);
+    EXPECT_EQ(world.groups().GetHeadElement().Get(), running); // the old group runs on with the rest
+    EXPECT_EQ(names(running->members), "[t0 t2 t4]");
+    EXPECT_TRUE(running->moving);
+    EXPECT_FALSE(running->started);
+    const rts_group_c& halted = *world.groups().GetTailElement();
+    EXPECT_EQ(names(halted.members), "[t1 t3]");
+    EXPECT_TRUE(halted.started); // halted: no longer steered to the destination
+    EXPECT_EQ(t[1]->get_behaviour()->get_group(), &halted);
+    EXPECT_EQ(t[0]->get_behaviour()->get_group(), running);
+
+    // Stopping every member of a group halts it and makes no new group.
+    world.stop_command(list_of({t[0], t[2], t[4]}), environment);
+    EXPECT_EQ(world.groups().GetCount(), 2);
+    EXPECT_TRUE(world.groups().GetHeadElement()->started);
+}
+
+TEST_F(GroupOrderTest, ANewOrderTakesObjectsOutOfTheirGroupsAndMovesAlone)
+{
+    rts_object_c* tank = sim.kind("tank", "X");
+    rts_object_c* truck = sim.kind("truck");
+    std::vector<rts_object_c*> t;
+    for (int i = 0; i < 3; ++i)
+        t.push_back(sim.make(tank, ("t" + std::to_string(i)).c_str(), CVector3(10.0f * i, 0, 0)));
+    rts_object_c* u = sim.make(truck, "u", CVector3(-10, 0, 0));
+    world.move_group(list_of({t[0], t[1], t[2], u}), CVector3(0, 0, 500), environment, 0, false);
+    world.move_group(list_of({t[1]}), CVector3(0, 0, -500), environment, 0, false);
+    EXPECT_EQ(group_lines(world), (lines_t{"X[t0 t2] t0", "X[t1] t1"}));
+    // All three again: the old groups are taken off and one group forms.
+    world.move_group(list_of({t[0], t[1], t[2]}), CVector3(0, 0, 900), environment, 0, false);
+    EXPECT_EQ(group_lines(world), (lines_t{"X[t0 t1 t2] t0"}));
+    EXPECT_EQ(world.goals().GetCount(), 2); // the group's and the truck's
+
+    // Moving the truck again keeps one entry and one goal for it.
+    world.move_group(list_of({u}), CVector3(300, 0, 0), environment, 0, false);
+    EXPECT_EQ(names(world.objects()), "[u]");
+    EXPECT_EQ(world.goals().GetCount(), 2);
+    EXPECT_EQ(u->get_behaviour()->get_mode(), rts_behaviour_c::kMoving);
+    EXPECT_EQ(u->get_body()->get_goal_point(), CVector3(300, 0, 0));
+}
+
+TEST_F(GroupOrderTest, AMoveToWhereAnObjectStandsAtRestIsExact)
+{
+    rts_object_c* truck = sim.kind("truck");
+    rts_object_c* a = sim.make(truck, "a", CVector3(0, 0, 0));
+    rts_object_c* b = sim.make(truck, "b", CVector3(40, 0, 0));
+    world.command_object(R<rts_object_c>(b), CVector3(3, 0, 0), CMatrix3::Identity(), true); // a goal nearby
+    world.move_group(list_of({a}), CVector3(0, 0, 0), environment, 0, false);
+    EXPECT_TRUE(a->get_behaviour()->get_command_flag());
+    EXPECT_EQ(a->get_body()->get_goal_point(), CVector3(0, 0, 0)); // reserved unchanged, overlapping
+}
+
+TEST_F(GroupOrderTest, TheWorldStepEndsMovesWhoseMembersHaveSettled)
+{
+    rts_object_c* tank = sim.kind("tank", "Claw");
+    rts_object_c* truck = sim.kind("truck");
+    rts_object_c* a = sim.make(tank, "a", CVector3(0, 0, 0));
+    rts_object_c* u = sim.make(truck, "u", CVector3(50, 0, 0));
+    world.move_group(list_of({a, u}), CVector3(0, 0, 0), environment, 0, false);
+    // Both stand on their goals at rest: the first step ends both moves.
+    SimulationWorld::place(u, u->get_body()->get_goal_point());
+    world.update(environment, 0.0f, 0.05f);
+    EXPECT_FLOAT_EQ(world.get_time(), 0.0f);
+    EXPECT_FALSE(world.groups().GetHeadElement()->moving);
+    EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+    EXPECT_EQ(u->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+    EXPECT_EQ(names(world.objects()), "[u]"); // a lone mover stays on the list
+
+    // A group far from its destination keeps moving.
+    world.move_group(list_of({a}), CVector3(0, 0, 400), environment, 0, false);
+    world.update(environment, 0.05f, 0.05f);
+    EXPECT_TRUE(world.groups().GetHeadElement()->moving);
+    EXPECT_EQ(a->get_body()->get_goal_point(), CVector3(0, 0, 400));
+}
+
+TEST_F(GroupOrderTest, AnAttackWhoseTargetsAreGoneWindsDownThenEndsWhenTheMembersSettle)
+{
+    rts_object_c* tank = sim.kind("tank", "Claw", OBJECT_KAMIKAZE);
+    rts_object_c* target_kind = sim.kind("target");
+    rts_object_c* a = sim.make(tank, "a", CVector3(0, 0, 0));
+    rts_object_c* b = sim.make(tank, "b", CVector3(20, 0, 0));
+    rts_object_c* t = sim.make(target_kind, "T", CVector3(0, 0, 300));
+    world.attack_group_to_group(list_of({a, b}), list_of({t}), environment, false);
+    rts_group_c& g = *world.groups().GetHeadElement();
+    ASSERT_TRUE(g.attacking);
+    EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kAttacking);
+
+    // Targets left: the attack goes on.
+    b->get_body()->set_goal_point(CVector3(20, 0, 100));
+    world.update(environment, 0.0f, 0.05f);
+    EXPECT_TRUE(g.attacking);
+    EXPECT_FALSE(g.started);
+
+    // The target leaves the world: the group winds down (halts where its leader comes to rest) but
+    // attacks on while a member is still under way.
+    world.remove_object(t);
+    b->get_body()->set_goal_point(CVector3(20, 0, 100));
+    world.update(environment, 0.05f, 0.05f);
+    EXPECT_TRUE(g.started);
+    EXPECT_TRUE(g.attacking);
+
+    // Everybody at rest: the attack ends and the members go idle.
+    for (rts_object_c* o : {a, b})
+        SimulationWorld::place(o, o->position);
+    world.update(environment, 0.10f, 0.05f);
+    EXPECT_FALSE(g.attacking);
+    EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+    EXPECT_EQ(b->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// Orders on the other records: harvest records split by a stop, a repeated harvest, docking taken over
+// by a new order and stopped, lone movers stopped in place, teleport records withdrawn.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/simulation/SimulationTestSupport.h"
+
+using namespace brktest;
+
+namespace {
+
+class RecordOrderTest : public ::testing::Test {
+protected:
+    SimulationWorld sim;
+    rts_simulation_world_c& world = *sim.world;
+    rts_environment_c* environment = sim.environment.get();
+};
+
+TEST_F(RecordOrderTest, AStopSplitsAHarvestRecordAndARepeatedHarvestChangesNothing)
+{
+    rts_object_c* harvester = sim.kind("harvester", "", OBJECT_HARVESTER);
+    rts_object_c* armed = sim.kind("armed", "X", OBJECT_HARVESTER);
+    rts_object_c* ore = sim.make(sim.kind("ore"), "ore", CVector3(100, 0, 0));
+    std::vector<rts_object_c*> h;
+    for (int i = 0; i < 3; ++i)
+        h.push_back(sim.make(harvester, ("h" + std::to_string(i)).c_str(), CVector3(10.0f * i, 0, 0)));
+    rts_object_c* k = sim.make(armed, "k", CVector3(-10, 0, 0));
+    world.harvest(list_of({h[0], k, h[1], h[2]}), list_of({ore}), environment);
+    ASSERT_EQ(world.harvests().GetCount(), 1);
+    const rts_harvest_operation_c* first = world.harvests().GetHeadElement().Get();
+    EXPECT_EQ(names(first->members), "[h0 h1 h2]"); // one with a formation harvests nothing
+    EXPECT_EQ(h[1]->get_behaviour()->get_mode(), rts_behaviour_c::kHarvesting);
+
+    world.harvest(list_of({h[2], h[1], h[0]}), list_of({ore}), environment);
+    ASSERT_EQ(world.harvests().GetCount(), 1);
+    EXPECT_EQ(world.harvests().GetHeadElement().Get(), first);
+
+    world.stop_command(list_of({h[1]}), environment);
+    ASSERT_EQ(world.harvests().GetCount(), 2);
+    EXPECT_EQ(names(world.harvests().GetHeadElement()->members), "[h0 h2]");
+    EXPECT_EQ(names(world.harvests().GetTailElement()->members), "[h1]");
+    EXPECT_EQ(names(world.harvests().GetTailElement()->work_objects), "[ore]");
+
+    // A move takes a harvester out of its record; the last one's move ends the record.
+    world.move_group(list_of({h[1]}), CVector3(0, 0, 50), environment, 0, false);
+    EXPECT_EQ(world.harvests().GetCount(), 1);
+    EXPECT_EQ(h[1]->get_behaviour()->get_mode(), rts_behaviour_c::kMoving);
+}
+
+TEST_F(RecordOrderTest, DockingIsTakenOverByANewOrderAndEndedByAStop)
+{
+    rts_object_c* depot = sim.make(sim.kind("depot", "", OBJECT_DEPOT, 10.0f), "depot", CVector3());
+    rts_object_c* truck_kind = sim.kind("truck", "", OBJECT_HARVESTER);
+    rts_object_c* a = sim.make(truck_kind, "a", CVector3(50, 0, 0));
+    rts_object_c* b = sim.make(truck_kind, "b", CVector3(-50, 0, 0));
+    world.dock_object(a, depot, environment);
+    world.dock_object(b, depot, environment);
+    world.dock_object(a, depot, environment); // already docking there: unchanged
+    EXPECT_EQ(names(world.docking()), "[a b]");
+    EXPECT_EQ(a->get_behaviour()->get_dock().Get(), depot);
+
+    world.move_group(list_of({a}), CVector3(0, 0, 200), environment, 0, false);
+    EXPECT_EQ(names(world.docking()), "[b]");
+    EXPECT_FALSE(a->get_behaviour()->get_dock());
+    EXPECT_EQ(names(world.objects()), "[a]");
+
+    b->get_body()->set_goal_point(CVector3(-40, 0, 0)); // on its way
+    world.stop_command(list_of({b, a}), environment);
+    EXPECT_EQ(names(world.docking()), "[]");
+    EXPECT_EQ(b->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+    EXPECT_EQ(names(world.objects()), "[a]"); // a lone mover keeps its entry, stopped in place
+    EXPECT_EQ(a->get_body()->get_goal_point(), CVector3(50, 0, 0));
+}
+
+TEST_F(RecordOrderTest, ATeleportRecordLosesTheObjectsOrderedAwayAndGoesWithTheLast)
+{
+    rts_object_c* portal = sim.make(sim.kind("portal", "", OBJECT_PORTAL, 10.0f), "portal", CVector3());
+    rts_object_c* truck_kind = sim.kind("truck");
+    rts_object_c* a = sim.make(truck_kind, "a", CVector3(20, 0, 0));
+    rts_object_c* b = sim.make(truck_kind, "b", CVector3(30, 0, 0));
+    world.teleport_objects(list_of({a, b}), R<rts_object_c>(portal), environment);
+    world.teleport_objects(list_of({b, a}), R<rts_object_c>(portal), environment); // a duplicate
+    ASSERT_EQ(world.teleports().GetCount(), 1);
+    EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kTeleporting);
+    world.move_group(list_of({a}), CVector3(0, 0, 100), environment, 0, false);
+    EXPECT_EQ(names(world.teleports().GetHeadElement()->members), "[b]");
+    world.move_group(list_of({b}), CVector3(0, 0, 100), environment, 0, false);
+    EXPECT_EQ(world.teleports().GetCount(), 0);
+    EXPECT_EQ(b->get_behaviour()->get_mode(), rts_behaviour_c::kMoving);
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+// Taking an object out of the world: its groups ("Sphere" groups fall apart into groups of one), its
+// records, the portal link on both sides, the copy-walk of the group list while groups leave it, and
+// every reference that other objects, shots and groups held to it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/simulation/SimulationTestSupport.h"
+
+using namespace brktest;
+
+namespace {
+
+using lines_t = std::vector<std::string>;
+
+class RemovalTest : public ::testing::Test {
+protected:
+    SimulationWorld sim;
+    rts_simulation_world_c& world = *sim.world;
+    rts_environment_c* environment = sim.environment.get();
+};
+
+TEST_F(RemovalTest, RemovingTheLastMemberTakesTheGroupAndItsGoalOff)
+{
+    rts_object_c* tank = sim.make(sim.kind("tank", "Claw"), "t", CVector3());
+    world.move_group(list_of({tank}), CVector3(0, 0, 100), environment, 0, false);
+    ASSERT_EQ(world.groups().GetCount(), 1);
+    ASSERT_EQ(world.goals().GetCount(), 1);
+    world.remove_object(tank);
+    EXPECT_EQ(world.groups().GetCount(), 0);
+    EXPECT_EQ(world.goals().GetCount(), 0);
+    EXPECT_FALSE(tank->get_behaviour()->in_group());
+    EXPECT_EQ(tank->get_behaviour()->get_group(), nullptr);
+    world.remove_object(tank); // taking part in nothing: nothing changes
+    EXPECT_EQ(world.groups().GetCount(), 0);
+}
+
+TEST_F(RemovalTest, ASphereMembersRemovalLeavesGroupsOfOne)
+{
+    rts_object_c* carrier = sim.kind("carrier", "Sphere");
+    rts_object_c* escort = sim.kind("escort", "Sphere", OBJECT_ESCORT);
+    rts_object_c* l = sim.make(carrier, "L", CVector3());
+    std::vector<rts_object_c*> e;
+    for (int i = 0; i < 3; ++i)
+        e.push_back(sim.make(escort, ("e" + std::to_string(i)).c_str(), CVector3(5.0f * (i + 1), 0, 0)));
+    world.move_group(list_of({l, e[0], e[1], e[2]}), CVector3(0, 0, 300), environment, 0, false);
+    ASSERT_EQ(group_lines(world), (lines_t{"Sphere[L e0 e1 e2] L"}));
+
+    world.remove_object(e[1]);
+    EXPECT_EQ(group_lines(world), (lines_t{"Sphere[L] L", "Sphere[e0] e0", "Sphere[e2] e2"}));
+    for (const CListNode<rts_group_c>* n = world.groups().GetHeadNode(); n != world.groups().GetSentinel();
+         n = n->next) {
+        const rts_group_c& g = *n->element;
+        EXPECT_TRUE(g.moving); // each keeps the old group's order
+        EXPECT_EQ(g.members.GetHeadElement()->get_behaviour()->get_group(), &g);
+        EXPECT_NE(g.get_step_word(), nullptr);
+    }
+    EXPECT_FALSE(e[1]->get_behaviour()->in_group());
+    EXPECT_EQ(world.goals().GetCount(), 3); // the old group's goal went with it
+}
+
+TEST_F(RemovalTest, TheCopyWalkGoesOnPastAGroupThatLeavesTheList)
+{
+    rts_object_c* tank = sim.kind("tank", "Delta", OBJECT_KAMIKAZE);
+    rts_object_c* victim = sim.make(tank, "v", CVector3(0, 0, 0));
+    rts_object_c* hunter = sim.make(tank, "h", CVector3(100, 0, 0));
+    world.move_group(list_of({victim}), CVector3(0, 0, 200), environment, 0, false);
+    world.attack_group_to_group(list_of({hunter}), list_of({victim}), environment, false);
+    ASSERT_EQ(world.groups().GetCount(), 2);
+    const rts_group_c* hunters = world.groups().GetTailElement().Get();
+    ASSERT_EQ(names(hunters->targets.members), "[v]");
+
+    world.remove_object(victim); // the first group empties and leaves during the walk
+    ASSERT_EQ(world.groups().GetCount(), 1);
+    EXPECT_EQ(world.groups().GetHeadElement().Get(), hunters);
+    EXPECT_EQ(names(hunters->targets.members), "[]");
+    EXPECT_TRUE(hunters->targets_exhausted());
+}
+
+TEST_F(RemovalTest, NoDockTargetOrShotRecordReferstoTheRemovedObject)
+{
+    rts_object_c* depot_kind = sim.kind("depot", "", OBJECT_DEPOT, 10.0f);
+    rts_object_c* truck_kind = sim.kind("truck", "", OBJECT_HARVESTER);
+    rts_object_c* missile_kind = sim.kind("missile", "", OBJECT_MISSILE | OBJECT_HOMING, 0.5f);
+    rts_object_c* tank_kind = sim.kind("tank", "X", OBJECT_KAMIKAZE);
+    rts_object_c* depot = sim.make(depot_kind, "depot", CVector3(0, 0, 0), true);
+    rts_object_c* truck = sim.make(truck_kind, "truck", CVector3(30, 0, 0), true);
+    rts_object_c* missile = sim.make(missile_kind, "missile", CVector3(-30, 0, 0), true);
+    rts_object_c* tank = sim.make(tank_kind, "tank", CVector3(60, 0, 0), true);
+
+    world.dock_object(truck, depot, environment);
+    ASSERT_EQ(names(world.docking()), "[truck]");
+    ASSERT_EQ(truck->get_behaviour()->get_mode(), rts_behaviour_c::kDocking);
+    missile->get_behaviour()->set_target(R<rts_object_c>(depot));
+    rts_shot_list_t shots;
+    shots.AddElement(
+        R<rts_shot_record_c>::Own(new rts_shot_record_c(R<rts_object_c>(missile), R<rts_object_c>(depot))));
+    world.add_shot_records(shots);
+    world.attack_group_to_group(list_of({tank}), list_of({depot}), environment, false);
+
+    world.remove_object(depot);
+    EXPECT_EQ(names(world.docking()), "[]");
+    EXPECT_FALSE(truck->get_behaviour()->get_dock());
+    EXPECT_EQ(truck->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+    EXPECT_FALSE(missile->get_behaviour()->get_target());
+    ASSERT_EQ(world.shots().GetCount(), 1);
+    EXPECT_FALSE(world.shots().GetHeadElement()->get_target());
+    EXPECT_EQ(names(world.groups().GetHeadElement()->targets.members), "[]");
+
+    // The depot leaves the game and its pooled slot comes back as a new object far away: the missile
+    // does not chase it.
+    sim.environment->remove_object(depot);
+    depot->release();
+    rts_object_c* reused = depot_kind->clone();
+    EXPECT_EQ(reused, depot);
+    SimulationWorld::place(reused, CVector3(500, 0, 500));
+    sim.environment->add_object(reused);
+    world.update(environment, 0.0f, 0.05f);
+    EXPECT_EQ(missile->get_body()->get_goal_point(), CVector3(-30, 0, 0));
+}
+
+TEST_F(RemovalTest, ARemovedPortalClearsBothLinksAndLeavesThePartnersTeleports)
+{
+    rts_object_c* portal_kind = sim.kind("portal", "", OBJECT_PORTAL, 10.0f);
+    rts_object_c* truck_kind = sim.kind("truck");
+    rts_object_c* here = sim.make(portal_kind, "here", CVector3());
+    // The partner's environment, with its own world.
+    rts_environment_c there_environment("F", nullptr, &sim.renderer, nullptr, nullptr);
+    rts_simulation_world_c& there = *rts_simulation_world_of(&there_environment);
+    rts_object_c* far = sim.make(portal_kind, "far", CVector3(1000, 0, 0));
+    here->get_behaviour()->set_portal_link(far, &there_environment);
+    far->get_behaviour()->set_portal_link(here, environment);
+    here->get_behaviour()->set_portal_partner(R<rts_object_c>(far));
+    far->get_behaviour()->set_portal_partner(R<rts_object_c>(here));
+    rts_object_c* traveller = sim.make(truck_kind, "traveller", CVector3(1010, 0, 0));
+    there.teleport_objects(list_of({traveller}), R<rts_object_c>(here), &there_environment);
+    ASSERT_EQ(there.teleports().GetCount(), 1);
+    ASSERT_EQ(there.teleports().GetHeadElement()->portal.Get(), here);
+
+    world.remove_object(here);
+    EXPECT_EQ(here->get_behaviour()->get_portal_link(), nullptr);
+    EXPECT_EQ(here->get_behaviour()->get_portal_link_environment(), nullptr);
+    EXPECT_EQ(far->get_behaviour()->get_portal_link(), nullptr);
+    EXPECT_EQ(far->get_behaviour()->get_portal_link_environment(), nullptr);
+    EXPECT_FALSE(far->get_behaviour()->get_portal_partner());
+    EXPECT_FALSE(here->get_behaviour()->get_portal_partner());
+    ASSERT_EQ(there.teleports().GetCount(), 1);
+    EXPECT_FALSE(there.teleports().GetHeadElement()->portal);
+    EXPECT_FALSE(there.teleports().GetHeadElement()->active);
+}
+
+TEST_F(RemovalTest, ADestroyedObjectIsOutOfTheWorldBeforeTheWorldStepsThatTick)
+{
+    rts_object_c* tank_kind = sim.kind("tank", "Wall");
+    rts_object_c* a = sim.make(tank_kind, "a", CVector3(), true);
+    rts_object_c* b = sim.make(tank_kind, "b", CVector3(20, 0, 0), true);
+    world.move_group(list_of({a, b}), CVector3(0, 0, 300), environment, 0, false);
+    a->state_flags |= OBJECT_STATE_DESTROYED;
+    sim.environment->update(0.0f, 0.05f);
+    ASSERT_EQ(world.groups().GetCount(), 1);
+    EXPECT_EQ(names(world.groups().GetHeadElement()->members), "[b]");
+    EXPECT_FALSE(a->get_behaviour()->in_group());
+}
+
+} // namespace
