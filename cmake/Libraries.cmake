@@ -34,7 +34,9 @@ brk_library(brk_world     DIRS world     LINKS brk_engine brk_audio brk_script b
 brk_library(brk_interface DIRS interface LINKS brk_world brk_engine_gl)
 # The computer opponent of a side, registered into the world's table of makers.
 brk_library(brk_ai        DIRS ai        LINKS brk_world)
-brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_ai brk_import)
+# The mission script of a level and of its cut scenes, registered into the world's table of makers.
+brk_library(brk_levelmanager DIRS levelmanager LINKS brk_world)
+brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_ai brk_levelmanager brk_import)
 # The menu screens, laid out and sounded by the menu script, over the dialog layer.
 brk_library(brk_frontend DIRS frontend LINKS brk_world brk_engine_gl brk_audio brk_platform_ui)
 # The application shell: the program entry, the main window and its frames, input, settings, the level

@@ -5,6 +5,7 @@
 #include "engine/sprite/EffectReaders.h"
 #include "import/ImportReaders.h"
 #include "interface/InterfaceWindows.h"
+#include "levelmanager/LevelManager.h"
 
 namespace startup {
 
@@ -15,6 +16,7 @@ void register_all()
     register_grid_dot_readers();
     interface_windows::register_all();
     computer_opponent::register_maker();
+    level_manager::register_maker();
 }
 
 } // namespace startup
