@@ -273,13 +273,22 @@ TEST_F(LevelManagerTest, TheScriptDoesNotIdleWhileACutScenePlays)
 
 TEST_F(LevelManagerTest, AScriptErrorInAProcedureTheLevelCallsIsALoadErrorWithItsPositionFirst)
 {
+    std::string twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty += (i ? ", float& a" : "float& a") + std::to_string(i);
     const std::string body = "external float Random(float a, float b);\nfloat r;\n"
                              "void Init(){\n  r = Random(0.0, 1.0);\n}\n"
                              "void Done(){\n  r = Random(0.0, 1.0);\n}\n"
-                             "long Idle(float t){\n  r = Random(0.0, 1.0);\n  return 0;\n}\n";
+                             "long Idle(float t){\n  r = Random(0.0, 1.0);\n  return 0;\n}\n"
+                             "void Save(" +
+                             twenty +
+                             "){\n  r = Random(0.0, 1.0);\n}\n"
+                             "void Load(" +
+                             twenty + "){\n  r = Random(0.0, 1.0);\n}\n";
     CScriptLevelManager& m = Script(body);
     std::vector<float> values(20, 0.0f);
-    const std::function<void()> calls[] = {[&] { m.Init(); }, [&] { m.Done(); }, [&] { m.Idle(0.0f, 0.2f); }};
+    const std::function<void()> calls[] = {[&] { m.Init(); }, [&] { m.Done(); }, [&] { m.Idle(0.0f, 0.2f); },
+                                           [&] { m.Save(values); }, [&] { m.Load(values); }};
     for (const auto& call : calls) {
         const auto fatal = brktest::CatchFatal(call);
         ASSERT_TRUE(fatal.has_value());
