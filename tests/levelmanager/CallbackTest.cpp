@@ -11,6 +11,7 @@
 #include "tests/levelmanager/LevelManagerTestSupport.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"
+#include "world/level/CutScene.h"
 #include "world/objects/ObjectClass.h"
 #include "world/sound/Speech.h"
 
@@ -333,6 +334,31 @@ TEST_F(CallbackTest, GetCurrPlaySpeechNamesTheAnnouncementPlaying)
     RunUntil(0.5 + hello->get_duration() + 0.5); // played to its end
     Run("run");
     EXPECT_EQ(Global("playing")->L(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CallbackTest, TwoManagersOverOneScriptKeepTheirOwnBindings)
+{
+    const std::string source = std::string(kCreation) +
+                               "string name;\nvoid Init(){ AddObject(name, \"Deep\", \"Blue\", \"Ships\", \"Scout\", "
+                               "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0); }\n";
+    CScriptLevelManager& own = Script(source, "shared.sss");
+    ASSERT_TRUE(level.execute_command("AddCutScene Scene shared.sss"));
+    auto* scene = dynamic_cast<CScriptLevelManager*>(level.find_cut_scene("Scene")->get_level_manager());
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene, &own);
+    scene->GetScript().GetProgram()->FindGlobal("name")->S() = CStr("FromScene");
+    Global("name")->S() = CStr("FromLevel");
+    scene->Init();
+    own.Init();
+    ASSERT_EQ(scene->CreatedObjects().size(), 1u);
+    ASSERT_EQ(own.CreatedObjects().size(), 1u);
+    EXPECT_STREQ(scene->CreatedObjects()[0].name.c_str(), "FromScene");
+    EXPECT_STREQ(own.CreatedObjects()[0].name.c_str(), "FromLevel");
+    EXPECT_EQ(Env("Deep")->get_object_count(), 2u);
 }
 
 } // namespace
