@@ -39,7 +39,9 @@ brk_library(brk_ai        DIRS ai        LINKS brk_world)
 # The world simulation: groups, formations, the order workers and the world step, registered into the
 # environments' table of world makers.
 brk_library(brk_simulation DIRS simulation LINKS brk_world)
-brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_ai brk_simulation brk_import)
+# The mission script of a level and of its cut scenes, registered into the world's table of makers.
+brk_library(brk_levelmanager DIRS levelmanager LINKS brk_world)
+brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_ai brk_simulation brk_levelmanager brk_import)
 # The menu screens, laid out and sounded by the menu script, over the dialog layer.
 brk_library(brk_frontend DIRS frontend LINKS brk_world brk_engine_gl brk_audio brk_platform_ui)
 # The application shell: the program entry, the main window and its frames, input, settings, the level

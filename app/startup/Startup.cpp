@@ -5,6 +5,7 @@
 #include "engine/sprite/EffectReaders.h"
 #include "import/ImportReaders.h"
 #include "interface/InterfaceWindows.h"
+#include "levelmanager/LevelManager.h"
 #include "simulation/World.h"
 
 namespace startup {
@@ -17,6 +18,7 @@ void register_all()
     interface_windows::register_all();
     computer_opponent::register_maker();
     simulation::register_world_maker();
+    level_manager::register_maker();
 }
 
 } // namespace startup

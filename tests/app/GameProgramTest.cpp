@@ -56,6 +56,16 @@ GameRun RunGame(const std::vector<std::string>& args, const std::string& program
     return run;
 }
 
+// The digest lines of a run, without the side lines between them.
+std::vector<std::string> DigestLines(const GameRun& run)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : run.lines)
+        if (line.find(" digest ") != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
 std::vector<std::string> Headless(std::vector<std::string> more)
 {
     std::vector<std::string> args = {"--headless"};
@@ -90,11 +100,12 @@ TEST(GameProgram, TwoDigestRunsPrintTheSameLines)
     const GameRun second = RunGame(args);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     ASSERT_EQ(second.exitCode, 0) << second.err;
-    ASSERT_EQ(first.lines.size(), 3u) << first.out;
-    EXPECT_EQ(first.lines[0].rfind("tick 20 digest ", 0), 0u) << first.lines[0];
-    EXPECT_EQ(first.lines[1].rfind("tick 40 digest ", 0), 0u) << first.lines[1];
-    EXPECT_EQ(first.lines[2].rfind("tick 60 digest ", 0), 0u) << first.lines[2];
-    EXPECT_EQ(first.lines[0].size(), std::string("tick 20 digest ").size() + 16);
+    const std::vector<std::string> digests = DigestLines(first);
+    ASSERT_EQ(digests.size(), 3u) << first.out;
+    EXPECT_EQ(digests[0].rfind("tick 20 digest ", 0), 0u) << digests[0];
+    EXPECT_EQ(digests[1].rfind("tick 40 digest ", 0), 0u) << digests[1];
+    EXPECT_EQ(digests[2].rfind("tick 60 digest ", 0), 0u) << digests[2];
+    EXPECT_EQ(digests[0].size(), std::string("tick 20 digest ").size() + 16);
     EXPECT_EQ(first.out, second.out);
 }
 
@@ -106,7 +117,7 @@ TEST(GameProgram, ALevelByTableRowRunsLikeTheSameLevelByName)
     ASSERT_EQ(byName.exitCode, 0) << byName.err;
     ASSERT_EQ(byRow.exitCode, 0) << byRow.err;
     EXPECT_EQ(byName.out, byRow.out);
-    EXPECT_EQ(byName.lines.size(), 1u);
+    EXPECT_EQ(DigestLines(byName).size(), 1u);
 }
 
 TEST(GameProgram, TheTickLimitCountsTicksNotFrames)
@@ -115,9 +126,10 @@ TEST(GameProgram, TheTickLimitCountsTicksNotFrames)
     // digest comes when another 20 have run.
     const GameRun run = RunGame(Headless({"--level", "vav_01", "--ticks", "40", "--dt", "0.125", "--digest"}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    ASSERT_EQ(run.lines.size(), 2u) << run.out;
-    EXPECT_EQ(run.lines[0].rfind("tick 2", 0), 0u) << run.lines[0];
-    EXPECT_EQ(run.lines[1].rfind("tick 4", 0), 0u) << run.lines[1];
+    const std::vector<std::string> digests = DigestLines(run);
+    ASSERT_EQ(digests.size(), 2u) << run.out;
+    EXPECT_EQ(digests[0].rfind("tick 2", 0), 0u) << digests[0];
+    EXPECT_EQ(digests[1].rfind("tick 4", 0), 0u) << digests[1];
     // Without --digest nothing is printed.
     const GameRun quiet = RunGame(Headless({"--level", "vav_01", "--ticks", "5", "--dt", "0.05"}));
     EXPECT_EQ(quiet.exitCode, 0) << quiet.err;

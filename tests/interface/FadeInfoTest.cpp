@@ -23,7 +23,12 @@ constexpr uint32_t kEscape = 27;
 
 class InterfaceTest : public ::testing::Test {
 protected:
-    InterfaceTest() { startup::register_all(); }
+    InterfaceTest()
+    {
+        startup::register_all();
+        // The start-up registrations bring the real level manager; these tests watch the logging one.
+        world_hooks::register_level_manager_maker(&LoggingLevelManager::make);
+    }
 
     // The hot keys with Escape on the skip row.
     static const uint8_t* skip_keys()

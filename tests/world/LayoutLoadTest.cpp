@@ -80,6 +80,8 @@ protected:
     LayoutLoadTest()
     {
         startup::register_all();
+        // The start-up registrations bring the real level manager; these tests watch the logging one.
+        world_hooks::register_level_manager_maker(&LoggingLevelManager::make);
         files.Add("level\\layout.txt", kLayout);
         files.Add("level\\sea\\sea.env", kEnvironment);
         files.Add("level\\sea\\sea.scene", kScene);

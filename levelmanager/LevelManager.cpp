@@ -1,0 +1,200 @@
+#include "levelmanager/LevelManager.h"
+
+#include <bit>
+#include <cstdio>
+
+#include "base/errors/ErrorLog.h"
+#include "base/strings/StrUtil.h"
+#include "levelmanager/ScriptCallbacks.h"
+#include "script/ScriptCompound.h"
+#include "script/ScriptProcedure.h"
+#include "script/ScriptTypeDef.h"
+#include "world/environment/Environment.h"
+#include "world/level/Layout.h"
+
+namespace {
+
+// The declared type is a plain 32-bit number (float, long or unsigned): storage a word can stand in.
+bool IsWord(const CScriptTypeRef& type)
+{
+    return type.form == kScriptFormPlain && type.def != nullptr && type.def->IsBasic() &&
+           (type.def->id == kScriptTypeFloat || type.def->id == kScriptTypeLong || type.def->id == kScriptTypeUnsigned);
+}
+
+// The script's procedure of that name takes `count` words (any passing); null when it does not.
+const CScriptProcedure* WordProcedure(CScriptHost& script, const char* name, std::size_t count)
+{
+    const CScriptProcedure* procedure = script.GetProgram()->FindProcedure(name);
+    if (procedure == nullptr || procedure->kind != kScriptProcedureScript || procedure->parameters.size() != count)
+        return nullptr;
+    for (const SScriptParameter& parameter : procedure->parameters)
+        if (!IsWord(parameter.type))
+            return nullptr;
+    return procedure;
+}
+
+// The error's text with its place first, then the message and its detail.
+CStr PositionFirst(const CScriptException& error)
+{
+    CStr text;
+    if (const SScriptPosition* position = error.GetPosition()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "col: %li, row: %li ", static_cast<long>(position->col),
+                      static_cast<long>(position->row));
+        text = CStr(line);
+    }
+    if (const char* message = CScriptException::FindMessage(error.GetCode()))
+        text += CStr(message);
+    if (error.GetDetail().GetLength() > 0)
+        text += CStr(" ") + error.GetDetail();
+    return text;
+}
+
+CLevelManager* MakeLevelManager(rts_layout_c* level, const char* script_path, CNetCommandFront* net,
+                                CSavegameCatalogue* setup)
+{
+    return new CScriptLevelManager(level, script_path, net, setup);
+}
+
+} // namespace
+
+CScriptLevelManager::CScriptLevelManager(rts_layout_c* level, const char* script_path, CNetCommandFront* net,
+                                         CSavegameCatalogue* setup)
+    : level_(level), net_(net), setup_(setup), script_(nullptr), scriptPath_(script_path != nullptr ? script_path : "")
+{
+    try {
+        script_.Load(scriptPath_.c_str());
+        script_.Compile();
+        RegisterScriptCallbacks();
+    } catch (const CScriptException& error) {
+        ErrorLog::Fatal("RTS", scriptPath_.c_str(), error.GetText().c_str());
+    }
+}
+
+CScriptLevelManager::~CScriptLevelManager() = default;
+
+void CScriptLevelManager::RegisterScriptCallbacks()
+{
+    const SScriptCallback* table = ScriptCallbackTable();
+    const auto context = reinterpret_cast<uintptr_t>(this);
+    for (std::size_t i = 0; i < kScriptCallbackCount; ++i) {
+        if (i == kMathFunctionsAfter)
+            RegisterMathFunctions(&script_);
+        const SScriptCallback& entry = table[i];
+        if (entry.callback == nullptr || !script_.BindExternal(entry.callback, CStr(entry.name), context))
+            continue;
+        const CScriptProcedure* procedure = script_.GetProgram()->FindProcedure(entry.name);
+        if (procedure == nullptr || !ScriptDeclarationMatches(*procedure, entry.signature)) {
+            char message[160];
+            std::snprintf(message, sizeof message, "Wrong declaration of the external procedure %s!", entry.name);
+            ErrorLog::Fatal("RTS", scriptPath_.c_str(), message);
+        }
+    }
+}
+
+void CScriptLevelManager::ReportScriptError(const CScriptException& error) const
+{
+    ErrorLog::Fatal("RTS", scriptPath_.c_str(), PositionFirst(error).c_str());
+}
+
+void CScriptLevelManager::Init()
+{
+    createdObjects_.clear();
+    try {
+        script_.CallProcedure("Init");
+    } catch (const CScriptException& error) {
+        ReportScriptError(error);
+    }
+}
+
+void CScriptLevelManager::Done()
+{
+    try {
+        script_.CallProcedure("Done");
+    } catch (const CScriptException& error) {
+        ReportScriptError(error);
+    }
+}
+
+int32_t CScriptLevelManager::Idle(float time, float)
+{
+    const CScriptProcedure* procedure = WordProcedure(script_, "Idle", 1);
+    if (procedure == nullptr || procedure->parameters[0].type.def->id != kScriptTypeFloat ||
+        procedure->result == nullptr || !IsWord(procedure->result->type))
+        return 0;
+    const bool floatResult = procedure->result->TypeId() == kScriptTypeFloat;
+    uint32_t result = floatResult ? std::bit_cast<uint32_t>(0.0f) : 0u;
+    float argument = time;
+    try {
+        if (!script_.CallProcedureArgs("Idle", {&argument}, &result))
+            return 0;
+    } catch (const CScriptException& error) {
+        ReportScriptError(error);
+        return 0;
+    }
+    return floatResult ? static_cast<int32_t>(std::bit_cast<float>(result)) : static_cast<int32_t>(result);
+}
+
+void CScriptLevelManager::Save(std::vector<float>& values)
+{
+    if (WordProcedure(script_, "Save", kParameterCount) == nullptr)
+        return;
+    uint32_t words[kParameterCount] = {};
+    std::vector<void*> arguments;
+    arguments.reserve(kParameterCount);
+    for (uint32_t& word : words)
+        arguments.push_back(&word);
+    try {
+        if (!script_.CallProcedureArgs("Save", arguments, nullptr))
+            return;
+    } catch (const CScriptException& error) {
+        ReportScriptError(error);
+        return;
+    }
+    values.clear();
+    for (uint32_t word : words)
+        values.push_back(std::bit_cast<float>(word));
+}
+
+void CScriptLevelManager::Load(const std::vector<float>& values)
+{
+    if (WordProcedure(script_, "Load", kParameterCount) == nullptr)
+        return;
+    uint32_t words[kParameterCount] = {};
+    for (std::size_t i = 0; i < values.size() && i < static_cast<std::size_t>(kParameterCount); ++i)
+        words[i] = std::bit_cast<uint32_t>(values[i]);
+    std::vector<void*> arguments;
+    arguments.reserve(kParameterCount);
+    for (uint32_t& word : words)
+        arguments.push_back(&word);
+    try {
+        script_.CallProcedureArgs("Load", arguments, nullptr);
+    } catch (const CScriptException& error) {
+        ReportScriptError(error);
+    }
+}
+
+rts_environment_c* FindEnvironment(const rts_layout_c* level, const char* name)
+{
+    for (const auto& environment : level->environments())
+        if (StrCmpNoCase(environment->get_name().c_str(), name) == 0)
+            return environment.get();
+    return nullptr;
+}
+
+rts_environment_c* FindObject(const rts_layout_c* level, const char* name, rts_object_c*& object)
+{
+    for (const auto& environment : level->environments())
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (StrCmpNoCase(o->get_name().c_str(), name) == 0) {
+                object = o;
+                return environment.get();
+            }
+    return nullptr;
+}
+
+namespace level_manager {
+
+void register_maker() { world_hooks::register_level_manager_maker(&MakeLevelManager); }
+
+} // namespace level_manager

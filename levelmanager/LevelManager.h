@@ -1,0 +1,87 @@
+#pragma once
+// CScriptLevelManager: the level manager that runs one mission script (the level's own, made by the
+// LAYOUT command "LevelManager", or a cut scene's). It owns the compiled script, binds the script's
+// callbacks into it right after compiling, and is the context of every callback: they act on the level
+// through it. The level calls Init on activation, Idle every 0.2 s of its script clock, Done on
+// deactivation, and Save/Load around savegames.
+//
+// A script error raised while any of these runs is fatal, reported as a load error is: module "RTS",
+// the script's path as location, the error's position first (the fatal record keeps 256 bytes).
+//
+// Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/strings/CStr.h"
+#include "script/ScriptHost.h"
+#include "world/hooks/GameHooks.h"
+
+class rts_environment_c;
+class rts_object_c;
+
+// What a callback created, as the script named it: read later to learn whether it was destroyed.
+struct CScriptObjectRecord {
+    CStr name;
+    CStr side;
+    CStr type;
+    CStr objectClass;
+};
+
+class CScriptLevelManager final : public CLevelManager {
+public:
+    // The number of level parameters moved by Save and Load.
+    static constexpr int kParameterCount = 20;
+    // Words 0 to 7 are floats, the rest raw 32-bit words.
+    static constexpr int kFloatParameters = 8;
+
+    // Loads and compiles the script and binds its callbacks; a script error is fatal (module "RTS",
+    // the script path as location, the error's full text). net and setup may be null.
+    CScriptLevelManager(rts_layout_c* level, const char* script_path, CNetCommandFront* net, CSavegameCatalogue* setup);
+    ~CScriptLevelManager() override;
+
+    void Init() override;
+    void Done() override;
+    int32_t Idle(float time, float step) override;
+    // Replaces the values with the script's 20 words: 0 to 7 as floats, 8 to 19 as raw words carried in
+    // the float's bit pattern.
+    void Save(std::vector<float>& values) override;
+    // Hands the script exactly 20 words: the first 20 values (their bit patterns), missing ones 0.
+    void Load(const std::vector<float>& values) override;
+
+    rts_layout_c* GetLevel() const { return level_; }
+    CNetCommandFront* GetNet() const { return net_; }
+    CSavegameCatalogue* GetSetup() const { return setup_; }
+    CScriptHost& GetScript() { return script_; }
+    const CStr& GetScriptPath() const { return scriptPath_; }
+    std::vector<CScriptObjectRecord>& CreatedObjects() { return createdObjects_; }
+    const std::vector<CScriptObjectRecord>& CreatedObjects() const { return createdObjects_; }
+    uint32_t randomState[2] = {0, 0};
+
+private:
+    // Binds the callback table and the math functions; a declaration that does not match its
+    // callback is fatal.
+    void RegisterScriptCallbacks();
+    // Reports a script error raised by a call into the script and ends the program.
+    void ReportScriptError(const CScriptException& error) const;
+
+    rts_layout_c* level_;
+    CNetCommandFront* net_;
+    CSavegameCatalogue* setup_;
+    CScriptHost script_;
+    CStr scriptPath_;
+    std::vector<CScriptObjectRecord> createdObjects_;
+};
+
+// The first environment of that name (any case), or null.
+rts_environment_c* FindEnvironment(const rts_layout_c* level, const char* name);
+// The environment of the first object of that name (any case), walking the environments and their
+// objects in list order; stores the object. Null, leaving `object` untouched, when none has it.
+rts_environment_c* FindObject(const rts_layout_c* level, const char* name, rts_object_c*& object);
+
+namespace level_manager {
+
+// Registers the maker of the level manager into the world's table (made once at start-up).
+void register_maker();
+
+} // namespace level_manager

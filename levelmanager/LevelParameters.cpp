@@ -1,0 +1,75 @@
+#include "levelmanager/LevelParameters.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/strings/StrUtil.h"
+#include "levelmanager/LevelManager.h"
+
+namespace level_parameters {
+
+namespace {
+constexpr const char* kKeyword = "LevelParameters";
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+float ParseToken(const std::string& token)
+{
+    if (token.size() > 1 && token[0] == '#') {
+        char* end = nullptr;
+        const unsigned long word = std::strtoul(token.c_str() + 1, &end, 16);
+        return *end == '\0' ? std::bit_cast<float>(static_cast<uint32_t>(word)) : 0.0f;
+    }
+    char* end = nullptr;
+    const float value = std::strtof(token.c_str(), &end);
+    return *end == '\0' ? value : 0.0f;
+}
+} // namespace
+
+std::string format(const std::vector<float>& values)
+{
+    if (values.empty())
+        return {};
+    std::string line = kKeyword;
+    char token[40];
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const float value = values[i];
+        if (i < static_cast<std::size_t>(CScriptLevelManager::kFloatParameters) && std::isfinite(value))
+            std::snprintf(token, sizeof token, " %.9g", static_cast<double>(value));
+        else
+            std::snprintf(token, sizeof token, " #%08X", static_cast<unsigned>(std::bit_cast<uint32_t>(value)));
+        line += token;
+    }
+    line += "\r\n";
+    return line;
+}
+
+std::vector<float> parse(const char* line)
+{
+    std::vector<float> values;
+    const char* p = line;
+    std::string token;
+    bool first = true;
+    while (*p != '\0') {
+        while (IsSpace(*p))
+            ++p;
+        if (*p == '\0')
+            break;
+        token.clear();
+        while (*p != '\0' && !IsSpace(*p))
+            token += *p++;
+        if (first && StrCmpNoCase(token.c_str(), kKeyword) == 0) {
+            first = false;
+            continue;
+        }
+        first = false;
+        values.push_back(ParseToken(token));
+    }
+    return values;
+}
+
+} // namespace level_parameters

@@ -1,0 +1,488 @@
+#include "levelmanager/ScriptCallbacks.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "base/errors/ErrorLog.h"
+#include "base/strings/CStr.h"
+#include "base/strings/StrUtil.h"
+#include "levelmanager/LevelManager.h"
+#include "levelmanager/ObjectPlacement.h"
+#include "script/ScriptCompound.h"
+#include "script/ScriptException.h"
+#include "script/ScriptProcedure.h"
+#include "script/ScriptTypeDef.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/environment/Environment.h"
+#include "world/level/Layout.h"
+#include "world/objects/ObjectClass.h"
+#include "world/objects/Species.h"
+#include "world/sound/Speech.h"
+
+namespace {
+
+// ---- reading the arguments
+
+CScriptLevelManager& Manager(uintptr_t userWord) { return *reinterpret_cast<CScriptLevelManager*>(userWord); }
+
+// The argument storage in order; a script passes what its declaration fixes, which the binding checked.
+class CArgs {
+public:
+    explicit CArgs(CScriptArgumentList& list) : node_(list.GetHeadNode()), sentinel_(list.GetSentinel()) {}
+
+    void* Next()
+    {
+        if (node_ == sentinel_)
+            return nullptr;
+        void* storage = node_->element->storage;
+        node_ = node_->next;
+        return storage;
+    }
+    const char* Str() { return static_cast<CStr*>(Next())->c_str(); }
+    CStr& StrOut() { return *static_cast<CStr*>(Next()); }
+    float Float() { return *static_cast<float*>(Next()); }
+    int32_t Long() { return *static_cast<int32_t*>(Next()); }
+
+private:
+    using NodePtr = decltype(std::declval<CScriptArgumentList&>().GetHeadNode());
+    NodePtr node_;
+    NodePtr sentinel_;
+};
+
+// A value that is not finite would enter the world: the script error "Zla wartosc" naming the
+// callback and the argument.
+float Finite(float value, const char* callback, const char* argument)
+{
+    if (!std::isfinite(value)) {
+        CScriptException error(32);
+        char detail[128];
+        std::snprintf(detail, sizeof detail, "%s: %s", callback, argument);
+        error.SetDetail(detail);
+        throw error;
+    }
+    return value;
+}
+
+struct SPlacement {
+    CVector3 position, rotation, linearVelocity, angularVelocity;
+    float energy = 0.0f;
+};
+
+// Reads the twelve floats of a launch and the energy, each checked.
+SPlacement ReadPlacement(CArgs& args, const char* callback)
+{
+    static const char* const kNames[13] = {"px", "py", "pz", "rx", "ry", "rz",    "vx",
+                                           "vy", "vz", "wx", "wy", "wz", "energy"};
+    float v[13];
+    for (int i = 0; i < 13; ++i)
+        v[i] = Finite(args.Float(), callback, kNames[i]);
+    SPlacement p;
+    p.position = CVector3(v[0], v[1], v[2]);
+    p.rotation = CVector3(v[3], v[4], v[5]);
+    p.linearVelocity = CVector3(v[6], v[7], v[8]);
+    p.angularVelocity = CVector3(v[9], v[10], v[11]);
+    p.energy = v[12];
+    return p;
+}
+
+rts_object_c* FindPrototype(rts_layout_c* level, const char* side, const char* objectClass, const char* type)
+{
+    return level->find_species(side)->find_object_class(objectClass)->find_object(type);
+}
+
+// ---- side, production and speech
+
+void GetSpeciesFund(CScriptArgumentList&, void* result, uintptr_t userWord)
+{
+    const rts_species_c* side = Manager(userWord).GetLevel()->get_active_species();
+    *static_cast<float*>(result) = side != nullptr ? static_cast<float>(side->get_fund()) : 0.0f;
+}
+
+void GetSpeciesFund2(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    const rts_species_c* side = Manager(userWord).GetLevel()->find_species(args.Str());
+    *static_cast<float*>(result) = static_cast<float>(side->get_fund());
+}
+
+void SetSpeciesFund(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_species_c* side = Manager(userWord).GetLevel()->find_species(args.Str());
+    side->set_fund(static_cast<double>(args.Long()));
+}
+
+void ActivateSpecies(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_layout_c* level = Manager(userWord).GetLevel();
+    level->set_active_species(level->find_species(args.Str()));
+}
+
+void LinkPortals(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_layout_c* level = Manager(userWord).GetLevel();
+    rts_environment_c* environmentA = level->find_environment(args.Str());
+    rts_object_c* portalA = environmentA->find_object(args.Str());
+    rts_environment_c* environmentB = level->find_environment(args.Str());
+    rts_object_c* portalB = environmentB->find_object(args.Str());
+    if (portalA->get_behaviour() != nullptr)
+        portalA->get_behaviour()->set_portal_link(portalB, environmentB);
+    if (portalB->get_behaviour() != nullptr)
+        portalB->get_behaviour()->set_portal_link(portalA, environmentA);
+}
+
+void SpecifyProducts(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_layout_c* level = Manager(userWord).GetLevel();
+    const char* side = args.Str();
+    const char* objectClass = args.Str();
+    const char* type = args.Str();
+    rts_object_c* prototype = FindPrototype(level, side, objectClass, type);
+    rts_object_c* factory = level->find_environment(args.Str())->find_object_of_type(prototype);
+    if (factory == nullptr)
+        ErrorLog::Fatal("RTS", prototype->name.c_str(), "Could not find object!");
+
+    // The list comes from the level's own script, also when a cut scene's script asks.
+    auto* own = dynamic_cast<CScriptLevelManager*>(level->get_level_manager());
+    const CScriptProcedure* procedure =
+        own != nullptr ? own->GetScript().GetProgram()->FindProcedure("getListElement") : nullptr;
+    if (procedure == nullptr || !ScriptDeclarationMatches(*procedure, "SSSl:l"))
+        ErrorLog::Fatal("zle wekonanie internal procs <CLevelManager::specifyProducts>");
+    std::vector<rts_object_c*> products;
+    for (int32_t i = 0;; ++i) {
+        CStr productSide, productClass, productType;
+        int32_t index = i;
+        int32_t answer = 0;
+        if (!own->GetScript().CallProcedureArgs("getListElement", {&productSide, &productClass, &productType, &index},
+                                                &answer))
+            ErrorLog::Fatal("zle wekonanie internal procs <CLevelManager::specifyProducts>");
+        if (answer == 0)
+            break;
+        products.push_back(FindPrototype(level, productSide.c_str(), productClass.c_str(), productType.c_str()));
+    }
+    RebuildProducts(*factory, products);
+}
+
+// The side whose character this is (a character does not name its side).
+const rts_species_c* SideOfCharacter(const rts_layout_c* level, const rts_character_c* character)
+{
+    for (const auto& side : level->species())
+        for (const auto& c : side->characters())
+            if (c.get() == character)
+                return side.get();
+    return nullptr;
+}
+
+void getCurrPlaySpeech(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    const rts_layout_c* level = Manager(userWord).GetLevel();
+    const rts_layout_c::announcement_t* current = level->get_current_announcement();
+    if (current == nullptr) {
+        *static_cast<int32_t*>(result) = 0;
+        return;
+    }
+    const rts_species_c* side = SideOfCharacter(level, current->speaker);
+    args.StrOut() = side != nullptr ? CStr(side->get_name().c_str()) : CStr("(None)");
+    args.StrOut() = current->speaker != nullptr ? CStr(current->speaker->get_name().c_str()) : CStr("(None)");
+    args.StrOut() = current->speech != nullptr ? CStr(current->speech->get_name().c_str()) : CStr("(None)");
+    *static_cast<int32_t*>(result) = 1;
+}
+
+// ---- object creation and removal
+
+void BuidObjectExt(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    CScriptLevelManager& manager = Manager(userWord);
+    const char* name = args.Str();
+    const char* side = args.Str();
+    const char* objectClass = args.Str();
+    const char* type = args.Str();
+    const char* factoryName = args.Str();
+    manager.CreatedObjects().push_back({name, side, type, objectClass});
+    rts_object_c* factory = nullptr;
+    if (FindObject(manager.GetLevel(), factoryName, factory) == nullptr)
+        return;
+    factory->build_object(FindPrototype(manager.GetLevel(), side, objectClass, type), name, 0, true);
+}
+
+void AddObject(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    CScriptLevelManager& manager = Manager(userWord);
+    const char* name = args.Str();
+    const char* environmentName = args.Str();
+    const char* side = args.Str();
+    const char* objectClass = args.Str();
+    const char* type = args.Str();
+    const SPlacement p = ReadPlacement(args, "AddObject");
+    manager.CreatedObjects().push_back({name, side, type, objectClass});
+    rts_layout_c* level = manager.GetLevel();
+    rts_environment_c* environment = level->find_environment(environmentName);
+    rts_object_c* object = FindPrototype(level, side, objectClass, type)->clone();
+    object->name = name;
+    LaunchObject(*object, environment, p.position, p.rotation, p.linearVelocity, p.angularVelocity);
+    object->set_energy(p.energy);
+    environment->add_object(object);
+}
+
+void addNeutralObject(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_layout_c* level = Manager(userWord).GetLevel();
+    const char* name = args.Str();
+    const char* environmentName = args.Str();
+    const char* type = args.Str();
+    const SPlacement p = ReadPlacement(args, "addNeutralObject");
+    rts_environment_c* environment = level->find_environment(environmentName);
+    rts_object_c* object = level->find_object(type)->clone();
+    object->name = name;
+    // The first two rotation angles change places for objects without a side.
+    const CVector3 rotation(p.rotation.y, p.rotation.x, p.rotation.z);
+    LaunchObject(*object, environment, p.position, rotation, p.linearVelocity, p.angularVelocity);
+    object->set_energy(p.energy);
+    environment->add_object(object);
+}
+
+void addDriftyObject(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_layout_c* level = Manager(userWord).GetLevel();
+    const char* name = args.Str();
+    const char* environmentName = args.Str();
+    const char* type = args.Str();
+    const float radius = Finite(args.Float(), "addDriftyObject", "driftRadius");
+    const float energy = Finite(args.Float(), "addDriftyObject", "energy");
+    rts_environment_c* environment = level->find_environment(environmentName);
+    rts_object_c* object = level->find_object(type)->clone();
+    object->name = name;
+    PlaceDrifting(*object, environment, radius);
+    object->set_energy(energy);
+    environment->add_object(object);
+}
+
+void RemoveObject(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* name = args.Str();
+    rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(args.Str());
+    rts_object_c* object = environment->find_object(name);
+    environment->remove_object(object);
+    object->release();
+}
+
+// ---- orders and presentation
+
+void SetObjectTactics(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(args.Str());
+    const char* name = args.Str();
+    const int32_t tactics = args.Long();
+    rts_object_c* object = environment->get_head();
+    while (object != nullptr && StrCmpNoCase(object->get_name().c_str(), name) != 0)
+        object = object->get_next();
+    if (object == nullptr)
+        return;
+    // The script numbers the first two tactics the other way round.
+    uint32_t value = 0;
+    switch (tactics) {
+    case 0: value = 1; break;
+    case 1: value = 0; break;
+    case 2: value = 2; break;
+    default: ErrorLog::Fatal("Przekazana ZLA wartosc  do SetObjectTactics !!!"); return;
+    }
+    object->set_tactics(value, true);
+}
+
+void ActivateEnv(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_layout_c* level = Manager(userWord).GetLevel();
+    level->set_active_environment(level->find_environment(args.Str()));
+}
+
+// ---- the table
+
+#define BRK_CALLBACK(name, signature)                                                                                  \
+    {                                                                                                                  \
+#name, &name, signature                                                                                        \
+    }
+#define BRK_NOT_PROVIDED(name)                                                                                         \
+    {                                                                                                                  \
+#name, nullptr, nullptr                                                                                        \
+    }
+
+const SScriptCallback kCallbacks[kScriptCallbackCount] = {
+    BRK_NOT_PROVIDED(CanEndTeamPlay),                             // 1
+    BRK_NOT_PROVIDED(CanEndDeathMath),                            // 2
+    BRK_NOT_PROVIDED(HiglightOff),                                // 3
+    BRK_NOT_PROVIDED(ErrorLog),                                   // 4
+    BRK_NOT_PROVIDED(GetCameraDirection),                         // 5
+    BRK_NOT_PROVIDED(GetTargetPosition),                          // 6
+    BRK_CALLBACK(GetSpeciesFund2, "s:f"),                         // 7
+    BRK_NOT_PROVIDED(CountObjectsAlliesInAllEnv),                 // 8
+    BRK_NOT_PROVIDED(CountObjectsNOTAlliesInAllEnv),              // 9
+    BRK_NOT_PROVIDED(SetTeams),                                   // 10
+    BRK_NOT_PROVIDED(GetFirstS3Postion),                          // 11
+    BRK_NOT_PROVIDED(UnselectAll),                                // 12
+    BRK_NOT_PROVIDED(IsHiglight),                                 // 13
+    BRK_NOT_PROVIDED(IsAnyInv),                                   // 14
+    BRK_CALLBACK(GetSpeciesFund, ":f"),                           // 15
+    BRK_NOT_PROVIDED(IsS5Tema1),                                  // 16
+    BRK_NOT_PROVIDED(CountMovingUnitType),                        // 17
+    BRK_NOT_PROVIDED(CountSelectedUnitsByType),                   // 18
+    BRK_NOT_PROVIDED(SelectObjective),                            // 19
+    BRK_NOT_PROVIDED(BlockSell),                                  // 20
+    BRK_NOT_PROVIDED(BlockRepair),                                // 21
+    BRK_NOT_PROVIDED(GetMultiplayerInfo),                         // 22
+    BRK_NOT_PROVIDED(GetCurPlayerID),                             // 23
+    BRK_NOT_PROVIDED(GetSelectedUnitsNo),                         // 24
+    BRK_NOT_PROVIDED(GetCursorDistance),                          // 25
+    BRK_NOT_PROVIDED(GetCameraPosition),                          // 26
+    BRK_NOT_PROVIDED(GetObjectUnderCursorName),                   // 27
+    BRK_NOT_PROVIDED(MulIvCamMatrix),                             // 28
+    BRK_NOT_PROVIDED(GetObjDistanceFromCammera),                  // 29
+    BRK_NOT_PROVIDED(SetResearchTree),                            // 30
+    BRK_NOT_PROVIDED(EndureUnit),                                 // 31
+    BRK_NOT_PROVIDED(LocustAttack),                               // 32
+    BRK_NOT_PROVIDED(DesertUnit),                                 // 33
+    BRK_NOT_PROVIDED(EnlistUnit),                                 // 34
+    BRK_NOT_PROVIDED(SetEnergy),                                  // 35
+    BRK_NOT_PROVIDED(Operate),                                    // 36
+    BRK_NOT_PROVIDED(AttackInEnv),                                // 37
+    BRK_CALLBACK(SetSpeciesFund, "sl:v"),                         // 38
+    BRK_NOT_PROVIDED(AttackObjByType),                            // 39
+    BRK_CALLBACK(AddObject, "sssssfffffffffffff:v"),              // 40
+    BRK_NOT_PROVIDED(MoveObject),                                 // 41
+    BRK_CALLBACK(RemoveObject, "ss:v"),                           // 42
+    BRK_NOT_PROVIDED(GetObjectInfo),                              // 43
+    BRK_NOT_PROVIDED(Attack),                                     // 44
+    BRK_NOT_PROVIDED(SendAnnouncement),                           // 45
+    BRK_NOT_PROVIDED(ErrorExit),                                  // 46
+    BRK_NOT_PROVIDED(itoa),                                       // 47
+    BRK_NOT_PROVIDED(AttackForEnvironment),                       // 48
+    BRK_NOT_PROVIDED(ExistObject),                                // 49
+    BRK_NOT_PROVIDED(TeleportToEnvirnoment),                      // 50
+    BRK_NOT_PROVIDED(SearchObjectType),                           // 51
+    BRK_NOT_PROVIDED(IsDestroyedObjectType),                      // 52
+    BRK_CALLBACK(BuidObjectExt, "sssss:v"),                       // 53
+    BRK_NOT_PROVIDED(PlayCutScene),                               // 54
+    BRK_NOT_PROVIDED(AlphaToDir),                                 // 55
+    BRK_NOT_PROVIDED(DirToAlpha),                                 // 56
+    BRK_CALLBACK(ActivateEnv, "s:v"),                             // 57
+    BRK_NOT_PROVIDED(PlayMotion),                                 // 58
+    BRK_NOT_PROVIDED(StopMotion),                                 // 59
+    BRK_NOT_PROVIDED(StopCutScene),                               // 60
+    BRK_NOT_PROVIDED(SearchForResource),                          // 61
+    BRK_NOT_PROVIDED(CountObjectsSpeciesInAllEnv),                // 62
+    BRK_NOT_PROVIDED(CountObjectsType),                           // 63
+    BRK_NOT_PROVIDED(GetObjectInfoByName),                        // 64
+    BRK_CALLBACK(addNeutralObject, "sssfffffffffffff:v"),         // 65
+    BRK_CALLBACK(addDriftyObject, "sssff:v"),                     // 66
+    BRK_NOT_PROVIDED(CalculateEndPoint),                          // 67
+    BRK_NOT_PROVIDED(Random),                                     // 68
+    BRK_NOT_PROVIDED(RemoveObjectsOutOfSphere),                   // 69
+    BRK_NOT_PROVIDED(HasStoped),                                  // 70
+    BRK_NOT_PROVIDED(MovObjectsInFormation),                      // 71
+    BRK_NOT_PROVIDED(GetObjectsDistance),                         // 72
+    BRK_NOT_PROVIDED(MoveObjectToOther),                          // 73
+    BRK_NOT_PROVIDED(MoveObjectsMinMax),                          // 74
+    BRK_NOT_PROVIDED(SetObjectsMinMaxNewTarget),                  // 75
+    BRK_NOT_PROVIDED(CountObjectsSpecies),                        // 76
+    BRK_CALLBACK(SetObjectTactics, "ssl:v"),                      // 77
+    BRK_NOT_PROVIDED(GetSpeciesEnergy),                           // 78
+    BRK_NOT_PROVIDED(FindClosestAsteroid),                        // 79
+    BRK_NOT_PROVIDED(MoveObjectToPointOnSphere),                  // 80
+    BRK_NOT_PROVIDED(IsResourceInRange),                          // 81
+    BRK_NOT_PROVIDED(CalculatePointOnSphere),                     // 82
+    BRK_NOT_PROVIDED(GetObjectInfoByNameFromGroup),               // 83
+    BRK_NOT_PROVIDED(IsBuilding),                                 // 84
+    BRK_NOT_PROVIDED(CountObjectsPrefixName),                     // 85
+    BRK_NOT_PROVIDED(GuardUnitsByPrefix),                         // 86
+    BRK_CALLBACK(getCurrPlaySpeech, "SSS:l"),                     // 87
+    BRK_NOT_PROVIDED(AttackMinImportantObjectFromSpecies),        // 88
+    BRK_NOT_PROVIDED(AttackObjectsMinMax),                        // 89
+    BRK_CALLBACK(SpecifyProducts, "ssss:v"),                      // 90
+    BRK_CALLBACK(ActivateSpecies, "s:v"),                         // 91
+    BRK_CALLBACK(LinkPortals, "ssss:v"),                          // 92
+    BRK_NOT_PROVIDED(UpdateBuildHierarchy),                       // 93
+    BRK_NOT_PROVIDED(CalculateBuildHierarchy),                    // 94
+    BRK_NOT_PROVIDED(CalculateBuildHierarchyMultiplayer),         // 95
+    BRK_NOT_PROVIDED(AI_CreateEnvData),                           // 96
+    BRK_NOT_PROVIDED(AI_Init),                                    // 97
+    BRK_NOT_PROVIDED(AI_DeInit),                                  // 98
+    BRK_NOT_PROVIDED(AI_SetBuildMask),                            // 99
+    BRK_NOT_PROVIDED(AI_SetBuildLimitMask),                       // 100
+    BRK_NOT_PROVIDED(AI_SetRepairMask),                           // 101
+    BRK_NOT_PROVIDED(AI_SetSellMask),                             // 102
+    BRK_NOT_PROVIDED(AI_SetSettings),                             // 103
+    BRK_NOT_PROVIDED(AI_SetHVSettings),                           // 104
+    BRK_NOT_PROVIDED(AI_SetHeavyDestroyersReactionBuildSettings), // 105
+    BRK_NOT_PROVIDED(AI_SetLightDestroyersReactionBuildSettings), // 106
+    BRK_NOT_PROVIDED(AI_SetHeavyFightersReactionBuildSettings),   // 107
+    BRK_NOT_PROVIDED(AI_SetLightFightersReactionBuildSettings),   // 108
+    BRK_NOT_PROVIDED(AI_SetDefendersReactionBuildSettings),       // 109
+    BRK_NOT_PROVIDED(AI_SetKamikazeReactionBuildSettings),        // 110
+    BRK_NOT_PROVIDED(AI_SetBuildSettings),                        // 111
+    BRK_NOT_PROVIDED(AI_SetSpecies),                              // 112
+    BRK_NOT_PROVIDED(AI_SetSpeciesPriority),                      // 113
+    BRK_NOT_PROVIDED(AI_SetLeaveAloneStatusByName),               // 114
+    BRK_NOT_PROVIDED(AI_SetLeaveAloneStatusByClass),              // 115
+    BRK_NOT_PROVIDED(AI_SetLeaveAloneStatusByType),               // 116
+    BRK_NOT_PROVIDED(AI_SetObjectsToDefendByName),                // 117
+    BRK_NOT_PROVIDED(AI_SetObjectsToDefendByType),                // 118
+};
+
+#undef BRK_CALLBACK
+#undef BRK_NOT_PROVIDED
+
+// The declared type matches the letter (any case) as a plain value.
+bool TypeMatches(const CScriptTypeRef& type, char letter)
+{
+    if (type.form != kScriptFormPlain || type.def == nullptr || !type.def->IsBasic())
+        return false;
+    switch (letter) {
+    case 's':
+    case 'S': return type.def->id == kScriptTypeString;
+    case 'f':
+    case 'F': return type.def->id == kScriptTypeFloat;
+    case 'l':
+    case 'L': return type.def->id == kScriptTypeLong || type.def->id == kScriptTypeUnsigned;
+    default: return false;
+    }
+}
+
+} // namespace
+
+const SScriptCallback* ScriptCallbackTable() { return kCallbacks; }
+
+bool ScriptDeclarationMatches(const CScriptProcedure& procedure, const char* signature)
+{
+    const char* colon = std::strchr(signature, ':');
+    if (colon == nullptr)
+        return false;
+    const std::size_t count = static_cast<std::size_t>(colon - signature);
+    if (procedure.parameters.size() != count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char letter = signature[i];
+        const SScriptParameter& parameter = procedure.parameters[i];
+        if (!TypeMatches(parameter.type, letter))
+            return false;
+        // What the callback writes must reach the caller's variable.
+        if (letter >= 'A' && letter <= 'Z' && parameter.passing != kScriptByReference)
+            return false;
+    }
+    const char result = colon[1];
+    if (result == 'v')
+        return procedure.result == nullptr;
+    return procedure.result != nullptr && TypeMatches(procedure.result->type, result);
+}
