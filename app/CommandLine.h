@@ -9,10 +9,13 @@
 //   --digest              print the world's digest lines
 //   --headless            offscreen video and no sound device, 640 x 480 unless --size
 //   --size WxH            the window's size (2 to 16384 each)
+//   --seed N              the computer opponents' seed (decimal, 0 to 4294967295); without it 0 when --dt
+//                         is given, else the current time
 // Each option at most once. Bad arguments: the program prints the reason and the usage line and ends
 // with kBadArgumentsExitCode.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,8 @@ struct GameCommandLine {
     bool sizeGiven = false;
     int width = 640;
     int height = 480;
+    bool seedGiven = false;
+    std::uint32_t seed = 0;
 };
 
 struct CommandLineParse {
@@ -45,5 +50,8 @@ struct CommandLineParse {
 // Parses the arguments after the program's name.
 CommandLineParse ParseCommandLine(const std::vector<std::string>& args);
 CommandLineParse ParseCommandLine(int argc, const char* const* argv);
+// The seed of the computer opponents: --seed N; else 0 with --dt (repeatable runs); else none, the
+// opponents take the current time.
+std::optional<std::uint32_t> OpponentSeed(const GameCommandLine& options);
 // The text printed for bad arguments: "brandelkorum: <reason>" and the usage line, each ending a line.
 std::string BadArgumentsText(const CommandLineParse& parse);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,15 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheUsageLine)
         {"--digest", "--digest"},
         {"--ticks", "5", "--ticks", "6"},
         {"--level", "vav_01", "--level", "vav_02"},
+        {"--seed"},
+        {"--seed", "-1"},
+        {"--seed", "-0"},
+        {"--seed", "+5"},
+        {"--seed", "4294967296"},
+        {"--seed", "99999999999"},
+        {"--seed", "0x10"},
+        {"--seed", "12 "},
+        {"--seed", "1", "--seed", "2"},
     };
     for (const auto& args : bad) {
         std::string joined;
@@ -98,6 +108,26 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheUsageLine)
         EXPECT_NE(text.find(std::string(kCommandLineUsage) + "\n"), std::string::npos) << text;
     }
     EXPECT_EQ(kBadArgumentsExitCode, 2);
+}
+
+TEST(CommandLine, TheSeedOfTheOpponentsIsTheGivenNumberElseZeroWithAFixedStepElseTheTime)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::uint32_t> seed;
+    };
+    const Case cases[] = {
+        {{"--seed", "0"}, 0u},
+        {{"--seed", "4294967295"}, 4294967295u},
+        {{"--seed", "007", "--dt", "0.05"}, 7u},
+        {{"--dt", "0.05"}, 0u},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto parse = ParseCommandLine(c.args);
+        ASSERT_TRUE(parse.ok) << parse.error;
+        EXPECT_EQ(OpponentSeed(parse.options), c.seed) << (c.args.empty() ? "" : c.args[0] + " " + c.args[1]);
+    }
 }
 
 } // namespace
