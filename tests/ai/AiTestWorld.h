@@ -137,7 +137,8 @@ public:
     }
 
     // A unit of the side standing in the environment.
-    rts_object_c* place(const char* side_name, const char* type, const CVector3& at = {}, const char* env_name = "Field")
+    rts_object_c* place(const char* side_name, const char* type, const CVector3& at = {},
+                        const char* env_name = "Field")
     {
         rts_object_c* o = prototype(side_name, type)->clone();
         env(env_name)->add_object(o);
