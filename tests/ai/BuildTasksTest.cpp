@@ -187,6 +187,9 @@ TEST(BuildTasksTest, AMissingChainIsQueuedAtGrowingWeightsWithinOneStep)
     auto* tracer = new cTaskVav0BuildTracer(nullptr, nullptr, w.level.get(), w.side("VAV2"));
     tracer->SetWeight(1.0f);
     data->tasks().AddTask(tracer);
+    data->tasks().RunPass();
+    data->tasks().RunPass();
+    EXPECT_EQ(AiTestWorld::tasks_of(data), (std::vector<std::string>{"cTaskVav0BuildHiTech 1.21 0"}));
     a->Update(0.0f);
     // Tracer -> Reflector (1.1) -> Hi-Tech (1.21) -> Rocky (1.331), which orders; the others are purged.
     EXPECT_EQ(AiTestWorld::tasks_of(data), (std::vector<std::string>{"cTaskVav0BuildRocky 1.331 1"}));
