@@ -1,48 +1,202 @@
 #pragma once
-// cAIOpponent: the computer opponent of one side, as the world's cAI interface sees it. Every side
-// makes one in its constructor (through the maker registered here) and deletes it with itself; the side
-// steps it three times per second of game time. It stays inert until the level script switches it on;
-// what it decides in a step (budget, groups, tasks, the think step per environment) is not built yet, so
-// a step only counts and remembers its time.
+// cAIOpponent: the computer opponent of one side, behind the world's cAI interface. Every side makes
+// one in its constructor (through the maker registered here), deletes it with itself and steps it three
+// times per second of game time. It stays inert until the level script makes its environment data
+// (CreateEnvData) and switches it on (Init). A step refreshes the funds snapshot, runs five task passes
+// over the environments and writes the level's status text.
+//
+// Every random decision comes from the two random words (RandomFloat), never from addresses or hash
+// order, so the same words and the same world give the same orders.
 //
 // Main thread only.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
+#include "ai/List.h"
+#include "ai/Params.h"
+#include "base/math/Vector3.h"
+#include "base/strings/CCountedString.h"
 #include "world/hooks/GameHooks.h"
 
+class rts_environment_c;
 class rts_layout_c;
+class rts_object_c;
 class rts_species_c;
+
+// The sides the opponent can play.
+enum AISpecies : int32_t { AI_SPECIES_VAV = 0, AI_SPECIES_STONE = 1, AI_SPECIES_DAVOZAD = 2 };
+
+// The funds as they stood at the start of the step.
+class cAIBudget {
+public:
+    explicit cAIBudget(rts_species_c* side) : side_(side) {}
+    void Refresh();
+    float GetFunds() const { return funds_; }
+
+private:
+    float funds_ = 0.0f;
+    rts_species_c* side_;
+};
+
+// One side of the level as the opponent sees it: status 2 is an enemy.
+struct cAISpeciesEntry {
+    float priority = 0.0f;
+    rts_species_c* side = nullptr;
+    int32_t status = 0;
+};
+
+class cAISpeciesList : public cList<cAISpeciesEntry> {
+public:
+    // Fatal on an empty list and for a side that is not in it.
+    void SetSpeciesStatus(rts_species_c* side, int32_t status);
+    // Fatal on an empty list; a null side or one that is not in it answers 0.
+    int32_t GetSpeciesStatus(const rts_species_c* side);
+    // Fatal on an empty list and for a side that is not in it.
+    void SetSpeciesPriority(rts_species_c* side, float priority);
+    float GetSpeciesPriority(const rts_species_c* side);
+
+private:
+    cAISpeciesEntry* Find(const rts_species_c* side);
+};
+
+// The unit classes, by the object's type (its prototype's name, ignoring case).
+const char* ai_type_name(const rts_object_c* object); // "" without a prototype
+bool ai_is_type(const rts_object_c* object, const char* type_name);
+bool ai_is_defender(const rts_object_c* object);
+bool ai_is_light_fighter(const rts_object_c* object);
+bool ai_is_heavy_fighter(const rts_object_c* object);
+bool ai_is_light_destroyer(const rts_object_c* object);
+bool ai_is_heavy_destroyer(const rts_object_c* object);
+bool ai_is_kamikaze(const rts_object_c* object);
+// The number of queue entries of a factory that carry the name (ignoring case).
+int32_t ai_count_queued(const rts_object_c* factory, const char* name);
 
 class cAIOpponent : public cAI {
 public:
     // Empty lists, both flags clear, counter 0; the two random words from the runtime generator seeded
-    // with the current time and with the current time plus 8686.
+    // with the program's opponent seed (computer_opponent::set_seed), else with the current time.
     cAIOpponent(rts_layout_c* level, rts_species_c* side);
     ~cAIOpponent() override;
 
+    // ---- the script's switches
+    void CreateEnvData();
+    void Init();
+    void DeInit() { active_ = false; }
+    void SetSpecies(const char* side_name, int32_t status);
+    void SetSpeciesPriority(const char* side_name, float priority);
+
+    // ---- parameters (environment by name; the values in order)
+    void SetBuildMask(const char* environment, const int32_t values[kAITypeCount]);
+    void SetBuildLimitMask(const char* environment, const int32_t values[kAITypeCount]);
+    void SetRepairMask(const char* environment, const int32_t values[kAITypeCount]);
+    void SetSellMask(const char* environment, const int32_t values[kAITypeCount]);
+    void SetSettings(const char* environment, const int32_t values[cAIParams::kSettingsCount]);
+    void SetHVSettings(const char* environment, const int32_t values[cAIParams::kHVSettingsCount]);
+    void SetBuildSettings(const char* environment, const int32_t values[cAIParams::kBuildSettingsCount]);
+    void SetDefendersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    void SetLightFightersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    void SetHeavyFightersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    void SetLightDestroyersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    void SetHeavyDestroyersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    void SetKamikazeReactionBuildSettings(const char* environment, const int32_t values[6]);
+    void SetObjectsToDefendByName(const char* environment, const char* name);
+    void SetObjectsToDefendByType(const char* environment, const char* name);
+    void SetLeaveAloneStatusByName(const char* environment, const char* name);
+    void SetLeaveAloneStatusByType(const char* environment, const char* name);
+    void SetLeaveAloneStatusByClass(const char* environment, const char* name);
+
+    // ---- the step
     void Update(float time) override;
 
+    // ---- who it is and its names
+    AISpecies Iam() const;
+    CCountedString MakeUnitName();
+    float RandomFloat(float lo, float hi);
+    void SetRandomState(uint32_t s1, uint32_t s2)
+    {
+        random_[0] = s1;
+        random_[1] = s2;
+    }
+    void GetRandomState(uint32_t& s1, uint32_t& s2) const
+    {
+        s1 = random_[0];
+        s2 = random_[1];
+    }
+
+    // ---- what it knows of an environment
+    static float GetUnitStrength(const rts_object_c* object);
+    int32_t CountFreeDefender(rts_environment_c* environment);
+    int32_t CountFreeLightFighter(rts_environment_c* environment);
+    int32_t CountFreeHeavyFighter(rts_environment_c* environment);
+    int32_t CountFreeLightDestroyer(rts_environment_c* environment);
+    int32_t CountFreeHeavyDestroyer(rts_environment_c* environment);
+    int32_t CountFreeKamikaze(rts_environment_c* environment);
+    int32_t CountFreeTyonfus(rts_environment_c* environment);
+    // The first free one; the defender getter finding none is fatal, the others answer null.
+    rts_object_c* GetFirstUnassignedDefender(rts_environment_c* environment);
+    rts_object_c* GetFirstFreeLightFighter(rts_environment_c* environment);
+    rts_object_c* GetFirstFreeHeavyFighter(rts_environment_c* environment);
+    rts_object_c* GetFirstFreeLightDestroyer(rts_environment_c* environment);
+    rts_object_c* GetFirstFreeHeavyDestroyer(rts_environment_c* environment);
+    rts_object_c* GetFirstFreeKamikaze(rts_environment_c* environment);
+    rts_object_c* GetFirstFreeTyonfus(rts_environment_c* environment);
+    int32_t CountObjectsOfType(const char* type_name, rts_environment_c* environment);
+    int32_t CountObjectsOfClass(const char* class_name, rts_environment_c* environment);
+    CVector3 GetHomePoint(rts_environment_c* environment, rts_species_c* side);
+    bool HasResourceDeposit(rts_environment_c* environment);
+    float GetStrengthBalance(rts_environment_c* environment, rts_species_c* side);
+    // Own, in no group of the environment and not ready.
+    bool IsFree(rts_environment_c* environment, const rts_object_c* object);
+
+    cAIEnvData* GetEnvData(const rts_environment_c* environment);
+    cAIEnvData* FindEnvData(const char* environment_name);
+
+    // ---- handles
     rts_layout_c* GetLevel() const { return level_; }
     rts_species_c* GetSide() const { return side_; }
+    cAIBudget* GetBudget() const { return budget_; }
+    cList<cAIEnvData>& env_data() { return env_data_; }
+    cAISpeciesList& species_list() { return species_; }
     bool IsActive() const { return active_; }
     bool HasEnvData() const { return env_data_made_; }
     uint32_t GetStepCount() const { return steps_; }
     float GetLastTime() const { return last_time_; }
     uint32_t GetRandomWord(int index) const { return index == 0 ? random_[0] : random_[1]; }
+    // The text the last step wrote to the level.
+    const std::string& GetDiagnosticText() const { return diagnostic_; }
 
 private:
+    void Guard() const;
+    cAIParams& ParamsOf(const char* environment);
+    cAIProtectionLists& ProtectionOf(const char* environment);
+    void WriteDiagnosticText();
+    template <class Test> int32_t CountFree(rts_environment_c* environment, Test test);
+    template <class Test> rts_object_c* FirstFree(rts_environment_c* environment, Test test);
+
+    cAIBudget* budget_ = nullptr;
+    uint32_t random_[2] = {0, 0};
+    cList<cAIEnvData> env_data_;
+    cAISpeciesList species_;
+    bool active_ = false;
+    bool env_data_made_ = false;
+    uint32_t counter_ = 0;
     rts_layout_c* level_;
     rts_species_c* side_;
-    uint32_t random_[2] = {0, 0};
-    bool env_data_made_ = false;
-    bool active_ = false;
-    uint32_t counter_ = 0;
     uint32_t steps_ = 0;
     float last_time_ = 0.0f;
+    std::string diagnostic_;
 };
 
 namespace computer_opponent {
 // Registers the maker of cAIOpponent with the world (one call at start-up).
 void register_maker();
+// The seed that new opponents take in place of the current time; none: the time.
+void set_seed(std::optional<uint32_t> seed);
+// The two random words of a seed: srand(seed), one rand; srand(seed + 8686), one rand; each kept to
+// its low 15 bits.
+void seed_words(uint32_t seed, uint32_t& s1, uint32_t& s2);
+// The opponent of a side (fatal when the side has none of this kind).
+cAIOpponent* of(const rts_species_c* side);
 } // namespace computer_opponent

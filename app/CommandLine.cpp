@@ -6,7 +6,8 @@
 
 const char* const kCommandLineUsage =
     "usage: brandelkorum [--level KIND SIDE N | --level NAME] [--ticks N] [--dt SECONDS] [--screenshot FILE] "
-    "[--digest] [--headless] [--size WxH] [--replay FILE] [--record FILE] [--skip-setup] [--skip-intro]";
+    "[--digest] [--headless] [--size WxH] [--replay FILE] [--record FILE] [--skip-setup] [--skip-intro]"
+    " [--seed N]";
 
 namespace {
 
@@ -22,6 +23,23 @@ bool ParseInteger(const std::string& text, std::int64_t low, std::int64_t high, 
     if (errno != 0 || *end != '\0' || parsed < low || parsed > high)
         return false;
     value = parsed;
+    return true;
+}
+
+// Decimal digits only, 0 to 4294967295.
+bool ParseSeed(const std::string& text, std::uint32_t& value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    std::uint64_t parsed = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        parsed = parsed * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (parsed > 4294967295u)
+        return false;
+    value = static_cast<std::uint32_t>(parsed);
     return true;
 }
 
@@ -171,6 +189,10 @@ private:
             options.sizeGiven = true;
             return ParseSize(value, options.width, options.height) || Bad(option, value);
         }
+        if (option == "--seed") {
+            options.seedGiven = true;
+            return Value(option, value) && (ParseSeed(value, options.seed) || Bad(option, value));
+        }
         if (option == "--digest") {
             options.digest = true;
             return true;
@@ -207,6 +229,15 @@ CommandLineParse ParseCommandLine(int argc, const char* const* argv)
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i] != nullptr ? argv[i] : "");
     return ParseCommandLine(args);
+}
+
+std::optional<std::uint32_t> OpponentSeed(const GameCommandLine& options)
+{
+    if (options.seedGiven)
+        return options.seed;
+    if (options.dt > 0.0)
+        return 0u;
+    return std::nullopt;
 }
 
 std::string BadArgumentsText(const CommandLineParse& parse)

@@ -14,10 +14,13 @@
 //   --skip-setup          no setup dialog: the stored display mode and settings, as after "Play"
 //   --skip-intro          no intro film
 // --headless and --level imply both --skip-setup and --skip-intro.
+//   --seed N              the computer opponents' seed (decimal, 0 to 4294967295); without it 0 when --dt
+//                         is given, else the current time
 // Each option at most once. Bad arguments: the program prints the reason and the usage line and ends
 // with kBadArgumentsExitCode.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,8 @@ struct GameCommandLine {
     std::string record;     // empty: none
     bool skipSetup = false; // given, or implied by --headless or --level
     bool skipIntro = false;
+    bool seedGiven = false;
+    std::uint32_t seed = 0;
 };
 
 struct CommandLineParse {
@@ -54,5 +59,8 @@ struct CommandLineParse {
 // Parses the arguments after the program's name.
 CommandLineParse ParseCommandLine(const std::vector<std::string>& args);
 CommandLineParse ParseCommandLine(int argc, const char* const* argv);
+// The seed of the computer opponents: --seed N; else 0 with --dt (repeatable runs); else none, the
+// opponents take the current time.
+std::optional<std::uint32_t> OpponentSeed(const GameCommandLine& options);
 // The text printed for bad arguments: "brandelkorum: <reason>" and the usage line, each ending a line.
 std::string BadArgumentsText(const CommandLineParse& parse);

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "ai/ComputerOpponent.h"
 #include "app/CommandLine.h"
 #include "app/FrontEndScreens.h"
 #include "app/film/IntroFilm.h"
@@ -85,6 +86,7 @@ int GameMain(int argc, const char* const* argv)
         return kBadArgumentsExitCode;
     }
     const GameCommandLine& options = parse.options;
+    computer_opponent::set_seed(OpponentSeed(options));
     // The menus, the end-of-mission screen and the loading screen.
     RegisterFrontEndScreens();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,15 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheUsageLine)
         {"--level", "vav_01", "--level", "vav_02"},
         {"--skip-setup", "--skip-setup"},
         {"--skip-intro", "yes"},
+        {"--seed"},
+        {"--seed", "-1"},
+        {"--seed", "-0"},
+        {"--seed", "+5"},
+        {"--seed", "4294967296"},
+        {"--seed", "99999999999"},
+        {"--seed", "0x10"},
+        {"--seed", "12 "},
+        {"--seed", "1", "--seed", "2"},
     };
     for (const auto& args : bad) {
         std::string joined;
@@ -133,6 +143,26 @@ TEST(CommandLine, SkippingTheSetupDialogAndTheIntroFilm)
         EXPECT_EQ(parse.options.skipIntro, c.skipIntro) << testing::PrintToString(c.args);
     }
     EXPECT_NE(std::string(kCommandLineUsage).find("[--skip-setup] [--skip-intro]"), std::string::npos);
+}
+
+TEST(CommandLine, TheSeedOfTheOpponentsIsTheGivenNumberElseZeroWithAFixedStepElseTheTime)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::uint32_t> seed;
+    };
+    const Case cases[] = {
+        {{"--seed", "0"}, 0u},
+        {{"--seed", "4294967295"}, 4294967295u},
+        {{"--seed", "007", "--dt", "0.05"}, 7u},
+        {{"--dt", "0.05"}, 0u},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto parse = ParseCommandLine(c.args);
+        ASSERT_TRUE(parse.ok) << parse.error;
+        EXPECT_EQ(OpponentSeed(parse.options), c.seed) << (c.args.empty() ? "" : c.args[0] + " " + c.args[1]);
+    }
 }
 
 } // namespace

@@ -237,6 +237,64 @@ private:
     hook_mode_e mode_;
 };
 
+// A host's command hook that logs every order and object command with its arguments and the issued-locally
+// flag of the question that preceded it ("local" or "remote"); a build names the queue entry's name.
+class CommandLogHook : public CNetCommandFront {
+public:
+    bool IsExecutedLocally(bool issued_locally) override
+    {
+        flag_ = issued_locally ? " local" : " remote";
+        return true;
+    }
+    bool RunsGameLogic() override { return true; }
+    void event__Move(const rts_object_array_t& o, const CVector3& d) override { note("Move" + names(o) + vec(d)); }
+    void event__Attack(const rts_object_array_t& a, const rts_object_array_t& t, bool only) override
+    {
+        note("Attack" + names(a) + names(t) + num(only));
+    }
+    void event__Teleport(const rts_object_array_t& o, rts_object_c* p) override
+    {
+        note("Teleport" + names(o) + " " + p->name.c_str());
+    }
+    void event__Harvest(const rts_object_array_t& h, const rts_object_array_t& t) override
+    {
+        note("Harvest" + names(h) + names(t));
+    }
+    void event__Dock(rts_object_c* t, rts_object_c* o) override
+    {
+        note("Dock " + std::string(t->name.c_str()) + " " + o->name.c_str());
+    }
+    void event__Stop(const rts_object_array_t& o) override { note("Stop" + names(o)); }
+    void event__Research(rts_species_c*, rts_invention_c*) override { note("Research"); }
+    void event__terminateResearch(rts_species_c*, rts_invention_c*) override { note("terminateResearch"); }
+    void event__setTactic(rts_object_c* o, int32_t v) override { note("setTactic " + label(o) + " " + num(v)); }
+    void event__destroyObject(rts_object_c* o) override { note("destroy " + label(o)); }
+    void event__sellObject(rts_object_c* o) override { note("sell " + label(o)); }
+    void event__repairObject(rts_object_c* o) override { note("repair " + label(o)); }
+    void event__disrepairObject(rts_object_c* o) override { note("disrepair " + label(o)); }
+    void event__blast(rts_object_c* o) override { note("blast " + label(o)); }
+    void event__setRallyPoint(rts_object_c* o, const CVector3& p) override { note("rally " + label(o) + vec(p)); }
+    void event__unload(rts_object_c* o) override { note("unload " + label(o)); }
+    void event__buildObject(rts_object_c* product, rts_object_c* factory, uint32_t id) override
+    {
+        rts_object_state_t record;
+        factory->save_state(record);
+        const std::string as = record.queue_names.empty() ? "" : record.queue_names.back().c_str();
+        note("build " + label(product) + " at " + label(factory) + " as " + as + " id " + num(id));
+    }
+    void event__cancelBuildObject(rts_object_c* product, rts_object_c* factory, uint32_t id) override
+    {
+        note("cancel " + label(product) + " at " + label(factory) + " id " + num(id));
+    }
+
+    event_log_t log;
+
+private:
+    static std::string label(const rts_object_c* o) { return o != nullptr ? o->name.c_str() : "null"; }
+    void note(const std::string& line) { log.push_back(line + flag_); }
+    std::string flag_ = " unasked";
+};
+
 // An object that logs the tick times it is updated at; `leave_at` > 0 makes it answer false then.
 class TickObject : public rts_object_c {
 public:
