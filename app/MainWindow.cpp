@@ -202,7 +202,12 @@ LRESULT OnStartLevel(WindowHandle window, bool throughMenu)
     ClearScreen(g_state.renderer.get());
     GameSetupAccess* setup = g_state.setupAccess.get();
     if (throughMenu && setup != nullptr) {
-        // A new game object for this menu (construction clears its start state).
+        // A new game object for this menu (construction clears its start state). A level still running
+        // on the old one goes first: no level outlives its command hook.
+        if (g_state.game != nullptr && g_state.level) {
+            DeleteLevel();
+            g_state.frameTimer.reset();
+        }
         DestroyGame();
         CreateMultiplayerGame(g_state.game, g_state.netSession, g_state.dispatcher);
         for (;;) {
