@@ -1,5 +1,6 @@
 #include "app/FrontEndScreens.h"
 
+#include "app/NetworkGame.h"
 #include "app/SavegameCatalogueAccess.h"
 #include "engine/opengl/GlRenderer.h"
 #include "frontend/EndMissionDialog.h"
@@ -58,8 +59,9 @@ int ShowMainMenu(const MainMenuRequest& request)
     const MenuDesktopScope desktop;
     if (plat::ui::Desktop::Current() == nullptr)
         return 0;
-    return RunMainMenu(RecordOf(request.setup), nullptr, request.menuScript, request.cursorResource, nullptr,
-                       request.audio);
+    CSessionMenuNetwork network(request.session);
+    return RunMainMenu(RecordOf(request.setup), request.session != nullptr ? &network : nullptr, request.menuScript,
+                       request.cursorResource, nullptr, request.audio);
 }
 
 int ShowEndMissionScreen(const EndMissionRequest& request)

@@ -25,7 +25,7 @@ class WindowEventSource;
 
 void RegisterFrontEndScreens();
 
-// RunMainMenu with the record behind the request (no network object yet).
+// RunMainMenu with the record behind the request and the request's session as its network object.
 int ShowMainMenu(const MainMenuRequest& request);
 // RunEndMissionDialog with the record behind the request; a close request answers "to the menu".
 int ShowEndMissionScreen(const EndMissionRequest& request);

@@ -7,12 +7,14 @@
 #include "app/HotkeyTable.h"
 #include "app/InputTranslation.h"
 #include "app/LevelTables.h"
+#include "app/NetworkGame.h"
 #include "app/PlayerSettings.h"
 #include "app/SavegameCatalogueAccess.h"
 #include "audio/dsound/DirectSoundAudio.h"
 #include "base/errors/ErrorLog.h"
 #include "base/timer/Timer.h"
 #include "engine/opengl/GlRendererSettings.h"
+#include "net/MultiplayerGame.h"
 #include "world/environment/Environment.h"
 #include "world/hooks/GameSetup.h"
 #include "world/level/Layout.h"
@@ -42,6 +44,9 @@ struct MainWindowState {
     double delta = 0.0;
     std::unique_ptr<CSavegameCatalogue> setup;
     std::unique_ptr<CSavegameCatalogueAccess> setupAccess;
+    CMultiplayerGame* game = nullptr;  // owned (NetworkGame.h)
+    CNetSession* netSession = nullptr; // the game object's
+    CGameMessageDispatcher* dispatcher = nullptr;
     LoadingWindow* loadingWindow = nullptr;
     LevelSession session;
     WindowHandle window = nullptr;
@@ -77,6 +82,19 @@ CAudioDevice* MakeAudio(WindowHandle window)
 
 void ReportProgress(void* window, double fraction) { LoadingProgressCallback(window, static_cast<float>(fraction)); }
 
+void DestroyGame() { DestroyMultiplayerGame(g_state.game, g_state.netSession, g_state.dispatcher); }
+
+// The dispatcher lets go of the level (under the execution lock, so that no received order runs against
+// it) before the level is deleted.
+void DeleteLevel()
+{
+    if (g_state.dispatcher != nullptr) {
+        CSemaphoreHold hold(g_state.netSession->ExecutionLock());
+        g_state.dispatcher->SetLevel(nullptr);
+    }
+    g_state.level.reset();
+}
+
 LRESULT OnCreate(WindowHandle window)
 {
     g_state.window = window;
@@ -102,8 +120,9 @@ LRESULT OnDestroy()
     g_state.window = nullptr;
     g_state.gameStarted = false;
     ErrorLog::SetWindow(nullptr);
-    g_state.level.reset();
+    DeleteLevel();
     g_state.frameTimer.reset();
+    DestroyGame();
     DestroyLoadingWindow(g_state.loadingWindow);
     SaveSavegameIndex(g_state.setupAccess.get());
     SaveOptions(g_state.setupAccess.get());
@@ -139,16 +158,26 @@ LRESULT OnFrame(WindowHandle window)
     rts_layout_c& level = *g_state.level;
     if (!level.is_active())
         level.activate();
+    if (CMultiplayerGame* game = g_state.game) {
+        game->ProcessReceived();
+        game->UpdateStart();
+        if (!game->FrameGate())
+            return 0; // the frame timer is not read: the wait falls into the next step
+    }
     if (!g_state.frameTimer) {
         g_state.frameTimer = std::make_unique<CTimer>();
         g_state.time = 0.0;
         g_state.delta = 0.0;
+        if (g_state.netSession != nullptr)
+            g_state.netSession->StartClock(0.0);
     }
     GameRunControl& run = ProgramRun();
     if (level.update(static_cast<float>(g_state.time), static_cast<float>(g_state.delta))) {
         run.ArmCapture(true);
         level.render(static_cast<float>(g_state.time), static_cast<float>(g_state.delta), 0.0f);
         run.ArmCapture(false);
+        if (g_state.game != nullptr)
+            g_state.game->SynchronizeWorld(static_cast<float>(g_state.time));
         g_state.delta = run.FrameStep(g_state.frameTimer->GetDelta());
         g_state.time += g_state.delta;
         if (run.AfterFrame(level))
@@ -173,15 +202,25 @@ LRESULT OnStartLevel(WindowHandle window, bool throughMenu)
     ClearScreen(g_state.renderer.get());
     GameSetupAccess* setup = g_state.setupAccess.get();
     if (throughMenu && setup != nullptr) {
+        // A new game object for this menu (construction clears its start state). A level still running
+        // on the old one goes first: no level outlives its command hook.
+        if (g_state.game != nullptr && g_state.level) {
+            DeleteLevel();
+            g_state.frameTimer.reset();
+        }
+        DestroyGame();
+        CreateMultiplayerGame(g_state.game, g_state.netSession, g_state.dispatcher);
         for (;;) {
             MainMenuRequest request;
             request.setup = setup;
             request.menuScript = kMenuScript;
             request.cursorResource = kGameCursorResource;
             request.audio = g_state.audio.get();
+            request.session = g_state.netSession;
             const int answer = g_mainMenu != nullptr ? g_mainMenu(request) : 0;
             SaveOptions(setup); // the menu may have changed them
             if (answer == 0) {
+                DestroyGame();
                 DestroyMessageWindow(window);
                 return -1;
             }
@@ -190,6 +229,10 @@ LRESULT OnStartLevel(WindowHandle window, bool throughMenu)
             if (CheckLevelChoice(g_state.session.gameKind, g_state.session.side, g_state.session.level))
                 break;
         }
+        // The game object lives on only into a multiplayer level whose session is open.
+        if (g_state.session.gameKind != kGameKindMultiplayer ||
+            (g_state.netSession != nullptr && !g_state.netSession->IsInSession()))
+            DestroyGame();
     } else if (!IsLevelAvailable(g_state.session.gameKind, g_state.session.side, g_state.session.level)) {
         CheckLevelChoice(g_state.session.gameKind, g_state.session.side, g_state.session.level); // the warning
         DestroyMessageWindow(window);
@@ -198,10 +241,13 @@ LRESULT OnStartLevel(WindowHandle window, bool throughMenu)
     const LevelSession& s = g_state.session;
     const int entry = LevelEntryIndex(s.gameKind, s.side, s.level);
     CreateLoadingWindow(g_state.loadingWindow, LoaderScript(LevelRow(s.gameKind, s.side)));
-    g_state.level = std::make_unique<rts_layout_c>(LevelTitle(entry), g_state.renderer.get(), g_state.audio.get(),
-                                                   nullptr, g_state.setup.get(), ProgramHotkeys().data(), kCharsetFile);
+    g_state.level =
+        std::make_unique<rts_layout_c>(LevelTitle(entry), g_state.renderer.get(), g_state.audio.get(), g_state.game,
+                                       g_state.setup.get(), ProgramHotkeys().data(), kCharsetFile);
     g_state.level->load(LevelLayout(entry), ReportProgress, g_state.loadingWindow);
     DestroyLoadingWindow(g_state.loadingWindow);
+    if (g_state.dispatcher != nullptr)
+        g_state.dispatcher->SetLevel(g_state.level.get());
     // A level's script chooses the environment shown; a level without one shows its first.
     if (g_state.level->get_level_manager() == nullptr && g_state.level->get_active_environment() == nullptr &&
         !g_state.level->environments().empty())
@@ -218,7 +264,8 @@ LRESULT OnEndLevel()
         result.clock = static_cast<float>(g_state.level->get_level_time());
         result.parTime = static_cast<float>(g_state.level->get_par_time());
     }
-    g_state.level.reset();
+    DeleteLevel();
+    DestroyGame();
     ClearScreen(g_state.renderer.get());
     // A level started from the command line ends the run whatever its outcome: no end-of-mission screen
     // waits for a player there (EndLevel shows none without a game-setup record).
@@ -285,6 +332,7 @@ CAudioDevice* MainWindowAudio() { return g_state.audio.get(); }
 CSavegameCatalogue* MainWindowSetup() { return g_state.setup.get(); }
 GameSetupAccess* MainWindowSetupAccess() { return g_state.setupAccess.get(); }
 LevelSession MainWindowSession() { return g_state.session; }
+CMultiplayerGame* MainWindowGame() { return g_state.game; }
 WindowHandle MainWindowHandle() { return g_state.window; }
 void MainWindowClientSize(int& width, int& height)
 {

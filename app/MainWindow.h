@@ -5,10 +5,15 @@
 // - WM_CREATE builds the devices and reads the settings; WM_DESTROY writes them back and tears
 //   everything down, then posts the quit.
 // - WM_USER is one frame: the level's first frame gets time 0 and delta 0, each later one the sum of
-//   the earlier steps and the step between the two previous renders. While the application is inactive
+//   the earlier steps and the step between the two previous renders. With a multiplayer game object the
+//   frame first executes what was received, runs the start protocol and asks whether the game may step
+//   (a frame held back steps nothing, and its time falls into the next step); the first stepped frame
+//   starts the session clock at 0, and after the render the host synchronises the world. While the application is inactive
 //   (or a menu loop runs) a frame answers 1 and steps nothing, and the inactive time is dropped. A level
 //   whose update answers false has ended: WM_USER+2 ends it and WM_USER+1 starts what follows.
-// - WM_USER+1 starts a level (wParam nonzero: through the main menu) from the level tables.
+// - WM_USER+1 starts a level (wParam nonzero: through the main menu, for which the multiplayer game
+//   object is made; it lives on only into a multiplayer level with an open session) from the level
+//   tables.
 // - WM_USER+2 ends the running level and answers 0 (the menu follows) or 1 (the next or the same
 //   campaign level follows without the menu) (EndLevel).
 // - Pointer and key messages go to the level through the input translation.
@@ -20,6 +25,8 @@
 #include "platform/window/WindowMessages.h"
 
 class CAudioDevice;
+class CMultiplayerGame;
+class CNetSession;
 class CSavegameCatalogue;
 class renderer_c;
 class rts_layout_c;
@@ -47,6 +54,7 @@ struct MainMenuRequest {
     const char* menuScript = nullptr; // "menu\script_menu.sss"
     int cursorResource = 0;           // 902
     CAudioDevice* audio = nullptr;
+    CNetSession* session = nullptr; // the multiplayer game object's, made for this menu
 };
 using MainMenu = int (*)(const MainMenuRequest& request);
 // Installs the menu (the front end does, or a test); null: none, and a start through the menu leaves
@@ -68,6 +76,8 @@ CAudioDevice* MainWindowAudio();
 CSavegameCatalogue* MainWindowSetup();
 GameSetupAccess* MainWindowSetupAccess();
 LevelSession MainWindowSession();
+// The multiplayer game object while it lives (NetworkGame.h), else null.
+CMultiplayerGame* MainWindowGame();
 // The window while it lives (from WM_CREATE to WM_DESTROY), else null.
 plat::WindowHandle MainWindowHandle();
 // The client area's size as the last WM_SIZE gave it (0, 0 before the first).

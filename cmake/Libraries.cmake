@@ -46,9 +46,10 @@ brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_ai brk_simula
 brk_library(brk_frontend DIRS frontend LINKS brk_world brk_engine_gl brk_audio brk_platform_ui)
 # The application shell: the program entry, the main window and its frames, input, settings, the level
 # tables; it makes every start-up registration, so it sits above everything it starts.
-brk_library(brk_app    DIRS app    EXCLUDE app/startup LINKS brk_frontend brk_startup brk_world brk_engine_gl brk_audio brk_engine
-                                                       brk_base brk_platform_ui brk_platform_window brk_platform_film)
+# The multiplayer game: the session, the game command messages and their execution, the game object.
 brk_library(brk_net    DIRS net    LINKS brk_world brk_base brk_platform_net)
+brk_library(brk_app    DIRS app    EXCLUDE app/startup LINKS brk_frontend brk_startup brk_net brk_world brk_engine_gl brk_audio
+                                                       brk_engine brk_base brk_platform_ui brk_platform_window brk_platform_film)
 
 # The recording renderer that logs every call: built once for the engine and import tests and the
 # benchmarks.

@@ -1,21 +1,15 @@
 #include "net/GameMessageDispatcher.h"
 
 #include "net/NetSession.h"
-#include "net/NetWorldCommands.h"
+#include "net/GameWorldCommands.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 
-namespace {
-
-CNetWorldCommands& NoWorldCommands()
+CGameMessageDispatcher::CGameMessageDispatcher()
+    : ownCommands_(std::make_unique<CGameWorldCommands>()), commands_(ownCommands_.get())
 {
-    static CNetWorldCommands none;
-    return none;
+    RegisterGameMessages(*this);
 }
-
-} // namespace
-
-CGameMessageDispatcher::CGameMessageDispatcher() : commands_(&NoWorldCommands()) { RegisterGameMessages(*this); }
 
 CGameMessageDispatcher::~CGameMessageDispatcher() = default;
 
@@ -27,7 +21,7 @@ void CGameMessageDispatcher::SetGameObject(CMultiplayerGame* game, CNetStartStat
 
 void CGameMessageDispatcher::SetWorldCommands(CNetWorldCommands* commands)
 {
-    commands_ = commands != nullptr ? commands : &NoWorldCommands();
+    commands_ = commands != nullptr ? commands : ownCommands_.get();
 }
 
 double CGameMessageDispatcher::Clock() const { return session_ != nullptr ? session_->ClockSeconds() : -1.0; }

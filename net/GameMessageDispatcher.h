@@ -2,13 +2,16 @@
 // CGameMessageDispatcher: the message dispatcher of the game. Its constructor registers the 34 game
 // command messages (GameMessages.h); it gives executing messages their context: the session, the
 // multiplayer game object's start state, the running level against which object and side ids are
-// resolved, and the table of world operations the world model does not offer yet (NetWorldCommands.h).
-// None of them is owned; each may be null (an execution then does nothing that needs it).
+// resolved, and the table of world operations the executions call (NetWorldCommands.h). The first three
+// are not owned and each may be null (an execution then does nothing that needs it); the world table is
+// the dispatcher's own (GameWorldCommands.h) unless another is set.
 //
 // The level is set by the shell (SetLevel) when a level has loaded and cleared (SetLevel(null), under
 // the session's execution lock) before the level is deleted. Executions run on the main thread.
 
 #include <cstdint>
+
+#include <memory>
 
 #include "net/GameMessages.h"
 #include "net/MessageDispatcher.h"
@@ -45,7 +48,8 @@ public:
     CMultiplayerGame* GetGameObject() const { return game_; }
     void SetLevel(rts_layout_c* level) { level_ = level; }
     rts_layout_c* GetLevel() const { return level_; }
-    // Null restores the table that finds nothing.
+    // Another table of world operations (not owned); null restores the dispatcher's own, which works
+    // on the world model's classes.
     void SetWorldCommands(CNetWorldCommands* commands);
     CNetWorldCommands& WorldCommands() const { return *commands_; }
 
@@ -68,6 +72,7 @@ private:
     CNetSession* session_ = nullptr;
     CMultiplayerGame* game_ = nullptr;
     rts_layout_c* level_ = nullptr;
+    std::unique_ptr<CNetWorldCommands> ownCommands_;
     CNetWorldCommands* commands_;
     CNetStartState ownState_;
     CNetStartState* state_ = &ownState_;

@@ -337,6 +337,11 @@ void CMultiplayerGame::event__buildObject(rts_object_c* prototype, rts_object_c*
 {
     if (!InSession() || prototype == nullptr || object == nullptr)
         return;
+    // A build that ran here drew the product's id into the factory's queue: that id travels, so every
+    // machine queues the product under it (the world hands over the id it was given, 0 for a fresh one).
+    const auto& queued = object->get_queue_prototypes();
+    if (id == 0 && IsHostOrOffline() && !queued.empty() && queued.back() == prototype)
+        id = object->get_queue_ids().back();
     if (auto* m = Make<CBuildObjectMessage>(kMsgBuildObject)) {
         m->Set(id, prototype->id, object->id);
         char text[96];

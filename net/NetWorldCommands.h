@@ -1,14 +1,14 @@
 #pragma once
-// CNetWorldCommands: the world operations that received game commands call and that the world model
-// does not offer yet: the commands to one object (tactics, destroy, sell, repair, blast, unload, rally
-// point, production), research, a side's fund, the body's state for the synchronisation, and raising the
-// program-wide id counter. The orders (move, dock, attack, harvest, teleport, stop) go straight to the
-// environment's own order operations and the cancelled product's removal to the environment and the
-// object; this table only carries what is still missing.
+// CNetWorldCommands: the world operations that received game commands call through a table: the
+// commands to one object (tactics, destroy, sell, repair, blast, unload, rally point, production),
+// research, a side's fund, the body's state for the synchronisation, and raising the program-wide id
+// counter. The orders (move, dock, attack, harvest, teleport, stop) go straight to the environment's own
+// order operations and the cancelled product's removal to the environment and the object.
 //
-// The default answers "nothing found" and does nothing, so such a command executes no operation and is
-// not relayed. A program installs its table with CGameMessageDispatcher::SetWorldCommands; the table is
-// not owned. Main thread only (executions run there).
+// The world model's table is CGameWorldCommands (GameWorldCommands.h), which every game dispatcher
+// installs for itself. This base answers "nothing found" and does nothing (such a command executes no
+// operation and is not relayed); tests derive their logging tables from it and set them with
+// CGameMessageDispatcher::SetWorldCommands (not owned). Main thread only (executions run there).
 
 #include <cstdint>
 
