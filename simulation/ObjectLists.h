@@ -16,7 +16,7 @@
 #include "base/containers/CAbstractList.h"
 #include "base/math/Vector3.h"
 
-class rts_object_c;
+#include "world/objects/Object.h" // handles release whole objects, so the type must be complete
 
 using rts_object_handle_t = R<rts_object_c>;
 using rts_object_list_t = CList<R<rts_object_c>>;

@@ -95,7 +95,10 @@ protected:
 TEST_F(ReplayGame, UnderTheRecordingsStepAReplayMatchesItTickForTick)
 {
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
-    const std::vector<std::string> digests = Lines(recorded.out);
+    std::vector<std::string> digests; // the hash lines; the side lines follow each of them
+    for (const std::string& line : Lines(recorded.out))
+        if (line.find(" digest ") != std::string::npos)
+            digests.push_back(line);
     ASSERT_EQ(digests.size(), 5u) << recorded.out;
     // The console line read the level's layout again (a second environment): the digest moves on.
     EXPECT_NE(digests[1].substr(digests[1].find("digest")), digests[2].substr(digests[2].find("digest")));
