@@ -16,6 +16,9 @@
 #include "script/ScriptProcedure.h"
 #include "script/ScriptTypeDef.h"
 #include "world/behaviour/Behaviour.h"
+#include "world/body/BodyMath.h"
+#include "world/body/PhysicalBody.h"
+#include "engine/scene/Entity.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/ObjectClass.h"
@@ -309,6 +312,501 @@ void ActivateEnv(CScriptArgumentList& list, void*, uintptr_t userWord)
     level->set_active_environment(level->find_environment(args.Str()));
 }
 
+// ---- selecting objects for orders
+
+// A number read from the script's text as atoi reads it (leading blanks, one sign, digits), held at
+// the ends of the 32-bit range instead of overflowing.
+int32_t ReadNumber(const char* text)
+{
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\v' || *text == '\f' || *text == '\r')
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    int64_t value = 0;
+    const int64_t limit = negative ? 2147483648LL : 2147483647LL;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value >= limit) {
+            value = limit;
+            break;
+        }
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+// The name begins with the prefix, letter case counting (an empty prefix matches every name).
+bool HasPrefix(const rts_object_c* object, const char* prefix)
+{
+    return std::strncmp(object->get_name().c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+// The number after the prefix lies in [min, max).
+bool InRange(const rts_object_c* object, const char* prefix, int32_t min, int32_t max)
+{
+    const int32_t n = ReadNumber(object->get_name().c_str() + std::strlen(prefix));
+    return min <= n && n < max;
+}
+
+// The body has arrived and settled (an object without a body stands still).
+bool AtRest(const rts_object_c* object)
+{
+    rts_physical_object_c* body = object->get_body();
+    return body == nullptr || body->would_settle();
+}
+
+bool InGroup(const rts_object_c* object)
+{
+    return object->get_behaviour() != nullptr && object->get_behaviour()->in_group();
+}
+
+const char* TypeName(const rts_object_c* object)
+{
+    const rts_object_c* prototype = object->get_prototype();
+    return prototype != nullptr ? prototype->name.c_str() : object->name.c_str();
+}
+
+// Type, class and side equal the names, any letter case.
+bool IsKind(const rts_object_c* object, const char* type, const char* objectClass, const char* side)
+{
+    return StrCmpNoCase(TypeName(object), type) == 0 && StrCmpNoCase(object->get_class_name(), objectClass) == 0 &&
+           StrCmpNoCase(object->get_species_name(), side) == 0;
+}
+
+bool OfSpecies(const rts_object_c* object, const char* species)
+{
+    return StrCmpNoCase(object->get_species_name(), species) == 0;
+}
+
+// The first object of the environment with that name (any case), or null.
+rts_object_c* FindIn(const rts_environment_c* environment, const char* name)
+{
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (StrCmpNoCase(o->get_name().c_str(), name) == 0)
+            return o;
+    return nullptr;
+}
+
+// The object of the species whose class priority is strictly highest (or strictly lowest); the first of
+// equals wins.
+rts_object_c* ByPriority(const rts_environment_c* environment, const char* species, bool highest)
+{
+    rts_object_c* best = nullptr;
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+        if (!OfSpecies(o, species))
+            continue;
+        if (best == nullptr ||
+            (highest ? o->get_priority() > best->get_priority() : o->get_priority() < best->get_priority()))
+            best = o;
+    }
+    return best;
+}
+
+// The level's first environment, whichever the player views; null in a level without one.
+rts_environment_c* FirstEnvironment(const rts_layout_c* level)
+{
+    return level->environments().empty() ? nullptr : level->environments().front().get();
+}
+
+// Orders issued as a player issues them: through the environment's order operations, issued here.
+void Move(rts_environment_c* environment, const rts_object_array_t& objects, const CVector3& destination)
+{
+    environment->move_group(objects, destination, false, true);
+}
+
+void AttackWith(rts_environment_c* environment, rts_object_c* target, const rts_object_array_t& attackers)
+{
+    environment->attack_group_to_group(rts_object_array_t{target}, attackers, true, true);
+}
+
+CVector3 ReadPoint(CArgs& args, const char* callback)
+{
+    const float x = Finite(args.Float(), callback, "x");
+    const float y = Finite(args.Float(), callback, "y");
+    const float z = Finite(args.Float(), callback, "z");
+    return CVector3(x, y, z);
+}
+
+// ---- object orders
+
+void MoveObject(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* name = args.Str();
+    const char* environmentName = args.Str();
+    const CVector3 destination = ReadPoint(args, "MoveObject");
+    rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(environmentName);
+    rts_object_c* object = environment->find_object(name);
+    Move(environment, rts_object_array_t{object}, destination);
+}
+
+void AttackForEnvironment(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* targetName = args.Str();
+    const char* type = args.Str();
+    const char* objectClass = args.Str();
+    const char* side = args.Str();
+    rts_object_c* target = nullptr;
+    rts_environment_c* environment = FindObject(Manager(userWord).GetLevel(), targetName, target);
+    if (environment == nullptr)
+        return;
+    // One order per attacker, the target itself not left out of the walk.
+    for (rts_object_c* o = environment->get_head(); o != nullptr;) {
+        rts_object_c* next = o->get_next();
+        if (IsKind(o, type, objectClass, side))
+            AttackWith(environment, target, rts_object_array_t{o});
+        o = next;
+    }
+}
+
+void TeleportToEnvirnoment(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* portalName = args.Str();
+    const char* type = args.Str();
+    const char* objectClass = args.Str();
+    const char* side = args.Str();
+    rts_object_c* portal = nullptr;
+    rts_environment_c* environment = FindObject(Manager(userWord).GetLevel(), portalName, portal);
+    if (environment == nullptr)
+        return;
+    rts_object_array_t travellers;
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (IsKind(o, type, objectClass, side))
+            travellers.push_back(o);
+    // Issued also when nothing matched.
+    environment->teleport_objects(portal, travellers, true);
+}
+
+void SetObjectsMinMaxNewTarget(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(args.Str());
+    const char* prefix = args.Str();
+    const int32_t min = args.Long();
+    const int32_t max = args.Long();
+    const float range = args.Float();
+    for (rts_object_c* a = environment->get_head(); a != nullptr; a = a->get_next()) {
+        if (!HasPrefix(a, prefix) || !AtRest(a) || !InRange(a, prefix, min, max) || InGroup(a))
+            continue;
+        // The first object from the head of the list that is a side's or a projectile, of another side
+        // name, strictly within range.
+        for (rts_object_c* b = environment->get_head(); b != nullptr; b = b->get_next()) {
+            if (b->side == nullptr && !b->has_class(OBJECT_MISSILE | OBJECT_LASER))
+                continue;
+            if (StrCmpNoCase(b->get_species_name(), a->get_species_name()) == 0)
+                continue;
+            if ((b->get_position() - a->get_position()).Length() < range) {
+                AttackWith(environment, b, rts_object_array_t{a});
+                break;
+            }
+        }
+    }
+}
+
+// ---- geometry
+
+void Fail(const char* message) { ErrorLog::Fatal(message); }
+
+// Where the ray from p along the unit direction d meets the sphere (centre, radius): the smaller or the
+// larger root. A ray that misses is fatal before a sphere wholly behind the origin is.
+CVector3 RayOnSphere(const CVector3& p, const CVector3& d, const CVector3& centre, float radius, bool larger)
+{
+    const CVector3 e = centre - p;
+    const float b = -2.0f * e.Dot(d);
+    const float c = e.Dot(e) - radius * radius;
+    const float disc = b * b - 4.0f * c;
+    if (disc < 0.0f) {
+        Fail("Nie ma rozwiazania");
+        return p;
+    }
+    const float s = std::sqrt(disc);
+    const float t1 = (-b - s) * 0.5f;
+    const float t2 = (s - b) * 0.5f;
+    if (t1 < 0.0f && t2 < 0.0f) {
+        Fail("T1 < 0 && T2 < 0");
+        return p;
+    }
+    return p + d * (larger ? t2 : t1);
+}
+
+CVector3 Direction(const CVector3& from, const CVector3& to)
+{
+    CVector3 d = to - from;
+    d.Normalize(); // a zero vector ends the program: "Could not divide by zero!"
+    return d;
+}
+
+void MoveObjectToPointOnSphere(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* environmentName = args.Str();
+    const char* name = args.Str();
+    const float cx = Finite(args.Float(), "MoveObjectToPointOnSphere", "cx");
+    const float cy = Finite(args.Float(), "MoveObjectToPointOnSphere", "cy");
+    const float cz = Finite(args.Float(), "MoveObjectToPointOnSphere", "cz");
+    const float radius = Finite(args.Float(), "MoveObjectToPointOnSphere", "radius");
+    rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(environmentName);
+    rts_object_c* object = environment->find_object(name);
+    const CVector3 p = object->get_position();
+    const CVector3 centre(cx, cy, cz);
+    // The point of the sphere nearest the object, inside or outside.
+    const CVector3 destination = RayOnSphere(p, Direction(p, centre), centre, radius, false);
+    Move(environment, rts_object_array_t{object}, destination);
+}
+
+void MoveObjectToOther(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* environmentName = args.Str();
+    const char* name = args.Str();
+    const char* otherName = args.Str();
+    const float distance = Finite(args.Float(), "MoveObjectToOther", "distance");
+    rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(environmentName);
+    rts_object_c* object = environment->find_object(name);
+    rts_object_c* other = environment->find_object(otherName);
+    const CVector3 p = object->get_position();
+    const CVector3 k = other->get_position();
+    const CVector3 destination = RayOnSphere(p, Direction(p, k), k, other->radius + distance, false);
+    Move(environment, rts_object_array_t{object}, destination);
+}
+
+void CalculatePointOnSphere(CScriptArgumentList& list, void*, uintptr_t)
+{
+    CArgs args(list);
+    const float radius = args.Float();
+    const float cx = args.Float(), cy = args.Float(), cz = args.Float();
+    const float px = args.Float(), py = args.Float(), pz = args.Float();
+    const float qx = args.Float(), qy = args.Float(), qz = args.Float();
+    const CVector3 p(px, py, pz);
+    const CVector3 exit = RayOnSphere(p, Direction(p, CVector3(qx, qy, qz)), CVector3(cx, cy, cz), radius, true);
+    *static_cast<float*>(args.Next()) = exit.x;
+    *static_cast<float*>(args.Next()) = exit.y;
+    *static_cast<float*>(args.Next()) = exit.z;
+}
+
+void CalculateEndPoint(CScriptArgumentList& list, void*, uintptr_t)
+{
+    CArgs args(list);
+    const float radius = args.Float();
+    const float px = args.Float(), py = args.Float(), pz = args.Float();
+    const float qx = args.Float(), qy = args.Float(), qz = args.Float();
+    const CVector3 p(px, py, pz);
+    const CVector3 exit = RayOnSphere(p, Direction(p, CVector3(qx, qy, qz)), CVector3(), radius, true);
+    *static_cast<float*>(args.Next()) = exit.x;
+    *static_cast<float*>(args.Next()) = exit.y;
+    *static_cast<float*>(args.Next()) = exit.z;
+}
+
+// Reads three floats and overwrites them with the answer of `convert`.
+template <class F> void Convert3(CScriptArgumentList& list, F&& convert)
+{
+    CArgs args(list);
+    float* x = static_cast<float*>(args.Next());
+    float* y = static_cast<float*>(args.Next());
+    float* z = static_cast<float*>(args.Next());
+    const CVector3 answer = convert(CVector3(*x, *y, *z));
+    *x = answer.x;
+    *y = answer.y;
+    *z = answer.z;
+}
+
+void DirToAlpha(CScriptArgumentList& list, void*, uintptr_t)
+{
+    Convert3(list, [](const CVector3& direction) { return rts_angles_of_direction(direction); });
+}
+
+void AlphaToDir(CScriptArgumentList& list, void*, uintptr_t)
+{
+    Convert3(list, [](const CVector3& angles) { return vector_from_angles(angles); });
+}
+
+// ---- group movement and attacks
+
+void MoveObjectsMinMax(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* environmentName = args.Str();
+    const char* prefix = args.Str();
+    const int32_t min = args.Long();
+    const int32_t max = args.Long();
+    const CVector3 destination = ReadPoint(args, "MoveObjectsMinMax");
+    rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(environmentName);
+    rts_object_array_t movers;
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (HasPrefix(o, prefix) && AtRest(o) && InRange(o, prefix, min, max) && !InGroup(o))
+            movers.push_back(o);
+    if (!movers.empty())
+        Move(environment, movers, destination);
+}
+
+void AttackObjectsMinMax(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(args.Str());
+    const char* prefix = args.Str();
+    const int32_t min = args.Long();
+    const int32_t max = args.Long();
+    const char* targetName = args.Str();
+    const char* targetSpecies = args.Str();
+    rts_object_c* target = FindIn(environment, targetName);
+    if (target == nullptr)
+        target = ByPriority(environment, targetSpecies, true);
+    // Units still moving attack too.
+    rts_object_array_t attackers;
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (HasPrefix(o, prefix) && InRange(o, prefix, min, max) && !InGroup(o))
+            attackers.push_back(o);
+    if (!attackers.empty() && target != nullptr)
+        AttackWith(environment, target, attackers);
+}
+
+void MovObjectsInFormation(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* environmentName = args.Str();
+    const char* leaderName = args.Str();
+    const char* prefix = args.Str();
+    const CVector3 point = ReadPoint(args, "MovObjectsInFormation");
+    rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(environmentName);
+    rts_object_c* leader = environment->find_object(leaderName);
+    rts_object_array_t members{leader};
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (HasPrefix(o, prefix) && AtRest(o))
+            members.push_back(o);
+    // A moving leader is followed to its goal.
+    const CVector3 destination = AtRest(leader) ? point : leader->get_body()->get_goal_point();
+    Move(environment, members, destination);
+}
+
+void GuardUnitsByPrefix(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
+    const char* guardedPrefix = args.Str();
+    const char* guardPrefix = args.Str();
+    if (environment == nullptr)
+        return;
+    uint32_t guarded = 0, guards = 0;
+    for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+        if (HasPrefix(o, guardedPrefix))
+            ++guarded;
+        else if (HasPrefix(o, guardPrefix))
+            ++guards;
+    }
+    if (guards == 0 || guarded == 0 || guards < guarded)
+        return;
+    // Guards are dealt out in list order over the guarded objects, cyclically.
+    rts_object_c* cursor = nullptr;
+    for (rts_object_c* guard = environment->get_head(); guard != nullptr; guard = guard->get_next()) {
+        if (!HasPrefix(guard, guardPrefix) || InGroup(guard))
+            continue;
+        rts_object_c* c = cursor != nullptr ? cursor->get_next() : environment->get_head();
+        for (;; c = c->get_next()) {
+            if (c == nullptr)
+                c = environment->get_head();
+            if (HasPrefix(c, guardedPrefix))
+                break;
+        }
+        cursor = c;
+        Move(environment, rts_object_array_t{guard}, cursor->get_position());
+    }
+}
+
+void RemoveObjectsOutOfSphere(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
+    const char* prefix = args.Str();
+    const float radius = args.Float();
+    if (environment == nullptr)
+        return;
+    for (rts_object_c* o = environment->get_head(); o != nullptr;) {
+        rts_object_c* next = o->get_next();
+        if (HasPrefix(o, prefix) && o->get_position().Length() > radius) {
+            // As RemoveObject: out of every group, order, target and selection, back to the pool.
+            environment->remove_object(o);
+            o->release();
+        }
+        o = next;
+    }
+}
+
+// The attacker attacks the target when the environment has both.
+void AttackByNames(rts_environment_c* environment, const char* attackerName, const char* targetName)
+{
+    if (environment == nullptr)
+        return;
+    rts_object_c* attacker = FindIn(environment, attackerName);
+    rts_object_c* target = FindIn(environment, targetName);
+    if (attacker != nullptr && target != nullptr)
+        AttackWith(environment, target, rts_object_array_t{attacker});
+}
+
+void AttackInEnv(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(args.Str());
+    const char* attacker = args.Str();
+    const char* target = args.Str();
+    AttackByNames(environment, attacker, target);
+}
+
+void Attack(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* attacker = args.Str();
+    const char* target = args.Str();
+    AttackByNames(FirstEnvironment(Manager(userWord).GetLevel()), attacker, target);
+}
+
+void AttackMinImportantObjectFromSpecies(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* species = args.Str();
+    const char* attackerName = args.Str();
+    rts_environment_c* environment = FirstEnvironment(Manager(userWord).GetLevel());
+    if (environment == nullptr)
+        return;
+    rts_object_c* attacker = FindIn(environment, attackerName);
+    if (attacker == nullptr)
+        return;
+    if (rts_object_c* target = ByPriority(environment, species, false))
+        AttackWith(environment, target, rts_object_array_t{attacker});
+}
+
+void AttackObjByType(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* species = args.Str();
+    const char* type = args.Str();
+    const char* attackerName = args.Str();
+    rts_environment_c* environment = FirstEnvironment(Manager(userWord).GetLevel());
+    if (environment == nullptr)
+        return;
+    rts_object_c* attacker = FindIn(environment, attackerName);
+    if (attacker == nullptr)
+        return;
+    rts_object_c* target = nullptr;
+    for (rts_object_c* o = environment->get_head(); o != nullptr && target == nullptr; o = o->get_next())
+        if (OfSpecies(o, species) && StrCmpNoCase(TypeName(o), type) == 0)
+            target = o;
+    if (target == nullptr)
+        target = ByPriority(environment, species, true);
+    if (target != nullptr)
+        AttackWith(environment, target, rts_object_array_t{attacker});
+}
+
+void HasStoped(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
+    const char* name = args.Str();
+    const rts_object_c* object = environment != nullptr ? FindIn(environment, name) : nullptr;
+    *static_cast<int32_t*>(result) = object != nullptr && AtRest(object) ? 1 : 0;
+}
+
 // ---- the table
 
 #define BRK_CALLBACK(name, signature)                                                                                  \
@@ -357,26 +855,26 @@ const SScriptCallback kCallbacks[kScriptCallbackCount] = {
     BRK_NOT_PROVIDED(EnlistUnit),                                 // 34
     BRK_NOT_PROVIDED(SetEnergy),                                  // 35
     BRK_NOT_PROVIDED(Operate),                                    // 36
-    BRK_NOT_PROVIDED(AttackInEnv),                                // 37
+    BRK_CALLBACK(AttackInEnv, "sss:v"),                           // 37
     BRK_CALLBACK(SetSpeciesFund, "sl:v"),                         // 38
-    BRK_NOT_PROVIDED(AttackObjByType),                            // 39
+    BRK_CALLBACK(AttackObjByType, "sss:v"),                       // 39
     BRK_CALLBACK(AddObject, "sssssfffffffffffff:v"),              // 40
-    BRK_NOT_PROVIDED(MoveObject),                                 // 41
+    BRK_CALLBACK(MoveObject, "ssfff:v"),                          // 41
     BRK_CALLBACK(RemoveObject, "ss:v"),                           // 42
     BRK_NOT_PROVIDED(GetObjectInfo),                              // 43
-    BRK_NOT_PROVIDED(Attack),                                     // 44
+    BRK_CALLBACK(Attack, "ss:v"),                                 // 44
     BRK_NOT_PROVIDED(SendAnnouncement),                           // 45
     BRK_NOT_PROVIDED(ErrorExit),                                  // 46
     BRK_NOT_PROVIDED(itoa),                                       // 47
-    BRK_NOT_PROVIDED(AttackForEnvironment),                       // 48
+    BRK_CALLBACK(AttackForEnvironment, "ssss:v"),                 // 48
     BRK_NOT_PROVIDED(ExistObject),                                // 49
-    BRK_NOT_PROVIDED(TeleportToEnvirnoment),                      // 50
+    BRK_CALLBACK(TeleportToEnvirnoment, "ssss:v"),                // 50
     BRK_NOT_PROVIDED(SearchObjectType),                           // 51
     BRK_NOT_PROVIDED(IsDestroyedObjectType),                      // 52
     BRK_CALLBACK(BuidObjectExt, "sssss:v"),                       // 53
     BRK_NOT_PROVIDED(PlayCutScene),                               // 54
-    BRK_NOT_PROVIDED(AlphaToDir),                                 // 55
-    BRK_NOT_PROVIDED(DirToAlpha),                                 // 56
+    BRK_CALLBACK(AlphaToDir, "FFF:v"),                            // 55
+    BRK_CALLBACK(DirToAlpha, "FFF:v"),                            // 56
     BRK_CALLBACK(ActivateEnv, "s:v"),                             // 57
     BRK_NOT_PROVIDED(PlayMotion),                                 // 58
     BRK_NOT_PROVIDED(StopMotion),                                 // 59
@@ -387,29 +885,29 @@ const SScriptCallback kCallbacks[kScriptCallbackCount] = {
     BRK_NOT_PROVIDED(GetObjectInfoByName),                        // 64
     BRK_CALLBACK(addNeutralObject, "sssfffffffffffff:v"),         // 65
     BRK_CALLBACK(addDriftyObject, "sssff:v"),                     // 66
-    BRK_NOT_PROVIDED(CalculateEndPoint),                          // 67
+    BRK_CALLBACK(CalculateEndPoint, "fffffffFFF:v"),              // 67
     BRK_NOT_PROVIDED(Random),                                     // 68
-    BRK_NOT_PROVIDED(RemoveObjectsOutOfSphere),                   // 69
-    BRK_NOT_PROVIDED(HasStoped),                                  // 70
-    BRK_NOT_PROVIDED(MovObjectsInFormation),                      // 71
+    BRK_CALLBACK(RemoveObjectsOutOfSphere, "ssf:v"),              // 69
+    BRK_CALLBACK(HasStoped, "ss:l"),                              // 70
+    BRK_CALLBACK(MovObjectsInFormation, "sssfff:v"),              // 71
     BRK_NOT_PROVIDED(GetObjectsDistance),                         // 72
-    BRK_NOT_PROVIDED(MoveObjectToOther),                          // 73
-    BRK_NOT_PROVIDED(MoveObjectsMinMax),                          // 74
-    BRK_NOT_PROVIDED(SetObjectsMinMaxNewTarget),                  // 75
+    BRK_CALLBACK(MoveObjectToOther, "sssf:v"),                    // 73
+    BRK_CALLBACK(MoveObjectsMinMax, "ssllfff:v"),                 // 74
+    BRK_CALLBACK(SetObjectsMinMaxNewTarget, "ssllf:v"),           // 75
     BRK_NOT_PROVIDED(CountObjectsSpecies),                        // 76
     BRK_CALLBACK(SetObjectTactics, "ssl:v"),                      // 77
     BRK_NOT_PROVIDED(GetSpeciesEnergy),                           // 78
     BRK_NOT_PROVIDED(FindClosestAsteroid),                        // 79
-    BRK_NOT_PROVIDED(MoveObjectToPointOnSphere),                  // 80
+    BRK_CALLBACK(MoveObjectToPointOnSphere, "ssffff:v"),          // 80
     BRK_NOT_PROVIDED(IsResourceInRange),                          // 81
-    BRK_NOT_PROVIDED(CalculatePointOnSphere),                     // 82
+    BRK_CALLBACK(CalculatePointOnSphere, "ffffffffffFFF:v"),      // 82
     BRK_NOT_PROVIDED(GetObjectInfoByNameFromGroup),               // 83
     BRK_NOT_PROVIDED(IsBuilding),                                 // 84
     BRK_NOT_PROVIDED(CountObjectsPrefixName),                     // 85
-    BRK_NOT_PROVIDED(GuardUnitsByPrefix),                         // 86
+    BRK_CALLBACK(GuardUnitsByPrefix, "sss:v"),                    // 86
     BRK_CALLBACK(getCurrPlaySpeech, "SSS:l"),                     // 87
-    BRK_NOT_PROVIDED(AttackMinImportantObjectFromSpecies),        // 88
-    BRK_NOT_PROVIDED(AttackObjectsMinMax),                        // 89
+    BRK_CALLBACK(AttackMinImportantObjectFromSpecies, "ss:v"),    // 88
+    BRK_CALLBACK(AttackObjectsMinMax, "ssllss:v"),                // 89
     BRK_CALLBACK(SpecifyProducts, "ssss:v"),                      // 90
     BRK_CALLBACK(ActivateSpecies, "s:v"),                         // 91
     BRK_CALLBACK(LinkPortals, "ssss:v"),                          // 92
