@@ -609,3 +609,18 @@ TEST(OrderCallbackTest, ACallbackWithAResultMustBeDeclaredWithIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OrderCallbackTest, TheFirstEnvironmentCallbacksDoNothingInALevelWithoutEnvironments)
+{
+    OrderLevel lv;
+    for (const char* line : {"RemoveEnvironment Field", "RemoveEnvironment Yard"})
+        ASSERT_TRUE(lv.level.execute_command(line)) << line;
+    ASSERT_TRUE(lv.level.environments().empty());
+    lv.Call("Attack(\"A\", \"B\"); AttackMinImportantObjectFromSpecies(\"Blue\", \"A\"); "
+            "AttackObjByType(\"Blue\", \"Station\", \"A\");");
+    EXPECT_TRUE(lv.hook.log.empty());
+}
+
+} // namespace
