@@ -13,6 +13,7 @@
 #include "simulation/Operation.h"
 
 template <class T> struct CListNode;
+class rts_physical_object_c;
 struct rts_goal_c;
 
 class rts_group_c : public rts_operation_c {
@@ -71,12 +72,19 @@ public:
     float get_longest_range() const;
 
     // ---- pacing
+    // The leader's speed limit for this tick: 0.75 of the slowest speed while a follower lags more than
+    // 10 beyond its braking distance, else the slowest speed.
+    void pace_leader();
+    // How far the followers' places are pushed ahead of the leader: 0 for "Sphere", else the smaller of
+    // the leader's braking distance and its distance to its goal point.
+    float get_lead() const;
     void update_slowest_speed();
     void release_leader_speed();
     void cease_fire();
 
-    // ---- the steps of the world's group phases (the movement and attack steps proper come with the
-    // combat steps; until then the leader heads for the destination and every follower for its place)
+    // ---- the steps of the world's group phases
+    // The leader heads for the destination at the pace of the slowest member; every follower heads for
+    // its formation place in the leader's frame, pushed ahead by the lead.
     virtual void steer_formation(float time, rts_environment_c* environment);
     virtual void attack_step(rts_environment_c* environment, float time, float dt);
 
@@ -118,6 +126,12 @@ private:
     CVector3 steer(const CVector3& point, bool flag);
 };
 
-// The steps of the guns that the group code calls (the firing itself comes with the guns).
+// LinearVelocity^2 / (2 LinearAcceleration) of the body: the distance it needs to stop from full
+// speed (0 for a body that cannot brake).
+float rts_braking_distance(const rts_physical_object_c& body);
+// Sets the body's speed limit and keeps its class speed (the limit's setter overwrites it).
+void rts_limit_speed(rts_physical_object_c& body, float limit);
+
+// The steps of the guns that the group code calls.
 void rts_cease_fire_all(rts_object_c* object);
 void rts_forget_object(rts_object_c* object, const rts_object_c* gone);

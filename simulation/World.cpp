@@ -1056,7 +1056,7 @@ void rts_simulation_world_c::update_groups(rts_environment_c* environment, float
 {
     for (group_node_t* node = groups_.GetHeadNode(); node != groups_.GetSentinel(); node = node->next) {
         rts_group_c& g = *node->element;
-        if (!g.attacking)
+        if (!g.attacking || !g.leader) // a group without a leader is being broken up
             continue;
         const bool exhausted = g.targets_exhausted();
         if (!exhausted) {
@@ -1094,7 +1094,7 @@ void rts_simulation_world_c::move_groups(float time, rts_environment_c* environm
 {
     for (group_node_t* node = groups_.GetHeadNode(); node != groups_.GetSentinel(); node = node->next) {
         rts_group_c& g = *node->element;
-        if (!g.moving && !g.attacking)
+        if ((!g.moving && !g.attacking) || !g.leader)
             continue;
         g.steer_formation(time, environment);
         if (!g.attacking && g.all_settled()) {
