@@ -58,9 +58,17 @@ void rts_limit_speed(rts_physical_object_c& body, float limit)
     body.set_spacing_factor(class_speed);
 }
 
-void rts_cease_fire_all(rts_object_c*) {}
+void rts_cease_fire_all(rts_object_c* object)
+{
+    if (object != nullptr)
+        object->get_behaviour()->cease_fire_all();
+}
 
-void rts_forget_object(rts_object_c*, const rts_object_c*) {}
+void rts_forget_object(rts_object_c* object, const rts_object_c* gone)
+{
+    if (object != nullptr && gone != nullptr)
+        object->get_behaviour()->forget_object(R<rts_object_c>(const_cast<rts_object_c*>(gone)));
+}
 
 rts_group_c::rts_group_c(rts_environment_c* group_environment)
 {
