@@ -557,5 +557,3 @@ void rts_group_c::pace_leader()
     }
     rts_limit_speed(*leader->get_body(), slowest_speed);
 }
-
-void rts_group_c::attack_step(rts_environment_c*, float, float) {}

@@ -86,7 +86,31 @@ public:
     // The leader heads for the destination at the pace of the slowest member; every follower heads for
     // its formation place in the leader's frame, pushed ahead by the lead.
     virtual void steer_formation(float time, rts_environment_c* environment);
+    // The attack manoeuvre of the group's style (or, without manoeuvre, its members turning toward their
+    // targets), then every member's weapon step on the group's targets or its own.
     virtual void attack_step(rts_environment_c* environment, float time, float dt);
+    void manoeuvre(rts_environment_c* environment);
+    // Pass: at a point beyond the best target, a swerve to its side when close, then a new approach.
+    void manoeuvre_pass();
+    // Stand-off: close to the longest range, then hold there turning toward the target.
+    void manoeuvre_stand_off(rts_environment_c* environment);
+    // Ram: through the target, avoidance off while close.
+    void manoeuvre_ram();
+    // Maneuverable members turn toward their best targets; the destination stays.
+    void aim_members();
+    // Drops the targets that the leader (and the own targets that their member) would skip.
+    void purge_targets();
+
+    // ---- the attack distances
+    // The gap between the formation's edge and the target's surface.
+    float get_gap(const rts_object_c& target) const;
+    float get_largest_turn() const;
+    float get_reach() const;
+    float get_pass_length() const;
+    float get_attack_distance(const rts_object_c& target) const;
+    CVector3 get_pass_point(const rts_object_c& target) const;
+    // The leader's spacing distance (0 without a leader).
+    float get_leader_spacing() const;
 
     // ---- the world's steering command
     void set_step_word(CListNode<rts_goal_c>* node) { step_word = node; }
@@ -131,6 +155,13 @@ private:
 float rts_braking_distance(const rts_physical_object_c& body);
 // Sets the body's speed limit and keeps its class speed (the limit's setter overwrites it).
 void rts_limit_speed(rts_physical_object_c& body, float limit);
+
+// The object would not go on attacking the other: it is itself gone or unarmed (no gun and no
+// Kamikaze), or the other is destroyed or beyond its sensor range, or it heals and the other is sound.
+bool rts_skips_target(const rts_object_c& object, const rts_object_c& other);
+// The object's sensor range: its radius x its side's sensor range x its class's sensor factor (0 without
+// a side).
+float rts_sensor_range(const rts_object_c& object);
 
 // The steps of the guns that the group code calls.
 void rts_cease_fire_all(rts_object_c* object);
