@@ -339,7 +339,11 @@ bool rts_gun_c::is_line_blocked(rts_environment_c* environment, const CVector3& 
     for (const rts_object_c* o : environment->units()) {
         if (o == nullptr || o->side == nullptr || o == owner_ || o == target)
             continue;
-        if ((o->position - world_position_).Length() + o->radius >= limit)
+        // Only a sphere wholly nearer than the point can block: |o - mount| + radius < limit, compared
+        // squared so that the walk over every unit takes no square root.
+        const float reach = limit - o->radius;
+        const CVector3 offset = o->position - world_position_;
+        if (!(reach > 0.0f) || offset.Dot(offset) >= reach * reach)
             continue;
         float t1 = 0.0f;
         float t2 = 0.0f;
