@@ -1,5 +1,6 @@
 // The world model's per-tick and per-frame walks: one environment tick over 1,000 idle objects and over
-// 1,000 moving ones, and a level frame (update and render) over its windows, environments and HUD.
+// 1,000 moving ones, a level frame (update and render) over its windows, environments and HUD, and the
+// world step of a battle: two sides of n armed units each, all attacking (AttackTick/n).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "engine/scene/Camera.h"
+#include "simulation/World.h"
+#include "world/behaviour/Behaviour.h"
 #include "engine/scene/Scene.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "world/body/BodySettings.h"
@@ -116,6 +119,85 @@ void BM_FrameRenderWalk(benchmark::State& state)
     level.deactivate();
 }
 BENCHMARK(BM_FrameRenderWalk);
+
+// The world step of a battle on one core: two sides of n units each, in Claw groups of ten, every group
+// attacking the ten units facing it 60 units away with bullet guns that fire once a second. The shots
+// piling up in the environment are taken out every 20 ticks, outside the timing.
+void AttackTick(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    constexpr int kGroup = 10;
+    brktest::RecordingRenderer renderer;
+    rts_species_c red("Red");
+    rts_species_c blue("Blue");
+    red.sensor_range = 1000.0f;
+    blue.sensor_range = 1000.0f;
+    simulation::register_world_maker();
+    std::vector<std::unique_ptr<rts_object_c>> prototypes;
+    {
+        rts_environment_c environment("E", nullptr, &renderer, nullptr, nullptr);
+        rts_simulation_world_c& world = *rts_simulation_world_of(&environment);
+        std::vector<rts_object_c*> sides[2];
+        for (int s = 0; s < 2; ++s)
+            for (int g = 0; g < n / kGroup; ++g) {
+                prototypes.push_back(std::make_unique<rts_object_c>("unit", nullptr, s == 0 ? &red : &blue));
+                rts_object_c& p = *prototypes.back();
+                p.formation = "Claw";
+                p.radius = 2.0f;
+                auto* shot = new rts_object_c("shot", nullptr, s == 0 ? &red : &blue);
+                shot->class_flags = OBJECT_MISSILE;
+                shot->radius = 0.5f;
+                shot->get_body()->set_speed_limit(60.0f);
+                p.get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1),
+                                           60.0f * 0.017453292f, 100.0f, 0.0f, 0.0f, 1.0f, 0.0f, shot, &p, 0.0f);
+                for (int i = 0; i < kGroup; ++i) {
+                    rts_object_c* o = p.clone();
+                    o->position = CVector3(5.0f * static_cast<float>(g * kGroup + i), 0.0f, s == 0 ? 0.0f : 60.0f);
+                    o->rotation = CVector3(s == 0 ? 0.0f : 3.14159265f, 0.0f, 0.0f);
+                    o->get_body()->set_position(o->position);
+                    o->get_body()->set_goal_point(o->position);
+                    environment.add_object(o);
+                    sides[s].push_back(o);
+                }
+            }
+        auto chunk = [&](int s, int g) {
+            rts_object_list_t list;
+            for (int i = 0; i < kGroup; ++i)
+                list.AddElement(R<rts_object_c>(sides[s][static_cast<std::size_t>(g * kGroup + i)]));
+            return list;
+        };
+        for (int g = 0; g < n / kGroup; ++g) {
+            world.attack_group_to_group(chunk(0, g), chunk(1, g), &environment, false);
+            world.attack_group_to_group(chunk(1, g), chunk(0, g), &environment, false);
+        }
+        auto clear_shots = [&] {
+            while (rts_object_c* o = environment.get_tail()) {
+                if (!o->is_projectile())
+                    break;
+                environment.remove_object(o);
+                o->release();
+            }
+        };
+        float time = 0.0f;
+        int ticks = 0;
+        for (auto _ : state) {
+            world.update(&environment, time, 0.05f);
+            time += 0.05f;
+            if (++ticks % 20 == 0) {
+                state.PauseTiming();
+                clear_shots();
+                state.ResumeTiming();
+            }
+        }
+        clear_shots();
+        state.SetComplexityN(n);
+        state.counters["groups"] = static_cast<double>(world.groups().GetCount());
+        state.counters["units"] = 2.0 * n;
+        // The environment releases the units (their guns' shot prototypes go with the prototypes below).
+    }
+    world_simulation::register_world_maker(nullptr);
+}
+BENCHMARK(AttackTick)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
 } // namespace
 

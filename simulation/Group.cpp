@@ -1,5 +1,6 @@
 #include "simulation/Group.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "base/strings/StrUtil.h"
@@ -41,9 +42,33 @@ bool drop_own_target(rts_behaviour_c& behaviour, const rts_object_c* object)
 
 } // namespace
 
-void rts_cease_fire_all(rts_object_c*) {}
+float rts_braking_distance(const rts_physical_object_c& body)
+{
+    const float acceleration = body.get_acceleration();
+    if (!(acceleration > 0.0f))
+        return 0.0f;
+    const float speed = body.get_spacing_factor();
+    return speed * speed / (2.0f * acceleration);
+}
 
-void rts_forget_object(rts_object_c*, const rts_object_c*) {}
+void rts_limit_speed(rts_physical_object_c& body, float limit)
+{
+    const float class_speed = body.get_spacing_factor();
+    body.set_speed_limit(limit);
+    body.set_spacing_factor(class_speed);
+}
+
+void rts_cease_fire_all(rts_object_c* object)
+{
+    if (object != nullptr)
+        object->get_behaviour()->cease_fire_all();
+}
+
+void rts_forget_object(rts_object_c* object, const rts_object_c* gone)
+{
+    if (object != nullptr && gone != nullptr)
+        object->get_behaviour()->forget_object(R<rts_object_c>(const_cast<rts_object_c*>(gone)));
+}
 
 rts_group_c::rts_group_c(rts_environment_c* group_environment)
 {
@@ -455,7 +480,7 @@ void rts_group_c::release_leader_speed()
     if (!leader)
         return;
     rts_physical_object_c* body = leader->get_body();
-    body->set_speed_limit(body->get_spacing_factor());
+    rts_limit_speed(*body, body->get_spacing_factor());
 }
 
 void rts_group_c::cease_fire()
@@ -469,13 +494,66 @@ void rts_group_c::steer_formation(float, rts_environment_c*)
 {
     if (!leader)
         return;
-    if (!started)
-        leader->get_body()->set_goal_point(destination);
-    const CVector3 base = leader->position;
+    rts_physical_object_c* leader_body = leader->get_body();
+    // 1. The leader, unless the order holds it where it is.
+    const bool held = (attacking && targets.members.IsEmpty()) || started || (attacking && !attack_flag) ||
+                      (attack_style == 1 && style_state_1 == 1);
+    if (!held) {
+        leader_body->free_turning();
+        leader_body->set_goal_point(destination);
+        pace_leader();
+    }
+    // 2. The leader's frame: x to the side, y up, z forward.
+    const CVector3 origin = leader->position;
+    const CVector3 forward = leader->direction;
+    CVector3 side(forward.z, 0.0f, -forward.x);
+    const float inverse = side.InverseLength();
+    if (std::isfinite(inverse) && inverse <= FLT_MAX)
+        side *= inverse;
+    else
+        side = CVector3(); // straight up or down: no side axis
+    const CVector3 up = forward.Cross(side);
+    // 3. An arrived leader lets its members go.
+    if (leader_body->has_arrived() && !attacking)
+        release_steering();
+    // 4, 5. The followers' places, pushed ahead by the lead.
+    const float lead = get_lead();
     for_members(members, [&](rts_object_c* m) {
-        if (m != leader.Get())
-            m->get_body()->set_goal_point(base + *m->get_behaviour()->get_formation_point());
+        if (m == leader.Get() || m->get_behaviour()->attacks_own_targets())
+            return;
+        rts_physical_object_c* body = m->get_body();
+        if (body->get_mode() == 2)
+            return;
+        const CVector3& o = *m->get_behaviour()->get_formation_point();
+        body->free_turning();
+        body->set_goal_point(origin + side * o.x + up * o.y + forward * (o.z + lead));
     });
 }
 
-void rts_group_c::attack_step(rts_environment_c*, float, float) {}
+float rts_group_c::get_lead() const
+{
+    if (is_sphere() || !leader)
+        return 0.0f;
+    const rts_physical_object_c& body = *leader->get_body();
+    const float braking = rts_braking_distance(body);
+    const float remaining = (leader->position - body.get_goal_point()).Length();
+    return remaining < braking ? remaining : braking;
+}
+
+void rts_group_c::pace_leader()
+{
+    if (!leader)
+        return;
+    for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next) {
+        rts_object_c* m = node->element.Get();
+        if (m == leader.Get())
+            continue;
+        const rts_physical_object_c& body = *m->get_body();
+        const float d = (m->position - body.get_goal_point()).Length();
+        if (d - rts_braking_distance(body) > 10.0f) {
+            rts_limit_speed(*leader->get_body(), 0.75f * slowest_speed);
+            return;
+        }
+    }
+    rts_limit_speed(*leader->get_body(), slowest_speed);
+}

@@ -13,6 +13,7 @@
 #include "simulation/Operation.h"
 
 template <class T> struct CListNode;
+class rts_physical_object_c;
 struct rts_goal_c;
 
 class rts_group_c : public rts_operation_c {
@@ -71,14 +72,45 @@ public:
     float get_longest_range() const;
 
     // ---- pacing
+    // The leader's speed limit for this tick: 0.75 of the slowest speed while a follower lags more than
+    // 10 beyond its braking distance, else the slowest speed.
+    void pace_leader();
+    // How far the followers' places are pushed ahead of the leader: 0 for "Sphere", else the smaller of
+    // the leader's braking distance and its distance to its goal point.
+    float get_lead() const;
     void update_slowest_speed();
     void release_leader_speed();
     void cease_fire();
 
-    // ---- the steps of the world's group phases (the movement and attack steps proper come with the
-    // combat steps; until then the leader heads for the destination and every follower for its place)
+    // ---- the steps of the world's group phases
+    // The leader heads for the destination at the pace of the slowest member; every follower heads for
+    // its formation place in the leader's frame, pushed ahead by the lead.
     virtual void steer_formation(float time, rts_environment_c* environment);
+    // The attack manoeuvre of the group's style (or, without manoeuvre, its members turning toward their
+    // targets), then every member's weapon step on the group's targets or its own.
     virtual void attack_step(rts_environment_c* environment, float time, float dt);
+    void manoeuvre(rts_environment_c* environment);
+    // Pass: at a point beyond the best target, a swerve to its side when close, then a new approach.
+    void manoeuvre_pass();
+    // Stand-off: close to the longest range, then hold there turning toward the target.
+    void manoeuvre_stand_off(rts_environment_c* environment);
+    // Ram: through the target, avoidance off while close.
+    void manoeuvre_ram();
+    // Maneuverable members turn toward their best targets; the destination stays.
+    void aim_members();
+    // Drops the targets that the leader (and the own targets that their member) would skip.
+    void purge_targets();
+
+    // ---- the attack distances
+    // The gap between the formation's edge and the target's surface.
+    float get_gap(const rts_object_c& target) const;
+    float get_largest_turn() const;
+    float get_reach() const;
+    float get_pass_length() const;
+    float get_attack_distance(const rts_object_c& target) const;
+    CVector3 get_pass_point(const rts_object_c& target) const;
+    // The leader's spacing distance (0 without a leader).
+    float get_leader_spacing() const;
 
     // ---- the world's steering command
     void set_step_word(CListNode<rts_goal_c>* node) { step_word = node; }
@@ -118,6 +150,19 @@ private:
     CVector3 steer(const CVector3& point, bool flag);
 };
 
-// The steps of the guns that the group code calls (the firing itself comes with the guns).
+// LinearVelocity^2 / (2 LinearAcceleration) of the body: the distance it needs to stop from full
+// speed (0 for a body that cannot brake).
+float rts_braking_distance(const rts_physical_object_c& body);
+// Sets the body's speed limit and keeps its class speed (the limit's setter overwrites it).
+void rts_limit_speed(rts_physical_object_c& body, float limit);
+
+// The object would not go on attacking the other: it is itself gone or unarmed (no gun and no
+// Kamikaze), or the other is destroyed or beyond its sensor range, or it heals and the other is sound.
+bool rts_skips_target(const rts_object_c& object, const rts_object_c& other);
+// The object's sensor range: its radius x its side's sensor range x its class's sensor factor (0 without
+// a side).
+float rts_sensor_range(const rts_object_c& object);
+
+// The steps of the guns that the group code calls.
 void rts_cease_fire_all(rts_object_c* object);
 void rts_forget_object(rts_object_c* object, const rts_object_c* gone);

@@ -155,6 +155,8 @@ rts_shot_record_c::rts_shot_record_c(R<rts_object_c> shot, R<rts_object_c> targe
 
 void rts_shot_record_c::update()
 {
-    if (shot_ && target_)
-        shot_->get_body()->set_goal_point(target_->position);
+    if (!shot_ || !target_ || shot_->is_destroyed())
+        return;
+    shot_->get_body()->free_turning();
+    shot_->get_body()->set_goal_point(target_->position);
 }

@@ -58,7 +58,7 @@ public:
     const R<rts_object_c>& get_target() const { return target_; }
     const R<rts_object_c>& get_shot() const { return shot_; }
     void clear_target() { target_ = R<rts_object_c>(); }
-    // The shot heads for its target's position.
+    // A shot that is not destroyed heads for its target's position.
     void update();
 
 private:

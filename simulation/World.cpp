@@ -105,6 +105,16 @@ void register_world_maker()
 {
     world_simulation::register_world_maker(
         [](rts_environment_c* environment) -> rts_world_c* { return new rts_simulation_world_c(environment); });
+    // A homing shot is kept on its target by the world of its environment.
+    rts_register_homing_shot([](rts_environment_c* environment, rts_object_c* shot, rts_object_c* target) {
+        rts_simulation_world_c* world = rts_simulation_world_of(environment);
+        if (world == nullptr)
+            return;
+        rts_shot_list_t records;
+        records.AddElement(
+            R<rts_shot_record_c>::Own(new rts_shot_record_c(R<rts_object_c>(shot), R<rts_object_c>(target))));
+        world->add_shot_records(records);
+    });
 }
 
 } // namespace simulation
@@ -1056,7 +1066,7 @@ void rts_simulation_world_c::update_groups(rts_environment_c* environment, float
 {
     for (group_node_t* node = groups_.GetHeadNode(); node != groups_.GetSentinel(); node = node->next) {
         rts_group_c& g = *node->element;
-        if (!g.attacking)
+        if (!g.attacking || !g.leader) // a group without a leader is being broken up
             continue;
         const bool exhausted = g.targets_exhausted();
         if (!exhausted) {
@@ -1094,7 +1104,7 @@ void rts_simulation_world_c::move_groups(float time, rts_environment_c* environm
 {
     for (group_node_t* node = groups_.GetHeadNode(); node != groups_.GetSentinel(); node = node->next) {
         rts_group_c& g = *node->element;
-        if (!g.moving && !g.attacking)
+        if ((!g.moving && !g.attacking) || !g.leader)
             continue;
         g.steer_formation(time, environment);
         if (!g.attacking && g.all_settled()) {

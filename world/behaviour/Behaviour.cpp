@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "base/strings/StrUtil.h"
+#include "engine/scene/Entity.h"
+#include "world/environment/Environment.h"
 #include "world/body/PhysicalBody.h"
 #include "world/objects/Object.h"
 
@@ -219,4 +221,61 @@ void rts_behaviour_c::release_motion_flag()
         return;
     body->set_steering_enabled(saved_avoidance_);
     motion_flag_override_ = false;
+}
+
+void rts_behaviour_c::weapon_step(rts_environment_c* environment, const CList<R<rts_object_c>>& candidates, float t,
+                                  float dt, const rts_ram_aim_t* ram)
+{
+    fired_ = false;
+    bool any_target = false;
+    if (ram != nullptr) {
+        any_target = ram->close;
+        if (any_target && aim_target_.Get() != ram->target)
+            aim_target_ = R<rts_object_c>(ram->target);
+    } else if (owner_ != nullptr) {
+        const CMatrix3 rotation = matrix_from_angles(owner_->rotation);
+        const bool mirror = owner_->has_class(OBJECT_MIRROR);
+        bool blocked = false;
+        CVector3 mirrored;
+        if (mirror) {
+            const CVector3 camera = environment != nullptr ? environment->get_camera_direction() : CVector3(0, 0, 1);
+            blocked = !(camera.Dot(owner_->direction) < 0.0f);
+            if (!blocked)
+                mirrored = rts_math_reflect(owner_->direction, -camera);
+        }
+        for (R<rts_gun_c>& handle : guns_) {
+            rts_gun_c& gun = *handle;
+            gun.set_world_position(rotation.RotateVector(gun.get_position()) + owner_->position);
+            if (!mirror)
+                gun.set_world_direction(rts_math_unit(rotation.RotateVector(gun.get_direction())));
+            else if (!blocked)
+                gun.set_world_direction(mirrored);
+            const bool hit = gun.select_target(candidates, aim_target_);
+            if (hit)
+                any_target = true;
+            if (gun.is_ready_to_fire(t) && !blocked && hit) {
+                if (gun.fire(environment, t, dt, aim_target_))
+                    fired_ = true;
+                else
+                    gun.cease_fire();
+            } else {
+                gun.cease_fire();
+            }
+        }
+    }
+    aim_valid_ = any_target;
+    if (!any_target && aim_target_)
+        aim_target_ = empty_handle();
+}
+
+void rts_behaviour_c::cease_fire_all()
+{
+    for (R<rts_gun_c>& gun : guns_)
+        gun->cease_fire();
+}
+
+void rts_behaviour_c::forget_object(const R<rts_object_c>& object)
+{
+    for (R<rts_gun_c>& gun : guns_)
+        gun->forget_target(object);
 }

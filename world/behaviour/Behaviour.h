@@ -18,6 +18,13 @@ class rts_environment_c;
 class rts_group_c;
 class rts_object_c;
 
+// What the weapon step needs of a group in the ram style: its guns rest, and the object aims at the
+// group's current target while the group is close to it.
+struct rts_ram_aim_t {
+    bool close = false;
+    rts_object_c* target = nullptr;
+};
+
 class rts_behaviour_c {
 public:
     // Modes.
@@ -77,6 +84,14 @@ public:
                  rts_object_c* owner, float thrust);
     // Removes and destroys the first gun of that name (any letter case); nothing when none.
     void remove_gun(const char* name);
+    // One step of the guns inside an attacking group: each gun's mount into world space, its choice of
+    // target among the candidates, a shot when its rhythm allows, else a cease-fire; then whether any
+    // gun fired and the target the object aims at. In the ram style (`ram` not null) no gun works.
+    void weapon_step(rts_environment_c* environment, const CList<R<rts_object_c>>& candidates, float t, float dt,
+                     const rts_ram_aim_t* ram = nullptr);
+    void cease_fire_all();
+    // Every gun forgets the object (a laser gun whose beam holds it ceases fire).
+    void forget_object(const R<rts_object_c>& object);
 
     // ---- targets
     void set_target(const R<rts_object_c>& target) { target_ = target; }

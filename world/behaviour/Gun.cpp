@@ -1,8 +1,86 @@
 #include "world/behaviour/Gun.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
 #include "base/math/Random.h"
 #include "base/strings/StrUtil.h"
+#include "engine/render/Bounds.h"
+#include "engine/scene/Entity.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/body/PhysicalBody.h"
+#include "world/environment/Environment.h"
 #include "world/objects/Object.h"
+
+namespace {
+
+rts_homing_shot_fn g_homing_keeper = nullptr;
+
+constexpr uint32_t kFullCircleBits = 0x40C90FDBu;
+
+} // namespace
+
+void rts_register_homing_shot(rts_homing_shot_fn keeper) { g_homing_keeper = keeper; }
+
+CVector3 rts_math_unit(const CVector3& v)
+{
+    const float inverse = v.InverseLength();
+    if (!(inverse <= FLT_MAX)) // no length (or not finite): unchanged
+        return v;
+    return v * inverse;
+}
+
+CVector3 rts_math_reflect(const CVector3& v, const CVector3& n)
+{
+    const CVector3 u = rts_math_unit(v);
+    return u * (2.0f * u.Dot(n)) - n;
+}
+
+bool rts_math_ray_sphere(const CVector3& origin, const CVector3& direction, const CVector3& centre, float radius,
+                         float& t1, float& t2)
+{
+    const CVector3 oc = centre - origin;
+    const float b = -2.0f * oc.Dot(direction);
+    const float disc = b * b - 4.0f * (oc.Dot(oc) - radius * radius);
+    if (disc < 0.001f)
+        return false;
+    const float root = std::sqrt(disc);
+    t1 = (-b - root) * 0.5f;
+    t2 = (root - b) * 0.5f;
+    return t1 > 0.001f || t2 > 0.001f;
+}
+
+CMatrix3 rts_math_orientation(const CVector3& direction)
+{
+    return matrix_from_angles(CVector3(vector_heading(direction), vector_pitch(direction), 0.0f));
+}
+
+CVector3 rts_scaled_extent(const rts_object_c& object)
+{
+    const bounds_c* box = object.get_bounding_box();
+    if (box == nullptr) {
+        const float d = 2.0f * object.radius;
+        return CVector3(d, d, d);
+    }
+    return (box->maximum - box->minimum) * object.get_scale();
+}
+
+void rts_launch_object(rts_object_c* object, const CVector3& point, const CVector3& direction)
+{
+    const CVector3 angles(vector_heading(direction), vector_pitch(direction), 0.0f);
+    object->position = point;
+    object->rotation = angles;
+    object->direction = rts_math_unit(direction);
+    object->linear_velocity = CVector3();
+    object->angular_velocity = CVector3();
+    rts_physical_object_c* body = object->get_body();
+    body->set_position(point);
+    body->set_angles(angles);
+    body->set_velocity(CVector3());
+    body->set_speed(0.0f);
+}
 
 rts_gun_c::rts_gun_c(const char* name, const char* type, float start_time, const CVector3& mount_position,
                      const CVector3& mount_direction, float field_of_fire, float range, float series_period,
@@ -28,6 +106,7 @@ rts_gun_c::rts_gun_c(const rts_gun_c& other)
 
 rts_gun_c::~rts_gun_c()
 {
+    stop_beam(); // a beam must not outlive the gun that drives it
     if (shot_prototype_ != nullptr)
         shot_prototype_->release();
 }
@@ -35,3 +114,286 @@ rts_gun_c::~rts_gun_c()
 bool rts_gun_c::is_bullet_gun() const { return StrCmpNoCase(type_.c_str(), "Bullet_Gun") == 0; }
 
 bool rts_gun_c::is_laser_gun() const { return StrCmpNoCase(type_.c_str(), "Laser_Gun") == 0; }
+
+bool rts_gun_c::is_full_circle() const
+{
+    uint32_t bits;
+    std::memcpy(&bits, &field_of_fire_, sizeof bits);
+    return bits == kFullCircleBits;
+}
+
+bool rts_gun_c::is_ready_to_fire(float time) const
+{
+    const bool bullet = is_bullet_gun();
+    const bool laser = !bullet && is_laser_gun();
+    if (!bullet && !laser)
+        return false;
+    const float c = get_cycle_time(time);
+    const float s = c - series_start_;
+    const float f = c - fire_start_;
+    if (s < 0.0f)
+        return false;
+    if (s > series_duration_ && s < series_period_)
+        return false;
+    if (bullet)
+        return f >= fire_period_;
+    return f <= fire_duration_ || f >= fire_period_;
+}
+
+bool rts_gun_c::can_engage(const R<rts_object_c>& object) const
+{
+    const rts_object_c* o = object.Get();
+    if (o == nullptr)
+        return false;
+    const CVector3 d = o->position - world_position_;
+    const float owner_radius = owner_ != nullptr ? owner_->radius : 0.0f;
+    if (d.Length() - o->radius - owner_radius - 0.001f > range_)
+        return false;
+    if (is_full_circle())
+        return true;
+    const float k = rts_math_unit(world_direction_).Dot(rts_math_unit(d));
+    if (k <= 0.001f)
+        return false;
+    return !(k < std::cos(field_of_fire_ * 0.5f) + 0.001f);
+}
+
+bool rts_gun_c::select_target(const CList<R<rts_object_c>>& candidates, R<rts_object_c>& out) const
+{
+    // The first of the lowest scores: what a stable ascending ranking puts first.
+    float farthest = 0.0f;
+    for (const auto* node = candidates.GetHeadNode(); node != candidates.GetSentinel(); node = node->next)
+        if (node->element) {
+            const float d = (node->element->position - world_position_).Length();
+            if (d > farthest)
+                farthest = d;
+        }
+    const CListNode<rts_object_c>* best = nullptr;
+    float best_key = 0.0f;
+    for (const auto* node = candidates.GetHeadNode(); node != candidates.GetSentinel(); node = node->next) {
+        const rts_object_c* o = node->element.Get();
+        if (o == nullptr || (o->state_flags & OBJECT_STATE_HIDDEN) != 0 || !can_engage(node->element))
+            continue;
+        float n = (o->position - world_position_).Length();
+        if (farthest != 0.0f)
+            n /= farthest;
+        const float key = o->get_distance_attack_weight() * n + o->get_priority_attack_weight() * o->get_priority();
+        if (best == nullptr || key < best_key) {
+            best = node;
+            best_key = key;
+        }
+    }
+    if (best == nullptr)
+        return false;
+    out = best->element;
+    return true;
+}
+
+bool rts_gun_c::fire(rts_environment_c* environment, float time, float step, R<rts_object_c> target)
+{
+    if (is_bullet_gun())
+        return fire_bullet(environment, time, std::move(target));
+    if (is_laser_gun())
+        return fire_laser(environment, time, step, std::move(target));
+    return false;
+}
+
+void rts_gun_c::cease_fire()
+{
+    if (is_laser_gun())
+        stop_beam();
+}
+
+void rts_gun_c::forget_target(R<rts_object_c> object)
+{
+    if (!is_laser_gun() || !beam_active_ || beam_stopped_ || beam_ == nullptr)
+        return;
+    if (beam_->get_behaviour()->get_target().Get() == object.Get())
+        cease_fire();
+}
+
+void rts_gun_c::stop_beam()
+{
+    if (!beam_active_ || beam_stopped_)
+        return;
+    beam_stopped_ = true;
+    beam_active_ = false;
+    if (beam_ != nullptr) {
+        if (beam_environment_ != nullptr)
+            beam_environment_->remove_object(beam_);
+        beam_->release();
+    }
+    beam_ = nullptr;
+}
+
+bool rts_gun_c::lead_target(const rts_object_c& target, CVector3& out) const
+{
+    const rts_physical_object_c* body = target.get_body();
+    const float target_speed = body != nullptr ? body->get_velocity_scaled().Length() : 0.0f;
+    const rts_physical_object_c* shot_body = shot_prototype_ != nullptr ? shot_prototype_->get_body() : nullptr;
+    const float shot_speed = shot_body != nullptr ? shot_body->get_spacing_factor() : 0.0f;
+    const CVector3 p = target.position;
+    const CVector3 d = p - world_position_;
+    const CVector3 u = target.direction;
+    const float dd = d.Dot(d);
+    const float a = target_speed * target_speed - shot_speed * shot_speed;
+    const float b = 2.0f * u.Dot(d) * target_speed;
+    float t;
+    if (std::fabs(a) < 0.001f) {
+        // As fast as the shot: the equation is linear.
+        t = -dd / b;
+        if (!(t > 0.001f))
+            return false;
+    } else {
+        const float root = std::sqrt(b * b - 4.0f * a * dd);
+        if (!(root >= 0.001f))
+            return false;
+        const float t1 = (-b - root) / (2.0f * a);
+        const float t2 = (root - b) / (2.0f * a);
+        const bool first = t1 > 0.001f;
+        const bool second = t2 > 0.001f;
+        if (!first && !second)
+            return false;
+        t = first && second ? std::min(t1, t2) : (first ? t1 : t2);
+    }
+    out = p + u * (target_speed * t);
+    return true;
+}
+
+bool rts_gun_c::fire_bullet(rts_environment_c* environment, float time, R<rts_object_c> target)
+{
+    const float c = get_cycle_time(time);
+    if (c - series_start_ > series_period_)
+        series_start_ = c;
+    fire_start_ = c; // the shot counts as fired even when it is not launched
+    if (!target)
+        return false;
+    CVector3 aim;
+    if (!lead_target(*target, aim))
+        return false;
+    const float dist = (aim - world_position_).Length();
+    const CVector3 toward = rts_math_unit(aim - world_position_);
+    world_direction_ = rts_math_unit(world_direction_);
+    const CVector3 extent = rts_scaled_extent(*target);
+    float m = extent.x;
+    if (extent.y + 0.001f < m)
+        m = extent.y;
+    if (extent.z + 0.001f < m)
+        m = extent.z;
+    const float radius = m * 0.5f;
+    if (is_full_circle()) {
+        const CMatrix3 orientation = rts_math_orientation(rts_math_unit(target->position - world_position_));
+        launch_shot(0.0f, dist, dist, orientation, environment, target);
+        return true;
+    }
+    const float k = std::clamp(world_direction_.Dot(toward), -1.0f, 1.0f);
+    const float along = dist * std::cos(std::acos(k));
+    const CVector3 foot = world_position_ + world_direction_ * along;
+    const float cone = std::tan(field_of_fire_ * 0.5f) * along;
+    const float off = (aim - foot).Length();
+    if (off + cone + 0.001f < radius) {
+        // The cone's cross-section lies inside the target.
+        launch_shot(field_of_fire_ * 0.25f, dist, dist + radius * 0.5f, rts_math_orientation(world_direction_),
+                    environment, target);
+        return true;
+    }
+    if (off + radius + 0.001f < cone) {
+        // The target lies inside the cone.
+        const float spread = dist > 0.001f ? std::atan(0.5f * radius / dist) : 0.0f;
+        launch_shot(spread, dist, dist + radius * 0.5f, rts_math_orientation(toward), environment, target);
+        return true;
+    }
+    return false; // the target straddles the cone's edge
+}
+
+void rts_gun_c::launch_shot(float spread, float near_distance, float far_distance, const CMatrix3& orientation,
+                            rts_environment_c* environment, const R<rts_object_c>& target)
+{
+    const float a = RandomRange(-1.0f, 1.0f) * spread;
+    const float b = RandomRange(-1.0f, 1.0f) * spread;
+    CVector3 direction = CMatrix3::RotationY(b).RotateVector(CVector3(0.0f, 0.0f, 1.0f));
+    direction = CMatrix3::RotationX(a).RotateVector(direction);
+    direction = orientation.RotateVector(direction);
+    const CVector3 hit = world_position_ + direction * RandomRange(near_distance, far_distance);
+    if (is_line_blocked(environment, hit, target.Get()) || shot_prototype_ == nullptr || environment == nullptr)
+        return;
+    rts_object_c* shot = shot_prototype_->clone();
+    shot->get_behaviour()->set_target(target);
+    const CVector3 start = world_position_ + direction * (rts_scaled_extent(*shot).z * 0.5f);
+    rts_launch_object(shot, start, direction);
+    environment->add_object(shot);
+    if (shot->has_class(OBJECT_MISSILE) && shot->has_class(OBJECT_HOMING) && g_homing_keeper != nullptr) {
+        g_homing_keeper(environment, shot, target.Get());
+    } else {
+        shot->get_body()->free_turning();
+        shot->get_body()->set_goal_point(hit);
+    }
+}
+
+bool rts_gun_c::is_line_blocked(rts_environment_c* environment, const CVector3& point, const rts_object_c* target) const
+{
+    if (environment == nullptr)
+        return false;
+    const float length = (point - world_position_).Length();
+    const float limit = length - 0.001f;
+    const CVector3 u = rts_math_unit(point - world_position_);
+    for (const rts_object_c* o : environment->units()) {
+        if (o == nullptr || o->side == nullptr || o == owner_ || o == target)
+            continue;
+        // Only a sphere wholly nearer than the point can block: |o - mount| + radius < limit, compared
+        // squared so that the walk over every unit takes no square root.
+        const float reach = limit - o->radius;
+        const CVector3 offset = o->position - world_position_;
+        if (!(reach > 0.0f) || offset.Dot(offset) >= reach * reach)
+            continue;
+        float t1 = 0.0f;
+        float t2 = 0.0f;
+        if (!rts_math_ray_sphere(world_position_, u, o->position, o->radius, t1, t2))
+            continue;
+        if ((t1 > 0.001f && t1 < limit) || (t2 > 0.001f && t2 < limit))
+            return true;
+    }
+    return false;
+}
+
+bool rts_gun_c::fire_laser(rts_environment_c* environment, float time, float step, R<rts_object_c> target)
+{
+    const float c = get_cycle_time(time);
+    const float s = c - series_start_;
+    const float f = c - fire_start_;
+    if (s >= series_period_)
+        series_start_ = fire_start_ = c;
+    if (f > fire_period_)
+        fire_start_ = c;
+    drive_beam(environment, target, step);
+    return true;
+}
+
+void rts_gun_c::drive_beam(rts_environment_c* environment, const R<rts_object_c>& target, float step)
+{
+    if (!target || environment == nullptr || is_line_blocked(environment, target->position, target.Get()))
+        return; // an existing beam stays where it is
+    beam_environment_ = environment;
+    rts_physical_object_c* target_body = target->get_body();
+    const CVector3 velocity = target_body != nullptr ? target_body->get_velocity_scaled() : CVector3();
+    const CVector3 p = target->position + velocity * step;
+    const CVector3 d = p - world_position_;
+    const float dist = d.Length();
+    const CVector3 u = rts_math_unit(d);
+    if (!beam_active_ && beam_stopped_) {
+        if (shot_prototype_ == nullptr)
+            return;
+        beam_active_ = true;
+        beam_stopped_ = false;
+        beam_ = shot_prototype_->clone();
+        environment->add_object(beam_);
+    }
+    beam_->get_behaviour()->set_target(target);
+    rts_launch_object(beam_, world_position_, u);
+    beam_length_ = dist;
+    if (thrust_ != 0.0f && target_body != nullptr) {
+        float pull = std::min(step * thrust_ / target->get_mass(), dist);
+        if (!std::isfinite(pull)) // a negative thrust on a massless target
+            pull = 0.0f;
+        target_body->set_position(target->position - u * pull);
+    }
+}

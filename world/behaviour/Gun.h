@@ -2,15 +2,30 @@
 // rts_gun_c: one gun of an armed object: its mount on the owner, range, field of fire, firing rhythm
 // of series and shots, and the shot prototype (a missile or a laser beam object) it clones when it
 // fires. The class file's "AddGun" builds the guns of a prototype's behaviour template; every clone
-// copies them. The firing steps belong to the world simulation.
+// copies them.
+//
+// Every world step the weapon step of the owner's behaviour moves the mount into world space, then asks
+// the gun to choose a target, whether its rhythm allows a shot, and to fire; a gun that does not fire
+// ceases fire. A bullet gun clones one shot per shot, scattered in a cone around a lead aim point, unless
+// another unit stands in the line of fire; a laser gun keeps one beam object alive while it fires and
+// may pull its target toward itself. Shots go into the environment's object list; a homing missile is
+// handed to the keeper of homing shots that the world simulation registers.
 //
 // Angles are radians; times seconds of game time. Main thread only.
 
+#include "base/containers/CAbstractList.h"
+#include "base/containers/R.h"
+#include "base/math/Matrix3.h"
 #include "base/math/Vector3.h"
 #include "base/strings/CCountedString.h"
 
 class rts_environment_c;
 class rts_object_c;
+
+// The keeper of homing shots: the shot follows its target from its launch on (one registration by the
+// world simulation; without one a homing shot flies to its hit point like any other).
+using rts_homing_shot_fn = void (*)(rts_environment_c* environment, rts_object_c* shot, rts_object_c* target);
+void rts_register_homing_shot(rts_homing_shot_fn keeper);
 
 class rts_gun_c {
 public:
@@ -27,6 +42,7 @@ public:
     rts_gun_c(const rts_gun_c& other);
     rts_gun_c& operator=(const rts_gun_c&) = delete;
     // Returns the shot prototype through its release.
+    // Stops a live beam, then returns the shot prototype through its release.
     ~rts_gun_c();
 
     void set_owner(rts_object_c* owner) { owner_ = owner; }
@@ -50,9 +66,49 @@ public:
     rts_object_c* get_shot_prototype() const { return shot_prototype_; }
     float get_cycle_time(float time) const { return time - phase_; }
     bool is_beam_active() const { return beam_active_; }
+    bool is_beam_stopped() const { return beam_stopped_; }
     rts_object_c* get_beam() const { return beam_; }
+    // The beam's length: the distance from the mount to where the target will be after the step.
+    float get_beam_length() const { return beam_length_; }
+    bool is_full_circle() const;
+
+    // ---- the firing steps
+    // The mount in world space (the weapon step writes it every step).
+    void set_world_mount(const CVector3& position, const CVector3& direction)
+    {
+        world_position_ = position;
+        world_direction_ = direction;
+    }
+    void set_world_position(const CVector3& position) { world_position_ = position; }
+    void set_world_direction(const CVector3& direction) { world_direction_ = direction; }
+    CVector3 get_world_position() const { return world_position_; }
+    CVector3 get_world_direction() const { return world_direction_; }
+    // The rhythm: not before the series starts nor in the pause between series; a bullet gun once its
+    // fire period has passed, a laser gun through its fire duration and again after its fire period.
+    bool is_ready_to_fire(float time) const;
+    // The best engageable candidate (not hidden, in range and in the field of fire) by the weighted
+    // score; leaves `out` alone and answers false when there is none.
+    bool select_target(const CList<R<rts_object_c>>& candidates, R<rts_object_c>& out) const;
+    bool can_engage(const R<rts_object_c>& object) const;
+    // A bullet or a beam at the target; false when nothing was fired.
+    bool fire(rts_environment_c* environment, float time, float step, R<rts_object_c> target);
+    bool fire_bullet(rts_environment_c* environment, float time, R<rts_object_c> target);
+    bool fire_laser(rts_environment_c* environment, float time, float step, R<rts_object_c> target);
+    // A laser gun stops its beam.
+    void cease_fire();
+    // A laser gun whose beam holds the object ceases fire.
+    void forget_target(R<rts_object_c> object);
+    void stop_beam();
+    // Where a shot meets the moving target; false when it cannot.
+    bool lead_target(const rts_object_c& target, CVector3& out) const;
+    // Another unit stands between the mount and the point.
+    bool is_line_blocked(rts_environment_c* environment, const CVector3& point, const rts_object_c* target) const;
 
 private:
+    void launch_shot(float spread, float near_distance, float far_distance, const CMatrix3& orientation,
+                     rts_environment_c* environment, const R<rts_object_c>& target);
+    void drive_beam(rts_environment_c* environment, const R<rts_object_c>& target, float step);
+
     CCountedString type_;
     CCountedString name_;
     CVector3 mount_position_;
@@ -75,4 +131,21 @@ private:
     bool beam_stopped_ = true;
     rts_object_c* beam_ = nullptr;
     float thrust_;
+    float beam_length_ = 0.0f;
 };
+
+// Vector helpers of the guns and the group steps.
+// 2 (v^ . n) v^ - n with v^ the unit v (v unchanged when it has no length).
+CVector3 rts_math_reflect(const CVector3& v, const CVector3& n);
+// The ray (origin, unit direction) against the sphere: false when the discriminant is below 0.001, else
+// both roots are written and the answer is whether one exceeds 0.001.
+bool rts_math_ray_sphere(const CVector3& origin, const CVector3& direction, const CVector3& centre, float radius,
+                         float& t1, float& t2);
+// The vector scaled by its fast inverse length; a vector without length stays as it is.
+CVector3 rts_math_unit(const CVector3& v);
+// The rotation that turns (0, 0, 1) onto the direction (heading and pitch, no roll).
+CMatrix3 rts_math_orientation(const CVector3& direction);
+// The object's bounding box extents times its scale (a box of its bounding diameter without one).
+CVector3 rts_scaled_extent(const rts_object_c& object);
+// Puts a shot or a beam at the point, turned to the direction, at rest.
+void rts_launch_object(rts_object_c* object, const CVector3& point, const CVector3& direction);

@@ -1,0 +1,238 @@
+// The group attack step: the attack distances, the pass, stand-off and ram styles with their states, a
+// group without manoeuvre that only turns its members, unarmed members in the range comparison, and
+// the end of an attack with every gun ceased.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/simulation/SimulationTestSupport.h"
+#include "world/body/BodyMath.h"
+
+using namespace brktest;
+
+namespace {
+
+constexpr float kDegrees = 0.017453292519943295f;
+
+class AttackStepTest : public ::testing::Test {
+protected:
+    AttackStepTest()
+    {
+        red.sensor_range = 1000.0f;
+        blue.sensor_range = 1000.0f;
+    }
+    static void limits(rts_object_c* o)
+    {
+        rts_physical_object_c* b = o->get_body();
+        b->set_speed_limit(20.0f);
+        b->set_acceleration(10.0f); // braking distance 20
+        b->set_deceleration(4.0f);  // turning diameter 10
+        b->set_turning_acceleration(4.0f);
+    }
+    // An attacker outside the environment (its guns own their shot prototypes, which must outlive the
+    // shots the environment holds).
+    rts_object_c* attacker(rts_object_c* kind, const char* name, const CVector3& at, float range,
+                           const char* type = "BULLET_GUN", uint32_t shot_flags = OBJECT_MISSILE)
+    {
+        rts_object_c* o = sim.make(kind, name, at, false);
+        limits(o);
+        if (range > 0.0f) {
+            auto* shot = new rts_object_c("shot", nullptr, &red);
+            shot->class_flags = shot_flags;
+            shot->radius = 0.5f;
+            shot->get_body()->set_speed_limit(50.0f);
+            o->get_behaviour()->add_gun("gun", type, 0.0f, CVector3(), CVector3(0, 0, 1), 360.0f * kDegrees, range,
+                                        0.0f, 0.0f, 0.0f, 0.0f, shot, o, 0.0f);
+        }
+        return o;
+    }
+    rts_object_c* target(const CVector3& at, float radius = 3.0f)
+    {
+        return sim.make(sim.kind("target", "", 0, radius, &blue), "T", at, true);
+    }
+    rts_group_c& only_group() { return *world.groups().GetHeadElement(); }
+
+    rts_species_c red{"Red"};
+    rts_species_c blue{"Blue"};
+    SimulationWorld sim;
+    rts_simulation_world_c& world = *sim.world;
+    rts_environment_c* environment = sim.environment.get();
+};
+
+TEST_F(AttackStepTest, TheAttackDistancesAddBrakingReachAndRadiiAndUnarmedMembersAreLeftOut)
+{
+    rts_object_c* kind = sim.kind("tank", "Claw", 0, 2.0f, &red);
+    rts_object_c* unarmed = attacker(kind, "u", CVector3(0, 0, 0), 0.0f);
+    rts_object_c* a = attacker(kind, "a", CVector3(10, 0, 0), 100.0f);
+    rts_object_c* b = attacker(kind, "b", CVector3(-10, 0, 0), 100.0005f);
+    rts_object_c* t = target(CVector3(0, 0, 300));
+    rts_group_c g("Claw", list_of({unarmed, a, b}), environment);
+    g.leader = R<rts_object_c>(unarmed);
+    g.formation_radius = 6.0f;
+    EXPECT_FLOAT_EQ(g.get_longest_range(), 100.0f); // 0.0005 more counts as equal; the unarmed one is left out
+    EXPECT_FLOAT_EQ(g.get_largest_turn(), 10.0f);
+    EXPECT_FLOAT_EQ(g.get_reach(), 100.0f + 20.0f);
+    EXPECT_FLOAT_EQ(g.get_pass_length(), 20.0f + 120.0f + 10.0f);
+    EXPECT_FLOAT_EQ(g.get_attack_distance(*t), 150.0f + 6.0f + 3.0f);
+    EXPECT_FLOAT_EQ(g.get_gap(*t), 300.0f - 3.0f - 6.0f);
+    const CVector3 pass = g.get_pass_point(*t);
+    EXPECT_NEAR(pass.z, 300.0f + 159.0f, 0.2f);
+
+    // Without guns and without turning: braking distance + 10 + formation radius + the target's radius.
+    rts_object_c* still = attacker(kind, "s", CVector3(0, 0, 0), 0.0f);
+    still->get_body()->set_deceleration(0.0f);
+    still->get_body()->set_speed_limit(20.0f);
+    rts_group_c lone("Claw", list_of({still}), environment);
+    lone.leader = R<rts_object_c>(still);
+    EXPECT_NEAR(lone.get_attack_distance(*t), 20.0f + 10.0f + 0.0f + 3.0f, 0.01f);
+    g.members.RemoveAllElements();
+    lone.members.RemoveAllElements();
+}
+
+TEST_F(AttackStepTest, ThePassStyleRunsBeyondTheTargetSwervesBesideItWhenCloseAndTurnsBack)
+{
+    rts_object_c* kind = sim.kind("fighter", "", 0, 2.0f, &red);
+    rts_object_c* a = attacker(kind, "a", CVector3(0, 0, 0), 30.0f);
+    rts_object_c* t = target(CVector3(0, 0, 300));
+    world.attack_group_to_group(list_of({a}), list_of({t}), environment, true);
+    ASSERT_EQ(world.groups().GetCount(), 1u);
+    rts_group_c& g = only_group();
+    ASSERT_TRUE(g.attacking);
+    ASSERT_TRUE(g.attack_flag);
+    ASSERT_EQ(g.attack_style, 0);
+    const float distance = g.get_attack_distance(*t);
+
+    g.attack_step(environment, 0.0f, 0.05f);
+    EXPECT_EQ(g.style_state_0, 0);
+    EXPECT_NEAR(g.destination.z, 300.0f + distance, 0.5f);
+    EXPECT_NEAR(g.destination.x, 0.0f, 0.5f);
+
+    // Within the leader's spacing + 15 of the target: the side point, at the attack distance beside it.
+    const float spacing = g.get_leader_spacing();
+    SimulationWorld::place(a, CVector3(0, 0, 300.0f - 3.0f - spacing - 14.0f));
+    g.attack_step(environment, 0.05f, 0.05f);
+    EXPECT_EQ(g.style_state_0, 1);
+    EXPECT_NEAR(std::fabs(g.destination.x), distance, 0.5f);
+    EXPECT_NEAR(g.destination.z, 300.0f, 0.5f);
+
+    // Passing: the target falls farther behind than the pass length: a new approach.
+    SimulationWorld::place(a, CVector3(0, 0, 300.0f + g.get_pass_length() + 20.0f));
+    a->get_body()->set_goal_point(CVector3(500, 0, 900));
+    g.attack_step(environment, 0.1f, 0.05f);
+    EXPECT_EQ(g.style_state_0, 0);
+}
+
+TEST_F(AttackStepTest, AStandOffGroupHoldsWithinRangeTurnsItsMembersAndClosesAgainWhenTheTargetLeaves)
+{
+    rts_object_c* kind = sim.kind("tower", "", OBJECT_STATIONARY | OBJECT_MANEUVERABLE, 2.0f, &red);
+    rts_object_c* a = attacker(kind, "a", CVector3(0, 0, 0), 100.0f);
+    rts_object_c* t = target(CVector3(60, 0, 0));
+    world.attack_group_to_group(list_of({a}), list_of({t}), environment, true);
+    rts_group_c& g = only_group();
+    ASSERT_EQ(g.attack_style, 1);
+    a->get_body()->set_goal_point(a->position); // arrived
+    g.attack_step(environment, 0.0f, 0.05f);
+    EXPECT_EQ(g.style_state_1, 1);
+    // Holding: the member turns toward the target, the leader is not steered.
+    g.attack_step(environment, 0.05f, 0.05f);
+    EXPECT_EQ(g.style_state_1, 1);
+    EXPECT_EQ(a->get_body()->get_mode(), 2);
+    const CVector3 aim = rts_direction_of_angles(a->get_body()->get_controller().target_angles);
+    EXPECT_NEAR(aim.x, 1.0f, 1e-2f);
+    // The target moves out of range: closing again, toward the stand-off point.
+    SimulationWorld::place(t, CVector3(400, 0, 0));
+    g.attack_step(environment, 0.1f, 0.05f);
+    EXPECT_EQ(g.style_state_1, 0);
+    EXPECT_NEAR(g.destination.x, 400.0f - 50.0f, 1.0f);
+}
+
+TEST_F(AttackStepTest, TheRamStyleSwitchesAvoidanceOffWhileCloseAndRunsOutBelowFive)
+{
+    rts_object_c* kind = sim.kind("bomb", "", OBJECT_KAMIKAZE, 2.0f, &red);
+    rts_object_c* a = attacker(kind, "a", CVector3(0, 0, 0), 0.0f);
+    a->get_body()->set_steering_enabled(1);
+    rts_object_c* t = target(CVector3(0, 0, 300));
+    world.attack_group_to_group(list_of({a}), list_of({t}), environment, true);
+    rts_group_c& g = only_group();
+    ASSERT_EQ(g.attack_style, 2);
+    const float spacing = g.get_leader_spacing();
+    struct Step {
+        float gap;
+        bool close;
+        int state;
+    } const steps[] = {
+        {200.0f, false, 0},
+        {spacing + 14.0f, true, 0},
+        {spacing + 16.0f, false, 0},
+        {4.0f, true, 1},
+    };
+    float time = 0.0f;
+    for (const Step& s : steps) {
+        SimulationWorld::place(a, CVector3(0, 0, 300.0f - 3.0f - g.formation_radius - s.gap));
+        g.attack_step(environment, time, 0.05f);
+        time += 0.05f;
+        EXPECT_EQ(g.style_flag, s.close) << s.gap;
+        EXPECT_EQ(a->get_body()->get_steering_enabled(), s.close ? 0 : 1) << s.gap;
+        EXPECT_EQ(g.style_state_2, s.state) << s.gap;
+        EXPECT_EQ(g.get_gun_word(), t);
+        if (s.state == 0) {
+            EXPECT_GT(g.destination.z, 300.0f) << s.gap; // through the target
+        }
+        EXPECT_EQ(a->get_behaviour()->get_aim_target().Get(), s.close ? t : nullptr) << s.gap;
+    }
+}
+
+TEST_F(AttackStepTest, AGroupWithoutManoeuvreOnlyTurnsItsManeuverableMembers)
+{
+    rts_object_c* turner = sim.kind("turner", "Claw", OBJECT_MANEUVERABLE, 2.0f, &red);
+    rts_object_c* a = attacker(turner, "a", CVector3(0, 0, 0), 100.0f);
+    rts_object_c* b = attacker(turner, "b", CVector3(10, 0, 0), 100.0f);
+    rts_object_c* t = target(CVector3(0, 0, -80));
+    rts_object_c* unseen = target(CVector3(0, 0, 5000));
+    world.attack_group_to_group(list_of({a, b}), list_of({t, unseen}), environment, false);
+    rts_group_c& g = only_group();
+    ASSERT_FALSE(g.attack_flag);
+    const CVector3 destination = g.destination;
+    g.attack_step(environment, 0.0f, 0.05f);
+    EXPECT_EQ(g.destination, destination);
+    EXPECT_EQ(names(g.targets.members), "[T]"); // beyond the sensor range: purged
+    for (rts_object_c* o : {a, b})
+        EXPECT_EQ(o->get_body()->get_mode(), 2) << o->name.c_str();
+    EXPECT_TRUE(a->get_behaviour()->has_fired());
+}
+
+TEST_F(AttackStepTest, AnAttackEndsWithEveryGunCeased)
+{
+    rts_object_c* kind = sim.kind("laser", "Claw", 0, 2.0f, &red);
+    rts_object_c* a = attacker(kind, "a", CVector3(0, 0, 0), 200.0f, "LASER_GUN", OBJECT_LASER);
+    rts_object_c* b = attacker(kind, "b", CVector3(10, 0, 0), 200.0f, "LASER_GUN", OBJECT_LASER);
+    rts_object_c* t = target(CVector3(0, 0, 80));
+    world.attack_group_to_group(list_of({a, b}), list_of({t}), environment, false);
+    rts_group_c& g = only_group();
+    world.update(environment, 0.0f, 0.05f);
+    auto beams = [&] {
+        int n = 0;
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            n += o->has_class(OBJECT_LASER) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(beams(), 2);
+    EXPECT_TRUE(a->get_behaviour()->has_fired());
+    // The target goes: the beams on it stop, and once everybody is at rest the attack ends.
+    environment->remove_object(t);
+    t->release();
+    EXPECT_EQ(beams(), 0);
+    for (rts_object_c* o : {a, b})
+        SimulationWorld::place(o, o->position);
+    world.update(environment, 0.05f, 0.05f);
+    world.update(environment, 0.10f, 0.05f);
+    EXPECT_FALSE(g.attacking);
+    EXPECT_EQ(beams(), 0);
+    for (rts_object_c* o : {a, b}) {
+        EXPECT_EQ(o->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+        for (const R<rts_gun_c>& gun : o->get_behaviour()->get_guns())
+            EXPECT_FALSE(gun->is_beam_active());
+    }
+}
+
+} // namespace
