@@ -80,32 +80,32 @@ public:
     cAIOpponent(rts_layout_c* level, rts_species_c* side);
     ~cAIOpponent() override;
 
-    // ---- the script's switches
-    void CreateEnvData();
-    void Init();
-    void DeInit() { active_ = false; }
-    void SetSpecies(const char* side_name, int32_t status);
-    void SetSpeciesPriority(const char* side_name, float priority);
+    // ---- the script's switches (virtual: the level script's callbacks reach them, and tests record them)
+    virtual void CreateEnvData();
+    virtual void Init();
+    virtual void DeInit() { active_ = false; }
+    virtual void SetSpecies(const char* side_name, int32_t status);
+    virtual void SetSpeciesPriority(const char* side_name, float priority);
 
     // ---- parameters (environment by name; the values in order)
-    void SetBuildMask(const char* environment, const int32_t values[kAITypeCount]);
-    void SetBuildLimitMask(const char* environment, const int32_t values[kAITypeCount]);
-    void SetRepairMask(const char* environment, const int32_t values[kAITypeCount]);
-    void SetSellMask(const char* environment, const int32_t values[kAITypeCount]);
-    void SetSettings(const char* environment, const int32_t values[cAIParams::kSettingsCount]);
-    void SetHVSettings(const char* environment, const int32_t values[cAIParams::kHVSettingsCount]);
-    void SetBuildSettings(const char* environment, const int32_t values[cAIParams::kBuildSettingsCount]);
-    void SetDefendersReactionBuildSettings(const char* environment, const int32_t values[6]);
-    void SetLightFightersReactionBuildSettings(const char* environment, const int32_t values[6]);
-    void SetHeavyFightersReactionBuildSettings(const char* environment, const int32_t values[6]);
-    void SetLightDestroyersReactionBuildSettings(const char* environment, const int32_t values[6]);
-    void SetHeavyDestroyersReactionBuildSettings(const char* environment, const int32_t values[6]);
-    void SetKamikazeReactionBuildSettings(const char* environment, const int32_t values[6]);
-    void SetObjectsToDefendByName(const char* environment, const char* name);
-    void SetObjectsToDefendByType(const char* environment, const char* name);
-    void SetLeaveAloneStatusByName(const char* environment, const char* name);
-    void SetLeaveAloneStatusByType(const char* environment, const char* name);
-    void SetLeaveAloneStatusByClass(const char* environment, const char* name);
+    virtual void SetBuildMask(const char* environment, const int32_t values[kAITypeCount]);
+    virtual void SetBuildLimitMask(const char* environment, const int32_t values[kAITypeCount]);
+    virtual void SetRepairMask(const char* environment, const int32_t values[kAITypeCount]);
+    virtual void SetSellMask(const char* environment, const int32_t values[kAITypeCount]);
+    virtual void SetSettings(const char* environment, const int32_t values[cAIParams::kSettingsCount]);
+    virtual void SetHVSettings(const char* environment, const int32_t values[cAIParams::kHVSettingsCount]);
+    virtual void SetBuildSettings(const char* environment, const int32_t values[cAIParams::kBuildSettingsCount]);
+    virtual void SetDefendersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    virtual void SetLightFightersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    virtual void SetHeavyFightersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    virtual void SetLightDestroyersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    virtual void SetHeavyDestroyersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    virtual void SetKamikazeReactionBuildSettings(const char* environment, const int32_t values[6]);
+    virtual void SetObjectsToDefendByName(const char* environment, const char* name);
+    virtual void SetObjectsToDefendByType(const char* environment, const char* name);
+    virtual void SetLeaveAloneStatusByName(const char* environment, const char* name);
+    virtual void SetLeaveAloneStatusByType(const char* environment, const char* name);
+    virtual void SetLeaveAloneStatusByClass(const char* environment, const char* name);
 
     // ---- the step
     void Update(float time) override;

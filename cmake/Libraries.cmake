@@ -40,7 +40,7 @@ brk_library(brk_ai        DIRS ai        LINKS brk_world)
 # environments' table of world makers.
 brk_library(brk_simulation DIRS simulation LINKS brk_world)
 # The mission script of a level and of its cut scenes, registered into the world's table of makers.
-brk_library(brk_levelmanager DIRS levelmanager LINKS brk_world)
+brk_library(brk_levelmanager DIRS levelmanager LINKS brk_world brk_ai)
 brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_ai brk_simulation brk_levelmanager brk_import)
 # The menu screens, laid out and sounded by the menu script, over the dialog layer.
 brk_library(brk_frontend DIRS frontend LINKS brk_world brk_engine_gl brk_audio brk_platform_ui)
