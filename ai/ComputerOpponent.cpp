@@ -315,6 +315,8 @@ void cAIOpponent::Update(float time)
         return;
     Guard();
     budget_->Refresh();
+    for (cList<cAIEnvData>::Node* n = env_data_.GetHead(); n != nullptr; n = n->next)
+        n->element->MaintainGroups();
     for (int pass = 0; pass < 5; ++pass)
         for (cList<cAIEnvData>::Node* n = env_data_.GetHead(); n != nullptr; n = n->next)
             n->element->tasks().RunPass();
@@ -396,8 +398,10 @@ float cAIOpponent::GetUnitStrength(const rts_object_c* object)
 
 bool cAIOpponent::IsFree(rts_environment_c* environment, const rts_object_c* object)
 {
-    (void)environment; // no group holds a unit yet
     if (object->side != side_)
+        return false;
+    cAIEnvData* data = GetEnvData(environment);
+    if (data != nullptr && cAIGroup::IsMember(data->groups(), object))
         return false;
     const rts_behaviour_c* behaviour = object->get_behaviour();
     return behaviour == nullptr || !behaviour->is_ready();
