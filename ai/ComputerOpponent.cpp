@@ -310,6 +310,7 @@ void cAIOpponent::SetLeaveAloneStatusByClass(const char* e, const char* name)
 void cAIOpponent::Update(float time)
 {
     ++steps_;
+    const float previous = last_time_;
     last_time_ = time;
     if (!active_)
         return;
@@ -320,6 +321,8 @@ void cAIOpponent::Update(float time)
     for (int pass = 0; pass < 5; ++pass)
         for (cList<cAIEnvData>::Node* n = env_data_.GetHead(); n != nullptr; n = n->next)
             n->element->tasks().RunPass();
+    for (cList<cAIEnvData>::Node* n = env_data_.GetHead(); n != nullptr; n = n->next)
+        Think(n->element->GetEnvironment(), level_, side_, time - previous);
     WriteDiagnosticText();
 }
 

@@ -72,6 +72,11 @@ bool ai_is_heavy_destroyer(const rts_object_c* object);
 bool ai_is_kamikaze(const rts_object_c* object);
 // The number of queue entries of a factory that carry the name (ignoring case).
 int32_t ai_count_queued(const rts_object_c* factory, const char* name);
+// The range of the object's shock wave: its side's range x its bounding radius x its efficiency; 0
+// without a side.
+float ai_shock_wave_range(const rts_object_c* object);
+// The object's steering keeps a waypoint for it.
+bool ai_has_waypoint(const rts_object_c* object);
 
 class cAIOpponent : public cAI {
 public:
@@ -109,6 +114,8 @@ public:
 
     // ---- the step
     void Update(float time) override;
+    // The think step of one environment.
+    void Think(rts_environment_c* environment, rts_layout_c* level, rts_species_c* side, float dt);
 
     // ---- who it is and its names
     AISpecies Iam() const;
