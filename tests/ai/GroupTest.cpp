@@ -6,6 +6,7 @@
 
 #include "ai/Group.h"
 #include "tests/ai/AiTestWorld.h"
+#include "world/body/PhysicalBody.h"
 #include "world/objects/Object.h"
 
 using brktest::AiTestWorld;
@@ -382,6 +383,60 @@ TEST(AiGroupTest, AGroupAtItsMinimumIsNotAbsorbed)
     EXPECT_EQ(GroupWorld::names(first), (strings{"A", "D"}));
     EXPECT_EQ(third->GetMemberCount(), 0);
     EXPECT_EQ(second->GetMemberCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AiGroupTest, Planning)
+{
+    struct row_t {
+        const char* what;
+        AIGroupKind kind;
+        float own_speed, enemy_speed, enemy_at;
+        bool target;
+        float fill;
+        strings orders;
+    };
+    const std::vector<row_t> rows = {
+        {"with a target: to the target", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 5000, true, 0, {"Move[A](0 0 0) local"}},
+        {"a slower enemy inside 1800", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 1000, false, 0, {"Attack[A][E]1 local"}},
+        {"an enemy as fast (0.9 of the mean)", AI_GROUP_LIGHT_FIGHTERS, 10, 9, 1000, false, 0, {}},
+        {"an enemy at 1800", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 1800, false, 0, {}},
+        {"defenders do not seek", AI_GROUP_DEFENDERS, 10, 5, 1000, false, 0, {}},
+        {"empty carrier, enemy within 2000: home", AI_GROUP_TYONFUS, 0, 0, 1900, false, 0, {"Move[A](0 0 0) local"}},
+        {"empty carrier, enemy within 1800: home (its unload finds no cargo and sends nothing)",
+         AI_GROUP_TYONFUS,
+         0,
+         0,
+         1000,
+         false,
+         0,
+         {"Move[A](0 0 0) local"}},
+        {"part-filled carrier near an enemy: no move home", AI_GROUP_TYONFUS, 0, 0, 1000, false, 0.5f, {}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        GroupWorld g;
+        const char* type = row.kind == AI_GROUP_TYONFUS ? "Tyonfus" : row.kind == AI_GROUP_DEFENDERS ? "Turret" : "S5";
+        g.add_all(
+            {{"VAV2", "Headquarters", "Home", 0.0f}, {"VAV2", type, "A", 0.0f}, {"Stone", "S5", "E", row.enemy_at}});
+        rts_object_c* a = g.find("A");
+        a->class_flags |= OBJECT_KAMIKAZE;
+        a->fill_fraction = row.fill;
+        if (a->get_body() != nullptr)
+            a->get_body()->set_speed(row.own_speed);
+        if (g.find("E")->get_body() != nullptr)
+            g.find("E")->get_body()->set_speed(row.enemy_speed);
+        cAIGroup* group = g.form("A", row.kind);
+        if (row.target)
+            group->SetTarget(g.find("E"));
+        g.w.hook.log.clear();
+        group->Plan();
+        EXPECT_EQ(g.w.hook.log, row.orders);
+        EXPECT_EQ(group->GetState(), row.target ? AI_GROUP_TARGET_SET : AI_GROUP_IDLE);
+    }
 }
 
 } // namespace
