@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "ai/Group.h"
 #include "ai/List.h"
 #include "ai/Params.h"
 #include "base/math/Vector3.h"
@@ -179,6 +181,8 @@ private:
     cAIParams& ParamsOf(const char* environment);
     cAIProtectionLists& ProtectionOf(const char* environment);
     void WriteDiagnosticText();
+    void IndexMembers(rts_environment_c* environment);
+    bool IsFreeIndexed(const rts_object_c* object) const;
     template <class Test> int32_t CountFree(rts_environment_c* environment, Test test);
     template <class Test> rts_object_c* FirstFree(rts_environment_c* environment, Test test);
 
@@ -194,6 +198,8 @@ private:
     uint32_t steps_ = 0;
     float last_time_ = 0.0f;
     std::string diagnostic_;
+    // The group members of one environment by object, for the free counts (kept to reuse its storage).
+    std::vector<cAIGroupMember> members_index_;
 };
 
 namespace computer_opponent {
