@@ -77,7 +77,7 @@ int32_t ai_count_queued(const rts_object_c* factory, const char* name);
 // The range of the object's shock wave: its side's range x its bounding radius x its efficiency; 0
 // without a side.
 float ai_shock_wave_range(const rts_object_c* object);
-// The object's steering keeps a waypoint for it.
+// The object's steering keeps a waypoint for it a finite distance above 0 away.
 bool ai_has_waypoint(const rts_object_c* object);
 
 class cAIOpponent : public cAI {

@@ -2,6 +2,7 @@
 // tasks, it queues what to build, repair and sell, sets off an explosive unit, forms the free units into
 // groups and sends the idle groups out.
 
+#include <cmath>
 #include <limits>
 
 #include "ai/ComputerOpponent.h"
@@ -11,6 +12,7 @@
 #include "ai/BuildTasks.h"
 #include "ai/WeightedChoice.h"
 #include "base/strings/StrUtil.h"
+#include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
@@ -38,8 +40,13 @@ float ai_shock_wave_range(const rts_object_c* object)
 
 bool ai_has_waypoint(const rts_object_c* object)
 {
+    // The steering keeps its waypoint as its node in the world's list of reserved destinations.
     const rts_behaviour_c* b = object->get_behaviour();
-    return b != nullptr && b->get_waypoint() != nullptr;
+    if (b == nullptr || b->get_waypoint() == nullptr)
+        return false;
+    const auto* node = static_cast<const CListNode<rts_goal_c>*>(b->get_waypoint());
+    const float d = distance(node->element->position, object->get_position());
+    return std::isfinite(d) && d > 0.0f;
 }
 
 void cAIOpponent::Think(rts_environment_c* environment, rts_layout_c* level, rts_species_c* side, float dt)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/Group.h"
+#include "simulation/World.h"
 #include "tests/ai/AiTestWorld.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/objects/Object.h"
@@ -192,26 +193,31 @@ TEST(AiThinkTest, ExplosiveOnlyTheFirstCandidateStrictlyInsideItsRange)
         const char* what;
         int32_t threshold;
         float enemy_at;
-        bool blast;
+        float first_waypoint_at; // from the first candidate
+        const char* blast;
     };
     const std::vector<row_t> rows = {
-        {"threshold reached", 4, 50.0f, true},
-        {"below the threshold", 6, 50.0f, false},
-        {"on the range: outside", 4, 100.0f, false},
-        {"0 disables", 0, 50.0f, false},
+        {"threshold reached", 4, 50.0f, 10.0f, "blast First local"},
+        {"below the threshold", 6, 50.0f, 10.0f, ""},
+        {"on the range: outside", 4, 100.0f, 10.0f, ""},
+        {"0 disables", 0, 50.0f, 10.0f, ""},
+        {"a waypoint where it stands is none: the next one is the candidate", 4, 50.0f, 0.0f, "blast Second local"},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.what);
         ThinkWorld t;
         t.side->shock_wave_range = 10.0f;
-        int marker = 0;
         // Environment order: Second is visited after First.
         rts_object_c* second = t.add("VAV2", "Rocky", "Second", 1000.0f);
         rts_object_c* first = t.add("VAV2", "Rocky", "First");
+        CListNode<rts_goal_c> first_goal{R<rts_goal_c>::Own(new rts_goal_c{{row.first_waypoint_at, 0, 0}, 1}), nullptr,
+                                         nullptr};
+        CListNode<rts_goal_c> second_goal{R<rts_goal_c>::Own(new rts_goal_c{{1010.0f, 0, 0}, 1}), nullptr, nullptr};
+        first->get_behaviour()->set_waypoint(&first_goal);
+        second->get_behaviour()->set_waypoint(&second_goal);
         for (rts_object_c* o : {first, second}) {
             o->radius = 10.0f;
             o->charged = 1.0f;
-            o->get_behaviour()->set_waypoint(&marker);
         }
         t.add("Stone", "S5", "E1", row.enemy_at)->class_flags |= OBJECT_MILITARY;
         t.add("Davozad", "Dubbler", "E2", row.enemy_at); // strength 4 without the first
@@ -222,7 +228,7 @@ TEST(AiThinkTest, ExplosiveOnlyTheFirstCandidateStrictlyInsideItsRange)
         for (const std::string& line : t.w.hook.log)
             if (line.rfind("blast", 0) == 0)
                 blasts.push_back(line);
-        EXPECT_EQ(blasts, row.blast ? strings{"blast First local"} : strings{});
+        EXPECT_EQ(blasts, *row.blast != '\0' ? strings{row.blast} : strings{});
         for (rts_object_c* o : {first, second})
             o->get_behaviour()->set_waypoint(nullptr);
     }
