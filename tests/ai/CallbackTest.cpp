@@ -248,3 +248,39 @@ TEST(AiCallbackRealTest, TheFourMaskCallbacksFillFourMasksOfThatEnvironmentOnly)
     // The other sides' opponents are untouched.
     EXPECT_FALSE(world.ai("Stone")->HasEnvData());
 }
+
+// Two opponents set up by a mission script alone go to war.
+TEST(AiCallbackRealTest, TwoOpponentsSetUpByTheScriptFight)
+{
+    AiTestWorld world;
+    std::string body;
+    for (const char* side : {"VAV2", "Stone"}) {
+        const std::string s = std::string("\"") + side + "\"";
+        const std::string other = std::string(side) == "VAV2" ? "\"Stone\"" : "\"VAV2\"";
+        body += "AI_CreateEnvData(" + s + ");";
+        body += "AI_SetSpecies(" + s + ", " + other + ", 0);";
+        body += "AI_SetSpeciesPriority(" + s + ", " + other + ", 1.0);";
+        body += "AI_SetBuildMask(" + s + ", \"Field\"" + Repeat(", 1", 49) + ");";
+        body += "AI_SetSettings(" + s + ", \"Field\", 0, 1, 0, 0, 0, 0, 0, 0, 0);";
+        body += "AI_Init(" + s + ");";
+    }
+    world.run_script(Mission(body));
+    for (int i = 0; i < 3; ++i) {
+        world.place("VAV2", "S5", CVector3(10.0f * static_cast<float>(i), 0.0f, 0.0f))->class_flags |= OBJECT_KAMIKAZE;
+        world.place("Stone", "En", CVector3(10.0f * static_cast<float>(i), 0.0f, 500.0f))->class_flags |=
+            OBJECT_KAMIKAZE;
+    }
+    for (int step = 0; step < 3; ++step)
+        for (const char* side : {"VAV2", "Stone"})
+            world.ai(side)->Update(static_cast<float>(step));
+    int vav_attacks = 0, stone_attacks = 0;
+    for (const std::string& line : world.hook.log) {
+        if (line.rfind("Attack", 0) != 0)
+            continue;
+        const bool vav_first = line.find("S5") != std::string::npos && line.find("S5") < line.find("En");
+        (vav_first ? vav_attacks : stone_attacks) += 1;
+    }
+    EXPECT_GT(vav_attacks, 0);
+    EXPECT_GT(stone_attacks, 0);
+    EXPECT_EQ(world.ai("VAV2")->species_list().GetSpeciesStatus(world.side("Stone")), 2);
+}
