@@ -360,3 +360,31 @@ TEST(AiThinkTest, TheSameRandomWordsGiveTheSameBattle)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AiThinkTest, TheEnemyNearFlagIsCarriedToTheNextGroup)
+{
+    ThinkWorld t;
+    t.ai->SetSpecies("Stone", 2);
+    int32_t mask[kAITypeCount] = {};
+    mask[AI_TYONFUS] = 1;
+    t.ai->SetBuildMask("Field", mask);
+    t.add("Stone", "S5", "E", 0.0f);
+    t.add("VAV2", "Tyonfus", "T", 9500.0f);
+    rts_object_c* a = t.add("VAV2", "S5", "A", 100.0f);
+    rts_object_c* b = t.add("VAV2", "S5", "B", 9000.0f);
+    for (rts_object_c* o : {a, b}) {
+        o->class_flags |= OBJECT_KAMIKAZE;
+        t.data->groups().AddElement(new cAIGroup(t.w.level.get(), t.side, t.w.env(), o, 0.0f, AI_GROUP_LIGHT_FIGHTERS));
+    }
+    t.think();
+    strings orders;
+    for (const std::string& line : t.w.hook.log)
+        if (line.rfind("Dock", 0) == 0 || line.rfind("Attack", 0) == 0)
+            orders.push_back(line);
+    // B's group is far from the enemy and near the carrier, yet attacks: the flag set by A's group holds.
+    EXPECT_EQ(orders, (strings{"Attack[A][E]1 local", "Attack[B][E]1 local"}));
+}
+
+} // namespace
