@@ -1,5 +1,6 @@
 #include "ai/ComputerOpponent.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -310,14 +311,19 @@ void cAIOpponent::SetLeaveAloneStatusByClass(const char* e, const char* name)
 void cAIOpponent::Update(float time)
 {
     ++steps_;
+    const float previous = last_time_;
     last_time_ = time;
     if (!active_)
         return;
     Guard();
     budget_->Refresh();
+    for (cList<cAIEnvData>::Node* n = env_data_.GetHead(); n != nullptr; n = n->next)
+        n->element->MaintainGroups();
     for (int pass = 0; pass < 5; ++pass)
         for (cList<cAIEnvData>::Node* n = env_data_.GetHead(); n != nullptr; n = n->next)
             n->element->tasks().RunPass();
+    for (cList<cAIEnvData>::Node* n = env_data_.GetHead(); n != nullptr; n = n->next)
+        Think(n->element->GetEnvironment(), level_, side_, time - previous);
     WriteDiagnosticText();
 }
 
@@ -396,18 +402,48 @@ float cAIOpponent::GetUnitStrength(const rts_object_c* object)
 
 bool cAIOpponent::IsFree(rts_environment_c* environment, const rts_object_c* object)
 {
-    (void)environment; // no group holds a unit yet
     if (object->side != side_)
+        return false;
+    cAIEnvData* data = GetEnvData(environment);
+    if (data != nullptr && cAIGroup::IsMember(data->groups(), object))
         return false;
     const rts_behaviour_c* behaviour = object->get_behaviour();
     return behaviour == nullptr || !behaviour->is_ready();
 }
 
+void cAIOpponent::IndexMembers(rts_environment_c* environment)
+{
+    members_index_.clear();
+    cAIEnvData* data = GetEnvData(environment);
+    if (data == nullptr)
+        return;
+    for (cList<cAIGroup>::Node* n = data->groups().GetHead(); n != nullptr; n = n->next)
+        for (const cAIGroupMember& m : n->element->members())
+            members_index_.push_back(m);
+    std::sort(members_index_.begin(), members_index_.end(),
+              [](const cAIGroupMember& a, const cAIGroupMember& b) { return a.object < b.object; });
+}
+
+bool cAIOpponent::IsFreeIndexed(const rts_object_c* object) const
+{
+    if (object->side != side_)
+        return false;
+    auto at = std::lower_bound(members_index_.begin(), members_index_.end(), object,
+                               [](const cAIGroupMember& m, const rts_object_c* o) { return m.object < o; });
+    for (; at != members_index_.end() && at->object == object; ++at)
+        if (at->id == object->get_id())
+            return false;
+    const rts_behaviour_c* behaviour = object->get_behaviour();
+    return behaviour == nullptr || !behaviour->is_ready();
+}
+
+// The groups do not change during one count or search: their members are looked up in an index.
 template <class Test> int32_t cAIOpponent::CountFree(rts_environment_c* environment, Test test)
 {
+    IndexMembers(environment);
     int32_t n = 0;
     for_each_object(environment, [&](rts_object_c* o) {
-        if (test(o) && IsFree(environment, o))
+        if (test(o) && IsFreeIndexed(o))
             ++n;
     });
     return n;
@@ -415,8 +451,9 @@ template <class Test> int32_t cAIOpponent::CountFree(rts_environment_c* environm
 
 template <class Test> rts_object_c* cAIOpponent::FirstFree(rts_environment_c* environment, Test test)
 {
+    IndexMembers(environment);
     for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
-        if (test(o) && IsFree(environment, o))
+        if (test(o) && IsFreeIndexed(o))
             return o;
     return nullptr;
 }

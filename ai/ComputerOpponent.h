@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "ai/Group.h"
 #include "ai/List.h"
 #include "ai/Params.h"
 #include "base/math/Vector3.h"
@@ -72,6 +74,11 @@ bool ai_is_heavy_destroyer(const rts_object_c* object);
 bool ai_is_kamikaze(const rts_object_c* object);
 // The number of queue entries of a factory that carry the name (ignoring case).
 int32_t ai_count_queued(const rts_object_c* factory, const char* name);
+// The range of the object's shock wave: its side's range x its bounding radius x its efficiency; 0
+// without a side.
+float ai_shock_wave_range(const rts_object_c* object);
+// The object's steering keeps a waypoint for it a finite distance above 0 away.
+bool ai_has_waypoint(const rts_object_c* object);
 
 class cAIOpponent : public cAI {
 public:
@@ -80,35 +87,37 @@ public:
     cAIOpponent(rts_layout_c* level, rts_species_c* side);
     ~cAIOpponent() override;
 
-    // ---- the script's switches
-    void CreateEnvData();
-    void Init();
-    void DeInit() { active_ = false; }
-    void SetSpecies(const char* side_name, int32_t status);
-    void SetSpeciesPriority(const char* side_name, float priority);
+    // ---- the script's switches (virtual: the level script's callbacks reach them, and tests record them)
+    virtual void CreateEnvData();
+    virtual void Init();
+    virtual void DeInit() { active_ = false; }
+    virtual void SetSpecies(const char* side_name, int32_t status);
+    virtual void SetSpeciesPriority(const char* side_name, float priority);
 
     // ---- parameters (environment by name; the values in order)
-    void SetBuildMask(const char* environment, const int32_t values[kAITypeCount]);
-    void SetBuildLimitMask(const char* environment, const int32_t values[kAITypeCount]);
-    void SetRepairMask(const char* environment, const int32_t values[kAITypeCount]);
-    void SetSellMask(const char* environment, const int32_t values[kAITypeCount]);
-    void SetSettings(const char* environment, const int32_t values[cAIParams::kSettingsCount]);
-    void SetHVSettings(const char* environment, const int32_t values[cAIParams::kHVSettingsCount]);
-    void SetBuildSettings(const char* environment, const int32_t values[cAIParams::kBuildSettingsCount]);
-    void SetDefendersReactionBuildSettings(const char* environment, const int32_t values[6]);
-    void SetLightFightersReactionBuildSettings(const char* environment, const int32_t values[6]);
-    void SetHeavyFightersReactionBuildSettings(const char* environment, const int32_t values[6]);
-    void SetLightDestroyersReactionBuildSettings(const char* environment, const int32_t values[6]);
-    void SetHeavyDestroyersReactionBuildSettings(const char* environment, const int32_t values[6]);
-    void SetKamikazeReactionBuildSettings(const char* environment, const int32_t values[6]);
-    void SetObjectsToDefendByName(const char* environment, const char* name);
-    void SetObjectsToDefendByType(const char* environment, const char* name);
-    void SetLeaveAloneStatusByName(const char* environment, const char* name);
-    void SetLeaveAloneStatusByType(const char* environment, const char* name);
-    void SetLeaveAloneStatusByClass(const char* environment, const char* name);
+    virtual void SetBuildMask(const char* environment, const int32_t values[kAITypeCount]);
+    virtual void SetBuildLimitMask(const char* environment, const int32_t values[kAITypeCount]);
+    virtual void SetRepairMask(const char* environment, const int32_t values[kAITypeCount]);
+    virtual void SetSellMask(const char* environment, const int32_t values[kAITypeCount]);
+    virtual void SetSettings(const char* environment, const int32_t values[cAIParams::kSettingsCount]);
+    virtual void SetHVSettings(const char* environment, const int32_t values[cAIParams::kHVSettingsCount]);
+    virtual void SetBuildSettings(const char* environment, const int32_t values[cAIParams::kBuildSettingsCount]);
+    virtual void SetDefendersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    virtual void SetLightFightersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    virtual void SetHeavyFightersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    virtual void SetLightDestroyersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    virtual void SetHeavyDestroyersReactionBuildSettings(const char* environment, const int32_t values[6]);
+    virtual void SetKamikazeReactionBuildSettings(const char* environment, const int32_t values[6]);
+    virtual void SetObjectsToDefendByName(const char* environment, const char* name);
+    virtual void SetObjectsToDefendByType(const char* environment, const char* name);
+    virtual void SetLeaveAloneStatusByName(const char* environment, const char* name);
+    virtual void SetLeaveAloneStatusByType(const char* environment, const char* name);
+    virtual void SetLeaveAloneStatusByClass(const char* environment, const char* name);
 
     // ---- the step
     void Update(float time) override;
+    // The think step of one environment.
+    void Think(rts_environment_c* environment, rts_layout_c* level, rts_species_c* side, float dt);
 
     // ---- who it is and its names
     AISpecies Iam() const;
@@ -172,6 +181,8 @@ private:
     cAIParams& ParamsOf(const char* environment);
     cAIProtectionLists& ProtectionOf(const char* environment);
     void WriteDiagnosticText();
+    void IndexMembers(rts_environment_c* environment);
+    bool IsFreeIndexed(const rts_object_c* object) const;
     template <class Test> int32_t CountFree(rts_environment_c* environment, Test test);
     template <class Test> rts_object_c* FirstFree(rts_environment_c* environment, Test test);
 
@@ -187,6 +198,8 @@ private:
     uint32_t steps_ = 0;
     float last_time_ = 0.0f;
     std::string diagnostic_;
+    // The group members of one environment by object, for the free counts (kept to reuse its storage).
+    std::vector<cAIGroupMember> members_index_;
 };
 
 namespace computer_opponent {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "ai/Group.h"
 #include "ai/List.h"
 #include "ai/Tasks.h"
 #include "base/strings/CCountedString.h"
@@ -124,10 +125,15 @@ public:
     cAIParams& params() { return params_; }
     cTaskList& tasks() { return tasks_; }
     cAIProtectionLists& protection() { return protection_; }
+    cList<cAIGroup>& groups() { return groups_; }
+    // The five maintenance steps of the groups.
+    void MaintainGroups() { ai_maintain_groups(groups_, environment_, held_); }
 
 private:
     rts_environment_c* environment_;
     cAIParams params_;
     cTaskList tasks_;
+    cList<cAIGroup> groups_;
     cAIProtectionLists protection_;
+    cAIHeldObjects held_;
 };

@@ -34,13 +34,13 @@ brk_library(brk_audio  DIRS audio  LINKS brk_base brk_platform_sound PkgConfig::
 # register into), the in-game interface, and the start-up registrations every program makes.
 brk_library(brk_world     DIRS world     LINKS brk_engine brk_audio brk_script brk_base)
 brk_library(brk_interface DIRS interface LINKS brk_world brk_engine_gl)
-# The computer opponent of a side, registered into the world's table of makers.
-brk_library(brk_ai        DIRS ai        LINKS brk_world)
 # The world simulation: groups, formations, the order workers and the world step, registered into the
 # environments' table of world makers.
 brk_library(brk_simulation DIRS simulation LINKS brk_world)
+# The computer opponent of a side, registered into the world's table of makers.
+brk_library(brk_ai        DIRS ai        LINKS brk_world brk_simulation)
 # The mission script of a level and of its cut scenes, registered into the world's table of makers.
-brk_library(brk_levelmanager DIRS levelmanager LINKS brk_world)
+brk_library(brk_levelmanager DIRS levelmanager LINKS brk_world brk_ai)
 brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_ai brk_simulation brk_levelmanager brk_import)
 # The menu screens, laid out and sounded by the menu script, over the dialog layer.
 brk_library(brk_frontend DIRS frontend LINKS brk_world brk_engine_gl brk_audio brk_platform_ui)

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ai/ComputerOpponent.h"
 #include "base/errors/ErrorLog.h"
 #include "base/strings/CStr.h"
 #include "base/strings/StrUtil.h"
@@ -807,6 +808,169 @@ void HasStoped(CScriptArgumentList& list, void* result, uintptr_t userWord)
     *static_cast<int32_t*>(result) = object != nullptr && AtRest(object) ? 1 : 0;
 }
 
+// ---- the computer opponent
+
+// The side's computer opponent, found by name (a name no side has is fatal in the lookup).
+cAIOpponent* Opponent(uintptr_t userWord, CArgs& args)
+{
+    rts_species_c* side = Manager(userWord).GetLevel()->find_species(args.Str());
+    cAIOpponent* ai = computer_opponent::of(side);
+    if (ai == nullptr)
+        ErrorLog::Fatal("RTS", side->get_name().c_str(), "The side has no computer opponent!");
+    return ai;
+}
+
+// A 32-bit word as the script passed it, long or float, unchanged.
+int32_t Word(CArgs& args)
+{
+    int32_t word = 0;
+    std::memcpy(&word, args.Next(), sizeof word);
+    return word;
+}
+
+template <int N> void Words(CArgs& args, int32_t (&values)[N])
+{
+    for (int32_t& v : values)
+        v = Word(args);
+}
+
+void AI_CreateEnvData(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    Opponent(userWord, args)->CreateEnvData();
+}
+
+void AI_Init(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    Opponent(userWord, args)->Init();
+}
+
+void AI_DeInit(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    Opponent(userWord, args)->DeInit();
+}
+
+void AI_SetSpecies(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    cAIOpponent* ai = Opponent(userWord, args);
+    const char* other = args.Str();
+    // The script counts 0 enemy, 1 neutral, 2 allied; the opponent keeps 2 enemy, 0 neutral, 1 allied.
+    int32_t status = 0;
+    switch (args.Long()) {
+    case 0: status = 2; break;
+    case 1: status = 0; break;
+    case 2: status = 1; break;
+    default: ErrorLog::Fatal("CLevelManager::EXTERNAL_CALLBACK_PROC_TEMP(AI_SetSpecies) default!"); return;
+    }
+    ai->SetSpecies(other, status);
+}
+
+void AI_SetSpeciesPriority(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    cAIOpponent* ai = Opponent(userWord, args);
+    const char* other = args.Str();
+    ai->SetSpeciesPriority(other, args.Float());
+}
+
+// The callbacks that hand an environment and a block of words to one operation of the opponent.
+template <int N, void (cAIOpponent::*Operation)(const char*, const int32_t*)>
+void AIWords(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    cAIOpponent* ai = Opponent(userWord, args);
+    const char* environment = args.Str();
+    int32_t values[N];
+    Words(args, values);
+    (ai->*Operation)(environment, values);
+}
+
+// The callbacks that hand an environment and a name to one operation of the opponent.
+template <void (cAIOpponent::*Operation)(const char*, const char*)>
+void AIName(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    cAIOpponent* ai = Opponent(userWord, args);
+    const char* environment = args.Str();
+    (ai->*Operation)(environment, args.Str());
+}
+
+void AI_SetBuildMask(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIWords<kAITypeCount, &cAIOpponent::SetBuildMask>(list, result, userWord);
+}
+void AI_SetBuildLimitMask(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIWords<kAITypeCount, &cAIOpponent::SetBuildLimitMask>(list, result, userWord);
+}
+void AI_SetRepairMask(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIWords<kAITypeCount, &cAIOpponent::SetRepairMask>(list, result, userWord);
+}
+void AI_SetSellMask(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIWords<kAITypeCount, &cAIOpponent::SetSellMask>(list, result, userWord);
+}
+void AI_SetSettings(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIWords<cAIParams::kSettingsCount, &cAIOpponent::SetSettings>(list, result, userWord);
+}
+void AI_SetHVSettings(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIWords<cAIParams::kHVSettingsCount, &cAIOpponent::SetHVSettings>(list, result, userWord);
+}
+void AI_SetBuildSettings(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIWords<cAIParams::kBuildSettingsCount, &cAIOpponent::SetBuildSettings>(list, result, userWord);
+}
+void AI_SetDefendersReactionBuildSettings(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIWords<cAIParams::kReactionCount, &cAIOpponent::SetDefendersReactionBuildSettings>(list, result, userWord);
+}
+void AI_SetLightFightersReactionBuildSettings(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIWords<cAIParams::kReactionCount, &cAIOpponent::SetLightFightersReactionBuildSettings>(list, result, userWord);
+}
+void AI_SetHeavyFightersReactionBuildSettings(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIWords<cAIParams::kReactionCount, &cAIOpponent::SetHeavyFightersReactionBuildSettings>(list, result, userWord);
+}
+void AI_SetLightDestroyersReactionBuildSettings(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIWords<cAIParams::kReactionCount, &cAIOpponent::SetLightDestroyersReactionBuildSettings>(list, result, userWord);
+}
+void AI_SetHeavyDestroyersReactionBuildSettings(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIWords<cAIParams::kReactionCount, &cAIOpponent::SetHeavyDestroyersReactionBuildSettings>(list, result, userWord);
+}
+void AI_SetKamikazeReactionBuildSettings(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIWords<cAIParams::kReactionCount, &cAIOpponent::SetKamikazeReactionBuildSettings>(list, result, userWord);
+}
+void AI_SetObjectsToDefendByName(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIName<&cAIOpponent::SetObjectsToDefendByName>(list, result, userWord);
+}
+void AI_SetObjectsToDefendByType(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIName<&cAIOpponent::SetObjectsToDefendByType>(list, result, userWord);
+}
+void AI_SetLeaveAloneStatusByName(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIName<&cAIOpponent::SetLeaveAloneStatusByName>(list, result, userWord);
+}
+void AI_SetLeaveAloneStatusByClass(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIName<&cAIOpponent::SetLeaveAloneStatusByClass>(list, result, userWord);
+}
+void AI_SetLeaveAloneStatusByType(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    AIName<&cAIOpponent::SetLeaveAloneStatusByType>(list, result, userWord);
+}
+
 // ---- the table
 
 #define BRK_CALLBACK(name, signature)                                                                                  \
@@ -819,124 +983,124 @@ void HasStoped(CScriptArgumentList& list, void* result, uintptr_t userWord)
     }
 
 const SScriptCallback kCallbacks[kScriptCallbackCount] = {
-    BRK_NOT_PROVIDED(CanEndTeamPlay),                             // 1
-    BRK_NOT_PROVIDED(CanEndDeathMath),                            // 2
-    BRK_NOT_PROVIDED(HiglightOff),                                // 3
-    BRK_NOT_PROVIDED(ErrorLog),                                   // 4
-    BRK_NOT_PROVIDED(GetCameraDirection),                         // 5
-    BRK_NOT_PROVIDED(GetTargetPosition),                          // 6
-    BRK_CALLBACK(GetSpeciesFund2, "s:f"),                         // 7
-    BRK_NOT_PROVIDED(CountObjectsAlliesInAllEnv),                 // 8
-    BRK_NOT_PROVIDED(CountObjectsNOTAlliesInAllEnv),              // 9
-    BRK_NOT_PROVIDED(SetTeams),                                   // 10
-    BRK_NOT_PROVIDED(GetFirstS3Postion),                          // 11
-    BRK_NOT_PROVIDED(UnselectAll),                                // 12
-    BRK_NOT_PROVIDED(IsHiglight),                                 // 13
-    BRK_NOT_PROVIDED(IsAnyInv),                                   // 14
-    BRK_CALLBACK(GetSpeciesFund, ":f"),                           // 15
-    BRK_NOT_PROVIDED(IsS5Tema1),                                  // 16
-    BRK_NOT_PROVIDED(CountMovingUnitType),                        // 17
-    BRK_NOT_PROVIDED(CountSelectedUnitsByType),                   // 18
-    BRK_NOT_PROVIDED(SelectObjective),                            // 19
-    BRK_NOT_PROVIDED(BlockSell),                                  // 20
-    BRK_NOT_PROVIDED(BlockRepair),                                // 21
-    BRK_NOT_PROVIDED(GetMultiplayerInfo),                         // 22
-    BRK_NOT_PROVIDED(GetCurPlayerID),                             // 23
-    BRK_NOT_PROVIDED(GetSelectedUnitsNo),                         // 24
-    BRK_NOT_PROVIDED(GetCursorDistance),                          // 25
-    BRK_NOT_PROVIDED(GetCameraPosition),                          // 26
-    BRK_NOT_PROVIDED(GetObjectUnderCursorName),                   // 27
-    BRK_NOT_PROVIDED(MulIvCamMatrix),                             // 28
-    BRK_NOT_PROVIDED(GetObjDistanceFromCammera),                  // 29
-    BRK_NOT_PROVIDED(SetResearchTree),                            // 30
-    BRK_NOT_PROVIDED(EndureUnit),                                 // 31
-    BRK_NOT_PROVIDED(LocustAttack),                               // 32
-    BRK_NOT_PROVIDED(DesertUnit),                                 // 33
-    BRK_NOT_PROVIDED(EnlistUnit),                                 // 34
-    BRK_NOT_PROVIDED(SetEnergy),                                  // 35
-    BRK_NOT_PROVIDED(Operate),                                    // 36
-    BRK_CALLBACK(AttackInEnv, "sss:v"),                           // 37
-    BRK_CALLBACK(SetSpeciesFund, "sl:v"),                         // 38
-    BRK_CALLBACK(AttackObjByType, "sss:v"),                       // 39
-    BRK_CALLBACK(AddObject, "sssssfffffffffffff:v"),              // 40
-    BRK_CALLBACK(MoveObject, "ssfff:v"),                          // 41
-    BRK_CALLBACK(RemoveObject, "ss:v"),                           // 42
-    BRK_NOT_PROVIDED(GetObjectInfo),                              // 43
-    BRK_CALLBACK(Attack, "ss:v"),                                 // 44
-    BRK_NOT_PROVIDED(SendAnnouncement),                           // 45
-    BRK_NOT_PROVIDED(ErrorExit),                                  // 46
-    BRK_NOT_PROVIDED(itoa),                                       // 47
-    BRK_CALLBACK(AttackForEnvironment, "ssss:v"),                 // 48
-    BRK_NOT_PROVIDED(ExistObject),                                // 49
-    BRK_CALLBACK(TeleportToEnvirnoment, "ssss:v"),                // 50
-    BRK_NOT_PROVIDED(SearchObjectType),                           // 51
-    BRK_NOT_PROVIDED(IsDestroyedObjectType),                      // 52
-    BRK_CALLBACK(BuidObjectExt, "sssss:v"),                       // 53
-    BRK_NOT_PROVIDED(PlayCutScene),                               // 54
-    BRK_CALLBACK(AlphaToDir, "FFF:v"),                            // 55
-    BRK_CALLBACK(DirToAlpha, "FFF:v"),                            // 56
-    BRK_CALLBACK(ActivateEnv, "s:v"),                             // 57
-    BRK_NOT_PROVIDED(PlayMotion),                                 // 58
-    BRK_NOT_PROVIDED(StopMotion),                                 // 59
-    BRK_NOT_PROVIDED(StopCutScene),                               // 60
-    BRK_NOT_PROVIDED(SearchForResource),                          // 61
-    BRK_NOT_PROVIDED(CountObjectsSpeciesInAllEnv),                // 62
-    BRK_NOT_PROVIDED(CountObjectsType),                           // 63
-    BRK_NOT_PROVIDED(GetObjectInfoByName),                        // 64
-    BRK_CALLBACK(addNeutralObject, "sssfffffffffffff:v"),         // 65
-    BRK_CALLBACK(addDriftyObject, "sssff:v"),                     // 66
-    BRK_CALLBACK(CalculateEndPoint, "fffffffFFF:v"),              // 67
-    BRK_NOT_PROVIDED(Random),                                     // 68
-    BRK_CALLBACK(RemoveObjectsOutOfSphere, "ssf:v"),              // 69
-    BRK_CALLBACK(HasStoped, "ss:l"),                              // 70
-    BRK_CALLBACK(MovObjectsInFormation, "sssfff:v"),              // 71
-    BRK_NOT_PROVIDED(GetObjectsDistance),                         // 72
-    BRK_CALLBACK(MoveObjectToOther, "sssf:v"),                    // 73
-    BRK_CALLBACK(MoveObjectsMinMax, "ssllfff:v"),                 // 74
-    BRK_CALLBACK(SetObjectsMinMaxNewTarget, "ssllf:v"),           // 75
-    BRK_NOT_PROVIDED(CountObjectsSpecies),                        // 76
-    BRK_CALLBACK(SetObjectTactics, "ssl:v"),                      // 77
-    BRK_NOT_PROVIDED(GetSpeciesEnergy),                           // 78
-    BRK_NOT_PROVIDED(FindClosestAsteroid),                        // 79
-    BRK_CALLBACK(MoveObjectToPointOnSphere, "ssffff:v"),          // 80
-    BRK_NOT_PROVIDED(IsResourceInRange),                          // 81
-    BRK_CALLBACK(CalculatePointOnSphere, "ffffffffffFFF:v"),      // 82
-    BRK_NOT_PROVIDED(GetObjectInfoByNameFromGroup),               // 83
-    BRK_NOT_PROVIDED(IsBuilding),                                 // 84
-    BRK_NOT_PROVIDED(CountObjectsPrefixName),                     // 85
-    BRK_CALLBACK(GuardUnitsByPrefix, "sss:v"),                    // 86
-    BRK_CALLBACK(getCurrPlaySpeech, "SSS:l"),                     // 87
-    BRK_CALLBACK(AttackMinImportantObjectFromSpecies, "ss:v"),    // 88
-    BRK_CALLBACK(AttackObjectsMinMax, "ssllss:v"),                // 89
-    BRK_CALLBACK(SpecifyProducts, "ssss:v"),                      // 90
-    BRK_CALLBACK(ActivateSpecies, "s:v"),                         // 91
-    BRK_CALLBACK(LinkPortals, "ssss:v"),                          // 92
-    BRK_NOT_PROVIDED(UpdateBuildHierarchy),                       // 93
-    BRK_NOT_PROVIDED(CalculateBuildHierarchy),                    // 94
-    BRK_NOT_PROVIDED(CalculateBuildHierarchyMultiplayer),         // 95
-    BRK_NOT_PROVIDED(AI_CreateEnvData),                           // 96
-    BRK_NOT_PROVIDED(AI_Init),                                    // 97
-    BRK_NOT_PROVIDED(AI_DeInit),                                  // 98
-    BRK_NOT_PROVIDED(AI_SetBuildMask),                            // 99
-    BRK_NOT_PROVIDED(AI_SetBuildLimitMask),                       // 100
-    BRK_NOT_PROVIDED(AI_SetRepairMask),                           // 101
-    BRK_NOT_PROVIDED(AI_SetSellMask),                             // 102
-    BRK_NOT_PROVIDED(AI_SetSettings),                             // 103
-    BRK_NOT_PROVIDED(AI_SetHVSettings),                           // 104
-    BRK_NOT_PROVIDED(AI_SetHeavyDestroyersReactionBuildSettings), // 105
-    BRK_NOT_PROVIDED(AI_SetLightDestroyersReactionBuildSettings), // 106
-    BRK_NOT_PROVIDED(AI_SetHeavyFightersReactionBuildSettings),   // 107
-    BRK_NOT_PROVIDED(AI_SetLightFightersReactionBuildSettings),   // 108
-    BRK_NOT_PROVIDED(AI_SetDefendersReactionBuildSettings),       // 109
-    BRK_NOT_PROVIDED(AI_SetKamikazeReactionBuildSettings),        // 110
-    BRK_NOT_PROVIDED(AI_SetBuildSettings),                        // 111
-    BRK_NOT_PROVIDED(AI_SetSpecies),                              // 112
-    BRK_NOT_PROVIDED(AI_SetSpeciesPriority),                      // 113
-    BRK_NOT_PROVIDED(AI_SetLeaveAloneStatusByName),               // 114
-    BRK_NOT_PROVIDED(AI_SetLeaveAloneStatusByClass),              // 115
-    BRK_NOT_PROVIDED(AI_SetLeaveAloneStatusByType),               // 116
-    BRK_NOT_PROVIDED(AI_SetObjectsToDefendByName),                // 117
-    BRK_NOT_PROVIDED(AI_SetObjectsToDefendByType),                // 118
+    BRK_NOT_PROVIDED(CanEndTeamPlay),                                                            // 1
+    BRK_NOT_PROVIDED(CanEndDeathMath),                                                           // 2
+    BRK_NOT_PROVIDED(HiglightOff),                                                               // 3
+    BRK_NOT_PROVIDED(ErrorLog),                                                                  // 4
+    BRK_NOT_PROVIDED(GetCameraDirection),                                                        // 5
+    BRK_NOT_PROVIDED(GetTargetPosition),                                                         // 6
+    BRK_CALLBACK(GetSpeciesFund2, "s:f"),                                                        // 7
+    BRK_NOT_PROVIDED(CountObjectsAlliesInAllEnv),                                                // 8
+    BRK_NOT_PROVIDED(CountObjectsNOTAlliesInAllEnv),                                             // 9
+    BRK_NOT_PROVIDED(SetTeams),                                                                  // 10
+    BRK_NOT_PROVIDED(GetFirstS3Postion),                                                         // 11
+    BRK_NOT_PROVIDED(UnselectAll),                                                               // 12
+    BRK_NOT_PROVIDED(IsHiglight),                                                                // 13
+    BRK_NOT_PROVIDED(IsAnyInv),                                                                  // 14
+    BRK_CALLBACK(GetSpeciesFund, ":f"),                                                          // 15
+    BRK_NOT_PROVIDED(IsS5Tema1),                                                                 // 16
+    BRK_NOT_PROVIDED(CountMovingUnitType),                                                       // 17
+    BRK_NOT_PROVIDED(CountSelectedUnitsByType),                                                  // 18
+    BRK_NOT_PROVIDED(SelectObjective),                                                           // 19
+    BRK_NOT_PROVIDED(BlockSell),                                                                 // 20
+    BRK_NOT_PROVIDED(BlockRepair),                                                               // 21
+    BRK_NOT_PROVIDED(GetMultiplayerInfo),                                                        // 22
+    BRK_NOT_PROVIDED(GetCurPlayerID),                                                            // 23
+    BRK_NOT_PROVIDED(GetSelectedUnitsNo),                                                        // 24
+    BRK_NOT_PROVIDED(GetCursorDistance),                                                         // 25
+    BRK_NOT_PROVIDED(GetCameraPosition),                                                         // 26
+    BRK_NOT_PROVIDED(GetObjectUnderCursorName),                                                  // 27
+    BRK_NOT_PROVIDED(MulIvCamMatrix),                                                            // 28
+    BRK_NOT_PROVIDED(GetObjDistanceFromCammera),                                                 // 29
+    BRK_NOT_PROVIDED(SetResearchTree),                                                           // 30
+    BRK_NOT_PROVIDED(EndureUnit),                                                                // 31
+    BRK_NOT_PROVIDED(LocustAttack),                                                              // 32
+    BRK_NOT_PROVIDED(DesertUnit),                                                                // 33
+    BRK_NOT_PROVIDED(EnlistUnit),                                                                // 34
+    BRK_NOT_PROVIDED(SetEnergy),                                                                 // 35
+    BRK_NOT_PROVIDED(Operate),                                                                   // 36
+    BRK_CALLBACK(AttackInEnv, "sss:v"),                                                          // 37
+    BRK_CALLBACK(SetSpeciesFund, "sl:v"),                                                        // 38
+    BRK_CALLBACK(AttackObjByType, "sss:v"),                                                      // 39
+    BRK_CALLBACK(AddObject, "sssssfffffffffffff:v"),                                             // 40
+    BRK_CALLBACK(MoveObject, "ssfff:v"),                                                         // 41
+    BRK_CALLBACK(RemoveObject, "ss:v"),                                                          // 42
+    BRK_NOT_PROVIDED(GetObjectInfo),                                                             // 43
+    BRK_CALLBACK(Attack, "ss:v"),                                                                // 44
+    BRK_NOT_PROVIDED(SendAnnouncement),                                                          // 45
+    BRK_NOT_PROVIDED(ErrorExit),                                                                 // 46
+    BRK_NOT_PROVIDED(itoa),                                                                      // 47
+    BRK_CALLBACK(AttackForEnvironment, "ssss:v"),                                                // 48
+    BRK_NOT_PROVIDED(ExistObject),                                                               // 49
+    BRK_CALLBACK(TeleportToEnvirnoment, "ssss:v"),                                               // 50
+    BRK_NOT_PROVIDED(SearchObjectType),                                                          // 51
+    BRK_NOT_PROVIDED(IsDestroyedObjectType),                                                     // 52
+    BRK_CALLBACK(BuidObjectExt, "sssss:v"),                                                      // 53
+    BRK_NOT_PROVIDED(PlayCutScene),                                                              // 54
+    BRK_CALLBACK(AlphaToDir, "FFF:v"),                                                           // 55
+    BRK_CALLBACK(DirToAlpha, "FFF:v"),                                                           // 56
+    BRK_CALLBACK(ActivateEnv, "s:v"),                                                            // 57
+    BRK_NOT_PROVIDED(PlayMotion),                                                                // 58
+    BRK_NOT_PROVIDED(StopMotion),                                                                // 59
+    BRK_NOT_PROVIDED(StopCutScene),                                                              // 60
+    BRK_NOT_PROVIDED(SearchForResource),                                                         // 61
+    BRK_NOT_PROVIDED(CountObjectsSpeciesInAllEnv),                                               // 62
+    BRK_NOT_PROVIDED(CountObjectsType),                                                          // 63
+    BRK_NOT_PROVIDED(GetObjectInfoByName),                                                       // 64
+    BRK_CALLBACK(addNeutralObject, "sssfffffffffffff:v"),                                        // 65
+    BRK_CALLBACK(addDriftyObject, "sssff:v"),                                                    // 66
+    BRK_CALLBACK(CalculateEndPoint, "fffffffFFF:v"),                                             // 67
+    BRK_NOT_PROVIDED(Random),                                                                    // 68
+    BRK_CALLBACK(RemoveObjectsOutOfSphere, "ssf:v"),                                             // 69
+    BRK_CALLBACK(HasStoped, "ss:l"),                                                             // 70
+    BRK_CALLBACK(MovObjectsInFormation, "sssfff:v"),                                             // 71
+    BRK_NOT_PROVIDED(GetObjectsDistance),                                                        // 72
+    BRK_CALLBACK(MoveObjectToOther, "sssf:v"),                                                   // 73
+    BRK_CALLBACK(MoveObjectsMinMax, "ssllfff:v"),                                                // 74
+    BRK_CALLBACK(SetObjectsMinMaxNewTarget, "ssllf:v"),                                          // 75
+    BRK_NOT_PROVIDED(CountObjectsSpecies),                                                       // 76
+    BRK_CALLBACK(SetObjectTactics, "ssl:v"),                                                     // 77
+    BRK_NOT_PROVIDED(GetSpeciesEnergy),                                                          // 78
+    BRK_NOT_PROVIDED(FindClosestAsteroid),                                                       // 79
+    BRK_CALLBACK(MoveObjectToPointOnSphere, "ssffff:v"),                                         // 80
+    BRK_NOT_PROVIDED(IsResourceInRange),                                                         // 81
+    BRK_CALLBACK(CalculatePointOnSphere, "ffffffffffFFF:v"),                                     // 82
+    BRK_NOT_PROVIDED(GetObjectInfoByNameFromGroup),                                              // 83
+    BRK_NOT_PROVIDED(IsBuilding),                                                                // 84
+    BRK_NOT_PROVIDED(CountObjectsPrefixName),                                                    // 85
+    BRK_CALLBACK(GuardUnitsByPrefix, "sss:v"),                                                   // 86
+    BRK_CALLBACK(getCurrPlaySpeech, "SSS:l"),                                                    // 87
+    BRK_CALLBACK(AttackMinImportantObjectFromSpecies, "ss:v"),                                   // 88
+    BRK_CALLBACK(AttackObjectsMinMax, "ssllss:v"),                                               // 89
+    BRK_CALLBACK(SpecifyProducts, "ssss:v"),                                                     // 90
+    BRK_CALLBACK(ActivateSpecies, "s:v"),                                                        // 91
+    BRK_CALLBACK(LinkPortals, "ssss:v"),                                                         // 92
+    BRK_NOT_PROVIDED(UpdateBuildHierarchy),                                                      // 93
+    BRK_NOT_PROVIDED(CalculateBuildHierarchy),                                                   // 94
+    BRK_NOT_PROVIDED(CalculateBuildHierarchyMultiplayer),                                        // 95
+    BRK_CALLBACK(AI_CreateEnvData, "s:v"),                                                       // 96
+    BRK_CALLBACK(AI_Init, "s:v"),                                                                // 97
+    BRK_CALLBACK(AI_DeInit, "s:v"),                                                              // 98
+    BRK_CALLBACK(AI_SetBuildMask, "sslllllllllllllllllllllllllllllllllllllllllllllllll:v"),      // 99
+    BRK_CALLBACK(AI_SetBuildLimitMask, "sslllllllllllllllllllllllllllllllllllllllllllllllll:v"), // 100
+    BRK_CALLBACK(AI_SetRepairMask, "sslllllllllllllllllllllllllllllllllllllllllllllllll:v"),     // 101
+    BRK_CALLBACK(AI_SetSellMask, "sslllllllllllllllllllllllllllllllllllllllllllllllll:v"),       // 102
+    BRK_CALLBACK(AI_SetSettings, "sslllllllll:v"),                                               // 103
+    BRK_CALLBACK(AI_SetHVSettings, "sswwwww:v"),                                                 // 104
+    BRK_CALLBACK(AI_SetHeavyDestroyersReactionBuildSettings, "sswwwwww:v"),                      // 105
+    BRK_CALLBACK(AI_SetLightDestroyersReactionBuildSettings, "sswwwwww:v"),                      // 106
+    BRK_CALLBACK(AI_SetHeavyFightersReactionBuildSettings, "sswwwwww:v"),                        // 107
+    BRK_CALLBACK(AI_SetLightFightersReactionBuildSettings, "sswwwwww:v"),                        // 108
+    BRK_CALLBACK(AI_SetDefendersReactionBuildSettings, "sswwwwww:v"),                            // 109
+    BRK_CALLBACK(AI_SetKamikazeReactionBuildSettings, "sswwwwww:v"),                             // 110
+    BRK_CALLBACK(AI_SetBuildSettings, "ssllllll:v"),                                             // 111
+    BRK_CALLBACK(AI_SetSpecies, "ssl:v"),                                                        // 112
+    BRK_CALLBACK(AI_SetSpeciesPriority, "ssf:v"),                                                // 113
+    BRK_CALLBACK(AI_SetLeaveAloneStatusByName, "sss:v"),                                         // 114
+    BRK_CALLBACK(AI_SetLeaveAloneStatusByClass, "sss:v"),                                        // 115
+    BRK_CALLBACK(AI_SetLeaveAloneStatusByType, "sss:v"),                                         // 116
+    BRK_CALLBACK(AI_SetObjectsToDefendByName, "sss:v"),                                          // 117
+    BRK_CALLBACK(AI_SetObjectsToDefendByType, "sss:v"),                                          // 118
 };
 
 #undef BRK_CALLBACK
@@ -954,6 +1118,9 @@ bool TypeMatches(const CScriptTypeRef& type, char letter)
     case 'F': return type.def->id == kScriptTypeFloat;
     case 'l':
     case 'L': return type.def->id == kScriptTypeLong || type.def->id == kScriptTypeUnsigned;
+    case 'w':
+        return type.def->id == kScriptTypeLong || type.def->id == kScriptTypeUnsigned ||
+               type.def->id == kScriptTypeFloat;
     default: return false;
     }
 }

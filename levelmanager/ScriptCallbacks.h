@@ -9,6 +9,7 @@
 // one letter per parameter, then ':' and the result.
 //   s f l   string, float, long read by the callback (passed by value or by reference)
 //   S F L   the same written by the callback (must be passed by reference)
+//   w       a 32-bit word read unchanged: long, unsigned or float
 //   result  v (void), s, f or l
 // A long also accepts `unsigned` (both are 32-bit words).
 

@@ -15,6 +15,7 @@
 #include "app/startup/Startup.h"
 #include "base/filesystem/FileShell.h"
 #include "base/filesystem/MemoryFileProvider.h"
+#include "levelmanager/LevelManager.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
@@ -74,9 +75,13 @@ inline const std::vector<ai_unit_t>& ai_units()
 
 class AiTestWorld {
 public:
-    explicit AiTestWorld(const std::vector<std::string>& sides = {"VAV2", "Stone", "Davozad", "Enemy"})
+    // `maker`, when given, makes the sides' opponents in place of the program's.
+    explicit AiTestWorld(const std::vector<std::string>& sides = {"VAV2", "Stone", "Davozad", "Enemy"},
+                         ai_maker_fn maker = nullptr)
     {
         startup::register_all();
+        if (maker != nullptr)
+            world_hooks::register_ai_maker(maker);
         std::map<std::string, std::string> classes;
         for (const ai_unit_t& u : ai_units()) {
             const std::string file = file_of(u.type) + ".obj";
@@ -113,6 +118,22 @@ public:
     {
         level.reset();
         world_hooks::register_ai_maker(nullptr);
+    }
+
+    // Makes the level's manager over this mission script and runs its procedure "run".
+    void run_script(const std::string& source)
+    {
+        std::string text;
+        for (char c : source) {
+            if (c == '\n')
+                text += '\r';
+            text += c;
+        }
+        files.Add("mission.sss", text.c_str());
+        ASSERT_TRUE(level->execute_command("LevelManager mission.sss"));
+        auto* manager = dynamic_cast<CScriptLevelManager*>(level->get_level_manager());
+        ASSERT_NE(manager, nullptr);
+        manager->GetScript().CallProcedure(CStr("run"));
     }
 
     static std::string file_of(std::string name)

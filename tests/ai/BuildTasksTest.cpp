@@ -219,7 +219,8 @@ TEST(BuildTasksTest, QueuingATracerEveryStepFromALoneHeadquartersEndsWithATracer
     EXPECT_EQ(w.env()->find_object("UnitVAV23")->prototype->name, "Tracer");
 }
 
-// The orders of twelve steps that each ask for a defender of two equally weighted kinds.
+// The build orders of twelve steps that each ask for a defender of two equally weighted kinds (the think
+// step's own orders, which group the defenders, left out).
 event_log_t defender_orders(uint32_t s1, uint32_t s2)
 {
     AiTestWorld w;
@@ -241,7 +242,11 @@ event_log_t defender_orders(uint32_t s1, uint32_t s2)
         a->Update(static_cast<float>(step));
         w.finish_production();
     }
-    return w.hook.log;
+    event_log_t builds;
+    for (const std::string& line : w.hook.log)
+        if (line.rfind("build ", 0) == 0)
+            builds.push_back(line);
+    return builds;
 }
 
 TEST(BuildTasksTest, TheSameRandomWordsGiveTheSameOrders)

@@ -1,0 +1,370 @@
+#include "ai/Group.h"
+
+#include <algorithm>
+
+#include "ai/ComputerOpponent.h"
+#include "ai/Params.h"
+#include "simulation/Group.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/body/PhysicalBody.h"
+#include "world/environment/Environment.h"
+#include "world/objects/Object.h"
+#include "world/objects/Species.h"
+#include "base/strings/StrUtil.h"
+
+namespace {
+
+constexpr float kEnemyRange = 1800.0f;
+constexpr float kCarrierAlarmRange = 2000.0f;
+
+float distance(const CVector3& a, const CVector3& b) { return (a - b).Length(); }
+
+bool is_destroyed(const rts_object_c* o) { return (o->state_flags & OBJECT_STATE_DESTROYED) != 0; }
+
+float body_speed(const rts_object_c* o) { return o->get_body() != nullptr ? o->get_body()->get_speed() : 0.0f; }
+
+bool is_ready(const rts_object_c* o) { return o->get_behaviour() != nullptr && o->get_behaviour()->is_ready(); }
+
+// The member is engaged: it flies in a "Sphere" formation group.
+bool sphere_formation_test(const rts_object_c* o)
+{
+    const rts_behaviour_c* b = o->get_behaviour();
+    return b != nullptr && b->in_group() && b->get_group() != nullptr && b->get_group()->is_sphere();
+}
+
+// The side's object of the highest class priority among those the filter lets through; the first wins
+// a tie.
+template <class Filter> rts_object_c* highest_priority(rts_environment_c* environment, Filter filter)
+{
+    rts_object_c* best = nullptr;
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (filter(o) && (best == nullptr || o->get_priority() > best->get_priority()))
+            best = o;
+    return best;
+}
+
+} // namespace
+
+// ---- held objects
+
+void cAIHeldObjects::Refresh(rts_environment_c* environment)
+{
+    objects_.clear();
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        objects_.push_back(o);
+    std::sort(objects_.begin(), objects_.end());
+}
+
+bool cAIHeldObjects::Holds(const rts_object_c* object) const
+{
+    return std::binary_search(objects_.begin(), objects_.end(), object);
+}
+
+// ---- forming
+
+bool cAIGroup::PassesClassTest(AIGroupKind kind, const rts_object_c* object)
+{
+    switch (kind) {
+    case AI_GROUP_DEFENDERS: return ai_is_defender(object);
+    case AI_GROUP_LIGHT_FIGHTERS: return ai_is_light_fighter(object);
+    case AI_GROUP_HEAVY_FIGHTERS: return ai_is_heavy_fighter(object);
+    case AI_GROUP_LIGHT_DESTROYERS: return ai_is_light_destroyer(object);
+    case AI_GROUP_HEAVY_DESTROYERS: return ai_is_heavy_destroyer(object);
+    case AI_GROUP_KAMIKAZE: return ai_is_kamikaze(object);
+    case AI_GROUP_TYONFUS: return ai_is_type(object, "Tyonfus");
+    }
+    return false;
+}
+
+cAIGroup::cAIGroup(rts_layout_c* level, rts_species_c* side, rts_environment_c* environment, rts_object_c* leader,
+                   float radius, AIGroupKind kind)
+    : level_(level), side_(side), environment_(environment), kind_(kind)
+{
+    cAIOpponent* ai = Opponent();
+    cList<cAIGroup>& groups = ai->GetEnvData(environment)->groups();
+    rts_species_c* leader_side = leader->side;
+    if (kind == AI_GROUP_TYONFUS) {
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o->side == leader_side && ai_is_type(o, "Tyonfus") && (o == leader || !IsMember(groups, o))) {
+                Join(o, false);
+                break;
+            }
+        return;
+    }
+    struct sizes_t {
+        int32_t minimum;
+        float lo, hi;
+    };
+    static const sizes_t kSizes[6] = {{2, 3, 4}, {2, 3, 4}, {1, 3, 4}, {1, 2, 3}, {1, 1, 2}, {2, 3, 4}};
+    minimum_ = kSizes[kind].minimum;
+    maximum_ = static_cast<int32_t>(ai->RandomFloat(kSizes[kind].lo, kSizes[kind].hi));
+    // The home point stands still while the group forms: taken once.
+    const CVector3 home = ai->GetHomePoint(environment, leader_side);
+    const CVector3 at = leader->get_position();
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+        if (o->side == leader_side) {
+            if (o == leader ||
+                (distance(o->get_position(), at) < radius && PassesClassTest(kind, o) && !IsMember(groups, o)))
+                Join(o, true);
+            if (GetMemberCount() >= maximum_)
+                return;
+        }
+        MoveTo(home);
+    }
+}
+
+void cAIGroup::Join(rts_object_c* object, bool tactics)
+{
+    if (tactics)
+        object->set_tactics(1, true);
+    members_.push_back({object, object->get_id()});
+}
+
+cAIOpponent* cAIGroup::Opponent() const { return computer_opponent::of(side_); }
+
+bool cAIGroup::IsEnemy(const rts_object_c* object) const
+{
+    return Opponent()->species_list().GetSpeciesStatus(object->side) == 2;
+}
+
+// ---- membership
+
+bool cAIGroup::IsMemberRecord(const rts_object_c* object) const
+{
+    for (const cAIGroupMember& m : members_)
+        if (m.object == object && m.id == object->get_id())
+            return true;
+    return false;
+}
+
+bool cAIGroup::IsMember(cList<cAIGroup>& groups, const rts_object_c* object)
+{
+    return FindGroupOf(groups, object) != nullptr;
+}
+
+cAIGroup* cAIGroup::FindGroupOf(cList<cAIGroup>& groups, const rts_object_c* object)
+{
+    for (cList<cAIGroup>::Node* n = groups.GetHead(); n != nullptr; n = n->next)
+        if (n->element->IsMemberRecord(object))
+            return n->element;
+    return nullptr;
+}
+
+void cAIGroup::GetObjects(std::vector<rts_object_c*>& out) const
+{
+    out.clear();
+    for (const cAIGroupMember& m : members_)
+        out.push_back(m.object);
+}
+
+CVector3 cAIGroup::GetCentre() const
+{
+    CVector3 sum(0.0f, 0.0f, 0.0f);
+    for (const cAIGroupMember& m : members_)
+        sum = sum + m.object->get_position();
+    return members_.empty() ? sum : sum * (1.0f / static_cast<float>(members_.size()));
+}
+
+float cAIGroup::GetSpeed() const
+{
+    if (members_.empty())
+        return 0.0f;
+    float sum = 0.0f;
+    for (const cAIGroupMember& m : members_)
+        sum += body_speed(m.object);
+    return sum / static_cast<float>(members_.size()) * 0.9f;
+}
+
+// ---- the operations
+
+void cAIGroup::SetTarget(rts_object_c* object)
+{
+    target_ = object;
+    state_ = AI_GROUP_TARGET_SET;
+}
+
+void cAIGroup::MoveTo(const CVector3& point)
+{
+    // A move of nobody orders nothing.
+    if (members_.empty())
+        return;
+    std::vector<rts_object_c*> objects;
+    GetObjects(objects);
+    environment_->move_group(objects, point, false, true);
+}
+
+void cAIGroup::MoveHome() { MoveTo(Opponent()->GetHomePoint(environment_, side_)); }
+
+void cAIGroup::Attack(rts_object_c* target)
+{
+    if (kind_ == AI_GROUP_DEFENDERS || kind_ == AI_GROUP_TYONFUS)
+        return;
+    if (target != nullptr && target->side == side_)
+        target = nullptr;
+    if (members_.empty())
+        return;
+    for (const cAIGroupMember& m : members_)
+        if (is_ready(m.object))
+            return;
+    cAIOpponent* ai = Opponent();
+    std::vector<rts_object_c*> attackers;
+    for (const cAIGroupMember& m : members_)
+        if (!is_destroyed(m.object))
+            attackers.push_back(m.object);
+    if (ai->GetEnvData(environment_)->params().Setting(3) != 0 && ai->RandomFloat(0.0f, 10.0f) <= 3.3f &&
+        kind_ == AI_GROUP_LIGHT_FIGHTERS) {
+        for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
+            if (o->has_class(OBJECT_PORTAL)) {
+                environment_->teleport_objects(o, attackers, true);
+                state_ = AI_GROUP_ENGAGED;
+                return;
+            }
+        return;
+    }
+    std::vector<rts_object_c*> targets;
+    if (target != nullptr) {
+        targets.push_back(target);
+    } else {
+        const char* own = side_->get_name().c_str();
+        for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next()) {
+            if (o->side == nullptr || StrCmpNoCase(o->side->get_name().c_str(), own) == 0 || !IsEnemy(o))
+                continue;
+            if (o->is_teleporting() || is_destroyed(o) || o->has_class(OBJECT_PORTAL))
+                continue;
+            targets.push_back(o);
+        }
+    }
+    if (!targets.empty() && !attackers.empty()) {
+        environment_->attack_group_to_group(targets, attackers, true, true);
+        state_ = AI_GROUP_ENGAGED;
+    } else {
+        state_ = AI_GROUP_IDLE;
+    }
+}
+
+void cAIGroup::Prune(const cAIHeldObjects& held)
+{
+    if (members_.empty())
+        return;
+    if (state_ == AI_GROUP_TARGET_SET && target_ != nullptr && !held.Holds(target_)) {
+        target_ = nullptr;
+        state_ = AI_GROUP_IDLE;
+    }
+    std::erase_if(members_,
+                  [&](const cAIGroupMember& m) { return !held.Holds(m.object) || m.object->get_id() != m.id; });
+}
+
+void cAIGroup::UpdateKind(cList<cAIGroup>& groups)
+{
+    if (kind_ == AI_GROUP_TYONFUS)
+        return;
+    const int32_t count = GetMemberCount();
+    if (count <= 0 || count >= maximum_)
+        return;
+    cAIOpponent* ai = Opponent();
+    cAIProtectionLists& protection = ai->GetEnvData(environment_)->protection();
+    const float radius = kind_ == AI_GROUP_HEAVY_DESTROYERS ? 1500.0f : 1000.0f;
+    const CVector3 centre = GetCentre();
+    for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next()) {
+        if (o->side != side_ || protection.IsLeftAlone(o) || distance(o->get_position(), centre) > radius ||
+            !PassesClassTest(kind_, o))
+            continue;
+        cAIGroup* other = FindGroupOf(groups, o);
+        if (other == nullptr || other == this || other->GetMemberCount() >= other->minimum_)
+            continue;
+        members_.insert(members_.end(), other->members_.begin(), other->members_.end());
+        other->members_.clear();
+        if (kind_ == AI_GROUP_DEFENDERS)
+            MoveHome();
+        return;
+    }
+}
+
+void cAIGroup::Plan()
+{
+    if (members_.empty())
+        return;
+    if (target_ != nullptr) {
+        MoveTo(target_->get_position());
+        return;
+    }
+    const CVector3 centre = GetCentre();
+    if (kind_ != AI_GROUP_DEFENDERS) {
+        const float speed = GetSpeed();
+        // Every enemy lives in the environment's object list, as the first member does.
+        for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
+            if (IsEnemy(o) && !o->has_class(OBJECT_PORTAL) && distance(o->get_position(), centre) < kEnemyRange &&
+                speed > body_speed(o))
+                Attack(o);
+    }
+    if (kind_ == AI_GROUP_TYONFUS) {
+        rts_object_c* carrier = members_.front().object;
+        for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
+            if (IsEnemy(o) && !o->has_class(OBJECT_PORTAL) &&
+                distance(o->get_position(), centre) < kCarrierAlarmRange && carrier->get_filled() == 0.0f) {
+                const rts_object_c* base =
+                    highest_priority(environment_, [&](const rts_object_c* x) { return x->side == side_; });
+                if (base != nullptr)
+                    MoveTo(base->get_position());
+            }
+        for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
+            if (IsEnemy(o) && !o->has_class(OBJECT_PORTAL) && distance(o->get_position(), centre) < kEnemyRange)
+                carrier->unload(true);
+        if (state_ != AI_GROUP_ENGAGED && carrier->get_filled() == 1.0f && carrier->get_body() != nullptr &&
+            !carrier->get_body()->has_arrived()) {
+            const rts_object_c* goal = highest_priority(
+                environment_, [&](const rts_object_c* x) { return IsEnemy(x) && !x->has_class(OBJECT_MILITARY); });
+            if (goal != nullptr)
+                MoveTo(goal->get_position());
+        }
+    }
+    state_ = AI_GROUP_IDLE;
+    for (const cAIGroupMember& m : members_)
+        if (sphere_formation_test(m.object)) {
+            state_ = AI_GROUP_ENGAGED;
+            break;
+        }
+}
+
+// ---- maintenance
+
+namespace {
+
+void remove_empty(cList<cAIGroup>& groups)
+{
+    cList<cAIGroup>::Node* n = groups.GetHead();
+    while (n != nullptr) {
+        cList<cAIGroup>::Node* next = n->next;
+        if (n->element->GetMemberCount() == 0) {
+            groups.SetCursor(n);
+            groups.RemoveCurrent();
+        }
+        n = next;
+    }
+}
+
+void prune_all(cList<cAIGroup>& groups, const cAIHeldObjects& held)
+{
+    for (cList<cAIGroup>::Node* n = groups.GetHead(); n != nullptr; n = n->next)
+        n->element->Prune(held);
+    remove_empty(groups);
+}
+
+} // namespace
+
+void ai_maintain_groups(cList<cAIGroup>& groups, rts_environment_c* environment, cAIHeldObjects& held)
+{
+    if (groups.IsEmpty())
+        return;
+    held.Refresh(environment);
+    prune_all(groups, held);
+    if (!groups.IsEmpty()) {
+        for (cList<cAIGroup>::Node* n = groups.GetHead(); n != nullptr; n = n->next)
+            n->element->UpdateKind(groups);
+        remove_empty(groups);
+    }
+    prune_all(groups, held);
+    for (cList<cAIGroup>::Node* n = groups.GetHead(); n != nullptr; n = n->next)
+        n->element->Plan();
+    prune_all(groups, held);
+}

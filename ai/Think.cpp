@@ -1,0 +1,275 @@
+// The think step of the computer opponent: once per environment and step, after the groups and the
+// tasks, it queues what to build, repair and sell, sets off an explosive unit, forms the free units into
+// groups and sends the idle groups out.
+
+#include <cmath>
+#include <limits>
+
+#include "ai/ComputerOpponent.h"
+#include "ai/Group.h"
+#include "ai/Params.h"
+#include "ai/Tasks.h"
+#include "ai/BuildTasks.h"
+#include "ai/WeightedChoice.h"
+#include "base/strings/StrUtil.h"
+#include "simulation/World.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/environment/Environment.h"
+#include "world/level/Layout.h"
+#include "world/objects/Object.h"
+#include "world/objects/Species.h"
+
+namespace {
+
+constexpr float kEnemyNearRange = 2100.0f;
+constexpr float kBoardingRange = 2000.0f;
+constexpr float kGatheringRadius = 2000.0f;
+
+float distance(const CVector3& a, const CVector3& b) { return (a - b).Length(); }
+
+bool same(const char* a, const char* b) { return StrCmpNoCase(a, b) == 0; }
+
+} // namespace
+
+float ai_shock_wave_range(const rts_object_c* object)
+{
+    if (object->side == nullptr)
+        return 0.0f;
+    return object->side->shock_wave_range * object->radius * object->shock_wave_efficiency;
+}
+
+bool ai_has_waypoint(const rts_object_c* object)
+{
+    // The steering keeps its waypoint as its node in the world's list of reserved destinations.
+    const rts_behaviour_c* b = object->get_behaviour();
+    if (b == nullptr || b->get_waypoint() == nullptr)
+        return false;
+    const auto* node = static_cast<const CListNode<rts_goal_c>*>(b->get_waypoint());
+    const float d = distance(node->element->position, object->get_position());
+    return std::isfinite(d) && d > 0.0f;
+}
+
+void cAIOpponent::Think(rts_environment_c* environment, rts_layout_c* level, rts_species_c* side, float dt)
+{
+    (void)dt;
+    cAIEnvData* data = GetEnvData(environment);
+    if (data == nullptr)
+        return;
+    cAIParams& p = data->params();
+    cTaskList& tasks = data->tasks();
+
+    // 1. Power.
+    {
+        float k = 0.0f;
+        switch (p.Setting(2)) {
+        case 1: k = 0.6f; break;
+        case 2: k = 1.01f; break;
+        case 3: k = 1.31f; break;
+        default: break;
+        }
+        if (k != 0.0f) {
+            const float supply = side->get_power_supply();
+            if (supply == 0.0f || side->get_power_consumption() * k / supply > 1.0f) {
+                auto* t = new cTaskCommonBuildPowerSource(nullptr, nullptr, level, side);
+                t->SetWeight(2.0f);
+                tasks.AddTask(t);
+            }
+        }
+    }
+
+    // 2. Repair.
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (o->side == side && o->get_energy() < 0.95f) {
+            auto* t = new cTaskCommon0Repair(o, nullptr, level, side);
+            t->SetWeight(o->get_priority());
+            tasks.AddTask(t);
+        }
+
+    // 3. Harvesters.
+    if (budget_->GetFunds() < static_cast<float>(p.HVSetting(5))) {
+        if (HasResourceDeposit(environment)) {
+            const int32_t harvesters = CountObjectsOfClass("Harvester", environment);
+            if (harvesters < p.HVSetting(1)) {
+                auto* t = new cTaskCommonBuildHV(nullptr, nullptr, level, side);
+                t->SetWeight(1.0f);
+                tasks.AddTask(t);
+            }
+            if (harvesters < p.HVSetting(2) &&
+                GetStrengthBalance(environment, side) > static_cast<float>(p.HVSetting(3))) {
+                auto* t = new cTaskCommonBuildHV(nullptr, nullptr, level, side);
+                t->SetWeight(1.0f);
+                tasks.AddTask(t);
+            }
+        } else if (p.HVSetting(4) == 0) {
+            auto* t = new cTaskCommonSellAllHV(nullptr, nullptr, level, side);
+            t->SetWeight(2.0f);
+            tasks.AddTask(t);
+        }
+    }
+
+    // 4. Reaction build.
+    if (side->get_fund() > 250.0) {
+        if (p.BuildMask(AI_TYONFUS) != 0 && CountObjectsOfType("Tyonfus", environment) < p.BuildLimit(AI_TYONFUS)) {
+            auto* t = new cTaskStone0BuildTyonfus(nullptr, nullptr, level, side);
+            t->SetWeight(0.7f);
+            tasks.AddTask(t);
+        }
+        cWeightedChoice choice(side);
+        for (int i = 0; i < 6; ++i)
+            if (p.BuildSetting(i + 1) > 0)
+                choice.AddElement(i, static_cast<float>(p.BuildSetting(i + 1)));
+        cAnyTask* t = nullptr;
+        switch (choice.Pick(0.0f)) {
+        case 0: t = new cTaskCommonBuildDefender(nullptr, nullptr, level, side); break;
+        case 1: t = new cTaskCommonBuildLightFighter(nullptr, nullptr, level, side); break;
+        case 2: t = new cTaskCommonBuildHeavyFighter(nullptr, nullptr, level, side); break;
+        case 3: t = new cTaskCommonBuildLightDestroyer(nullptr, nullptr, level, side); break;
+        case 4: t = new cTaskCommonBuildHeavyDestroyer(nullptr, nullptr, level, side); break;
+        case 5: t = new cTaskCommonBuildHeavyKamikaze(nullptr, nullptr, level, side); break;
+        default: break;
+        }
+        if (t != nullptr) {
+            t->SetWeight(0.7f);
+            tasks.AddTask(t);
+        }
+    }
+
+    // 5. Explosive: only the first candidate is weighed.
+    if (p.Setting(5) != 0) {
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+            if (o->side != side || !ai_has_waypoint(o) || o->charged != 1.0f)
+                continue;
+            const float range = ai_shock_wave_range(o);
+            float sum = 0.0f;
+            for (rts_object_c* x = environment->get_head(); x != nullptr; x = x->get_next())
+                if (x->side != side && distance(x->get_position(), o->get_position()) < range)
+                    sum += GetUnitStrength(x);
+            if (static_cast<float>(p.Setting(5)) <= sum)
+                o->blast(true);
+            break;
+        }
+    }
+
+    // 6. New groups, in kind order.
+    cList<cAIGroup>& groups = data->groups();
+    struct kind_t {
+        AIGroupKind kind;
+        int32_t (cAIOpponent::*count)(rts_environment_c*);
+        rts_object_c* (cAIOpponent::*first)(rts_environment_c*);
+    };
+    static const kind_t kKinds[] = {
+        {AI_GROUP_DEFENDERS, &cAIOpponent::CountFreeDefender, &cAIOpponent::GetFirstUnassignedDefender},
+        {AI_GROUP_KAMIKAZE, &cAIOpponent::CountFreeKamikaze, &cAIOpponent::GetFirstFreeKamikaze},
+        {AI_GROUP_LIGHT_FIGHTERS, &cAIOpponent::CountFreeLightFighter, &cAIOpponent::GetFirstFreeLightFighter},
+        {AI_GROUP_HEAVY_FIGHTERS, &cAIOpponent::CountFreeHeavyFighter, &cAIOpponent::GetFirstFreeHeavyFighter},
+        {AI_GROUP_LIGHT_DESTROYERS, &cAIOpponent::CountFreeLightDestroyer, &cAIOpponent::GetFirstFreeLightDestroyer},
+        {AI_GROUP_HEAVY_DESTROYERS, &cAIOpponent::CountFreeHeavyDestroyer, &cAIOpponent::GetFirstFreeHeavyDestroyer},
+        {AI_GROUP_TYONFUS, &cAIOpponent::CountFreeTyonfus, &cAIOpponent::GetFirstFreeTyonfus},
+    };
+    for (const kind_t& k : kKinds) {
+        if ((this->*k.count)(environment) < 1)
+            continue;
+        rts_object_c* leader = (this->*k.first)(environment);
+        const float radius = k.kind == AI_GROUP_TYONFUS ? 0.0f : kGatheringRadius;
+        groups.AddElement(new cAIGroup(level, side, environment, leader, radius, k.kind));
+    }
+
+    // 7. Group actions.
+    bool enemy_near = false;
+    for (cList<cAIGroup>::Node* n = groups.GetHead(); n != nullptr; n = n->next) {
+        cAIGroup* group = n->element;
+        if (group->GetState() != AI_GROUP_IDLE)
+            continue;
+        const CVector3 centre = group->GetCentre();
+        for (rts_object_c* o = environment->get_head(); o != nullptr && !enemy_near; o = o->get_next())
+            if (species_.GetSpeciesStatus(o->side) == 2 && distance(o->get_position(), centre) <= kEnemyNearRange)
+                enemy_near = true;
+        if (p.BuildMask(AI_TYONFUS) != 0 && group->GetKind() == AI_GROUP_LIGHT_FIGHTERS && !enemy_near) {
+            rts_object_c* carrier = nullptr;
+            float best = std::numeric_limits<float>::infinity();
+            for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+                if (!ai_is_type(o, "Tyonfus") || o->get_filled() == 1.0f)
+                    continue;
+                const float d = distance(o->get_position(), centre);
+                if (carrier == nullptr || d < best) {
+                    carrier = o;
+                    best = d;
+                }
+            }
+            if (carrier != nullptr && best <= kBoardingRange) {
+                group->SetState(AI_GROUP_BOARDING);
+                std::vector<rts_object_c*> members;
+                group->GetObjects(members);
+                environment->dock_object(carrier, members, true);
+                continue;
+            }
+        }
+        cWeightedChoice action(side);
+        if (group->GetKind() != AI_GROUP_KAMIKAZE)
+            for (int i = 0; i < 3; ++i)
+                if (p.Setting(6 + i) != 0)
+                    action.AddElement(i, static_cast<float>(p.Setting(6 + i)));
+        if (p.Setting(9) != 0)
+            action.AddElement(3, static_cast<float>(p.Setting(9)));
+        action.AddElement(4, 100.0f);
+        if (p.Setting(3) != 0)
+            action.AddElement(5, static_cast<float>(p.Setting(3)));
+        const int32_t picked = action.Pick(0.0f);
+        if (picked >= 0 && picked <= 2) {
+            static const int32_t kResources[3] = {RESOURCE_FERRUM, RESOURCE_HYDROGENIUM, RESOURCE_URANIUM};
+            rts_object_c* nearest = nullptr;
+            float best = 0.0f;
+            for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+                if (o->resource_kind != kResources[picked])
+                    continue;
+                const float d = distance(o->get_position(), centre);
+                if (nearest == nullptr || d < best) {
+                    nearest = o;
+                    best = d;
+                }
+            }
+            if (nearest != nullptr)
+                group->Attack(nearest);
+        } else if (picked == 4) {
+            cWeightedChoice sides(side);
+            int32_t index = 0;
+            for (cAISpeciesList::Node* s = species_.GetHead(); s != nullptr; s = s->next)
+                if (s->element->status == 2)
+                    sides.AddElement(index++, s->element->priority);
+            const int32_t drawn = sides.Pick(1.0f);
+            rts_species_c* enemy = nullptr;
+            index = 0;
+            for (cAISpeciesList::Node* s = species_.GetHead(); s != nullptr && drawn >= 0; s = s->next)
+                if (s->element->status == 2 && index++ == drawn) {
+                    enemy = s->element->side;
+                    break;
+                }
+            cWeightedChoice pick(side);
+            pick.AddElement(0, 30.0f);
+            pick.AddElement(1, 20.0f);
+            pick.AddElement(2, 20.0f);
+            rts_object_c* target = nullptr;
+            switch (pick.Pick(1.0f)) {
+            case 0:
+                for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+                    if (o->side == enemy && (target == nullptr || o->get_priority() >= target->get_priority()))
+                        target = o;
+                break;
+            case 1:
+                for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+                    if (o->side == enemy && same(o->get_class_name(), "Harvester")) {
+                        target = o;
+                        break;
+                    }
+                break;
+            default: break;
+            }
+            group->Attack(target);
+        }
+    }
+
+    // 8. Tactics: every fighter and destroyer, every step.
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (o->side == side && (same(o->get_class_name(), "Fighter") || same(o->get_class_name(), "Destroyer")))
+            o->set_tactics(2, true);
+}

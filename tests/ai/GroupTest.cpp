@@ -1,0 +1,442 @@
+// The opponent's groups on the recording world: forming each kind, attacking, pruning, merging,
+// planning and the maintenance steps, read from the orders and commands the host's hook logs.
+
+#include <string>
+#include <vector>
+
+#include "ai/Group.h"
+#include "tests/ai/AiTestWorld.h"
+#include "world/body/PhysicalBody.h"
+#include "world/objects/Object.h"
+
+using brktest::AiTestWorld;
+
+namespace {
+
+struct unit_t {
+    const char* side;
+    const char* type;
+    const char* name;
+    float x;
+};
+
+struct GroupWorld {
+    GroupWorld()
+    {
+        ai = w.start("VAV2");
+        data = ai->GetEnvData(w.env());
+        ai->SetSpecies("Stone", 2);
+    }
+    rts_object_c* add(const unit_t& u)
+    {
+        rts_object_c* o = w.place(u.side, u.type, CVector3(u.x, 0.0f, 0.0f));
+        o->name = u.name;
+        return o;
+    }
+    // The environment holds them in the order given (it puts the latest first).
+    void add_all(const std::vector<unit_t>& units)
+    {
+        for (auto u = units.rbegin(); u != units.rend(); ++u)
+            objects.push_back(add(*u));
+    }
+    rts_object_c* find(const char* name) const
+    {
+        for (rts_object_c* o : objects)
+            if (std::string(o->name.c_str()) == name)
+                return o;
+        ADD_FAILURE() << "no object " << name;
+        return nullptr;
+    }
+    cAIGroup* form(const char* leader, AIGroupKind kind, float radius = 2000.0f)
+    {
+        auto* g = new cAIGroup(w.level.get(), w.side("VAV2"), w.env(), find(leader), radius, kind);
+        data->groups().AddElement(g);
+        return g;
+    }
+    static std::vector<std::string> names(const cAIGroup* g)
+    {
+        std::vector<std::string> out;
+        for (const cAIGroupMember& m : g->members())
+            out.emplace_back(m.object->name.c_str());
+        return out;
+    }
+
+    AiTestWorld w;
+    cAIOpponent* ai = nullptr;
+    cAIEnvData* data = nullptr;
+    std::vector<rts_object_c*> objects;
+};
+
+using strings = std::vector<std::string>;
+
+TEST(AiGroupTest, FormingGathersOwnUnitsOfTheClassNearTheLeader)
+{
+    struct row_t {
+        const char* what;
+        AIGroupKind kind;
+        std::vector<unit_t> units;
+        const char* leader;
+        float radius;
+        strings members;
+        int32_t maximum;
+        strings orders;
+    };
+    const unit_t home{"VAV2", "Headquarters", "Home", 500.0f};
+    const std::vector<row_t> rows = {
+        {"light fighters: near, same class, own side; every object visited orders the move home",
+         AI_GROUP_LIGHT_FIGHTERS,
+         {home,
+          {"VAV2", "S5", "A", 0.0f},
+          {"Stone", "S5", "E", 10.0f},
+          {"VAV2", "Turret", "T", 50.0f},
+          {"VAV2", "S3", "B", 100.0f},
+          {"VAV2", "En", "Far", 5000.0f},
+          {"VAV2", "Mitri", "C", 200.0f},
+          {"VAV2", "Mitri", "D", 300.0f}},
+         "A",
+         2000.0f,
+         {"A", "B", "C"},
+         3,
+         {"setTactic A 1 local", "Move[A](0 0 0) local", "Move[A](0 0 0) local", "Move[A](0 0 0) local",
+          "setTactic B 1 local", "Move[A B](0 0 0) local", "Move[A B](0 0 0) local", "setTactic C 1 local"}},
+        {"heavy destroyers: the first near one fills it, even before the leader",
+         AI_GROUP_HEAVY_DESTROYERS,
+         {home, {"VAV2", "Sconer", "A", 0.0f}, {"VAV2", "Sconer", "B", 10.0f}},
+         "B",
+         2000.0f,
+         {"A"},
+         1,
+         {"setTactic A 1 local"}},
+        {"the gathering radius is strict",
+         AI_GROUP_DEFENDERS,
+         {{"VAV2", "Turret", "A", 0.0f}, {"VAV2", "Tracer", "B", 100.0f}, {"VAV2", "Vexe", "C", 99.0f}},
+         "A",
+         100.0f,
+         {"A", "C"},
+         3,
+         {"setTactic A 1 local", "Move[A](0 0 0) local", "Move[A](0 0 0) local", "setTactic C 1 local",
+          "Move[A C](0 0 0) local"}},
+        {"kamikaze",
+         AI_GROUP_KAMIKAZE,
+         {{"VAV2", "Worm", "A", 0.0f}, {"VAV2", "Gabel", "B", 100.0f}},
+         "A",
+         2000.0f,
+         {"A", "B"},
+         3,
+         {"setTactic A 1 local", "Move[A](0 0 0) local", "setTactic B 1 local", "Move[A B](0 0 0) local"}},
+        {"light destroyers",
+         AI_GROUP_LIGHT_DESTROYERS,
+         {{"VAV2", "Lab", "A", 0.0f}, {"VAV2", "Dubbler", "B", 100.0f}, {"VAV2", "Dailin", "C", 100.0f}},
+         "A",
+         2000.0f,
+         {"A", "B"},
+         2,
+         {"setTactic A 1 local", "Move[A](0 0 0) local", "setTactic B 1 local"}},
+        {"Tyonfus: the first free one of the leader's side, no tactics, no move",
+         AI_GROUP_TYONFUS,
+         {{"Stone", "Tyonfus", "S", 0.0f}, {"VAV2", "Tyonfus", "T1", 0.0f}, {"VAV2", "Tyonfus", "T2", 9000.0f}},
+         "T2",
+         0.0f,
+         {"T1"},
+         1,
+         {}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        GroupWorld g;
+        g.add_all(row.units);
+        g.w.hook.log.clear();
+        cAIGroup* group = g.form(row.leader, row.kind, row.radius);
+        EXPECT_EQ(GroupWorld::names(group), row.members);
+        EXPECT_EQ(group->GetMaximumSize(), row.maximum);
+        EXPECT_EQ(group->GetState(), AI_GROUP_IDLE);
+        EXPECT_EQ(g.w.hook.log, row.orders);
+    }
+}
+
+TEST(AiGroupTest, AnObjectInAnotherGroupDoesNotJoin)
+{
+    GroupWorld g;
+    g.add_all({{"VAV2", "S5", "A", 0.0f}, {"VAV2", "S5", "B", 10.0f}, {"VAV2", "S5", "C", 20.0f}});
+    g.form("B", AI_GROUP_LIGHT_FIGHTERS);
+    EXPECT_TRUE(cAIGroup::IsMember(g.data->groups(), g.find("A")));
+    cAIGroup* second = g.form("C", AI_GROUP_LIGHT_FIGHTERS);
+    EXPECT_EQ(GroupWorld::names(second), strings{"C"});
+    EXPECT_FALSE(g.ai->IsFree(g.w.env(), g.find("C")));
+}
+
+TEST(AiGroupTest, Attack)
+{
+    struct row_t {
+        const char* what;
+        AIGroupKind kind;
+        const char* target; // null: none
+        bool portal_setting;
+        int32_t state;
+        strings orders;
+    };
+    const std::vector<row_t> rows = {
+        {"a defender group does nothing", AI_GROUP_DEFENDERS, "E1", false, 0, {}},
+        {"given target", AI_GROUP_LIGHT_FIGHTERS, "E1", false, 3, {"Attack[A B][E1]1 local"}},
+        {"own-side target: the enemies gathered",
+         AI_GROUP_LIGHT_FIGHTERS,
+         "D",
+         false,
+         3,
+         {"Attack[A B][E1 E2]1 local"}},
+        {"none given: every enemy but destroyed, portal and neutral",
+         AI_GROUP_HEAVY_FIGHTERS,
+         nullptr,
+         false,
+         3,
+         {"Attack[A B][E1 E2]1 local"}},
+        {"portal branch: light fighters through the gate",
+         AI_GROUP_LIGHT_FIGHTERS,
+         "E1",
+         true,
+         3,
+         {"Teleport[A B] Gate local"}},
+        {"portal setting, heavy fighters: the draw is made, then the attack",
+         AI_GROUP_HEAVY_FIGHTERS,
+         "E1",
+         true,
+         3,
+         {"Attack[A B][E1]1 local"}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        GroupWorld g;
+        const char* a = row.kind == AI_GROUP_DEFENDERS        ? "Turret"
+                        : row.kind == AI_GROUP_LIGHT_FIGHTERS ? "S5"
+                                                              : "Coulus";
+        g.add_all({{"VAV2", a, "A", 0.0f},
+                   {"VAV2", a, "B", 10.0f},
+                   {"VAV2", a, "X", 12.0f},
+                   {"VAV2", "Lab", "D", 15.0f},
+                   {"Stone", "S5", "E1", 100.0f},
+                   {"Stone", "S5", "E2", 100.0f},
+                   {"Stone", "S5", "Dead", 100.0f},
+                   {"Davozad", "S5", "Neutral", 100.0f}});
+        g.find("Dead")->state_flags |= OBJECT_STATE_DESTROYED;
+        // A destroyed member stays in the group but attacks no more.
+        g.find("X")->state_flags |= OBJECT_STATE_DESTROYED;
+        for (const char* name : {"A", "B", "X"})
+            g.find(name)->class_flags |= OBJECT_KAMIKAZE; // able to attack without guns
+        rts_object_c* gate = g.w.level->find_object("Rock")->clone();
+        gate->class_flags |= OBJECT_PORTAL;
+        gate->name = "Gate";
+        g.w.env()->add_object(gate);
+        if (row.portal_setting) {
+            int32_t settings[9] = {0, 0, 1, 0, 0, 0, 0, 0, 0};
+            g.ai->SetSettings("Field", settings);
+        }
+        cAIGroup* group = g.form("A", row.kind);
+        if (row.portal_setting) {
+            // Words whose first draw over [0, 10) is at most 3.3.
+            uint32_t s = 1;
+            for (;; ++s) {
+                g.ai->SetRandomState(s, s);
+                if (g.ai->RandomFloat(0.0f, 10.0f) <= 3.3f)
+                    break;
+            }
+            g.ai->SetRandomState(s, s);
+        }
+        g.w.hook.log.clear();
+        group->Attack(row.target != nullptr ? g.find(row.target) : nullptr);
+        EXPECT_EQ(group->GetState(), row.state);
+        EXPECT_EQ(g.w.hook.log, row.orders);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(AiGroupTest, NobodyToAttackLeavesTheGroupIdle)
+{
+    GroupWorld g;
+    g.add_all({{"VAV2", "S5", "A", 0.0f}, {"Stone", "S5", "E", 100.0f}});
+    g.find("A")->class_flags |= OBJECT_KAMIKAZE;
+    cAIGroup* group = g.form("A", AI_GROUP_LIGHT_FIGHTERS);
+    group->SetTarget(g.find("E"));
+    EXPECT_EQ(group->GetState(), AI_GROUP_TARGET_SET);
+    g.ai->SetSpecies("Stone", 0); // no enemy any more
+    g.w.hook.log.clear();
+    group->Attack(nullptr);
+    EXPECT_EQ(group->GetState(), AI_GROUP_IDLE);
+    EXPECT_TRUE(g.w.hook.log.empty());
+}
+
+TEST(AiGroupTest, PruneDropsGoneMembersAndMembersWithAnotherId)
+{
+    GroupWorld g;
+    g.add_all({{"VAV2", "S5", "A", 0.0f},
+               {"VAV2", "S5", "B", 10.0f},
+               {"VAV2", "S5", "C", 20.0f},
+               {"Stone", "S5", "E", 100.0f}});
+    cAIGroup* group = g.form("A", AI_GROUP_LIGHT_FIGHTERS);
+    ASSERT_EQ(GroupWorld::names(group), (strings{"A", "B", "C"}));
+    group->SetTarget(g.find("E"));
+    g.w.env()->remove_object(g.find("B"));
+    g.find("C")->id += 1; // its memory now holds another object
+    g.w.env()->remove_object(g.find("E"));
+    cAIHeldObjects held;
+    held.Refresh(g.w.env());
+    group->Prune(held);
+    EXPECT_EQ(GroupWorld::names(group), strings{"A"});
+    EXPECT_EQ(group->GetTarget(), nullptr);
+    EXPECT_EQ(group->GetState(), AI_GROUP_IDLE);
+    // A target is dropped only while the state is "target set".
+    g.w.env()->add_object(g.find("E"));
+    group->SetTarget(g.find("E"));
+    group->SetState(AI_GROUP_ENGAGED);
+    g.w.env()->remove_object(g.find("E"));
+    held.Refresh(g.w.env());
+    group->Prune(held);
+    EXPECT_EQ(group->GetTarget(), g.find("E"));
+    g.w.env()->add_object(g.find("B"));
+    g.w.env()->add_object(g.find("E"));
+}
+
+TEST(AiGroupTest, MergingAbsorbsOneUndersizedGroupPerStep)
+{
+    struct row_t {
+        const char* what;
+        std::vector<unit_t> units;
+        std::vector<std::pair<const char*, AIGroupKind>> groups; // leaders, formed with radius 0
+        const char* left_alone;                                  // type, or null
+        strings first_after;                                     // the first group's members after one step
+        int32_t groups_after;
+        strings orders;
+    };
+    const std::vector<row_t> rows = {
+        {"light fighters: one group of one absorbed per step",
+         {{"VAV2", "S5", "A", 0.0f}, {"VAV2", "S5", "B", 500.0f}, {"VAV2", "S5", "C", 900.0f}},
+         {{"A", AI_GROUP_LIGHT_FIGHTERS}, {"B", AI_GROUP_LIGHT_FIGHTERS}, {"C", AI_GROUP_LIGHT_FIGHTERS}},
+         nullptr,
+         {"A", "B"},
+         2,
+         {}},
+        {"beyond the merge radius",
+         {{"VAV2", "S5", "A", 0.0f}, {"VAV2", "S5", "B", 1001.0f}},
+         {{"A", AI_GROUP_LIGHT_FIGHTERS}, {"B", AI_GROUP_LIGHT_FIGHTERS}},
+         nullptr,
+         {"A"},
+         2,
+         {}},
+        {"left-alone objects are passed over",
+         {{"VAV2", "S5", "A", 0.0f}, {"VAV2", "S5", "B", 500.0f}},
+         {{"A", AI_GROUP_LIGHT_FIGHTERS}, {"B", AI_GROUP_LIGHT_FIGHTERS}},
+         "S5",
+         {"A"},
+         2,
+         {}},
+        {"a heavy destroyer group never merges",
+         {{"VAV2", "Sconer", "A", 0.0f}, {"VAV2", "Sconer", "B", 10.0f}},
+         {{"A", AI_GROUP_HEAVY_DESTROYERS}, {"B", AI_GROUP_HEAVY_DESTROYERS}},
+         nullptr,
+         {"A"},
+         2,
+         {}},
+        {"defenders move home after absorbing",
+         {{"VAV2", "Turret", "A", 0.0f}, {"VAV2", "Turret", "B", 500.0f}},
+         {{"A", AI_GROUP_DEFENDERS}, {"B", AI_GROUP_DEFENDERS}},
+         nullptr,
+         {"A", "B"},
+         1,
+         {"Move[A B](0 0 0) local"}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        GroupWorld g;
+        g.add_all(row.units);
+        if (row.left_alone != nullptr)
+            g.ai->SetLeaveAloneStatusByType("Field", row.left_alone);
+        std::vector<cAIGroup*> groups;
+        for (const auto& [leader, kind] : row.groups)
+            groups.push_back(g.form(leader, kind, 0.0f));
+        g.w.hook.log.clear();
+        for (auto* n = g.data->groups().GetHead(); n != nullptr; n = n->next)
+            n->element->UpdateKind(g.data->groups());
+        EXPECT_EQ(GroupWorld::names(groups.front()), row.first_after);
+        int32_t non_empty = 0;
+        for (cAIGroup* group : groups)
+            non_empty += group->GetMemberCount() > 0 ? 1 : 0;
+        EXPECT_EQ(non_empty, row.groups_after);
+        EXPECT_EQ(g.w.hook.log, row.orders);
+    }
+}
+
+TEST(AiGroupTest, AGroupAtItsMinimumIsNotAbsorbed)
+{
+    GroupWorld g;
+    g.add_all({{"VAV2", "S5", "A", 0.0f},
+               {"VAV2", "S5", "B", 10.0f},
+               {"VAV2", "S5", "C", 20.0f},
+               {"VAV2", "S5", "D", 30.0f}});
+    cAIGroup* first = g.form("A", AI_GROUP_LIGHT_FIGHTERS, 0.0f);
+    cAIGroup* second = g.form("B", AI_GROUP_LIGHT_FIGHTERS, 15.0f); // B and C
+    cAIGroup* third = g.form("D", AI_GROUP_LIGHT_FIGHTERS, 0.0f);
+    ASSERT_EQ(GroupWorld::names(second), (strings{"B", "C"}));
+    // B's group of two is not below its minimum of two: D's group of one is the one absorbed.
+    first->UpdateKind(g.data->groups());
+    EXPECT_EQ(GroupWorld::names(first), (strings{"A", "D"}));
+    EXPECT_EQ(third->GetMemberCount(), 0);
+    EXPECT_EQ(second->GetMemberCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AiGroupTest, Planning)
+{
+    struct row_t {
+        const char* what;
+        AIGroupKind kind;
+        float own_speed, enemy_speed, enemy_at;
+        bool target;
+        float fill;
+        strings orders;
+    };
+    const std::vector<row_t> rows = {
+        {"with a target: to the target", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 5000, true, 0, {"Move[A](0 0 0) local"}},
+        {"a slower enemy inside 1800", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 1000, false, 0, {"Attack[A][E]1 local"}},
+        {"an enemy as fast (0.9 of the mean)", AI_GROUP_LIGHT_FIGHTERS, 10, 9, 1000, false, 0, {}},
+        {"an enemy at 1800", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 1800, false, 0, {}},
+        {"defenders do not seek", AI_GROUP_DEFENDERS, 10, 5, 1000, false, 0, {}},
+        {"empty carrier, enemy within 2000: home", AI_GROUP_TYONFUS, 0, 0, 1900, false, 0, {"Move[A](0 0 0) local"}},
+        {"empty carrier, enemy within 1800: home (its unload finds no cargo and sends nothing)",
+         AI_GROUP_TYONFUS,
+         0,
+         0,
+         1000,
+         false,
+         0,
+         {"Move[A](0 0 0) local"}},
+        {"part-filled carrier near an enemy: no move home", AI_GROUP_TYONFUS, 0, 0, 1000, false, 0.5f, {}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        GroupWorld g;
+        const char* type = row.kind == AI_GROUP_TYONFUS ? "Tyonfus" : row.kind == AI_GROUP_DEFENDERS ? "Turret" : "S5";
+        g.add_all(
+            {{"VAV2", "Headquarters", "Home", 0.0f}, {"VAV2", type, "A", 0.0f}, {"Stone", "S5", "E", row.enemy_at}});
+        rts_object_c* a = g.find("A");
+        a->class_flags |= OBJECT_KAMIKAZE;
+        a->fill_fraction = row.fill;
+        if (a->get_body() != nullptr)
+            a->get_body()->set_speed(row.own_speed);
+        if (g.find("E")->get_body() != nullptr)
+            g.find("E")->get_body()->set_speed(row.enemy_speed);
+        cAIGroup* group = g.form("A", row.kind);
+        if (row.target)
+            group->SetTarget(g.find("E"));
+        g.w.hook.log.clear();
+        group->Plan();
+        EXPECT_EQ(g.w.hook.log, row.orders);
+        EXPECT_EQ(group->GetState(), row.target ? AI_GROUP_TARGET_SET : AI_GROUP_IDLE);
+    }
+}
+
+} // namespace
