@@ -189,6 +189,7 @@ public:
     bool get_invert_mouse() const;
     bool get_invert_wheel() const;
     bool get_highlight() const { return highlight_; }
+    void set_highlight(bool value) { highlight_ = value; }
 
     // ---- speech queue (announcements, one after another)
     // Starts at the latest end time among the queued entries, at least the queue's current time.
@@ -204,6 +205,7 @@ public:
     // Replaces the texts; the index becomes 0.
     void set_objectives(std::vector<CCountedString> texts);
     void set_objective_index(int32_t index) { objective_index_ = index; }
+    int32_t get_objective_index() const { return objective_index_; }
     // The entry at the index counted from the start (>= 0) or from the end (< 0); empty out of range.
     const CCountedString& get_string_at(int32_t index) const;
     const CCountedString& get_current_objective() const { return get_string_at(objective_index_); }
