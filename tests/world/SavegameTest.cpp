@@ -2,6 +2,9 @@
 // archive it lands in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -32,10 +35,13 @@ protected:
         red->set_fund(250.0);
         field = new rts_environment_c("Field", &level, &renderer, nullptr, nullptr);
         level.add_environment(field);
-        tank = std::make_unique<rts_object_c>("Tank", &level, red);
-        rock = std::make_unique<rts_object_c>("Rock", &level);
-        shell = std::make_unique<rts_object_c>("Shell", &level, red);
+        // The level's own prototypes (it deletes them).
+        tank = new rts_object_c("Tank", &level, red);
+        rock = new rts_object_c("Rock", &level);
+        shell = new rts_object_c("Shell", &level, red);
         shell->class_flags = OBJECT_MISSILE;
+        for (rts_object_c* prototype : {tank, rock, shell})
+            level.add_object(prototype);
     }
 
     void TearDown() override
@@ -70,7 +76,7 @@ protected:
     rts_layout_c level{"Test", &renderer, nullptr, nullptr, nullptr, nullptr, ""};
     rts_species_c* red = nullptr;
     rts_environment_c* field = nullptr;
-    std::unique_ptr<rts_object_c> tank, rock, shell;
+    rts_object_c *tank = nullptr, *rock = nullptr, *shell = nullptr;
 };
 
 } // namespace
@@ -228,4 +234,169 @@ TEST_F(SavegameTest, AnEndedLevelIsRefusedAndThePreviousFileStays)
     EXPECT_EQ(error->location, "Test");
     EXPECT_EQ(ReadWholeFile(path).value_or(""), before);
     EXPECT_FATAL(WriteSavegame(level, path.c_str(), "savegame.txt"), "RTS", "Could not save aborted level!");
+}
+
+// ---- reading
+
+namespace {
+
+// The text without its "Layout" line (the level takes a new id on every load).
+std::string without_layout(const std::string& text)
+{
+    const std::size_t at = text.find("Layout ");
+    return text.substr(0, at) + text.substr(text.find('\n', at) + 1);
+}
+
+// The seeds of the savegame reader's fuzz harness: savegames that the tests write.
+void write_seed(const char* name, const std::string& text)
+{
+    const std::string folder = std::string(BRK_SOURCE_DIR) + "/fuzz/seeds/savegame";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/" + name, std::ios::binary) << text;
+}
+
+struct object_view_t {
+    uint32_t id;
+    std::string name, prototype;
+    const rts_species_c* side;
+    CVector3 position;
+    float energy;
+    uint32_t tactics, states;
+    bool operator==(const object_view_t&) const = default;
+};
+
+std::vector<object_view_t> view_of(const rts_environment_c& environment)
+{
+    std::vector<object_view_t> out;
+    for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next())
+        out.push_back({o->get_id(), o->get_name().c_str(), o->get_prototype()->get_name().c_str(), o->get_species(),
+                       o->position, o->energy, o->tactics, o->state_flags & ~OBJECT_STATE_NOT_SAVED});
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    return out;
+}
+
+} // namespace
+
+TEST_F(SavegameTest, SaveLoadSaveKeepsObjectsFundsOrdersAndTheText)
+{
+    rts_object_c* a = place(*tank, "Alpha", CVector3(1, 0, 2));
+    rts_object_c* b = place(*tank, "Bravo", CVector3(-3, 0, 4.25f));
+    rts_object_c* r = place(*rock, "Stone", CVector3(10, 0, 10));
+    a->energy = 0.5f;
+    b->tactics = 3;
+    b->state_flags |= OBJECT_STATE_SELECTED;
+    b->rotation = CVector3(1.0f, 0.5f, 0.25f);
+    level.set_active_species(red);
+    level.set_level_time(61.5);
+    level.set_objective_index(1);
+    field->orders().add_move({a}, CVector3(7, 0, 7), true, true);
+    field->orders().add_harvest({r}, {b}, false);
+    const std::string first = text();
+    const auto objects = view_of(*field);
+    const uint32_t largest = r->get_id();
+    write_seed("small.sav", first);
+
+    red->set_fund(1.0);
+    level.set_level_time(99.0);
+    field->orders().clear();
+    b->position = CVector3(50, 0, 50);
+    ASSERT_FALSE(load_savegame_text(level, first, "save").has_value());
+
+    EXPECT_EQ(view_of(*field), objects);
+    EXPECT_DOUBLE_EQ(red->get_fund(), 250.0);
+    EXPECT_DOUBLE_EQ(level.get_level_time(), 61.5);
+    EXPECT_EQ(level.get_objective_index(), 1);
+    EXPECT_EQ(level.get_active_species(), red);
+    ASSERT_EQ(field->orders().get_count(), 2u);
+    EXPECT_EQ(field->orders().get(0).type, ORDER_MOVE);
+    EXPECT_EQ(field->orders().get(0).sources[0]->get_name(), "Alpha");
+    EXPECT_EQ(field->orders().get(0).flags, ORDER_MOVE_OPTION | ORDER_ISSUED_LOCALLY);
+    EXPECT_EQ(field->orders().get(1).type, ORDER_HARVEST);
+    EXPECT_EQ(field->orders().get(1).targets[0]->get_name(), "Stone");
+
+    // The objects come back in reverse order (each goes to the head); a second round restores it.
+    const std::string second = text();
+    EXPECT_NE(second, first);
+    ASSERT_FALSE(load_savegame_text(level, second, "save").has_value());
+    EXPECT_EQ(without_layout(text()), without_layout(first));
+
+    // Later clones draw ids above every loaded one.
+    rts_object_c* later = place(*tank, "Later", CVector3());
+    EXPECT_GT(later->get_id() & 0x1FFFFFFF, largest);
+}
+
+TEST_F(SavegameTest, ThreeHundredObjectsInOneOrderRoundTrip)
+{
+    rts_object_array_t group;
+    for (int i = 0; i < 300; ++i)
+        group.push_back(place(*tank, ("Unit" + std::to_string(i)).c_str(), CVector3(float(i), 0, 0)));
+    field->orders().add_move(group, CVector3(1, 2, 3), false, true);
+    const std::string first = text();
+    write_seed("three-hundred.sav", first);
+    ASSERT_FALSE(load_savegame_text(level, first, "save").has_value());
+    ASSERT_EQ(field->get_object_count(), 300u);
+    ASSERT_EQ(field->orders().get_count(), 1u);
+    const rts_order_c& order = field->orders().get(0);
+    ASSERT_EQ(order.sources.size(), 300u);
+    for (std::size_t i = 0; i < 300; ++i)
+        EXPECT_EQ(order.sources[i]->get_name(), ("Unit" + std::to_string(i)).c_str());
+    EXPECT_EQ(order.destination, CVector3(1, 2, 3));
+}
+
+TEST_F(SavegameTest, ADamagedSavegameIsRefusedAndTheLevelPlaysOn)
+{
+    place(*tank, "Alpha", CVector3(1, 0, 2));
+    rts_object_c* r = place(*rock, "Stone", CVector3(10, 0, 10));
+    field->orders().add_move({r}, CVector3(), false, true);
+    const std::string good = text();
+    const std::string rid = std::to_string(r->get_id());
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    struct case_t {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const case_t cases[] = {
+        {"other layout", replace("Layout \"Test\"", "Layout \"Other\""), "Inconsistent layout name!"},
+        {"other side", replace("BeginSpecies \"Red\"", "BeginSpecies \"Blue\""), "Inconsistent species name!"},
+        {"other environment", replace("BeginEnvironment \"Field\"", "BeginEnvironment \"Meadow\""),
+         "Inconsistent environment name!"},
+        {"unknown command", replace("\t\tEnergy", "\t\tEnergie"), "Unknown command!"},
+        {"unknown prototype", replace("TYPE=\"Rock\"", "TYPE=\"Boulder\""), "Could not find object!"},
+        {"unknown source", replace("Source " + rid, "Source 999999"), "Could not find object!"},
+        {"cut short", good.substr(0, good.find("\tEndObject")), "Unexpected end of file!"},
+        {"bad number", replace("Energy 1", "Energy 1x"), "Invalid parameter!"},
+        {"duplicate id",
+         replace("TYPE=\"Tank\"",
+                 "TYPE=\"Tank\"\r\n\t\tTeam 0\r\n\tEndObject\r\n\tBeginObject \"Again\" ID=" + rid + " TYPE=\"Rock\""),
+         "Duplicate object id!"},
+    };
+    const auto before = view_of(*field);
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto error = load_savegame_text(level, c.text, "save");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->message, c.message);
+        EXPECT_EQ(view_of(*field), before);
+        EXPECT_EQ(field->orders().get_count(), 1u);
+    }
+    write_seed("cut", cases[6].text);
+}
+
+TEST_F(SavegameTest, AnArchiveRoundTripAndAMissingFileIsAnswered)
+{
+    place(*tank, "Alpha", CVector3(1, 0, 2));
+    const std::string path = MakeTempDir("savegame") + "/slot.sav";
+    ASSERT_FALSE(save_game(level, path.c_str(), "savegame.txt").has_value());
+    const std::string first = text();
+    ASSERT_FALSE(load_game(level, path.c_str(), "savegame.txt").has_value());
+    EXPECT_EQ(view_of(*field).size(), 1u);
+    auto missing = load_game(level, (path + ".none").c_str(), "savegame.txt");
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->message, "Could not open file!");
+    EXPECT_FATAL(LoadSavegame(level, (path + ".none").c_str(), "savegame.txt"), "RTS", "Could not open file!");
 }

@@ -284,6 +284,8 @@ void rts_layout_c::load(const char* file_name, progress_fn progress, void* argum
         file_name, [this](const CScriptParameters& command) { return execute(command); }, progress, argument);
 }
 
+void rts_layout_c::renew_id() { id_ = rts_next_object_id(); }
+
 bool rts_layout_c::execute_command(const char* line)
 {
     CScriptParameters command;

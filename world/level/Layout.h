@@ -219,6 +219,8 @@ public:
     CNetCommandFront* get_hook() const { return hook_; }
     CSavegameCatalogue* get_setup() const { return setup_; }
     uint32_t get_id() const { return id_; }
+    // Takes a new id from the object-id counter (a savegame being read).
+    void renew_id();
     const CStr& get_charset_path() const { return charset_path_; }
     // A text member the level keeps for others (empty at construction).
     CStr& status_text() { return status_text_; }

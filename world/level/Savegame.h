@@ -27,3 +27,13 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
 std::optional<savegame_error_t> save_game(const rts_layout_c& level, const char* archive_path, const char* entry_name);
 // The same with a failure as a fatal error of module "RTS".
 void WriteSavegame(const rts_layout_c& level, const char* archive_path, const char* entry_name);
+
+// Reads a savegame text into the level. The whole text is checked first (every command, name, id,
+// prototype, side, class and invention it names, and that no block is cut short); only then is the
+// level emptied and rebuilt, so a damaged text leaves the running level as it was. `file_name` is the
+// location of "Unexpected end of file!".
+std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const std::string& text, const char* file_name);
+// Reads the savegame entry of the archive file into the level.
+std::optional<savegame_error_t> load_game(rts_layout_c& level, const char* archive_path, const char* entry_name);
+// The same with a failure as a fatal error of module "RTS".
+void LoadSavegame(rts_layout_c& level, const char* archive_path, const char* entry_name);
