@@ -332,7 +332,6 @@ TEST_F(SavegameTest, ThreeHundredObjectsInOneOrderRoundTrip)
         group.push_back(place(*tank, ("Unit" + std::to_string(i)).c_str(), CVector3(float(i), 0, 0)));
     field->orders().add_move(group, CVector3(1, 2, 3), false, true);
     const std::string first = text();
-    write_seed("three-hundred.sav", first);
     ASSERT_FALSE(load_savegame_text(level, first, "save").has_value());
     ASSERT_EQ(field->get_object_count(), 300u);
     ASSERT_EQ(field->orders().get_count(), 1u);
