@@ -392,10 +392,12 @@ TEST_F(SavegameTest, AnArchiveRoundTripAndAMissingFileIsAnswered)
     const std::string path = MakeTempDir("savegame") + "/slot.sav";
     ASSERT_FALSE(save_game(level, path.c_str(), "savegame.txt").has_value());
     const std::string first = text();
-    ASSERT_FALSE(load_game(level, path.c_str(), "savegame.txt").has_value());
+    ASSERT_FALSE(level.load_game(path.c_str(), "savegame.txt").has_value());
     EXPECT_EQ(view_of(*field).size(), 1u);
+    EXPECT_EQ(text(), first.substr(0, first.find("Layout")) + "Layout \"Test\" ID=" + std::to_string(level.get_id()) +
+                          first.substr(first.find("\r\n", first.find("Layout"))));
     auto missing = load_game(level, (path + ".none").c_str(), "savegame.txt");
     ASSERT_TRUE(missing.has_value());
     EXPECT_EQ(missing->message, "Could not open file!");
-    EXPECT_FATAL(LoadSavegame(level, (path + ".none").c_str(), "savegame.txt"), "RTS", "Could not open file!");
+    EXPECT_FATAL(level.load_game_or_end((path + ".none").c_str(), "savegame.txt"), "RTS", "Could not open file!");
 }

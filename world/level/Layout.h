@@ -22,10 +22,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/strings/CCountedString.h"
 #include "base/strings/CStr.h"
+#include "world/level/Savegame.h"
 #include "world/objects/Object.h"
 #include "world/window/WindowList.h"
 
@@ -104,6 +106,13 @@ public:
     bool execute_command(const char* line);
     // The LAYOUT handler: false for a command it does not know.
     bool execute(const CScriptParameters& command);
+
+    // ---- savegame: the archive file and the entry in it. A failure is answered (the quick save and
+    // quick load of the HUD play on); the *_or_end forms end the program with it (every other caller).
+    std::optional<savegame_error_t> save_game(const char* archive_path, const char* entry_name) const;
+    std::optional<savegame_error_t> load_game(const char* archive_path, const char* entry_name);
+    void save_game_or_end(const char* archive_path, const char* entry_name) const;
+    void load_game_or_end(const char* archive_path, const char* entry_name);
 
     // ---- lookups (none found: fatal, module "RTS", the name as location)
     rts_environment_c* find_environment(const char* name) const;  // "Could not find environment!"
