@@ -251,7 +251,8 @@ std::string without_layout(const std::string& text)
 void write_seed(const char* name, const std::string& text)
 {
     const std::string folder = std::string(BRK_SOURCE_DIR) + "/fuzz/seeds/savegame";
-    std::filesystem::create_directories(folder);
+    std::error_code ignored; // a tree that cannot be written keeps its seeds
+    std::filesystem::create_directories(folder, ignored);
     std::ofstream(folder + "/" + name, std::ios::binary) << text;
 }
 
