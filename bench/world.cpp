@@ -1,10 +1,12 @@
 // The world model's per-tick and per-frame walks: one environment tick over 1,000 idle objects and over
-// 1,000 moving ones, a level frame (update and render) over its windows, environments and HUD, and the
-// world step of a battle: two sides of n armed units each, all attacking (AttackTick/n).
+// 1,000 moving ones, a level frame (update and render) over its windows, environments and HUD, the
+// world step of a battle: two sides of n armed units each, all attacking (AttackTick/n); and writing and
+// reading a savegame of 1,000 objects with one order over all of them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/scene/Camera.h"
@@ -15,7 +17,9 @@
 #include "world/body/BodySettings.h"
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
+#include "world/environment/OrderQueue.h"
 #include "world/level/Layout.h"
+#include "world/level/Savegame.h"
 #include "world/objects/Species.h"
 
 namespace {
@@ -45,6 +49,68 @@ void BM_EnvironmentTick(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EnvironmentTick);
+
+// A level of 1,000 objects of one side in one environment, with a move order for all of them.
+struct savegame_level_t {
+    brktest::RecordingRenderer renderer;
+    rts_layout_c level{"Bench", &renderer, nullptr, nullptr, nullptr, nullptr, ""};
+    rts_environment_c* environment = nullptr;
+
+    savegame_level_t()
+    {
+        auto* side = new rts_species_c("Side", &level);
+        level.add_species(side);
+        environment = new rts_environment_c("E", &level, &renderer, nullptr, nullptr);
+        level.add_environment(environment);
+        auto* unit = new rts_object_c("Unit", &level, side);
+        level.add_object(unit);
+        rts_object_array_t all;
+        for (int i = 0; i < kObjects; ++i) {
+            rts_object_c* o = unit->clone();
+            o->name = "Unit";
+            o->position = CVector3(static_cast<float>(i), 0.0f, static_cast<float>(i % 37));
+            environment->add_object(o);
+            all.push_back(o);
+        }
+        environment->orders().add_move(all, CVector3(5, 0, 5), false, true);
+    }
+    ~savegame_level_t()
+    {
+        while (rts_object_c* o = environment->get_head()) {
+            environment->remove_object(o);
+            o->release();
+        }
+    }
+};
+
+void BM_SavegameWrite(benchmark::State& state)
+{
+    savegame_level_t fixture;
+    std::string text;
+    for (auto _ : state) {
+        build_savegame_text(fixture.level, text);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_SavegameWrite);
+
+// Reading empties the level and rebuilds it: every object back to its pool and cloned again, the order
+// re-issued.
+void BM_SavegameRead(benchmark::State& state)
+{
+    savegame_level_t fixture;
+    std::string text;
+    build_savegame_text(fixture.level, text);
+    for (auto _ : state) {
+        if (load_savegame_text(fixture.level, text, "bench.sav").has_value())
+            state.SkipWithError("the savegame was refused");
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_SavegameRead);
 
 // Ticks of 1,000 objects that move: each steers towards a goal of its own on a ring, turns and brakes,
 // with avoidance of its neighbours off (Range 0) and on (Range 1); a goal reached is replaced by the

@@ -10,7 +10,11 @@
 #include "script/ScriptProcedure.h"
 #include "script/ScriptTypeDef.h"
 #include "world/environment/Environment.h"
+#include "world/level/LevelParameters.h"
 #include "world/level/Layout.h"
+
+// The savegame writes the float words of the parameters as numbers and the rest as raw words.
+static_assert(CScriptLevelManager::kFloatParameters == static_cast<int>(level_parameters::kFloatWords));
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "levelmanager/LevelParameters.h"
+#include "world/level/LevelParameters.h"
 #include "levelmanager/ScriptCallbacks.h"
 #include "script/ScriptException.h"
 #include "tests/levelmanager/LevelManagerTestSupport.h"

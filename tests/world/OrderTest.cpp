@@ -248,3 +248,56 @@ TEST(OrderQueueTest, NewerOrdersTakeTheirObjectsFromOlderOnes)
     q.clear();
     EXPECT_EQ(q.get_count(), 0u);
 }
+
+TEST(OrderQueueTest, AStopTakesTheOnlySourceOfAMoveAndAnEmptyAddIsDroppedByTheNext)
+{
+    rts_object_c a("a"), b("b"), portal("portal");
+    rts_order_queue_c q;
+    q.add_move({&a}, CVector3(5, 0, 0), true, true);
+    q.add_stop({&a}, true);
+    ASSERT_EQ(q.get_count(), 1u);
+    EXPECT_EQ(q.get(0).type, ORDER_STOP);
+    EXPECT_EQ(q.get(0).flags, ORDER_ISSUED_LOCALLY);
+
+    q.add_move({}, CVector3(1, 2, 3), false, false); // finished from the start
+    ASSERT_EQ(q.get_count(), 2u);
+    EXPECT_TRUE(q.get(1).is_finished());
+    q.add_teleport(&portal, {&b}, false);
+    ASSERT_EQ(q.get_count(), 2u);
+    EXPECT_EQ(q.get(0).type, ORDER_STOP);
+    EXPECT_EQ(q.get(1).type, ORDER_TELEPORT);
+    EXPECT_EQ(names(q.get(1).targets), "[portal]");
+
+    // A move order loses only the objects that leave; the dock order goes with its dock.
+    rts_object_c dock("dock"), c("c");
+    q.add_move({&a, &c}, CVector3(), false, true);
+    q.add_dock(&dock, {&b}, true);
+    q.purge_objects({&c});
+    q.purge_objects({&dock});
+    ASSERT_EQ(q.get_count(), 1u);
+    EXPECT_EQ(q.get(0).type, ORDER_MOVE);
+    EXPECT_EQ(names(q.get(0).sources), "[a]");
+}
+
+TEST(OrderQueueTest, ClearKeepsTheBlocksAndTheNextAddReusesThem)
+{
+    rts_object_c a("a"), b("b"), c("c"), d("d");
+    rts_order_queue_c q;
+    q.add_attack({&c, &d}, {&a, &b}, true, true);
+    q.add_harvest({&d}, {&c}, false);
+    EXPECT_EQ(q.get(0).flags, ORDER_ATTACK_OPTION | ORDER_ISSUED_LOCALLY);
+    const rts_object_c* const* block = q.get(0).sources.data();
+    q.clear();
+    EXPECT_EQ(q.get_count(), 0u);
+    EXPECT_EQ(q.get_capacity(), 2u);
+    EXPECT_EQ(q.get(0).type, ORDER_NONE);
+    EXPECT_TRUE(q.get(0).sources.empty());
+    EXPECT_GE(q.get(0).sources.capacity(), 2u);
+
+    q.add_move({&b}, CVector3(7, 0, 0), false, true);
+    ASSERT_EQ(q.get_count(), 1u);
+    EXPECT_EQ(q.get(0).sources.data(), block); // the record's old block holds the new source
+    EXPECT_TRUE(q.get(0).targets.empty());
+    EXPECT_EQ(q.get(0).destination.x, 7.0f);
+    EXPECT_EQ(q.get_capacity(), 2u);
+}

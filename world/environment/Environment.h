@@ -147,6 +147,7 @@ public:
     const std::deque<rts_speech_c*>& speech_queue() const { return speech_queue_; }
     const std::vector<spoken_text_t>& speech_log() const { return speech_log_; }
     void clear_speech_log() { speech_log_.clear(); }
+    void clear_speech_queue() { speech_queue_.clear(); }
 
     // ---- the scene
     scene_c* get_scene() const { return scene_.get(); }

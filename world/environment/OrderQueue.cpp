@@ -52,15 +52,36 @@ void rts_order_c::execute(rts_environment_c& environment) const
     }
 }
 
+void rts_order_c::reset()
+{
+    type = ORDER_NONE;
+    sources.clear();
+    targets.clear();
+    destination = CVector3();
+    flags = 0;
+}
+
+// A finished record leaves its place by rotating to the end of the used records; the later records
+// keep their order and the finished one, emptied, waits there with its blocks.
 template <class F> void rts_order_queue_c::purge(F&& remove)
 {
-    for (std::size_t i = 0; i < records_.size();) {
+    for (uint32_t i = 0; i < count_;) {
         remove(records_[i]);
-        if (records_[i].is_finished())
-            records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(i));
-        else
+        if (records_[i].is_finished()) {
+            std::rotate(records_.begin() + i, records_.begin() + i + 1, records_.begin() + count_);
+            --count_;
+            records_[count_].reset();
+        } else {
             ++i;
+        }
     }
+}
+
+void rts_order_queue_c::clear()
+{
+    for (uint32_t i = 0; i < count_; ++i)
+        records_[i].reset();
+    count_ = 0;
 }
 
 void rts_order_queue_c::purge_sources(const rts_object_array_t& sources)
@@ -76,7 +97,10 @@ void rts_order_queue_c::purge_objects(const rts_object_array_t& objects)
 rts_order_c& rts_order_queue_c::append(const rts_object_array_t& sources, uint32_t type, uint32_t flags)
 {
     purge_sources(sources);
-    rts_order_c& r = records_.emplace_back();
+    if (count_ == records_.size())
+        records_.emplace_back();
+    rts_order_c& r = records_[count_++];
+    r.reset();
     r.type = type;
     r.sources = sources;
     r.flags = flags;

@@ -47,6 +47,8 @@ struct rts_order_c {
     // Re-issues the record through the environment's operation of its kind; a finished record does
     // nothing.
     void execute(rts_environment_c& environment) const;
+    // Back to the empty record, keeping the blocks of both arrays.
+    void reset();
 };
 
 class rts_order_queue_c {
@@ -62,15 +64,20 @@ public:
 
     void purge_sources(const rts_object_array_t& sources);
     void purge_objects(const rts_object_array_t& objects);
-    // Empties the queue (the savegame reader calls it before it reads).
-    void clear() { records_.clear(); }
+    // Empties the queue (the savegame reader calls it before it reads). Every record is reset to the
+    // empty record but keeps its arrays' blocks, so that the refill allocates nothing.
+    void clear();
 
-    uint32_t get_count() const { return static_cast<uint32_t>(records_.size()); }
+    uint32_t get_count() const { return count_; }
     const rts_order_c& get(uint32_t index) const { return records_[index]; }
+    // Records held with their blocks, in use or not (the used ones come first).
+    std::size_t get_capacity() const { return records_.size(); }
 
 private:
     rts_order_c& append(const rts_object_array_t& sources, uint32_t type, uint32_t flags);
     template <class F> void purge(F&& remove);
 
+    // records_[0, count_) are in force; the rest are empty records kept for their blocks.
     std::vector<rts_order_c> records_;
+    uint32_t count_ = 0;
 };

@@ -284,6 +284,28 @@ void rts_layout_c::load(const char* file_name, progress_fn progress, void* argum
         file_name, [this](const CScriptParameters& command) { return execute(command); }, progress, argument);
 }
 
+std::optional<savegame_error_t> rts_layout_c::save_game(const char* archive_path, const char* entry_name) const
+{
+    return ::save_game(*this, archive_path, entry_name);
+}
+
+std::optional<savegame_error_t> rts_layout_c::load_game(const char* archive_path, const char* entry_name)
+{
+    return ::load_game(*this, archive_path, entry_name);
+}
+
+void rts_layout_c::save_game_or_end(const char* archive_path, const char* entry_name) const
+{
+    WriteSavegame(*this, archive_path, entry_name);
+}
+
+void rts_layout_c::load_game_or_end(const char* archive_path, const char* entry_name)
+{
+    LoadSavegame(*this, archive_path, entry_name);
+}
+
+void rts_layout_c::renew_id() { id_ = rts_next_object_id(); }
+
 bool rts_layout_c::execute_command(const char* line)
 {
     CScriptParameters command;

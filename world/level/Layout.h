@@ -22,10 +22,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/strings/CCountedString.h"
 #include "base/strings/CStr.h"
+#include "world/level/Savegame.h"
 #include "world/objects/Object.h"
 #include "world/window/WindowList.h"
 
@@ -104,6 +106,13 @@ public:
     bool execute_command(const char* line);
     // The LAYOUT handler: false for a command it does not know.
     bool execute(const CScriptParameters& command);
+
+    // ---- savegame: the archive file and the entry in it. A failure is answered (the quick save and
+    // quick load of the HUD play on); the *_or_end forms end the program with it (every other caller).
+    std::optional<savegame_error_t> save_game(const char* archive_path, const char* entry_name) const;
+    std::optional<savegame_error_t> load_game(const char* archive_path, const char* entry_name);
+    void save_game_or_end(const char* archive_path, const char* entry_name) const;
+    void load_game_or_end(const char* archive_path, const char* entry_name);
 
     // ---- lookups (none found: fatal, module "RTS", the name as location)
     rts_environment_c* find_environment(const char* name) const;  // "Could not find environment!"
@@ -189,6 +198,7 @@ public:
     bool get_invert_mouse() const;
     bool get_invert_wheel() const;
     bool get_highlight() const { return highlight_; }
+    void set_highlight(bool value) { highlight_ = value; }
 
     // ---- speech queue (announcements, one after another)
     // Starts at the latest end time among the queued entries, at least the queue's current time.
@@ -204,6 +214,7 @@ public:
     // Replaces the texts; the index becomes 0.
     void set_objectives(std::vector<CCountedString> texts);
     void set_objective_index(int32_t index) { objective_index_ = index; }
+    int32_t get_objective_index() const { return objective_index_; }
     // The entry at the index counted from the start (>= 0) or from the end (< 0); empty out of range.
     const CCountedString& get_string_at(int32_t index) const;
     const CCountedString& get_current_objective() const { return get_string_at(objective_index_); }
@@ -217,6 +228,8 @@ public:
     CNetCommandFront* get_hook() const { return hook_; }
     CSavegameCatalogue* get_setup() const { return setup_; }
     uint32_t get_id() const { return id_; }
+    // Takes a new id from the object-id counter (a savegame being read).
+    void renew_id();
     const CStr& get_charset_path() const { return charset_path_; }
     // A text member the level keeps for others (empty at construction).
     CStr& status_text() { return status_text_; }

@@ -1,4 +1,4 @@
-#include "levelmanager/LevelParameters.h"
+#include "world/level/LevelParameters.h"
 
 #include <bit>
 #include <cmath>
@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "base/strings/StrUtil.h"
-#include "levelmanager/LevelManager.h"
 
 namespace level_parameters {
 
@@ -38,7 +37,7 @@ std::string format(const std::vector<float>& values)
     char token[40];
     for (std::size_t i = 0; i < values.size(); ++i) {
         const float value = values[i];
-        if (i < static_cast<std::size_t>(CScriptLevelManager::kFloatParameters) && std::isfinite(value))
+        if (i < kFloatWords && std::isfinite(value))
             std::snprintf(token, sizeof token, " %.9g", static_cast<double>(value));
         else
             std::snprintf(token, sizeof token, " #%08X", static_cast<unsigned>(std::bit_cast<uint32_t>(value)));

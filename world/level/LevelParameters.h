@@ -6,10 +6,14 @@
 // reader takes either token anywhere, so the older form, every word a float written with "%g", still
 // reads. The values travel as floats whose bit patterns are the words.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace level_parameters {
+
+// The words that the mission script keeps as floats (the level manager's float parameters).
+constexpr std::size_t kFloatWords = 8;
 
 // The line with its keyword and "\r\n"; empty when there are no values.
 std::string format(const std::vector<float>& values);

@@ -1,0 +1,404 @@
+// The savegame: the text a small level writes, what it leaves out, the checks before writing, and the
+// archive it lands in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "base/archive/ArchivePair.h"
+#include "base/filesystem/MemoryFile.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/world/WorldTestSupport.h"
+#include "world/environment/Environment.h"
+#include "world/environment/OrderQueue.h"
+#include "world/level/CutScene.h"
+#include "world/level/Layout.h"
+#include "world/level/LevelParameters.h"
+#include "world/level/Savegame.h"
+#include "world/objects/Object.h"
+#include "world/objects/Species.h"
+
+using namespace brktest;
+
+namespace {
+
+class SavegameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        red = new rts_species_c("Red", &level);
+        level.add_species(red);
+        red->set_fund(250.0);
+        field = new rts_environment_c("Field", &level, &renderer, nullptr, nullptr);
+        level.add_environment(field);
+        // The level's own prototypes (it deletes them).
+        tank = new rts_object_c("Tank", &level, red);
+        rock = new rts_object_c("Rock", &level);
+        shell = new rts_object_c("Shell", &level, red);
+        shell->class_flags = OBJECT_MISSILE;
+        for (rts_object_c* prototype : {tank, rock, shell})
+            level.add_object(prototype);
+    }
+
+    void TearDown() override
+    {
+        for (const auto& environment : level.environments())
+            while (rts_object_c* o = environment->get_head()) {
+                environment->remove_object(o);
+                o->state_flags &= ~OBJECT_STATE_ACTIVE;
+                o->release();
+            }
+    }
+
+    rts_object_c* place(rts_object_c& prototype, const char* name, const CVector3& position)
+    {
+        rts_object_c* o = prototype.clone();
+        o->name = name;
+        o->position = position;
+        field->add_object(o);
+        return o;
+    }
+
+    std::string text()
+    {
+        std::string out;
+        auto error = build_savegame_text(level, out);
+        EXPECT_FALSE(error.has_value()) << (error ? error->message : "");
+        return out;
+    }
+
+    RecordingRenderer renderer;
+    LevelManagerScope managers;
+    rts_layout_c level{"Test", &renderer, nullptr, nullptr, nullptr, nullptr, ""};
+    rts_species_c* red = nullptr;
+    rts_environment_c* field = nullptr;
+    rts_object_c *tank = nullptr, *rock = nullptr, *shell = nullptr;
+};
+
+} // namespace
+
+TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
+{
+    rts_object_c* a = place(*tank, "Alpha", CVector3(1.5f, 0, -2));
+    a->rotation = CVector3(3.14159265f, 0, 0);
+    a->energy = 0.75f;
+    a->tactics = 2;
+    a->state_flags |= OBJECT_STATE_SELECTED | OBJECT_STATE_ACTIVE | OBJECT_STATE_HIT;
+    rts_object_c* r = place(*rock, "Stone", CVector3(10, 0, 10));
+    rts_object_c* s = place(*shell, "Shot", CVector3());
+    level.set_active_species(red);
+    level.set_objective_index(2);
+    level.set_level_time(1234.5678);
+    field->orders().add_move({a, s}, CVector3(4, 0, 4), true, true);
+    field->orders().add_harvest({r}, {a}, false);
+    field->orders().add_stop({s}, true); // only a projectile: an empty Source line
+
+    // Ordinary objects go to the head of the environment's list: the last placed comes first.
+    const std::string expected = "SAVEGAME\r\n\r\n"
+                                 "Layout \"Test\" ID=" +
+                                 std::to_string(level.get_id()) +
+                                 "\r\n"
+                                 "ActiveSpecies \"Red\" ID=" +
+                                 std::to_string(red->get_id()) +
+                                 "\r\n"
+                                 "CurrentObjective 2\r\n"
+                                 "LevelTime 1234.57\r\n"
+                                 "Highlight 0\r\n"
+                                 "\r\n"
+                                 "BeginSpecies \"Red\" ID=" +
+                                 std::to_string(red->get_id()) +
+                                 "\r\n"
+                                 "\tFund 250\r\n"
+                                 "EndSpecies\r\n"
+                                 "\r\n"
+                                 "BeginEnvironment \"Field\" ID=" +
+                                 std::to_string(field->get_id()) +
+                                 "\r\n"
+                                 "\tCameraPosition {0 0 0}\r\n"
+                                 "\tCameraRotation {0 0 0}\r\n"
+                                 "\tTargetDistance 0\r\n"
+                                 "\r\n"
+                                 "\tBeginObject \"Stone\" ID=" +
+                                 std::to_string(r->get_id()) +
+                                 " TYPE=\"Rock\"\r\n"
+                                 "\t\tPosition {10 0 10}\r\n"
+                                 "\t\tRotation {0 0 0}\r\n"
+                                 "\t\tOrientation {0 0 1}\r\n"
+                                 "\t\tDirection {0 0 1}\r\n"
+                                 "\t\tLinearVelocity {0 0 0}\r\n"
+                                 "\t\tAngularVelocity {0 0 0}\r\n"
+                                 "\t\tDriftRadius 0\r\n"
+                                 "\t\tEnergy 1\r\n"
+                                 "\t\tCharged 0\r\n"
+                                 "\t\tFilled 0\r\n"
+                                 "\t\tRallyPoint {0 0 0}\r\n"
+                                 "\t\tTactics 0\r\n"
+                                 "\t\tTeam 0\r\n"
+                                 "\t\tStates 0\r\n"
+                                 "\tEndObject\r\n"
+                                 "\r\n"
+                                 "\tBeginObject \"Alpha\" ID=" +
+                                 std::to_string(a->get_id()) +
+                                 " SPECIES=\"Red\" TYPE=\"Tank\"\r\n"
+                                 "\t\tPosition {1.5 0 -2}\r\n"
+                                 "\t\tRotation {180 0 0}\r\n"
+                                 "\t\tOrientation {0 0 1}\r\n"
+                                 "\t\tDirection {0 0 1}\r\n"
+                                 "\t\tLinearVelocity {0 0 0}\r\n"
+                                 "\t\tAngularVelocity {0 0 0}\r\n"
+                                 "\t\tDriftRadius 0\r\n"
+                                 "\t\tEnergy 0.75\r\n"
+                                 "\t\tCharged 0\r\n"
+                                 "\t\tFilled 0\r\n"
+                                 "\t\tRallyPoint {0 0 0}\r\n"
+                                 "\t\tTactics 2\r\n"
+                                 "\t\tTeam 0\r\n"
+                                 "\t\tStates 4\r\n"
+                                 "\tEndObject\r\n"
+                                 "EndEnvironment\r\n"
+                                 "\r\n"
+                                 "BeginEnvironment \"Field\" ID=" +
+                                 std::to_string(field->get_id()) +
+                                 "\r\n"
+                                 "\tBeginOrder\r\n"
+                                 "\t\tType 4\r\n"
+                                 "\t\tSource " +
+                                 std::to_string(a->get_id()) +
+                                 "\r\n"
+                                 "\t\tTarget " +
+                                 std::to_string(r->get_id()) +
+                                 "\r\n"
+                                 "\t\tDestination {0 0 0}\r\n"
+                                 "\t\tFlags 0\r\n"
+                                 "\tEndOrder\r\n"
+                                 "\r\n"
+                                 "\tBeginOrder\r\n"
+                                 "\t\tType 6\r\n"
+                                 "\t\tSource\r\n"
+                                 "\t\tDestination {0 0 0}\r\n"
+                                 "\t\tFlags 4\r\n"
+                                 "\tEndOrder\r\n"
+                                 "EndEnvironment\r\n";
+    EXPECT_EQ(text(), expected);
+    a->state_flags &= ~OBJECT_STATE_ACTIVE;
+}
+
+TEST_F(SavegameTest, LeftOutAreFinishedObjectsProjectilesAndTheirIdsInOrders)
+{
+    rts_object_c* a = place(*tank, "Alpha", CVector3());
+    rts_object_c* sold = place(*tank, "Sold", CVector3());
+    rts_object_c* wreck = place(*tank, "Wreck", CVector3());
+    rts_object_c* s = place(*shell, "Shot", CVector3());
+    sold->state_flags |= OBJECT_STATE_SELLING;
+    wreck->state_flags |= OBJECT_STATE_DESTROYED;
+    field->orders().add_attack({wreck, a}, {s, sold, a}, true, true);
+    const std::string t = text();
+    EXPECT_NE(t.find("\"Alpha\""), std::string::npos);
+    for (const char* gone : {"\"Sold\"", "\"Wreck\"", "\"Shot\""})
+        EXPECT_EQ(t.find(gone), std::string::npos) << gone;
+    const std::string id = std::to_string(a->get_id());
+    EXPECT_NE(t.find("\t\tSource " + id + "\r\n\t\tTarget " + id + "\r\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\t\tFlags 6\r\n"), std::string::npos);
+}
+
+TEST_F(SavegameTest, TheLevelManagersValuesMakeTheLevelParametersLine)
+{
+    EXPECT_EQ(text().find("LevelParameters"), std::string::npos); // no level manager, no line
+    ASSERT_TRUE(level.execute_command("LevelManager mission"));
+    const std::string t = text();
+    EXPECT_NE(t.find("LevelTime 0\r\n" + level_parameters::format({42.0f}) + "Highlight 0\r\n"), std::string::npos)
+        << t;
+}
+
+TEST_F(SavegameTest, AnEndedLevelIsRefusedAndThePreviousFileStays)
+{
+    place(*tank, "Alpha", CVector3());
+    const std::string path = MakeTempDir("savegame") + "/slot.sav";
+    ASSERT_FALSE(save_game(level, path.c_str(), "savegame.txt").has_value());
+    const std::string before = ReadWholeFile(path).value_or("");
+    ASSERT_FALSE(before.empty());
+    {
+        CArchivePair pair(path.c_str(), nullptr);
+        CMemoryFile file("savegame.txt");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize()), text());
+    }
+
+    level.set_outcome(1);
+    auto error = save_game(level, path.c_str(), "savegame.txt");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message, "Could not save aborted level!");
+    EXPECT_EQ(error->location, "Test");
+    EXPECT_EQ(ReadWholeFile(path).value_or(""), before);
+    EXPECT_FATAL(WriteSavegame(level, path.c_str(), "savegame.txt"), "RTS", "Could not save aborted level!");
+}
+
+// ---- reading
+
+namespace {
+
+// The text without its "Layout" line (the level takes a new id on every load).
+std::string without_layout(const std::string& text)
+{
+    const std::size_t at = text.find("Layout ");
+    return text.substr(0, at) + text.substr(text.find('\n', at) + 1);
+}
+
+// The seeds of the savegame reader's fuzz harness: savegames that the tests write.
+void write_seed(const char* name, const std::string& text)
+{
+    const std::string folder = std::string(BRK_SOURCE_DIR) + "/fuzz/seeds/savegame";
+    std::error_code ignored; // a tree that cannot be written keeps its seeds
+    std::filesystem::create_directories(folder, ignored);
+    std::ofstream(folder + "/" + name, std::ios::binary) << text;
+}
+
+struct object_view_t {
+    uint32_t id;
+    std::string name, prototype;
+    const rts_species_c* side;
+    CVector3 position;
+    float energy;
+    uint32_t tactics, states;
+    bool operator==(const object_view_t&) const = default;
+};
+
+std::vector<object_view_t> view_of(const rts_environment_c& environment)
+{
+    std::vector<object_view_t> out;
+    for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next())
+        out.push_back({o->get_id(), o->get_name().c_str(), o->get_prototype()->get_name().c_str(), o->get_species(),
+                       o->position, o->energy, o->tactics, o->state_flags & ~OBJECT_STATE_NOT_SAVED});
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    return out;
+}
+
+} // namespace
+
+TEST_F(SavegameTest, SaveLoadSaveKeepsObjectsFundsOrdersAndTheText)
+{
+    rts_object_c* a = place(*tank, "Alpha", CVector3(1, 0, 2));
+    rts_object_c* b = place(*tank, "Bravo", CVector3(-3, 0, 4.25f));
+    rts_object_c* r = place(*rock, "Stone", CVector3(10, 0, 10));
+    a->energy = 0.5f;
+    b->tactics = 3;
+    b->state_flags |= OBJECT_STATE_SELECTED;
+    b->rotation = CVector3(1.0f, 0.5f, 0.25f);
+    level.set_active_species(red);
+    level.set_level_time(61.5);
+    level.set_objective_index(1);
+    field->orders().add_move({a}, CVector3(7, 0, 7), true, true);
+    field->orders().add_harvest({r}, {b}, false);
+    const std::string first = text();
+    const auto objects = view_of(*field);
+    const uint32_t largest = r->get_id();
+    write_seed("small.sav", first);
+
+    red->set_fund(1.0);
+    level.set_level_time(99.0);
+    field->orders().clear();
+    b->position = CVector3(50, 0, 50);
+    ASSERT_FALSE(load_savegame_text(level, first, "save").has_value());
+
+    EXPECT_EQ(view_of(*field), objects);
+    EXPECT_DOUBLE_EQ(red->get_fund(), 250.0);
+    EXPECT_DOUBLE_EQ(level.get_level_time(), 61.5);
+    EXPECT_EQ(level.get_objective_index(), 1);
+    EXPECT_EQ(level.get_active_species(), red);
+    ASSERT_EQ(field->orders().get_count(), 2u);
+    EXPECT_EQ(field->orders().get(0).type, ORDER_MOVE);
+    EXPECT_EQ(field->orders().get(0).sources[0]->get_name(), "Alpha");
+    EXPECT_EQ(field->orders().get(0).flags, ORDER_MOVE_OPTION | ORDER_ISSUED_LOCALLY);
+    EXPECT_EQ(field->orders().get(1).type, ORDER_HARVEST);
+    EXPECT_EQ(field->orders().get(1).targets[0]->get_name(), "Stone");
+
+    // The objects come back in reverse order (each goes to the head); a second round restores it.
+    const std::string second = text();
+    EXPECT_NE(second, first);
+    ASSERT_FALSE(load_savegame_text(level, second, "save").has_value());
+    EXPECT_EQ(without_layout(text()), without_layout(first));
+
+    // Later clones draw ids above every loaded one.
+    rts_object_c* later = place(*tank, "Later", CVector3());
+    EXPECT_GT(later->get_id() & 0x1FFFFFFF, largest);
+}
+
+TEST_F(SavegameTest, ThreeHundredObjectsInOneOrderRoundTrip)
+{
+    rts_object_array_t group;
+    for (int i = 0; i < 300; ++i)
+        group.push_back(place(*tank, ("Unit" + std::to_string(i)).c_str(), CVector3(float(i), 0, 0)));
+    field->orders().add_move(group, CVector3(1, 2, 3), false, true);
+    const std::string first = text();
+    ASSERT_FALSE(load_savegame_text(level, first, "save").has_value());
+    ASSERT_EQ(field->get_object_count(), 300u);
+    ASSERT_EQ(field->orders().get_count(), 1u);
+    const rts_order_c& order = field->orders().get(0);
+    ASSERT_EQ(order.sources.size(), 300u);
+    for (std::size_t i = 0; i < 300; ++i)
+        EXPECT_EQ(order.sources[i]->get_name(), ("Unit" + std::to_string(i)).c_str());
+    EXPECT_EQ(order.destination, CVector3(1, 2, 3));
+}
+
+TEST_F(SavegameTest, ADamagedSavegameIsRefusedAndTheLevelPlaysOn)
+{
+    place(*tank, "Alpha", CVector3(1, 0, 2));
+    rts_object_c* r = place(*rock, "Stone", CVector3(10, 0, 10));
+    field->orders().add_move({r}, CVector3(), false, true);
+    const std::string good = text();
+    const std::string rid = std::to_string(r->get_id());
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    struct case_t {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const case_t cases[] = {
+        {"other layout", replace("Layout \"Test\"", "Layout \"Other\""), "Inconsistent layout name!"},
+        {"other side", replace("BeginSpecies \"Red\"", "BeginSpecies \"Blue\""), "Inconsistent species name!"},
+        {"other environment", replace("BeginEnvironment \"Field\"", "BeginEnvironment \"Meadow\""),
+         "Inconsistent environment name!"},
+        {"unknown command", replace("\t\tEnergy", "\t\tEnergie"), "Unknown command!"},
+        {"unknown prototype", replace("TYPE=\"Rock\"", "TYPE=\"Boulder\""), "Could not find object!"},
+        {"unknown source", replace("Source " + rid, "Source 999999"), "Could not find object!"},
+        {"cut short", good.substr(0, good.find("\tEndObject")), "Unexpected end of file!"},
+        {"bad number", replace("Energy 1", "Energy 1x"), "Invalid parameter!"},
+        {"duplicate id",
+         replace("TYPE=\"Tank\"",
+                 "TYPE=\"Tank\"\r\n\t\tTeam 0\r\n\tEndObject\r\n\tBeginObject \"Again\" ID=" + rid + " TYPE=\"Rock\""),
+         "Duplicate object id!"},
+    };
+    const auto before = view_of(*field);
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto error = load_savegame_text(level, c.text, "save");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->message, c.message);
+        EXPECT_EQ(view_of(*field), before);
+        EXPECT_EQ(field->orders().get_count(), 1u);
+    }
+    write_seed("cut", cases[6].text);
+}
+
+TEST_F(SavegameTest, AnArchiveRoundTripAndAMissingFileIsAnswered)
+{
+    place(*tank, "Alpha", CVector3(1, 0, 2));
+    const std::string path = MakeTempDir("savegame") + "/slot.sav";
+    ASSERT_FALSE(save_game(level, path.c_str(), "savegame.txt").has_value());
+    const std::string first = text();
+    ASSERT_FALSE(level.load_game(path.c_str(), "savegame.txt").has_value());
+    EXPECT_EQ(view_of(*field).size(), 1u);
+    EXPECT_EQ(text(), first.substr(0, first.find("Layout")) + "Layout \"Test\" ID=" + std::to_string(level.get_id()) +
+                          first.substr(first.find("\r\n", first.find("Layout"))));
+    auto missing = load_game(level, (path + ".none").c_str(), "savegame.txt");
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->message, "Could not open file!");
+    EXPECT_FATAL(level.load_game_or_end((path + ".none").c_str(), "savegame.txt"), "RTS", "Could not open file!");
+}

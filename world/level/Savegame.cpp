@@ -1,0 +1,221 @@
+#include "world/level/Savegame.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "base/archive/ZrkArchiveWriter.h"
+#include "base/errors/ErrorLog.h"
+#include "base/filesystem/OutputFile.h"
+#include "base/strings/CCountedString.h"
+#include "world/environment/Environment.h"
+#include "world/environment/OrderQueue.h"
+#include "world/level/Layout.h"
+#include "world/level/LevelParameters.h"
+#include "world/objects/Object.h"
+#include "world/objects/ObjectClass.h"
+#include "world/objects/Species.h"
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// Appends one formatted piece; the piece grows as needed.
+void put(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void put(std::string& text, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    const CCountedString piece = CCountedString::FormatV(format, args);
+    va_end(args);
+    text.append(piece.c_str(), piece.GetLength());
+}
+
+void put_vector(std::string& text, const char* keyword, const CVector3& v, double scale = 1.0)
+{
+    put(text, "\t\t%s {%g %g %g}\r\n", keyword, v.x * scale, v.y * scale, v.z * scale);
+}
+
+const char* name_or_none(const rts_species_c* side) { return side != nullptr ? side->get_name().c_str() : "(None)"; }
+const char* name_or_none(const rts_object_class_c* c) { return c != nullptr ? c->get_name().c_str() : "(None)"; }
+
+// Neither a projectile nor finished.
+bool is_saved(const rts_object_c* object) { return !object->is_projectile() && !object->is_gone(); }
+
+void put_ids(std::string& text, const char* keyword, const rts_object_array_t& objects)
+{
+    text += keyword;
+    for (const rts_object_c* o : objects)
+        if (is_saved(o))
+            put(text, " %u", o->get_id());
+    text += "\r\n";
+}
+
+std::optional<savegame_error_t> put_side(std::string& text, const rts_species_c& side)
+{
+    rts_species_c::saved_t record;
+    side.save_state(record);
+    if (record.research_queue.size() != record.research_spent.size())
+        return savegame_error_t{"Inconsistent research arrays!", side.get_name().c_str()};
+    put(text, "\r\nBeginSpecies \"%s\" ID=%u\r\n", side.get_name().c_str(), side.get_id());
+    put(text, "\tFund %g\r\n", record.fund);
+    for (const rts_invention_class_c* option : record.research_options) {
+        put(text, "\tInventionClass \"%s\"", option->get_name().c_str());
+        for (const auto& invention : option->inventions())
+            if (invention->is_researched())
+                put(text, " INVENTED=\"%s\"", invention->get_name_key().c_str());
+        text += "\r\n";
+    }
+    for (std::size_t i = 0; i < record.research_queue.size(); ++i) {
+        const rts_invention_c* invention = record.research_queue[i];
+        put(text, "\tResearchInvention \"%s\" CLASS=\"%s\" COST=%g\r\n", invention->get_name_key().c_str(),
+            invention->get_invention_class()->get_name().c_str(), record.research_spent[i]);
+    }
+    text += "EndSpecies\r\n";
+    return std::nullopt;
+}
+
+std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c& object)
+{
+    rts_object_state_t record;
+    object.save_state(record);
+    const std::size_t n = record.queue_prototypes.size();
+    if (record.queue_ids.size() != n || record.queue_names.size() != n || record.queue_spent.size() != n)
+        return savegame_error_t{"Inconsistent assemble arrays!", object.get_name().c_str()};
+
+    put(text, "\r\n\tBeginObject \"%s\" ID=%u", object.get_name().c_str(), object.get_id());
+    if (object.get_species() != nullptr)
+        put(text, " SPECIES=\"%s\"", object.get_species()->get_name().c_str());
+    if (object.get_object_class() != nullptr)
+        put(text, " CLASS=\"%s\"", object.get_object_class()->get_name().c_str());
+    put(text, " TYPE=\"%s\"\r\n", object.get_prototype()->get_name().c_str());
+    put_vector(text, "Position", record.position);
+    put_vector(text, "Rotation", record.rotation, kDegreesPerRadian);
+    put_vector(text, "Orientation", record.orientation);
+    put_vector(text, "Direction", record.direction);
+    put_vector(text, "LinearVelocity", record.linear_velocity);
+    put_vector(text, "AngularVelocity", record.angular_velocity, kDegreesPerRadian);
+    put(text, "\t\tDriftRadius %g\r\n", record.drift_radius);
+    put(text, "\t\tEnergy %g\r\n", record.energy);
+    put(text, "\t\tCharged %g\r\n", record.charged);
+    put(text, "\t\tFilled %g\r\n", record.filled);
+    for (const rts_object_c* cargo : record.cargo) {
+        rts_object_state_t carried;
+        cargo->save_state(carried);
+        put(text,
+            "\t\tCargo \"%s\" ID=%u SPECIES=\"%s\" CLASS=\"%s\" TYPE=\"%s\" ENERGY=%g CHARGED=%g FILLED=%g TACTICS=%u "
+            "TEAM=%u STATES=%u\r\n",
+            cargo->get_name().c_str(), cargo->get_id(), name_or_none(cargo->get_species()),
+            name_or_none(cargo->get_object_class()), cargo->get_prototype()->get_name().c_str(), carried.energy,
+            carried.charged, carried.filled, carried.tactics, carried.team, carried.states);
+    }
+    put_vector(text, "RallyPoint", record.rally_point);
+    for (const rts_object_c* t : record.product_templates)
+        put(text, "\t\tProductTemplate \"%s\" SPECIES=\"%s\" CLASS=\"%s\"\r\n", t->get_name().c_str(),
+            name_or_none(t->get_species()), name_or_none(t->get_object_class()));
+    for (std::size_t i = 0; i < n; ++i) {
+        const rts_object_c* p = record.queue_prototypes[i];
+        put(text, "\t\tAssembleTemplate \"%s\" ID=%u SPECIES=\"%s\" CLASS=\"%s\" TYPE=\"%s\" COST=%g\r\n",
+            record.queue_names[i].c_str(), record.queue_ids[i], name_or_none(p->get_species()),
+            name_or_none(p->get_object_class()), p->get_prototype()->get_name().c_str(), record.queue_spent[i]);
+    }
+    put(text, "\t\tTactics %u\r\n", record.tactics);
+    put(text, "\t\tTeam %u\r\n", record.team);
+    put(text, "\t\tStates %u\r\n", record.states & ~OBJECT_STATE_NOT_SAVED);
+    text += "\tEndObject\r\n";
+    return std::nullopt;
+}
+
+std::optional<savegame_error_t> put_objects(std::string& text, const rts_environment_c& environment)
+{
+    put(text, "\r\nBeginEnvironment \"%s\" ID=%u\r\n", environment.get_name().c_str(), environment.get_id());
+    const CVector3& position = environment.get_camera_position();
+    const CVector3& rotation = environment.get_camera_rotation();
+    put(text, "\tCameraPosition {%g %g %g}\r\n", position.x, position.y, position.z);
+    put(text, "\tCameraRotation {%g %g %g}\r\n", rotation.x * kDegreesPerRadian, rotation.y * kDegreesPerRadian,
+        rotation.z * kDegreesPerRadian);
+    put(text, "\tTargetDistance %g\r\n", environment.get_focus_distance());
+    for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next())
+        if (is_saved(o))
+            if (auto error = put_object(text, *o))
+                return error;
+    text += "EndEnvironment\r\n";
+    return std::nullopt;
+}
+
+void put_orders(std::string& text, rts_environment_c& environment)
+{
+    put(text, "\r\nBeginEnvironment \"%s\" ID=%u\r\n", environment.get_name().c_str(), environment.get_id());
+    const rts_order_queue_c& orders = environment.orders();
+    for (uint32_t i = 0; i < orders.get_count(); ++i) {
+        const rts_order_c& order = orders.get(i);
+        if (i > 0)
+            text += "\r\n";
+        text += "\tBeginOrder\r\n";
+        put(text, "\t\tType %u\r\n", order.type);
+        if (!order.sources.empty())
+            put_ids(text, "\t\tSource", order.sources);
+        if (!order.targets.empty())
+            put_ids(text, "\t\tTarget", order.targets);
+        put(text, "\t\tDestination {%g %g %g}\r\n", order.destination.x, order.destination.y, order.destination.z);
+        put(text, "\t\tFlags %u\r\n", order.flags);
+        text += "\tEndOrder\r\n";
+    }
+    text += "EndEnvironment\r\n";
+}
+
+} // namespace
+
+std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, std::string& text)
+{
+    const char* level_name = level.get_name().c_str();
+    if (level.get_active_cut_scene() != nullptr)
+        return savegame_error_t{"Could not save active cut-scene!", level_name};
+    if (level.has_ended())
+        return savegame_error_t{"Could not save aborted level!", level_name};
+
+    text.clear();
+    text += "SAVEGAME\r\n\r\n";
+    put(text, "Layout \"%s\" ID=%u\r\n", level_name, level.get_id());
+    if (const rts_species_c* side = level.get_active_species())
+        put(text, "ActiveSpecies \"%s\" ID=%u\r\n", side->get_name().c_str(), side->get_id());
+    if (const rts_environment_c* environment = level.get_active_environment())
+        put(text, "ActiveEnvironment \"%s\" ID=%u\r\n", environment->get_name().c_str(), environment->get_id());
+    put(text, "CurrentObjective %d\r\n", level.get_objective_index());
+    put(text, "LevelTime %g\r\n", level.get_level_time());
+    std::vector<float> parameters;
+    level.save_level_parameters(parameters);
+    text += level_parameters::format(parameters);
+    put(text, "Highlight %u\r\n", level.get_highlight() ? 1u : 0u);
+
+    for (const auto& side : level.species())
+        if (auto error = put_side(text, *side))
+            return error;
+    for (const auto& environment : level.environments())
+        if (auto error = put_objects(text, *environment))
+            return error;
+    for (const auto& environment : level.environments())
+        put_orders(text, *environment);
+    return std::nullopt;
+}
+
+std::optional<savegame_error_t> save_game(const rts_layout_c& level, const char* archive_path, const char* entry_name)
+{
+    std::string text;
+    if (auto error = build_savegame_text(level, text))
+        return error;
+    // The writer becomes the current writing provider; the entry is stored when the output file
+    // closes, and the archive is renamed into place when the writer closes.
+    CZrkArchiveWriter writer(archive_path);
+    {
+        COutputFile out(entry_name, static_cast<std::uint32_t>(text.size()));
+        std::memcpy(out.GetData(), text.data(), text.size());
+    }
+    return std::nullopt;
+}
+
+void WriteSavegame(const rts_layout_c& level, const char* archive_path, const char* entry_name)
+{
+    if (auto error = save_game(level, archive_path, entry_name))
+        ErrorLog::Fatal("RTS", error->location.c_str(), error->message.c_str());
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The savegame: the running level as "SAVEGAME" text (CR LF lines, tab-indented blocks, reals with
+// "%g", angles in degrees), stored as the one entry of a packed archive. A savegame can only be read
+// into the level that wrote it: the level, its sides and environments are matched by id and name.
+//
+// Objects that are projectiles or finished (selling, destroyed) are not saved and their ids are left
+// out of every order and formation line. Every line is built in a growing string, so long names are
+// never cut.
+
+#include <optional>
+#include <string>
+
+class rts_layout_c;
+
+// Why a savegame could not be written or read: the system's message and its location.
+struct savegame_error_t {
+    std::string message;
+    std::string location;
+};
+
+// The whole savegame text of the level; a level playing a cut scene or one that has ended cannot be
+// saved ("Could not save active cut-scene!", "Could not save aborted level!", the level's name).
+std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, std::string& text);
+
+// Writes the savegame into the archive file as the entry `entry_name`. The archive is written beside
+// the file and renamed into place, so a save that fails leaves the previous file.
+std::optional<savegame_error_t> save_game(const rts_layout_c& level, const char* archive_path, const char* entry_name);
+// The same with a failure as a fatal error of module "RTS".
+void WriteSavegame(const rts_layout_c& level, const char* archive_path, const char* entry_name);
+
+// Reads a savegame text into the level. The whole text is checked first (every command, name, id,
+// prototype, side, class and invention it names, and that no block is cut short); only then is the
+// level emptied and rebuilt, so a damaged text leaves the running level as it was. `file_name` is the
+// location of "Unexpected end of file!".
+std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const std::string& text, const char* file_name);
+// Reads the savegame entry of the archive file into the level.
+std::optional<savegame_error_t> load_game(rts_layout_c& level, const char* archive_path, const char* entry_name);
+// The same with a failure as a fatal error of module "RTS".
+void LoadSavegame(rts_layout_c& level, const char* archive_path, const char* entry_name);

@@ -1,0 +1,668 @@
+// The savegame reader. It works in two passes: the first reads the whole text into a plan, resolving
+// every name and id against the level without changing anything; the second empties the level and
+// carries the plan out. A savegame that fails the first pass is refused with its message and the
+// running level plays on untouched.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/archive/ArchivePair.h"
+#include "base/errors/ErrorLog.h"
+#include "base/filesystem/MemoryFile.h"
+#include "base/strings/StrUtil.h"
+#include "script/loader/ScriptParameters.h"
+#include "world/body/PhysicalBody.h"
+#include "world/environment/Environment.h"
+#include "world/environment/OrderQueue.h"
+#include "world/level/Layout.h"
+#include "world/level/LevelParameters.h"
+#include "world/level/Savegame.h"
+#include "world/objects/Object.h"
+#include "world/objects/ObjectClass.h"
+#include "world/objects/ObjectId.h"
+#include "world/objects/Species.h"
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+// The id bits that count for the counter (the pool and queue markers left out).
+constexpr uint32_t kIdNumberMask = 0x1FFFFFFF;
+
+struct planned_cargo_t {
+    rts_object_c* prototype = nullptr;
+    uint32_t id = 0;
+    std::string name;
+    rts_object_state_t record;
+};
+
+struct planned_object_t {
+    rts_environment_c* environment = nullptr;
+    rts_object_c* prototype = nullptr;
+    uint32_t id = 0;
+    std::string name;
+    rts_object_state_t record;
+    std::vector<planned_cargo_t> cargo;
+};
+
+struct planned_side_t {
+    rts_species_c* side = nullptr;
+    rts_species_c::saved_t record;
+    std::vector<rts_invention_c*> invented;
+};
+
+struct planned_order_t {
+    uint32_t type = 0;
+    std::vector<uint32_t> sources, targets;
+    CVector3 destination{};
+    uint32_t flags = 0;
+};
+
+// One step of the second pass, in the order of the text.
+struct step_t {
+    enum kind_e { side, camera_position, camera_rotation, target_distance, object, formation, order } kind;
+    rts_environment_c* environment = nullptr;
+    std::size_t index = 0; // into the plan's sides, objects, formations or orders
+    CVector3 vector{};
+    float number = 0.0f;
+};
+
+struct plan_t {
+    bool has_active_species = false, has_active_environment = false;
+    rts_species_c* active_species = nullptr;
+    rts_environment_c* active_environment = nullptr;
+    bool has_objective = false, has_level_time = false, has_parameters = false, has_highlight = false;
+    int32_t objective = 0;
+    double level_time = 0.0;
+    std::vector<float> parameters;
+    bool highlight = false;
+    std::vector<planned_side_t> sides;
+    std::vector<planned_object_t> objects;
+    std::vector<std::vector<uint32_t>> formations;
+    std::vector<planned_order_t> orders;
+    std::vector<step_t> steps;
+};
+
+struct failure_t {
+    savegame_error_t error;
+};
+
+[[noreturn]] void fail(const char* message, const std::string& location) { throw failure_t{{message, location}}; }
+
+// The first pass: the text's lines, the level to resolve against, what has been planned so far.
+class planner_c {
+public:
+    planner_c(const rts_layout_c& level, const std::string& text, const char* file_name)
+        : level_(level), text_(text), file_name_(file_name != nullptr ? file_name : "")
+    {}
+
+    plan_t run()
+    {
+        while (next_command()) {
+            const char* c = command();
+            if (is(c, "SAVEGAME")) {
+            } else if (is(c, "Layout")) {
+                if (!StrEqualNoCase(required(1), level_.get_name().c_str()))
+                    fail("Inconsistent layout name!", required(1));
+            } else if (is(c, "ActiveSpecies")) {
+                plan_.active_species = side_named(required(1), id_of("ID"));
+                plan_.has_active_species = true;
+            } else if (is(c, "ActiveEnvironment")) {
+                plan_.active_environment = environment_named(required(1), id_of("ID"));
+                plan_.has_active_environment = true;
+            } else if (is(c, "CurrentObjective")) {
+                plan_.objective = static_cast<int32_t>(integer(required(1)));
+                plan_.has_objective = true;
+            } else if (is(c, "LevelTime")) {
+                plan_.level_time = number(required(1));
+                plan_.has_level_time = true;
+            } else if (is(c, "LevelParameters")) {
+                plan_.parameters = level_parameters::parse(line_.c_str());
+                plan_.has_parameters = true;
+            } else if (is(c, "Highlight")) {
+                plan_.highlight = integer(required(1)) != 0;
+                plan_.has_highlight = true;
+            } else if (is(c, "BeginSpecies")) {
+                read_side(side_named(required(1), id_of("ID")));
+            } else if (is(c, "BeginEnvironment")) {
+                read_environment(environment_named(required(1), id_of("ID")));
+            } else {
+                fail("Unknown command!", c);
+            }
+        }
+        return std::move(plan_);
+    }
+
+private:
+    static bool is(const char* command, const char* keyword) { return StrEqualNoCase(command, keyword); }
+
+    // The next line with a command; false at the end of the text.
+    bool next_command()
+    {
+        while (position_ < text_.size()) {
+            std::size_t end = text_.find('\n', position_);
+            if (end == std::string::npos)
+                end = text_.size();
+            line_.assign(text_, position_, end - position_);
+            position_ = end + 1;
+            if (line_.find('\0') != std::string::npos)
+                fail("Unknown command!", "\\0");
+            if (parameters_.ParseCommand(line_.c_str()) != nullptr)
+                return true;
+        }
+        return false;
+    }
+
+    // Inside a block: the next command, which must come before the end of the text.
+    void next_in_block()
+    {
+        if (!next_command())
+            fail("Unexpected end of file!", file_name_);
+    }
+
+    const char* command() const { return parameters_.GetCommandName(); }
+
+    const char* required(int index) const
+    {
+        const char* p = parameters_.FindParameter(index);
+        if (p == nullptr)
+            fail("Invalid number of parameters!", command());
+        return p;
+    }
+
+    const char* required_named(const char* key) const
+    {
+        const char* p = parameters_.FindNamedParameter(key);
+        if (p == nullptr)
+            fail("Parameter not found!", key);
+        return p;
+    }
+
+    double number(const char* text) const
+    {
+        char* end = nullptr;
+        const double value = std::strtod(text, &end);
+        if (end == text || *end != '\0' || !std::isfinite(value) || std::fabs(value) > 3.4e38)
+            fail("Invalid parameter!", command());
+        return value;
+    }
+
+    int64_t integer(const char* text) const
+    {
+        const double value = number(text);
+        if (value < -2147483648.0 || value > 4294967295.0)
+            fail("Invalid parameter!", command());
+        return static_cast<int64_t>(value);
+    }
+
+    uint32_t id_number(const char* text) const
+    {
+        const int64_t value = integer(text);
+        if (value < 0)
+            fail("Invalid parameter!", command());
+        return static_cast<uint32_t>(value);
+    }
+
+    uint32_t id_of(const char* key) const { return id_number(required_named(key)); }
+
+    CVector3 vector(const char* text) const
+    {
+        const CVector3 v = ParseVector(text);
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            fail("Invalid parameter!", command());
+        return v;
+    }
+
+    CVector3 angles(const char* text) const
+    {
+        const CVector3 d = vector(text);
+        return {static_cast<float>(d.x * kRadiansPerDegree), static_cast<float>(d.y * kRadiansPerDegree),
+                static_cast<float>(d.z * kRadiansPerDegree)};
+    }
+
+    rts_species_c* side_named(const char* name, uint32_t id) const
+    {
+        for (const auto& side : level_.species())
+            if (side->get_id() == id) {
+                if (!StrEqualNoCase(side->get_name().c_str(), name))
+                    fail("Inconsistent species name!", name);
+                return side.get();
+            }
+        fail("Could not find species!", name);
+    }
+
+    rts_environment_c* environment_named(const char* name, uint32_t id) const
+    {
+        for (const auto& environment : level_.environments())
+            if (environment->get_id() == id) {
+                if (!StrEqualNoCase(environment->get_name().c_str(), name))
+                    fail("Inconsistent environment name!", name);
+                return environment.get();
+            }
+        fail("Could not find environment!", name);
+    }
+
+    static rts_object_c* in_list(const rts_object_list_c& list, const char* name)
+    {
+        for (rts_object_c* o = list.get_head(); o != nullptr; o = o->get_next())
+            if (StrEqualNoCase(o->get_name().c_str(), name))
+                return o;
+        return nullptr;
+    }
+
+    // The prototype of the class of the side, all named.
+    rts_object_c* class_prototype(const char* side_name, const char* class_name, const char* type) const
+    {
+        const rts_species_c* side = nullptr;
+        for (const auto& s : level_.species())
+            if (StrEqualNoCase(s->get_name().c_str(), side_name))
+                side = s.get();
+        if (side == nullptr)
+            fail("Could not find species!", side_name);
+        for (const auto& c : side->object_classes())
+            if (StrEqualNoCase(c->get_name().c_str(), class_name)) {
+                if (rts_object_c* p = in_list(*c, type))
+                    return p;
+                fail("Could not find object!", type);
+            }
+        fail("Could not find object class!", class_name);
+    }
+
+    rts_object_c* level_prototype(const char* type) const
+    {
+        if (rts_object_c* p = in_list(level_, type))
+            return p;
+        fail("Could not find object!", type);
+    }
+
+    rts_invention_class_c* invention_class(const rts_species_c& side, const char* name) const
+    {
+        for (const auto& c : side.invention_classes())
+            if (StrEqualNoCase(c->get_name().c_str(), name))
+                return c.get();
+        fail("Could not find invention class!", name);
+    }
+
+    static rts_invention_c* invention(const rts_invention_class_c& owner, const char* name)
+    {
+        for (const auto& i : owner.inventions())
+            if (StrEqualNoCase(i->get_name_key().c_str(), name))
+                return i.get();
+        fail("Could not find invention!", name);
+    }
+
+    void read_side(rts_species_c* side)
+    {
+        planned_side_t planned;
+        planned.side = side;
+        for (;;) {
+            next_in_block();
+            const char* c = command();
+            if (is(c, "EndSpecies"))
+                break;
+            if (is(c, "Fund")) {
+                planned.record.fund = number(required(1));
+            } else if (is(c, "InventionClass")) {
+                rts_invention_class_c* owner = invention_class(*side, required(1));
+                planned.record.research_options.push_back(owner);
+                if (const char* invented = parameters_.FindNamedParameter("INVENTED"))
+                    planned.invented.push_back(invention(*owner, invented));
+            } else if (is(c, "ResearchInvention")) {
+                rts_invention_class_c* owner = invention_class(*side, required_named("CLASS"));
+                planned.record.research_queue.push_back(invention(*owner, required(1)));
+                planned.record.research_spent.push_back(number(required_named("COST")));
+            } else {
+                fail("Unknown command!", c);
+            }
+        }
+        plan_.steps.push_back({step_t::side, nullptr, plan_.sides.size()});
+        plan_.sides.push_back(std::move(planned));
+    }
+
+    std::vector<uint32_t> ids_in(rts_environment_c* environment)
+    {
+        std::vector<uint32_t> ids;
+        const auto& known = ids_[environment];
+        for (uint32_t i = 1; i < parameters_.GetPositionalCount(); ++i) {
+            const uint32_t id = id_number(parameters_.FindParameter(static_cast<int>(i)));
+            if (known.count(id) == 0)
+                fail("Could not find object!", parameters_.FindParameter(static_cast<int>(i)));
+            ids.push_back(id);
+        }
+        return ids;
+    }
+
+    void read_environment(rts_environment_c* environment)
+    {
+        for (;;) {
+            next_in_block();
+            const char* c = command();
+            if (is(c, "EndEnvironment"))
+                return;
+            if (is(c, "CameraPosition")) {
+                plan_.steps.push_back({step_t::camera_position, environment, 0, vector(required(1))});
+            } else if (is(c, "CameraRotation")) {
+                plan_.steps.push_back({step_t::camera_rotation, environment, 0, angles(required(1))});
+            } else if (is(c, "TargetDistance")) {
+                plan_.steps.push_back(
+                    {step_t::target_distance, environment, 0, {}, static_cast<float>(number(required(1)))});
+            } else if (is(c, "BeginObject")) {
+                read_object(environment);
+            } else if (is(c, "Link")) {
+                // Portal links: every id must be known, so that no half of a pair is dropped silently.
+                const uint32_t a = id_number(required(1));
+                const uint32_t b = id_number(required(2));
+                const uint32_t e = id_number(required(3));
+                rts_environment_c* other = nullptr;
+                for (const auto& candidate : level_.environments())
+                    if (candidate->get_id() == e)
+                        other = candidate.get();
+                if (other == nullptr)
+                    fail("Could not find environment!", required(3));
+                if (ids_[environment].count(a) == 0)
+                    fail("Could not find object!", required(1));
+                if (ids_[other].count(b) == 0)
+                    fail("Could not find object!", required(2));
+            } else if (is(c, "Formation")) {
+                plan_.steps.push_back({step_t::formation, environment, plan_.formations.size()});
+                plan_.formations.push_back(ids_in(environment));
+            } else if (is(c, "BeginOrder")) {
+                read_order(environment);
+            } else {
+                fail("Unknown command!", c);
+            }
+        }
+    }
+
+    void take_id(uint32_t id, const char* name)
+    {
+        if (!all_ids_.insert(id).second)
+            fail("Duplicate object id!", name);
+    }
+
+    void read_object(rts_environment_c* environment)
+    {
+        planned_object_t o;
+        o.environment = environment;
+        o.name = required(1);
+        o.id = id_of("ID");
+        const char* side = parameters_.FindNamedParameter("SPECIES");
+        const char* object_class = parameters_.FindNamedParameter("CLASS");
+        const char* type = required_named("TYPE");
+        o.prototype = side != nullptr && object_class != nullptr ? class_prototype(side, object_class, type)
+                                                                 : level_prototype(type);
+        take_id(o.id, o.name.c_str());
+        // The defaults of a fresh object.
+        o.record.orientation = o.record.direction = CVector3(0.0f, 0.0f, 1.0f);
+        rts_object_state_t& r = o.record;
+        for (;;) {
+            next_in_block();
+            const char* c = command();
+            if (is(c, "EndObject"))
+                break;
+            if (is(c, "Position"))
+                r.position = vector(required(1));
+            else if (is(c, "Orientation"))
+                r.orientation = vector(required(1));
+            else if (is(c, "Direction"))
+                r.direction = vector(required(1));
+            else if (is(c, "LinearVelocity"))
+                r.linear_velocity = vector(required(1));
+            else if (is(c, "RallyPoint"))
+                r.rally_point = vector(required(1));
+            else if (is(c, "Rotation"))
+                r.rotation = angles(required(1));
+            else if (is(c, "AngularVelocity"))
+                r.angular_velocity = angles(required(1));
+            else if (is(c, "DriftRadius"))
+                r.drift_radius = static_cast<float>(number(required(1)));
+            else if (is(c, "Energy"))
+                r.energy = static_cast<float>(number(required(1)));
+            else if (is(c, "Charged"))
+                r.charged = static_cast<float>(number(required(1)));
+            else if (is(c, "Filled"))
+                r.filled = static_cast<float>(number(required(1)));
+            else if (is(c, "Tactics"))
+                r.tactics = static_cast<uint32_t>(integer(required(1)));
+            else if (is(c, "Team"))
+                r.team = static_cast<uint32_t>(integer(required(1)));
+            else if (is(c, "States"))
+                r.states = static_cast<uint32_t>(integer(required(1)));
+            else if (is(c, "Cargo")) {
+                planned_cargo_t cargo;
+                cargo.name = required(1);
+                cargo.id = id_of("ID");
+                cargo.prototype =
+                    class_prototype(required_named("SPECIES"), required_named("CLASS"), required_named("TYPE"));
+                take_id(cargo.id, cargo.name.c_str());
+                cargo.record.orientation = cargo.record.direction = CVector3(0.0f, 0.0f, 1.0f);
+                cargo.record.energy = static_cast<float>(number(required_named("ENERGY")));
+                cargo.record.charged = static_cast<float>(number(required_named("CHARGED")));
+                cargo.record.filled = static_cast<float>(number(required_named("FILLED")));
+                cargo.record.tactics = static_cast<uint32_t>(integer(required_named("TACTICS")));
+                cargo.record.team = static_cast<uint32_t>(integer(required_named("TEAM")));
+                cargo.record.states = static_cast<uint32_t>(integer(required_named("STATES")));
+                o.cargo.push_back(std::move(cargo));
+            } else if (is(c, "ProductTemplate")) {
+                r.product_templates.push_back(
+                    class_prototype(required_named("SPECIES"), required_named("CLASS"), required(1)));
+            } else if (is(c, "AssembleTemplate")) {
+                r.queue_prototypes.push_back(
+                    class_prototype(required_named("SPECIES"), required_named("CLASS"), required_named("TYPE")));
+                r.queue_ids.push_back(id_of("ID"));
+                r.queue_names.emplace_back(required(1));
+                r.queue_spent.push_back(number(required_named("COST")));
+            } else {
+                fail("Unknown command!", c);
+            }
+        }
+        ids_[environment].insert(o.id);
+        plan_.steps.push_back({step_t::object, environment, plan_.objects.size()});
+        plan_.objects.push_back(std::move(o));
+    }
+
+    void read_order(rts_environment_c* environment)
+    {
+        planned_order_t order;
+        for (;;) {
+            next_in_block();
+            const char* c = command();
+            if (is(c, "EndOrder"))
+                break;
+            if (is(c, "Type"))
+                order.type = static_cast<uint32_t>(integer(required(1)));
+            else if (is(c, "Source"))
+                order.sources = ids_in(environment);
+            else if (is(c, "Target"))
+                order.targets = ids_in(environment);
+            else if (is(c, "Destination"))
+                order.destination = vector(required(1));
+            else if (is(c, "Flags"))
+                order.flags = static_cast<uint32_t>(integer(required(1)));
+            else
+                fail("Unknown command!", c);
+        }
+        plan_.steps.push_back({step_t::order, environment, plan_.orders.size()});
+        plan_.orders.push_back(std::move(order));
+    }
+
+    const rts_layout_c& level_;
+    const std::string& text_;
+    std::string file_name_;
+    std::size_t position_ = 0;
+    std::string line_;
+    CScriptParameters parameters_;
+    plan_t plan_;
+    std::unordered_map<const rts_environment_c*, std::unordered_set<uint32_t>> ids_;
+    std::unordered_set<uint32_t> all_ids_;
+};
+
+// The level without its running state: no speech, no current cut scene, environment or side, no
+// objects or orders, no applied inventions, and a new id.
+void empty_level(rts_layout_c& level)
+{
+    level.clear_announcements();
+    level.set_active_cut_scene(nullptr);
+    level.set_active_environment(nullptr);
+    level.set_active_species(nullptr);
+    for (const auto& environment : level.environments()) {
+        environment->set_motion(nullptr);
+        environment->orders().clear();
+        environment->clear_speech_log();
+        environment->clear_speech_queue();
+        while (rts_object_c* o = environment->get_head()) {
+            environment->remove_object(o);
+            o->release();
+        }
+    }
+    for (const auto& side : level.species())
+        for (const auto& owner : side->invention_classes())
+            for (const auto& invention : owner->inventions())
+                invention->revoke();
+    level.renew_id();
+}
+
+// The body goes where the record says, as launching or drifting places it; the restored state word
+// stays as it is.
+void place_body(rts_object_c& object, const rts_object_state_t& r)
+{
+    rts_physical_object_c* body = object.get_body();
+    if (body == nullptr)
+        return;
+    if (r.drift_radius > 0.0f) {
+        body->start_drifting(r.drift_radius * 0.1f, r.drift_radius);
+    } else {
+        body->set_position(r.position);
+        body->set_goal_point(r.position);
+        body->set_angles(r.rotation);
+        body->set_speed(r.linear_velocity.Length());
+    }
+}
+
+rts_object_array_t objects_of(rts_environment_c& environment, const std::vector<uint32_t>& ids)
+{
+    rts_object_array_t out;
+    out.reserve(ids.size());
+    for (uint32_t id : ids)
+        out.push_back(environment.find_object_by_id(id));
+    return out;
+}
+
+void carry_out(rts_layout_c& level, plan_t& plan)
+{
+    empty_level(level);
+    uint32_t largest = 0;
+    auto note = [&](uint32_t id) { largest = std::max(largest, id & kIdNumberMask); };
+
+    for (const step_t& step : plan.steps) {
+        switch (step.kind) {
+        case step_t::side: {
+            planned_side_t& s = plan.sides[step.index];
+            for (rts_invention_c* invention : s.invented)
+                invention->apply();
+            s.side->restore_state(s.record);
+            break;
+        }
+        case step_t::camera_position:
+            step.environment->update_camera(step.vector, step.environment->get_camera_rotation(), 0.0f);
+            break;
+        case step_t::camera_rotation:
+            step.environment->update_camera(step.environment->get_camera_position(), step.vector, 0.0f);
+            break;
+        case step_t::target_distance: step.environment->set_focus_distance(step.number); break;
+        case step_t::object: {
+            planned_object_t& p = plan.objects[step.index];
+            rts_object_c* o = p.prototype->clone();
+            o->id = p.id;
+            o->name = p.name.c_str();
+            note(p.id);
+            for (planned_cargo_t& c : p.cargo) {
+                rts_object_c* carried = c.prototype->clone();
+                carried->id = c.id;
+                carried->name = c.name.c_str();
+                carried->restore_state(c.record);
+                p.record.cargo.push_back(carried);
+                note(c.id);
+            }
+            for (uint32_t id : p.record.queue_ids)
+                note(id);
+            // Restored while the clone is inactive, placed, then added once.
+            o->restore_state(p.record);
+            place_body(*o, p.record);
+            step.environment->add_object(o);
+            break;
+        }
+        case step_t::formation: {
+            const rts_object_array_t members = objects_of(*step.environment, plan.formations[step.index]);
+            if (!members.empty())
+                step.environment->move_group(members, members.front()->get_position(), false, true);
+            break;
+        }
+        case step_t::order: {
+            const planned_order_t& p = plan.orders[step.index];
+            rts_order_c order;
+            order.type = p.type;
+            order.sources = objects_of(*step.environment, p.sources);
+            order.targets = objects_of(*step.environment, p.targets);
+            order.destination = p.destination;
+            order.flags = p.flags;
+            order.execute(*step.environment);
+            break;
+        }
+        }
+    }
+    rts_raise_object_ids(largest);
+
+    if (plan.has_objective)
+        level.set_objective_index(plan.objective);
+    if (plan.has_level_time)
+        level.set_level_time(plan.level_time);
+    if (plan.has_parameters)
+        level.load_level_parameters(plan.parameters);
+    if (plan.has_highlight)
+        level.set_highlight(plan.highlight);
+    if (plan.has_active_species)
+        level.set_active_species(plan.active_species);
+    if (plan.has_active_environment)
+        level.set_active_environment(plan.active_environment);
+}
+
+} // namespace
+
+std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const std::string& text, const char* file_name)
+{
+    plan_t plan;
+    try {
+        plan = planner_c(level, text, file_name).run();
+    } catch (const failure_t& f) {
+        return f.error;
+    }
+    carry_out(level, plan);
+    return std::nullopt;
+}
+
+std::optional<savegame_error_t> load_game(rts_layout_c& level, const char* archive_path, const char* entry_name)
+{
+    std::error_code code;
+    if (archive_path == nullptr || !std::filesystem::is_regular_file(archive_path, code))
+        return savegame_error_t{"Could not open file!", archive_path != nullptr ? archive_path : ""};
+    std::string text;
+    CCountedString name;
+    {
+        // The archive layer checks the archive's directory and entries as it opens and reads them.
+        CArchivePair archive(archive_path, nullptr);
+        if (!archive.Exists(entry_name))
+            return savegame_error_t{"File does not exist!", entry_name};
+        CMemoryFile file(entry_name);
+        text.assign(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
+        name = file.GetName();
+    }
+    return load_savegame_text(level, text, name.c_str());
+}
+
+void LoadSavegame(rts_layout_c& level, const char* archive_path, const char* entry_name)
+{
+    if (auto error = load_game(level, archive_path, entry_name))
+        ErrorLog::Fatal("RTS", error->location.c_str(), error->message.c_str());
+}
