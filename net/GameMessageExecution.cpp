@@ -494,9 +494,12 @@ void CSetDialogPlayersInfoMessage::Execute(CMessageDispatcher& dispatcher)
     if (lobby != nullptr && lobby->HasTable()) {
         if (IsHost(*d)) {
             // The host answers the sender with its current table.
-            auto* answer = new CSetDialogPlayersInfoMessage;
-            lobby->FillPlayersInfo(*answer);
-            d->GetSession()->Send(answer, d->GetCurrentHeader().sender, false);
+            // A copy of the registered prototype carries the kind's wire id.
+            auto* answer = dynamic_cast<CSetDialogPlayersInfoMessage*>(Clone());
+            if (answer != nullptr) {
+                lobby->FillPlayersInfo(*answer);
+                d->GetSession()->Send(answer, d->GetCurrentHeader().sender, false);
+            }
         } else if (!entries_.empty() && IsValidPlayersInfo(*this, lobby->MapCount())) {
             lobby->ApplyPlayersInfo(*this);
             char text[64];

@@ -156,6 +156,7 @@ TEST_F(LobbyRows, TheHostAnswersATableRequestToItsSender)
     ASSERT_EQ(queued.size(), 1u);
     const auto* answer = dynamic_cast<const CSetDialogPlayersInfoMessage*>(queued[0]);
     ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->GetWireId(), kMsgSetDialogPlayersInfo); // it reads as its kind on the wire
     ASSERT_EQ(answer->GetEntries().size(), 1u);
     EXPECT_EQ(answer->GetEntries()[0].playerId, 77u);
     EXPECT_EQ(answer->Options().Word(4), 2u);
