@@ -6,6 +6,7 @@
 
 #include "base/filesystem/FileShell.h"
 #include "base/filesystem/MemoryFile.h"
+#include "frontend/LobbyOptionsDialog.h"
 #include "net/GameMessageDispatcher.h"
 #include "net/NetSession.h"
 #include "world/hooks/GameSetup.h"
@@ -429,10 +430,19 @@ void CLobbyDialog::OnBack()
 
 void CLobbyDialog::OnOptions()
 {
-    // The options screen comes with its own dialog; without it the button does nothing.
+    soundsEnabled_ = 0;
+    const int code =
+        RunLobbyOptionsDialog(setup_, session_, host_, gameType_ == 2, cursorId_, this, &options_, sounds_);
+    if (code == 1)
+        Broadcast();
+    soundsEnabled_ = 1;
 }
 
-void CLobbyDialog::AskOptionsToClose() {}
+void CLobbyDialog::AskOptionsToClose()
+{
+    if (options_ != nullptr)
+        options_->RequestClose();
+}
 
 void CLobbyDialog::End(int code)
 {
