@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "frontend/LobbyDialog.h"
+#include "frontend/LobbyOptionsDialog.h"
 #include "net/GameMessageDispatcher.h"
 #include "net/MultiplayerGame.h"
 #include "net/NetSession.h"
@@ -292,6 +293,40 @@ TEST_F(LobbyTest, OutOfRangeTablesAndColoursLeaveEveryTableAsItWas)
     record.messages.AddElement(colour, true);
     Session(1)->ExecutePacket(record);
     EXPECT_EQ(Seats(*lobbies[1]), before);
+}
+
+} // namespace
+
+namespace {
+
+int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(LobbyTest, OptionsThenBackSendsNothingAndApplyBroadcasts)
+{
+    Gather();
+    const std::string broadcast = "------- bradcast send";
+    const int before = Count(traces[0]->str(), broadcast);
+    // The options screen runs modally over the lobby; a press of its button ends it.
+    auto press = [&](int id) {
+        source.At(source.Now() + 300, [this, id] {
+            auto* options = dynamic_cast<CLobbyOptionsDialog*>(desktop.ModalStack().back());
+            ASSERT_NE(options, nullptr);
+            EXPECT_EQ(lobbies[0]->OpenOptions(), options);
+            options->OnCommand(id, BN_CLICKED, nullptr);
+        });
+        lobbies[0]->OnCommand(CLobbyDialog::kOptions, BN_CLICKED, nullptr);
+        EXPECT_EQ(lobbies[0]->OpenOptions(), nullptr);
+    };
+    press(CLobbyOptionsDialog::kBack);
+    EXPECT_EQ(Count(traces[0]->str(), broadcast), before);
+    press(CLobbyOptionsDialog::kApply);
+    EXPECT_EQ(Count(traces[0]->str(), broadcast), before + 1);
 }
 
 } // namespace
