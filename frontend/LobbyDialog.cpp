@@ -123,7 +123,7 @@ bool CLobbyDialog::OnInitDialog()
 
     // Host or guest.
     if (session_ != nullptr && IsHost()) {
-        session_->GetSessionDesc()->SetUserData(1, 100, 0, 0);
+        session_->SetUserData(1, 100, 0, 0);
         start.EnableWindow(false);
     } else {
         start.EnableWindow(true);
