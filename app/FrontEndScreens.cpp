@@ -7,6 +7,7 @@
 #include "frontend/LoadingScreen.h"
 #include "frontend/MainMenu.h"
 #include "frontend/MenuPresenter.h"
+#include "frontend/SessionDialog.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/WindowEventSource.h"
 #include "world/hooks/GameSetup.h"
@@ -26,6 +27,7 @@ void RegisterFrontEndScreens()
     SetMainMenu(&ShowMainMenu);
     SetEndMissionScreen(&ShowEndMissionScreen);
     SetLoadingWindowMaker(&MakeLoadingWindow);
+    RegisterSessionScreen();
 }
 
 MenuDesktopScope::MenuDesktopScope()

@@ -31,6 +31,7 @@ public:
     explicit CSessionMenuNetwork(CNetSession* session) : session_(session) {}
     bool IsInSession() override;
     void CloseSession() override;
+    CNetSession* Session() override { return session_; }
 
 private:
     CNetSession* session_;

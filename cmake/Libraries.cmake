@@ -43,7 +43,7 @@ brk_library(brk_ai        DIRS ai        LINKS brk_world brk_simulation)
 brk_library(brk_levelmanager DIRS levelmanager LINKS brk_world brk_ai)
 brk_library(brk_startup   DIRS app/startup LINKS brk_interface brk_ai brk_simulation brk_levelmanager brk_import)
 # The menu screens, laid out and sounded by the menu script, over the dialog layer.
-brk_library(brk_frontend DIRS frontend LINKS brk_world brk_engine_gl brk_audio brk_platform_ui)
+brk_library(brk_frontend DIRS frontend LINKS brk_world brk_net brk_engine_gl brk_audio brk_platform_ui)
 # The application shell: the program entry, the main window and its frames, input, settings, the level
 # tables; it makes every start-up registration, so it sits above everything it starts.
 # The multiplayer game: the session, the game command messages and their execution, the game object.

@@ -13,6 +13,8 @@
 
 #include "frontend/MenuScreen.h"
 
+class CNetSession;
+
 // What the main menu needs of the multiplayer network object: whether a session is open, and
 // closing it (returning to the main menu always leaves a session).
 class CMenuNetwork {
@@ -20,6 +22,8 @@ public:
     virtual ~CMenuNetwork() = default;
     virtual bool IsInSession() = 0;
     virtual void CloseSession() = 0;
+    // The session object the session screen works with (null: none).
+    virtual CNetSession* Session() { return nullptr; }
 };
 
 // The session screen ("BUTTON_MULTIPLAYER"): it comes with the lobby, which registers it here; without

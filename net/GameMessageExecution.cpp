@@ -12,6 +12,7 @@
 #include "net/GameMessageDispatcher.h"
 #include "net/GameMessages.h"
 #include "net/MultiplayerGame.h"
+#include "net/NetLobby.h"
 #include "net/NetSession.h"
 #include "net/NetWorldCommands.h"
 #include "world/environment/Environment.h"
@@ -61,6 +62,12 @@ void Relay(CGameMessageDispatcher& d, const CGameMessage& message)
 {
     if (IsHost(d))
         d.GetSession()->Send(message.Clone(), DPID_ALLPLAYERS, false);
+}
+
+// The lobby registered with the session, or null.
+CNetLobby* Lobby(const CGameMessageDispatcher& d)
+{
+    return d.GetSession() != nullptr ? d.GetSession()->GetLobby() : nullptr;
 }
 
 rts_object_c* FindObject(CGameMessageDispatcher& d, std::uint32_t id)
@@ -439,14 +446,42 @@ void CStartGameMessage::Execute(CMessageDispatcher& dispatcher)
     if (d == nullptr)
         return;
     d->Trace("execute message - startGame", -1.0);
-    // The lobby dialog starts the game with these players once a lobby is linked.
+    if (CNetLobby* lobby = Lobby(*d))
+        lobby->StartGame(values_);
 }
 
-// ---- lobby: nothing while no lobby dialog is linked
+// ---- lobby: nothing while no lobby with a table is registered
 
 void CLobbySlotMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    // Changes the host's lobby table once a lobby dialog is linked (no trace).
+    CGameMessageDispatcher* d = Game(dispatcher);
+    if (d == nullptr)
+        return;
+    CNetLobby* lobby = Lobby(*d);
+    if (lobby == nullptr || !lobby->HasTable())
+        return;
+    if (!IsHost(*d)) {
+        // A colour that indexes no colour image is ignored.
+        if (value_ < CNetLobby::kSlotCount)
+            lobby->ApplySlotColour(playerId_, static_cast<std::int32_t>(value_));
+        return;
+    }
+    if (kind_ <= 2)
+        lobby->OnSlotRequest(playerId_, flag_, kind_);
+}
+
+bool IsValidPlayersInfo(const CSetDialogPlayersInfoMessage& info, int mapCount)
+{
+    const auto& entries = info.GetEntries();
+    if (entries.size() > static_cast<std::size_t>(CNetLobby::kSlotCount) || info.GetNames().size() != entries.size())
+        return false;
+    for (const CPlayerEntry& e : entries)
+        if (e.colour < 0 || e.colour > 7 || e.team < 0 || e.team > 7 || e.state < 0 || e.state > 2 || e.side > 1)
+            return false;
+    const std::uint32_t gameType = info.Options().Word(4);
+    const std::uint32_t mapIndex = info.Options().Word(5);
+    const std::uint32_t maps = mapCount > 0 ? static_cast<std::uint32_t>(mapCount) : 1u;
+    return gameType <= 2 && mapIndex < maps;
 }
 
 void CSetDialogPlayersInfoMessage::Execute(CMessageDispatcher& dispatcher)
@@ -455,18 +490,49 @@ void CSetDialogPlayersInfoMessage::Execute(CMessageDispatcher& dispatcher)
     if (d == nullptr)
         return;
     d->Trace("execute msg setDialogPlayersInfo", -1.0);
-    // Fills (client) or answers with (host) the lobby table once a lobby dialog is linked.
+    CNetLobby* lobby = Lobby(*d);
+    if (lobby != nullptr && lobby->HasTable()) {
+        if (IsHost(*d)) {
+            // The host answers the sender with its current table.
+            // A copy of the registered prototype carries the kind's wire id.
+            auto* answer = dynamic_cast<CSetDialogPlayersInfoMessage*>(Clone());
+            if (answer != nullptr) {
+                lobby->FillPlayersInfo(*answer);
+                d->GetSession()->Send(answer, d->GetCurrentHeader().sender, false);
+            }
+        } else if (!entries_.empty() && IsValidPlayersInfo(*this, lobby->MapCount())) {
+            lobby->ApplyPlayersInfo(*this);
+            char text[64];
+            std::snprintf(text, sizeof text, "numer levelu : %u", options_.Word(5));
+            d->Trace(text, -1.0);
+        }
+    }
     d->Trace("end execute msg setDialogPlayersInfo", -1.0);
 }
 
 void CPlayerJoinedNotice::Execute(CMessageDispatcher& dispatcher)
 {
-    // Tells the lobby dialog once one is linked (no trace).
+    CGameMessageDispatcher* d = Game(dispatcher);
+    if (d == nullptr)
+        return;
+    if (CNetLobby* lobby = Lobby(*d))
+        lobby->OnPlayerJoined(player_);
 }
 
 void CPlayerLeftNotice::Execute(CMessageDispatcher& dispatcher)
 {
-    // Tells the lobby dialog once one is linked (no trace).
+    CGameMessageDispatcher* d = Game(dispatcher);
+    if (d == nullptr)
+        return;
+    CNetLobby* lobby = Lobby(*d);
+    if (lobby == nullptr)
+        return;
+    lobby->OnPlayerGone(player_);
+    // The session reports the host's departure through this notice so that the lobby hears of it here,
+    // on the main thread, rather than on the receive thread.
+    const CNetSession* session = d->GetSession();
+    if (session != nullptr && !session->IsHost() && player_.GetId() != 0 && player_.GetId() == session->GetHostId())
+        lobby->OnHostLeft();
 }
 
 // ---- synchronisation

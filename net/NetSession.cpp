@@ -459,7 +459,7 @@ void CNetSession::SetSendingEnabled(bool enabled)
     sendingEnabled_ = enabled;
 }
 
-void CNetSession::SetLobby(CLobbyDialog* lobby)
+void CNetSession::SetLobby(CNetLobby* lobby)
 {
     CSemaphoreHold hold(executionLock_);
     lobby_ = lobby;
@@ -557,10 +557,9 @@ void CNetSession::OnDestroyPlayerOrGroup(const void* message, std::uint32_t size
     std::string text = "destroyPlayerOrGroup : " + std::to_string(player.id);
     Trace(text.c_str(), ClockSeconds());
     const bool host = player.id == GetHostId();
-    if (lobby_ != nullptr) {
+    // The lobby learns of the host's departure from the queued notice, on the main thread.
+    if (lobby_.load() != nullptr)
         Trace("session lost player join!!", ClockSeconds());
-        // The lobby dialog is told of the host's departure here once it exists.
-    }
     CPlayerInfo leaver;
     leaver.SetId(player.id);
     leaver.SetName(player.name.c_str());

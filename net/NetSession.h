@@ -25,7 +25,7 @@
 #include "net/MessageDispatcher.h"
 #include "net/NetworkLayer.h"
 
-class CLobbyDialog;
+class CNetLobby;
 class CPingInfoMessage;
 
 // Holds a semaphore of count 1 for a scope.
@@ -136,8 +136,8 @@ public:
     std::binary_semaphore& MessageLock() { return messageLock_; }
 
     // ---- the lobby (under the execution lock)
-    void SetLobby(CLobbyDialog* lobby);
-    CLobbyDialog* GetLobby() const { return lobby_; }
+    void SetLobby(CNetLobby* lobby);
+    CNetLobby* GetLobby() const { return lobby_.load(); }
 
     // ---- execution, each under the execution lock (nothing without a dispatcher)
     bool ReceiveAndExecute(const std::uint8_t* buffer, std::uint32_t size, DPID from);
@@ -187,8 +187,8 @@ private:
     CTimer clock_;
     double clockOffset_ = 0.0;
     mutable std::mutex clockMutex_;
-    CLobbyDialog* lobby_ = nullptr;
-    std::vector<std::uint8_t> packet_; // the worker's packet buffer, reused
+    std::atomic<CNetLobby*> lobby_{nullptr}; // read for traces on the receive thread
+    std::vector<std::uint8_t> packet_;       // the worker's packet buffer, reused
     std::vector<std::pair<DPID, std::uint64_t>> sentCounts_;
     std::atomic<std::uint64_t> packetsSent_{0};
     std::atomic<std::uint64_t> failedSends_{0};
