@@ -4,6 +4,9 @@
 #include "interface/Console.h"
 #include "interface/Fade.h"
 #include "interface/Info.h"
+#include "interface/PromptWindows.h"
+#include "engine/scene/Scene.h"
+#include "world/level/Layout.h"
 #include "interface/UiPlayer.h"
 #include "interface/UiRecorder.h"
 #include "script/loader/ScriptParameters.h"
@@ -51,6 +54,34 @@ rts_window_c* make_console(const window_block_c& block)
                              f("CURSOR_FLASH_FREQUENCY"), static_cast<int32_t>(p.GetNamedParameterFloat("LINES")));
 }
 
+texture_font_c* make_font(const window_block_c& block)
+{
+    const CScriptParameters& p = block.parameters;
+    const uint32_t style = p.GetNamedParameterInt("FONT_BOLD") != 0 ? texture_font_c::BOLD : 0u;
+    return texture_font_c::create(p.GetNamedParameter("FONT_NAME"),
+                                  static_cast<float>(p.GetNamedParameterFloat("FONT_SIZE")), style, kFirstCharacter,
+                                  kLastCharacter, true, block.renderer);
+}
+
+rts_window_c* make_end_dialog(const window_block_c& block)
+{
+    const CScriptParameters& p = block.parameters;
+    auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
+    scene_c* background = scene_c::load("End Dialog Background", p.GetNamedParameter("BACKGROUND"), block.renderer);
+    return new rts_end_dialog_c(block.name, block.level, make_font(block), f("POSITION_X"), f("POSITION_Y"),
+                                f("TRANSPARENCY"), background, f("TIME"), f("REMAIN_TIME"), f("FADE_TIME"),
+                                block.text("TEXT").c_str());
+}
+
+rts_window_c* make_pause(const window_block_c& block)
+{
+    const CScriptParameters& p = block.parameters;
+    auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
+    scene_c* background = scene_c::load("Pause Background", p.GetNamedParameter("BACKGROUND"), block.renderer);
+    return new rts_pause_c(block.name, block.level, block.level->get_hook(), make_font(block), f("POSITION_X"),
+                           f("POSITION_Y"), f("TRANSPARENCY"), background, f("FADE_TIME"), block.text("TEXT").c_str());
+}
+
 rts_window_c* make_recorder(const window_block_c& block)
 {
     return new rts_ui_recorder_c(block.name, block.level, block.file);
@@ -74,6 +105,8 @@ void register_all()
     window_blocks::register_window_kind("CONSOLE", make_console);
     window_blocks::register_window_kind("UI_RECORDER", make_recorder);
     window_blocks::register_window_kind("UI_PLAYER", make_player);
+    window_blocks::register_window_kind("END_DIALOG", make_end_dialog);
+    window_blocks::register_window_kind("PAUSE", make_pause);
 }
 
 } // namespace interface_windows
