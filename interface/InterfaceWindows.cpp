@@ -4,6 +4,10 @@
 #include "interface/Console.h"
 #include "interface/Fade.h"
 #include "interface/Info.h"
+#include "interface/Action.h"
+#include "interface/ObjectSelector.h"
+#include "world/sound/SoundEmitter.h"
+#include "world/sound/Speech.h"
 #include "interface/PromptWindows.h"
 #include "engine/scene/Scene.h"
 #include "world/level/Layout.h"
@@ -82,6 +86,24 @@ rts_window_c* make_pause(const window_block_c& block)
                            f("POSITION_Y"), f("TRANSPARENCY"), background, f("FADE_TIME"), block.text("TEXT").c_str());
 }
 
+rts_window_c* make_action(const window_block_c& block)
+{
+    const CScriptParameters& p = block.parameters;
+    auto* speech = new rts_speech_c("Rally Point", block.level, block.audio, "",
+                                    p.GetNamedParameter("RALLY_POINT_SPEECH"), 0.0f, false);
+    return new rts_action_c(
+        block.name, block.level, block.environment, block.hook, p.GetNamedParameter("MOVE_LINE"),
+        p.GetNamedParameter("ATTACK_LINE"), p.GetNamedParameter("HARVEST_LINE"), p.GetNamedParameter("DOCK_LINE"),
+        static_cast<float>(p.GetNamedParameterFloat("TRACING_TIME")), speech, p.GetNamedParameterInt("TWEAK") != 0);
+}
+
+rts_window_c* make_object_selector(const window_block_c& block)
+{
+    auto* sound = new rts_sound_emitter_c("Unselect", block.level, block.audio,
+                                          block.parameters.GetNamedParameter("UNSELECT_AUDIO"), 1.0f, false, false);
+    return new rts_object_selector_c(block.name, block.level, block.environment, sound);
+}
+
 rts_window_c* make_recorder(const window_block_c& block)
 {
     return new rts_ui_recorder_c(block.name, block.level, block.file);
@@ -107,6 +129,8 @@ void register_all()
     window_blocks::register_window_kind("UI_PLAYER", make_player);
     window_blocks::register_window_kind("END_DIALOG", make_end_dialog);
     window_blocks::register_window_kind("PAUSE", make_pause);
+    window_blocks::register_window_kind("ACTION", make_action);
+    window_blocks::register_window_kind("OBJECT_SELECTOR", make_object_selector);
 }
 
 } // namespace interface_windows
