@@ -4,6 +4,9 @@
 #include "interface/Console.h"
 #include "interface/Fade.h"
 #include "interface/Info.h"
+#include "interface/Lasso.h"
+#include "engine/scene/Camera.h"
+#include "world/environment/Environment.h"
 #include "interface/Action.h"
 #include "interface/ObjectSelector.h"
 #include "world/sound/SoundEmitter.h"
@@ -104,6 +107,39 @@ rts_window_c* make_object_selector(const window_block_c& block)
     return new rts_object_selector_c(block.name, block.level, block.environment, sound);
 }
 
+// A HUD overlay scene: no buffer clearing, drawn over the environment, its camera at (0, 0, -3) with
+// zoom 1 so that the screen spans 8 units across and 6 down at z = 0.
+scene_c* make_overlay_scene(const char* name, const char* camera_name, renderer_c* renderer)
+{
+    auto* scene = new scene_c(name, renderer);
+    scene->flags &= ~(0x10000u | 0x20000u | 0x40000u | 0x4u);
+    auto* camera = new camera_c(camera_name);
+    camera->position = CVector3(0.0f, 0.0f, -3.0f);
+    camera->zoom = 1.0f;
+    scene->add_camera(camera);
+    scene->select_camera(camera);
+    return scene;
+}
+
+rts_window_c* make_lasso(const window_block_c& block)
+{
+    const CScriptParameters& p = block.parameters;
+    scene_c* scene = make_overlay_scene("Lasso", "Lasso Camera", block.renderer);
+    geom_object_c* band = scene->load_object("Lasso Object", block.file);
+    const uint32_t style = p.GetNamedParameterInt("FONT_BOLD") != 0 ? texture_font_c::BOLD : 0u;
+    // The counter needs only '.', '/', the digits and ':'.
+    texture_font_c* font = texture_font_c::create(p.GetNamedParameter("FONT_NAME"),
+                                                  static_cast<float>(p.GetNamedParameterFloat("FONT_SIZE")), style, 46,
+                                                  58, true, block.renderer);
+    const CVector3 c = p.GetNamedParameterColor("TEXT_COLOR");
+    const float colour[3] = {c.x, c.y, c.z};
+    geom_object_c* marker = block.environment->load_scene_object("Attack Marker", p.GetNamedParameter("ATTACK_MARKER"));
+    return new rts_lasso_c(block.name, block.environment, scene, band, font,
+                           static_cast<float>(p.GetNamedParameterFloat("TEXT_POSITION_X")),
+                           static_cast<float>(p.GetNamedParameterFloat("TEXT_POSITION_Y")), colour,
+                           static_cast<float>(p.GetNamedParameterFloat("TEXT_TRANSPARENCY")), marker);
+}
+
 rts_window_c* make_recorder(const window_block_c& block)
 {
     return new rts_ui_recorder_c(block.name, block.level, block.file);
@@ -131,6 +167,7 @@ void register_all()
     window_blocks::register_window_kind("PAUSE", make_pause);
     window_blocks::register_window_kind("ACTION", make_action);
     window_blocks::register_window_kind("OBJECT_SELECTOR", make_object_selector);
+    window_blocks::register_window_kind("LASSO", make_lasso);
 }
 
 } // namespace interface_windows
