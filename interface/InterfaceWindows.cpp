@@ -4,6 +4,7 @@
 #include "interface/Console.h"
 #include "interface/Fade.h"
 #include "interface/Info.h"
+#include "interface/CameraControl.h"
 #include "interface/Lasso.h"
 #include "engine/scene/Camera.h"
 #include "world/environment/Environment.h"
@@ -140,6 +141,22 @@ rts_window_c* make_lasso(const window_block_c& block)
                            static_cast<float>(p.GetNamedParameterFloat("TEXT_TRANSPARENCY")), marker);
 }
 
+rts_window_c* make_camera_control(const window_block_c& block)
+{
+    const CScriptParameters& p = block.parameters;
+    auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
+    rts_camera_control_c::settings_t settings;
+    settings.movement_speed = f("MOVEMENT_SPEED");
+    settings.rotation_speed = f("ROTATION_SPEED");
+    settings.wheel_speed_factor = f("WHEEL_SPEED_FACTOR");
+    settings.zooming_time = f("ZOOMING_TIME");
+    settings.focus_distance = f("FOCUS_DISTANCE");
+    settings.focus_zoom = f("FOCUS_ZOOM");
+    settings.focus_time = f("FOCUS_TIME");
+    scene_c* indicator = scene_c::load("Follow Indicator", p.GetNamedParameter("FOLLOW_INDICATOR"), block.renderer);
+    return new rts_camera_control_c(block.name, block.level, block.environment, indicator, settings);
+}
+
 rts_window_c* make_recorder(const window_block_c& block)
 {
     return new rts_ui_recorder_c(block.name, block.level, block.file);
@@ -168,6 +185,7 @@ void register_all()
     window_blocks::register_window_kind("ACTION", make_action);
     window_blocks::register_window_kind("OBJECT_SELECTOR", make_object_selector);
     window_blocks::register_window_kind("LASSO", make_lasso);
+    window_blocks::register_window_kind("CAMERA_CONTROL", make_camera_control);
 }
 
 } // namespace interface_windows
