@@ -4,6 +4,8 @@
 #include "interface/Console.h"
 #include "interface/Fade.h"
 #include "interface/Info.h"
+#include "interface/Indicator.h"
+#include "interface/Cursor.h"
 #include "interface/CameraControl.h"
 #include "interface/Lasso.h"
 #include "engine/scene/Camera.h"
@@ -157,6 +159,87 @@ rts_window_c* make_camera_control(const window_block_c& block)
     return new rts_camera_control_c(block.name, block.level, block.environment, indicator, settings);
 }
 
+rts_window_c* make_cursor(const window_block_c& block)
+{
+    const CScriptParameters& p = block.parameters;
+    auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
+    rts_cursor_c::models_t models;
+    models.pointer_scene = make_overlay_scene("Pointer Scene", "Pointer Camera", block.renderer);
+    models.pointer_scale = f("POINTER_SCALE");
+    models.default_pointer =
+        models.pointer_scene->load_object("Default Pointer", p.GetNamedParameter("DEFAULT_POINTER"));
+    if (models.default_pointer != nullptr)
+        models.default_pointer->set_flags(false, false);
+    const char* const overlays[4][2] = {{"Attack Pointer", "ATTACK_POINTER"},
+                                        {"Harvest Pointer", "HARVEST_POINTER"},
+                                        {"Dock Pointer", "DOCK_POINTER"},
+                                        {"Unload Pointer", "UNLOAD_POINTER"}};
+    for (int i = 0; i < 4; ++i) {
+        models.overlays[i] = models.pointer_scene->load_object(overlays[i][0], p.GetNamedParameter(overlays[i][1]));
+        if (models.overlays[i] != nullptr)
+            models.overlays[i]->set_flags(false, false);
+    }
+    const char* const markers[rts_cursor_c::MARKER_COUNT][3] = {
+        {"Attack Cursor", "ATTACK_CURSOR", nullptr},
+        {"Harvest Cursor", "HARVEST_CURSOR", nullptr},
+        {"Dock Cursor", "DOCK_CURSOR", nullptr},
+        {"Unload Cursor", "UNLOAD_CURSOR", nullptr},
+        {"Target Cursor", "TARGET_CURSOR", "TARGET_CURSOR_SCALE"},
+        {"Move Cursor", "MOVE_CURSOR", "MOVE_CURSOR_SCALE"},
+        {"Rally Cursor", "RALLY_CURSOR", "RALLY_CURSOR_SCALE"}};
+    for (int i = 0; i < rts_cursor_c::MARKER_COUNT; ++i) {
+        geom_object_c* m = block.environment->load_scene_object(markers[i][0], p.GetNamedParameter(markers[i][1]));
+        if (m != nullptr && markers[i][2] != nullptr) {
+            const float scale = f(markers[i][2]);
+            m->scale = CVector3(scale, scale, scale);
+        }
+        models.markers[i] = m;
+    }
+    models.distance_line = block.environment->load_scene_object("Distance Line", p.GetNamedParameter("DISTANCE_LINE"));
+    return new rts_cursor_c(block.name, block.level, block.environment, models, f("DISTANCE_MIN"), f("DISTANCE_DELAY"),
+                            f("ZOOMING_SPEED"), f("WHEEL_SPEED_FACTOR"));
+}
+
+rts_window_c* make_indicator(const window_block_c& block)
+{
+    const CScriptParameters& p = block.parameters;
+    auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
+    rts_indicator_c::config_t c;
+    c.scene = make_overlay_scene("Indicator", "Indicator Camera", block.renderer);
+    auto model = [&](const char* name, const char* key) {
+        geom_object_c* m = c.scene->load_object(name, p.GetNamedParameter(key));
+        if (m != nullptr)
+            m->set_flags(false, false);
+        return m;
+    };
+    c.place = f("PLACE");
+    c.scale = f("SCALE");
+    c.repair = model("Repair", "REPAIR");
+    c.repair_scale_max = f("REPAIR_SCALE_MAX");
+    c.energy = model("Energy", "ENERGY");
+    c.energy_y = f("ENERGY_POSITION_Y");
+    c.resource = model("Resource", "RESOURCE");
+    c.resource_y = f("RESOURCE_POSITION_Y");
+    c.charge = model("Charge", "CHARGE");
+    c.charge_y = f("CHARGE_POSITION_Y");
+    c.evasive = model("Evasive", "TACTICS_EVASIVE");
+    c.aggressive = model("Aggressive", "TACTICS_AGGRESSIVE");
+    c.tactics_x = f("TACTICS_POSITION_X");
+    c.tactics_y = f("TACTICS_POSITION_Y");
+    c.tactics_scale = f("TACTICS_SCALE");
+    const uint32_t style = p.GetNamedParameterInt("FONT_BOLD") != 0 ? texture_font_c::BOLD : 0u;
+    // The team numbers need only the digits.
+    c.font =
+        texture_font_c::create(p.GetNamedParameter("FONT_NAME"), f("FONT_SIZE"), style, 46, 58, true, block.renderer);
+    c.team_x = f("TEAM_POSITION_X");
+    c.team_y = f("TEAM_POSITION_Y");
+    c.team_transparency = f("TEAM_TRANSPARENCY");
+    c.plate = model("Team Background", "TEAM_BACKGROUND");
+    c.border_x = f("TEAM_BACKGROUND_BORDER_X");
+    c.border_y = f("TEAM_BACKGROUND_BORDER_Y");
+    return new rts_indicator_c(block.name, block.environment, c);
+}
+
 rts_window_c* make_recorder(const window_block_c& block)
 {
     return new rts_ui_recorder_c(block.name, block.level, block.file);
@@ -186,6 +269,8 @@ void register_all()
     window_blocks::register_window_kind("OBJECT_SELECTOR", make_object_selector);
     window_blocks::register_window_kind("LASSO", make_lasso);
     window_blocks::register_window_kind("CAMERA_CONTROL", make_camera_control);
+    window_blocks::register_window_kind("CURSOR", make_cursor);
+    window_blocks::register_window_kind("INDICATOR", make_indicator);
 }
 
 } // namespace interface_windows
