@@ -51,7 +51,9 @@ rts_action_c::rts_action_c(const char* name, rts_layout_c* level, rts_environmen
 {
     const char* files[LINE_KINDS] = {move_line, attack_line, harvest_line, dock_line};
     for (int k = 0; k < LINE_KINDS; ++k)
-        if (geom_object_c* first = environment_->load_scene_object(kLineNames[k], files[k])) {
+        if (geom_object_c* first = files[k] != nullptr && files[k][0] != 0
+                                       ? environment_->load_scene_object(kLineNames[k], files[k])
+                                       : nullptr) {
             first->set_flags(false, false);
             records_[k].lines.push_back(first);
         }

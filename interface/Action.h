@@ -47,8 +47,8 @@ public:
         float start_time = FLT_MAX;
     };
 
-    // The line shapes are loaded into the environment's scene (none without a scene); the speech is
-    // taken (may be null).
+    // The line shapes are loaded into the environment's scene (none without a scene or a file name:
+    // null or empty); the speech is taken (may be null).
     rts_action_c(const char* name, rts_layout_c* level, rts_environment_c* environment, CNetCommandFront* net_front,
                  const char* move_line, const char* attack_line, const char* harvest_line, const char* dock_line,
                  float tracing_time, rts_speech_c* rally_speech, bool tweak);

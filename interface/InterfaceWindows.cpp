@@ -1,9 +1,13 @@
 #include "interface/InterfaceWindows.h"
 
+#include "base/errors/ErrorLog.h"
+#include "base/filesystem/FileShell.h"
+#include "base/filesystem/MemoryFile.h"
 #include "engine/opengl/TextureFont.h"
 #include "interface/Console.h"
 #include "interface/Fade.h"
 #include "interface/Info.h"
+#include "interface/SelectionList.h"
 #include "interface/Indicator.h"
 #include "interface/Cursor.h"
 #include "interface/CameraControl.h"
@@ -27,6 +31,35 @@ namespace {
 // Characters of the overlay fonts.
 constexpr int32_t kFirstCharacter = 32;
 constexpr int32_t kLastCharacter = 126;
+
+// The HUD's pictures are optional: a missing file is reported and the element goes on without it.
+bool hud_file_exists(const char* file_name)
+{
+    if (file_name != nullptr && FileShell::FileExists(file_name))
+        return true;
+    ErrorLog::Warning("RTS", file_name != nullptr ? file_name : "", "File does not exist!");
+    return false;
+}
+
+scene_c* load_hud_scene(const char* name, const char* file_name, renderer_c* renderer)
+{
+    if (!hud_file_exists(file_name))
+        return nullptr;
+    scene_c* scene = scene_c::create_from_buffer(name, CMemoryFile(file_name), renderer);
+    if (scene == nullptr)
+        ErrorLog::Warning("RTS", file_name, "Unknown file format!");
+    return scene;
+}
+
+geom_object_c* load_hud_model(scene_c* scene, const char* name, const char* file_name)
+{
+    return hud_file_exists(file_name) ? scene->load_object(name, file_name) : nullptr;
+}
+
+geom_object_c* load_world_model(rts_environment_c* environment, const char* name, const char* file_name)
+{
+    return hud_file_exists(file_name) ? environment->load_scene_object(name, file_name) : nullptr;
+}
 
 rts_window_c* make_plain(const window_block_c& block) { return new rts_window_c(block.name); }
 
@@ -77,7 +110,7 @@ rts_window_c* make_end_dialog(const window_block_c& block)
 {
     const CScriptParameters& p = block.parameters;
     auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
-    scene_c* background = scene_c::load("End Dialog Background", p.GetNamedParameter("BACKGROUND"), block.renderer);
+    scene_c* background = load_hud_scene("End Dialog Background", p.GetNamedParameter("BACKGROUND"), block.renderer);
     return new rts_end_dialog_c(block.name, block.level, make_font(block), f("POSITION_X"), f("POSITION_Y"),
                                 f("TRANSPARENCY"), background, f("TIME"), f("REMAIN_TIME"), f("FADE_TIME"),
                                 block.text("TEXT").c_str());
@@ -87,7 +120,7 @@ rts_window_c* make_pause(const window_block_c& block)
 {
     const CScriptParameters& p = block.parameters;
     auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
-    scene_c* background = scene_c::load("Pause Background", p.GetNamedParameter("BACKGROUND"), block.renderer);
+    scene_c* background = load_hud_scene("Pause Background", p.GetNamedParameter("BACKGROUND"), block.renderer);
     return new rts_pause_c(block.name, block.level, block.level->get_hook(), make_font(block), f("POSITION_X"),
                            f("POSITION_Y"), f("TRANSPARENCY"), background, f("FADE_TIME"), block.text("TEXT").c_str());
 }
@@ -128,7 +161,7 @@ rts_window_c* make_lasso(const window_block_c& block)
 {
     const CScriptParameters& p = block.parameters;
     scene_c* scene = make_overlay_scene("Lasso", "Lasso Camera", block.renderer);
-    geom_object_c* band = scene->load_object("Lasso Object", block.file);
+    geom_object_c* band = load_hud_model(scene, "Lasso Object", block.file);
     const uint32_t style = p.GetNamedParameterInt("FONT_BOLD") != 0 ? texture_font_c::BOLD : 0u;
     // The counter needs only '.', '/', the digits and ':'.
     texture_font_c* font = texture_font_c::create(p.GetNamedParameter("FONT_NAME"),
@@ -136,7 +169,7 @@ rts_window_c* make_lasso(const window_block_c& block)
                                                   58, true, block.renderer);
     const CVector3 c = p.GetNamedParameterColor("TEXT_COLOR");
     const float colour[3] = {c.x, c.y, c.z};
-    geom_object_c* marker = block.environment->load_scene_object("Attack Marker", p.GetNamedParameter("ATTACK_MARKER"));
+    geom_object_c* marker = load_world_model(block.environment, "Attack Marker", p.GetNamedParameter("ATTACK_MARKER"));
     return new rts_lasso_c(block.name, block.environment, scene, band, font,
                            static_cast<float>(p.GetNamedParameterFloat("TEXT_POSITION_X")),
                            static_cast<float>(p.GetNamedParameterFloat("TEXT_POSITION_Y")), colour,
@@ -155,7 +188,7 @@ rts_window_c* make_camera_control(const window_block_c& block)
     settings.focus_distance = f("FOCUS_DISTANCE");
     settings.focus_zoom = f("FOCUS_ZOOM");
     settings.focus_time = f("FOCUS_TIME");
-    scene_c* indicator = scene_c::load("Follow Indicator", p.GetNamedParameter("FOLLOW_INDICATOR"), block.renderer);
+    scene_c* indicator = load_hud_scene("Follow Indicator", p.GetNamedParameter("FOLLOW_INDICATOR"), block.renderer);
     return new rts_camera_control_c(block.name, block.level, block.environment, indicator, settings);
 }
 
@@ -167,7 +200,7 @@ rts_window_c* make_cursor(const window_block_c& block)
     models.pointer_scene = make_overlay_scene("Pointer Scene", "Pointer Camera", block.renderer);
     models.pointer_scale = f("POINTER_SCALE");
     models.default_pointer =
-        models.pointer_scene->load_object("Default Pointer", p.GetNamedParameter("DEFAULT_POINTER"));
+        load_hud_model(models.pointer_scene, "Default Pointer", p.GetNamedParameter("DEFAULT_POINTER"));
     if (models.default_pointer != nullptr)
         models.default_pointer->set_flags(false, false);
     const char* const overlays[4][2] = {{"Attack Pointer", "ATTACK_POINTER"},
@@ -175,7 +208,7 @@ rts_window_c* make_cursor(const window_block_c& block)
                                         {"Dock Pointer", "DOCK_POINTER"},
                                         {"Unload Pointer", "UNLOAD_POINTER"}};
     for (int i = 0; i < 4; ++i) {
-        models.overlays[i] = models.pointer_scene->load_object(overlays[i][0], p.GetNamedParameter(overlays[i][1]));
+        models.overlays[i] = load_hud_model(models.pointer_scene, overlays[i][0], p.GetNamedParameter(overlays[i][1]));
         if (models.overlays[i] != nullptr)
             models.overlays[i]->set_flags(false, false);
     }
@@ -188,14 +221,14 @@ rts_window_c* make_cursor(const window_block_c& block)
         {"Move Cursor", "MOVE_CURSOR", "MOVE_CURSOR_SCALE"},
         {"Rally Cursor", "RALLY_CURSOR", "RALLY_CURSOR_SCALE"}};
     for (int i = 0; i < rts_cursor_c::MARKER_COUNT; ++i) {
-        geom_object_c* m = block.environment->load_scene_object(markers[i][0], p.GetNamedParameter(markers[i][1]));
+        geom_object_c* m = load_world_model(block.environment, markers[i][0], p.GetNamedParameter(markers[i][1]));
         if (m != nullptr && markers[i][2] != nullptr) {
             const float scale = f(markers[i][2]);
             m->scale = CVector3(scale, scale, scale);
         }
         models.markers[i] = m;
     }
-    models.distance_line = block.environment->load_scene_object("Distance Line", p.GetNamedParameter("DISTANCE_LINE"));
+    models.distance_line = load_world_model(block.environment, "Distance Line", p.GetNamedParameter("DISTANCE_LINE"));
     return new rts_cursor_c(block.name, block.level, block.environment, models, f("DISTANCE_MIN"), f("DISTANCE_DELAY"),
                             f("ZOOMING_SPEED"), f("WHEEL_SPEED_FACTOR"));
 }
@@ -207,7 +240,7 @@ rts_window_c* make_indicator(const window_block_c& block)
     rts_indicator_c::config_t c;
     c.scene = make_overlay_scene("Indicator", "Indicator Camera", block.renderer);
     auto model = [&](const char* name, const char* key) {
-        geom_object_c* m = c.scene->load_object(name, p.GetNamedParameter(key));
+        geom_object_c* m = load_hud_model(c.scene, name, p.GetNamedParameter(key));
         if (m != nullptr)
             m->set_flags(false, false);
         return m;
@@ -238,6 +271,14 @@ rts_window_c* make_indicator(const window_block_c& block)
     c.border_x = f("TEAM_BACKGROUND_BORDER_X");
     c.border_y = f("TEAM_BACKGROUND_BORDER_Y");
     return new rts_indicator_c(block.name, block.environment, c);
+}
+
+rts_window_c* make_object_list(const window_block_c& block)
+{
+    const CScriptParameters& p = block.parameters;
+    auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
+    return new rts_object_list_display_c(block.name, block.level, block.environment, make_font(block), f("POSITION_X"),
+                                         f("POSITION_Y"), f("TRANSPARENCY"));
 }
 
 rts_window_c* make_recorder(const window_block_c& block)
@@ -271,6 +312,7 @@ void register_all()
     window_blocks::register_window_kind("CAMERA_CONTROL", make_camera_control);
     window_blocks::register_window_kind("CURSOR", make_cursor);
     window_blocks::register_window_kind("INDICATOR", make_indicator);
+    window_blocks::register_window_kind("OBJECT_LIST", make_object_list);
 }
 
 } // namespace interface_windows
