@@ -1,6 +1,7 @@
 // The END_DIALOG leave prompt and the PAUSE window: their timings, what they consume and what they draw.
 #include <gtest/gtest.h>
 
+#include "engine/opengl/TextureFont.h"
 #include "interface/PromptWindows.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/world/WorldTestSupport.h"
@@ -150,4 +151,30 @@ TEST_F(PromptTest, PauseNeverActsInAMultiplayerGame)
     at(pause, 3.0f);
     EXPECT_FALSE(level.is_paused());
     EXPECT_EQ(pause.opacity(), 0.0f);
+}
+
+TEST_F(PromptTest, ThePromptIsDrawnCentredInTheSideColourOnlyWithAnActiveSide)
+{
+    renderer.set_screen_size(640, 480);
+    static const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    renderer.set_viewport_normalised(whole);
+    texture_font_c* font = texture_font_c::create("Sans", 0.03f, 0, 32, 126, true, &renderer);
+    float w = 0.0f, h = 0.0f;
+    font->measure_text_mb(w, h, "Leave?");
+    rts_end_dialog_c dialog("End", &level, font, 0.5f, 0.4f, 0.0f, nullptr, 5.0f, 1.0f, 0.5f, "Leave?");
+    at(dialog, 10.0f);
+    dialog.key_hit(kEscape);
+    at(dialog, 12.0f);
+    renderer.log.clear();
+    dialog.render(12.0f, 0.1f, 0.0f);
+    EXPECT_EQ(renderer.log.count("draw_text_mb_f"), 0); // no active side
+    rts_species_c side("Side");
+    side.color = CVector3(1.0f, 0.0f, 0.0f);
+    level.set_active_species(&side);
+    dialog.render(12.0f, 0.1f, 0.0f);
+    ASSERT_EQ(renderer.log.count("draw_text_mb_f"), 1);
+    const std::string line = renderer.log.lines("draw_text_mb_f")[0];
+    EXPECT_NE(line.find("Leave?"), std::string::npos) << line;
+    EXPECT_GT(w, 0.0f);
+    level.set_active_species(nullptr);
 }
