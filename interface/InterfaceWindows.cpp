@@ -130,10 +130,15 @@ rts_window_c* make_action(const window_block_c& block)
     const CScriptParameters& p = block.parameters;
     auto* speech = new rts_speech_c("Rally Point", block.level, block.audio, "",
                                     p.GetNamedParameter("RALLY_POINT_SPEECH"), 0.0f, false);
-    return new rts_action_c(
-        block.name, block.level, block.environment, block.hook, p.GetNamedParameter("MOVE_LINE"),
-        p.GetNamedParameter("ATTACK_LINE"), p.GetNamedParameter("HARVEST_LINE"), p.GetNamedParameter("DOCK_LINE"),
-        static_cast<float>(p.GetNamedParameterFloat("TRACING_TIME")), speech, p.GetNamedParameterInt("TWEAK") != 0);
+    // A line file that is missing is reported; that record then shows no lines.
+    auto line = [&p](const char* key) {
+        const char* file = p.GetNamedParameter(key);
+        return hud_file_exists(file) ? file : nullptr;
+    };
+    return new rts_action_c(block.name, block.level, block.environment, block.hook, line("MOVE_LINE"),
+                            line("ATTACK_LINE"), line("HARVEST_LINE"), line("DOCK_LINE"),
+                            static_cast<float>(p.GetNamedParameterFloat("TRACING_TIME")), speech,
+                            p.GetNamedParameterInt("TWEAK") != 0);
 }
 
 rts_window_c* make_object_selector(const window_block_c& block)
