@@ -14,6 +14,7 @@
 #include "base/filesystem/MemoryFileProvider.h"
 #include "interface/Selection.h"
 #include "simulation/World.h"
+#include "world/behaviour/Behaviour.h"
 #include "platform/settings/SettingsStore.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
@@ -144,8 +145,13 @@ TEST_F(FieldGameTest, TheLassoSelectsAndClicksOrderAMoveAndAnAttack)
     click(0.5f, 0.2f);
     EXPECT_EQ(order_lines(), "move Red 3 Red 2 Red 1");
     EXPECT_EQ(selected(), "Red 3, Red 2, Red 1");
+    // Gunships without a formation move each on its own: the world simulation took all three as movers.
     auto* world = dynamic_cast<rts_simulation_world_c*>(field->get_world());
     ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->objects().GetCount(), 3);
+    for (rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
+        EXPECT_EQ(o->get_behaviour()->get_mode(), hud_selection::is_selected(o) ? rts_behaviour_c::kMoving : 0)
+            << o->name.c_str();
 
     // A click on the blue gunship at the screen's centre: the attack.
     field->orders().clear();
