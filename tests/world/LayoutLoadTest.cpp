@@ -246,6 +246,10 @@ TEST_F(LayoutLoadTest, EveryWindowKindChecksEveryParameter)
     auto* e = new rts_environment_c("E", &level, &renderer, nullptr, nullptr);
     level.add_environment(e);
     ASSERT_EQ(window_blocks::kinds().size(), 34u);
+    // The lasso reads its third parameter as a shape, which the recording given here is not; what is
+    // tested is the factory's checking, so the lasso is made as a plain window.
+    window_blocks::register_window_kind(
+        "LASSO", [](const window_block_c& block) -> rts_window_c* { return new rts_window_c(block.name); });
     int checked = 0;
     for (const window_kind_c& kind : window_blocks::kinds()) {
         SCOPED_TRACE(kind.kind);

@@ -149,6 +149,8 @@ public:
     void set_outcome(int32_t value);
     int32_t get_outcome() const { return outcome_; }
     bool has_ended() const { return ended_; }
+    // Ends the level without an outcome (leaving it from the END_DIALOG prompt).
+    void set_ended() { ended_ = true; }
     bool is_finished() const { return finished_; }
     // t, or 0 when t <= 0.
     void set_level_time(double t) { level_time_ = t > 0.0 ? t : 0.0; }

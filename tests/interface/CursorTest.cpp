@@ -1,0 +1,173 @@
+// The pointer element: the focus distance's limits under the wheel and the zoom keys, resting on a unit,
+// the order the pointer announces, the world marker at the focus point, and the distance lines' blend.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/objects/GeomObject.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
+#include "interface/Cursor.h"
+#include "interface/Selection.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/world/WorldTestSupport.h"
+#include "world/environment/Environment.h"
+#include "world/level/Layout.h"
+#include "world/objects/Species.h"
+
+using namespace brktest;
+
+namespace {
+
+constexpr uint32_t kControl = 17;
+constexpr uint32_t kAlt = 18;
+constexpr uint32_t kUp = 38;
+
+const uint8_t* zoom_keys()
+{
+    static uint8_t keys[rts_layout_c::kHotkeyTableSize] = {};
+    keys[rts_cursor_c::kZoomInRow * 3] = kUp;
+    return keys;
+}
+
+class TestCursor : public rts_cursor_c {
+public:
+    using rts_cursor_c::rts_cursor_c;
+    rts_object_c* hovered = nullptr;
+
+protected:
+    rts_object_c* pointed() const override { return hovered; }
+};
+
+class CursorTest : public ::testing::Test {
+protected:
+    CursorTest()
+    {
+        own.active = true;
+        environment = std::make_unique<rts_environment_c>("E", &level, &renderer, nullptr, nullptr);
+        auto* scene = new scene_c("S", &renderer);
+        scene->far_clip_plane = 200.0f;
+        scene->add_camera(new camera_c("C"));
+        environment->set_scene(scene);
+        environment->set_pointer_in_scene(true);
+    }
+    ~CursorTest() override
+    {
+        cursor.reset();
+        while (rts_object_c* o = environment->get_head())
+            environment->remove_object(o);
+        environment.reset();
+    }
+    void make_cursor(float zooming_speed, bool with_markers = false)
+    {
+        rts_cursor_c::models_t models;
+        if (with_markers)
+            for (auto*& m : models.markers) {
+                m = new null_object_c("Marker");
+                environment->add_scene_object(m);
+            }
+        cursor =
+            std::make_unique<TestCursor>("Cursor", &level, environment.get(), models, 5.0f, 1.0f, zooming_speed, 1.0f);
+        cursor->activate();
+        cursor->update(0.0f, 0.0f); // the first update sets the focus distance between the limits
+    }
+    rts_object_c* make(const char* name, uint32_t flags, rts_species_c* side)
+    {
+        objects.push_back(std::make_unique<rts_object_c>(name));
+        rts_object_c* o = objects.back().get();
+        o->class_flags = flags;
+        o->side = side;
+        environment->add_object(o);
+        return o;
+    }
+
+    RecordingWorldScope worlds;
+    RecordingRenderer renderer;
+    rts_layout_c level{"L", &renderer, nullptr, nullptr, nullptr, zoom_keys(), ""};
+    rts_species_c own{"Own"};
+    std::vector<std::unique_ptr<rts_object_c>> objects;
+    std::unique_ptr<rts_environment_c> environment;
+    std::unique_ptr<TestCursor> cursor;
+};
+
+} // namespace
+
+TEST_F(CursorTest, TheWheelKeepsTheFocusDistanceWithinItsLimits)
+{
+    make_cursor(2.0f);
+    EXPECT_FLOAT_EQ(environment->get_focus_distance(), 102.5f);
+    EXPECT_FALSE(cursor->mouse_wheel(-1.0f));
+    EXPECT_FLOAT_EQ(environment->get_focus_distance(), 51.25f);
+    cursor->mouse_wheel(10.0f);
+    EXPECT_FLOAT_EQ(environment->get_focus_distance(), 200.0f);
+    cursor->mouse_wheel(-20.0f);
+    EXPECT_FLOAT_EQ(environment->get_focus_distance(), 5.0f);
+    // Control with the zoom-in key zooms by the movement speed x dt.
+    cursor->key_down(kUp);
+    cursor->update(0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(environment->get_focus_distance(), 5.0f);
+    cursor->key_down(kControl);
+    cursor->update(0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(environment->get_focus_distance(), 10.0f);
+    // With something pointed the wheel is the camera's.
+    cursor->hovered = make("u", OBJECT_MILITARY, &own);
+    EXPECT_TRUE(cursor->mouse_wheel(1.0f));
+    EXPECT_FLOAT_EQ(environment->get_focus_distance(), 10.0f);
+}
+
+TEST_F(CursorTest, AZoomingSpeedOfOneLeavesTheDistance)
+{
+    make_cursor(1.0f);
+    cursor->mouse_wheel(7.0f);
+    EXPECT_FLOAT_EQ(environment->get_focus_distance(), 102.5f);
+}
+
+TEST_F(CursorTest, RestingOnAUnitTakesItsDistanceOnlyAfterTheDelay)
+{
+    make_cursor(2.0f);
+    cursor->hovered = make("u", OBJECT_MILITARY, &own);
+    cursor->update(10.0f, 0.1f);
+    cursor->update(10.9f, 0.1f);
+    EXPECT_FLOAT_EQ(environment->get_focus_distance(), 102.5f);
+    cursor->update(11.0f, 0.1f);
+    // The pointed object's distance as the environment keeps it (none picked here: 0), within the limits.
+    EXPECT_FLOAT_EQ(environment->get_focus_distance(), 5.0f);
+}
+
+TEST_F(CursorTest, TheOrderAnnouncedAndTheMarkerAtTheFocusPoint)
+{
+    make_cursor(2.0f, true);
+    rts_object_c* harvester = make("h", OBJECT_HARVESTER, &own);
+    cursor->update(1.0f, 0.1f);
+    EXPECT_EQ(cursor->shown_marker(), rts_cursor_c::MARKER_TARGET);
+    hud_selection::select(harvester);
+    cursor->update(1.1f, 0.1f);
+    EXPECT_EQ(cursor->shown_marker(), rts_cursor_c::MARKER_MOVE);
+    cursor->key_down(kAlt);
+    cursor->update(1.2f, 0.1f);
+    EXPECT_EQ(cursor->shown_marker(), rts_cursor_c::MARKER_TARGET);
+    rts_object_c* factory = make("f", OBJECT_FACTORY, &own);
+    hud_selection::select(factory);
+    cursor->update(1.3f, 0.1f);
+    EXPECT_EQ(cursor->shown_marker(), rts_cursor_c::MARKER_RALLY);
+
+    // One own harvester selected and pointed: Alt announces the unload (send home); without Alt nothing.
+    hud_selection::unselect(factory);
+    cursor->hovered = harvester;
+    cursor->update(1.4f, 0.1f);
+    EXPECT_EQ(cursor->choose_order(harvester, true), rts_cursor_c::ORDER_KIND_UNLOAD);
+    EXPECT_EQ(cursor->shown_marker(), rts_cursor_c::MARKER_UNLOAD);
+    EXPECT_EQ(cursor->choose_order(harvester, false), rts_cursor_c::ORDER_KIND_NONE);
+    cursor->key_up(kAlt);
+    cursor->update(1.5f, 0.1f);
+    EXPECT_EQ(cursor->shown_marker(), rts_cursor_c::MARKER_COUNT);
+}
+
+TEST(CursorBlendTest, DistanceLineBlend)
+{
+    EXPECT_FLOAT_EQ(rts_cursor_c::distance_line_blend(8.0f, 10.0f, 2.0f), 1.0f); // at the near edge
+    EXPECT_NEAR(rts_cursor_c::distance_line_blend(10.0f, 10.0f, 2.0f), 0.0f, 1e-6f);
+    EXPECT_NEAR(rts_cursor_c::distance_line_blend(12.0f, 10.0f, 2.0f), 1.0f, 1e-6f);
+    // A point object at exactly the focus distance: fully blended, not 0 / 0.
+    EXPECT_EQ(rts_cursor_c::distance_line_blend(10.0f, 10.0f, 0.0f), 1.0f);
+}
