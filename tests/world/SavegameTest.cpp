@@ -480,6 +480,7 @@ TEST_F(SavegameGroupsTest, FormationLinesNameTheLeaderThenSavedMembersAndRestore
     world().move_group({lone, sold}, CVector3(), field, 0, false); // led by an object that is not saved
 
     const std::string first = text();
+    write_seed("groups.sav", first);
     const auto id = [](const rts_object_c* o) { return std::to_string(o->get_id()); };
     EXPECT_EQ(formation_lines(first),
               formation_lines("\tFormation " + id(b) + " " + id(a) + " " + id(c) + "\r\n\tFormation " + id(d) + "\r\n"))
