@@ -190,6 +190,28 @@ void rts_simulation_world_c::update(rts_environment_c* environment, float time, 
     move_groups(time, environment);
 }
 
+void rts_simulation_world_c::list_groups(std::vector<rts_world_group_t>& out) const
+{
+    out.clear();
+    for (const group_node_t* node = groups_.GetHeadNode(); node != groups_.GetSentinel(); node = node->next) {
+        const rts_group_c& g = *node->element;
+        rts_world_group_t& entry = out.emplace_back();
+        entry.formation = g.formation.c_str();
+        entry.leader = g.leader.Get();
+        for (const rts_object_node_t* m = g.members.GetHeadNode(); m != g.members.GetSentinel(); m = m->next)
+            entry.members.push_back(m->element.Get());
+    }
+}
+
+void rts_simulation_world_c::set_group_leader(rts_object_c* object)
+{
+    if (object == nullptr)
+        return;
+    const rts_behaviour_c& behaviour = *object->get_behaviour();
+    if (behaviour.in_group() && behaviour.get_group() != nullptr)
+        behaviour.get_group()->set_leader(R<rts_object_c>(object));
+}
+
 // ---- the order entry points
 
 void rts_simulation_world_c::move_group(const rts_object_list_t& ordered, const CVector3& destination,

@@ -55,6 +55,8 @@ public:
     void stop_command(const rts_object_array_t& objects, rts_environment_c* environment) override;
     void remove_object(rts_object_c* object) override;
     void update(rts_environment_c* environment, float time, float dt) override;
+    void list_groups(std::vector<rts_world_group_t>& out) const override;
+    void set_group_leader(rts_object_c* object) override;
 
     // ---- the order entry points on handle lists
     void move_group(const rts_object_list_t& objects, const CVector3& destination, rts_environment_c* environment,

@@ -243,3 +243,29 @@ TEST_F(GroupOrderTest, AnAttackWhoseTargetsAreGoneWindsDownThenEndsWhenTheMember
 }
 
 } // namespace
+
+TEST_F(GroupOrderTest, TheWorldListsItsGroupsAndTakesANewLeaderForTheSavegame)
+{
+    rts_object_c* tank = sim.kind("tank", "Claw");
+    rts_object_c* truck = sim.kind("truck");
+    rts_object_c* t1 = sim.make(tank, "t1", CVector3(0, 0, 0));
+    rts_object_c* t2 = sim.make(tank, "t2", CVector3(40, 0, 0));
+    rts_object_c* u1 = sim.make(truck, "u1", CVector3(30, 0, 0));
+    rts_world_c& base = world;
+    base.move_group({t1, u1, t2}, CVector3(0, 0, 500), environment, 0, false);
+
+    std::vector<rts_world_group_t> groups;
+    base.list_groups(groups);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].formation, "Claw");
+    EXPECT_EQ(groups[0].leader, t1);
+    EXPECT_EQ(groups[0].members, (rts_object_array_t{t1, t2}));
+
+    base.set_group_leader(t2);
+    base.set_group_leader(u1); // moves alone: no group to lead
+    base.set_group_leader(nullptr);
+    base.list_groups(groups);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].leader, t2);
+    EXPECT_EQ(world.groups().GetHeadNode()->element->get_leader().Get(), t2);
+}

@@ -402,3 +402,121 @@ TEST_F(SavegameTest, AnArchiveRoundTripAndAMissingFileIsAnswered)
     EXPECT_EQ(missing->message, "Could not open file!");
     EXPECT_FATAL(level.load_game_or_end((path + ".none").c_str(), "savegame.txt"), "RTS", "Could not open file!");
 }
+
+namespace {
+
+// A world that keeps formation groups: a move makes one group of the ordered objects (taken out of
+// their old groups) led by the last of them, so a restored leader shows.
+class GroupWorld : public rts_idle_world_c {
+public:
+    void move_group(const rts_object_array_t& objects, const CVector3&, rts_environment_c*, int, bool) override
+    {
+        for (rts_object_c* o : objects)
+            remove_object(o);
+        groups.push_back({"Wedge", objects.back(), objects});
+    }
+    void remove_object(rts_object_c* object) override
+    {
+        for (auto g = groups.begin(); g != groups.end();) {
+            std::erase(g->members, object);
+            if (g->leader == object)
+                g->leader = g->members.empty() ? nullptr : g->members.front();
+            g = g->members.empty() ? groups.erase(g) : g + 1;
+        }
+    }
+    void list_groups(std::vector<rts_world_group_t>& out) const override { out = groups; }
+    void set_group_leader(rts_object_c* object) override
+    {
+        for (rts_world_group_t& g : groups)
+            if (std::find(g.members.begin(), g.members.end(), object) != g.members.end())
+                g.leader = object;
+    }
+
+    std::vector<rts_world_group_t> groups;
+};
+
+struct GroupWorldScope {
+    GroupWorldScope()
+    {
+        world_simulation::register_world_maker([](rts_environment_c*) -> rts_world_c* { return new GroupWorld(); });
+    }
+    ~GroupWorldScope() { world_simulation::register_world_maker(nullptr); }
+};
+
+class SavegameGroupsTest : public SavegameTest {
+protected:
+    GroupWorld& world() { return *static_cast<GroupWorld*>(field->get_world()); }
+
+    static std::string formation_lines(const std::string& t)
+    {
+        std::vector<std::string> lines;
+        for (std::size_t at = t.find("\tFormation"); at != std::string::npos; at = t.find("\tFormation", at + 1))
+            lines.push_back(t.substr(at, t.find("\r\n", at) - at));
+        std::sort(lines.begin(), lines.end());
+        std::string out;
+        for (const std::string& line : lines)
+            out += line + "\n";
+        return out;
+    }
+
+    GroupWorldScope scope; // made before SetUp builds the environment
+};
+
+} // namespace
+
+TEST_F(SavegameGroupsTest, FormationLinesNameTheLeaderThenSavedMembersAndRestoreTheLeader)
+{
+    rts_object_c* a = place(*tank, "Alpha", CVector3(1, 0, 2));
+    rts_object_c* b = place(*tank, "Bravo", CVector3(3, 0, 4));
+    rts_object_c* c = place(*tank, "Charlie", CVector3(5, 0, 6));
+    rts_object_c* sold = place(*tank, "Sold", CVector3());
+    rts_object_c* s = place(*shell, "Shot", CVector3());
+    rts_object_c* d = place(*tank, "Delta", CVector3(7, 0, 8));
+    rts_object_c* lone = place(*tank, "Lone", CVector3(9, 0, 9));
+    sold->state_flags |= OBJECT_STATE_SELLING;
+    world().move_group({a, b, sold, s, c}, CVector3(), field, 0, false);
+    world().set_group_leader(b);
+    world().move_group({d}, CVector3(), field, 0, false);
+    world().move_group({lone, sold}, CVector3(), field, 0, false); // led by an object that is not saved
+
+    const std::string first = text();
+    write_seed("groups.sav", first);
+    const auto id = [](const rts_object_c* o) { return std::to_string(o->get_id()); };
+    EXPECT_EQ(formation_lines(first),
+              formation_lines("\tFormation " + id(b) + " " + id(a) + " " + id(c) + "\r\n\tFormation " + id(d) + "\r\n"))
+        << first;
+    // The order block after a Formation line is set apart by an empty line.
+    field->orders().add_move({d}, CVector3(1, 0, 1), true, true);
+    EXPECT_NE(text().find(" " + id(c) + "\r\n\r\n\tBeginOrder\r\n"), std::string::npos) << text();
+    field->orders().clear();
+
+    ASSERT_FALSE(load_savegame_text(level, first, "save").has_value());
+    ASSERT_EQ(world().groups.size(), 2u);
+    const auto leader_of = [&](const char* name) -> std::string {
+        for (const rts_world_group_t& g : world().groups)
+            for (const rts_object_c* m : g.members)
+                if (m->get_name() == name)
+                    return g.leader->get_name().c_str();
+        return "";
+    };
+    EXPECT_EQ(leader_of("Alpha"), "Bravo");
+    EXPECT_EQ(leader_of("Charlie"), "Bravo");
+    EXPECT_EQ(leader_of("Delta"), "Delta");
+    EXPECT_EQ(formation_lines(text()), formation_lines(first));
+}
+
+TEST_F(SavegameGroupsTest, AFormationLineNamingAMemberTwiceBuildsTheGroupOnce)
+{
+    rts_object_c* a = place(*tank, "Alpha", CVector3());
+    rts_object_c* b = place(*tank, "Bravo", CVector3());
+    world().move_group({a, b}, CVector3(), field, 0, false);
+    std::string t = text();
+    const std::string line = "\tFormation " + std::to_string(b->get_id()) + " " + std::to_string(a->get_id());
+    const std::size_t at = t.find(line);
+    ASSERT_NE(at, std::string::npos) << t;
+    t.insert(at + line.size(), " " + std::to_string(b->get_id()) + " " + std::to_string(a->get_id()));
+    ASSERT_FALSE(load_savegame_text(level, t, "save").has_value());
+    ASSERT_EQ(world().groups.size(), 1u);
+    EXPECT_EQ(world().groups[0].members.size(), 2u);
+    EXPECT_EQ(world().groups[0].leader->get_name(), "Bravo");
+}

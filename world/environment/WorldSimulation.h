@@ -7,10 +7,21 @@
 //
 // Object arrays never own their objects. Main thread only.
 
+#include <string>
+#include <vector>
+
 #include "base/math/Vector3.h"
 #include "world/hooks/ObjectArray.h"
 
 class rts_environment_c;
+
+// One running formation group as the world reports it: its formation name, its leader (null while it
+// has none) and every member in member order, the leader included.
+struct rts_world_group_t {
+    std::string formation;
+    rts_object_c* leader = nullptr;
+    rts_object_array_t members;
+};
 
 class rts_world_c {
 public:
@@ -32,6 +43,12 @@ public:
     virtual void remove_object(rts_object_c* object) = 0;
     // The world step (tick time, 0.05 s).
     virtual void update(rts_environment_c* environment, float time, float dt) = 0;
+
+    // The running formation groups in the world's group order (a savegame writes them and restores
+    // them through move_group and set_group_leader). A world without groups answers none.
+    virtual void list_groups(std::vector<rts_world_group_t>& out) const { out.clear(); }
+    // Makes the object the leader of the group it belongs to; nothing when it belongs to none.
+    virtual void set_group_leader(rts_object_c* /*object*/) {}
 };
 
 // A world that carries out nothing: the environments' world until the simulation registers its maker.

@@ -10,6 +10,7 @@
 #include "base/strings/CCountedString.h"
 #include "world/environment/Environment.h"
 #include "world/environment/OrderQueue.h"
+#include "world/environment/WorldSimulation.h"
 #include "world/level/Layout.h"
 #include "world/level/LevelParameters.h"
 #include "world/objects/Object.h"
@@ -143,14 +144,45 @@ std::optional<savegame_error_t> put_objects(std::string& text, const rts_environ
     return std::nullopt;
 }
 
+// One line per saved object that leads a running group, in object-list order: the leader's id, then
+// the other members' ids in member order (the leader is not repeated: a member named twice would
+// join the rebuilt group twice). Members that are not saved are left out like everywhere else, since
+// the reader could not find them. Answers whether a line was written.
+bool put_formations(std::string& text, const rts_environment_c& environment)
+{
+    const rts_world_c* world = environment.get_world();
+    if (world == nullptr)
+        return false;
+    std::vector<rts_world_group_t> groups;
+    world->list_groups(groups);
+    bool wrote = false;
+    for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next()) {
+        if (!is_saved(o))
+            continue;
+        for (const rts_world_group_t& group : groups) {
+            if (group.leader != o || group.members.empty())
+                continue;
+            put(text, "\tFormation %u", o->get_id());
+            for (const rts_object_c* member : group.members)
+                if (member != o && is_saved(member))
+                    put(text, " %u", member->get_id());
+            text += "\r\n";
+            wrote = true;
+        }
+    }
+    return wrote;
+}
+
 void put_orders(std::string& text, rts_environment_c& environment)
 {
     put(text, "\r\nBeginEnvironment \"%s\" ID=%u\r\n", environment.get_name().c_str(), environment.get_id());
+    bool separate = put_formations(text, environment);
     const rts_order_queue_c& orders = environment.orders();
     for (uint32_t i = 0; i < orders.get_count(); ++i) {
         const rts_order_c& order = orders.get(i);
-        if (i > 0)
+        if (separate)
             text += "\r\n";
+        separate = true;
         text += "\tBeginOrder\r\n";
         put(text, "\t\tType %u\r\n", order.type);
         if (!order.sources.empty())

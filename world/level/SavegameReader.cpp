@@ -2,6 +2,7 @@
 // every name and id against the level without changing anything; the second empties the level and
 // carries the plan out. A savegame that fails the first pass is refused with its message and the
 // running level plays on untouched.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
 #include "world/environment/OrderQueue.h"
+#include "world/environment/WorldSimulation.h"
 #include "world/level/Layout.h"
 #include "world/level/LevelParameters.h"
 #include "world/level/Savegame.h"
@@ -366,7 +368,13 @@ private:
                     fail("Could not find object!", required(2));
             } else if (is(c, "Formation")) {
                 plan_.steps.push_back({step_t::formation, environment, plan_.formations.size()});
-                plan_.formations.push_back(ids_in(environment));
+                // A member named twice would join the rebuilt group twice: the first mention counts.
+                std::vector<uint32_t> ids = ids_in(environment);
+                std::vector<uint32_t> members;
+                for (uint32_t id : ids)
+                    if (std::find(members.begin(), members.end(), id) == members.end())
+                        members.push_back(id);
+                plan_.formations.push_back(std::move(members));
             } else if (is(c, "BeginOrder")) {
                 read_order(environment);
             } else {
@@ -595,8 +603,12 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         }
         case step_t::formation: {
             const rts_object_array_t members = objects_of(*step.environment, plan.formations[step.index]);
-            if (!members.empty())
+            if (!members.empty()) {
                 step.environment->move_group(members, members.front()->get_position(), false, true);
+                // The line names the leader first; the new group keeps it as its leader.
+                if (rts_world_c* world = step.environment->get_world())
+                    world->set_group_leader(members.front());
+            }
             break;
         }
         case step_t::order: {
