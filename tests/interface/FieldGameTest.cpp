@@ -1,10 +1,13 @@
 // End to end through the shell, in process: the main window procedure starts a level of the tests' own
 // (two small armies on a field, placed by its mission script), and synthetic window messages drive the
 // interface: a lasso drag selects the player's units, a click on the ground orders a move, a click on an
-// enemy orders the attack, and the world's ticks run.
+// enemy orders the attack, and the world's ticks run: the group moves toward the destination, and the
+// attackers fire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/GameRun.h"
 #include "app/HotkeyTable.h"
@@ -13,6 +16,7 @@
 #include "app/startup/Startup.h"
 #include "base/filesystem/MemoryFileProvider.h"
 #include "interface/Selection.h"
+#include "simulation/Group.h"
 #include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
 #include "platform/settings/SettingsStore.h"
@@ -39,7 +43,7 @@ protected:
     {
         startup::register_all();
         for (const char* name :
-             {"field.env", "field.scene", "red.spc", "blue.spc", "ships.cls", "gunship.obj", "field.sss"})
+             {"field.env", "field.scene", "red.spc", "blue.spc", "ships.cls", "gunship.obj", "bolt.obj", "field.sss"})
             files.Add(
                 name,
                 brktest::ReadWholeFile(brktest::FixturePath(std::string("interface/field/") + name)).value_or(""));
@@ -145,13 +149,42 @@ TEST_F(FieldGameTest, TheLassoSelectsAndClicksOrderAMoveAndAnAttack)
     click(0.5f, 0.2f);
     EXPECT_EQ(order_lines(), "move Red 3 Red 2 Red 1");
     EXPECT_EQ(selected(), "Red 3, Red 2, Red 1");
-    // Gunships without a formation move each on its own: the world simulation took all three as movers.
+    // The armed gunships fly in a delta: the world simulation formed one group of the three and took none
+    // as an individual mover.
     auto* world = dynamic_cast<rts_simulation_world_c*>(field->get_world());
     ASSERT_NE(world, nullptr);
-    EXPECT_EQ(world->objects().GetCount(), 3);
+    EXPECT_EQ(world->objects().GetCount(), 0);
+    ASSERT_EQ(world->groups().GetCount(), 1);
+    const rts_group_c& group = *world->groups().GetHeadNode()->element.Get();
+    EXPECT_TRUE(group.is_formation("Delta"));
+    EXPECT_EQ(group.members.GetCount(), 3);
+    ASSERT_EQ(field->orders().get_count(), 1u);
+    const CVector3 destination = field->orders().get(0).destination;
     for (rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
         EXPECT_EQ(o->get_behaviour()->get_mode(), hud_selection::is_selected(o) ? rts_behaviour_c::kMoving : 0)
             << o->name.c_str();
+    auto reds = [&] {
+        std::vector<rts_object_c*> out;
+        for (rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
+            if (hud_selection::is_selected(o))
+                out.push_back(o);
+        return out;
+    };
+    auto distances = [&] {
+        std::vector<float> out;
+        for (rts_object_c* o : reds())
+            out.push_back((o->position - destination).Length());
+        return out;
+    };
+    const std::vector<float> before = distances();
+    // A second and a half of ticks: every red gunship comes closer to the destination, by a good part of
+    // what its speed allows.
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    const std::vector<float> after = distances();
+    ASSERT_EQ(after.size(), 3u);
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_LT(after[i], before[i] - 3.0f) << reds()[i]->name.c_str();
 
     // A click on the blue gunship at the screen's centre: the attack.
     field->orders().clear();
@@ -160,10 +193,28 @@ TEST_F(FieldGameTest, TheLassoSelectsAndClicksOrderAMoveAndAnAttack)
               std::string("Blue 2"));
     EXPECT_EQ(order_lines(), "attack Red 3 Red 2 Red 1 > Blue 2");
 
-    // Two seconds of frames run the world simulation's ticks. (Moving and fighting are the group steps'
-    // work, not asserted here.)
+    // Three seconds of frames: the attackers close in and open fire; their missiles appear in the
+    // environment. (Shots do no damage yet, so no energy is asserted.)
+    const rts_species_c* red = reds().front()->side;
     const float start = world->get_time();
-    for (int i = 0; i < 40; ++i)
+    bool fired = false;
+    int shots = 0;
+    for (int i = 0; i < 60; ++i) {
         Frame();
-    EXPECT_GT(world->get_time(), start + 1.5f);
+        for (rts_object_c* o : reds())
+            fired = fired || o->get_behaviour()->has_fired();
+        int now = 0;
+        for (rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
+            if (o->is_projectile() && o->side == red)
+                ++now;
+        shots = std::max(shots, now);
+    }
+    EXPECT_TRUE(fired);
+    for (rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
+        if (!o->is_projectile()) {
+            EXPECT_EQ(o->get_behaviour()->get_mode(), hud_selection::is_selected(o) ? rts_behaviour_c::kAttacking : 0)
+                << o->name.c_str();
+        }
+    EXPECT_GT(shots, 0);
+    EXPECT_GT(world->get_time(), start + 2.5f);
 }
