@@ -147,7 +147,7 @@ TEST_F(RandomTest, UnsoundWeightsAreMendedAsOneTable)
     EXPECT_EQ(many.Pick(0.0f), 1345);
     EXPECT_LT(many.elements().GetTail()->element->hi, 65535.0f / 65536.0f);
 
-    // An element of id -1 drawn is still the Part's fatal.
+    // An element of id -1 drawn is still the choice's fatal error.
     cWeightedChoice minus(side());
     minus.AddElement(-1, 1.0f);
     minus.AddElement(3, 0.0f);

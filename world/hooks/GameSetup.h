@@ -1,7 +1,7 @@
 #pragma once
 // CSavegameCatalogue: the game-setup record shared by the application shell, the front end and the
 // level. The shell makes it, the options screen and the registry fill the player options, the menu
-// fills the kind, side and level words and the lists; the level reads the options (Part of the level:
+// fills the kind, side and level words and the lists; the level reads the options (in the level:
 // movement speed, sensitivities, inversions, highlight, the three volumes). Not owned by the level.
 //
 // Main thread only.
