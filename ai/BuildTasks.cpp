@@ -29,7 +29,7 @@ rts_object_c* first_own(rts_environment_c* environment, const rts_species_c* sid
 
 // clang-format off
 #define SPEC(Class, R, TR, F, TF, K, U, PAYS, CHECKS) \
-    const build_task_spec_t Class::spec = {#Class, R, TR, F, TF, K, U, PAYS, CHECKS};
+    const build_task_recipe_t Class::recipe = {#Class, R, TR, F, TF, K, U, PAYS, CHECKS};
 
 // VAV side
 SPEC(cTaskVav0BuildHV,        nullptr,     nullptr,                        "Headquarters", nullptr,                       "Harvester",     "Hery",      true, false)
@@ -70,14 +70,14 @@ SPEC(cTaskDavozad0BuildLab,      nullptr, nullptr, "Collapsar", nullptr, "Destro
 namespace {
 
 struct maker_entry_t {
-    const build_task_spec_t* spec;
+    const build_task_recipe_t* recipe;
     task_maker_fn make;
 };
 
 const maker_entry_t kMakers[] = {
 #define ENTRY(Class)                                                                                                   \
     {                                                                                                                  \
-        &Class::spec, &make<Class>                                                                                     \
+        &Class::recipe, &make<Class>                                                                                   \
     }
     ENTRY(cTaskVav0BuildHV),       ENTRY(cTaskVav0BuildS5),         ENTRY(cTaskVav0BuildGabel),
     ENTRY(cTaskVav0BuildRocky),    ENTRY(cTaskVav0BuildHiTech),     ENTRY(cTaskVav0BuildTurret),
@@ -94,26 +94,26 @@ const maker_entry_t kMakers[] = {
 
 } // namespace
 
-const build_task_spec_t* const* build_task_specs(int* count)
+const build_task_recipe_t* const* build_task_recipes(int* count)
 {
-    static const build_task_spec_t* specs[std::size(kMakers)];
+    static const build_task_recipe_t* recipes[std::size(kMakers)];
     for (std::size_t i = 0; i < std::size(kMakers); ++i)
-        specs[i] = kMakers[i].spec;
+        recipes[i] = kMakers[i].recipe;
     *count = static_cast<int>(std::size(kMakers));
-    return specs;
+    return recipes;
 }
 
 cAnyTask* make_build_task(const char* class_name, rts_layout_c* level, rts_species_c* side)
 {
     for (const maker_entry_t& m : kMakers)
-        if (StrCmpNoCase(m.spec->name, class_name) == 0)
+        if (StrCmpNoCase(m.recipe->name, class_name) == 0)
             return m.make(level, side);
     return nullptr;
 }
 
 int32_t cBuildTask::Do(rts_environment_c* environment)
 {
-    if (spec_.checks_state && state_ != NOT_STARTED) {
+    if (recipe_.checks_state && state_ != NOT_STARTED) {
         ErrorLog::Fatal("void cTaskStone0BuildHV::Do(rts_environment_c *lpEnvironment) - inny niz notstarted!");
         return 0;
     }
@@ -123,20 +123,20 @@ int32_t cBuildTask::Do(rts_environment_c* environment)
         t->SetWeight(weight_ * 1.1f);
         ai->GetEnvData(environment)->tasks().AddTask(t);
     };
-    if (spec_.required != nullptr && first_own(environment, side_, spec_.required) == nullptr) {
-        queue(spec_.required_task);
+    if (recipe_.required != nullptr && first_own(environment, side_, recipe_.required) == nullptr) {
+        queue(recipe_.required_task);
         state_ = FINISHED;
         return 0;
     }
-    rts_object_c* factory = first_own(environment, side_, spec_.factory);
+    rts_object_c* factory = first_own(environment, side_, recipe_.factory);
     if (factory == nullptr) {
-        if (spec_.factory_task != nullptr)
-            queue(spec_.factory_task);
+        if (recipe_.factory_task != nullptr)
+            queue(recipe_.factory_task);
         state_ = FINISHED;
         return 0;
     }
-    rts_object_c* prototype = side_->find_object_class(spec_.object_class)->find_object(spec_.unit);
-    if (spec_.pays && ai->GetBudget()->GetFunds() < prototype->get_cost()) {
+    rts_object_c* prototype = side_->find_object_class(recipe_.object_class)->find_object(recipe_.unit);
+    if (recipe_.pays && ai->GetBudget()->GetFunds() < prototype->get_cost()) {
         state_ = FINISHED;
         return 0;
     }
@@ -158,7 +158,7 @@ bool cBuildTask::IsFinished()
     case RUNNING: return ai_count_queued(object_, unit_name_.c_str()) == 0;
     case FINISHED: return true;
     default:
-        if (spec_.checks_state)
+        if (recipe_.checks_state)
             ErrorLog::Fatal("bool cTaskStone0BuildHV::IsFinished(void) - exit error ;-)");
         return true;
     }

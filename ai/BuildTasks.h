@@ -12,7 +12,7 @@ class cAnyTask;
 using task_maker_fn = cAnyTask* (*)(rts_layout_c* level, rts_species_c* side);
 
 // What one build task needs and orders.
-struct build_task_spec_t {
+struct build_task_recipe_t {
     const char* name;            // the class name, also the task's name
     const char* required;        // R: a type that must stand, or null
     task_maker_fn required_task; // TR
@@ -26,31 +26,31 @@ struct build_task_spec_t {
 
 class cBuildTask : public cAnyTask {
 public:
-    cBuildTask(const build_task_spec_t& spec, rts_object_c* object, rts_object_c* second, rts_layout_c* level,
+    cBuildTask(const build_task_recipe_t& recipe, rts_object_c* object, rts_object_c* second, rts_layout_c* level,
                rts_species_c* side)
-        : cAnyTask(object, second, level, side, spec.name), spec_(spec)
+        : cAnyTask(object, second, level, side, recipe.name), recipe_(recipe)
     {}
     int32_t Do(rts_environment_c* environment) override;
     bool IsFinished() override;
 
     const CCountedString& GetUnitName() const { return unit_name_; }
-    const build_task_spec_t& GetSpec() const { return spec_; }
+    const build_task_recipe_t& GetSpec() const { return recipe_; }
 
 private:
-    const build_task_spec_t& spec_;
+    const build_task_recipe_t& recipe_;
     CCountedString unit_name_;
 };
 
 // Every build task of every side, in table order, and the maker of one by class name (null when none).
-const build_task_spec_t* const* build_task_specs(int* count);
+const build_task_recipe_t* const* build_task_recipes(int* count);
 cAnyTask* make_build_task(const char* class_name, rts_layout_c* level, rts_species_c* side);
 
 #define BRK_BUILD_TASK(Name)                                                                                           \
     class Name : public cBuildTask {                                                                                   \
     public:                                                                                                            \
-        static const build_task_spec_t spec;                                                                           \
+        static const build_task_recipe_t recipe;                                                                       \
         Name(rts_object_c* object, rts_object_c* second, rts_layout_c* level, rts_species_c* side)                     \
-            : cBuildTask(spec, object, second, level, side)                                                            \
+            : cBuildTask(recipe, object, second, level, side)                                                          \
         {}                                                                                                             \
     }
 

@@ -96,7 +96,7 @@ Outcome run(AiTestWorld& w, const Row& row, Situation situation)
 TEST(BuildTasksTest, EveryBuildTaskAsATableRowThroughDo)
 {
     int count = 0;
-    build_task_specs(&count);
+    build_task_recipes(&count);
     EXPECT_EQ(count, static_cast<int>(std::size(kRows)));
     for (const Row& row : kRows) {
         const std::string self = row.task;
