@@ -55,6 +55,17 @@ private:
     char text_[96];
 };
 
+// Runs an execution on the game's dispatcher between its start and end trace lines; a message executed
+// outside a game (another dispatcher) does nothing.
+template <class Body> void InGame(CMessageDispatcher& dispatcher, const char* name, Body body)
+{
+    CGameMessageDispatcher* d = Game(dispatcher);
+    if (d == nullptr)
+        return;
+    ExecutionTrace trace(*d, name);
+    body(d);
+}
+
 bool IsHost(const CGameMessageDispatcher& d) { return d.GetSession() != nullptr && d.GetSession()->IsHost(); }
 
 // The host sends a copy of the executed message to every player.
@@ -106,139 +117,125 @@ void ExecuteObjectCommand(CMessageDispatcher& dispatcher, const CObjectMessage& 
 
 void CMoveGroupMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    if (d->GetLevel() == nullptr || group_.empty())
-        return;
-    // The environment of the first object found is the order's; objects of another one are dropped.
-    rts_object_array_t objects;
-    rts_environment_c* environment = nullptr;
-    for (std::uint32_t id : group_) {
-        rts_object_c* object = nullptr;
-        rts_environment_c* holder = FindObjectById(d->GetLevel(), id, object);
-        if (holder == nullptr)
-            continue;
-        if (environment == nullptr)
-            environment = holder;
-        if (holder == environment)
-            objects.push_back(object);
-    }
-    if (objects.empty())
-        return;
-    Relay(*d, *this);
-    environment->move_group(objects, destination_, false, false);
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        if (d->GetLevel() == nullptr || group_.empty())
+            return;
+        // The environment of the first object found is the order's; objects of another one are dropped.
+        rts_object_array_t objects;
+        rts_environment_c* environment = nullptr;
+        for (std::uint32_t id : group_) {
+            rts_object_c* object = nullptr;
+            rts_environment_c* holder = FindObjectById(d->GetLevel(), id, object);
+            if (holder == nullptr)
+                continue;
+            if (environment == nullptr)
+                environment = holder;
+            if (holder == environment)
+                objects.push_back(object);
+        }
+        if (objects.empty())
+            return;
+        Relay(*d, *this);
+        environment->move_group(objects, destination_, false, false);
+    });
 }
 
 void CStopCommandMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    rts_object_array_t objects;
-    rts_environment_c* environment = nullptr;
-    d->CollectObjects(objects, group_, environment);
-    if (environment == nullptr)
-        return;
-    Relay(*d, *this);
-    environment->stop(objects, false);
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        rts_object_array_t objects;
+        rts_environment_c* environment = nullptr;
+        d->CollectObjects(objects, group_, environment);
+        if (environment == nullptr)
+            return;
+        Relay(*d, *this);
+        environment->stop(objects, false);
+    });
 }
 
 void CAttackGroupToGroupMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    if (d->GetLevel() == nullptr)
-        return;
-    rts_object_array_t targets, attackers;
-    rts_environment_c* environment = nullptr;
-    d->CollectObjects(targets, second_, environment);
-    d->CollectObjects(attackers, group_, environment);
-    if (targets.empty() || attackers.empty() || environment == nullptr)
-        return;
-    environment->attack_group_to_group(targets, attackers, attackFlag_ != 0, false);
-    Relay(*d, *this);
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        if (d->GetLevel() == nullptr)
+            return;
+        rts_object_array_t targets, attackers;
+        rts_environment_c* environment = nullptr;
+        d->CollectObjects(targets, second_, environment);
+        d->CollectObjects(attackers, group_, environment);
+        if (targets.empty() || attackers.empty() || environment == nullptr)
+            return;
+        environment->attack_group_to_group(targets, attackers, attackFlag_ != 0, false);
+        Relay(*d, *this);
+    });
 }
 
 void CHarvestMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    if (d->GetLevel() == nullptr)
-        return;
-    rts_object_array_t harvesters, targets;
-    rts_environment_c* environment = nullptr;
-    d->CollectObjects(harvesters, second_, environment);
-    d->CollectObjects(targets, group_, environment);
-    if (harvesters.empty() || targets.empty() || environment == nullptr)
-        return;
-    // The environment names the targets first.
-    environment->harvest(targets, harvesters, false);
-    Relay(*d, *this);
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        if (d->GetLevel() == nullptr)
+            return;
+        rts_object_array_t harvesters, targets;
+        rts_environment_c* environment = nullptr;
+        d->CollectObjects(harvesters, second_, environment);
+        d->CollectObjects(targets, group_, environment);
+        if (harvesters.empty() || targets.empty() || environment == nullptr)
+            return;
+        // The environment names the targets first.
+        environment->harvest(targets, harvesters, false);
+        Relay(*d, *this);
+    });
 }
 
 void CTeleportObjectsMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    if (d->GetLevel() == nullptr || group_.empty() || second_.empty())
-        return;
-    rts_object_c* portal = nullptr;
-    rts_environment_c* environment = FindObjectById(d->GetLevel(), second_.front(), portal);
-    if (environment == nullptr)
-        return;
-    rts_object_array_t objects;
-    for (std::uint32_t id : group_) {
-        rts_object_c* object = nullptr;
-        if (FindObjectById(d->GetLevel(), id, object) == environment)
-            objects.push_back(object);
-    }
-    if (objects.empty())
-        return;
-    environment->teleport_objects(portal, objects, false);
-    Relay(*d, *this);
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        if (d->GetLevel() == nullptr || group_.empty() || second_.empty())
+            return;
+        rts_object_c* portal = nullptr;
+        rts_environment_c* environment = FindObjectById(d->GetLevel(), second_.front(), portal);
+        if (environment == nullptr)
+            return;
+        rts_object_array_t objects;
+        for (std::uint32_t id : group_) {
+            rts_object_c* object = nullptr;
+            if (FindObjectById(d->GetLevel(), id, object) == environment)
+                objects.push_back(object);
+        }
+        if (objects.empty())
+            return;
+        environment->teleport_objects(portal, objects, false);
+        Relay(*d, *this);
+    });
 }
 
 void CDockObjectMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    if (d->GetLevel() == nullptr)
-        return;
-    rts_object_array_t objects;
-    rts_environment_c* environment = nullptr;
-    d->CollectObjects(objects, group_, environment);
-    if (environment == nullptr || second_.empty())
-        return;
-    rts_object_c* dock = FindObject(*d, second_.front());
-    if (dock == nullptr)
-        return;
-    environment->dock_object(dock, objects, false);
-    Relay(*d, *this);
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        if (d->GetLevel() == nullptr)
+            return;
+        rts_object_array_t objects;
+        rts_environment_c* environment = nullptr;
+        d->CollectObjects(objects, group_, environment);
+        if (environment == nullptr || second_.empty())
+            return;
+        rts_object_c* dock = FindObject(*d, second_.front());
+        if (dock == nullptr)
+            return;
+        environment->dock_object(dock, objects, false);
+        Relay(*d, *this);
+    });
 }
 
 // ---- object commands
 
 void CSetTacticsMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    if (rts_object_c* object = FindObject(*d, objectId_)) {
-        d->WorldCommands().SetTactics(object, tactics_, false);
-        Relay(*d, *this);
-    }
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        if (rts_object_c* object = FindObject(*d, objectId_)) {
+            d->WorldCommands().SetTactics(object, tactics_, false);
+            Relay(*d, *this);
+        }
+    });
 }
 
 void CDestroyObjectMessage::Execute(CMessageDispatcher& d) { ExecuteObjectCommand(d, *this, ObjectCommand::kDestroy); }
@@ -253,14 +250,12 @@ void CUnloadMessage::Execute(CMessageDispatcher& d) { ExecuteObjectCommand(d, *t
 
 void CSetRallyPointMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    if (rts_object_c* object = FindObject(*d, objectId_)) {
-        d->WorldCommands().SetRallyPoint(object, point_, false);
-        Relay(*d, *this);
-    }
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        if (rts_object_c* object = FindObject(*d, objectId_)) {
+            d->WorldCommands().SetRallyPoint(object, point_, false);
+            Relay(*d, *this);
+        }
+    });
 }
 
 void CBuildObjectMessage::Execute(CMessageDispatcher& dispatcher)
@@ -291,32 +286,30 @@ void CBuildObjectMessage::Execute(CMessageDispatcher& dispatcher)
 
 void CCancelBuildObjectMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    rts_object_c* factory = FindObject(*d, factoryId_);
-    if (factory == nullptr || factory->side == nullptr)
-        return;
-    rts_object_c* prototype = d->WorldCommands().FindPrototype(factory->side, objectId_);
-    if (IsHost(*d)) {
-        if (prototype == nullptr)
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        rts_object_c* factory = FindObject(*d, factoryId_);
+        if (factory == nullptr || factory->side == nullptr)
             return;
-        cancelledId_ = d->WorldCommands().CancelBuild(factory, prototype, false);
-        Relay(*d, *this);
-        return;
-    }
-    rts_object_c* cancelled = nullptr;
-    rts_environment_c* environment =
-        cancelledId_ != 0 ? FindObjectById(d->GetLevel(), cancelledId_, cancelled) : nullptr;
-    if (environment != nullptr) {
-        // The product exists here already: it leaves the environment (and with it the world) as a
-        // removal does, then goes back to its prototype's pool.
-        environment->remove_object(cancelled);
-        cancelled->release();
-    } else if (prototype != nullptr) {
-        d->WorldCommands().CancelBuild(factory, prototype, false);
-    }
+        rts_object_c* prototype = d->WorldCommands().FindPrototype(factory->side, objectId_);
+        if (IsHost(*d)) {
+            if (prototype == nullptr)
+                return;
+            cancelledId_ = d->WorldCommands().CancelBuild(factory, prototype, false);
+            Relay(*d, *this);
+            return;
+        }
+        rts_object_c* cancelled = nullptr;
+        rts_environment_c* environment =
+            cancelledId_ != 0 ? FindObjectById(d->GetLevel(), cancelledId_, cancelled) : nullptr;
+        if (environment != nullptr) {
+            // The product exists here already: it leaves the environment (and with it the world) as a
+            // removal does, then goes back to its prototype's pool.
+            environment->remove_object(cancelled);
+            cancelled->release();
+        } else if (prototype != nullptr) {
+            d->WorldCommands().CancelBuild(factory, prototype, false);
+        }
+    });
 }
 
 void CCancelCommandMessage::Execute(CMessageDispatcher& dispatcher)
@@ -327,108 +320,94 @@ void CCancelCommandMessage::Execute(CMessageDispatcher& dispatcher)
 
 void CSetTrackObjMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    if (rts_object_c* object = FindObject(*d, objectId_))
-        d->WorldCommands().SetTrack(object, record_);
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        if (rts_object_c* object = FindObject(*d, objectId_))
+            d->WorldCommands().SetTrack(object, record_);
+    });
 }
 
 // ---- research
 
 void CStartResearchMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    rts_species_c* side = FindSide(*d, speciesId_);
-    rts_invention_c* invention = side ? d->WorldCommands().FindInvention(side, inventionId_) : nullptr;
-    if (invention != nullptr) {
-        d->WorldCommands().StartResearch(side, invention, false);
-        Relay(*d, *this);
-    }
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        rts_species_c* side = FindSide(*d, speciesId_);
+        rts_invention_c* invention = side ? d->WorldCommands().FindInvention(side, inventionId_) : nullptr;
+        if (invention != nullptr) {
+            d->WorldCommands().StartResearch(side, invention, false);
+            Relay(*d, *this);
+        }
+    });
 }
 
 void CTerminateResearchMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    rts_species_c* side = FindSide(*d, speciesId_);
-    rts_invention_c* invention = side ? d->WorldCommands().FindInvention(side, inventionId_) : nullptr;
-    if (invention != nullptr) {
-        d->WorldCommands().TerminateResearch(side, invention, false);
-        Relay(*d, *this);
-    }
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        rts_species_c* side = FindSide(*d, speciesId_);
+        rts_invention_c* invention = side ? d->WorldCommands().FindInvention(side, inventionId_) : nullptr;
+        if (invention != nullptr) {
+            d->WorldCommands().TerminateResearch(side, invention, false);
+            Relay(*d, *this);
+        }
+    });
 }
 
 // ---- the start protocol
 
 void CSetHostIdMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    if (d->GetSession() != nullptr)
-        d->GetSession()->SetHostId(objectId_);
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        if (d->GetSession() != nullptr)
+            d->GetSession()->SetHostId(objectId_);
+    });
 }
 
 void CReadyToGameMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    // Only a known player's change to ready counts: a copy, or a player without a record, changes
-    // nothing.
-    if (!IsHost(*d))
-        return;
-    for (const CNetSession::ReadyRecord& r : d->GetSession()->ReadyTable()) {
-        if (r.playerId != objectId_)
-            continue;
-        if (!r.ready && d->GetSession()->MarkReady(objectId_))
-            ++d->ReadyCount();
-        break;
-    }
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        // Only a known player's change to ready counts: a copy, or a player without a record, changes
+        // nothing.
+        if (!IsHost(*d))
+            return;
+        for (const CNetSession::ReadyRecord& r : d->GetSession()->ReadyTable()) {
+            if (r.playerId != objectId_)
+                continue;
+            if (!r.ready && d->GetSession()->MarkReady(objectId_))
+                ++d->ReadyCount();
+            break;
+        }
+    });
 }
 
 void CPingGameMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    CNetSession* session = d->GetSession();
-    if (session == nullptr)
-        return;
-    const DPID sender = d->GetCurrentHeader().sender;
-    if (!session->IsHost()) {
-        session->Send(Clone(), sender, false);
-    } else if (CNetSession::PingRecord* record = session->FindPingEntry(sender)) {
-        record->answered = session->ClockSeconds();
-    }
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        CNetSession* session = d->GetSession();
+        if (session == nullptr)
+            return;
+        const DPID sender = d->GetCurrentHeader().sender;
+        if (!session->IsHost()) {
+            session->Send(Clone(), sender, false);
+        } else if (CNetSession::PingRecord* record = session->FindPingEntry(sender)) {
+            record->answered = session->ClockSeconds();
+        }
+    });
 }
 
 void CPingInfoMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    const DPID local = d->GetSession() != nullptr ? d->GetSession()->GetLocalId() : 0;
-    d->OwnRoundTrip() = 0.0f;
-    float largest = 0.0f;
-    for (const CPingEntry& e : entries_) {
-        if (e.playerId == local)
-            d->OwnRoundTrip() = e.roundTrip;
-        if (e.roundTrip > largest)
-            largest = e.roundTrip;
-    }
-    d->LargestRoundTrip() = largest;
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        const DPID local = d->GetSession() != nullptr ? d->GetSession()->GetLocalId() : 0;
+        d->OwnRoundTrip() = 0.0f;
+        float largest = 0.0f;
+        for (const CPingEntry& e : entries_) {
+            if (e.playerId == local)
+                d->OwnRoundTrip() = e.roundTrip;
+            if (e.roundTrip > largest)
+                largest = e.roundTrip;
+        }
+        d->LargestRoundTrip() = largest;
+    });
 }
 
 void CTimeSyncMessage::Execute(CMessageDispatcher& dispatcher)
@@ -551,10 +530,8 @@ void CSynchronizeObjectMessage::Execute(CMessageDispatcher& dispatcher)
 
 void CSynchronizeGlobalDataMessage::Execute(CMessageDispatcher& dispatcher)
 {
-    CGameMessageDispatcher* d = Game(dispatcher);
-    if (d == nullptr)
-        return;
-    ExecutionTrace trace(*d, GetKindName());
-    if (rts_species_c* side = FindSide(*d, objectId_))
-        d->WorldCommands().SetFund(side, static_cast<double>(fund_));
+    InGame(dispatcher, GetKindName(), [&](CGameMessageDispatcher* d) {
+        if (rts_species_c* side = FindSide(*d, objectId_))
+            d->WorldCommands().SetFund(side, static_cast<double>(fund_));
+    });
 }
