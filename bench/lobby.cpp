@@ -24,21 +24,9 @@
 #include "platform/ui/EventSource.h"
 #include "world/hooks/GameSetup.h"
 
-namespace {
+#include "tests/net/LoopbackPort.h"
 
-void UseLoopbackPort()
-{
-    setenv("BRANDELKORUM_NET_LOOPBACK", "1", 1);
-    int sock = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    close(sock);
-    setenv("BRANDELKORUM_NET_PORT", std::to_string(ntohs(address.sin_port)).c_str(), 1);
-}
+namespace {
 
 struct LobbyTick {
     static constexpr int kClients = 7;
@@ -53,7 +41,7 @@ struct LobbyTick {
 
     LobbyTick()
     {
-        UseLoopbackPort();
+        brktest::UseLoopbackPort();
         setup.AddMap({"field", 8});
         GUID application;
         std::memcpy(application.bytes, "ABCFABS 5.2.8", 13);

@@ -31,24 +31,11 @@
 #include "world/objects/Species.h"
 #include "platform/net/Connection.h"
 
+#include "tests/net/LoopbackPort.h"
+
 namespace {
 
 using namespace plat::net;
-
-// A free UDP port on loopback for this run's session; nothing leaves 127.0.0.1.
-void UseLoopbackPort()
-{
-    setenv("BRANDELKORUM_NET_LOOPBACK", "1", 1);
-    int sock = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    close(sock);
-    setenv("BRANDELKORUM_NET_PORT", std::to_string(ntohs(address.sin_port)).c_str(), 1);
-}
 
 // A host and a joiner connected through loopback, each with its player and receive event.
 struct Pair {
@@ -60,7 +47,7 @@ struct Pair {
 
     Pair()
     {
-        UseLoopbackPort();
+        brktest::UseLoopbackPort();
         SessionDesc desc;
         desc.name = "bench";
         std::memcpy(desc.application.bytes, "bench-app", 9);
@@ -371,7 +358,7 @@ struct HostTick {
 
     HostTick()
     {
-        UseLoopbackPort();
+        brktest::UseLoopbackPort();
         GUID application;
         std::memcpy(application.bytes, "ABCFABS 5.2.8", 13);
         host.GetSession()->Initialize(&DPSPGUID_TCPIP, nullptr);

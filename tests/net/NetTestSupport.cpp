@@ -1,5 +1,7 @@
 #include "tests/net/NetTestSupport.h"
 
+#include "tests/net/LoopbackPort.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -32,17 +34,7 @@ const bool kLoopbackSet = [] {
 void UseFreshPort()
 {
     (void)kLoopbackSet;
-    setenv("BRANDELKORUM_NET_LOOPBACK", "1", 1);
-    // Ask the kernel for a free UDP port on loopback, then leave it for the session.
-    int sock = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    close(sock);
-    setenv("BRANDELKORUM_NET_PORT", std::to_string(ntohs(address.sin_port)).c_str(), 1);
+    brktest::UseLoopbackPort();
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
