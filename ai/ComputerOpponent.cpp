@@ -76,11 +76,8 @@ bool ai_is_kamikaze(const rts_object_c* object) { return in(ai_type_name(object)
 
 int32_t ai_count_queued(const rts_object_c* factory, const char* name)
 {
-    // The world keeps the names of a factory's queue to itself; its saved record carries them.
-    rts_object_state_t record;
-    factory->save_state(record);
     int32_t n = 0;
-    for (const CStr& queued : record.queue_names)
+    for (const CStr& queued : factory->get_queue_names())
         if (same(queued.c_str(), name))
             ++n;
     return n;

@@ -263,6 +263,7 @@ public:
     const std::vector<rts_object_c*>& get_queue_prototypes() const { return queue_prototypes_; }
     const std::vector<uint32_t>& get_queue_ids() const { return queue_ids_; }
     const std::vector<double>& get_queue_spent() const { return queue_spent_; }
+    const std::vector<CStr>& get_queue_names() const { return queue_names_; }
     CNetCommandFront* get_hook() const { return hook_; }
     const rts_body_settings_t& get_body_settings() const { return body_settings_; }
 
