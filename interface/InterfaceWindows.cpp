@@ -1,5 +1,7 @@
 #include "interface/InterfaceWindows.h"
 
+#include <string>
+
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/FileShell.h"
 #include "base/filesystem/MemoryFile.h"
@@ -197,10 +199,7 @@ rts_window_c* make_indicator(const window_block_c& block)
     rts_indicator_c::config_t c;
     c.scene = hud_assets::make_overlay_scene("Indicator", "Indicator Camera", block.renderer);
     auto model = [&](const char* name, const char* key) {
-        geom_object_c* m = hud_assets::load_model(c.scene, name, p.GetNamedParameter(key));
-        if (m != nullptr)
-            m->set_flags(false, false);
-        return m;
+        return hud_assets::load_hidden_model(c.scene, name, p.GetNamedParameter(key));
     };
     c.place = f("PLACE");
     c.scale = f("SCALE");
@@ -227,6 +226,14 @@ rts_window_c* make_indicator(const window_block_c& block)
     c.plate = model("Team Background", "TEAM_BACKGROUND");
     c.border_x = f("TEAM_BACKGROUND_BORDER_X");
     c.border_y = f("TEAM_BACKGROUND_BORDER_Y");
+    // The emblems 1 to ICONS, each from prefix + number + suffix.
+    const std::string prefix = p.GetNamedParameter("ICON_PREFIX"), suffix = p.GetNamedParameter("ICON_SUFFIX");
+    for (int32_t i = 1; i <= p.GetNamedParameterInt("ICONS"); ++i)
+        c.icons.push_back(
+            hud_assets::load_hidden_model(c.scene, "Icon", (prefix + std::to_string(i) + suffix).c_str()));
+    c.icon_x = f("ICON_POSITION_X");
+    c.icon_y = f("ICON_POSITION_Y");
+    c.icon_scale = f("ICON_SCALE");
     return new rts_indicator_c(block.name, block.environment, c);
 }
 
