@@ -17,6 +17,7 @@
 #include "interface/BuildMenu.h"
 #include "interface/FadingBox.h"
 #include "interface/HudAssets.h"
+#include "interface/Toolbar.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/environment/Environment.h"
@@ -460,4 +461,44 @@ TEST_F(BuildMenuTest, ThePointerIsHeldOnlyByOneElementAtATime)
     EXPECT_FALSE(menu->left_button_down());
     // The area is as tall as the rows in use: one row here.
     EXPECT_TRUE(menu->mouse_move(0.2f, 0.76f, 0.01f, 0.0f));
+}
+
+TEST_F(BuildMenuTest, TheInterfaceBlockMakesTheBuildMenuAndTheToolbar)
+{
+    std::string grid = "SCENE\nAddCamera Eye\n";
+    for (int i = 0; i < 6; ++i)
+        grid += "LoadObject Slot" + std::to_string(i) + " shape.ase\n";
+    files.Add("grid.scene", grid);
+    files.Add("tabs.scene", "SCENE\nAddCamera Eye\nLoadObject R shape.ase\nLoadObject A shape.ase\n");
+    files.Add("research.txt", "Research");
+    files.Add("tip.txt", "Tip");
+    const std::string box = "FONT_NAME=Sans FONT_SIZE=0.03 FONT_BOLD=0 TOOLTIP_POSITION_X=0.01 TOOLTIP_POSITION_Y=0.02 "
+                            "TOOLTIP_TRANSPARENCY=0.1 TOOLTIP_BACKGROUND=shape.ase TOOLTIP_BACKGROUND_BORDER_X=0.01 "
+                            "TOOLTIP_BACKGROUND_BORDER_Y=0.01 TOOLTIP_DELAY=0.5 TOOLTIP_TIME=4 TOOLTIP_FADE_TIME=0.25 "
+                            "DISSOLVE_INACTIVE=0.8 DISSOLVE_ACTIVE=0.2 DISSOLVE_SELECTED=0 ";
+    ASSERT_TRUE(environment->execute_command(
+        ("AddWindow Build BUILD_MENU grid.scene SELECTOR=tabs.scene POSITION_X=0.1 POSITION_Y=0.7 WIDTH=0.3 "
+         "LINE_HEIGHT=0.05 LINES=2 ICON_EMPTY=shape.ase ICON_TIME=shape.ase ICON_STACK=shape.ase "
+         "TOOLTIP_RESEARCH=research.txt BUILD_SPEECH=build.wav RESEARCH_SPEECH=research.wav CANCEL_SPEECH=cancel.wav " +
+         box)
+            .c_str()));
+    ASSERT_TRUE(environment->execute_command(
+        ("AddWindow Tools TOOLBAR grid.scene POSITION_X=0.5 POSITION_Y=0.9 WIDTH=0.3 HEIGHT=0.1 "
+         "SELL_SPEECH=sell.wav REPAIR_SPEECH=repair.wav CANCEL_SPEECH=cancel.wav TOOLTIP_EVASIVE=tip.txt "
+         "TOOLTIP_AGGRESSIVE=tip.txt TOOLTIP_DESTROY=tip.txt TOOLTIP_SELL=tip.txt TOOLTIP_REPAIR=tip.txt "
+         "TOOLTIP_BLAST=tip.txt " +
+         box)
+            .c_str()));
+    auto* built = dynamic_cast<rts_build_menu_c*>(environment->hud().find("Build"));
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->get_slots_per_row(), 3u);
+    EXPECT_EQ(built->get_tab_count(), 2u);
+    ASSERT_NE(built->get_tab_progress(1), nullptr); // a clone of "Time" on every tab
+    EXPECT_STREQ(built->get_tab_progress(1)->get_name(), "Time");
+    ASSERT_NE(built->get_tooltip()->get_box(), nullptr);
+    built->update(1.0f, 0.05f);
+    EXPECT_EQ(built->items().size(), 3u);
+    auto* tools = dynamic_cast<rts_toolbar_c*>(environment->hud().find("Tools"));
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->get_button_count(), 6u);
 }
