@@ -10,6 +10,8 @@
 #include "base/filesystem/FileShell.h"
 #include "base/filesystem/MemoryFileProvider.h"
 #include "engine/objects/GeomObject.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshElement.h"
 #include "engine/objects/ObjectFlags.h"
 #include "engine/opengl/TextureFont.h"
 #include "engine/scene/Scene.h"
@@ -314,4 +316,62 @@ TEST_F(ToolbarTest, TheTooltipNamesTheHoveredAvailableButton)
     renderer.log.clear();
     point(rts_toolbar_c::BUTTON_SELL); // dimmed: no tooltip
     EXPECT_EQ(renderer.log.count("draw_text_f"), 0);
+}
+
+namespace {
+
+// A square of two triangles in the z = 0 plane, x and y from -1 to 1, seen by rays.
+mesh_c* make_square(const char* name, renderer_c* r)
+{
+    auto* mesh = new mesh_c(name, r);
+    float* p = mesh->alloc_points(4);
+    const float corners[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k)
+            p[3 * i + k] = corners[i][k];
+    auto* e = new mesh_c::triangle_mesh_c("face", r);
+    mesh_vertex_c* v = e->alloc_vertices(4);
+    for (int i = 0; i < 4; ++i)
+        v[i].point = p + 3 * i;
+    mesh_triangle_c* t = e->alloc_triangles(2);
+    t[0].corners[0] = &v[0], t[0].corners[1] = &v[2], t[0].corners[2] = &v[1];
+    t[1].corners[0] = &v[1], t[1].corners[1] = &v[2], t[1].corners[2] = &v[3];
+    e->compute_vertex_normals();
+    mesh->add_element(e);
+    mesh->set_flags(true, true);
+    return mesh;
+}
+
+} // namespace
+
+TEST(ToolbarPick, TheRayThroughThePointerFindsTheButtonUnderIt)
+{
+    RecordingWorldScope worlds;
+    RecordingRenderer renderer;
+    renderer.set_screen_size(640, 480);
+    rts_layout_c level{"L", &renderer, nullptr, nullptr, nullptr, nullptr, ""};
+    rts_environment_c environment("E", &level, &renderer, nullptr, nullptr);
+    rts_toolbar_c::config_t c;
+    c.scene = hud_assets::make_overlay_scene("Build Menu", "Camera", &renderer);
+    // Two buttons of the overlay's 8 x 6 field: one left of the centre, one right of it.
+    mesh_c* left = make_square("Left", &renderer);
+    left->position = CVector3(-2.0f, 0.0f, 0.0f);
+    mesh_c* right = make_square("Right", &renderer);
+    right->position = CVector3(2.0f, 1.0f, 0.0f);
+    c.scene->insert_object(left);
+    c.scene->insert_object(right);
+    c.width = c.height = 1.0f;
+    rts_toolbar_c toolbar("Toolbar", &level, &environment, std::move(c));
+    struct row_t {
+        float x, y; // screen fractions
+        geom_object_c* expected;
+    };
+    // At z = 0 the field spans 8 across and 6 down: (-2, 0) is at x 0.25, y 0.5; (2, 1) at 0.75, 1/3.
+    const row_t rows[] = {
+        {0.25f, 0.5f, left}, {0.75f, 1.0f / 3.0f, right}, {0.5f, 0.5f, nullptr}, {0.25f, 0.2f, nullptr}};
+    for (const row_t& r : rows) {
+        toolbar.mouse_move(r.x, r.y, 0.01f, 0.0f);
+        toolbar.render(1.0f, 0.05f, 0.0f);
+        EXPECT_EQ(toolbar.get_hovered(), r.expected) << r.x << " " << r.y;
+    }
 }
