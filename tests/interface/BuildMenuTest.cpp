@@ -10,6 +10,8 @@
 #include "app/startup/Startup.h"
 #include "base/filesystem/FileShell.h"
 #include "base/filesystem/MemoryFileProvider.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshElement.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/TextureFont.h"
 #include "engine/scene/Camera.h"
@@ -501,4 +503,69 @@ TEST_F(BuildMenuTest, TheInterfaceBlockMakesTheBuildMenuAndTheToolbar)
     auto* tools = dynamic_cast<rts_toolbar_c*>(environment->hud().find("Tools"));
     ASSERT_NE(tools, nullptr);
     EXPECT_EQ(tools->get_button_count(), 6u);
+}
+
+namespace {
+
+// A square of two triangles in the z = 0 plane, x and y from -0.5 to 0.5.
+mesh_c* make_square(const char* name, renderer_c* r)
+{
+    auto* mesh = new mesh_c(name, r);
+    float* p = mesh->alloc_points(4);
+    const float corners[4][3] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k)
+            p[3 * i + k] = corners[i][k];
+    auto* e = new mesh_c::triangle_mesh_c("face", r);
+    mesh_vertex_c* v = e->alloc_vertices(4);
+    for (int i = 0; i < 4; ++i)
+        v[i].point = p + 3 * i;
+    mesh_triangle_c* t = e->alloc_triangles(2);
+    t[0].corners[0] = &v[0], t[0].corners[1] = &v[2], t[0].corners[2] = &v[1];
+    t[1].corners[0] = &v[1], t[1].corners[1] = &v[2], t[1].corners[2] = &v[3];
+    e->compute_vertex_normals();
+    mesh->add_element(e);
+    mesh->set_flags(true, true);
+    return mesh;
+}
+
+} // namespace
+
+TEST_F(BuildMenuTest, TheRayThroughThePointerFindsAnIconElseATab)
+{
+    // Slots along y = 0 of the overlay's 8 x 6 field at x = -2, 0, 2; tabs along y = 2 at x = -2, 2.
+    rts_build_menu_c::config_t c;
+    c.grid = hud_assets::make_overlay_scene("Build Menu", "Grid Camera", &renderer);
+    for (int i = 0; i < 3; ++i) {
+        auto* slot = new null_object_c("Slot");
+        slot->position = CVector3(-2.0f + 2.0f * static_cast<float>(i), 0.0f, 0.0f);
+        c.grid->insert_object(slot);
+    }
+    c.tabs = hud_assets::make_overlay_scene("Build Menu Selector", "Tab Camera", &renderer);
+    for (float x : {-2.0f, 2.0f}) {
+        mesh_c* tab = make_square("Tab", &renderer);
+        tab->position = CVector3(x, 2.0f, 0.0f);
+        c.tabs->insert_object(tab);
+    }
+    c.width = 1.0f;
+    c.line_height = 1.0f;
+    c.lines = 1;
+    c.empty = make_square("Empty", &renderer); // every research slot shows it here
+    rts_build_menu_c real("Build", &level, environment, std::move(c));
+    real.update(1.0f, 0.05f);
+    ASSERT_EQ(real.items().size(), 3u);
+    struct row_t {
+        float x, y; // screen fractions: x = 0.5 + X / 8, y = 0.5 - Y / 6
+        geom_object_c* expected;
+    };
+    const row_t rows[] = {{0.25f, 0.5f, real.items()[0]->icon},
+                          {0.75f, 0.5f, real.items()[2]->icon},
+                          {0.75f, 0.5f - 2.0f / 6.0f, real.get_tab(1)},
+                          {0.5f, 0.5f - 2.0f / 6.0f, nullptr},
+                          {0.5f, 0.9f, nullptr}};
+    for (const row_t& r : rows) {
+        real.mouse_move(r.x, r.y, 0.01f, 0.0f);
+        real.render(1.0f, 0.05f, 0.0f);
+        EXPECT_EQ(real.get_hovered(), r.expected) << r.x << " " << r.y;
+    }
 }
