@@ -70,8 +70,8 @@ public:
     };
 
     // One seat of a multiplayer game as the lobby hands it to the level: the player who sits in it (0
-    // for a computer seat or an open one), the player's name, the seat's colour (0..7, which also numbers
-    // the seat's side of the map), team (0..7), state (1 computer, 2 human) and side (1: the VAV side).
+    // for a computer seat or an open one), the player's name, the seat's colour (0..7), team (0..7), state
+    // (1 computer, 2 human) and side (1: the VAV side).
     struct lobby_seat_t {
         uint32_t player_id = 0;
         CStr name;
