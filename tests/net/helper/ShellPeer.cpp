@@ -13,7 +13,7 @@
 //   setup KIND SIDE LEVEL LOCAL_ID TYPE MAP_NAME
 //   seat ID COLOUR TEAM STATE SIDE NAME          (one per seat of the game-setup record)
 //   gate passed | failed REASON
-// and ends.
+// and ends when the test sends "quit" (or closes its input).
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -258,6 +259,9 @@ int main(int argc, char** argv)
             // One more frame: the first one past the gate steps the level.
             SendMessage(window, WM_FRAME, 0, 0);
             Say(MainWindowGame()->GetStartState().started ? "gate passed" : "failed the gate stayed closed");
+            // The session stays open until the test has heard both players (its threads go on sending).
+            for (std::string line; std::getline(std::cin, line) && line != "quit";) {
+            }
         }
         if (IsMessageWindow(window))
             DestroyMessageWindow(window);
