@@ -156,6 +156,6 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
     // Every order of both sides ran once: nine of the host's own and eight of the client's, whose build
     // the host queues as its own command (it draws the product's id).
     EXPECT_EQ(hostOwn, 10);
-    // Nothing more: the malformed packets (a move and a rally point of the host's objects) ran nowhere.
+    // Nothing more: the malformed packets (moves, rally points, a fund of the host's side) ran nowhere.
     EXPECT_EQ(hostLog.size(), 17u);
 }
