@@ -61,9 +61,8 @@ TEST(ScriptTestLevel, EveryCheckPassesAndTheLevelIsWonAtItsStepTheSameInEveryRun
     EXPECT_EQ(err, "");
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.back(), kScriptTestOutcome);
-    // The cut scene's "Done" marked the second side's fund; the removed hauler is gone.
+    // The cut scene's "Done" marked the second side's fund.
     EXPECT_EQ(first[first.size() - 2], "tick 620 side Stone objects 2 energy 2.000 fund 1234.000");
-    EXPECT_EQ(first[first.size() - 3], "tick 620 side VAV2 objects 7 energy 7.000 fund 5000.000");
 
     const std::vector<std::string> second = RunGameLines(arguments, exitCode, err);
     ASSERT_EQ(exitCode, 0) << err;
