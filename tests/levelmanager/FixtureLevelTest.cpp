@@ -42,7 +42,7 @@ TEST(FixtureLevel, TheMissionScriptPlacesTheSidesObjectsAndFunds)
         const std::string tick = "tick " + std::to_string(20 * (i + 1));
         EXPECT_EQ(lines[2 * i].rfind(tick + " digest ", 0), 0u) << lines[2 * i];
         // The dock and two skimmers, one of them at 0.8 of its energy; the stones belong to no side.
-        EXPECT_EQ(lines[2 * i + 1], tick + " side Vav objects 3 energy 2.800 fund 1500.000");
+        EXPECT_EQ(lines[2 * i + 1], tick + " side Vav objects 3 energy 2.800 fund 1500.000 ordered 0 harvesting 0 attacking 0 lost 0");
     }
     EXPECT_EQ(err, "");
 }
