@@ -180,6 +180,28 @@ public:
     void cancel_build(rts_object_c* prototype_to_build, bool issued_locally);
     void set_tactics(uint32_t value, bool issued_locally);
 
+    // ---- contact and damage
+    // The environment's contact step: this object touches `other` with the strength (the contact step's
+    // length). Answers whether the contact counts (a shot or ram meeting its target, or a side's object
+    // meeting a side-less one while moving or volatile); a counting contact with a positive strength
+    // does the impact damage (an explosive that targets `other` destroys itself instead), perturbs a
+    // moving body for the other's PerturbationDuration and marks this object hit.
+    bool apply_impact(rts_object_c* other, float strength);
+    // The damage that `force` does to this object from `attacker` (may be null): force / defence, 0 for a
+    // volatile object. With a defence at or below 0 a force of 0 does nothing, a positive force takes
+    // the energy to 0 and a negative one (a healing wave) to 1: answered as +/- the largest float.
+    float get_damage(float force, const rts_object_c* attacker) const;
+    // Energy -= damage(force, attacker) x scale, through set_energy (nothing without damage).
+    void take_damage(float force, const rts_object_c* attacker, float scale);
+    float get_defence(const rts_object_c* attacker) const;
+    // Armour: Armor, times SensibilityFactor while engaged.
+    float get_armour() const;
+    float get_impact_force(const rts_object_c* hit) const;
+    float get_shock_force(const rts_object_c* hit) const;
+    float get_parasite_force(const rts_object_c* hit) const;
+    // The body has not arrived.
+    bool is_moving() const { return !has_arrived(); }
+
     // ---- energy and economy
     void set_energy(float value);
     float get_energy() const { return energy; }
@@ -192,6 +214,15 @@ public:
     float get_scale() const;
     float get_mass() const;
     float get_cost() const { return cost; }
+
+    // ---- activity
+    // Holds a target, attacks or fired, or launched, placed or was marked this tick.
+    bool is_engaged() const;
+    // Moving, in a running activity (group, harvest, teleport, docking), engaged, launching, building,
+    // composing or decomposing.
+    bool is_busy() const;
+    bool is_launching() const { return effect_running(last_launch, launch_interval); }
+    bool is_building() const { return effect_running(last_build, build_interval); }
 
     // ---- queries
     bool is_projectile() const { return (class_flags & (OBJECT_MISSILE | OBJECT_LASER)) != 0; }
