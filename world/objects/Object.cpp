@@ -339,15 +339,21 @@ void rts_object_c::deactivate_in(rts_environment_c* environment)
 
 bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
 {
+    const float previous = time;
     time = t;              // 1.
     move(environment, dt); // 2.
     // 3. The composition animation stops once composition and decomposition are both over.
     if (composition_node_ != nullptr && !is_composing() && !is_decomposing())
         composition_node_->stop_animation();
-    // 4. Selling income: the retail value over the decomposition (a sale without a decomposition
-    //    was paid whole when it started).
-    if (side != nullptr && is_decomposing() && !is_destroyed() && composition_duration > 0.0f)
-        credit(static_cast<double>(get_retail_value()) * dt / composition_duration);
+    // 4. Selling income: the retail value over the decomposition, paid by the share of the window that
+    //    this tick covered, so the ticks add up to the whole value whatever the window's edges (a sale
+    //    without a decomposition was paid whole when it started).
+    if (side != nullptr && is_selling() && !is_destroyed() && composition_duration > 0.0f) {
+        const float from = std::clamp((previous - decomposition_start) / composition_duration, 0.0f, 1.0f);
+        const float to = std::clamp((t - decomposition_start) / composition_duration, 0.0f, 1.0f);
+        if (to > from)
+            credit(static_cast<double>(get_retail_value()) * (to - from));
+    }
     // 5. The shock wave on the surroundings.
     shock_wave_step(environment, dt);
     // 6.
