@@ -345,6 +345,10 @@ public:
     const bounds_c* get_bounding_box() const { return bounding_box_.get(); }
     rts_object_c* get_annihilator() const { return annihilator_; }
     rts_object_c* get_obliterator() const { return obliterator_; }
+    // The template of the annihilators (obliterators) a blast releases and how many: the object takes
+    // the template and releases the one it held.
+    void set_annihilator(rts_object_c* template_object, uint32_t quota);
+    void set_obliterator(rts_object_c* template_object, uint32_t quota);
     const std::vector<rts_object_c*>& get_cargo() const { return cargo_; }
     std::vector<rts_object_c*>& product_templates() { return product_templates_; }
     const std::vector<rts_object_c*>& product_templates() const { return product_templates_; }

@@ -327,6 +327,22 @@ void rts_object_c::shock_wave_step(rts_environment_c* environment, float dt)
 
 // ---- annihilators and obliterators
 
+void rts_object_c::set_annihilator(rts_object_c* template_object, uint32_t quota)
+{
+    if (annihilator_ != nullptr && annihilator_ != template_object)
+        annihilator_->release();
+    annihilator_ = template_object;
+    annihilator_quota = quota;
+}
+
+void rts_object_c::set_obliterator(rts_object_c* template_object, uint32_t quota)
+{
+    if (obliterator_ != nullptr && obliterator_ != template_object)
+        obliterator_->release();
+    obliterator_ = template_object;
+    obliterator_quota = quota;
+}
+
 void rts_object_c::release_annihilators(rts_environment_c* environment)
 {
     if ((state_flags & OBJECT_STATE_ANNIHILATORS) == 0 || is_finished())
