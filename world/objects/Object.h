@@ -506,7 +506,8 @@ private:
     geom_object_c* icon_ = nullptr;
     geom_object_c* selection_marker_ = nullptr;
     geom_object_c* highlight_marker_ = nullptr;
-    rts_environment_c* scene_owner_ = nullptr; // the environment whose scene holds the shapes
+    rts_environment_c* scene_owner_ = nullptr;  // the environment whose scene holds the shapes
+    std::vector<rts_object_c*> search_scratch_; // reused by the searches of the tick
 
     rts_object_c* previous_ = nullptr;
     rts_object_c* next_ = nullptr;

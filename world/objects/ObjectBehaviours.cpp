@@ -48,7 +48,7 @@ bool rts_object_c::is_engaged() const
     if ((state_flags & (OBJECT_STATE_LAUNCHED | OBJECT_STATE_PLACED | OBJECT_STATE_MARKED)) != 0)
         return true;
     const rts_behaviour_c* b = behaviour_.get();
-    return b != nullptr && (b->get_target() || b->is_attacking() || b->has_fired());
+    return b != nullptr && (b->holds_target() || b->is_attacking() || b->has_fired());
 }
 
 bool rts_object_c::is_busy() const
@@ -552,10 +552,19 @@ void rts_object_c::guard_search(rts_environment_c* environment)
 {
     if (environment == nullptr || !has_class(OBJECT_HEALER | OBJECT_MILITARY | OBJECT_GUARD))
         return;
-    rts_object_array_t found;
-    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
-        if (o == this || o->is_destroyed() || !o->is_visible_to(*this))
-            continue;
+    // One sensor range for the whole walk; the distance comes before the tests of role and side. Healers
+    // and soldiers look only at the units of sides (no projectiles): the environment keeps them in one
+    // array; a guard looks at the whole object list for missiles.
+    const float range = get_sensor_range();
+    const float range_squared = range * range;
+    rts_object_array_t& found = search_scratch_;
+    found.clear();
+    auto consider = [&](rts_object_c* o) {
+        if (o == this || o->is_destroyed() || (o->state_flags & OBJECT_STATE_HIDDEN) != 0)
+            return;
+        const CVector3 d = o->position - position;
+        if (d.Dot(d) > range_squared)
+            return;
         bool take = false;
         if (has_class(OBJECT_HEALER) && !o->is_projectile() && is_same_side(*o) && o->energy < 0.5f)
             take = true;
@@ -565,6 +574,13 @@ void rts_object_c::guard_search(rts_environment_c* environment)
             take = true;
         if (take)
             found.push_back(o);
+    };
+    if (has_class(OBJECT_GUARD)) {
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            consider(o);
+    } else {
+        for (rts_object_c* o : environment->units())
+            consider(o);
     }
     if (!found.empty()) {
         rts_object_array_t me(1, this);
