@@ -254,8 +254,7 @@ public:
     {
         return teleporting_interval > launch_interval ? teleporting_interval : launch_interval;
     }
-    // The nearest depot of this object's side in the environment that sees it and takes it (radius below
-    // its DockRadius), or null.
+    // The nearest depot of this object's side in the environment, or null.
     rts_object_c* find_nearest_depot(rts_environment_c* environment) const;
     // A builder or factory offers, in list order, each listed prototype of its side with a positive Cost.
     void rebuild_product_templates(const std::vector<rts_object_c*>& prototypes);
@@ -466,6 +465,8 @@ private:
     bool is_harvestable_by(const rts_object_c& harvester) const;
     void harvest_search(rts_environment_c* environment);
     void return_to_depot(rts_environment_c* environment);
+    // With `that_takes_it`, only a depot this object sees and fits (radius below its DockRadius).
+    rts_object_c* nearest_depot(rts_environment_c* environment, bool that_takes_it) const;
     void stealth_step(rts_environment_c* environment);
     void guard_search(rts_environment_c* environment);
     void remove_queue_entry(std::size_t i);

@@ -494,13 +494,19 @@ void rts_object_c::harvest_search(rts_environment_c* environment)
 
 rts_object_c* rts_object_c::find_nearest_depot(rts_environment_c* environment) const
 {
+    return nearest_depot(environment, false);
+}
+
+rts_object_c* rts_object_c::nearest_depot(rts_environment_c* environment, bool that_takes_it) const
+{
     rts_object_c* nearest = nullptr;
     float best = FLT_MAX;
-    if (environment == nullptr || side == nullptr)
+    if (environment == nullptr)
         return nullptr;
     for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
-        if (o == this || !o->has_class(OBJECT_DEPOT) || o->side != side || o->is_finished() ||
-            !(radius < o->dock_radius) || !o->is_visible_to(*this))
+        if (o == this || !o->has_class(OBJECT_DEPOT) || o->side != side || o->is_finished())
+            continue;
+        if (that_takes_it && (!(radius < o->dock_radius) || !o->is_visible_to(*this)))
             continue;
         const float d = (o->position - position).Length();
         if (d < best) {
@@ -513,9 +519,9 @@ rts_object_c* rts_object_c::find_nearest_depot(rts_environment_c* environment) c
 
 void rts_object_c::return_to_depot(rts_environment_c* environment)
 {
-    if (!(capacity > 0.0f) || !behaviour_->get_loading())
+    if (!(capacity > 0.0f) || !behaviour_->get_loading() || side == nullptr)
         return;
-    if (rts_object_c* depot = find_nearest_depot(environment)) {
+    if (rts_object_c* depot = nearest_depot(environment, true)) {
         rts_object_array_t me(1, this);
         environment->dock_object(depot, me, false);
     }
