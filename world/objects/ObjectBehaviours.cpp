@@ -306,13 +306,13 @@ void rts_object_c::shock_wave_step(rts_environment_c* environment, float dt)
         if (f < 0.0f) {
             // A healing wave helps only its own side.
             if (side != nullptr && o->side == side)
-                o->take_damage(f, this, dt);
+                o->take_damage(f, nullptr, dt);
             continue;
         }
         if (o->side != nullptr && !(side != nullptr && side->is_enemy(o->side)))
             continue; // allies and the own side are spared
         if (has_class(OBJECT_RECLAIMER) && side != nullptr && o->resource_kind != RESOURCE_NONE) {
-            const float damage = o->get_damage(f, this);
+            const float damage = o->get_damage(f, nullptr);
             const float available = o->get_filled_amount();
             const float amount = damage == FLT_MAX ? available : std::min(available, damage * o->capacity * dt);
             if (amount > 0.0f) {
@@ -320,7 +320,7 @@ void rts_object_c::shock_wave_step(rts_environment_c* environment, float dt)
                 credit(static_cast<double>(side->get_resource_quality(o)) * amount);
             }
         } else {
-            o->take_damage(f, this, dt);
+            o->take_damage(f, nullptr, dt);
         }
     }
 }
@@ -447,7 +447,7 @@ void rts_object_c::harvest_load_step(float dt)
         amount = std::min(rate, t.get_filled_amount());
         t.set_filled(t.get_filled_amount() - amount);
     } else if (has_class(OBJECT_PARASITIC)) {
-        t.take_damage(get_parasite_force(&t), this, dt);
+        t.take_damage(get_parasite_force(&t), nullptr, dt);
         amount = rate;
     }
     const float gained = side->get_resource_quality(&t) * amount;
