@@ -260,6 +260,10 @@ public:
     void rebuild_product_templates(const std::vector<rts_object_c*>& prototypes);
     // side's SensorRange x power factor x SensorEfficiency x radius; 0 without a side or when finished.
     float get_sensor_range() const;
+    // This object would not go on attacking the other: it is itself finished or unarmed (no gun and no
+    // Kamikaze: false), the other is destroyed or beyond its sensors, or it heals and the other has at
+    // least half its energy.
+    bool skips_target(const rts_object_c& other) const;
     // Not hidden and within this object's sensor range of `observer`.
     bool is_visible_to(const rts_object_c& observer) const;
     void reset_tactics(bool issued_locally) { set_tactics(0, issued_locally); }

@@ -536,6 +536,19 @@ float rts_object_c::get_sensor_range() const
     return side->get_sensor_range() * sensor_efficiency * radius;
 }
 
+bool rts_object_c::skips_target(const rts_object_c& other) const
+{
+    if (is_finished())
+        return true;
+    if (!can_attack())
+        return false;
+    if (other.is_destroyed() || (other.position - position).Length() > get_sensor_range())
+        return true;
+    if (has_class(OBJECT_HEALER))
+        return other.get_energy() >= 0.5f;
+    return false;
+}
+
 bool rts_object_c::is_visible_to(const rts_object_c& observer) const
 {
     return (state_flags & OBJECT_STATE_HIDDEN) == 0 &&
