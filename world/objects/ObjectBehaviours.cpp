@@ -34,6 +34,13 @@ bool logic_runs_here(const rts_environment_c* environment)
     return hook == nullptr || hook->RunsGameLogic();
 }
 
+// The object takes part in a running group action (a group move or attack).
+bool in_group_action(const rts_object_c& o)
+{
+    const rts_behaviour_c* b = o.get_behaviour();
+    return b != nullptr && b->in_group() && b->get_mode() != rts_behaviour_c::kIdle;
+}
+
 bool is_enemy_of(const rts_object_c& self, const rts_object_c& other)
 {
     return self.side != nullptr && other.side != nullptr && self.side->is_enemy(other.side);
@@ -588,7 +595,7 @@ void rts_object_c::guard_search(rts_environment_c* environment)
         if (has_class(OBJECT_HEALER) && !o->is_projectile() && is_same_side(*o) && o->energy < 0.5f)
             take = true;
         if (!take && has_class(OBJECT_MILITARY) && !o->is_projectile() && is_enemy_of(*this, *o))
-            take = tactics == 1 || tactics == 2 || o->is_engaged();
+            take = tactics == 1 || tactics == 2 || o->is_engaged() || in_group_action(*o);
         if (!take && has_class(OBJECT_GUARD) && o->has_class(OBJECT_MISSILE) && is_enemy_of(*this, *o))
             take = true;
         if (take)
