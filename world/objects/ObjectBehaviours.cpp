@@ -14,7 +14,6 @@
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
 #include "world/hooks/NetCommandFront.h"
-#include "world/level/Layout.h"
 #include "world/objects/Species.h"
 
 namespace {
@@ -25,13 +24,6 @@ float sin2(float x)
 {
     const float s = std::sin(x);
     return s * s;
-}
-
-// Automatic decisions are made only where the game logic runs (no session, or the host).
-bool logic_runs_here(const rts_environment_c* environment)
-{
-    CNetCommandFront* hook = environment != nullptr ? environment->get_hook() : nullptr;
-    return hook == nullptr || hook->RunsGameLogic();
 }
 
 // The object takes part in a running group action (a group move or attack).
@@ -618,7 +610,8 @@ void rts_object_c::guard_search(rts_environment_c* environment)
 
 void rts_object_c::behaviour_steps(rts_environment_c* environment, float dt)
 {
-    const bool logic = logic_runs_here(environment);
+    // Automatic decisions are made only where the game logic runs (no session, or the host).
+    const bool logic = hook_ == nullptr || hook_->RunsGameLogic();
     regeneration_step(dt);
     repair_step(dt);
     charging_step(dt);
