@@ -28,6 +28,7 @@
 #include "world/hooks/ObjectArray.h"
 #include "world/objects/Object.h"
 #include "world/view/View.h"
+#include "world/volume/VolumeList.h"
 #include "world/window/WindowList.h"
 
 class CAudioDevice;
@@ -189,11 +190,16 @@ public:
     rts_object_c* get_hovered_object() const { return hovered_; }
     float get_hovered_distance() const { return hovered_distance_; }
     double get_contact_clock() const { return contact_clock_; }
+    rts_volume_list_c& volume_list() { return volume_list_; }
 
 private:
     float quake_strength() const;
     void step_motions(float time);
     void update_objects(float time, float dt);
+    // The contact steps due up to the time (every kContactStep of tick time): the volumes of the objects
+    // that have one are moved to where the objects stand, the collision pass runs over the span from the
+    // previous step, and each contact does its impact both ways.
+    void step_contacts(float time);
     void service_speech_queue();
     void pick_hovered();
     void pick_sun();
@@ -221,6 +227,8 @@ private:
     rts_object_array_t solid_objects_; // not projectile, not volatile, not teleporting
     rts_object_c* hovered_ = nullptr;
     float hovered_distance_ = 0.0f;
+    rts_volume_list_c volume_list_;
+    rts_volume_array_t volumes_; // bound to the volume list each contact step
     double contact_clock_ = -kContactStep;
     std::unique_ptr<rts_world_c> world_;
     float cursor_x_ = 0.5f;
