@@ -513,6 +513,13 @@ void rts_object_c::measure_shape(const char* file_name)
     set_bounding_box(measured);
 }
 
+void rts_object_c::portal_link(rts_environment_c* environment, rts_object_c* other)
+{
+    if (other == nullptr || !has_class(OBJECT_PORTAL) || other->get_prototype() != get_prototype())
+        return;
+    behaviour_->set_portal_link(other, environment);
+}
+
 void rts_object_c::set_bounding_box(const bounds_c& box)
 {
     if (!bounding_box_)

@@ -257,6 +257,9 @@ public:
     uint32_t get_gun_count() const;
     bool can_attack() const { return get_gun_count() > 0 || has_class(OBJECT_KAMIKAZE); }
     bool is_teleporting() const;
+    // A portal takes another portal of the same prototype, standing in `environment`, as its
+    // destination (kept in its behaviour state); nothing for any other pair.
+    void portal_link(rts_environment_c* environment, rts_object_c* other);
     // The side's and class's names, or "(None)".
     const char* get_species_name() const;
     const char* get_class_name() const;
