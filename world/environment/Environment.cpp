@@ -227,7 +227,7 @@ bool rts_environment_c::update(float time, float dt)
     update_view(time, current_motion_, quake_strength()); // 3.
     update_objects(time, dt);                             // 4.
     world_->update(this, time, dt);                       // 5.
-    step_contacts(time);                                  // 6.
+    step_contacts(time, dt);                              // 6.
     service_speech_queue();                               // 7.
     return true;
 }
@@ -258,26 +258,25 @@ void rts_environment_c::update_objects(float time, float dt)
     steered_ = nullptr;
 }
 
-void rts_environment_c::step_contacts(float time)
+void rts_environment_c::step_contacts(float time, float dt)
 {
-    // The clock starts one step before 0 (at construction), so the first step falls at time 0.
-    while (contact_clock_ + kContactStep <= time) {
-        const double from = contact_clock_;
-        contact_clock_ += kContactStep;
-        volumes_.clear();
-        for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
-            if (o->has_collision_volume()) {
-                o->refresh_volume();
-                volumes_.push_back(o->get_volume());
-            }
-        if (volumes_.empty())
-            continue;
-        volume_list_.bind(&volumes_, static_cast<float>(from), static_cast<float>(contact_clock_), false);
-        const float strength = static_cast<float>(kContactStep);
-        for (const rts_contact_c& c : volume_list_.collide()) {
-            c.first->apply_impact(c.second, strength);
-            c.second->apply_impact(c.first, strength);
+    const double from = contact_clock_ >= 0.0 ? contact_clock_ : static_cast<double>(time) - dt;
+    if (!(static_cast<double>(time) > from))
+        return;
+    contact_clock_ = time;
+    volumes_.clear();
+    for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
+        if (o->has_collision_volume()) {
+            o->refresh_volume();
+            volumes_.push_back(o->get_volume());
         }
+    if (volumes_.empty())
+        return;
+    volume_list_.bind(&volumes_, static_cast<float>(from), time, false);
+    const float strength = static_cast<float>(static_cast<double>(time) - from);
+    for (const rts_contact_c& c : volume_list_.collide()) {
+        c.first->apply_impact(c.second, strength);
+        c.second->apply_impact(c.first, strength);
     }
 }
 
