@@ -257,6 +257,10 @@ public:
     uint32_t get_gun_count() const;
     bool can_attack() const { return get_gun_count() > 0 || has_class(OBJECT_KAMIKAZE); }
     bool is_teleporting() const;
+    // The stretch along the object's own Z axis (a laser beam's length; 1 for every other object); a
+    // negative value counts as 0. The shape is drawn, measured and collided stretched.
+    void set_length_scale(float value) { length_scale_ = value > 0.0f ? value : 0.0f; }
+    float get_length_scale() const { return length_scale_; }
     // A portal takes another portal of the same prototype, standing in `environment`, as its
     // destination (kept in its behaviour state); nothing for any other pair.
     void portal_link(rts_environment_c* environment, rts_object_c* other);
@@ -425,6 +429,7 @@ private:
     std::unique_ptr<bounds_c> bounding_box_;
     std::unique_ptr<rts_bounding_volume_c> volume_;
     std::unique_ptr<bounds_c> volume_measurement_; // scratch of refresh_volume
+    float length_scale_ = 1.0f;
     std::vector<rts_object_c*> cargo_;
     std::vector<rts_object_c*> product_templates_;
     std::vector<rts_object_c*> queue_prototypes_;
