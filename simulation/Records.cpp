@@ -4,16 +4,6 @@
 #include "world/body/PhysicalBody.h"
 #include "world/objects/Object.h"
 
-namespace {
-
-void set_modes(rts_object_list_t& list, int32_t mode)
-{
-    for (rts_object_node_t* node = list.GetHeadNode(); node != list.GetSentinel(); node = node->next)
-        node->element->get_behaviour()->set_mode(mode);
-}
-
-} // namespace
-
 // ---- harvest records
 
 rts_harvest_operation_c::rts_harvest_operation_c(rts_environment_c* record_environment)
@@ -156,75 +146,6 @@ void rts_harvest_operation_c::release_moved_sources()
             break; // only the first harvester holding a source is looked at
         }
     }
-}
-
-// ---- teleport records
-
-rts_teleport_operation_c::rts_teleport_operation_c(rts_environment_c* record_environment)
-{
-    environment = record_environment;
-}
-
-rts_teleport_operation_c::rts_teleport_operation_c(R<rts_teleport_operation_c> source, const rts_object_list_t& objects)
-{
-    members = objects;
-    environment = source->environment;
-    portal = source->portal;
-    source.Release();
-}
-
-rts_teleport_operation_c::~rts_teleport_operation_c()
-{
-    if (!finished)
-        set_modes(members, rts_behaviour_c::kIdle);
-}
-
-bool rts_teleport_operation_c::remove_object(R<rts_object_c> object)
-{
-    bool found = false;
-    if (object.Get() == portal.Get() && portal) {
-        portal = R<rts_object_c>();
-        active = false;
-        found = true;
-    }
-    if (rts_object_node_t* node = members.FindNode(object.Get())) {
-        object->get_behaviour()->set_mode(rts_behaviour_c::kIdle);
-        members.RemoveElement(node);
-        found = true;
-    }
-    return found;
-}
-
-void rts_teleport_operation_c::set_up(R<rts_object_c> portal_object)
-{
-    portal = portal_object;
-    active = true;
-    set_modes(members, rts_behaviour_c::kTeleporting);
-}
-
-void rts_teleport_operation_c::halt()
-{
-    active = false;
-    step();
-}
-
-void rts_teleport_operation_c::advance(float) {}
-
-void rts_teleport_operation_c::hand_back(const rts_object_list_t& stopped, rts_object_list_t& out) const
-{
-    for (const rts_object_node_t* node = stopped.GetHeadNode(); node != stopped.GetSentinel(); node = node->next)
-        if (members.FindNode(node->element.Get()) != nullptr)
-            out.AddElement(node->element);
-}
-
-void rts_teleport_operation_c::remove_objects_flagged(const rts_object_list_t& objects, bool)
-{
-    rts_operation_c::remove_objects(objects);
-}
-
-bool rts_teleport_operation_c::is_transfer_running(float time) const
-{
-    return portal && portal->get_behaviour()->in_time_window(time);
 }
 
 // ---- shot records
