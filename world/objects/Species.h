@@ -131,6 +131,10 @@ public:
     CCountedString name;
     uint32_t id = 0;
     bool active = false; // the side the local player controls
+    // Whether the side's objects may be sold and repaired: on when the side is made; the mission script
+    // may switch them off for good. While off, sell and repair commands of the side's objects do nothing.
+    bool sell_allowed = true;
+    bool repair_allowed = true;
     CVector3 color{0.75f, 0.75f, 0.75f};
     float distance_attack_weight = 0.25f;
     float priority_attack_weight = 0.75f;
