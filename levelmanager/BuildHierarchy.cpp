@@ -1,5 +1,6 @@
 #include "levelmanager/BuildHierarchy.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -143,12 +144,19 @@ private:
     std::vector<std::pair<rts_object_c*, std::vector<rts_object_c*>>> entries_;
 };
 
+// Runs its function when it goes out of scope (also when a fatal report unwinds).
+template <class F> struct OnExit {
+    F f;
+    ~OnExit() { f(); }
+};
+
 // Walks the subtree of `node`, a node before its children and children in order, as a recursion over
 // the tree would, with a stack of its own: `prototype_of` gives each node's prototype; a flagged node
-// is offered, and its children are reached only while its prototype stands in the environment.
-template <class PrototypeOf>
-void WalkSubtree(std::vector<rts_object_c*>& products, const CHierarchyTreeNode* node, rts_environment_c* environment,
-                 PrototypeOf&& prototype_of)
+// is offered, and its children are reached only while `stands` says that an object of its prototype
+// stands in the environment.
+template <class PrototypeOf, class Stands>
+void WalkSubtree(std::vector<rts_object_c*>& products, const CHierarchyTreeNode* node, PrototypeOf&& prototype_of,
+                 Stands&& stands)
 {
     std::vector<const CHierarchyTreeNode*> stack{node};
     while (!stack.empty()) {
@@ -157,7 +165,7 @@ void WalkSubtree(std::vector<rts_object_c*>& products, const CHierarchyTreeNode*
         rts_object_c* prototype = prototype_of(*n);
         if (n->data->buildFlag != 0)
             products.push_back(prototype);
-        if (n->children.empty() || environment->find_object_of_type(prototype) == nullptr)
+        if (n->children.empty() || !stands(prototype))
             continue;
         for (auto child = n->children.rbegin(); child != n->children.rend(); ++child)
             stack.push_back(*child);
@@ -222,6 +230,8 @@ CHierarchyTreeNode* CScriptLevelManager::_findNode(const CHierarchyTree& tree, c
 
 void CScriptLevelManager::_calculateBuildHierarchy(rts_environment_c* environment)
 {
+    TakeStandingTypes(environment);
+    const OnExit forget{[this] { standingFor_ = nullptr; }};
     BuilderProducts builders;
     for (const auto& tree : hierarchyTrees_) {
         rts_object_c* root = Prototype(level_, tree->GetType());
@@ -231,6 +241,23 @@ void CScriptLevelManager::_calculateBuildHierarchy(rts_environment_c* environmen
         _calculateTree(builders.For(builder), *tree, environment);
     }
     builders.Rebuild();
+}
+
+void CScriptLevelManager::TakeStandingTypes(const rts_environment_c* environment)
+{
+    standingTypes_.clear();
+    for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        standingTypes_.push_back(o->get_prototype());
+    std::sort(standingTypes_.begin(), standingTypes_.end());
+    standingTypes_.erase(std::unique(standingTypes_.begin(), standingTypes_.end()), standingTypes_.end());
+    standingFor_ = environment;
+}
+
+bool CScriptLevelManager::Stands(const rts_environment_c* environment, const rts_object_c* prototype) const
+{
+    if (environment == standingFor_)
+        return std::binary_search(standingTypes_.begin(), standingTypes_.end(), prototype->get_prototype());
+    return environment->find_object_of_type(prototype) != nullptr;
 }
 
 void CScriptLevelManager::_calculateTree(std::vector<rts_object_c*>& products, const CHierarchyTree& tree,
@@ -243,12 +270,15 @@ void CScriptLevelManager::_calculateTree(std::vector<rts_object_c*>& products, c
 void CScriptLevelManager::_calculateNode(std::vector<rts_object_c*>& products, const CHierarchyTree&,
                                          const CHierarchyTreeNode* node, rts_environment_c* environment)
 {
-    WalkSubtree(products, node, environment,
-                [this](const CHierarchyTreeNode& n) { return Prototype(level_, n.data->type); });
+    WalkSubtree(
+        products, node, [this](const CHierarchyTreeNode& n) { return Prototype(level_, n.data->type); },
+        [this, environment](const rts_object_c* prototype) { return Stands(environment, prototype); });
 }
 
 void CScriptLevelManager::_calculateBuildHierarchyMultiplayer(rts_layout_c* level, rts_environment_c* environment)
 {
+    TakeStandingTypes(environment);
+    const OnExit forget{[this] { standingFor_ = nullptr; }};
     BuilderProducts builders;
     for (const auto& tree : hierarchyTrees_)
         for (const auto& side : level->species()) {
@@ -274,8 +304,9 @@ void CScriptLevelManager::_calculateNodeMultiplayer(std::vector<rts_object_c*>& 
                                                     const CHierarchyTreeNode* node, rts_species_c* side,
                                                     rts_environment_c* environment)
 {
-    WalkSubtree(products, node, environment,
-                [side](const CHierarchyTreeNode& n) { return PrototypeOfSide(side, n.data->type); });
+    WalkSubtree(
+        products, node, [side](const CHierarchyTreeNode& n) { return PrototypeOfSide(side, n.data->type); },
+        [this, environment](const rts_object_c* prototype) { return Stands(environment, prototype); });
 }
 
 // ---- the callbacks

@@ -94,6 +94,10 @@ private:
     // Binds the callback table and the math functions; a declaration that does not match its
     // callback is fatal.
     void RegisterScriptCallbacks();
+    // The prototypes of the environment's objects, taken once per calculation: while a calculation
+    // runs, whether a node's type stands is a search in them rather than a walk of the object list.
+    void TakeStandingTypes(const rts_environment_c* environment);
+    bool Stands(const rts_environment_c* environment, const rts_object_c* prototype) const;
     // Reports a script error raised by a call into the script and ends the program.
     void ReportScriptError(const CScriptException& error) const;
 
@@ -104,6 +108,8 @@ private:
     CStr scriptPath_;
     std::vector<CScriptObjectRecord> createdObjects_;
     std::vector<std::unique_ptr<CHierarchyTree>> hierarchyTrees_;
+    std::vector<const rts_object_c*> standingTypes_; // sorted
+    const rts_environment_c* standingFor_ = nullptr; // the environment they were taken of, while calculating
 };
 
 // The first environment of that name (any case), or null.
