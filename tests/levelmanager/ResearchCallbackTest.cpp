@@ -241,13 +241,17 @@ TEST_F(LocustAttackTest, AMissingCandidateTakesTheHighestPriority)
 
 TEST_F(LocustAttackTest, WithoutSwarmNothingHappensAndWithoutEnemiesNoAttack)
 {
-    lv.Populate("Field", {{"Amber/Base/Works", "Works"}});
-    lv.Place("Field", {"Green/Fighter/s5", "Busy"}, CVector3(0.0f, 0.0f, 10.0f));
+    // No military unit of the side at all, or only a moving one: no order and no draw.
+    lv.Populate("Field", {{"Amber/Base/Works", "Works"}, {"Green/Base/Tower", "Keep"}});
     lv.Script(kResearchDeclarations, "LocustAttack(\"Field\", \"Green\");");
     const int32_t word = GetRandomWord();
     lv.Run();
     EXPECT_TRUE(lv.hook.log.empty());
-    EXPECT_EQ(GetRandomWord(), word); // no draw
+    EXPECT_EQ(GetRandomWord(), word);
+    lv.Place("Field", {"Green/Fighter/s5", "Busy"}, CVector3(0.0f, 0.0f, 10.0f));
+    lv.Run();
+    EXPECT_TRUE(lv.hook.log.empty());
+    EXPECT_EQ(GetRandomWord(), word);
 
     // A swarm alone: tactics, no attack (the draw is made, it has nothing to pick).
     lv.Populate("Yard", {{"Green/Fighter/s5", "Y1"}, {"Green/Base/Tower", "Mine"}});
