@@ -42,7 +42,8 @@ TEST(FixtureLevel, TheMissionScriptPlacesTheSidesObjectsAndFunds)
         const std::string tick = "tick " + std::to_string(20 * (i + 1));
         EXPECT_EQ(lines[2 * i].rfind(tick + " digest ", 0), 0u) << lines[2 * i];
         // The dock and two skimmers, one of them at 0.8 of its energy; the stones belong to no side.
-        EXPECT_EQ(lines[2 * i + 1], tick + " side Vav objects 3 energy 2.800 fund 1500.000");
+        EXPECT_EQ(lines[2 * i + 1],
+                  tick + " side Vav objects 3 energy 2.800 fund 1500.000 ordered 0 harvesting 0 attacking 0 lost 0");
     }
     EXPECT_EQ(err, "");
 }
@@ -63,8 +64,10 @@ TEST(ScriptTestLevel, EveryCheckPassesAndTheLevelIsWonAtItsStepTheSameInEveryRun
     EXPECT_EQ(first.back(), kScriptTestOutcome);
     // The cut scene's "Done" marked the second side's fund; drone 1 fell in the battle; the removed hauler
     // is gone, and the warden, the runaway, two strikers, a yard and a lamp came.
-    EXPECT_EQ(first[first.size() - 2], "tick 860 side Stone objects 1 energy 1.000 fund 1234.000");
-    EXPECT_EQ(first[first.size() - 3], "tick 860 side VAV2 objects 13 energy 13.000 fund 5000.000");
+    const std::string stone = first[first.size() - 2];
+    EXPECT_EQ(stone.rfind("tick 860 side Stone objects 1 energy 1.000 fund 1234.000", 0), 0u) << stone;
+    const std::string vav = first[first.size() - 3];
+    EXPECT_EQ(vav.rfind("tick 860 side VAV2 objects 13 energy 13.000 fund 5000.000", 0), 0u) << vav;
 
     const std::vector<std::string> second = RunGameLines(arguments, exitCode, err);
     ASSERT_EQ(exitCode, 0) << err;
