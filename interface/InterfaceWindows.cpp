@@ -6,6 +6,7 @@
 #include "engine/opengl/TextureFont.h"
 #include "interface/Console.h"
 #include "interface/Fade.h"
+#include "interface/HudWindows.h"
 #include "interface/Info.h"
 #include "interface/SelectionList.h"
 #include "interface/Indicator.h"
@@ -318,6 +319,7 @@ void register_all()
     window_blocks::register_window_kind("CURSOR", make_cursor);
     window_blocks::register_window_kind("INDICATOR", make_indicator);
     window_blocks::register_window_kind("OBJECT_LIST", make_object_list);
+    hud_windows::register_all();
 }
 
 } // namespace interface_windows

@@ -193,6 +193,9 @@ public:
     float get_mass() const;
     float get_cost() const { return cost; }
 
+    // The highlight marker of this frame: its uniform scale, and its value (0 hides it, 1 is solid).
+    void update_indicator(float scale, float value);
+
     // ---- queries
     bool is_projectile() const { return (class_flags & (OBJECT_MISSILE | OBJECT_LASER)) != 0; }
     bool is_destroyed() const { return (state_flags & OBJECT_STATE_DESTROYED) != 0; }
