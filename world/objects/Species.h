@@ -132,6 +132,9 @@ public:
     uint32_t id = 0;
     bool active = false; // the side the local player controls
     CVector3 color{0.75f, 0.75f, 0.75f};
+    // The number of the side's emblem among the HUD's emblem models (from 1; 0: none). No SPECIES keyword
+    // sets it, so every side shows none.
+    uint32_t emblem = 0;
     float distance_attack_weight = 0.25f;
     float priority_attack_weight = 0.75f;
     float mass_density = 2600.0f;
