@@ -1,17 +1,19 @@
 #include "interface/HudWindows.h"
 
-#include "base/errors/ErrorLog.h"
-#include "base/filesystem/FileShell.h"
-#include "base/filesystem/MemoryFile.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/TextureFont.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "interface/FadingBox.h"
+#include "interface/HudAssets.h"
+#include "interface/Messages.h"
+#include "interface/ObjectTooltip.h"
 #include "interface/Overlays.h"
 #include "interface/Presentation.h"
 #include "interface/Prompt.h"
 #include "interface/Radar.h"
 #include "interface/Readouts.h"
+#include "interface/SaveGameSystem.h"
 #include "script/loader/ScriptParameters.h"
 #include "world/blocks/WindowBlocks.h"
 #include "world/environment/Environment.h"
@@ -22,34 +24,10 @@ namespace {
 
 constexpr float kDegrees = 0.017453292519943295f;
 
-// The HUD's pictures are optional: a missing file is reported and the element goes on without it.
-bool exists(const char* file_name)
-{
-    if (file_name != nullptr && FileShell::FileExists(file_name))
-        return true;
-    ErrorLog::Warning("RTS", file_name != nullptr ? file_name : "", "File does not exist!");
-    return false;
-}
-
-scene_c* load_scene(const char* name, const char* file_name, renderer_c* renderer)
-{
-    if (!exists(file_name))
-        return nullptr;
-    scene_c* scene = scene_c::create_from_buffer(name, CMemoryFile(file_name), renderer);
-    if (scene == nullptr)
-        ErrorLog::Warning("RTS", file_name, "Unknown file format!");
-    return scene;
-}
-
-geom_object_c* load_model(scene_c* scene, const char* name, const char* file_name)
-{
-    return scene != nullptr && exists(file_name) ? scene->load_object(name, file_name) : nullptr;
-}
-
-geom_object_c* load_world_model(rts_environment_c* environment, const char* name, const char* file_name)
-{
-    return exists(file_name) ? environment->load_scene_object(name, file_name) : nullptr;
-}
+using hud_assets::file_exists;
+using hud_assets::load_model;
+using hud_assets::load_scene;
+using hud_assets::load_world_model;
 
 // A scene of our own with one camera, no buffer clearing: the map and the radar.
 scene_c* make_view_scene(const char* name, const char* camera_name, float zoom, renderer_c* renderer)
@@ -167,7 +145,7 @@ rts_window_c* make_noise(const window_block_c& block)
     const reader_t r{block};
     const char* audio = r.t("AUDIO");
     return new rts_noise_c(block.name, block.environment, load_scene("Noise", r.t("VIDEO"), block.renderer),
-                           block.audio, exists(audio) ? audio : nullptr);
+                           block.audio, file_exists(audio) ? audio : nullptr);
 }
 
 rts_window_c* make_route_tracer(const window_block_c& block)
@@ -242,6 +220,71 @@ rts_window_c* make_prompt(const window_block_c& block)
     return new rts_prompt_c(block.name, block.level, block.environment, cues);
 }
 
+rts_window_c* make_tooltip(const window_block_c& block)
+{
+    return new rts_tooltip_c(block.name, block.environment, rts_tooltip_box_c::from_block(block, ""));
+}
+
+rts_window_c* make_save_game_system(const window_block_c& block)
+{
+    const reader_t r{block};
+    rts_save_game_system_c::config_t c;
+    c.font = hud_assets::make_font(block);
+    c.x = r.f("POSITION_X"), c.y = r.f("POSITION_Y"), c.transparency = r.f("TRANSPARENCY");
+    c.background = load_scene("Save Game Background", r.t("BACKGROUND"), block.renderer);
+    c.fade_time = r.f("FADE_TIME");
+    c.quick_save_text = block.text("QUICK_SAVE_TEXT").c_str();
+    c.quick_load_text = block.text("QUICK_LOAD_TEXT").c_str();
+    c.auto_save_prefix = block.text("AUTO_SAVE_PREFIX").c_str();
+    c.quick_save_prefix = block.text("QUICK_SAVE_PREFIX").c_str();
+    return new rts_save_game_system_c(block.name, block.level, block.hook, block.setup, c);
+}
+
+rts_window_c* make_announcement_system(const window_block_c& block)
+{
+    const reader_t r{block};
+    rts_announcement_system_c::config_t c;
+    c.scene = load_scene("Announcement System", block.file, block.renderer);
+    c.font = hud_assets::make_font(block);
+    c.name_x = r.f("NAME_POSITION_X"), c.name_y = r.f("NAME_POSITION_Y");
+    c.name_colour = r.c("NAME_COLOR"), c.name_transparency = r.f("NAME_TRANSPARENCY");
+    auto layout = [&r](const std::string& prefix) {
+        rts_announcement_system_c::layout_t l;
+        l.x = r.f((prefix + "TEXT_POSITION_X").c_str()), l.y = r.f((prefix + "TEXT_POSITION_Y").c_str());
+        l.width = r.f((prefix + "TEXT_WIDTH").c_str()), l.lines = r.i((prefix + "TEXT_LINES").c_str());
+        l.colour = r.c((prefix + "TEXT_COLOR").c_str());
+        l.transparency = r.f((prefix + "TEXT_TRANSPARENCY").c_str());
+        return l;
+    };
+    c.personal = layout("");
+    c.impersonal = layout("IMPERSONAL_");
+    c.tail = r.i("TEXT_TAIL"), c.speed = r.f("TEXT_SPEED"), c.fade_time = r.f("FADE_TIME");
+    return new rts_announcement_system_c(block.name, block.level, c);
+}
+
+rts_window_c* make_objective_display(const window_block_c& block)
+{
+    const reader_t r{block};
+    rts_objective_display_c::config_t c;
+    c.font = hud_assets::make_font(block);
+    c.x = r.f("POSITION_X"), c.y = r.f("POSITION_Y"), c.width = r.f("WIDTH"), c.transparency = r.f("TRANSPARENCY");
+    c.background = load_scene("Objective Background", r.t("BACKGROUND"), block.renderer);
+    c.delay = r.f("DELAY"), c.time = r.f("TIME"), c.remain_time = r.f("REMAIN_TIME"), c.fade_time = r.f("FADE_TIME");
+    return new rts_objective_display_c(block.name, block.level, c);
+}
+
+rts_window_c* make_short_message_system(const window_block_c& block)
+{
+    const reader_t r{block};
+    rts_short_message_system_c::config_t c;
+    c.font = hud_assets::make_font(block);
+    c.x = r.f("POSITION_X"), c.y = r.f("POSITION_Y"), c.colour = r.c("COLOR"), c.transparency = r.f("TRANSPARENCY");
+    c.lines = r.i("LINES"), c.line_space = r.f("LINE_SPACE");
+    c.environment_space_x = r.f("ENVIRONMENT_SPACE_X"), c.environment_space_y = r.f("ENVIRONMENT_SPACE_Y");
+    c.flash_frequency = r.f("FLASH_FREQUENCY"), c.flash_time = r.f("FLASH_TIME");
+    return new rts_short_message_system_c(block.name, block.level, c);
+}
+
 } // namespace
 
 namespace hud_windows {
@@ -261,6 +304,11 @@ void register_all()
     window_blocks::register_window_kind("ENVIRONMENT_SELECTOR", make_environment_selector);
     window_blocks::register_window_kind("JUKEBOX", make_jukebox);
     window_blocks::register_window_kind("PROMPT", make_prompt);
+    window_blocks::register_window_kind("TOOLTIP", make_tooltip);
+    window_blocks::register_window_kind("SAVE_GAME_SYSTEM", make_save_game_system);
+    window_blocks::register_window_kind("ANNOUNCEMENT_SYSTEM", make_announcement_system);
+    window_blocks::register_window_kind("OBJECTIVE_DISPLAY", make_objective_display);
+    window_blocks::register_window_kind("SHORT_MESSAGE_SYSTEM", make_short_message_system);
 }
 
 } // namespace hud_windows
