@@ -302,7 +302,8 @@ void rts_objective_display_c::check()
     if (!pending_)
         return;
     if (level_->get_active_cut_scene() != nullptr) {
-        show_start_ = now; // waits for the cut scene's end
+        show_start_ = now; // waits for the cut scene's end; nothing shows meanwhile
+        visible_ = false;
         return;
     }
     pending_ = false;

@@ -14,6 +14,7 @@
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/behaviour/Behaviour.h"
+#include "world/hooks/GameSetup.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
@@ -79,7 +80,8 @@ public:
     RecordingWorldScope worlds;
     RecordingRenderer renderer;
     RecordingAudioDevice audio;
-    rts_layout_c level{"L", &renderer, &audio, nullptr, nullptr, DefaultHotkeys().data(), ""};
+    CSavegameCatalogue setup;
+    rts_layout_c level{"L", &renderer, &audio, nullptr, &setup, DefaultHotkeys().data(), ""};
     rts_species_c* own = new_side("Own");
     rts_species_c* foe = new_side("Foe");
     rts_environment_c* environment = nullptr;

@@ -5,11 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <zlib.h>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "base/archive/ArchivePair.h"
+#include "base/archive/ZrkFormat.h"
+#include "base/filesystem/DiskFile.h"
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/MemoryFile.h"
 #include "base/strings/StrUtil.h"
@@ -654,23 +661,87 @@ std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const st
     return std::nullopt;
 }
 
+namespace {
+
+// The entry of a packed archive held in memory, every size and offset checked against the bytes (so a
+// damaged or cut file is answered, never read past): false with the failure's message.
+bool read_archive_entry(const std::vector<unsigned char>& bytes, const char* entry_name, std::string& text,
+                        const char*& message)
+{
+    const auto size = static_cast<std::uint64_t>(bytes.size());
+    message = "Unexpected end of file!";
+    if (size < zrk::kHeaderSize)
+        return false;
+    message = "Not a ZRK file!";
+    if (std::memcmp(bytes.data(), zrk::kMagic, 4) != 0)
+        return false;
+    const std::uint32_t total = zrk::GetU32(bytes.data() + 4);
+    const std::uint32_t directory = zrk::GetU32(bytes.data() + 8);
+    const std::uint32_t count = zrk::GetU32(bytes.data() + 12);
+    message = "Unexpected end of file!";
+    if (total > size || zrk::kHeaderSize + static_cast<std::uint64_t>(directory) > size)
+        return false;
+    message = "Damaged archive!";
+    if (directory == 0 || count == 0 || count > directory / zrk::kEntryMinimumSize)
+        return false;
+    std::uint32_t position = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t left = directory - position;
+        if (left < zrk::kEntryMinimumSize)
+            return false;
+        const unsigned char* raw = bytes.data() + zrk::kHeaderSize + position;
+        const std::uint32_t length = zrk::GetU32(raw);
+        if (length < zrk::kEntryMinimumSize || length > left ||
+            std::memchr(raw + zrk::kEntryFixedSize, 0, length - zrk::kEntryFixedSize) == nullptr)
+            return false;
+        const std::uint32_t unpacked = zrk::GetU32(raw + 4), packed = zrk::GetU32(raw + 8),
+                            offset = zrk::GetU32(raw + 12);
+        if (static_cast<std::uint64_t>(offset) + packed > size)
+            return false;
+        position += length;
+        if (StrCmpNoCase(reinterpret_cast<const char*>(raw + zrk::kEntryFixedSize), entry_name) != 0)
+            continue;
+        if (unpacked == packed) {
+            text.assign(reinterpret_cast<const char*>(bytes.data() + offset), packed);
+            return true;
+        }
+        if (unpacked > static_cast<std::uint64_t>(packed) * zrk::kMaxInflateRatio)
+            return false;
+        text.assign(unpacked, '\0');
+        uLongf out = unpacked;
+        if (uncompress(reinterpret_cast<Bytef*>(text.data()), &out, bytes.data() + offset, packed) != Z_OK ||
+            out != unpacked)
+            return false;
+        return true;
+    }
+    message = "File does not exist!";
+    return false;
+}
+
+} // namespace
+
 std::optional<savegame_error_t> load_game(rts_layout_c& level, const char* archive_path, const char* entry_name)
 {
     std::error_code code;
-    if (archive_path == nullptr || !std::filesystem::is_regular_file(archive_path, code))
+    if (archive_path == nullptr || entry_name == nullptr)
         return savegame_error_t{"Could not open file!", archive_path != nullptr ? archive_path : ""};
-    std::string text;
-    CCountedString name;
+    const std::string path = FileShell::DiskPath(archive_path, false).c_str();
+    if (!std::filesystem::is_regular_file(path, code))
+        return savegame_error_t{"Could not open file!", archive_path};
+    // The whole file is read and checked here rather than through the archive layer, whose reports
+    // about a damaged archive end the program: a damaged savegame is answered and the level kept.
+    std::vector<unsigned char> bytes;
     {
-        // The archive layer checks the archive's directory and entries as it opens and reads them.
-        CArchivePair archive(archive_path, nullptr);
-        if (!archive.Exists(entry_name))
-            return savegame_error_t{"File does not exist!", entry_name};
-        CMemoryFile file(entry_name);
-        text.assign(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
-        name = file.GetName();
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+            return savegame_error_t{"Could not open file!", archive_path};
     }
-    return load_savegame_text(level, text, name.c_str());
+    std::string text;
+    const char* message = nullptr;
+    if (!read_archive_entry(bytes, entry_name, text, message))
+        return savegame_error_t{message, message == std::string("File does not exist!") ? entry_name : archive_path};
+    return load_savegame_text(level, text, entry_name);
 }
 
 void LoadSavegame(rts_layout_c& level, const char* archive_path, const char* entry_name)
