@@ -6,6 +6,7 @@
 
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/TextureFont.h"
+#include "engine/mesh/Mesh.h"
 #include "interface/ObjectTooltip.h"
 #include "interface/Radar.h"
 #include "interface/Readouts.h"
@@ -26,7 +27,8 @@ protected:
         c.map->add_camera(new camera_c("Map Camera"));
         c.map->select_camera(c.map->cameras().head());
         c.map_x = 0.0f, c.map_y = 0.0f, c.map_width = 0.2f, c.map_height = 0.2f, c.map_scale = 1.0f;
-        c.radar = new scene_c("Radar", &renderer);
+        c.radar = radar_scene = new scene_c("Radar", &renderer);
+        c.triangle_scale = 0.1f;
         c.map_noise = map_noise = new scene_c("Map Noise", &renderer);
         c.radar_noise = new scene_c("Radar Noise", &renderer);
         c.radar_x = 0.8f, c.radar_y = 0.0f, c.radar_width = 0.2f, c.radar_height = 0.2f;
@@ -43,6 +45,7 @@ protected:
         return std::make_unique<rts_radar_c>("Radar", &level, environment, &renderer, c);
     }
     scene_c* map_noise = nullptr;
+    scene_c* radar_scene = nullptr;
 };
 
 } // namespace
@@ -149,6 +152,32 @@ TEST_F(RadarTest, AlarmsByPriorityAndKindOncePerObjectAndNotBeforeThePeriod)
     EXPECT_EQ(spoken().size(), 1u);
     radar->update(12.0f, 0.1f);
     EXPECT_EQ(spoken(), (std::vector<std::string>{"harvester", "base"}));
+}
+
+TEST_F(RadarTest, RadarTrianglesPointUpAboveMinusOneAndDownAtOrBelowIt)
+{
+    make("high", OBJECT_MILITARY, own, {0, 0, 10});  // camera-space height 0
+    make("low", OBJECT_MILITARY, own, {0, -1, 20});  // exactly -1
+    make("deep", OBJECT_MILITARY, foe, {0, -5, 30}); // below
+    auto radar = make_radar(20.0f, 10, 0.0f);
+    radar->update(0.0f, 0.0f);
+    ASSERT_EQ(radar->get_radar_contacts(), 3u);
+    auto* mesh = dynamic_cast<mesh_c*>(radar_scene->find_object("Radar"));
+    ASSERT_NE(mesh, nullptr);
+    const float* p = mesh->get_points();
+    int checked = 0;
+    for (int i = 0; i < 3; ++i) {
+        const float* q = p + 15 * i; // foot, base ends, tip, base middle
+        const float z = q[2], y = q[13];
+        const float w = z * 0.1f; // half-width: horizontal distance x triangle scale
+        EXPECT_FLOAT_EQ(q[1], 0.0f) << "the stem starts on the camera's plane";
+        EXPECT_FLOAT_EQ(q[6] - q[3], 2.0f * w);
+        const float tip = q[10];
+        if (z == 10.0f || z == 20.0f || z == 30.0f)
+            ++checked;
+        EXPECT_FLOAT_EQ(tip, y + (y > -1.0f ? 1.732f : -1.732f) * w) << "contact at depth " << z;
+    }
+    EXPECT_EQ(checked, 3);
 }
 
 TEST_F(RadarTest, ACutSceneHoldsTheAlarm)
