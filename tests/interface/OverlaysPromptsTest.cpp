@@ -12,6 +12,7 @@
 #include "interface/Prompt.h"
 #include "interface/Selection.h"
 #include "tests/interface/HudTestSupport.h"
+#include "base/filesystem/MemoryFileProvider.h"
 #include "tests/support/TestSupport.h"
 #include "world/body/PhysicalBody.h"
 #include "world/sound/Speech.h"
@@ -345,6 +346,52 @@ TEST_F(SpokenPromptTest, LossesChargesPowerAndFunds)
     prompt->update(1.1f, 0.1f);
     prompt->update(1.2f, 0.1f);
     EXPECT_EQ(said("destroy"), 1);
+}
+
+TEST_F(SpokenPromptTest, NewBuildOptionsAreToldFromTheSecondChangeOn)
+{
+    CMemoryFileProvider files;
+    files.Add("works.cls", "OBJECT_CLASS\nAddObject Yard yard.obj\n");
+    files.Add("yard.obj", "OBJECT\nFactory 1\n");
+    ASSERT_TRUE(own->execute_command("AddObjectClass Works works.cls"));
+    rts_object_c* yard = own->find_object_class("Works")->get_head();
+    ASSERT_NE(yard, nullptr);
+    rts_object_c* producer = yard->clone();
+    environment->add_object(producer);
+    auto prompt = make_prompt();
+    prompt->update(0.0f, 0.1f); // the counts are taken: nothing to tell
+    producer->product_templates().push_back(yard);
+    prompt->update(0.1f, 0.1f); // the first change is only counted
+    EXPECT_EQ(said("options"), 0);
+    prompt->update(0.2f, 0.1f);
+    producer->product_templates().push_back(yard);
+    prompt->update(0.3f, 0.1f);
+    EXPECT_EQ(said("options"), 1);
+    producer->product_templates().pop_back(); // fewer options: nothing
+    prompt->update(0.4f, 0.1f);
+    EXPECT_EQ(said("options"), 1);
+    producer->product_templates().clear();
+    environment->remove_object(producer);
+    producer->release();
+}
+
+TEST_F(SpokenPromptTest, AnInventionDoneBeforeTheFirstUpdateIsKnownAndALaterOneIsTold)
+{
+    CMemoryFileProvider files;
+    files.Add("lab.icl", "INVENTION_CLASS\nAddInvention Lens lens.inv\nAddInvention Coil coil.inv\n");
+    files.Add("lens.inv", "INVENTION\n");
+    files.Add("coil.inv", "INVENTION\n");
+    ASSERT_TRUE(own->execute_command("AddInventionClass Lab lab.icl"));
+    const auto& inventions = own->invention_classes().front()->inventions();
+    ASSERT_EQ(inventions.size(), 2u);
+    inventions[0]->set_researched(true);
+    auto prompt = make_prompt();
+    prompt->update(0.0f, 0.1f);
+    EXPECT_EQ(said("research"), 0);
+    inventions[1]->set_researched(true);
+    prompt->update(0.1f, 0.1f);
+    prompt->update(0.2f, 0.1f);
+    EXPECT_EQ(said("research"), 1);
 }
 
 TEST_F(SpokenPromptTest, ALoadedSavegameReseedsThePromptsInsteadOfAnnouncingEveryUnit)
