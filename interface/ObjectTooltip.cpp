@@ -16,9 +16,11 @@ bool rts_tooltip_c::update(float time, float)
     return true;
 }
 
+rts_object_c* rts_tooltip_c::pointed() const { return environment_->get_hovered_object(); }
+
 rts_object_c* rts_tooltip_c::subject() const
 {
-    rts_object_c* o = environment_->get_hovered_object();
+    rts_object_c* o = pointed();
     if (o == nullptr || o->side == nullptr || o->is_projectile() || o->is_destroyed())
         return nullptr;
     return o;

@@ -39,6 +39,10 @@ public:
     rts_object_c* subject() const;
     bool drew_last_frame() const { return drew_; }
 
+protected:
+    // The environment's pointed object.
+    virtual rts_object_c* pointed() const;
+
 private:
     bool touched()
     {

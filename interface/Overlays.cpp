@@ -136,7 +136,7 @@ bool rts_range_display_c::update(float time, float)
         p->begin();
     if (!visible_)
         return true;
-    const rts_object_c* pointed = environment_->get_hovered_object();
+    const rts_object_c* pointed = this->pointed();
     for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next()) {
         if (o->is_projectile() || !(hud_selection::is_selected(o) || o == pointed))
             continue;
@@ -171,6 +171,8 @@ bool rts_range_display_c::update(float time, float)
     }
     return true;
 }
+
+const rts_object_c* rts_range_display_c::pointed() const { return environment_->get_hovered_object(); }
 
 bool rts_range_display_c::key_hit(uint32_t code)
 {

@@ -22,6 +22,7 @@
 
 class geom_object_c;
 class rts_environment_c;
+class rts_object_c;
 class rts_layout_c;
 
 // A growable set of copies of one scene object of an environment.
@@ -75,6 +76,10 @@ public:
     // 7.853981633974483 = 2.5 pi: the gun sphere blinks with sin² of it times the time.
     static constexpr float kBlinkRate = 7.853981633974483f;
 
+protected:
+    // The environment's pointed object.
+    virtual const rts_object_c* pointed() const;
+
 private:
     rts_environment_c* environment_;
     rts_scene_pool_c* pools_[POOLS];
@@ -117,7 +122,7 @@ public:
         float scale = 0.0f;
         float closeness = 0.0f;
     };
-    marker_t measure(const class rts_object_c* unit) const;
+    marker_t measure(const rts_object_c* unit) const;
 
 private:
     rts_layout_c* level_;

@@ -106,6 +106,36 @@ TEST_F(OverlayTest, RangesOfASelectedUnitWithBlinkingGunSphereAndConesOnlyBelowA
     EXPECT_FALSE(shown(models[0]));
 }
 
+namespace {
+
+// A range display whose pointed object the test chooses.
+class PointedRanges : public rts_range_display_c {
+public:
+    using rts_range_display_c::rts_range_display_c;
+    const rts_object_c* target = nullptr;
+
+protected:
+    const rts_object_c* pointed() const override { return target; }
+};
+
+} // namespace
+
+TEST_F(OverlayTest, RangeMarkersShowForThePointedObjectEvenUnselected)
+{
+    rts_object_c* unit = make("unit", OBJECT_MILITARY, foe, {0, 0, 10}, 3.0f);
+    geom_object_c* const models[rts_range_display_c::POOLS] = {model("Sphere"), model("Sensor"), model("Radio"),
+                                                               model("Shock"),  model("Gun"),    model("Cone")};
+    PointedRanges ranges("Ranges", environment, models, true);
+    ranges.activate();
+    ranges.target = unit;
+    ranges.update(0.0f, 0.1f);
+    EXPECT_TRUE(shown(models[0]));
+    EXPECT_FLOAT_EQ(models[0]->scale.x, 3.0f);
+    ranges.target = nullptr;
+    ranges.update(0.1f, 0.1f);
+    EXPECT_FALSE(shown(models[0]));
+}
+
 TEST_F(OverlayTest, TheWireFrameKeySwitchesTheScenesBoundsDrawing)
 {
     rts_volume_display_c volumes("Volumes", environment, model("Box"), model("Clash Box"), true);

@@ -317,6 +317,50 @@ TEST_F(ReadoutTest, NoiseGrowsNearUraniumWithItsSoundVolume)
     EXPECT_EQ(deaf.count_visible_faces(), 0u); // an empty scene, but asked
 }
 
+namespace {
+
+class PointedTooltip : public rts_tooltip_c {
+public:
+    using rts_tooltip_c::rts_tooltip_c;
+    rts_object_c* target = nullptr;
+
+protected:
+    rts_object_c* pointed() const override { return target; }
+};
+
+} // namespace
+
+TEST_F(ReadoutTest, TheTooltipShowsTheNicknameInTheSideColourAfterTheDelayAndNeverForADestroyedObject)
+{
+    renderer.set_screen_size(1024, 768);
+    rts_tooltip_box_c::config_t c;
+    c.font = texture_font_c::create("Sans", 0.03f, 0, 32, 126, true, &renderer);
+    c.delay = 0.5f, c.time = 3.0f, c.fade = 0.0f;
+    PointedTooltip tooltip("Tip", environment, std::make_unique<rts_tooltip_box_c>(c));
+    rts_object_c* ship = make("ship", OBJECT_MILITARY, foe, {0, 0, 10});
+    ship->nickname = "Skimmer";
+    tooltip.target = ship;
+    tooltip.update(1.0f, 0.0f);
+    tooltip.mouse_move(0.4f, 0.4f, 0.01f, 0.0f); // activity at 1.0: shows from 1.5 to 4.5
+    tooltip.render(1.2f, 0.0f, 0.0f);
+    EXPECT_FALSE(tooltip.drew_last_frame());
+    renderer.log.clear();
+    tooltip.render(2.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(tooltip.drew_last_frame());
+    const auto lines = renderer.log.lines("draw_text_f");
+    ASSERT_EQ(lines.size(), 1u) << renderer.log.text();
+    EXPECT_NE(lines[0].find("\"Skimmer\""), std::string::npos);
+    EXPECT_NE(lines[0].find("(1 0 0)"), std::string::npos) << lines[0]; // the foe's red
+    tooltip.render(5.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(tooltip.drew_last_frame()); // past the showing time
+    ship->state_flags |= OBJECT_STATE_DESTROYED;
+    tooltip.render(2.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(tooltip.drew_last_frame());
+    ship->state_flags &= ~OBJECT_STATE_DESTROYED;
+    ship->side = nullptr;
+    EXPECT_EQ(tooltip.subject(), nullptr);
+}
+
 TEST_F(ReadoutTest, TheTooltipNeverShowsForADestroyedObjectOrOneWithoutSide)
 {
     rts_tooltip_box_c::config_t c;
