@@ -63,17 +63,4 @@ bool has_selectable_object(const rts_environment_c* environment)
     return false;
 }
 
-rts_object_c* find_blast_candidate(const rts_environment_c* environment)
-{
-    rts_object_c* best = nullptr;
-    for (rts_object_c* o : environment->units()) {
-        if (!o->is_selectable() || !(positive_value(o) > 0.0f) ||
-            (o->get_annihilator() == nullptr && o->get_obliterator() == nullptr))
-            continue;
-        if (best == nullptr || o->get_priority() > best->get_priority())
-            best = o;
-    }
-    return best;
-}
-
 } // namespace hud_queries

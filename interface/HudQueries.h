@@ -1,7 +1,7 @@
 #pragma once
 // What the read-outs, the radar, the overlays and the prompts ask of the game model, in one place: an
-// object's attack, its ranges, its value, the blast candidate of an environment and whether an
-// environment holds anything the player can select.
+// object's attack, its ranges, its value and whether an environment holds anything the player can
+// select.
 //
 // Main thread only.
 
@@ -31,9 +31,4 @@ float charge_rate(const rts_object_c* object);
 bool is_selectable_or_visible(const rts_object_c* object);
 // Some object of the environment is selectable.
 bool has_selectable_object(const rts_environment_c* environment);
-// Among the environment's units the selectable one with a positive value and an annihilator or
-// obliterator that has the highest class priority (the first on ties), whatever its charge; null for
-// none.
-rts_object_c* find_blast_candidate(const rts_environment_c* environment);
-
 } // namespace hud_queries

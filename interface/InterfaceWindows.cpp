@@ -6,6 +6,7 @@
 #include "base/filesystem/FileShell.h"
 #include "base/filesystem/MemoryFile.h"
 #include "engine/opengl/TextureFont.h"
+#include "interface/CommandPanels.h"
 #include "interface/Console.h"
 #include "interface/Fade.h"
 #include "interface/HudAssets.h"
@@ -278,6 +279,7 @@ void register_all()
     window_blocks::register_window_kind("CURSOR", make_cursor);
     window_blocks::register_window_kind("INDICATOR", make_indicator);
     window_blocks::register_window_kind("OBJECT_LIST", make_object_list);
+    command_panels::register_all();
     hud_windows::register_all();
 }
 

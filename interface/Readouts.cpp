@@ -9,6 +9,7 @@
 #include "engine/opengl/TextureFont.h"
 #include "engine/scene/Scene.h"
 #include "interface/HudQueries.h"
+#include "interface/Toolbar.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
@@ -83,7 +84,7 @@ bool rts_meter_c::update(float, float dt)
     const float d = std::max(side->get_power_consumption(), side->get_power_supply());
     const float target = d > 0.0f ? balance / d : 0.0f;
     power_value_ = approach(power_value_, target, 2.0f * response_ * dt);
-    const rts_object_c* candidate = hud_queries::find_blast_candidate(environment_);
+    const rts_object_c* candidate = rts_toolbar_c::find_blast_candidate(environment_);
     charge_value_ = approach(charge_value_, candidate != nullptr ? candidate->charged : 0.0f, response_ * dt);
     return true;
 }

@@ -54,6 +54,11 @@ public:
     void set_fund(double value);
     double get_fund() const { return fund_; }
 
+    // ---- losses: the side's objects that reached the destroyed state since the level began (or was
+    // loaded: the count is not saved)
+    void note_lost() { ++lost_; }
+    uint32_t get_lost() const { return lost_; }
+
     // ---- power
     float get_power_supply() const { return power_supply_; }
     float get_power_consumption() const { return power_consumption_; }
@@ -180,6 +185,7 @@ private:
     geom_object_c* selection_ = nullptr;
     geom_object_c* highlight_ = nullptr;
     double fund_ = 0.0;
+    uint32_t lost_ = 0;
     float power_supply_ = 0.0f;
     float power_consumption_ = 0.0f;
     std::vector<rts_invention_class_c*> research_options_;
