@@ -225,6 +225,11 @@ public:
     const CCountedString& get_string_at(int32_t index) const;
     const CCountedString& get_current_objective() const { return get_string_at(objective_index_); }
 
+    // ---- words the HUD reads: the generation goes up by one after every savegame read into the level
+    // (the spoken prompts start over then); nothing sets the prompt hold, which stays 0.
+    uint32_t get_generation() const { return generation_; }
+    uint32_t get_prompt_hold() const { return prompt_hold_; }
+
     // ---- keys: true when `code` is not 0 and equals one of the row's three codes.
     bool is_hotkey(uint32_t code, int row) const;
 
@@ -310,5 +315,7 @@ private:
     uint32_t frame_counter_ = 0;
     uint8_t highlight_ = 0;
     bool finished_ = false;
+    uint32_t generation_ = 0;
+    uint32_t prompt_hold_ = 0;
     std::vector<rts_window_c*> removed_windows_; // still linked, deleted at the frame's end
 };

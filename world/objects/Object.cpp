@@ -500,6 +500,15 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
         sounds_.place(position, linear_velocity, get_completion());
 }
 
+void rts_object_c::update_indicator(float scale, float value)
+{
+    if (highlight_marker_ == nullptr)
+        return;
+    highlight_marker_->scale = CVector3(scale, scale, scale);
+    highlight_marker_->dissolve = 1.0f - std::clamp(value, 0.0f, 1.0f);
+    highlight_marker_->set_flags(value > 0.0f, false);
+}
+
 void rts_object_c::refresh_box()
 {
     if (shape == nullptr)

@@ -288,6 +288,9 @@ public:
     bool is_launching() const { return effect_running(last_launch, launch_interval); }
     bool is_building() const { return effect_running(last_build, build_interval); }
 
+    // The highlight marker of this frame: its uniform scale, and its value (0 hides it, 1 is solid).
+    void update_indicator(float scale, float value);
+
     // ---- queries
     bool is_projectile() const { return (class_flags & (OBJECT_MISSILE | OBJECT_LASER)) != 0; }
     bool is_destroyed() const { return (state_flags & OBJECT_STATE_DESTROYED) != 0; }
