@@ -44,7 +44,7 @@ rts_layout_c::rts_layout_c(const char* name, renderer_c* renderer, CAudioDevice*
     id_ = rts_next_object_id();
     if (hotkeys != nullptr)
         std::memcpy(hotkeys_, hotkeys, sizeof hotkeys_);
-    highlight_ = setup_ != nullptr && setup_->options.highlight != 0;
+    highlight_ = setup_ != nullptr ? setup_->options.highlight : 0;
 }
 
 rts_layout_c::~rts_layout_c()

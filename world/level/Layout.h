@@ -199,8 +199,12 @@ public:
     float get_wheel_sensitivity() const;
     bool get_invert_mouse() const;
     bool get_invert_wheel() const;
-    bool get_highlight() const { return highlight_; }
-    void set_highlight(bool value) { highlight_ = value; }
+    // The highlight value is a byte: the setup record's option as it stands (0 without a record); the
+    // savegame and the interface read it as a switch (any value but 0 is on).
+    bool get_highlight() const { return highlight_ != 0; }
+    void set_highlight(bool value) { highlight_ = value ? 1 : 0; }
+    uint8_t get_highlight_value() const { return highlight_; }
+    void set_highlight_value(uint8_t value) { highlight_ = value; }
 
     // ---- speech queue (announcements, one after another)
     // Starts at the latest end time among the queued entries, at least the queue's current time.
@@ -304,7 +308,7 @@ private:
     CStr charset_path_;
     CStr status_text_;
     uint32_t frame_counter_ = 0;
-    bool highlight_ = false;
+    uint8_t highlight_ = 0;
     bool finished_ = false;
     std::vector<rts_window_c*> removed_windows_; // still linked, deleted at the frame's end
 };

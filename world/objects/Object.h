@@ -80,6 +80,8 @@ enum object_state_flags_e : uint32_t {
     OBJECT_STATE_INDESTRUCTIBLE = 0x8000,
     OBJECT_STATE_HIDDEN = 0x10000,
     OBJECT_STATE_FROM_CARRIER = 0x20000,
+    // The same bit set by the mission script: the unit has left the player's command (not selectable).
+    OBJECT_STATE_DESERTED = 0x20000,
     OBJECT_STATE_SELLING = 0x40000,
     OBJECT_STATE_DESTROYED = 0x80000,
 };
@@ -170,6 +172,7 @@ public:
 
     // ---- commands (run here / send through the hook)
     void destroy(bool issued_locally);
+    // Sell and repair do nothing while the side's switch for them is off.
     void sell(bool issued_locally);
     void repair(bool issued_locally);
     void disrepair(bool issued_locally);
@@ -208,6 +211,12 @@ public:
         return !other.is_projectile() && side != nullptr && other.side != nullptr && side == other.side;
     }
     bool is_selectable() const;
+    // A sell command would start the sale: a `Sellable` object of a side that allows selling, not
+    // finished, with a positive sale value.
+    bool can_be_sold() const;
+    // A repair command would repair or is repairing: an object of a side that allows repairing, not
+    // finished, `Repairable` with a positive repair price and energy below 1, or already repairing.
+    bool can_repair() const;
     bool is_pickable() const { return is_selectable() || (state_flags & OBJECT_STATE_HIDDEN) == 0; }
     bool is_composing() const { return effect_running(composition_start, composition_duration); }
     bool is_decomposing() const { return effect_running(decomposition_start, composition_duration); }
