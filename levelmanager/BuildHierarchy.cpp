@@ -47,13 +47,11 @@ CHierarchyTreeNode* CHierarchyTree::AddNode(CHierarchyTreeNode* parent, std::uni
 
 CHierarchyTreeNode* CHierarchyTree::FindNode(const CHierarchyTreeNode* from, uint32_t id) const
 {
-    if (from == GetRoot()) {
-        const auto it = ids_.find(id);
-        if (it == ids_.end())
-            return nullptr;
-        if (it->second.count == 1)
-            return it->second.node;
-    }
+    const auto it = ids_.find(id);
+    if (it == ids_.end())
+        return nullptr;
+    if (from == GetRoot() && it->second.count == 1)
+        return it->second.node;
     // An id that occurs more than once (or a search below the root): the walk itself, a node before its
     // children, children in order.
     std::vector<const CHierarchyTreeNode*> stack{from};

@@ -8,6 +8,7 @@
 
 #include "tests/levelmanager/SidesLevel.h"
 #include "world/body/PhysicalBody.h"
+#include "world/level/Savegame.h"
 
 using lmtest::SidesLevel;
 
@@ -194,6 +195,10 @@ TEST_F(InterfaceCallbackTest, SelectObjectiveSetsTheObjectiveTheLevelShowsAndSav
         lv.Run();
         EXPECT_EQ(lv.level.get_objective_index(), row.objective);
         EXPECT_STREQ(lv.level.get_current_objective().c_str(), row.text) << row.objective;
+        std::string saved;
+        ASSERT_FALSE(build_savegame_text(lv.level, saved).has_value());
+        EXPECT_NE(saved.find("\r\nCurrentObjective " + std::to_string(row.objective) + "\r\n"), std::string::npos)
+            << row.objective;
     }
 }
 

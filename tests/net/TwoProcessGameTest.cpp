@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
     const std::uint64_t lostFromClient = Number(counts[2]) - host.ReceivedFromPeer();
 
     std::uint64_t badPackets = 0;
+    std::vector<std::string> firstDigest;
     for (int tick = 0; tick < kTicks; ++tick) {
         SCOPED_TRACE("tick " + std::to_string(tick));
         // (1) Both give their orders (none before both have stepped tick 0) and flush.
@@ -108,12 +110,30 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
         const std::string answer = client.Ask(
             "frame " + std::to_string(tick) + " " + std::to_string(host.SentToPeer() - lostToClient), "frame");
         ASSERT_EQ(answer.rfind("frame " + std::to_string(tick) + " ok ", 0), 0u) << answer;
-        const std::string difference = duel::FirstDifference(host.Digest(), Tail(answer, 3));
-        ASSERT_EQ(difference, "");
+        const std::vector<std::string> digest = host.Digest();
+        ASSERT_EQ(duel::FirstDifference(digest, Tail(answer, 3)), "");
+        if (tick == 0)
+            firstDigest = digest;
         // (4) The host's synchronisation.
         host.Synchronize(tick);
         host.Flush();
     }
+
+    // The orders had their effect: units moved or turned, a product is queued, research runs.
+    std::set<std::string> before(firstDigest.begin(), firstDigest.end());
+    std::set<std::string> moved;
+    bool queued = false;
+    bool researching = false;
+    for (const std::string& word : host.Digest()) {
+        if ((word.find(".position=") != std::string::npos || word.find(".angles=") != std::string::npos) &&
+            before.count(word) == 0)
+            moved.insert(word.substr(0, word.find('.')));
+        queued = queued || (word.find(".production=") != std::string::npos && word.back() != '=');
+        researching = researching || (word.find(".research=") != std::string::npos && word.back() != '=');
+    }
+    EXPECT_GE(moved.size(), 3u); // the two tanks of the host's move and the one of the client's
+    EXPECT_TRUE(queued);
+    EXPECT_TRUE(researching);
 
     // The same world operations in the same order on both; the host ran its own orders at once and the
     // client's as they came, the client ran everything as it came from the host.
@@ -136,6 +156,6 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
     // Every order of both sides ran once: nine of the host's own and eight of the client's, whose build
     // the host queues as its own command (it draws the product's id).
     EXPECT_EQ(hostOwn, 10);
-    // Nothing more: the malformed packets (a move and a rally point of the host's objects) ran nowhere.
+    // Nothing more: the malformed packets (moves, rally points, a fund of the host's side) ran nowhere.
     EXPECT_EQ(hostLog.size(), 17u);
 }

@@ -525,8 +525,10 @@ int Machine::SendMalformedPackets()
     CPacketHeader header;
     header.sender = LocalId();
     int sent = 0;
-    auto send = [&](CGameMessage* message) {
-        scratch.Enqueue(message, host, false);
+    // One packet of the messages, as the client's session would pack them but unchecked.
+    auto send = [&](std::initializer_list<CGameMessage*> messages) {
+        for (CGameMessage* m : messages)
+            scratch.Enqueue(m, host, false);
         scratch.BuildPacket(packet, host, header);
         scratch.ClearOutgoing();
         session.SendTo(host, packet.data(), static_cast<std::uint32_t>(packet.size()));
@@ -534,22 +536,36 @@ int Machine::SendMalformedPackets()
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    auto move = [&](float y) {
+        auto* m = static_cast<CMoveGroupMessage*>(scratch.CreatePrototypeCopy(kMsgMoveGroup));
+        m->AddObjectId(Find("Red 1")->id);
+        m->SetDestination(0.0f, y, 0.0f);
+        return m;
+    };
+    auto rally = [&](float x) {
+        auto* m = static_cast<CSetRallyPointMessage*>(scratch.CreatePrototypeCopy(kMsgSetRallyPoint));
+        m->SetObjectId(Find("Red factory")->id);
+        m->SetPoint(CVector3(x, 0.0f, 0.0f));
+        return m;
+    };
     // A move of a host's tank to a point that is not a number, and one to infinity.
-    for (float bad : {nan, inf}) {
-        auto* move = static_cast<CMoveGroupMessage*>(scratch.CreatePrototypeCopy(kMsgMoveGroup));
-        move->AddObjectId(Find("Red 1")->id);
-        move->SetDestination(0.0f, bad, 0.0f);
-        send(move);
-    }
+    send({move(nan)});
+    send({move(inf)});
     // A rally point of infinity for the host's factory.
-    auto* rally = static_cast<CSetRallyPointMessage*>(scratch.CreatePrototypeCopy(kMsgSetRallyPoint));
-    rally->SetObjectId(Find("Red factory")->id);
-    rally->SetPoint(CVector3(inf, 0.0f, 0.0f));
-    send(rally);
-    // A readyToGame in the host's name.
+    send({rally(inf)});
+    // A sound move followed by a rally point that is not a number: the packet goes whole.
+    send({move(5.0f), rally(nan)});
+    // The host's side's fund as not a number.
+    auto* fund = static_cast<CSynchronizeGlobalDataMessage*>(scratch.CreatePrototypeCopy(kMsgSynchronizeGlobalData));
+    fund->Fill(level_->find_species("Red")->id, std::numeric_limits<double>::quiet_NaN());
+    send({fund});
+    // A readyToGame and a seat change in the host's name.
     auto* ready = static_cast<CReadyToGameMessage*>(scratch.CreatePrototypeCopy(kMsgReadyToGame));
     ready->SetObjectId(host);
-    send(ready);
+    send({ready});
+    auto* seat = static_cast<CLobbySlotMessage*>(scratch.CreatePrototypeCopy(kMsgLobbySlot));
+    seat->Set(host, 1, 0, 3);
+    send({seat});
     return sent;
 }
 
