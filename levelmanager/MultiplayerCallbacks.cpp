@@ -112,6 +112,7 @@ void SetTeams(CScriptArgumentList&, void*, uintptr_t userWord)
     rts_layout_c* level = manager.GetLevel();
     const std::vector<Seat>& seats = Seats(manager);
     std::vector<rts_species_c*> team;
+    team.reserve(seats.size());
     for (const Seat& p : seats) {
         team.clear();
         for (const Seat& q : seats)
