@@ -121,7 +121,7 @@ void SetTeams(CScriptArgumentList&, void*, uintptr_t userWord)
         SeatSide(level, p)->collect_allies(team);
     }
     for (const Seat& p : seats)
-        SeatSide(level, p)->team = p.team + 1;
+        SeatSide(level, p)->team = static_cast<int32_t>(static_cast<uint32_t>(p.team) + 1u); // no overflow
 }
 
 void CanEndTeamPlay(CScriptArgumentList&, void* result, uintptr_t userWord)
