@@ -8,6 +8,7 @@
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/OutputFile.h"
 #include "base/strings/CCountedString.h"
+#include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
 #include "world/environment/OrderQueue.h"
 #include "world/environment/WorldSimulation.h"
@@ -52,10 +53,23 @@ void put_ids(std::string& text, const char* keyword, const rts_object_array_t& o
     text += "\r\n";
 }
 
-std::optional<savegame_error_t> put_side(std::string& text, const rts_species_c& side)
+// What the sales of the side's objects still owe it: selling objects are not saved, so their
+// remaining value goes into the fund written.
+double sale_value_owed(const rts_layout_c& level, const rts_species_c& side)
+{
+    double owed = 0.0;
+    for (const auto& environment : level.environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o->get_species() == &side)
+                owed += o->get_sale_value_owed();
+    return owed;
+}
+
+std::optional<savegame_error_t> put_side(std::string& text, const rts_layout_c& level, const rts_species_c& side)
 {
     rts_species_c::saved_t record;
     side.save_state(record);
+    record.fund += sale_value_owed(level, side);
     if (record.research_queue.size() != record.research_spent.size())
         return savegame_error_t{"Inconsistent research arrays!", side.get_name().c_str()};
     put(text, "\r\nBeginSpecies \"%s\" ID=%u\r\n", side.get_name().c_str(), side.get_id());
@@ -173,10 +187,31 @@ bool put_formations(std::string& text, const rts_environment_c& environment)
     return wrote;
 }
 
+// A Link line per saved portal linked to a saved portal: its id, the linked portal's id and that
+// portal's environment's id (a line that would lose an id is left out whole). Answers whether a line
+// was written.
+bool put_links(std::string& text, const rts_environment_c& environment)
+{
+    bool wrote = false;
+    for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next()) {
+        if (!is_saved(o) || !o->has_class(OBJECT_PORTAL))
+            continue;
+        const rts_behaviour_c& b = *o->get_behaviour();
+        const rts_object_c* linked = b.get_portal_link();
+        const rts_environment_c* where = b.get_portal_link_environment();
+        if (linked == nullptr || where == nullptr || !is_saved(linked))
+            continue;
+        put(text, "\tLink %u %u %u\r\n", o->get_id(), linked->get_id(), where->get_id());
+        wrote = true;
+    }
+    return wrote;
+}
+
 void put_orders(std::string& text, rts_environment_c& environment)
 {
     put(text, "\r\nBeginEnvironment \"%s\" ID=%u\r\n", environment.get_name().c_str(), environment.get_id());
-    bool separate = put_formations(text, environment);
+    const bool links = put_links(text, environment);
+    bool separate = put_formations(text, environment) || links;
     const rts_order_queue_c& orders = environment.orders();
     for (uint32_t i = 0; i < orders.get_count(); ++i) {
         const rts_order_c& order = orders.get(i);
@@ -221,7 +256,7 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
     put(text, "Highlight %u\r\n", level.get_highlight() ? 1u : 0u);
 
     for (const auto& side : level.species())
-        if (auto error = put_side(text, *side))
+        if (auto error = put_side(text, level, *side))
             return error;
     for (const auto& environment : level.environments())
         if (auto error = put_objects(text, *environment))
