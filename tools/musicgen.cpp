@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     using namespace musicgen;
     if (argc == 2 && std::string(argv[1]) == "--list") {
         for (const TrackInfo& t : Tracks())
-            std::printf("%s LOOP_START=%g LENGTH=%g\n", t.file.c_str(), t.loopStart, t.length);
+            std::printf("%s LOOP_START=%.6f LENGTH=%g\n", t.file.c_str(), t.loopStart, t.length);
         return 0;
     }
     if (argc != 2) {

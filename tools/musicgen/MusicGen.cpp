@@ -432,10 +432,15 @@ void Echo(std::vector<float>& stereo, std::size_t loopStart, std::size_t frames,
     }
 }
 
+// The loop starts on a bar line. The loop time given to the players lies half a frame (at 44.1 kHz) past
+// it: a player that truncates seconds × rate to a frame, the number passing through a float, lands on the
+// bar line's frame at 44.1 kHz and below.
+constexpr double kLoopTimeOffset = 0.5 / 44100.0;
+
 TrackInfo Info(const Style& s)
 {
     double bar = BarSeconds(s);
-    return {s.id, std::string("music\\") + s.id + ".ogg", static_cast<double>(s.intro.size()) * bar,
+    return {s.id, std::string("music\\") + s.id + ".ogg", static_cast<double>(s.intro.size()) * bar + kLoopTimeOffset,
             static_cast<double>(s.intro.size() + s.loop.size()) * bar};
 }
 
@@ -467,7 +472,7 @@ Pcm Render(std::string_view id, int rate)
     if (!style || rate <= 0)
         return pcm;
     TrackInfo info = Info(*style);
-    std::size_t loopStart = static_cast<std::size_t>(std::llround(info.loopStart * rate));
+    std::size_t loopStart = static_cast<std::size_t>(std::llround((info.loopStart - kLoopTimeOffset) * rate));
     std::size_t frames = static_cast<std::size_t>(std::llround(info.length * rate));
     pcm.rate = rate;
     pcm.channels = 2;

@@ -16,7 +16,8 @@ namespace musicgen {
 struct TrackInfo {
     std::string id;   // "menu", "plain_main", "plain_action" ...
     std::string file; // its name in the archive, folders with '\': "music\menu.ogg"
-    double loopStart; // seconds from the start where the loop begins
+    double loopStart; // seconds from the start where the loop begins (a player truncating seconds × rate
+                      // to a frame finds the loop's first frame)
     double length;    // seconds, the whole file
 };
 
