@@ -5,7 +5,7 @@
 // they name come from the archive when one is given) one after the other, each for an equal part of
 // the film, rendered headless through the OpenGL renderer (on SDL's offscreen video driver) and encoded
 // as MPEG-4 Part 2 video with 16-bit mono PCM sound at 22050 Hz in an AVI file, the sound being the
-// film's own music. The camera of each shot (the scene's own, or one that frames its objects) swings
+// game's own music (tools/musicgen). The camera of each shot (the scene's own, or one that frames its objects) swings
 // round the point it looks at, the turn changing direction from shot to shot; the film fades in from
 // black and out to black. With --stills it also writes the middle frame of every shot as a PNG.
 //
@@ -43,6 +43,7 @@ extern "C" {
 #include "import/ImportReaders.h"
 #include "import/image/Image.h"
 #include "import/image/ImageWriter.h"
+#include "tools/musicgen/MusicGen.h"
 
 namespace {
 
@@ -103,49 +104,40 @@ bool parse(int argc, char** argv, options_t& o)
 
 constexpr int kFilmSampleRate = 22050;
 
-// The film's own music, mono 16-bit at 22050 Hz: a slow pad of four chords (two bars each), a bass
-// that pulses on the beats and a bell melody over them, rising in the middle and fading at the end.
+// A track of the game's music, mono at the film's rate: `count` samples, going on at its loop start
+// as often as it takes.
+std::vector<float> track_samples(const char* id, std::size_t count)
+{
+    const musicgen::Pcm pcm = musicgen::Mono(musicgen::Render(id, kFilmSampleRate));
+    std::vector<float> out(count, 0.0f);
+    const std::size_t frames = pcm.samples.size();
+    if (frames == 0)
+        return out;
+    const std::size_t loop = std::min(frames - 1, static_cast<std::size_t>(pcm.loopStart * kFilmSampleRate));
+    std::size_t at = 0;
+    for (float& v : out) {
+        v = pcm.samples[at];
+        if (++at == frames)
+            at = loop;
+    }
+    return out;
+}
+
+// The film's music, mono 16-bit at 22050 Hz: the highland's calm track while the bases are shown, its
+// battle track from the middle on (crossfading over a second), fading out over the last two seconds.
 std::vector<std::int16_t> compose_film_music(double seconds)
 {
     const std::size_t count = static_cast<std::size_t>(seconds * kFilmSampleRate);
-    std::vector<float> mix(count, 0.0f);
-    constexpr double kBeat = 60.0 / 84.0; // 84 beats a minute
-    constexpr double kTwoPi = 6.283185307179586;
-    auto hz = [](int semitones_from_a) { return 220.0 * std::pow(2.0, semitones_from_a / 12.0); };
-    // A minor, F major, C major, G major (semitones from A 220 Hz).
-    const int chords[4][3] = {{0, 3, 7}, {-4, 0, 3}, {3, 7, 10}, {-2, 2, 5}};
-    const int melody[16] = {12, 15, 19, 17, 15, 12, 10, 12, 15, 17, 19, 22, 19, 17, 15, 12};
-    auto add_note = [&](double start, double length, double frequency, double level, double attack, double bright) {
-        const std::size_t from = static_cast<std::size_t>(start * kFilmSampleRate);
-        const std::size_t to = std::min(count, static_cast<std::size_t>((start + length) * kFilmSampleRate));
-        for (std::size_t i = from; i < to; ++i) {
-            const double t = static_cast<double>(i - from) / kFilmSampleRate;
-            const double envelope = std::min(1.0, t / attack) * std::min(1.0, (length - t) / 0.05) *
-                                    std::exp(-t * (bright > 0.5 ? 3.0 : 0.4));
-            const double phase = kTwoPi * frequency * t;
-            const double tone = std::sin(phase) + bright * 0.5 * std::sin(2.0 * phase) + 0.2 * std::sin(3.0 * phase);
-            mix[i] += static_cast<float>(level * envelope * tone);
-        }
-    };
-    const double bar = 4.0 * kBeat;
-    for (int b = 0; b * bar < seconds; ++b) {
-        const int* chord = chords[(b / 2) % 4];
-        const double start = b * bar;
-        const double swell = std::min(1.0, 0.5 + start / seconds);
-        for (int n = 0; n < 3; ++n)
-            add_note(start, bar, hz(chord[n]), 0.09 * swell, 0.4, 0.0);
-        for (int beat = 0; beat < 4; ++beat)
-            add_note(start + beat * kBeat, kBeat * 0.9, hz(chord[0] - 12), 0.16 * swell, 0.01, 0.3);
-        if (b >= 2)
-            for (int half = 0; half < 2; ++half)
-                add_note(start + half * 2.0 * kBeat, 2.0 * kBeat, hz(melody[(b * 2 + half) % 16]), 0.12, 0.005, 1.0);
-    }
+    const std::vector<float> calm = track_samples("highland_main", count);
+    const std::vector<float> battle = track_samples("highland_action", count);
     std::vector<std::int16_t> pcm(count);
+    const double change = seconds * 0.5;
     for (std::size_t i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / kFilmSampleRate;
-        const double fade = std::clamp(std::min(t / 0.5, (seconds - t) / 2.0), 0.0, 1.0);
-        const double v = std::tanh(mix[i] * fade) * 26000.0;
-        pcm[i] = static_cast<std::int16_t>(std::lround(v));
+        const double k = std::clamp(t - (change - 0.5), 0.0, 1.0); // 0 calm .. 1 battle
+        const double fade = std::clamp((seconds - t) / 2.0, 0.0, 1.0);
+        const double v = ((1.0 - k) * calm[i] + k * battle[i]) * fade;
+        pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0));
     }
     return pcm;
 }
@@ -446,6 +438,15 @@ bool write_still(const std::vector<std::uint8_t>& rgb_bottom_up, int width, int 
     return image_save_png(picture, path.c_str());
 }
 
+// The file being written; removed when the program ends before it is complete (a fatal error exits).
+std::string g_part;
+
+void remove_part()
+{
+    if (!g_part.empty())
+        std::remove(g_part.c_str());
+}
+
 int make_film(const options_t& o)
 {
     // The shot files come from the disk, before the archive takes over the reading.
@@ -463,6 +464,8 @@ int make_film(const options_t& o)
         return 1;
     }
     const std::string part = std::string(o.out) + ".part";
+    g_part = part;
+    std::atexit(remove_part);
     int result = 0;
     {
         gl_window_renderer_c renderer(window, gl_renderer_settings_c(), 24, 8);
@@ -516,7 +519,9 @@ int make_film(const options_t& o)
         renderer.free_all();
     }
     plat::DestroyGameWindow(window);
-    if (result == 0 && std::rename(part.c_str(), o.out) != 0) {
+    if (result == 0 && std::rename(part.c_str(), o.out) == 0)
+        g_part.clear();
+    else if (result == 0) {
         std::fprintf(stderr, "filmgen: cannot rename %s into place\n", part.c_str());
         result = 1;
     }
