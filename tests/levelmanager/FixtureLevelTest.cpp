@@ -1,4 +1,5 @@
-// The game's trial level run by the game program: its mission script activates the side and the
+// The trial level (tests/fixtures/game, packed as the patch archive of a program beside the game's
+// archive) run by the game program: its mission script activates the side and the
 // meadow, gives the side its money and places its objects, which the digest's side lines show.
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace {
 std::vector<std::string> RunGameLines(const std::string& arguments, int& exitCode, std::string& err)
 {
     const std::string folder = brktest::MakeTempDir("lm-game");
-    const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + BRK_BINARY_DIR +
+    const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + BRK_FIXTURE_GAME +
                                 "/brandelkorum' " + arguments + " > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
