@@ -1158,6 +1158,9 @@ void WriteHud()
     ring("harvest.ase", {1, 0.85, 0.3});
     ring("dock.ase", {0.4, 0.7, 1});
     ring("rally.ase", {1, 1, 1});
+    // The sides' marks under a selected and under a pointed object.
+    ring("selection.ase", {0.3, 1, 0.4});
+    ring("highlight.ase", {1, 1, 0.6});
     auto line = [](const char* file, Colour c) {
         Model m;
         const int mat = m.AddMaterial("Line", c, 1.0, 0.4);

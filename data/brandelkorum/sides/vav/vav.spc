@@ -26,6 +26,8 @@ RefundRatio 0.5
 RetailRatio 0.5
 RepairRatio 0.4
 PowerSavingEfficiency 0.5
+Selection \hud\selection.ase
+Highlight \hud\highlight.ase
 AddObjectClass Factory factory.cls
 AddObjectClass Harvester harvester.cls
 AddObjectClass Fighter fighter.cls
