@@ -28,12 +28,7 @@ CVector3 unit_toward(const CVector3& from, const CVector3& to) { return rts_math
 
 } // namespace
 
-float rts_sensor_range(const rts_object_c& object)
-{
-    if (object.side == nullptr)
-        return 0.0f;
-    return object.radius * object.side->get_sensor_range() * object.sensor_efficiency;
-}
+float rts_sensor_range(const rts_object_c& object) { return object.get_sensor_range(); }
 
 bool rts_skips_target(const rts_object_c& object, const rts_object_c& other)
 {

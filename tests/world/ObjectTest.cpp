@@ -240,7 +240,7 @@ TEST_F(ObjectTest, SellingAndDestroyingDropTheTransientBitsAndKeepRallyAndOblite
         double fund;
     };
     for (const case_t& c :
-         {case_t{"sell", true, OBJECT_STATE_SELLING, 0.0}, case_t{"destroy", false, OBJECT_STATE_DESTROYED, 40.0}}) {
+         {case_t{"sell", true, OBJECT_STATE_SELLING, 50.0}, case_t{"destroy", false, OBJECT_STATE_DESTROYED, 40.0}}) {
         SCOPED_TRACE(c.name);
         side.set_fund(0.0);
         rts_object_c* o = prototype.clone();
@@ -254,7 +254,7 @@ TEST_F(ObjectTest, SellingAndDestroyingDropTheTransientBitsAndKeepRallyAndOblite
         EXPECT_NE(o->state_flags & OBJECT_STATE_RALLY_POINT, 0u);
         EXPECT_NE(o->state_flags & OBJECT_STATE_OBLITERATORS, 0u);
         EXPECT_EQ(o->state_flags & (OBJECT_STATE_SELECTED | OBJECT_STATE_REPAIRING | OBJECT_STATE_UNLOADING), 0u);
-        EXPECT_NEAR(side.get_fund(), c.fund, 1e-5); // the destruction refund
+        EXPECT_NEAR(side.get_fund(), c.fund, 1e-5); // the destruction refund; a sale without a decomposition pays whole
         EXPECT_TRUE(o->is_finished());
         o->state_flags = 0;
         o->release();

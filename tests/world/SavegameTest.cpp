@@ -205,6 +205,40 @@ TEST_F(SavegameTest, LeftOutAreFinishedObjectsProjectilesAndTheirIdsInOrders)
     EXPECT_NE(t.find("\t\tFlags 6\r\n"), std::string::npos);
 }
 
+TEST_F(SavegameTest, TheFundWrittenHoldsWhatRunningSalesStillOwe)
+{
+    red->retail_ratio = 0.5f;
+    tank->cost = 100.0f;
+    tank->class_flags |= OBJECT_SELLABLE;
+    tank->composition_duration = 2.0f;
+    struct case_t {
+        const char* name;
+        float elapsed;
+        bool destroyed;
+        double fund;
+    };
+    // Retail value 0.5 x 0.8 x 100 = 40, paid over 2 s.
+    for (const case_t& c :
+         {case_t{"a quarter through", 0.5f, false, 250.0 + 30.0}, case_t{"just started", 0.0f, false, 250.0 + 40.0},
+          case_t{"window over", 2.5f, false, 250.0}, case_t{"destroyed", 0.5f, true, 250.0}}) {
+        SCOPED_TRACE(c.name);
+        rts_object_c* shop = place(*tank, "Shop", CVector3());
+        shop->energy = 0.8f;
+        shop->time = 10.0f;
+        shop->sell(true);
+        shop->time = 10.0f + c.elapsed;
+        if (c.destroyed)
+            shop->state_flags |= OBJECT_STATE_DESTROYED;
+        const std::string t = text();
+        EXPECT_EQ(t.find("\"Shop\""), std::string::npos); // the object itself is not saved
+        char line[64];
+        std::snprintf(line, sizeof line, "\tFund %g\r\n", c.fund);
+        EXPECT_NE(t.find(line), std::string::npos) << t.substr(0, 300);
+        field->remove_object(shop);
+        shop->release();
+    }
+}
+
 TEST_F(SavegameTest, TheLevelManagersValuesMakeTheLevelParametersLine)
 {
     EXPECT_EQ(text().find("LevelParameters"), std::string::npos); // no level manager, no line

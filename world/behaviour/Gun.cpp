@@ -24,6 +24,18 @@ constexpr uint32_t kFullCircleBits = 0x40C90FDBu;
 
 void rts_register_homing_shot(rts_homing_shot_fn keeper) { g_homing_keeper = keeper; }
 
+void rts_keep_on_target(rts_environment_c* environment, rts_object_c* shot, rts_object_c* target)
+{
+    if (shot == nullptr || target == nullptr)
+        return;
+    if (shot->has_class(OBJECT_MISSILE) && shot->has_class(OBJECT_HOMING) && g_homing_keeper != nullptr) {
+        g_homing_keeper(environment, shot, target);
+    } else {
+        shot->get_body()->free_turning();
+        shot->get_body()->set_goal_point(target->position);
+    }
+}
+
 CVector3 rts_math_unit(const CVector3& v)
 {
     const float inverse = v.InverseLength();

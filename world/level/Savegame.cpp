@@ -52,10 +52,23 @@ void put_ids(std::string& text, const char* keyword, const rts_object_array_t& o
     text += "\r\n";
 }
 
-std::optional<savegame_error_t> put_side(std::string& text, const rts_species_c& side)
+// What the sales of the side's objects still owe it: selling objects are not saved, so their
+// remaining value goes into the fund written.
+double sale_value_owed(const rts_layout_c& level, const rts_species_c& side)
+{
+    double owed = 0.0;
+    for (const auto& environment : level.environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o->get_species() == &side)
+                owed += o->get_sale_value_owed();
+    return owed;
+}
+
+std::optional<savegame_error_t> put_side(std::string& text, const rts_layout_c& level, const rts_species_c& side)
 {
     rts_species_c::saved_t record;
     side.save_state(record);
+    record.fund += sale_value_owed(level, side);
     if (record.research_queue.size() != record.research_spent.size())
         return savegame_error_t{"Inconsistent research arrays!", side.get_name().c_str()};
     put(text, "\r\nBeginSpecies \"%s\" ID=%u\r\n", side.get_name().c_str(), side.get_id());
@@ -221,7 +234,7 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
     put(text, "Highlight %u\r\n", level.get_highlight() ? 1u : 0u);
 
     for (const auto& side : level.species())
-        if (auto error = put_side(text, *side))
+        if (auto error = put_side(text, level, *side))
             return error;
     for (const auto& environment : level.environments())
         if (auto error = put_objects(text, *environment))

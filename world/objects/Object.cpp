@@ -339,18 +339,23 @@ void rts_object_c::deactivate_in(rts_environment_c* environment)
 
 bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
 {
+    const float previous = time;
     time = t;              // 1.
     move(environment, dt); // 2.
     // 3. The composition animation stops once composition and decomposition are both over.
     if (composition_node_ != nullptr && !is_composing() && !is_decomposing())
         composition_node_->stop_animation();
-    // 4. Selling income.
-    if (side != nullptr && is_decomposing() && !is_destroyed() && composition_duration > 0.0f)
-        credit(static_cast<double>(side->retail_ratio) * energy * cost * dt / composition_duration);
-    // 5. The shock wave's effect on the surroundings comes with the world simulation's role steps;
-    //    without a running wave its animation stops here.
-    if (!is_shock_wave_running() && shock_wave_node_ != nullptr)
-        shock_wave_node_->stop_animation();
+    // 4. Selling income: the retail value over the decomposition, paid by the share of the window that
+    //    this tick covered, so the ticks add up to the whole value whatever the window's edges (a sale
+    //    without a decomposition was paid whole when it started).
+    if (side != nullptr && is_selling() && !is_destroyed() && composition_duration > 0.0f) {
+        const float from = std::clamp((previous - decomposition_start) / composition_duration, 0.0f, 1.0f);
+        const float to = std::clamp((t - decomposition_start) / composition_duration, 0.0f, 1.0f);
+        if (to > from)
+            credit(static_cast<double>(get_retail_value()) * (to - from));
+    }
+    // 5. The shock wave on the surroundings.
+    shock_wave_step(environment, dt);
     // 6.
     if (explosion_node_ != nullptr && !is_explosion_running())
         explosion_node_->stop_animation();
@@ -360,6 +365,8 @@ bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
             energy -= drain * dt;
         if (has_class(OBJECT_MISSILE) && body_->has_arrived())
             destroy(false);
+        if (has_class(OBJECT_STEALTH))
+            stealth_step(environment);
         const bool cut_scene = level_ != nullptr && level_->get_active_cut_scene() != nullptr;
         if (!is_selling() && !cut_scene)
             behaviour_steps(environment, dt);
@@ -374,8 +381,10 @@ bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
         else
             sounds_.hearing(radius, (position - environment->get_camera_position()).Length());
     }
-    // 10.
+    // 10. The hit reaction ends with the perturbation it started.
     state_flags &= ~OBJECT_STATE_PER_TICK;
+    if ((state_flags & OBJECT_STATE_HIT) != 0 && !body_->is_burst_running())
+        state_flags &= ~OBJECT_STATE_HIT;
     // 11.
     return !(is_finished() && !is_decomposing() && !is_explosion_running() && !is_shock_wave_running());
 }
@@ -394,15 +403,6 @@ void rts_object_c::move(rts_environment_c* environment, float dt)
         body_->set_level_target(1, kHalfPi - (sun ? sun->rotation.x : 0.0f));
     }
     body_->advance(time, dt, environment ? environment->surroundings_for(this) : nullptr, 0);
-}
-
-void rts_object_c::behaviour_steps(rts_environment_c* environment, float dt)
-{
-    // Regeneration, repair, charging, harvesting, the rally step, the automatic searches, unloading,
-    // production and the release of annihilators and obliterators are the economy's and roles' steps of
-    // the world simulation; they run here, in that order, once it provides them.
-    (void)environment;
-    (void)dt;
 }
 
 void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
@@ -586,6 +586,11 @@ void rts_object_c::sell(bool issued_locally)
         state_flags = (state_flags & ~OBJECT_STATE_FINISH_CLEARS) | OBJECT_STATE_SELLING;
         state_flags &= ~(OBJECT_STATE_SELECTED | OBJECT_STATE_POINTED);
         decomposition_start = time;
+        if (composition_node_ != nullptr)
+            composition_node_->start_animation(time, false);
+        // Without a decomposition to pay over, the whole retail value is paid now.
+        if (!(composition_duration > 0.0f))
+            credit(get_retail_value());
     }
     if (send(issued_locally))
         hook_->event__sellObject(this);
@@ -596,6 +601,8 @@ void rts_object_c::repair(bool issued_locally)
     if (side == nullptr || is_finished())
         return;
     if (run_here(issued_locally)) {
+        if (body_->is_burst_running())
+            body_->stop_burst();
         const bool priced = side->repair_ratio * cost > 0.0f;
         if ((state_flags & OBJECT_STATE_REPAIRING) == 0 && has_class(OBJECT_REPAIRABLE) && priced && energy < 1.0f)
             state_flags |= OBJECT_STATE_REPAIRING;
@@ -618,8 +625,11 @@ void rts_object_c::blast(bool issued_locally)
         return;
     if (run_here(issued_locally)) {
         charged = 0.0f;
-        if (shock_wave_node_ != nullptr || shock_wave_duration > 0.0f)
+        if (shock_wave_node_ != nullptr || shock_wave_duration > 0.0f) {
             shock_wave_start = time;
+            if (shock_wave_node_ != nullptr)
+                shock_wave_node_->start_animation(time, false);
+        }
         if (annihilator_ != nullptr && annihilator_quota > 0)
             state_flags |= OBJECT_STATE_ANNIHILATORS;
         if (obliterator_ != nullptr && obliterator_quota > 0)
