@@ -134,10 +134,8 @@ void LinkPortals(CScriptArgumentList& list, void*, uintptr_t userWord)
     rts_object_c* portalA = environmentA->find_object(args.Str());
     rts_environment_c* environmentB = level->find_environment(args.Str());
     rts_object_c* portalB = environmentB->find_object(args.Str());
-    if (portalA->get_behaviour() != nullptr)
-        portalA->get_behaviour()->set_portal_link(portalB, environmentB);
-    if (portalB->get_behaviour() != nullptr)
-        portalB->get_behaviour()->set_portal_link(portalA, environmentA);
+    portalA->portal_link(environmentB, portalB);
+    portalB->portal_link(environmentA, portalA);
 }
 
 void SpecifyProducts(CScriptArgumentList& list, void*, uintptr_t userWord)

@@ -129,6 +129,8 @@ rts_simulation_world_c::~rts_simulation_world_c()
     for (harvest_node_t* node = harvests_.GetHeadNode(); node != harvests_.GetSentinel(); node = node->next)
         node->element->dissolved = true;
     harvests_.RemoveAllElements();
+    // Records dropped with the world hand nothing over to it.
+    for_each_node(teleports_, [](teleport_node_t* node) { node->element->finished = true; });
     teleports_.RemoveAllElements();
     docking_.RemoveAllElements();
     objects_.RemoveAllElements();
@@ -612,7 +614,7 @@ void rts_simulation_world_c::drop_duplicate_teleport_records(rts_teleport_list_t
     for (teleport_node_t* node = records.GetHeadNode(); node != records.GetSentinel();) {
         teleport_node_t* next = node->next;
         for (const teleport_node_t* e = teleports_.GetHeadNode(); e != teleports_.GetSentinel(); e = e->next)
-            if (e->element->active && e->element->members == node->element->members &&
+            if (e->element->gate && e->element->members == node->element->members &&
                 e->element->environment == environment && e->element->portal.Get() == portal.Get()) {
                 node->element->finished = true;
                 records.RemoveElement(node);
@@ -664,14 +666,20 @@ void rts_simulation_world_c::withdraw_from_teleports(const rts_object_set_t& set
         if (ordered.IsEmpty())
             continue;
         if (ordered.GetCount() == r->members.GetCount()) {
-            if (r->is_transfer_running(time_) && r->portal) {
+            // The traveller inside a running transfer completes it (the record's end hands it over).
+            if (r->transfer_in_progress(r->portal, time_)) {
                 R<rts_object_c> user = r->portal->get_behaviour()->get_portal_user();
                 if (user)
                     handed_back.AddElement(user);
             }
             nodes.push_back(node);
         } else {
-            r->remove_objects(ordered);
+            // The record goes on: a traveller inside a running transfer stays in it.
+            const auto before = ordered.GetCount();
+            r->keep_transfer(ordered);
+            if (ordered.GetCount() != before)
+                handed_back.AddElement(r->portal->get_behaviour()->get_portal_user());
+            r->release_members(ordered, true);
         }
     }
 }
@@ -851,7 +859,8 @@ void rts_simulation_world_c::start_harvest_records(rts_harvest_list_t& records, 
 void rts_simulation_world_c::start_teleport_records(rts_teleport_list_t& records, const R<rts_object_c>& portal)
 {
     for (teleport_node_t* node = records.GetHeadNode(); node != records.GetSentinel(); node = node->next) {
-        node->element->set_up(portal);
+        const rts_object_list_t travellers(node->element->members);
+        node->element->start(node->element->environment, portal, travellers);
         teleports_.AddElement(node->element);
     }
 }
@@ -937,16 +946,18 @@ void rts_simulation_world_c::stop_teleports(const rts_object_set_t& set, rts_env
         if (stopped.IsEmpty())
             return;
         if (stopped.GetCount() == r->members.GetCount()) {
-            r->halt();
+            r->stop();
             return;
         }
+        // The record goes on without the stopped travellers, but keeps one inside a running transfer.
+        r->keep_transfer(stopped);
         rts_object_list_t handed_back;
         r->hand_back(stopped, handed_back);
-        r->remove_objects_flagged(stopped, true);
+        r->release_members(stopped, true);
         if (!handed_back.IsEmpty()) {
             auto* split = new rts_teleport_operation_c(r, handed_back);
             R<rts_teleport_operation_c> handle = R<rts_teleport_operation_c>::Own(split);
-            split->halt();
+            split->stop();
             made.AddElement(handle);
         }
     });
@@ -1087,7 +1098,7 @@ void rts_simulation_world_c::update_docking(rts_environment_c* environment)
 void rts_simulation_world_c::update_teleports(float time)
 {
     for_each_in_snapshot(teleports_, [&](const R<rts_teleport_operation_c>& r) {
-        if (r->active)
+        if (r->gate)
             r->advance(time);
     });
 }

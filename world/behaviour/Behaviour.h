@@ -125,6 +125,29 @@ public:
     int32_t get_teleport_state() const { return teleport_state_; }
     bool in_time_window(float t) const;
     bool is_transfer_started() const;
+    // The traveller's portal, and the portal's own transfer state (see the portal operations below).
+    const R<rts_object_c>& get_teleport_portal() const { return teleport_portal_; }
+    void set_teleport_portal(const R<rts_object_c>& portal) { teleport_portal_ = portal; }
+    bool is_portal_busy() const { return portal_busy_; }
+    bool is_portal_window_set() const { return portal_window_set_; }
+    bool get_transfer_lock() const { return transfer_lock_; }
+    void set_transfer_lock(bool flag) { transfer_lock_ = flag; }
+    void set_transfer_started(bool flag) { transfer_started_ = flag; }
+    float get_window_start() const { return window_start_; }
+    float get_window_length() const { return window_length_; }
+    float get_transfer_delay() const { return transfer_delay_; }
+
+    // ---- portal operations (on the portal's state; times in seconds of tick time)
+    // Neither the portal nor its partner is busy, and `t` lies in neither one's window (bounds included).
+    bool is_free(float t) const;
+    // On the traveller: the portal (and its partner) become busy with this object as their user; the
+    // traveller's portal becomes `portal`.
+    void bind(const R<rts_object_c>& portal);
+    // On the portal: when it is busy with `object`, it (and its partner) become free again.
+    void unbind(const rts_object_c* object);
+    // On the portal: opens its transfer window [start, start + length] with its TeleportingDuration as
+    // the delay before a transfer; the partner gets the same window with its own duration.
+    void open_window(float start, float length);
 
     // ---- steering
     // Ends the body's manoeuvre, has the environment's world give the owner a steering goal at the point

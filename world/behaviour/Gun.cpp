@@ -334,6 +334,10 @@ void rts_gun_c::launch_shot(float spread, float near_distance, float far_distanc
     rts_launch_object(shot, start, direction);
     environment->add_object(shot);
     if (shot->has_class(OBJECT_MISSILE) && shot->has_class(OBJECT_HOMING) && g_homing_keeper != nullptr) {
+        // Heads for the target from the start: a goal left where the body was made (the world's origin)
+        // would count as arrived on the first tick and the missile would destroy itself at launch.
+        shot->get_body()->free_turning();
+        shot->get_body()->set_goal_point(target ? target->position : hit);
         g_homing_keeper(environment, shot, target.Get());
     } else {
         shot->get_body()->free_turning();

@@ -8,6 +8,7 @@
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/OutputFile.h"
 #include "base/strings/CCountedString.h"
+#include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
 #include "world/environment/OrderQueue.h"
 #include "world/environment/WorldSimulation.h"
@@ -186,10 +187,31 @@ bool put_formations(std::string& text, const rts_environment_c& environment)
     return wrote;
 }
 
+// A Link line per saved portal linked to a saved portal: its id, the linked portal's id and that
+// portal's environment's id (a line that would lose an id is left out whole). Answers whether a line
+// was written.
+bool put_links(std::string& text, const rts_environment_c& environment)
+{
+    bool wrote = false;
+    for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next()) {
+        if (!is_saved(o) || !o->has_class(OBJECT_PORTAL))
+            continue;
+        const rts_behaviour_c& b = *o->get_behaviour();
+        const rts_object_c* linked = b.get_portal_link();
+        const rts_environment_c* where = b.get_portal_link_environment();
+        if (linked == nullptr || where == nullptr || !is_saved(linked))
+            continue;
+        put(text, "\tLink %u %u %u\r\n", o->get_id(), linked->get_id(), where->get_id());
+        wrote = true;
+    }
+    return wrote;
+}
+
 void put_orders(std::string& text, rts_environment_c& environment)
 {
     put(text, "\r\nBeginEnvironment \"%s\" ID=%u\r\n", environment.get_name().c_str(), environment.get_id());
-    bool separate = put_formations(text, environment);
+    const bool links = put_links(text, environment);
+    bool separate = put_formations(text, environment) || links;
     const rts_order_queue_c& orders = environment.orders();
     for (uint32_t i = 0; i < orders.get_count(); ++i) {
         const rts_order_c& order = orders.get(i);

@@ -9,6 +9,7 @@
 #include "engine/objects/GeomObject.h"
 #include "engine/render/Bounds.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/Entity.h"
 #include "engine/scene/Light.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/BodyMath.h"
@@ -19,6 +20,7 @@
 #include "world/objects/ObjectClass.h"
 #include "world/objects/ObjectId.h"
 #include "world/objects/Species.h"
+#include "world/volume/BoundingVolume.h"
 
 namespace {
 
@@ -63,8 +65,10 @@ rts_object_c::rts_object_c(rts_object_c& p)
     // 4. Body and box.
     body_ = std::make_unique<rts_physical_object_c>(*p.body_);
     body_settings_ = p.body_settings_;
-    if (p.bounding_box_)
+    if (p.bounding_box_) {
         bounding_box_ = std::make_unique<bounds_c>(*p.bounding_box_);
+        volume_ = std::make_unique<rts_bounding_volume_c>(*bounding_box_, this);
+    }
     radius = p.radius;
     // 5. The numbers from the snapshot to the resource kind.
     position = p.position;
@@ -151,6 +155,7 @@ rts_object_c::~rts_object_c()
     delete composition_node_;
     for (rts_object_c* o : cargo_)
         o->release();
+    volume_.reset();
     bounding_box_.reset();
     body_.reset();
     delete low_shape_;
@@ -199,6 +204,9 @@ void rts_object_c::reset_from_prototype()
     sounds_.stop_all();
     height_factor = p.height_factor;
     body_ = std::make_unique<rts_physical_object_c>(*p.body_);
+    // The next life starts with a volume that has not swept anywhere yet.
+    if (bounding_box_)
+        volume_ = std::make_unique<rts_bounding_volume_c>(*bounding_box_, this);
     energy = p.energy;
     charged = p.charged;
     fill_fraction = p.fill_fraction;
@@ -502,10 +510,52 @@ void rts_object_c::measure_shape(const char* file_name)
         ErrorLog::Warning("RTS", file_name, "Could not measure!");
         return;
     }
+    set_bounding_box(measured);
+}
+
+void rts_object_c::portal_link(rts_environment_c* environment, rts_object_c* other)
+{
+    if (other == nullptr || !has_class(OBJECT_PORTAL) || other->get_prototype() != get_prototype())
+        return;
+    behaviour_->set_portal_link(other, environment);
+}
+
+void rts_object_c::set_bounding_box(const bounds_c& box)
+{
     if (!bounding_box_)
         bounding_box_ = std::make_unique<bounds_c>();
-    *bounding_box_ = measured;
+    *bounding_box_ = box;
     radius = 0.0f;
+    volume_ = std::make_unique<rts_bounding_volume_c>(*bounding_box_, this);
+}
+
+namespace {
+
+// Every node of the measurement placed by the same matrix (the parts' boxes are in the shape's space).
+void place_measurement(bounds_c& node, const CMatrix34& matrix)
+{
+    node.matrix = matrix;
+    for (int32_t i = 0; i < node.get_child_count(); ++i)
+        place_measurement(node.get_child(i), matrix);
+}
+
+} // namespace
+
+void rts_object_c::refresh_volume()
+{
+    if (!volume_ || !bounding_box_)
+        return;
+    if (!volume_measurement_)
+        volume_measurement_ = std::make_unique<bounds_c>();
+    *volume_measurement_ = *bounding_box_; // keeps its storage once grown
+    // The shape's placement: scale, then rotation, then the position (as the scene node is placed).
+    const float s = get_scale();
+    CMatrix34 world = CMatrix34::Scaling(CVector3(s, s, s * height_factor));
+    if (rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f)
+        world *= to_matrix34(matrix_from_angles(rotation));
+    world.SetTranslation(position);
+    place_measurement(*volume_measurement_, world);
+    volume_->update(*volume_measurement_);
 }
 
 float rts_object_c::effect_progress(float start, float duration, float t)

@@ -20,6 +20,7 @@ class CScriptParameters;
 class geom_object_c;
 class renderer_c;
 class rts_behaviour_c;
+class rts_bounding_volume_c;
 class rts_layout_c;
 class rts_object_c;
 class rts_object_class_c;
@@ -309,10 +310,13 @@ public:
     // The body's motion limits: 0 speed limit, 1 acceleration, 2 deceleration (turn rate), 3 turning
     // acceleration.
     float get_motion_limit(int index) const;
-    bool has_collision_volume() const { return bounding_box_ != nullptr; }
+    bool has_collision_volume() const { return volume_ != nullptr; }
     uint32_t get_gun_count() const;
     bool can_attack() const { return get_gun_count() > 0 || has_class(OBJECT_KAMIKAZE); }
     bool is_teleporting() const;
+    // A portal takes another portal of the same prototype, standing in `environment`, as its
+    // destination (kept in its behaviour state); nothing for any other pair.
+    void portal_link(rts_environment_c* environment, rts_object_c* other);
     // The side's and class's names, or "(None)".
     const char* get_species_name() const;
     const char* get_class_name() const;
@@ -343,6 +347,14 @@ public:
     geom_object_c* get_composition_node() const { return composition_node_; }
     const std::vector<geom_object_c*>& get_engine_fires() const { return engine_fires_; }
     const bounds_c* get_bounding_box() const { return bounding_box_.get(); }
+    // The collision volume, built from the bounding box (null without a box).
+    rts_bounding_volume_c* get_volume() const { return volume_.get(); }
+    // Takes a measured box (the shape's bounds tree, in the shape's own space) as the bounding box and
+    // builds a new collision volume from it; the radius starts again from 0.
+    void set_bounding_box(const bounds_c& box);
+    // Moves the collision volume to where the object stands now: the bounding box placed by the
+    // object's position, rotation and scale (the previous boxes become the ones of the last refresh).
+    void refresh_volume();
     rts_object_c* get_annihilator() const { return annihilator_; }
     rts_object_c* get_obliterator() const { return obliterator_; }
     // The template of the annihilators (obliterators) a blast releases and how many: the object takes
@@ -490,6 +502,8 @@ private:
     std::unique_ptr<rts_physical_object_c> body_;
     rts_body_settings_t body_settings_;
     std::unique_ptr<bounds_c> bounding_box_;
+    std::unique_ptr<rts_bounding_volume_c> volume_;
+    std::unique_ptr<bounds_c> volume_measurement_; // scratch of refresh_volume
     std::vector<rts_object_c*> cargo_;
     std::vector<rts_object_c*> product_templates_;
     std::vector<rts_object_c*> queue_prototypes_;
