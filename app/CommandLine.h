@@ -2,7 +2,8 @@
 // The game program's command line, for tests and for players who script the game:
 //   --level KIND SIDE N   start a level without the menu: KIND campaign, multiplayer or tutorial, SIDE vav
 //                         or stone, N the level number within its row of the tables (0 = the first)
-//   --level NAME          start the level whose layout file is NAME.layout (vav_01)
+//   --level NAME          start the level whose layout file is NAME.layout (vav_01); a level that the
+//                         tables do not list (a test level) is played once under that name
 //   --ticks N             quit after N ticks of game time (N >= 1)
 //   --dt SECONDS          make every frame that long instead of the wall clock (> 0)
 //   --screenshot FILE     write the last frame as PNG

@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "app/GameRenderer.h"
 #include "app/GameRun.h"
@@ -49,6 +51,7 @@ struct MainWindowState {
     CGameMessageDispatcher* dispatcher = nullptr;
     LoadingWindow* loadingWindow = nullptr;
     LevelSession session;
+    std::string startLayout; // a level outside the tables to start without the menu
     WindowHandle window = nullptr;
     int clientWidth = 0;
     int clientHeight = 0;
@@ -196,6 +199,8 @@ LRESULT OnFrame(WindowHandle window)
     return 0;
 }
 
+LRESULT StartLevelFile(const char* title, const char* layout, const char* loaderScript);
+
 LRESULT OnStartLevel(WindowHandle window, bool throughMenu)
 {
     g_state.gameStarted = true;
@@ -233,6 +238,11 @@ LRESULT OnStartLevel(WindowHandle window, bool throughMenu)
         if (g_state.session.gameKind != kGameKindMultiplayer ||
             (g_state.netSession != nullptr && !g_state.netSession->IsInSession()))
             DestroyGame();
+    } else if (!g_state.startLayout.empty()) {
+        // A level outside the tables (a test level named on the command line): played once, by its name.
+        const std::string name = std::move(g_state.startLayout);
+        g_state.startLayout.clear();
+        return StartLevelFile(name.c_str(), (name + ".layout").c_str(), nullptr);
     } else if (!IsLevelAvailable(g_state.session.gameKind, g_state.session.side, g_state.session.level)) {
         CheckLevelChoice(g_state.session.gameKind, g_state.session.side, g_state.session.level); // the warning
         DestroyMessageWindow(window);
@@ -240,11 +250,18 @@ LRESULT OnStartLevel(WindowHandle window, bool throughMenu)
     }
     const LevelSession& s = g_state.session;
     const int entry = LevelEntryIndex(s.gameKind, s.side, s.level);
-    CreateLoadingWindow(g_state.loadingWindow, LoaderScript(LevelRow(s.gameKind, s.side)));
-    g_state.level =
-        std::make_unique<rts_layout_c>(LevelTitle(entry), g_state.renderer.get(), g_state.audio.get(), g_state.game,
-                                       g_state.setup.get(), ProgramHotkeys().data(), kCharsetFile);
-    g_state.level->load(LevelLayout(entry), ReportProgress, g_state.loadingWindow);
+    return StartLevelFile(LevelTitle(entry), LevelLayout(entry), LoaderScript(LevelRow(s.gameKind, s.side)));
+}
+
+// Makes and loads the level (title, layout file) behind a loading window of the loader script (none
+// for null).
+LRESULT StartLevelFile(const char* title, const char* layout, const char* loaderScript)
+{
+    if (loaderScript != nullptr)
+        CreateLoadingWindow(g_state.loadingWindow, loaderScript);
+    g_state.level = std::make_unique<rts_layout_c>(title, g_state.renderer.get(), g_state.audio.get(), g_state.game,
+                                                   g_state.setup.get(), ProgramHotkeys().data(), kCharsetFile);
+    g_state.level->load(layout, ReportProgress, g_state.loadingWindow);
     DestroyLoadingWindow(g_state.loadingWindow);
     if (g_state.dispatcher != nullptr)
         g_state.dispatcher->SetLevel(g_state.level.get());
@@ -324,6 +341,7 @@ MainMenu SetMainMenu(MainMenu menu)
 bool HasMainMenu() { return g_mainMenu != nullptr; }
 
 void SetStartLevel(const LevelSession& session) { g_state.session = session; }
+void SetStartLayout(const char* name) { g_state.startLayout = name != nullptr ? name : ""; }
 void SetLevelEndsRun(bool ends) { ProgramRun().SetLevelEndsRun(ends); }
 
 rts_layout_c* MainWindowLevel() { return g_state.level.get(); }

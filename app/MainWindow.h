@@ -65,6 +65,9 @@ bool HasMainMenu();
 // The level a start without the menu plays (the first one of a run started from the command line);
 // afterwards the window keeps the place itself.
 void SetStartLevel(const LevelSession& session);
+// A level outside the tables for a start without the menu: its layout file's name without ".layout"
+// (also the level's name); empty for the level of SetStartLevel. Such a level is played once.
+void SetStartLayout(const char* name);
 // Whether the run ends with the level it plays (a level chosen on the command line): the window is
 // closed when that level ends instead of going on to the next one.
 void SetLevelEndsRun(bool ends);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,17 @@ int BadArguments(const std::string& reason)
     return kBadArgumentsExitCode;
 }
 
+// A level's name outside the tables names a layout file at the archive's top: letters, digits and "_".
+bool IsPlainLevelName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
+}
+
 bool IsReadableFile(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 // The intro film in the main window: its frames through the renderer's buffer swap, its sound on the
@@ -92,12 +104,16 @@ int GameMain(int argc, const char* const* argv)
 
     // The level of the command line, checked before anything starts.
     LevelSession start;
+    std::string startLayout; // a level outside the tables, checked once the archives are open
     bool directLevel = options.levelBy != GameCommandLine::LevelBy::None || !HasMainMenu();
     if (options.levelBy == GameCommandLine::LevelBy::Name) {
         const std::optional<LevelChoice> choice = FindLevelByLayoutName(options.layoutName);
-        if (!choice)
+        if (choice)
+            start = {choice->gameKind, choice->side, choice->level};
+        else if (IsPlainLevelName(options.layoutName))
+            startLayout = options.layoutName;
+        else
             return BadArguments("no level " + options.layoutName);
-        start = {choice->gameKind, choice->side, choice->level};
     } else if (options.levelBy == GameCommandLine::LevelBy::Table) {
         if (!CheckLevelChoice(options.gameKind, options.side, options.level))
             return BadArguments("no such level in the tables");
@@ -127,6 +143,8 @@ int GameMain(int argc, const char* const* argv)
         }
     }
     CArchivePair archives(mainArchive.c_str(), patchArchive.c_str());
+    if (!startLayout.empty() && !archives.Exists((startLayout + ".layout").c_str()))
+        return BadArguments("no level " + startLayout);
 
     // 4. The setup dialog: the player plays or leaves; without it the stored settings count as "Play".
     if (!options.skipSetup && !SetupDialog(nullptr, kMakerName, kProgramName, kSetupStrings))
@@ -170,6 +188,7 @@ int GameMain(int argc, const char* const* argv)
     bool loop = true;
     if (directLevel) {
         SetStartLevel(start);
+        SetStartLayout(startLayout.c_str());
         SetLevelEndsRun(true);
         loop = SendMessage(window, WM_START_LEVEL, 0, 0) == 0;
     } else {

@@ -969,6 +969,408 @@ void AI_SetLeaveAloneStatusByType(CScriptArgumentList& list, void* result, uintp
     AIName<&cAIOpponent::SetLeaveAloneStatusByType>(list, result, userWord);
 }
 
+// ---- object queries and counts
+
+// Every object of the level: the environments in list order, each one's objects in list order.
+template <class F> void ForEachObject(const rts_layout_c* level, F&& f)
+{
+    for (const auto& environment : level->environments())
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            f(environment.get(), o);
+}
+
+void IsDestroyedObjectType(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* type = args.Str();
+    const char* objectClass = args.Str();
+    const char* side = args.Str();
+    CScriptLevelManager& manager = Manager(userWord);
+    int32_t answer = 0;
+    // The records keep the names as the script gave them: letter case counts here.
+    for (const CScriptObjectRecord& record : manager.CreatedObjects()) {
+        if (std::strcmp(record.objectClass.c_str(), objectClass) != 0 || std::strcmp(record.type.c_str(), type) != 0 ||
+            std::strcmp(record.side.c_str(), side) != 0)
+            continue;
+        rts_object_c* object = nullptr;
+        if (FindObject(manager.GetLevel(), record.name.c_str(), object) == nullptr) {
+            answer = 1;
+            break;
+        }
+    }
+    *static_cast<int32_t*>(result) = answer;
+}
+
+void SearchObjectType(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    const rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
+    const char* side = args.Str();
+    const char* objectClass = args.Str();
+    const char* type = args.Str();
+    int32_t answer = 0;
+    if (environment != nullptr)
+        for (const rts_object_c* o = environment->get_head(); o != nullptr && answer == 0; o = o->get_next())
+            if (IsKind(o, type, objectClass, side))
+                answer = 1;
+    *static_cast<int32_t*>(result) = answer;
+}
+
+void GetObjectsDistance(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    const rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
+    const char* nameA = args.Str();
+    const char* nameB = args.Str();
+    float distance = 0.0f;
+    if (environment != nullptr) {
+        // A name no object has leaves its point at the origin; a later object of the name wins.
+        CVector3 a, b;
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+            if (StrCmpNoCase(o->get_name().c_str(), nameA) == 0)
+                a = o->get_position();
+            if (StrCmpNoCase(o->get_name().c_str(), nameB) == 0)
+                b = o->get_position();
+        }
+        distance = (b - a).Length();
+    }
+    *static_cast<float*>(result) = distance;
+}
+
+void IsBuilding(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    const rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
+    const char* name = args.Str();
+    int32_t answer = 1;
+    if (environment != nullptr)
+        if (const rts_object_c* object = FindIn(environment, name))
+            answer = object->get_queue_prototypes().empty() ? 0 : 1;
+    *static_cast<int32_t*>(result) = answer;
+}
+
+// Counts the objects of a side whose alliance with the named side is `allied`, asked of the object's
+// side; the enemies' count leaves portals out.
+void CountAllied(CScriptArgumentList& list, void* result, uintptr_t userWord, bool allied)
+{
+    CArgs args(list);
+    const rts_layout_c* level = Manager(userWord).GetLevel();
+    const rts_species_c* side = level->find_species(args.Str());
+    int32_t count = 0;
+    ForEachObject(level, [&](const rts_environment_c*, const rts_object_c* o) {
+        if (o->side == nullptr || o->side->is_ally(side) != allied || (!allied && o->has_class(OBJECT_PORTAL)))
+            return;
+        ++count;
+    });
+    *static_cast<int32_t*>(result) = count;
+}
+
+void CountObjectsAlliesInAllEnv(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CountAllied(list, result, userWord, true);
+}
+
+void CountObjectsNOTAlliesInAllEnv(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CountAllied(list, result, userWord, false);
+}
+
+void CountObjectsSpeciesInAllEnv(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* side = args.Str();
+    int32_t count = 0;
+    ForEachObject(Manager(userWord).GetLevel(), [&](const rts_environment_c*, const rts_object_c* o) {
+        if (OfSpecies(o, side))
+            ++count;
+    });
+    *static_cast<int32_t*>(result) = count;
+}
+
+void CountObjectsSpecies(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    const rts_layout_c* level = Manager(userWord).GetLevel();
+    if (level == nullptr) {
+        ErrorLog::Fatal("layout == 0");
+        return;
+    }
+    const rts_environment_c* environment = level->find_environment(args.Str());
+    const char* side = args.Str();
+    int32_t count = 0;
+    for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (OfSpecies(o, side))
+            ++count;
+    *static_cast<int32_t*>(result) = count;
+}
+
+// ---- object and resource queries
+
+void Put(CArgs& args, const CVector3& v)
+{
+    *static_cast<float*>(args.Next()) = v.x;
+    *static_cast<float*>(args.Next()) = v.y;
+    *static_cast<float*>(args.Next()) = v.z;
+}
+
+// The 17 outs of the info block: side, class and type names, the motion state, energy and the class
+// priority. A string out is assigned as a script assignment does it.
+void PutInfo(CArgs& args, const rts_object_c* o)
+{
+    args.StrOut() = o->get_species_name();
+    args.StrOut() = o->get_class_name();
+    args.StrOut() = TypeName(o);
+    Put(args, o->position);
+    Put(args, o->rotation);
+    Put(args, o->linear_velocity);
+    Put(args, o->angular_velocity);
+    *static_cast<float*>(args.Next()) = o->get_energy();
+    *static_cast<float*>(args.Next()) = o->get_priority();
+}
+
+void GetObjectInfo(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    int32_t index = args.Long();
+    for (const auto& environment : Manager(userWord).GetLevel()->environments()) {
+        if (index < 0)
+            break;
+        // Whole environments are stepped over by their counts.
+        if (static_cast<uint32_t>(index) >= environment->get_object_count()) {
+            index -= static_cast<int32_t>(environment->get_object_count());
+            continue;
+        }
+        const rts_object_c* o = environment->get_head();
+        for (; index > 0; --index)
+            o = o->get_next();
+        args.StrOut() = o->get_name().c_str();
+        args.StrOut() = environment->get_name().c_str();
+        PutInfo(args, o);
+        *static_cast<int32_t*>(result) = 1;
+        return;
+    }
+    *static_cast<int32_t*>(result) = 0;
+}
+
+// The info of the first object of the environment named by the second argument that `matches`; the
+// environment's name goes back into that argument.
+template <class Matches> void InfoByName(CScriptArgumentList& list, void* result, uintptr_t userWord, Matches matches)
+{
+    CArgs args(list);
+    const char* name = args.Str();
+    CStr& environmentName = args.StrOut();
+    const rts_layout_c* level = Manager(userWord).GetLevel();
+    const rts_environment_c* environment = level != nullptr ? FindEnvironment(level, environmentName.c_str()) : nullptr;
+    int32_t answer = 0;
+    if (environment != nullptr)
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (matches(o, name)) {
+                environmentName = environment->get_name().c_str();
+                PutInfo(args, o);
+                answer = 1;
+                break;
+            }
+    *static_cast<int32_t*>(result) = answer;
+}
+
+void GetObjectInfoByName(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    InfoByName(list, result, userWord,
+               [](const rts_object_c* o, const char* name) { return StrCmpNoCase(o->get_name().c_str(), name) == 0; });
+}
+
+void GetObjectInfoByNameFromGroup(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    InfoByName(list, result, userWord, [](const rts_object_c* o, const char* prefix) { return HasPrefix(o, prefix); });
+}
+
+void CountObjectsType(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    const rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
+    const char* species = args.Str();
+    const char* objectClass = args.Str();
+    const char* type = args.Str();
+    int32_t count = 0;
+    if (environment != nullptr)
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (IsKind(o, type, objectClass, species))
+                ++count;
+    *static_cast<int32_t*>(result) = count;
+}
+
+void CountObjectsPrefixName(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    const rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(args.Str());
+    const char* prefix = args.Str();
+    int32_t count = 0;
+    for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (HasPrefix(o, prefix))
+            ++count;
+    *static_cast<int32_t*>(result) = count;
+}
+
+void ExistObject(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_object_c* object = nullptr;
+    *static_cast<int32_t*>(result) = FindObject(Manager(userWord).GetLevel(), args.Str(), object) != nullptr ? 1 : 0;
+}
+
+bool IsResource(const rts_object_c* o) { return o->resource_kind != RESOURCE_NONE; }
+
+void SearchForResource(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    const rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
+    int32_t answer = 0;
+    if (environment != nullptr)
+        for (const rts_object_c* o = environment->get_head(); o != nullptr && answer == 0; o = o->get_next())
+            if (IsResource(o))
+                answer = 1;
+    *static_cast<int32_t*>(result) = answer;
+}
+
+void FindClosestAsteroid(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
+    const char* name = args.Str();
+    args.Next(); // a value of any kind, not used
+    float* x = static_cast<float*>(args.Next());
+    float* y = static_cast<float*>(args.Next());
+    float* z = static_cast<float*>(args.Next());
+    *x = *y = *z = 0.0f;
+    if (environment == nullptr)
+        return;
+    const CVector3 from = environment->find_object(name)->get_position();
+    // Strictly nearer than the best so far: the first of equals wins, and nothing 100000 away counts.
+    float best = 100000.0f;
+    for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+        if (!IsResource(o))
+            continue;
+        const float d = (from - o->get_position()).Length();
+        if (d < best) {
+            best = d;
+            *x = o->position.x;
+            *y = o->position.y;
+            *z = o->position.z;
+        }
+    }
+}
+
+void IsResourceInRange(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    const rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
+    const char* name = args.Str();
+    const float range = args.Float();
+    int32_t answer = 0;
+    if (environment != nullptr) {
+        const CVector3 from = environment->find_object(name)->get_position();
+        for (const rts_object_c* o = environment->get_head(); o != nullptr && answer == 0; o = o->get_next())
+            if (IsResource(o) && (from - o->get_position()).Length() < range)
+                answer = 1;
+    }
+    *static_cast<int32_t*>(result) = answer;
+}
+
+void GetSpeciesEnergy(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    *static_cast<float*>(result) = 0.0f;
+    *static_cast<float*>(result) = Manager(userWord).GetLevel()->find_species(args.Str())->get_power_balance();
+}
+
+void SetEnergy(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const char* environmentName = args.Str();
+    const char* name = args.Str();
+    const float energy = Finite(args.Float(), "SetEnergy", "energy");
+    const rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(environmentName);
+    if (rts_object_c* object = FindIn(environment, name))
+        object->set_energy(energy); // clamped; a destroyed object keeps its energy
+}
+
+void Operate(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    const rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(args.Str());
+    environment->find_object(args.Str())->state_flags |= OBJECT_STATE_MARKED;
+}
+
+// ---- presentation, random numbers and utilities
+
+void Random(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    CArgs args(list);
+    const float min = args.Float();
+    const float max = args.Float();
+    uint32_t* state = Manager(userWord).randomState;
+    state[0] = state[0] * 134775813u + 22695477u;
+    state[1] = state[1] * 22695477u + 134775813u;
+    const uint32_t r = (state[0] * state[1]) & 0xFFFFu;
+    const long double exact = (static_cast<long double>(max) - static_cast<long double>(min)) *
+                                  static_cast<long double>(r) * 0.0000152587890625L +
+                              static_cast<long double>(min);
+    float answer = static_cast<float>(exact);
+    // A narrow range far from 0 can round up to max itself: the range is [min, max).
+    if (min < max && answer >= max)
+        answer = std::nextafter(max, min);
+    *static_cast<float*>(result) = answer;
+}
+
+void itoa(CScriptArgumentList& list, void* result, uintptr_t)
+{
+    CArgs args(list);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(args.Long()));
+    *static_cast<CStr*>(result) = text;
+}
+
+void ErrorExit(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    ErrorLog::Fatal("RTS", Manager(userWord).GetLevel()->get_name().c_str(), args.Str());
+}
+
+void SendAnnouncement(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_layout_c* level = Manager(userWord).GetLevel();
+    const rts_species_c* side = level->find_species(args.Str());
+    rts_character_c* character = side->find_character(args.Str());
+    rts_speech_c* speech = character->speeches().find(args.Str());
+    level->add_announcement(character, speech);
+}
+
+void PlayCutScene(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_layout_c* level = Manager(userWord).GetLevel();
+    level->set_active_cut_scene(level->find_cut_scene(args.Str()));
+}
+
+void StopCutScene(CScriptArgumentList&, void*, uintptr_t userWord)
+{
+    Manager(userWord).GetLevel()->set_active_cut_scene(nullptr);
+}
+
+void PlayMotion(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(args.Str());
+    environment->set_motion(environment->find_motion(args.Str()));
+}
+
+void StopMotion(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    Manager(userWord).GetLevel()->find_environment(args.Str())->set_motion(nullptr);
+}
+
 // ---- the table
 
 #define BRK_CALLBACK(name, signature)                                                                                  \
@@ -988,8 +1390,8 @@ const SScriptCallback kCallbacks[kScriptCallbackCount] = {
     BRK_NOT_PROVIDED(GetCameraDirection),                                                        // 5
     BRK_NOT_PROVIDED(GetTargetPosition),                                                         // 6
     BRK_CALLBACK(GetSpeciesFund2, "s:f"),                                                        // 7
-    BRK_NOT_PROVIDED(CountObjectsAlliesInAllEnv),                                                // 8
-    BRK_NOT_PROVIDED(CountObjectsNOTAlliesInAllEnv),                                             // 9
+    BRK_CALLBACK(CountObjectsAlliesInAllEnv, "s:l"),                                             // 8
+    BRK_CALLBACK(CountObjectsNOTAlliesInAllEnv, "s:l"),                                          // 9
     BRK_NOT_PROVIDED(SetTeams),                                                                  // 10
     BRK_NOT_PROVIDED(GetFirstS3Postion),                                                         // 11
     BRK_NOT_PROVIDED(UnselectAll),                                                               // 12
@@ -1015,57 +1417,57 @@ const SScriptCallback kCallbacks[kScriptCallbackCount] = {
     BRK_NOT_PROVIDED(LocustAttack),                                                              // 32
     BRK_NOT_PROVIDED(DesertUnit),                                                                // 33
     BRK_NOT_PROVIDED(EnlistUnit),                                                                // 34
-    BRK_NOT_PROVIDED(SetEnergy),                                                                 // 35
-    BRK_NOT_PROVIDED(Operate),                                                                   // 36
+    BRK_CALLBACK(SetEnergy, "ssf:v"),                                                            // 35
+    BRK_CALLBACK(Operate, "ss:v"),                                                               // 36
     BRK_CALLBACK(AttackInEnv, "sss:v"),                                                          // 37
     BRK_CALLBACK(SetSpeciesFund, "sl:v"),                                                        // 38
     BRK_CALLBACK(AttackObjByType, "sss:v"),                                                      // 39
     BRK_CALLBACK(AddObject, "sssssfffffffffffff:v"),                                             // 40
     BRK_CALLBACK(MoveObject, "ssfff:v"),                                                         // 41
     BRK_CALLBACK(RemoveObject, "ss:v"),                                                          // 42
-    BRK_NOT_PROVIDED(GetObjectInfo),                                                             // 43
+    BRK_CALLBACK(GetObjectInfo, "lSSSSSFFFFFFFFFFFFFF:l"),                                       // 43
     BRK_CALLBACK(Attack, "ss:v"),                                                                // 44
-    BRK_NOT_PROVIDED(SendAnnouncement),                                                          // 45
-    BRK_NOT_PROVIDED(ErrorExit),                                                                 // 46
-    BRK_NOT_PROVIDED(itoa),                                                                      // 47
+    BRK_CALLBACK(SendAnnouncement, "sss:v"),                                                     // 45
+    BRK_CALLBACK(ErrorExit, "s:v"),                                                              // 46
+    BRK_CALLBACK(itoa, "l:s"),                                                                   // 47
     BRK_CALLBACK(AttackForEnvironment, "ssss:v"),                                                // 48
-    BRK_NOT_PROVIDED(ExistObject),                                                               // 49
+    BRK_CALLBACK(ExistObject, "s:l"),                                                            // 49
     BRK_CALLBACK(TeleportToEnvirnoment, "ssss:v"),                                               // 50
-    BRK_NOT_PROVIDED(SearchObjectType),                                                          // 51
-    BRK_NOT_PROVIDED(IsDestroyedObjectType),                                                     // 52
+    BRK_CALLBACK(SearchObjectType, "ssss:l"),                                                    // 51
+    BRK_CALLBACK(IsDestroyedObjectType, "sss:l"),                                                // 52
     BRK_CALLBACK(BuidObjectExt, "sssss:v"),                                                      // 53
-    BRK_NOT_PROVIDED(PlayCutScene),                                                              // 54
+    BRK_CALLBACK(PlayCutScene, "s:v"),                                                           // 54
     BRK_CALLBACK(AlphaToDir, "FFF:v"),                                                           // 55
     BRK_CALLBACK(DirToAlpha, "FFF:v"),                                                           // 56
     BRK_CALLBACK(ActivateEnv, "s:v"),                                                            // 57
-    BRK_NOT_PROVIDED(PlayMotion),                                                                // 58
-    BRK_NOT_PROVIDED(StopMotion),                                                                // 59
-    BRK_NOT_PROVIDED(StopCutScene),                                                              // 60
-    BRK_NOT_PROVIDED(SearchForResource),                                                         // 61
-    BRK_NOT_PROVIDED(CountObjectsSpeciesInAllEnv),                                               // 62
-    BRK_NOT_PROVIDED(CountObjectsType),                                                          // 63
-    BRK_NOT_PROVIDED(GetObjectInfoByName),                                                       // 64
+    BRK_CALLBACK(PlayMotion, "ss:v"),                                                            // 58
+    BRK_CALLBACK(StopMotion, "s:v"),                                                             // 59
+    BRK_CALLBACK(StopCutScene, ":v"),                                                            // 60
+    BRK_CALLBACK(SearchForResource, "s:l"),                                                      // 61
+    BRK_CALLBACK(CountObjectsSpeciesInAllEnv, "s:l"),                                            // 62
+    BRK_CALLBACK(CountObjectsType, "ssss:l"),                                                    // 63
+    BRK_CALLBACK(GetObjectInfoByName, "sSSSSFFFFFFFFFFFFFF:l"),                                  // 64
     BRK_CALLBACK(addNeutralObject, "sssfffffffffffff:v"),                                        // 65
     BRK_CALLBACK(addDriftyObject, "sssff:v"),                                                    // 66
     BRK_CALLBACK(CalculateEndPoint, "fffffffFFF:v"),                                             // 67
-    BRK_NOT_PROVIDED(Random),                                                                    // 68
+    BRK_CALLBACK(Random, "ff:f"),                                                                // 68
     BRK_CALLBACK(RemoveObjectsOutOfSphere, "ssf:v"),                                             // 69
     BRK_CALLBACK(HasStoped, "ss:l"),                                                             // 70
     BRK_CALLBACK(MovObjectsInFormation, "sssfff:v"),                                             // 71
-    BRK_NOT_PROVIDED(GetObjectsDistance),                                                        // 72
+    BRK_CALLBACK(GetObjectsDistance, "sss:f"),                                                   // 72
     BRK_CALLBACK(MoveObjectToOther, "sssf:v"),                                                   // 73
     BRK_CALLBACK(MoveObjectsMinMax, "ssllfff:v"),                                                // 74
     BRK_CALLBACK(SetObjectsMinMaxNewTarget, "ssllf:v"),                                          // 75
-    BRK_NOT_PROVIDED(CountObjectsSpecies),                                                       // 76
+    BRK_CALLBACK(CountObjectsSpecies, "ss:l"),                                                   // 76
     BRK_CALLBACK(SetObjectTactics, "ssl:v"),                                                     // 77
-    BRK_NOT_PROVIDED(GetSpeciesEnergy),                                                          // 78
-    BRK_NOT_PROVIDED(FindClosestAsteroid),                                                       // 79
+    BRK_CALLBACK(GetSpeciesEnergy, "s:f"),                                                       // 78
+    BRK_CALLBACK(FindClosestAsteroid, "ss?FFF:v"),                                               // 79
     BRK_CALLBACK(MoveObjectToPointOnSphere, "ssffff:v"),                                         // 80
-    BRK_NOT_PROVIDED(IsResourceInRange),                                                         // 81
+    BRK_CALLBACK(IsResourceInRange, "ssf:l"),                                                    // 81
     BRK_CALLBACK(CalculatePointOnSphere, "ffffffffffFFF:v"),                                     // 82
-    BRK_NOT_PROVIDED(GetObjectInfoByNameFromGroup),                                              // 83
-    BRK_NOT_PROVIDED(IsBuilding),                                                                // 84
-    BRK_NOT_PROVIDED(CountObjectsPrefixName),                                                    // 85
+    BRK_CALLBACK(GetObjectInfoByNameFromGroup, "sSSSSFFFFFFFFFFFFFF:l"),                         // 83
+    BRK_CALLBACK(IsBuilding, "ss:l"),                                                            // 84
+    BRK_CALLBACK(CountObjectsPrefixName, "ss:l"),                                                // 85
     BRK_CALLBACK(GuardUnitsByPrefix, "sss:v"),                                                   // 86
     BRK_CALLBACK(getCurrPlaySpeech, "SSS:l"),                                                    // 87
     BRK_CALLBACK(AttackMinImportantObjectFromSpecies, "ss:v"),                                   // 88
@@ -1116,6 +1518,7 @@ bool TypeMatches(const CScriptTypeRef& type, char letter)
     case 'F': return type.def->id == kScriptTypeFloat;
     case 'l':
     case 'L': return type.def->id == kScriptTypeLong || type.def->id == kScriptTypeUnsigned;
+    case '?': return true;
     case 'w':
         return type.def->id == kScriptTypeLong || type.def->id == kScriptTypeUnsigned ||
                type.def->id == kScriptTypeFloat;

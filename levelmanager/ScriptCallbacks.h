@@ -10,6 +10,7 @@
 //   s f l   string, float, long read by the callback (passed by value or by reference)
 //   S F L   the same written by the callback (must be passed by reference)
 //   w       a 32-bit word read unchanged: long, unsigned or float
+//   ?       a value of any basic kind, not read
 //   result  v (void), s, f or l
 // A long also accepts `unsigned` (both are 32-bit words).
 

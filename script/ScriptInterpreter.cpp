@@ -91,6 +91,34 @@ private:
 
 } // namespace
 
+// The program's scratch entry of one general call: taken at the top of the program's entries while
+// the call's arguments are evaluated and bound, left empty and given back when the call is done.
+class CScriptCallScratch {
+public:
+    CScriptCallScratch(CScriptProgram& program, size_t count) : m_program(program)
+    {
+        if (program.m_callScratchTop == program.m_callScratch.size())
+            program.m_callScratch.push_back(std::make_unique<CScriptProgram::SCallScratch>());
+        m_entry = program.m_callScratch[program.m_callScratchTop++].get();
+        m_entry->cells.assign(count, UScriptCell{});
+        m_entry->values.resize(count);
+    }
+    ~CScriptCallScratch()
+    {
+        m_entry->values.clear();
+        --m_program.m_callScratchTop;
+    }
+    CScriptCallScratch(const CScriptCallScratch&) = delete;
+    CScriptCallScratch& operator=(const CScriptCallScratch&) = delete;
+
+    std::vector<UScriptCell>& Cells() { return m_entry->cells; }
+    std::vector<CScriptValue>& Values() { return m_entry->values; }
+
+private:
+    CScriptProgram& m_program;
+    CScriptProgram::SCallScratch* m_entry;
+};
+
 // ---------------------------------------------------------------------------------------------------
 // Conversions
 
@@ -393,9 +421,11 @@ void CScriptInterpreter::RunCallGeneral(SContext& ctx, const CScriptNode& node)
     CScriptProcedure& procedure = *node.procedure;
     const size_t count = node.children.size();
     // Every argument is evaluated in the caller's activation before any parameter is bound. Numbers
-    // settled by the compiler travel as plain values; the others as values of the general evaluator.
-    std::vector<UScriptCell> cells(count);
-    std::vector<CScriptValue> values(count);
+    // settled by the compiler travel as plain values; the others as values of the general evaluator,
+    // held in the program's scratch entry of this call.
+    CScriptCallScratch scratch(m_program, count);
+    std::vector<UScriptCell>& cells = scratch.Cells();
+    std::vector<CScriptValue>& values = scratch.Values();
     for (size_t i = 0; i < count; ++i) {
         const CScriptNode& arg = *node.children[i];
         if (node.typedArguments & (1u << i)) {
@@ -433,10 +463,28 @@ void CScriptInterpreter::Enter(const CScriptNode& node, CScriptFrame& frame)
     }
     if (!procedure.callback)
         Throw(79, node.position, procedure.name);
-    CScriptArgumentList list;
-    for (size_t i = 0; i < procedure.parameters.size(); ++i)
-        list.AddElement(new SScriptArgument{frame.slots[i]->Storage()}, true);
-    procedure.callback(list, procedure.result ? procedure.result->Storage() : nullptr, procedure.userWord);
+    const size_t count = procedure.parameters.size();
+    void* result = procedure.result ? procedure.result->Storage() : nullptr;
+    if (procedure.argumentsInUse) {
+        // The callback of this procedure calls it again: this call gets a list of its own.
+        CScriptArgumentList list;
+        for (size_t i = 0; i < count; ++i)
+            list.AddElement(new SScriptArgument{frame.slots[i]->Storage()}, true);
+        procedure.callback(list, result, procedure.userWord);
+        return;
+    }
+    CScriptArgumentList& list = procedure.arguments;
+    while (static_cast<size_t>(list.GetCount()) < count)
+        list.AddElement(new SScriptArgument{nullptr}, true);
+    auto* argument = list.GetHeadNode();
+    for (size_t i = 0; i < count; ++i, argument = argument->next)
+        argument->element->storage = frame.slots[i]->Storage();
+    struct CInUse {
+        bool& flag;
+        ~CInUse() { flag = false; }
+    } inUse{procedure.argumentsInUse};
+    procedure.argumentsInUse = true;
+    procedure.callback(list, result, procedure.userWord);
 }
 
 void CScriptInterpreter::BindArgument(const CScriptNode& node, size_t index, CScriptValue& value, CScriptFrame& frame)

@@ -68,4 +68,9 @@ public:
     size_t active = 0;
     ScriptExternalCallback callback = nullptr;
     uintptr_t userWord = 0;
+    // The argument list handed to an external's callback, kept from call to call so that a call
+    // allocates nothing; in use while the callback runs (a callback that calls its own procedure again
+    // hands that call a list of its own).
+    CScriptArgumentList arguments;
+    bool argumentsInUse = false;
 };

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "base/strings/CStr.h"
+#include "script/ScriptCell.h"
 #include "script/ScriptException.h"
 #include "script/ScriptMacros.h"
 #include "script/ScriptNode.h"
 #include "script/ScriptPosition.h"
 #include "script/ScriptProcedure.h"
 #include "script/ScriptTypes.h"
+#include "script/ScriptValue.h"
 
 // A position in the normalised text: the byte pointer and its position record move together.
 struct SScriptCursor {
@@ -123,6 +125,7 @@ private:
     friend class CScriptCompiler;
     friend class CScriptInterpreter;
     friend class CScriptSpecialiser;
+    friend class CScriptCallScratch;
 
     // Marks the outermost run of the program (global code, a call by name, a constant evaluated
     // while compiling): the step budget starts afresh and the stack guard measures from here. Runs
@@ -159,4 +162,14 @@ private:
     const char* m_stackBase = nullptr; // the frame of the outermost run, for the stack guard
     int m_callDepth = 0;
     int m_runDepth = 0; // nesting of top-level runs (a callback may call back into the script)
+
+    // The argument values of the calls being prepared, one entry per call (an argument may call
+    // further procedures before its own call is entered), kept for reuse so that a call allocates
+    // nothing once the entries have grown to its size.
+    struct SCallScratch {
+        std::vector<UScriptCell> cells;
+        std::vector<CScriptValue> values;
+    };
+    std::vector<std::unique_ptr<SCallScratch>> m_callScratch;
+    size_t m_callScratchTop = 0;
 };

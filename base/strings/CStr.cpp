@@ -42,6 +42,11 @@ void CStr::Assign(const char* text, std::int32_t length)
         Free();
         return;
     }
+    // A text of the same length goes into the buffer in place (exactly sized still); `text` may lie in it.
+    if (length == length_) {
+        std::memmove(buffer_, text, static_cast<std::size_t>(length));
+        return;
+    }
     // Copy before freeing: `text` may lie in our own buffer.
     char* buffer = new char[static_cast<std::size_t>(length) + 1];
     std::memcpy(buffer, text, static_cast<std::size_t>(length));
@@ -55,6 +60,12 @@ CStr& CStr::operator=(const CStr& other)
 {
     if (this != &other)
         Assign(other.buffer_, other.length_);
+    return *this;
+}
+
+CStr& CStr::operator=(const char* text)
+{
+    Assign(text, text != nullptr ? static_cast<std::int32_t>(std::strlen(text)) : 0);
     return *this;
 }
 

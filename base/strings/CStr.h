@@ -20,6 +20,9 @@ public:
 
     CStr& operator=(const CStr& other);
     CStr& operator=(CStr&& other) noexcept;
+    // The text (null: the empty string) in place of this one's, as the copy assignment does: a text of
+    // the same length reuses the buffer.
+    CStr& operator=(const char* text);
 
     // A new string: this followed by the other.
     CStr operator+(const CStr& other) const;

@@ -41,6 +41,28 @@ TEST(CStr, CopyMoveAndAssignKeepTheirOwnBuffers)
     EXPECT_EQ(c.GetLength(), 0);
 }
 
+TEST(CStr, AssigningATextOfTheSameLengthReusesTheBufferAndAnOverlappingTextIsCopiedFirst)
+{
+    CStr s("Unit 1");
+    const char* buffer = s.c_str();
+    s = "Unit 2";
+    EXPECT_EQ(s.c_str(), buffer);
+    EXPECT_STREQ(s.c_str(), "Unit 2");
+    s = CStr("Unit 3");
+    EXPECT_STREQ(s.c_str(), "Unit 3");
+    s = s.c_str(); // its own text
+    EXPECT_STREQ(s.c_str(), "Unit 3");
+    s = s.c_str() + 5; // a shorter tail of its own buffer
+    EXPECT_STREQ(s.c_str(), "3");
+    EXPECT_EQ(s.GetLength(), 1);
+    s = "longer text";
+    EXPECT_EQ(s.GetLength(), 11);
+    s = static_cast<const char*>(nullptr);
+    EXPECT_TRUE(s.IsEmpty());
+    s = "";
+    EXPECT_TRUE(s.IsEmpty());
+}
+
 struct CompareCase {
     const char* a;
     const char* b;

@@ -1,6 +1,7 @@
-// The trial level (tests/fixtures/game, packed as the patch archive of a program beside the game's
-// archive) run by the game program: its mission script activates the side and the
-// meadow, gives the side its money and places its objects, which the digest's side lines show.
+// Levels run by the game program: the trial level (tests/fixtures/game, packed as the patch archive of a
+// program beside the game's archive), whose mission script activates the side and the meadow, gives the
+// side its money and places its objects, which the digest's side lines show; and the script test level,
+// whose script checks the callbacks' answers stage by stage and wins when all hold.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,44 @@ TEST(FixtureLevel, TheMissionScriptPlacesTheSidesObjectsAndFunds)
         EXPECT_EQ(lines[2 * i + 1], tick + " side Vav objects 3 energy 2.800 fund 1500.000");
     }
     EXPECT_EQ(err, "");
+}
+
+// The step at which the script test level's script answers 1: its stages run at fixed steps of its
+// clock, which stands still while its cut scene plays.
+constexpr const char* kScriptTestOutcome = "tick 623 outcome 1";
+
+TEST(ScriptTestLevel, EveryCheckPassesAndTheLevelIsWonAtItsStepTheSameInEveryRun)
+{
+    const std::string arguments = "--headless --level script_test --ticks 3000 --dt 0.05 --digest";
+    int exitCode = -1;
+    std::string err;
+    const std::vector<std::string> first = RunGameLines(arguments, exitCode, err);
+    ASSERT_EQ(exitCode, 0) << err;
+    EXPECT_EQ(err, "");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back(), kScriptTestOutcome);
+    // The cut scene's "Done" marked the second side's fund; the removed hauler is gone.
+    EXPECT_EQ(first[first.size() - 2], "tick 620 side Stone objects 2 energy 2.000 fund 1234.000");
+    EXPECT_EQ(first[first.size() - 3], "tick 620 side VAV2 objects 7 energy 7.000 fund 5000.000");
+
+    const std::vector<std::string> second = RunGameLines(arguments, exitCode, err);
+    ASSERT_EQ(exitCode, 0) << err;
+    EXPECT_EQ(second, first);
+}
+
+TEST(ScriptTestLevel, AWrongExpectedValueEndsTheRunThroughErrorExitNamingTheCheck)
+{
+    int exitCode = 0;
+    std::string err;
+    const std::vector<std::string> lines =
+        RunGameLines("--headless --level script_test_fail --ticks 3000 --dt 0.05 --digest", exitCode, err);
+    EXPECT_NE(exitCode, 0);
+    EXPECT_NE(exitCode, 2) << "not an argument error";
+    EXPECT_NE(err.find("RTS"), std::string::npos) << err;
+    EXPECT_NE(err.find("[script_test_fail]"), std::string::npos) << err;
+    EXPECT_NE(err.find("Check failed: CalculatePointOnSphere x"), std::string::npos) << err;
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("outcome"), std::string::npos) << line;
 }
 
 } // namespace

@@ -123,6 +123,40 @@ TEST_F(HostFixture, ExternalCallbackReadsArgumentsAndWritesReferences)
     EXPECT_FLOAT_EQ(host.GetProgram()->FindGlobal("len")->F(), 4.0f);
 }
 
+// Calls the script's "inner" while its own external runs, once, from the outer call (argument 1).
+CScriptHost* g_reentrantHost = nullptr;
+void Reenter(CScriptArgumentList& args, void* result, uintptr_t)
+{
+    const int32_t depth = *static_cast<int32_t*>(ScriptArgumentAt(args, 0));
+    const CStr text = *static_cast<const CStr*>(ScriptArgumentAt(args, 1));
+    if (depth == 1)
+        g_reentrantHost->CallProcedure(CStr("inner"));
+    if (text == CStr("throw"))
+        throw CScriptException(32);
+    // Read after the inner call: the outer call's arguments are still its own.
+    *static_cast<int32_t*>(result) = *static_cast<int32_t*>(ScriptArgumentAt(args, 0)) * 100 +
+                                     static_cast<const CStr*>(ScriptArgumentAt(args, 1))->GetLength();
+}
+
+TEST_F(HostFixture, AnExternalCalledAgainFromItsOwnCallbackKeepsEachCallsArguments)
+{
+    Compile("external long ext(long depth, string text);\nlong outer; long inner1; long after;\n"
+            "void inner(){ inner1 = ext(2, \"abc\"); }\n"
+            "void run(){ outer = ext(1, \"abcdefg\"); }\n"
+            "void fail(){ after = ext(3, \"throw\"); }\n"
+            "void again(){ after = ext(4, \"ab\"); }\n");
+    g_reentrantHost = &host;
+    ASSERT_TRUE(host.BindExternal(Reenter, CStr("ext"), 0));
+    ASSERT_TRUE(host.CallProcedure(CStr("run")));
+    EXPECT_EQ(host.GetProgram()->FindGlobal("inner1")->L(), 203);
+    EXPECT_EQ(host.GetProgram()->FindGlobal("outer")->L(), 107);
+    // A callback that throws leaves the next call its arguments.
+    EXPECT_THROW(host.CallProcedure(CStr("fail")), CScriptException);
+    ASSERT_TRUE(host.CallProcedure(CStr("again")));
+    EXPECT_EQ(host.GetProgram()->FindGlobal("after")->L(), 402);
+    g_reentrantHost = nullptr;
+}
+
 TEST_F(HostFixture, MathFunctions)
 {
     Compile("external float cos(float x); external float sin(float x); external float tan(float x);\n"

@@ -150,12 +150,12 @@ void rts_layout_c::run_script_steps(float limit)
 {
     while (static_cast<float>(script_clock_ + kScriptStep) <= limit) {
         script_clock_ += kScriptStep;
-        bool all_going = true;
+        // A cut scene that has finished stops only while it is still the current one: its script may
+        // have stopped it, or started another, from its own "Idle".
         for (const auto& cut_scene : cut_scenes_)
-            if (!cut_scene->update(static_cast<float>(script_clock_), static_cast<float>(kScriptStep)))
-                all_going = false;
-        if (!all_going)
-            set_active_cut_scene(nullptr);
+            if (!cut_scene->update(static_cast<float>(script_clock_), static_cast<float>(kScriptStep)) &&
+                cut_scene.get() == active_cut_scene_)
+                set_active_cut_scene(nullptr);
         if (active_cut_scene_ != nullptr)
             continue;
         if (level_manager_)

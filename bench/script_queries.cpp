@@ -1,0 +1,172 @@
+// The mission script's query callbacks called from the script as a mission calls them: ExistObject (one
+// string) and GetObjectInfo (20 arguments, 19 of them outs) beside script procedures that take the same
+// arguments and answer at once, each call 1,000 times in a script loop; and one script step that
+// enumerates a level of 1,000 objects with GetObjectInfo. Each prints its heap allocations per call
+// (a counting operator new): the external's call path (argument list, dispatch, result slot) should
+// allocate nothing, and its string outs what the same string assignments in the script would.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "bench/BenchTimes.h"
+#include "base/filesystem/MemoryFileProvider.h"
+#include "engine/scene/Scene.h"
+#include "levelmanager/LevelManager.h"
+#include "levelmanager/ObjectPlacement.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "world/environment/Environment.h"
+#include "world/level/Layout.h"
+#include "world/objects/ObjectClass.h"
+#include "world/objects/Species.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+} // namespace
+
+// The counting operator new forwards to malloc, so its delete frees: g++ cannot see that the two belong
+// together once it inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kObjects = 1000;
+constexpr int kCalls = 1000; // calls per script run
+
+std::string Crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+const char* kInfoParameters = "string& name, string& env, string& side, string& cls, string& type, float& px, "
+                              "float& py, float& pz, float& rx, float& ry, float& rz, float& vx, float& vy, "
+                              "float& vz, float& wx, float& wy, float& wz, float& energy, float& priority";
+const char* kInfoArguments = "name, env, side, cls, type, px, py, pz, rx, ry, rz, vx, vy, vz, wx, wy, wz, energy, "
+                             "priority";
+
+std::string Script()
+{
+    const std::string loop = "long i; for(i = 0; i < 1000; i += 1){ ";
+    return std::string("external long ExistObject(string o);\n") + "external long GetObjectInfo(long index, " +
+           kInfoParameters + ");\n" + "string name; string env; string side; string cls; string type;\n" +
+           "float px; float py; float pz; float rx; float ry; float rz; float vx; float vy; float vz;\n" +
+           "float wx; float wy; float wz; float energy; float priority; long answer; long index;\n" +
+           "long existProc(string o){ return 1; }\n" + "long infoProc(long index, " + kInfoParameters +
+           "){ return 1; }\n" +
+           // The same five string assignments that GetObjectInfo makes, from the script.
+           "long infoAssigning(long index, " + kInfoParameters +
+           "){ name = \"Unit 0\"; env = \"Field\"; side = \"Red\"; cls = \"Fleet\"; type = \"Fighter\"; "
+           "return 1; }\n" +
+           "void exist(){ " + loop + "answer = ExistObject(\"Unit 0\"); } }\n" + "void existProcedure(){ " + loop +
+           "answer = existProc(\"Unit 0\"); } }\n" + "void info(){ " + loop + "answer = GetObjectInfo(0, " +
+           kInfoArguments + "); } }\n" + "void infoProcedure(){ " + loop + "answer = infoProc(0, " + kInfoArguments +
+           "); } }\n" + "void infoAssignments(){ " + loop + "answer = infoAssigning(0, " + kInfoArguments + "); } }\n" +
+           "void enumerate(){ for(index = 0; GetObjectInfo(index, " + kInfoArguments + ") == 1; index += 1){ } }\n";
+}
+
+// A level of 1,000 fighters named "Unit N" in one environment, and the script above.
+struct QueryLevel {
+    QueryLevel()
+    {
+        level_manager::register_maker();
+        files.Add("side.spc", Crlf("SPECIES\nAddObjectClass Fleet fleet.cls\n"));
+        files.Add("fleet.cls", Crlf("OBJECT_CLASS\nPriority 2\nAddObject Fighter fighter.obj\n"));
+        files.Add("fighter.obj", Crlf("OBJECT\nMilitary 1\nLinearVelocity 20\n"));
+        files.Add("space.env", Crlf("ENVIRONMENT\n"));
+        files.Add("bench.sss", Crlf(Script()));
+        for (const char* line : {"AddSpecies Red side.spc", "AddEnvironment Field space.env", "LevelManager bench.sss"})
+            level.execute_command(line);
+        rts_environment_c* field = level.find_environment("Field");
+        auto* scene = new scene_c("S", &renderer);
+        scene->far_clip_plane = 200000.0f;
+        field->set_scene(scene);
+        rts_object_c* fighter = level.find_species("Red")->find_object_class("Fleet")->find_object("Fighter");
+        // Ordinary objects go in at the head: "Unit 0" is added last.
+        for (int i = kObjects - 1; i >= 0; --i) {
+            rts_object_c* o = fighter->clone();
+            o->name = ("Unit " + std::to_string(i)).c_str();
+            LaunchObject(*o, field, CVector3(static_cast<float>(i), 0.0f, 0.0f), CVector3(), CVector3(), CVector3());
+            field->add_object(o);
+        }
+        manager = dynamic_cast<CScriptLevelManager*>(level.get_level_manager());
+    }
+
+    CMemoryFileProvider files;
+    brktest::RecordingRenderer renderer;
+    rts_layout_c level{"Bench", &renderer, nullptr, nullptr, nullptr, nullptr, ""};
+    CScriptLevelManager* manager = nullptr;
+};
+
+// Runs the script procedure; the counters give the heap allocations per call of the loop (`calls`
+// calls per run).
+void RunProcedure(benchmark::State& state, const char* procedure, int calls)
+{
+    QueryLevel q;
+    const CStr name(procedure);
+    q.manager->GetScript().CallProcedure(name); // the first run sizes the script's buffers
+    long allocations = 0;
+    for (auto _ : state) {
+        const long before = g_allocations.load(std::memory_order_relaxed);
+        q.manager->GetScript().CallProcedure(name);
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    }
+    state.SetItemsProcessed(state.iterations() * calls);
+    state.counters["allocations_per_call"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations() * calls);
+}
+
+void BM_ExistObjectExternal(benchmark::State& state) { RunProcedure(state, "exist", kCalls); }
+void BM_ExistObjectProcedure(benchmark::State& state) { RunProcedure(state, "existProcedure", kCalls); }
+void BM_GetObjectInfoExternal(benchmark::State& state) { RunProcedure(state, "info", kCalls); }
+void BM_GetObjectInfoProcedure(benchmark::State& state) { RunProcedure(state, "infoProcedure", kCalls); }
+void BM_GetObjectInfoProcedureAssigning(benchmark::State& state) { RunProcedure(state, "infoAssignments", kCalls); }
+void BM_EnumerateObjects(benchmark::State& state) { RunProcedure(state, "enumerate", kObjects + 1); }
+
+BENCHMARK(BM_ExistObjectExternal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExistObjectProcedure)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetObjectInfoExternal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetObjectInfoProcedure)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetObjectInfoProcedureAssigning)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnumerateObjects)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Per call, the external against the script procedure of the same arguments.
+    return brkbench::RunAndPrintRatios(argc, argv, [](const brkbench::TimeKeepingReporter& times) {
+        const char* pairs[][2] = {{"BM_ExistObjectExternal", "BM_ExistObjectProcedure"},
+                                  {"BM_GetObjectInfoExternal", "BM_GetObjectInfoProcedure"},
+                                  {"BM_GetObjectInfoExternal", "BM_GetObjectInfoProcedureAssigning"}};
+        for (const auto& pair : pairs) {
+            const brkbench::RunTimes* external = times.Find(pair[0]);
+            const brkbench::RunTimes* procedure = times.Find(pair[1]);
+            if (external == nullptr || procedure == nullptr || procedure->cpu <= 0)
+                continue;
+            std::printf("%s: %.1f ns per call against %s: %.1f ns (%.2f of its time)\n", pair[0],
+                        external->cpu * 1000.0 / kCalls, pair[1], procedure->cpu * 1000.0 / kCalls,
+                        external->cpu / procedure->cpu);
+        }
+    });
+}

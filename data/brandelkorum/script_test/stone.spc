@@ -1,0 +1,3 @@
+SPECIES
+Color {0.8 0.45 0.2}
+AddObjectClass Drones drones.cls
