@@ -4,16 +4,6 @@
 #include "world/body/PhysicalBody.h"
 #include "world/objects/Object.h"
 
-namespace {
-
-void set_modes(rts_object_list_t& list, int32_t mode)
-{
-    for (rts_object_node_t* node = list.GetHeadNode(); node != list.GetSentinel(); node = node->next)
-        node->element->get_behaviour()->set_mode(mode);
-}
-
-} // namespace
-
 // ---- harvest records
 
 rts_harvest_operation_c::rts_harvest_operation_c(rts_environment_c* record_environment)

@@ -848,7 +848,7 @@ struct Unit {
 };
 
 const Unit kVavUnits[] = {
-    {"Factory", "Headquarters", Shape::Headquarters, 1500, 6, 0, "cannon", 45, 1.2, 20},
+    {"Factory", "Headquarters", Shape::Headquarters, 1500, 30, 0, "cannon", 45, 1.2, 20},
     {"Factory", "Hi-Tech", Shape::Factory, 900, 4, 0, nullptr, 0, 0, -8},
     {"Harvester", "Hery", Shape::Harvester, 300, 2, 9, nullptr, 0, 0, 0},
     {"Fighter", "S5", Shape::Fighter, 250, 1.5, 16, "cannon", 40, 0.8, 0},
@@ -866,7 +866,7 @@ const Unit kVavUnits[] = {
 };
 
 const Unit kStoneUnits[] = {
-    {"Factory", "Factor", Shape::Headquarters, 1500, 6, 0, "cannon", 45, 1.2, 20},
+    {"Factory", "Factor", Shape::Headquarters, 1500, 30, 0, "cannon", 45, 1.2, 20},
     {"Factory", "Metro", Shape::Factory, 900, 4, 0, nullptr, 0, 0, -8},
     {"Harvester", "Drain", Shape::Harvester, 300, 2, 9, nullptr, 0, 0, 0},
     {"Builder", "Cruncher", Shape::Builder, 400, 2, 8, nullptr, 0, 0, 0},
@@ -1008,11 +1008,11 @@ void WriteShots()
     Write("shots/cannon.obj", "OBJECT\nNickname \"Cannon bolt\"\nMissile 1\n"
                               "Shape \\models\\shots\\bolt.lws EXPLOSION=\\effects\\explosion.lws\n"
                               "Sound \\sounds\\cannon.wav EXPLOSION=\\sounds\\blast.wav\n"
-                              "LinearVelocity 60\nLinearAcceleration 200\nArmor 1\nCost 0\n");
+                              "LinearVelocity 60\nLinearAcceleration 200\nArmor 14\nShockWaveEfficiency 0\nCost 0\n");
     Write("shots/laser.obj", "OBJECT\nNickname \"Laser beam\"\nLaser 1\n"
                              "Shape \\models\\shots\\beam.lws\n"
                              "Sound \\sounds\\laser.wav EXPLOSION=\\sounds\\blast.wav\n"
-                             "LinearVelocity 90\nLinearAcceleration 400\nArmor 1\nCost 0\n");
+                             "LinearVelocity 90\nLinearAcceleration 400\nArmor 10\nShockWaveEfficiency 0\nCost 0\n");
 
     // The resources: a crystal outcrop (ferrum) and a vent of gas (hydrogenium).
     Model crystal;

@@ -7,6 +7,7 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -108,17 +109,26 @@ TEST(ContentLevels, TheFirstLevelsScriptDecidesTheBattleWithinItsTimeLimit)
     EXPECT_TRUE(outcome == 1 || outcome == -1) << last;
     const int tick = std::atoi(last.substr(5).c_str());
     EXPECT_LE(tick, 240 * 20 + 100) << last;
-    // Both armies took the field: shots leave the guns of both sides while the battle goes on.
+    // Both armies fight: each side's objects lose energy (a side line's energy falls below its count of
+    // objects, shots and all, each of which starts whole) and each side's fire reaches the field.
+    bool vavHurt = false, stoneHurt = false;
     int mostVav = 0, mostStone = 0;
     for (int t = 20; t < tick; t += 20)
         for (const SideLine& side : SidesAt(run, t)) {
-            if (side.name == "VAV")
+            const bool hurt = side.objects - side.energy >= 0.25;
+            if (side.name == "VAV") {
+                vavHurt = vavHurt || hurt;
                 mostVav = std::max(mostVav, side.objects);
-            if (side.name == "Stone")
+            }
+            if (side.name == "Stone") {
+                stoneHurt = stoneHurt || hurt;
                 mostStone = std::max(mostStone, side.objects);
+            }
         }
-    EXPECT_GT(mostVav, 10);
-    EXPECT_GT(mostStone, 10);
+    EXPECT_TRUE(vavHurt) << "nothing of Vav's was hit";
+    EXPECT_TRUE(stoneHurt) << "nothing of the Stone side's was hit";
+    EXPECT_GT(mostVav, 10) << "Vav never fired";
+    EXPECT_GT(mostStone, 10) << "the Stone side never fired";
 }
 
 TEST(ContentLevels, TheFirstLevelShowsTheSkyAboveTheGround)
