@@ -230,6 +230,22 @@ void Quad(Model& m, const std::string& name, int material, double x0, double y0,
     p.faces.push_back({a, d, c});
 }
 
+// A flat ring on the ground (the file's z = `height`) between two radii, both faces drawn.
+void Annulus(Model& m, const std::string& name, int material, double inner, double outer, double height, int sides)
+{
+    Part& p = m.NewPart(name, material);
+    for (int i = 0; i < sides; ++i) {
+        const double a0 = 2 * kPi * i / sides, a1 = 2 * kPi * (i + 1) / sides;
+        const int v0 = p.Add({inner * std::cos(a0), inner * std::sin(a0), height});
+        const int v1 = p.Add({outer * std::cos(a0), outer * std::sin(a0), height});
+        const int v2 = p.Add({outer * std::cos(a1), outer * std::sin(a1), height});
+        const int v3 = p.Add({inner * std::cos(a1), inner * std::sin(a1), height});
+        for (const std::array<int, 3>& f : {std::array<int, 3>{v0, v1, v2}, std::array<int, 3>{v0, v2, v3},
+                                            std::array<int, 3>{v0, v2, v1}, std::array<int, 3>{v0, v3, v2}})
+            p.faces.push_back(f);
+    }
+}
+
 // A flat triangle for the HUD, both faces drawn.
 void Triangle(Model& m, const std::string& name, int material, V3 a, V3 b, V3 c)
 {
@@ -536,8 +552,55 @@ std::vector<double> Tune(int bars, bool tense)
                  0.2);
 }
 
+// A voice over the radio: a buzz at a speaking pitch through two resonances that move from vowel to vowel
+// every syllable, with short gaps between words; `seed` picks the syllables, `pitch` the voice.
+std::vector<double> Voice(double seconds, uint32_t seed, double pitch)
+{
+    static const double kVowels[][2] = {{730, 1090}, {270, 2290}, {530, 1840}, {570, 840}, {300, 870}, {440, 1020}};
+    Noise n;
+    n.state ^= seed * 2654435761u;
+    constexpr double kSyllable = 0.14;
+    const std::size_t count = static_cast<std::size_t>(seconds / kSyllable) + 1;
+    std::vector<int> vowels(count);
+    std::vector<bool> gaps(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        vowels[i] = static_cast<int>((n.Next() + 1) * 2.999);
+        gaps[i] = n.Next() > 0.6;
+    }
+    double phase = 0, y1[2] = {0, 0}, y2[2] = {0, 0};
+    return Faded(Synth(seconds, [&](double t) {
+                     const std::size_t i = std::min(count - 1, static_cast<std::size_t>(t / kSyllable));
+                     const double local = (t - kSyllable * static_cast<double>(i)) / kSyllable;
+                     phase += (pitch * (1.0 + 0.08 * std::sin(2 * kPi * 1.3 * t))) / kRate;
+                     phase -= std::floor(phase);
+                     const double source = 2 * phase - 1 + 0.1 * n.Next();
+                     double out = 0;
+                     for (int k = 0; k < 2; ++k) {
+                         const double f = kVowels[vowels[i]][k];
+                         const double r = 0.985;
+                         const double c = 2 * r * std::cos(2 * kPi * f / kRate);
+                         const double y = source * (1 - r) + c * y1[k] - r * r * y2[k];
+                         y2[k] = y1[k];
+                         y1[k] = y;
+                         out += y;
+                     }
+                     const double envelope = gaps[i] ? 0.0 : std::sin(kPi * local);
+                     return 3.0 * out * envelope;
+                 }),
+                 0.05);
+}
+
 void WriteMusic()
 {
+    // The commanders' words: Ogg streams, as the speech of characters is streamed.
+    Write("speech/vav_briefing.ogg", Ogg(Voice(3.0, 1, 120)));
+    Write("speech/vav_alert.ogg", Ogg(Voice(1.6, 2, 125)));
+    Write("speech/vav_victory.ogg", Ogg(Voice(2.2, 3, 118)));
+    Write("speech/vav_defeat.ogg", Ogg(Voice(2.2, 4, 110)));
+    Write("speech/stone_briefing.ogg", Ogg(Voice(3.0, 5, 95)));
+    Write("speech/stone_alert.ogg", Ogg(Voice(1.6, 6, 98)));
+    Write("speech/stone_victory.ogg", Ogg(Voice(2.2, 7, 92)));
+    Write("speech/stone_defeat.ogg", Ogg(Voice(2.2, 8, 90)));
     Write("music/calm.ogg", Ogg(Tune(4, false)));
     Write("music/battle.ogg", Ogg(Tune(6, true)));
 }
@@ -1150,7 +1213,7 @@ void WriteHud()
     auto ring = [](const char* file, Colour c) {
         Model m;
         const int mat = m.AddMaterial("Marker", c, 1.0, 0.3);
-        Prism(m, "Marker", mat, {0, 0, 0}, 2, 2, 0.2, 12);
+        Annulus(m, "Marker", mat, 1.6, 2, 0.1, 16);
         Write(std::string("hud/") + file, Ase(m));
     };
     ring("move.ase", {0.4, 1, 0.4});

@@ -26,6 +26,7 @@ RefundRatio 0.5
 RetailRatio 0.5
 RepairRatio 0.4
 PowerSavingEfficiency 0.5
+AddCharacter Commander commander.chr
 Selection \hud\selection.ase
 Highlight \hud\highlight.ase
 AddObjectClass Factory factory.cls
