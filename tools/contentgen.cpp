@@ -568,25 +568,26 @@ std::vector<double> Voice(double seconds, uint32_t seed, double pitch)
         gaps[i] = n.Next() > 0.6;
     }
     double phase = 0, y1[2] = {0, 0}, y2[2] = {0, 0};
-    return Faded(Synth(seconds, [&](double t) {
-                     const std::size_t i = std::min(count - 1, static_cast<std::size_t>(t / kSyllable));
-                     const double local = (t - kSyllable * static_cast<double>(i)) / kSyllable;
-                     phase += (pitch * (1.0 + 0.08 * std::sin(2 * kPi * 1.3 * t))) / kRate;
-                     phase -= std::floor(phase);
-                     const double source = 2 * phase - 1 + 0.1 * n.Next();
-                     double out = 0;
-                     for (int k = 0; k < 2; ++k) {
-                         const double f = kVowels[vowels[i]][k];
-                         const double r = 0.985;
-                         const double c = 2 * r * std::cos(2 * kPi * f / kRate);
-                         const double y = source * (1 - r) + c * y1[k] - r * r * y2[k];
-                         y2[k] = y1[k];
-                         y1[k] = y;
-                         out += y;
-                     }
-                     const double envelope = gaps[i] ? 0.0 : std::sin(kPi * local);
-                     return 3.0 * out * envelope;
-                 }),
+    return Faded(Synth(seconds,
+                       [&](double t) {
+                           const std::size_t i = std::min(count - 1, static_cast<std::size_t>(t / kSyllable));
+                           const double local = (t - kSyllable * static_cast<double>(i)) / kSyllable;
+                           phase += (pitch * (1.0 + 0.08 * std::sin(2 * kPi * 1.3 * t))) / kRate;
+                           phase -= std::floor(phase);
+                           const double source = 2 * phase - 1 + 0.1 * n.Next();
+                           double out = 0;
+                           for (int k = 0; k < 2; ++k) {
+                               const double f = kVowels[vowels[i]][k];
+                               const double r = 0.985;
+                               const double c = 2 * r * std::cos(2 * kPi * f / kRate);
+                               const double y = source * (1 - r) + c * y1[k] - r * r * y2[k];
+                               y2[k] = y1[k];
+                               y1[k] = y;
+                               out += y;
+                           }
+                           const double envelope = gaps[i] ? 0.0 : std::sin(kPi * local);
+                           return 3.0 * out * envelope;
+                       }),
                  0.05);
 }
 
