@@ -53,6 +53,10 @@ std::string Num(double v)
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The plain lies well below the ships' flight and the buildings' decks, which stand on pylons: ships
+// that dive on a target pass over the ground. The resources lie on the plain.
+constexpr double kGroundLevel = -20;
+
 // ---- meshes
 
 struct V3 {
@@ -795,6 +799,12 @@ std::vector<SceneItem> BuildModel(const std::string& side, const std::string& na
     // LightWave's frame: y up, z forward; the ASE files are z up, y forward.
     auto at = [](double x, double up, double forward) { return Motion::At({x, up, forward}); };
     bool hasMoving = true;
+    // The buildings' decks stand on a pylon down to the plain.
+    const bool building = shape == Shape::Headquarters || shape == Shape::Factory || shape == Shape::Power ||
+                          shape == Shape::Lab || shape == Shape::Turret;
+    if (building)
+        Prism(still, "Pylon", dark, {0, 0, kGroundLevel}, shape == Shape::Turret ? 1.2 : 3.0,
+              shape == Shape::Turret ? 1.0 : 2.2, -kGroundLevel, 6);
     Motion movingMotion = spin;
     switch (shape) {
     case Shape::Headquarters:
@@ -1113,7 +1123,7 @@ double Height(double x, double y)
     const double dx = std::max(0.0, std::abs(x) - 90) / 60;
     const double dy = std::max(0.0, std::max(-40 - y, y - 150)) / 60;
     const double k = std::min(1.0, std::hypot(dx, dy));
-    return hills * k * k - 0.3;
+    return hills * k * k + kGroundLevel;
 }
 
 void WriteWorld(const std::string& folder, Colour grass, Colour earth, Colour rockColour, Colour sky, Colour horizon)
@@ -1162,7 +1172,7 @@ void WriteWorld(const std::string& folder, Colour grass, Colour earth, Colour ro
         const double e0 = 0.5 * kPi * band / kBands - (band == 0 ? 0.1 : 0), e1 = 0.5 * kPi * (band + 1) / kBands;
         constexpr int kSides = 24;
         constexpr double kRadius = 520;
-        const V3 centre{0, 55, 0};
+        const V3 centre{0, 55, kGroundLevel};
         for (int i = 0; i < kSides; ++i) {
             const double a0 = 2 * kPi * i / kSides, a1 = 2 * kPi * (i + 1) / kSides;
             auto at = [&](double e, double a) {
