@@ -471,6 +471,25 @@ void WriteSounds()
     Write("sounds/unselect.wav", Wav(Beeps({440}, 0.08)));
     Write("sounds/rally.wav", Wav(Beeps({523, 659, 784}, 0.08)));
     Write("sounds/alert.wav", Wav(Beeps({988, 740, 988, 740}, 0.1)));
+    // The HUD's cues: the prompts, the toolbar and build menu, the radar's warnings, the noise.
+    Write("sounds/no_funds.wav", Wav(Beeps({392, 330}, 0.12)));
+    Write("sounds/low_power.wav", Wav(Beeps({330, 262, 330}, 0.1)));
+    Write("sounds/charged.wav", Wav(Beeps({523, 784}, 0.1)));
+    Write("sounds/destroyed.wav", Wav(Beeps({440, 349, 262}, 0.1)));
+    Write("sounds/built.wav", Wav(Beeps({523, 659, 784, 1047}, 0.07)));
+    Write("sounds/researched.wav", Wav(Beeps({784, 988, 1175}, 0.08)));
+    Write("sounds/new_options.wav", Wav(Beeps({659, 784}, 0.08)));
+    Write("sounds/battleplan.wav", Wav(Beeps({587, 587, 880}, 0.09)));
+    Write("sounds/sell.wav", Wav(Beeps({880, 523}, 0.08)));
+    Write("sounds/repair.wav", Wav(Beeps({523, 523, 659}, 0.07)));
+    Write("sounds/cancel.wav", Wav(Beeps({330}, 0.12)));
+    Write("sounds/base_attack.wav", Wav(Beeps({988, 988, 740}, 0.12)));
+    Write("sounds/depot_attack.wav", Wav(Beeps({880, 880, 659}, 0.12)));
+    Write("sounds/harvester_attack.wav", Wav(Beeps({784, 784, 587}, 0.12)));
+    {
+        Noise n;
+        Write("sounds/noise.wav", Wav(Faded(Synth(1.0, [&n](double) { return 0.15 * n.Next(); }))));
+    }
 }
 
 // ---- music (Ogg Vorbis)
@@ -1246,6 +1265,40 @@ void WriteHud()
     line("harvest_line.ase", {1, 0.85, 0.3});
     line("dock_line.ase", {0.4, 0.7, 1});
     line("distance_line.ase", {1, 1, 1});
+    // The radar's, toolbar's and build menu's pictures, the meters, the range spheres and cones.
+    flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0.35);
+    flat("panel.ase", {0.1, 0.12, 0.16}, -0.5, -0.5, 0.5, 0.5, 0.3);
+    flat("button.ase", {0.3, 0.4, 0.55}, -0.5, -0.5, 0.5, 0.5, 0.1);
+    flat("icon_empty.ase", {0.2, 0.22, 0.26}, -0.5, -0.5, 0.5, 0.5, 0.2);
+    flat("icon_time.ase", {0.95, 0.8, 0.2}, -0.5, -0.5, 0.5, 0.5, 0.5);
+    flat("icon_stack.ase", {0.4, 0.9, 0.5}, -0.5, -0.5, 0.5, 0.5, 0.3);
+    flat("selector.ase", {1, 1, 1}, -0.5, -0.5, 0.5, 0.5, 0.7);
+    flat("power.ase", {1, 0.85, 0.2}, -0.05, 0, 0.05, 1, 0);
+    flat("charge_meter.ase", {0.3, 0.7, 1}, -0.05, 0, 0.05, 1, 0);
+    flat("noise.ase", {0.6, 0.6, 0.6}, -0.5, -0.5, 0.5, 0.5, 0.6);
+    {
+        Model m;
+        const int mat = m.AddMaterial("Indicator", {1, 1, 1}, 1.0);
+        Triangle(m, "Indicator", mat, {-0.03, 0, -0.03}, {0.03, 0, -0.03}, {0, 0, 0.05});
+        Write("hud/radar_mark.ase", Ase(m));
+    }
+    auto sphere = [](const char* file, Colour c) {
+        Model m;
+        const int mat = m.AddMaterial("Sphere", c, 1.0, 0.8);
+        Dome(m, "Upper", mat, {0, 0, 0}, 1, 4, 16);
+        Write(std::string("hud/") + file, Ase(m));
+    };
+    sphere("sensor_sphere.ase", {0.3, 0.8, 1});
+    sphere("radioactivity_sphere.ase", {0.6, 1, 0.2});
+    sphere("shock_wave_sphere.ase", {1, 0.6, 0.2});
+    sphere("gun_sphere.ase", {1, 0.3, 0.3});
+    sphere("clash_box.ase", {1, 1, 1});
+    {
+        Model m;
+        const int mat = m.AddMaterial("Cone", {1, 0.3, 0.3}, 1.0, 0.8);
+        Prism(m, "Cone", mat, {0, 0, 0}, 1, 0.0, 1, 12);
+        Write("hud/gun_cone.ase", Ase(m));
+    }
 }
 
 } // namespace

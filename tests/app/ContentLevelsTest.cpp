@@ -8,7 +8,11 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +22,28 @@
 namespace {
 
 const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+const std::string kZrk = std::string(BRK_BINARY_DIR) + "/tools/zrk";
+
+// The standard output of a command.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 struct GameRun {
     int exitCode = -1;
@@ -61,6 +87,38 @@ std::vector<SideLine> SidesAt(const GameRun& run, int tick)
         sides.push_back(side);
     }
     return sides;
+}
+
+TEST(ContentLevels, EveryFileAContentFileNamesLiesInTheArchive)
+{
+    // The entries: "name<TAB>size<TAB>packed" lines, names with backslashes.
+    std::set<std::string> entries;
+    std::istringstream list(Output("'" + kZrk + "' list '" + kArchive + "'"));
+    for (std::string line; std::getline(list, line);)
+        entries.insert(Lower(line.substr(0, line.find('\t'))));
+    ASSERT_GT(entries.size(), 100u);
+    // Every word of a text file of the content that ends in a file kind the game reads is a name:
+    // absolute from the archive's root ("\models\x.lws") or relative to the folder of the file naming it.
+    const std::regex name(
+        R"re(([A-Za-z0-9_\\.]+\.(ase|lws|wav|ogg|png|scene|txt|env|spc|cls|obj|chr|flare|trail|emitter|sss)))re");
+    const std::set<std::string> kinds = {".layout", ".env", ".spc",   ".cls",   ".obj",    ".chr",
+                                         ".scene",  ".lws", ".flare", ".trail", ".emitter"};
+    int checked = 0;
+    for (const std::string& entry : entries) {
+        const std::size_t dot = entry.rfind('.');
+        if (dot == std::string::npos || kinds.count(entry.substr(dot)) == 0 || entry.rfind("script_test", 0) == 0)
+            continue;
+        const std::string text = Output("'" + kZrk + "' cat '" + kArchive + "' '" + entry + "'");
+        const std::size_t slash = entry.rfind('\\');
+        const std::string folder = slash == std::string::npos ? "" : entry.substr(0, slash + 1);
+        for (std::sregex_iterator m(text.begin(), text.end(), name), end; m != end; ++m) {
+            const std::string named = Lower((*m)[1].str());
+            const std::string resolved = named[0] == '\\' ? named.substr(1) : folder + named;
+            EXPECT_EQ(entries.count(resolved), 1u) << entry << " names " << named;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 500);
 }
 
 TEST(ContentLevels, EveryLayoutLoadsAndPlaysAThousandTicksWithoutAWarning)
