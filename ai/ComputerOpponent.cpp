@@ -314,6 +314,8 @@ void cAIOpponent::Update(float time)
         return;
     Guard();
     budget_->Refresh();
+    in_step_ = true;
+    enemies_of_ = nullptr;
     for (cList<cAIEnvData>::Node* n = env_data_.GetHead(); n != nullptr; n = n->next)
         n->element->MaintainGroups();
     for (int pass = 0; pass < 5; ++pass)
@@ -321,7 +323,22 @@ void cAIOpponent::Update(float time)
             n->element->tasks().RunPass();
     for (cList<cAIEnvData>::Node* n = env_data_.GetHead(); n != nullptr; n = n->next)
         Think(n->element->GetEnvironment(), level_, side_, time - previous);
+    in_step_ = false;
+    enemies_of_ = nullptr;
     WriteDiagnosticText();
+}
+
+const std::vector<rts_object_c*>& cAIOpponent::Enemies(const rts_environment_c* environment)
+{
+    if (in_step_ && enemies_of_ == environment)
+        return enemies_;
+    enemies_.clear();
+    cAISideStatusWalk status(species_);
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (status.Of(o->side) == 2)
+            enemies_.push_back(o);
+    enemies_of_ = in_step_ ? environment : nullptr;
+    return enemies_;
 }
 
 void cAIOpponent::WriteDiagnosticText()

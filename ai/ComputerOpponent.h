@@ -63,6 +63,29 @@ private:
     cAISpeciesEntry* Find(const rts_species_c* side);
 };
 
+// Side statuses asked for object after object of an environment, whose objects come in runs of one
+// side: the last side's answer serves the next object of that side. For one walk only, while no status
+// changes.
+class cAISideStatusWalk {
+public:
+    explicit cAISideStatusWalk(cAISpeciesList& list) : list_(list) {}
+    int32_t Of(const rts_species_c* side)
+    {
+        if (!asked_ || side != side_) {
+            side_ = side;
+            status_ = list_.GetSpeciesStatus(side);
+            asked_ = true;
+        }
+        return status_;
+    }
+
+private:
+    cAISpeciesList& list_;
+    const rts_species_c* side_ = nullptr;
+    int32_t status_ = 0;
+    bool asked_ = false;
+};
+
 // The unit classes, by the object's type (its prototype's name, ignoring case).
 const char* ai_type_name(const rts_object_c* object); // "" without a prototype
 bool ai_is_type(const rts_object_c* object, const char* type_name);
@@ -159,6 +182,11 @@ public:
     // Own, in no group of the environment and not ready.
     bool IsFree(rts_environment_c* environment, const rts_object_c* object);
 
+    // The environment's objects of enemy sides (status 2), in list order. Within a step they are gathered
+    // once per environment (sides, statuses and the object list do not change while the opponent thinks);
+    // outside a step every call gathers them anew.
+    const std::vector<rts_object_c*>& Enemies(const rts_environment_c* environment);
+
     cAIEnvData* GetEnvData(const rts_environment_c* environment);
     cAIEnvData* FindEnvData(const char* environment_name);
 
@@ -198,6 +226,10 @@ private:
     uint32_t steps_ = 0;
     float last_time_ = 0.0f;
     std::string diagnostic_;
+    std::vector<CVector3> enemy_positions_; // the think step's enemies, gathered once a step, kept grown
+    std::vector<rts_object_c*> enemies_;    // Enemies()' answer, kept grown
+    const rts_environment_c* enemies_of_ = nullptr;
+    bool in_step_ = false;
     // The group members of one environment by object, for the free counts (kept to reuse its storage).
     std::vector<cAIGroupMember> members_index_;
 };

@@ -226,8 +226,8 @@ void cAIGroup::Attack(rts_object_c* target)
         targets.push_back(target);
     } else {
         const char* own = side_->get_name().c_str();
-        for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next()) {
-            if (o->side == nullptr || StrCmpNoCase(o->side->get_name().c_str(), own) == 0 || !IsEnemy(o))
+        for (rts_object_c* o : ai->Enemies(environment_)) {
+            if (StrCmpNoCase(o->side->get_name().c_str(), own) == 0)
                 continue;
             if (o->is_teleporting() || is_destroyed(o) || o->has_class(OBJECT_PORTAL))
                 continue;
@@ -289,31 +289,35 @@ void cAIGroup::Plan()
         return;
     }
     const CVector3 centre = GetCentre();
+    // No status changes while the group plans: one walk's answers serve every loop below.
+    cAISideStatusWalk status(Opponent()->species_list());
+    const auto enemy = [&](const rts_object_c* x) { return status.Of(x->side) == 2; };
+    const std::vector<rts_object_c*>& enemies = Opponent()->Enemies(environment_);
     if (kind_ != AI_GROUP_DEFENDERS) {
         const float speed = GetSpeed();
         // Every enemy lives in the environment's object list, as the first member does.
-        for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-            if (IsEnemy(o) && !o->has_class(OBJECT_PORTAL) && distance(o->get_position(), centre) < kEnemyRange &&
+        for (rts_object_c* o : enemies)
+            if (!o->has_class(OBJECT_PORTAL) && distance(o->get_position(), centre) < kEnemyRange &&
                 speed > body_speed(o))
                 Attack(o);
     }
     if (kind_ == AI_GROUP_TYONFUS) {
         rts_object_c* carrier = members_.front().object;
         for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-            if (IsEnemy(o) && !o->has_class(OBJECT_PORTAL) &&
-                distance(o->get_position(), centre) < kCarrierAlarmRange && carrier->get_filled() == 0.0f) {
+            if (enemy(o) && !o->has_class(OBJECT_PORTAL) && distance(o->get_position(), centre) < kCarrierAlarmRange &&
+                carrier->get_filled() == 0.0f) {
                 const rts_object_c* base =
                     highest_priority(environment_, [&](const rts_object_c* x) { return x->side == side_; });
                 if (base != nullptr)
                     MoveTo(base->get_position());
             }
         for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-            if (IsEnemy(o) && !o->has_class(OBJECT_PORTAL) && distance(o->get_position(), centre) < kEnemyRange)
+            if (enemy(o) && !o->has_class(OBJECT_PORTAL) && distance(o->get_position(), centre) < kEnemyRange)
                 carrier->unload(true);
         if (state_ != AI_GROUP_ENGAGED && carrier->get_filled() == 1.0f && carrier->get_body() != nullptr &&
             !carrier->get_body()->has_arrived()) {
             const rts_object_c* goal = highest_priority(
-                environment_, [&](const rts_object_c* x) { return IsEnemy(x) && !x->has_class(OBJECT_MILITARY); });
+                environment_, [&](const rts_object_c* x) { return enemy(x) && !x->has_class(OBJECT_MILITARY); });
             if (goal != nullptr)
                 MoveTo(goal->get_position());
         }

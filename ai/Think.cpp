@@ -176,13 +176,20 @@ void cAIOpponent::Think(rts_environment_c* environment, rts_layout_c* level, rts
 
     // 7. Group actions.
     bool enemy_near = false;
+    bool enemies_gathered = false; // the enemies' places, read once for every idle group of this step
     for (cList<cAIGroup>::Node* n = groups.GetHead(); n != nullptr; n = n->next) {
         cAIGroup* group = n->element;
         if (group->GetState() != AI_GROUP_IDLE)
             continue;
         const CVector3 centre = group->GetCentre();
-        for (rts_object_c* o = environment->get_head(); o != nullptr && !enemy_near; o = o->get_next())
-            if (species_.GetSpeciesStatus(o->side) == 2 && distance(o->get_position(), centre) <= kEnemyNearRange)
+        if (!enemy_near && !enemies_gathered) {
+            enemies_gathered = true;
+            enemy_positions_.clear();
+            for (const rts_object_c* o : Enemies(environment))
+                enemy_positions_.push_back(o->get_position());
+        }
+        for (std::size_t i = 0; i < enemy_positions_.size() && !enemy_near; ++i)
+            if (distance(enemy_positions_[i], centre) <= kEnemyNearRange)
                 enemy_near = true;
         if (p.BuildMask(AI_TYONFUS) != 0 && group->GetKind() == AI_GROUP_LIGHT_FIGHTERS && !enemy_near) {
             rts_object_c* carrier = nullptr;

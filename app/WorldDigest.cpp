@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "world/behaviour/Behaviour.h"
@@ -57,6 +58,40 @@ std::uint64_t GroupNumber(const rts_object_c& object, std::vector<const void*>& 
     return groups.size();
 }
 
+// A name the side's computer opponent gives the units it orders: "Unit", the side's name, a number.
+bool NamedByOpponent(const rts_object_c& object, const rts_species_c& side)
+{
+    const char* name = object.get_name().c_str();
+    const char* side_name = side.name.c_str();
+    if (std::strncmp(name, "Unit", 4) != 0)
+        return false;
+    name += 4;
+    const std::size_t length = std::strlen(side_name);
+    if (std::strncmp(name, side_name, length) != 0)
+        return false;
+    name += length;
+    if (*name == '\0')
+        return false;
+    for (; *name != '\0'; ++name)
+        if (*name < '0' || *name > '9')
+            return false;
+    return true;
+}
+
+void CountLiving(const rts_object_c& object, SideDigest& side)
+{
+    if (object.is_destroyed())
+        return;
+    if (NamedByOpponent(object, *object.side))
+        ++side.ordered;
+    const rts_behaviour_c* behaviour = object.get_behaviour();
+    const int32_t mode = behaviour != nullptr ? behaviour->get_mode() : rts_behaviour_c::kIdle;
+    if (mode == rts_behaviour_c::kHarvesting)
+        ++side.harvesting;
+    else if (mode == rts_behaviour_c::kAttacking)
+        ++side.attacking;
+}
+
 int SideIndex(const rts_layout_c& level, const rts_species_c* side)
 {
     const auto& sides = level.species();
@@ -85,6 +120,7 @@ WorldDigest ComputeWorldDigest(const rts_layout_c& level)
         SideDigest s;
         s.name = side->name.c_str();
         s.fundMilli = FundMilli(*side);
+        s.lost = side->get_lost();
         digest.sides.push_back(s);
     }
     DigestHash hash;
@@ -106,12 +142,17 @@ WorldDigest ComputeWorldDigest(const rts_layout_c& level)
             if (index >= 0) {
                 ++digest.sides[static_cast<std::size_t>(index)].objects;
                 digest.sides[static_cast<std::size_t>(index)].energyMilli += energy;
+                CountLiving(*object, digest.sides[static_cast<std::size_t>(index)]);
             }
         }
     }
     for (const SideDigest& side : digest.sides) {
         hash.Add(side.name.c_str());
         hash.Add(side.fundMilli);
+        hash.Add(std::uint64_t{side.ordered});
+        hash.Add(std::uint64_t{side.harvesting});
+        hash.Add(std::uint64_t{side.attacking});
+        hash.Add(std::uint64_t{side.lost});
     }
     digest.hash = hash.Value();
     return digest;
@@ -130,7 +171,7 @@ std::string FormatMilli(std::int64_t milli)
 
 std::string DigestLines(std::int64_t tick, const WorldDigest& digest)
 {
-    char line[64];
+    char line[128];
     std::snprintf(line, sizeof line, "tick %" PRId64 " digest %016" PRIx64 "\n", tick, digest.hash);
     std::string out = line;
     for (const SideDigest& side : digest.sides) {
@@ -142,7 +183,9 @@ std::string DigestLines(std::int64_t tick, const WorldDigest& digest)
         out += FormatMilli(side.energyMilli);
         out += " fund ";
         out += FormatMilli(side.fundMilli);
-        out += "\n";
+        std::snprintf(line, sizeof line, " ordered %u harvesting %u attacking %u lost %u\n", side.ordered,
+                      side.harvesting, side.attacking, side.lost);
+        out += line;
     }
     return out;
 }

@@ -5,7 +5,8 @@
 // funds). Two runs with the same input give the same digests; the digest lines are printed by the game's
 // --digest option:
 //   tick T digest H
-//   tick T side NAME objects N energy E fund F      (one per side, in the level's order)
+//   tick T side NAME objects N energy E fund F ordered U harvesting H attacking A lost L
+//                                                    (one per side, in the level's order)
 //   tick T outcome O                                 (when the level ends)
 // Later fields of the world join the hash and go at the end of the side line.
 
@@ -20,6 +21,10 @@ struct SideDigest {
     std::uint32_t objects = 0;
     std::int64_t energyMilli = 0; // sum of the energies in thousandths
     std::int64_t fundMilli = 0;   // funds in thousandths
+    std::uint32_t ordered = 0;    // living objects its computer opponent named ("Unit" + side name + number)
+    std::uint32_t harvesting = 0; // living objects harvesting
+    std::uint32_t attacking = 0;  // living objects attacking
+    std::uint32_t lost = 0;       // objects that reached the destroyed state so far
 };
 
 struct WorldDigest {

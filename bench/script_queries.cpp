@@ -1,6 +1,8 @@
 // The mission script's query callbacks called from the script as a mission calls them: ExistObject (one
 // string) and GetObjectInfo (20 arguments, 19 of them outs) beside script procedures that take the same
-// arguments and answer at once, each call 1,000 times in a script loop; and one script step that
+// arguments and answer at once (or make the callback's five string assignments), and beside externals of
+// the same declarations whose callback only answers (the call path alone), each call 1,000 times in a
+// script loop; and one script step that
 // enumerates a level of 1,000 objects with GetObjectInfo. Each prints its heap allocations per call
 // (a counting operator new): the external's call path (argument list, dispatch, result slot) should
 // allocate nothing, and its string outs what the same string assignments in the script would.
@@ -69,7 +71,9 @@ std::string Script()
 {
     const std::string loop = "long i; for(i = 0; i < 1000; i += 1){ ";
     return std::string("external long ExistObject(string o);\n") + "external long GetObjectInfo(long index, " +
-           kInfoParameters + ");\n" + "string name; string env; string side; string cls; string type;\n" +
+           kInfoParameters + ");\n" + "external long existNothing(string o);\n" +
+           "external long infoNothing(long index, " + kInfoParameters + ");\n" +
+           "string name; string env; string side; string cls; string type;\n" +
            "float px; float py; float pz; float rx; float ry; float rz; float vx; float vy; float vz;\n" +
            "float wx; float wy; float wz; float energy; float priority; long answer; long index;\n" +
            "long existProc(string o){ return 1; }\n" + "long infoProc(long index, " + kInfoParameters +
@@ -82,7 +86,9 @@ std::string Script()
            "answer = existProc(\"Unit 0\"); } }\n" + "void info(){ " + loop + "answer = GetObjectInfo(0, " +
            kInfoArguments + "); } }\n" + "void infoProcedure(){ " + loop + "answer = infoProc(0, " + kInfoArguments +
            "); } }\n" + "void infoAssignments(){ " + loop + "answer = infoAssigning(0, " + kInfoArguments + "); } }\n" +
-           "void enumerate(){ for(index = 0; GetObjectInfo(index, " + kInfoArguments + ") == 1; index += 1){ } }\n";
+           "void enumerate(){ for(index = 0; GetObjectInfo(index, " + kInfoArguments + ") == 1; index += 1){ } }\n" +
+           "void existPath(){ " + loop + "answer = existNothing(\"Unit 0\"); } }\n" + "void infoPath(){ " + loop +
+           "answer = infoNothing(0, " + kInfoArguments + "); } }\n";
 }
 
 // A level of 1,000 fighters named "Unit N" in one environment, and the script above.
@@ -110,7 +116,12 @@ struct QueryLevel {
             field->add_object(o);
         }
         manager = dynamic_cast<CScriptLevelManager*>(level.get_level_manager());
+        // The call path alone: externals of the same declarations whose callback only answers.
+        for (const char* name : {"existNothing", "infoNothing"})
+            manager->GetScript().BindExternal(&Answer, CStr(name), 0);
     }
+
+    static void Answer(CScriptArgumentList&, void* result, uintptr_t) { *static_cast<int32_t*>(result) = 1; }
 
     CMemoryFileProvider files;
     brktest::RecordingRenderer renderer;
@@ -138,6 +149,8 @@ void RunProcedure(benchmark::State& state, const char* procedure, int calls)
 
 void BM_ExistObjectExternal(benchmark::State& state) { RunProcedure(state, "exist", kCalls); }
 void BM_ExistObjectProcedure(benchmark::State& state) { RunProcedure(state, "existProcedure", kCalls); }
+void BM_ExistObjectCallPath(benchmark::State& state) { RunProcedure(state, "existPath", kCalls); }
+void BM_GetObjectInfoCallPath(benchmark::State& state) { RunProcedure(state, "infoPath", kCalls); }
 void BM_GetObjectInfoExternal(benchmark::State& state) { RunProcedure(state, "info", kCalls); }
 void BM_GetObjectInfoProcedure(benchmark::State& state) { RunProcedure(state, "infoProcedure", kCalls); }
 void BM_GetObjectInfoProcedureAssigning(benchmark::State& state) { RunProcedure(state, "infoAssignments", kCalls); }
@@ -145,6 +158,8 @@ void BM_EnumerateObjects(benchmark::State& state) { RunProcedure(state, "enumera
 
 BENCHMARK(BM_ExistObjectExternal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExistObjectProcedure)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExistObjectCallPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetObjectInfoCallPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetObjectInfoExternal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetObjectInfoProcedure)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetObjectInfoProcedureAssigning)->Unit(benchmark::kMicrosecond);
@@ -157,6 +172,8 @@ int main(int argc, char** argv)
     // Per call, the external against the script procedure of the same arguments.
     return brkbench::RunAndPrintRatios(argc, argv, [](const brkbench::TimeKeepingReporter& times) {
         const char* pairs[][2] = {{"BM_ExistObjectExternal", "BM_ExistObjectProcedure"},
+                                  {"BM_ExistObjectCallPath", "BM_ExistObjectProcedure"},
+                                  {"BM_GetObjectInfoCallPath", "BM_GetObjectInfoProcedure"},
                                   {"BM_GetObjectInfoExternal", "BM_GetObjectInfoProcedure"},
                                   {"BM_GetObjectInfoExternal", "BM_GetObjectInfoProcedureAssigning"}};
         for (const auto& pair : pairs) {

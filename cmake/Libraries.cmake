@@ -47,7 +47,7 @@ brk_library(brk_frontend DIRS frontend LINKS brk_world brk_net brk_engine_gl brk
 # The application shell: the program entry, the main window and its frames, input, settings, the level
 # tables; it makes every start-up registration, so it sits above everything it starts.
 # The multiplayer game: the session, the game command messages and their execution, the game object.
-brk_library(brk_net    DIRS net    LINKS brk_world brk_base brk_platform_net)
+brk_library(brk_net    DIRS net    LINKS brk_simulation brk_world brk_base brk_platform_net)
 brk_library(brk_app    DIRS app    EXCLUDE app/startup LINKS brk_frontend brk_startup brk_net brk_world brk_engine_gl brk_audio
                                                        brk_engine brk_base brk_platform_ui brk_platform_window brk_platform_film)
 

@@ -1,7 +1,6 @@
 #include "frontend/LobbyDialog.h"
 
 #include <cstring>
-#include <map>
 #include <tuple>
 
 #include "base/filesystem/FileShell.h"
@@ -16,12 +15,6 @@ using namespace plat::ui;
 namespace {
 
 constexpr const char* kFrame = "MULTIPLAYER2_FRAME";
-
-std::map<const CSavegameCatalogue*, std::vector<CLobbySeatRecord>>& SeatTable()
-{
-    static std::map<const CSavegameCatalogue*, std::vector<CLobbySeatRecord>> table;
-    return table;
-}
 
 // A new message of a kind from the session's registered prototypes (which give it its wire id); null
 // without a dispatcher.
@@ -39,8 +32,6 @@ template <class Kind> Kind* Made(CNetSession* session, std::uint16_t id)
 std::string RowName(const char* base, int k) { return std::string(base) + std::to_string(k + 1); }
 
 } // namespace
-
-const std::vector<CLobbySeatRecord>& LobbySeatsOf(const CSavegameCatalogue* setup) { return SeatTable()[setup]; }
 
 CLobbyDialog::CLobbyDialog(CSavegameCatalogue* setup, CNetSession* session, CScriptHost* host, int cursorId,
                            Window* parent, const MenuSounds& sounds)
@@ -373,8 +364,8 @@ void CLobbyDialog::OnTimer()
 
 void CLobbyDialog::FillGameSetup(CSavegameCatalogue& setup)
 {
-    std::vector<CLobbySeatRecord>& seats = SeatTable()[&setup];
-    seats.clear();
+    setup.ClearMultiplayerPlayers();
+    auto& seats = setup.multiplayer_game.seats;
     const DPID local = LocalId();
     for (const CLobbySlot& s : state_->Slots()) {
         if (s.state == CLobbySlot::kClosed)

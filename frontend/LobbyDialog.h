@@ -21,19 +21,6 @@
 
 class CNetSession;
 
-// One seat as the game-setup record keeps it after the lobby.
-struct CLobbySeatRecord {
-    DPID playerId = 0;
-    CStr name;
-    std::int32_t colour = 0;
-    std::int32_t team = 0;
-    std::int32_t state = 0;
-    std::uint8_t side = 0;
-};
-
-// The seats the last lobby wrote (FillGameSetup), per game-setup record.
-const std::vector<CLobbySeatRecord>& LobbySeatsOf(const CSavegameCatalogue* setup);
-
 class CLobbyOptionsDialog;
 
 class CLobbyDialog : public CMenuScreen, public CLobbyContext, public CNetLobby {

@@ -7,11 +7,13 @@
 
 #include "engine/objects/GeomObject.h"
 #include "engine/objects/ObjectFlags.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "interface/Selection.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
+#include "world/objects/Species.h"
 
 using namespace hud_selection;
 
@@ -47,6 +49,8 @@ rts_cursor_c::rts_cursor_c(const char* name, rts_layout_c* level, rts_environmen
 
 rts_cursor_c::~rts_cursor_c()
 {
+    if (unit_marker_ != nullptr)
+        environment_->remove_scene_object(unit_marker_);
     for (geom_object_c* line : distance_lines_)
         environment_->remove_scene_object(line);
     for (geom_object_c* m : models_.markers)
@@ -97,6 +101,20 @@ bool rts_cursor_c::any_focus_mark() const
         if ((o->state_flags & OBJECT_STATE_POINTED) != 0)
             return true;
     return false;
+}
+
+bool rts_cursor_c::mouse_move(float x, float y, float dx, float dy)
+{
+    camera_c* camera = pointer_scene_ ? pointer_scene_->get_selected_camera() : nullptr;
+    if (camera == nullptr)
+        return true;
+    camera->set_projection(pointer_scene_->get_renderer());
+    // At the depth zoom / scale a model at the origin shows at a size set by the pointer scale; the
+    // camera stands off the origin by the pointer's place on the view plane at that depth.
+    const float z = -(camera->zoom / models_.pointer_scale);
+    const float w = camera->projection_scale_x, h = camera->projection_scale_y;
+    camera->position = CVector3((2.0f * x * w - w) * z, (h - 2.0f * y * h) * z, z);
+    return true;
 }
 
 bool rts_cursor_c::mouse_wheel(float delta)
@@ -217,6 +235,41 @@ bool rts_cursor_c::place_distance_lines()
     return found;
 }
 
+void rts_cursor_c::replace_pointer(const rts_object_c* h)
+{
+    if (current_pointer_ != nullptr) {
+        pointer_scene_->remove_object(current_pointer_);
+        current_pointer_ = nullptr;
+    }
+    if (h == nullptr || !pointer_scene_)
+        return;
+    const rts_species_c* side = h->get_species();
+    const geom_object_c* model =
+        side != nullptr && side->get_pointer_shape() != nullptr ? side->get_pointer_shape() : models_.default_pointer;
+    if (model == nullptr)
+        return;
+    current_pointer_ = model->clone();
+    pointer_scene_->insert_object(current_pointer_);
+    show(current_pointer_, true);
+}
+
+void rts_cursor_c::replace_unit_marker(const rts_object_c* h)
+{
+    if (unit_marker_ != nullptr) {
+        environment_->remove_scene_object(unit_marker_);
+        unit_marker_ = nullptr;
+    }
+    if (alt_ || h == nullptr || !h->is_selectable())
+        return;
+    const geom_object_c* model = h->get_species()->get_cursor_shape();
+    if (model == nullptr)
+        return;
+    unit_marker_ = model->clone();
+    environment_->add_scene_object(unit_marker_);
+    unit_marker_->position = h->get_position(); // the centre of its bounding box
+    show(unit_marker_, true);
+}
+
 bool rts_cursor_c::update(float time, float dt)
 {
     const float far = environment_->get_far_clip();
@@ -244,6 +297,8 @@ bool rts_cursor_c::update(float time, float dt)
     }
     if (!place_distance_lines())
         distance_unit_ = 0;
+    if (changed)
+        replace_pointer(h);
     // The overlay beside the pointer.
     const order_kind_e kind = choose_order(h, alt_);
     geom_object_c* overlay = kind == ORDER_KIND_NONE ? nullptr : models_.overlays[kind];
@@ -252,6 +307,8 @@ bool rts_cursor_c::update(float time, float dt)
         show(overlay, true);
         current_overlay_ = overlay;
     }
+    if (changed || refresh_)
+        replace_unit_marker(h);
     refresh_ = false;
     // The world markers: on the pointed unit, or at the focus point.
     for (geom_object_c* m : models_.markers)

@@ -7,6 +7,10 @@
 // order a left click would give, marks the order's target in the world, and draws distance lines on the
 // units the focus distance passes through.
 //
+// The pointer model under the mouse is a clone of the pointed unit's side's pointer (the default pointer
+// for a side without one, or an object without a side); without a pointed unit the world markers show
+// where a click goes. An own pointed unit carries a clone of its side's unit marker (not with Alt).
+//
 // The models are optional (null: nothing shown of them). Main thread only.
 
 #include <memory>
@@ -53,6 +57,8 @@ public:
     void deactivate() override;
     bool update(float time, float dt) override;
     void render(float time, float dt, float curtain) override;
+    // Places the pointer camera so that the pointer scene's origin shows under the mouse; passes on.
+    bool mouse_move(float x, float y, float dx, float dy) override;
     bool mouse_wheel(float delta) override;
     bool key_down(uint32_t code) override;
     bool key_up(uint32_t code) override;
@@ -68,6 +74,10 @@ public:
     int shown_marker() const;
     uint32_t get_distance_unit() const { return distance_unit_; }
     uint32_t shown_distance_lines() const;
+    // The pointer model now in the pointer scene (a clone of the pointed unit's side's pointer, or of the
+    // default pointer), and the side's marker now on the pointed unit; null when none.
+    geom_object_c* get_current_pointer() const { return current_pointer_; }
+    geom_object_c* get_unit_marker() const { return unit_marker_; }
 
 protected:
     virtual rts_object_c* pointed() const;
@@ -75,12 +85,16 @@ protected:
 private:
     bool any_focus_mark() const;
     bool place_distance_lines();
+    void replace_pointer(const rts_object_c* h);
+    void replace_unit_marker(const rts_object_c* h);
 
     rts_layout_c* level_;
     rts_environment_c* environment_;
     models_t models_;
     std::unique_ptr<scene_c> pointer_scene_;
+    geom_object_c* current_pointer_ = nullptr; // in the pointer scene, which owns it
     geom_object_c* current_overlay_ = nullptr;
+    geom_object_c* unit_marker_ = nullptr; // in the environment's scene
     float distance_min_, distance_delay_;
     bool first_update_ = true;
     std::vector<geom_object_c*> distance_lines_;

@@ -84,6 +84,8 @@ void rts_indicator_c::render(float time, float dt, float curtain)
         const float lift = k * config_.place;
         for (geom_object_c* m : models)
             hide(m);
+        for (geom_object_c* m : config_.icons)
+            hide(m);
         if (repairing) {
             const float s = 3.0f * std::min(size, config_.repair_scale_max);
             place(config_.repair, CVector3(4.0f * x, 3.0f * y, 0.0f), CVector3(s, s, s));
@@ -105,6 +107,12 @@ void rts_indicator_c::render(float time, float dt, float curtain)
             const float s = 3.0f * config_.tactics_scale;
             place(o->tactics != 0 ? config_.aggressive : config_.evasive,
                   CVector3(4.0f * (x - size + 2.0f * config_.tactics_x), 3.0f * (b - 2.0f * config_.tactics_y), 0.0f),
+                  CVector3(s, s, s));
+        }
+        if (side != nullptr && side->emblem >= 1 && side->emblem <= config_.icons.size()) {
+            const float s = 3.0f * config_.icon_scale;
+            place(config_.icons[side->emblem - 1],
+                  CVector3(4.0f * (x - size + 2.0f * config_.icon_x), 3.0f * (b - 2.0f * config_.icon_y), 0.0f),
                   CVector3(s, s, s));
         }
         if (side != nullptr && o->team != 0) {

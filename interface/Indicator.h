@@ -1,12 +1,13 @@
 #pragma once
 // rts_indicator_c (HUD element "INDICATOR"): over every selected unit and the unit under the pointer it
-// draws the unit's status: energy, resource load and charge bars, the tactics icon and the team number
-// on a plate; over every unit under repair the repair icon. All are models of one overlay scene,
+// draws the unit's status: energy, resource load and charge bars, the tactics icon, its side's emblem and
+// the team number on a plate; over every unit under repair the repair icon. All are models of one overlay scene,
 // re-placed and drawn once per unit, sized with the unit's projected radius.
 //
 // The models and the font are optional (null: not drawn). Main thread only.
 
 #include <memory>
+#include <vector>
 
 #include "world/window/Window.h"
 
@@ -36,6 +37,8 @@ public:
         float team_x = 0.0f, team_y = 0.0f, team_transparency = 0.0f;
         geom_object_c* plate = nullptr;
         float border_x = 0.0f, border_y = 0.0f;
+        std::vector<geom_object_c*> icons; // the emblem models, index = emblem number - 1 (null: none)
+        float icon_x = 0.0f, icon_y = 0.0f, icon_scale = 0.0f;
     };
 
     rts_indicator_c(const char* name, rts_environment_c* environment, const config_t& config);

@@ -1,11 +1,15 @@
 #include "interface/InterfaceWindows.h"
 
+#include <string>
+
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/FileShell.h"
 #include "base/filesystem/MemoryFile.h"
 #include "engine/opengl/TextureFont.h"
+#include "interface/CommandPanels.h"
 #include "interface/Console.h"
 #include "interface/Fade.h"
+#include "interface/HudAssets.h"
 #include "interface/Info.h"
 #include "interface/SelectionList.h"
 #include "interface/Indicator.h"
@@ -28,39 +32,6 @@
 
 namespace {
 
-// Characters of the overlay fonts.
-constexpr int32_t kFirstCharacter = 32;
-constexpr int32_t kLastCharacter = 126;
-
-// The HUD's pictures are optional: a missing file is reported and the element goes on without it.
-bool hud_file_exists(const char* file_name)
-{
-    if (file_name != nullptr && FileShell::FileExists(file_name))
-        return true;
-    ErrorLog::Warning("RTS", file_name != nullptr ? file_name : "", "File does not exist!");
-    return false;
-}
-
-scene_c* load_hud_scene(const char* name, const char* file_name, renderer_c* renderer)
-{
-    if (!hud_file_exists(file_name))
-        return nullptr;
-    scene_c* scene = scene_c::create_from_buffer(name, CMemoryFile(file_name), renderer);
-    if (scene == nullptr)
-        ErrorLog::Warning("RTS", file_name, "Unknown file format!");
-    return scene;
-}
-
-geom_object_c* load_hud_model(scene_c* scene, const char* name, const char* file_name)
-{
-    return hud_file_exists(file_name) ? scene->load_object(name, file_name) : nullptr;
-}
-
-geom_object_c* load_world_model(rts_environment_c* environment, const char* name, const char* file_name)
-{
-    return hud_file_exists(file_name) ? environment->load_scene_object(name, file_name) : nullptr;
-}
-
 rts_window_c* make_plain(const window_block_c& block) { return new rts_window_c(block.name); }
 
 rts_window_c* make_fade(const window_block_c& block)
@@ -74,9 +45,9 @@ rts_window_c* make_info(const window_block_c& block)
 {
     const CScriptParameters& p = block.parameters;
     const uint32_t style = p.GetNamedParameterInt("FONT_BOLD") != 0 ? texture_font_c::BOLD : 0u;
-    texture_font_c* font = texture_font_c::create(p.GetNamedParameter("FONT_NAME"),
-                                                  static_cast<float>(p.GetNamedParameterFloat("FONT_SIZE")), style,
-                                                  kFirstCharacter, kLastCharacter, true, block.renderer);
+    texture_font_c* font = texture_font_c::create(
+        p.GetNamedParameter("FONT_NAME"), static_cast<float>(p.GetNamedParameterFloat("FONT_SIZE")), style,
+        hud_assets::kFirstCharacter, hud_assets::kLastCharacter, true, block.renderer);
     return new rts_info_c(block.name, block.level, font, static_cast<float>(p.GetNamedParameterFloat("POSITION_X")),
                           static_cast<float>(p.GetNamedParameterFloat("POSITION_Y")), p.GetNamedParameterColor("COLOR"),
                           static_cast<float>(p.GetNamedParameterFloat("TRANSPARENCY")),
@@ -87,9 +58,9 @@ rts_window_c* make_console(const window_block_c& block)
 {
     const CScriptParameters& p = block.parameters;
     const uint32_t style = p.GetNamedParameterInt("FONT_BOLD") != 0 ? texture_font_c::BOLD : 0u;
-    texture_font_c* font = texture_font_c::create(p.GetNamedParameter("FONT_NAME"),
-                                                  static_cast<float>(p.GetNamedParameterFloat("FONT_SIZE")), style,
-                                                  kFirstCharacter, kLastCharacter, true, block.renderer);
+    texture_font_c* font = texture_font_c::create(
+        p.GetNamedParameter("FONT_NAME"), static_cast<float>(p.GetNamedParameterFloat("FONT_SIZE")), style,
+        hud_assets::kFirstCharacter, hud_assets::kLastCharacter, true, block.renderer);
     auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
     // LINES is written as a number and taken as an integer by truncation.
     return new rts_console_c(block.name, block.level, font, f("POSITION_X"), f("POSITION_Y"),
@@ -97,21 +68,13 @@ rts_window_c* make_console(const window_block_c& block)
                              f("CURSOR_FLASH_FREQUENCY"), static_cast<int32_t>(p.GetNamedParameterFloat("LINES")));
 }
 
-texture_font_c* make_font(const window_block_c& block)
-{
-    const CScriptParameters& p = block.parameters;
-    const uint32_t style = p.GetNamedParameterInt("FONT_BOLD") != 0 ? texture_font_c::BOLD : 0u;
-    return texture_font_c::create(p.GetNamedParameter("FONT_NAME"),
-                                  static_cast<float>(p.GetNamedParameterFloat("FONT_SIZE")), style, kFirstCharacter,
-                                  kLastCharacter, true, block.renderer);
-}
-
 rts_window_c* make_end_dialog(const window_block_c& block)
 {
     const CScriptParameters& p = block.parameters;
     auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
-    scene_c* background = load_hud_scene("End Dialog Background", p.GetNamedParameter("BACKGROUND"), block.renderer);
-    return new rts_end_dialog_c(block.name, block.level, make_font(block), f("POSITION_X"), f("POSITION_Y"),
+    scene_c* background =
+        hud_assets::load_scene("End Dialog Background", p.GetNamedParameter("BACKGROUND"), block.renderer);
+    return new rts_end_dialog_c(block.name, block.level, hud_assets::make_font(block), f("POSITION_X"), f("POSITION_Y"),
                                 f("TRANSPARENCY"), background, f("TIME"), f("REMAIN_TIME"), f("FADE_TIME"),
                                 block.text("TEXT").c_str());
 }
@@ -120,9 +83,10 @@ rts_window_c* make_pause(const window_block_c& block)
 {
     const CScriptParameters& p = block.parameters;
     auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
-    scene_c* background = load_hud_scene("Pause Background", p.GetNamedParameter("BACKGROUND"), block.renderer);
-    return new rts_pause_c(block.name, block.level, block.level->get_hook(), make_font(block), f("POSITION_X"),
-                           f("POSITION_Y"), f("TRANSPARENCY"), background, f("FADE_TIME"), block.text("TEXT").c_str());
+    scene_c* background = hud_assets::load_scene("Pause Background", p.GetNamedParameter("BACKGROUND"), block.renderer);
+    return new rts_pause_c(block.name, block.level, block.level->get_hook(), hud_assets::make_font(block),
+                           f("POSITION_X"), f("POSITION_Y"), f("TRANSPARENCY"), background, f("FADE_TIME"),
+                           block.text("TEXT").c_str());
 }
 
 rts_window_c* make_action(const window_block_c& block)
@@ -133,7 +97,7 @@ rts_window_c* make_action(const window_block_c& block)
     // A line file that is missing is reported; that record then shows no lines.
     auto line = [&p](const char* key) {
         const char* file = p.GetNamedParameter(key);
-        return hud_file_exists(file) ? file : nullptr;
+        return hud_assets::file_exists(file) ? file : nullptr;
     };
     return new rts_action_c(block.name, block.level, block.environment, block.hook, line("MOVE_LINE"),
                             line("ATTACK_LINE"), line("HARVEST_LINE"), line("DOCK_LINE"),
@@ -148,25 +112,11 @@ rts_window_c* make_object_selector(const window_block_c& block)
     return new rts_object_selector_c(block.name, block.level, block.environment, sound);
 }
 
-// A HUD overlay scene: no buffer clearing, drawn over the environment, its camera at (0, 0, -3) with
-// zoom 1 so that the screen spans 8 units across and 6 down at z = 0.
-scene_c* make_overlay_scene(const char* name, const char* camera_name, renderer_c* renderer)
-{
-    auto* scene = new scene_c(name, renderer);
-    scene->flags &= ~(0x10000u | 0x20000u | 0x40000u | 0x4u);
-    auto* camera = new camera_c(camera_name);
-    camera->position = CVector3(0.0f, 0.0f, -3.0f);
-    camera->zoom = 1.0f;
-    scene->add_camera(camera);
-    scene->select_camera(camera);
-    return scene;
-}
-
 rts_window_c* make_lasso(const window_block_c& block)
 {
     const CScriptParameters& p = block.parameters;
-    scene_c* scene = make_overlay_scene("Lasso", "Lasso Camera", block.renderer);
-    geom_object_c* band = load_hud_model(scene, "Lasso Object", block.file);
+    scene_c* scene = hud_assets::make_overlay_scene("Lasso", "Lasso Camera", block.renderer);
+    geom_object_c* band = hud_assets::load_model(scene, "Lasso Object", block.file);
     const uint32_t style = p.GetNamedParameterInt("FONT_BOLD") != 0 ? texture_font_c::BOLD : 0u;
     // The counter needs only '.', '/', the digits and ':'.
     texture_font_c* font = texture_font_c::create(p.GetNamedParameter("FONT_NAME"),
@@ -174,7 +124,8 @@ rts_window_c* make_lasso(const window_block_c& block)
                                                   58, true, block.renderer);
     const CVector3 c = p.GetNamedParameterColor("TEXT_COLOR");
     const float colour[3] = {c.x, c.y, c.z};
-    geom_object_c* marker = load_world_model(block.environment, "Attack Marker", p.GetNamedParameter("ATTACK_MARKER"));
+    geom_object_c* marker =
+        hud_assets::load_world_model(block.environment, "Attack Marker", p.GetNamedParameter("ATTACK_MARKER"));
     return new rts_lasso_c(block.name, block.environment, scene, band, font,
                            static_cast<float>(p.GetNamedParameterFloat("TEXT_POSITION_X")),
                            static_cast<float>(p.GetNamedParameterFloat("TEXT_POSITION_Y")), colour,
@@ -193,7 +144,8 @@ rts_window_c* make_camera_control(const window_block_c& block)
     settings.focus_distance = f("FOCUS_DISTANCE");
     settings.focus_zoom = f("FOCUS_ZOOM");
     settings.focus_time = f("FOCUS_TIME");
-    scene_c* indicator = load_hud_scene("Follow Indicator", p.GetNamedParameter("FOLLOW_INDICATOR"), block.renderer);
+    scene_c* indicator =
+        hud_assets::load_scene("Follow Indicator", p.GetNamedParameter("FOLLOW_INDICATOR"), block.renderer);
     return new rts_camera_control_c(block.name, block.level, block.environment, indicator, settings);
 }
 
@@ -202,10 +154,10 @@ rts_window_c* make_cursor(const window_block_c& block)
     const CScriptParameters& p = block.parameters;
     auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
     rts_cursor_c::models_t models;
-    models.pointer_scene = make_overlay_scene("Pointer Scene", "Pointer Camera", block.renderer);
+    models.pointer_scene = hud_assets::make_overlay_scene("Pointer Scene", "Pointer Camera", block.renderer);
     models.pointer_scale = f("POINTER_SCALE");
     models.default_pointer =
-        load_hud_model(models.pointer_scene, "Default Pointer", p.GetNamedParameter("DEFAULT_POINTER"));
+        hud_assets::load_model(models.pointer_scene, "Default Pointer", p.GetNamedParameter("DEFAULT_POINTER"));
     if (models.default_pointer != nullptr)
         models.default_pointer->set_flags(false, false);
     const char* const overlays[4][2] = {{"Attack Pointer", "ATTACK_POINTER"},
@@ -213,7 +165,8 @@ rts_window_c* make_cursor(const window_block_c& block)
                                         {"Dock Pointer", "DOCK_POINTER"},
                                         {"Unload Pointer", "UNLOAD_POINTER"}};
     for (int i = 0; i < 4; ++i) {
-        models.overlays[i] = load_hud_model(models.pointer_scene, overlays[i][0], p.GetNamedParameter(overlays[i][1]));
+        models.overlays[i] =
+            hud_assets::load_model(models.pointer_scene, overlays[i][0], p.GetNamedParameter(overlays[i][1]));
         if (models.overlays[i] != nullptr)
             models.overlays[i]->set_flags(false, false);
     }
@@ -226,14 +179,16 @@ rts_window_c* make_cursor(const window_block_c& block)
         {"Move Cursor", "MOVE_CURSOR", "MOVE_CURSOR_SCALE"},
         {"Rally Cursor", "RALLY_CURSOR", "RALLY_CURSOR_SCALE"}};
     for (int i = 0; i < rts_cursor_c::MARKER_COUNT; ++i) {
-        geom_object_c* m = load_world_model(block.environment, markers[i][0], p.GetNamedParameter(markers[i][1]));
+        geom_object_c* m =
+            hud_assets::load_world_model(block.environment, markers[i][0], p.GetNamedParameter(markers[i][1]));
         if (m != nullptr && markers[i][2] != nullptr) {
             const float scale = f(markers[i][2]);
             m->scale = CVector3(scale, scale, scale);
         }
         models.markers[i] = m;
     }
-    models.distance_line = load_world_model(block.environment, "Distance Line", p.GetNamedParameter("DISTANCE_LINE"));
+    models.distance_line =
+        hud_assets::load_world_model(block.environment, "Distance Line", p.GetNamedParameter("DISTANCE_LINE"));
     return new rts_cursor_c(block.name, block.level, block.environment, models, f("DISTANCE_MIN"), f("DISTANCE_DELAY"),
                             f("ZOOMING_SPEED"), f("WHEEL_SPEED_FACTOR"));
 }
@@ -243,12 +198,9 @@ rts_window_c* make_indicator(const window_block_c& block)
     const CScriptParameters& p = block.parameters;
     auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
     rts_indicator_c::config_t c;
-    c.scene = make_overlay_scene("Indicator", "Indicator Camera", block.renderer);
+    c.scene = hud_assets::make_overlay_scene("Indicator", "Indicator Camera", block.renderer);
     auto model = [&](const char* name, const char* key) {
-        geom_object_c* m = load_hud_model(c.scene, name, p.GetNamedParameter(key));
-        if (m != nullptr)
-            m->set_flags(false, false);
-        return m;
+        return hud_assets::load_hidden_model(c.scene, name, p.GetNamedParameter(key));
     };
     c.place = f("PLACE");
     c.scale = f("SCALE");
@@ -275,6 +227,14 @@ rts_window_c* make_indicator(const window_block_c& block)
     c.plate = model("Team Background", "TEAM_BACKGROUND");
     c.border_x = f("TEAM_BACKGROUND_BORDER_X");
     c.border_y = f("TEAM_BACKGROUND_BORDER_Y");
+    // The emblems 1 to ICONS, each from prefix + number + suffix.
+    const std::string prefix = p.GetNamedParameter("ICON_PREFIX"), suffix = p.GetNamedParameter("ICON_SUFFIX");
+    for (int32_t i = 1; i <= p.GetNamedParameterInt("ICONS"); ++i)
+        c.icons.push_back(
+            hud_assets::load_hidden_model(c.scene, "Icon", (prefix + std::to_string(i) + suffix).c_str()));
+    c.icon_x = f("ICON_POSITION_X");
+    c.icon_y = f("ICON_POSITION_Y");
+    c.icon_scale = f("ICON_SCALE");
     return new rts_indicator_c(block.name, block.environment, c);
 }
 
@@ -282,8 +242,8 @@ rts_window_c* make_object_list(const window_block_c& block)
 {
     const CScriptParameters& p = block.parameters;
     auto f = [&p](const char* key) { return static_cast<float>(p.GetNamedParameterFloat(key)); };
-    return new rts_object_list_display_c(block.name, block.level, block.environment, make_font(block), f("POSITION_X"),
-                                         f("POSITION_Y"), f("TRANSPARENCY"));
+    return new rts_object_list_display_c(block.name, block.level, block.environment, hud_assets::make_font(block),
+                                         f("POSITION_X"), f("POSITION_Y"), f("TRANSPARENCY"));
 }
 
 rts_window_c* make_recorder(const window_block_c& block)
@@ -318,6 +278,7 @@ void register_all()
     window_blocks::register_window_kind("CURSOR", make_cursor);
     window_blocks::register_window_kind("INDICATOR", make_indicator);
     window_blocks::register_window_kind("OBJECT_LIST", make_object_list);
+    command_panels::register_all();
 }
 
 } // namespace interface_windows

@@ -3,6 +3,9 @@
 #include <bit>
 
 #include "net/GameMessages.h"
+#include "simulation/Group.h"
+#include "simulation/World.h"
+#include "world/behaviour/Behaviour.h"
 #include "world/body/BodyMath.h"
 #include "world/body/PhysicalBody.h"
 #include "world/objects/Object.h"
@@ -13,6 +16,20 @@
 namespace {
 
 using controller_t = rts_motion_controller_c;
+
+// The object's steering goal: the destination the world reserved for its current command (null while
+// it has none).
+rts_goal_c* SteeringGoal(const rts_behaviour_c& behaviour)
+{
+    auto* node = static_cast<CListNode<rts_goal_c>*>(behaviour.get_waypoint());
+    return node != nullptr ? node->element.Get() : nullptr;
+}
+
+// The formation group the object belongs to, or null.
+rts_group_c* GroupOf(const rts_behaviour_c& behaviour)
+{
+    return behaviour.in_group() ? behaviour.get_group() : nullptr;
+}
 
 } // namespace
 
@@ -124,6 +141,15 @@ bool CGameWorldCommands::FillState(rts_object_c* object, CObjectStateBlock& bloc
         block.fillAmount = object->capacity * object->fill_fraction;
     block.flags =
         (turning ? CObjectStateBlock::kFlagMode2 : 0u) | (c.arrived_flag ? CObjectStateBlock::kFlagArrived : 0u);
+    if (const rts_behaviour_c* behaviour = object->get_behaviour()) {
+        if (const rts_goal_c* goal = SteeringGoal(*behaviour))
+            block.goalDestination = goal->position;
+        if (const rts_group_c* group = GroupOf(*behaviour)) {
+            block.headingPoint = group->destination;
+            if (group->leader.Get() == object)
+                block.flags |= CObjectStateBlock::kFlagGroupLeader;
+        }
+    }
     block.energy = object->energy;
     return true;
 }
@@ -150,7 +176,16 @@ void CGameWorldCommands::ApplyState(rts_object_c* object, const CObjectStateBloc
         object->set_energy(block.energy);
     if ((object->state_flags & CObjectStateBlock::kStateFilling) != 0)
         object->set_filled(block.fillAmount);
-    // 4., 5. The steering goal and the group belong to the world simulation's groups (none yet).
+    // 4. The steering goal and the group's heading; 5. the group's leader.
+    if (const rts_behaviour_c* behaviour = object->get_behaviour()) {
+        if (rts_goal_c* goal = SteeringGoal(*behaviour))
+            goal->position = block.goalDestination;
+        if (rts_group_c* group = GroupOf(*behaviour)) {
+            group->set_destination(block.headingPoint);
+            if ((block.flags & CObjectStateBlock::kFlagGroupLeader) != 0)
+                group->set_leader(R<rts_object_c>(object));
+        }
+    }
     // 6. Free movement towards the goal copy, or the turn on the spot at rest.
     if ((block.flags & CObjectStateBlock::kFlagMode2) == 0) {
         body->free_turning();

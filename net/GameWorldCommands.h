@@ -15,8 +15,10 @@
 // - the two motion values: the controller's roll and roll rate;
 // - fill amount (capacity x fill fraction) only while the object's state has 0x40000;
 // - flags: bit 0 mode 2, bit 1 the controller's arrived flag; energy: the object's energy fraction.
-// The steering goal and the group's heading point and target belong to the world simulation's groups:
-// while no object belongs to one they stay 0 and applying them changes nothing.
+// - goal destination: the position the world simulation reserved for the object's current command (its
+//   steering goal; 0 while it has none, and then applying it changes nothing);
+// - heading point: the destination of the formation group the object belongs to (0 outside a group);
+//   flag bit 2 marks the group's leader, and applying it makes the object its group's leader again.
 
 #include <cstdint>
 #include <unordered_map>

@@ -284,7 +284,25 @@ void CNetSession::OnUserMessage(DPID from, std::uint32_t size)
         CSemaphoreHold hold(messageLock_);
         dispatcher_->ReceiveToPacket(GetReceiveBuffer(), size, from);
     }
+    {
+        std::lock_guard<std::mutex> lock(tablesMutex_);
+        auto it = std::find_if(receivedCounts_.begin(), receivedCounts_.end(),
+                               [&](const auto& entry) { return entry.first == from; });
+        if (it == receivedCounts_.end())
+            receivedCounts_.emplace_back(from, 1);
+        else
+            ++it->second;
+    }
     ClearUserMessageWaiting();
+}
+
+std::uint64_t CNetSession::PacketsReceivedFrom(DPID sender) const
+{
+    std::lock_guard<std::mutex> lock(tablesMutex_);
+    for (const auto& entry : receivedCounts_)
+        if (entry.first == sender)
+            return entry.second;
+    return 0;
 }
 
 void CNetSession::QueueNotice(CGameMessage* notice)

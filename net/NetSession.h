@@ -152,6 +152,8 @@ public:
     // Packets sent since the session began, per destination and in all (tests and the two-process test).
     std::uint64_t PacketsSentTo(DPID destination) const;
     std::uint64_t PacketsSent() const { return packetsSent_.load(); }
+    // Packets the transport delivered from that player since the session began, malformed ones included.
+    std::uint64_t PacketsReceivedFrom(DPID sender) const;
     // Destinations skipped because their send failed.
     std::uint64_t FailedSends() const { return failedSends_.load(); }
 
@@ -190,6 +192,7 @@ private:
     std::atomic<CNetLobby*> lobby_{nullptr}; // read for traces on the receive thread
     std::vector<std::uint8_t> packet_;       // the worker's packet buffer, reused
     std::vector<std::pair<DPID, std::uint64_t>> sentCounts_;
+    std::vector<std::pair<DPID, std::uint64_t>> receivedCounts_; // under tablesMutex_
     std::atomic<std::uint64_t> packetsSent_{0};
     std::atomic<std::uint64_t> failedSends_{0};
 };

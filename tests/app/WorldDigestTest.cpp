@@ -4,6 +4,7 @@
 
 #include "app/WorldDigest.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
+#include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Species.h"
@@ -74,8 +75,10 @@ TEST_F(WorldDigestTest, OneLineForTheHashAndOneForEachSide)
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(digest.hash));
     EXPECT_EQ(DigestLines(40, digest), std::string("tick 40 digest ") + hash +
                                            "\n"
-                                           "tick 40 side VAV objects 1 energy 1.000 fund 0.000\n"
-                                           "tick 40 side Stone objects 0 energy 0.000 fund 0.000\n");
+                                           "tick 40 side VAV objects 1 energy 1.000 fund 0.000 ordered 0 "
+                                           "harvesting 0 attacking 0 lost 0\n"
+                                           "tick 40 side Stone objects 0 energy 0.000 fund 0.000 ordered 0 "
+                                           "harvesting 0 attacking 0 lost 0\n");
     EXPECT_EQ(OutcomeLine(7, -1), "tick 7 outcome -1\n");
 }
 
@@ -90,6 +93,45 @@ TEST_F(WorldDigestTest, EnergiesAndFundsEnterTheSideLinesAndTheHash)
     EXPECT_EQ(digest.sides[0].energyMilli, 250);
     EXPECT_EQ(digest.sides[1].energyMilli, 0);
     EXPECT_EQ(digest.sides[1].fundMilli, 1500000);
+}
+
+// The battle read-out: units the opponent named, harvesters, attackers (living ones only) and losses.
+TEST_F(WorldDigestTest, TheSideLineCountsOrderedHarvestingAttackingAndLostObjects)
+{
+    struct Case {
+        const char* name;
+        rts_species_c* side;
+        int32_t mode;
+        bool destroyed;
+    };
+    const Case cases[] = {
+        {"UnitVAV0", vav, rts_behaviour_c::kHarvesting, false}, // ordered and harvesting
+        {"UnitVAV17", vav, rts_behaviour_c::kAttacking, false}, // ordered and attacking
+        {"UnitVAV3", vav, rts_behaviour_c::kAttacking, true},   // destroyed: lost only
+        {"UnitVAV", vav, rts_behaviour_c::kIdle, false},        // no number: not the opponent's
+        {"UnitVAVx1", vav, rts_behaviour_c::kIdle, false},      // not a number
+        {"UnitStone4", vav, rts_behaviour_c::kMoving, false},   // another side's name
+        {"UnitStone4", stone, rts_behaviour_c::kIdle, false},   // Stone's own
+    };
+    const std::uint64_t start = ComputeWorldDigest(level).hash;
+    for (const Case& c : cases) {
+        auto* object = new rts_object_c(c.name);
+        object->side = c.side;
+        object->class_flags = 0;
+        environment->add_object(object);
+        if (object->get_behaviour() != nullptr)
+            object->get_behaviour()->set_mode(c.mode);
+        if (c.destroyed)
+            object->destroy(true);
+    }
+    const WorldDigest digest = ComputeWorldDigest(level);
+    EXPECT_NE(digest.hash, start);
+    EXPECT_EQ(digest.sides[0].ordered, 2u);
+    EXPECT_EQ(digest.sides[0].harvesting, 1u);
+    EXPECT_EQ(digest.sides[0].attacking, 1u);
+    EXPECT_EQ(digest.sides[0].lost, 1u);
+    EXPECT_EQ(digest.sides[1].ordered, 1u);
+    EXPECT_EQ(digest.sides[1].lost, 0u);
 }
 
 TEST(WorldDigestNumbers, ThousandthsRoundToTheNearestAndPrintWithThreePlaces)

@@ -223,14 +223,14 @@ TEST_F(LobbyTest, TheStartFillsTheListedPlayersRecordsAndEndsTheOthersWithZero)
         EXPECT_EQ(s.local_player_id, static_cast<std::int32_t>(Id(i)));
         // The host sits on side 1 and ann took it too: both play the record's side 0.
         EXPECT_EQ(s.side, 0u);
-        const auto& seats = LobbySeatsOf(&s);
+        const auto& seats = s.multiplayer_game.seats;
         ASSERT_EQ(seats.size(), 2u); // the closed seats are left out
-        EXPECT_EQ(seats[0].playerId, Id(0));
-        EXPECT_EQ(seats[1].playerId, Id(1));
+        EXPECT_EQ(seats[0].player_id, Id(0));
+        EXPECT_EQ(seats[1].player_id, Id(1));
         EXPECT_EQ(seats[1].side, 1);
     }
     EXPECT_EQ(setups[2].kind, 0u);
-    EXPECT_TRUE(LobbySeatsOf(&setups[2]).empty());
+    EXPECT_TRUE(setups[2].multiplayer_game.seats.empty());
 }
 
 TEST_F(LobbyTest, GameTypeTwoListsOnlyTheHostAndClosesTheSession)

@@ -11,11 +11,15 @@
 #include "frontend/EndMissionDialog.h"
 #include "frontend/GameLoadSaveDialogs.h"
 #include "frontend/LoadingScreen.h"
+#include "frontend/LobbyDialog.h"
+#include "frontend/LobbyOptionsDialog.h"
 #include "frontend/MainMenu.h"
 #include "frontend/OptionsDialog.h"
 #include "frontend/PromptDialog.h"
+#include "frontend/SessionDialog.h"
 #include "frontend/SideSelectDialog.h"
 #include "platform/ui/Desktop.h"
+#include "script/ScriptHost.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/support/TestSupport.h"
 #include "world/hooks/GameSetup.h"
@@ -165,6 +169,61 @@ TEST_F(MenuDataTest, EndOfMissionScreensOfBothSidesAndResults)
             EXPECT_EQ(RunEndMissionDialog(&setup, kScript, human, victory, victory, true, 90, 75, 902, nullptr, &audio),
                       8);
         }
+    }
+}
+
+TEST_F(MenuDataTest, TheMultiplayerScreensAreBuiltWithTheirPicturesAndNames)
+{
+    CScriptHost host;
+    LoadMenuScript(host, kScript);
+    setup.AddMap({"DEBRIS (2)", 2});
+    auto editsShown = [this](std::initializer_list<const CMenuEditBox*> edits) {
+        for (const CMenuEditBox* e : edits)
+            EXPECT_GT(e->GetWindowRect().Width(), 0);
+    };
+
+    // The session screen.
+    Check(100, [&] {
+        auto* s = dynamic_cast<CSessionDialog*>(Top());
+        ASSERT_NE(s, nullptr);
+        ExpectBuilt({&s->back, &s->join, &s->create, &s->up, &s->down, &s->search});
+        EXPECT_TRUE(s->thumb.IsValid());
+        editsShown({&s->nickname, &s->address});
+    });
+    Press(200, &CSessionDialog::back);
+    EXPECT_EQ(RunSessionDialog(&setup, nullptr, &host, 902, nullptr, &audio, nullptr, nullptr), 0);
+
+    // The lobby as a guest sees it (no session), with its seat rows and the texts of the menu's folder.
+    Check(source.Now() + 100, [&] {
+        auto* l = dynamic_cast<CLobbyDialog*>(Top());
+        ASSERT_NE(l, nullptr);
+        ExpectBuilt(
+            {&l->back, &l->start, &l->optionsButton, &l->gameTypeLeft, &l->gameTypeRight, &l->mapLeft, &l->mapRight});
+        for (std::size_t k = 0; k < 8; ++k) {
+            ExpectBuilt({&l->stateLeft[k], &l->stateRight[k], &l->colourLeft[k], &l->colourRight[k], &l->teamLeft[k],
+                         &l->teamRight[k], &l->colour[k], &l->team[k], &l->vav[k], &l->dem[k]});
+            editsShown({&l->names[k]});
+        }
+        editsShown({&l->gameTypeName, &l->mapName});
+        EXPECT_EQ(l->GetLobbyState()->GetSlotName(1), CStr("OPEN"));
+    });
+    Press(source.Now() + 200, &CLobbyDialog::back);
+    EXPECT_EQ(RunLobbyDialog(&setup, nullptr, &host, 902, nullptr, &audio, nullptr, nullptr), 0);
+
+    // The lobby options, against the computer and between players.
+    for (bool gameTypeTwo : {true, false}) {
+        Check(source.Now() + 100, [&] {
+            auto* o = dynamic_cast<CLobbyOptionsDialog*>(Top());
+            ASSERT_NE(o, nullptr);
+            ExpectBuilt({&o->back, &o->apply, &o->research, &o->repair, &o->sell, &o->noHarvest, &o->defaults,
+                         &o->small, &o->normal, &o->huge});
+            if (gameTypeTwo)
+                ExpectBuilt({&o->weak, &o->computerNormal, &o->hard});
+            editsShown({&o->cash});
+        });
+        Press(source.Now() + 200, &CLobbyOptionsDialog::back);
+        CLobbyOptionsDialog* open = nullptr;
+        RunLobbyOptionsDialog(&setup, nullptr, &host, gameTypeTwo, 902, nullptr, &open, MenuSounds{});
     }
 }
 

@@ -4,10 +4,15 @@
 
 #include <memory>
 
+#include "app/startup/Startup.h"
+#include "base/filesystem/FileShell.h"
+#include "base/filesystem/MemoryFileProvider.h"
 #include "engine/objects/GeomObject.h"
+#include "engine/objects/ObjectFlags.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "interface/Cursor.h"
+#include "interface/HudAssets.h"
 #include "interface/Selection.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/world/WorldTestSupport.h"
@@ -61,6 +66,12 @@ protected:
     void make_cursor(float zooming_speed, bool with_markers = false)
     {
         rts_cursor_c::models_t models;
+        models.pointer_scene = pointer_scene =
+            hud_assets::make_overlay_scene("Pointer Scene", "Pointer Camera", &renderer);
+        models.pointer_scale = 2.0f;
+        models.default_pointer = new null_object_c("Default Pointer");
+        pointer_scene->insert_object(models.default_pointer);
+        models.default_pointer->set_flags(false, false);
         if (with_markers)
             for (auto*& m : models.markers) {
                 m = new null_object_c("Marker");
@@ -88,7 +99,10 @@ protected:
     std::vector<std::unique_ptr<rts_object_c>> objects;
     std::unique_ptr<rts_environment_c> environment;
     std::unique_ptr<TestCursor> cursor;
+    scene_c* pointer_scene = nullptr;
 };
+
+bool shown(const geom_object_c* o) { return o != nullptr && (o->flags & OBJECT_SHOWN) != 0; }
 
 } // namespace
 
@@ -161,6 +175,86 @@ TEST_F(CursorTest, TheOrderAnnouncedAndTheMarkerAtTheFocusPoint)
     cursor->key_up(kAlt);
     cursor->update(1.5f, 0.1f);
     EXPECT_EQ(cursor->shown_marker(), rts_cursor_c::MARKER_COUNT);
+}
+
+TEST_F(CursorTest, ThePointerCameraPutsThePointerUnderTheMouse)
+{
+    renderer.set_screen_size(640, 480);
+    make_cursor(2.0f);
+    const struct {
+        float x, y;
+    } rows[] = {{0.5f, 0.5f}, {0.25f, 0.75f}, {1.0f, 0.0f}};
+    for (const auto& r : rows) {
+        EXPECT_TRUE(cursor->mouse_move(r.x, r.y, 0.01f, 0.0f));
+        const camera_c* camera = pointer_scene->get_selected_camera();
+        // At the depth zoom / pointer scale ...
+        EXPECT_FLOAT_EQ(camera->position.z, -0.5f);
+        // ... the scene's origin projects to the mouse: (2x - 1, 1 - 2y) of the view.
+        ASSERT_GT(camera->projection_scale_x, 0.0f);
+        const CVector3 origin = CVector3(0.0f, 0.0f, 0.0f) - camera->position;
+        EXPECT_NEAR(origin.x / origin.z / camera->projection_scale_x, 2.0f * r.x - 1.0f, 1e-5f) << r.x;
+        EXPECT_NEAR(origin.y / origin.z / camera->projection_scale_y, 1.0f - 2.0f * r.y, 1e-5f) << r.y;
+    }
+}
+
+TEST_F(CursorTest, ThePointedUnitsSideGivesThePointerAndAnOwnUnitItsMarker)
+{
+    startup::register_all(); // the model readers
+    CMemoryFileProvider files;
+    files.Add("shape.ase", "*3DSMAX_ASCIIEXPORT\t200\n");
+    FileShell::SetCurrentDirectory("\\");
+    rts_species_c painted{"Painted", &level, &renderer};
+    painted.active = true;
+    ASSERT_TRUE(painted.execute_command("Pointer shape.ase"));
+    ASSERT_TRUE(painted.execute_command("Cursor shape.ase"));
+    rts_species_c plain{"Plain"};
+    make_cursor(2.0f);
+    EXPECT_EQ(cursor->get_current_pointer(), nullptr); // nothing pointed yet
+
+    rts_object_c* unit = make("u", OBJECT_MILITARY, &painted);
+    unit->position = CVector3(3.0f, 4.0f, 5.0f);
+    cursor->hovered = unit;
+    cursor->update(1.0f, 0.1f);
+    geom_object_c* pointer = cursor->get_current_pointer();
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_NE(pointer, painted.get_pointer_shape()); // a clone in the pointer scene
+    EXPECT_TRUE(pointer_scene->objects().contains(pointer));
+    EXPECT_STREQ(pointer->get_name(), painted.get_pointer_shape()->get_name());
+    EXPECT_TRUE(shown(pointer));
+    geom_object_c* marker = cursor->get_unit_marker();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(environment->get_scene()->objects().contains(marker));
+    EXPECT_EQ(vec(marker->position), vec(unit->position));
+    EXPECT_TRUE(shown(marker));
+
+    // Alt takes the marker away at once (the pointer stays); releasing it brings a marker back.
+    cursor->key_down(kAlt);
+    cursor->update(1.1f, 0.1f);
+    EXPECT_EQ(cursor->get_unit_marker(), nullptr);
+    EXPECT_EQ(cursor->get_current_pointer(), pointer);
+    EXPECT_FALSE(environment->get_scene()->objects().contains(marker));
+    cursor->key_up(kAlt);
+    cursor->update(1.2f, 0.1f);
+    EXPECT_NE(cursor->get_unit_marker(), nullptr);
+
+    // A unit of a side without shapes, and an object without a side: the default pointer, no marker.
+    for (rts_species_c* side : {&plain, static_cast<rts_species_c*>(nullptr)}) {
+        cursor->hovered = make("o", 0, side);
+        cursor->update(1.3f, 0.1f);
+        ASSERT_NE(cursor->get_current_pointer(), nullptr);
+        EXPECT_STREQ(cursor->get_current_pointer()->get_name(), "Default Pointer");
+        EXPECT_TRUE(shown(cursor->get_current_pointer()));
+        EXPECT_EQ(cursor->get_unit_marker(), nullptr);
+    }
+    EXPECT_FALSE(pointer_scene->objects().contains(pointer)); // the earlier clones are gone
+
+    // Nothing pointed: no pointer model.
+    cursor->hovered = nullptr;
+    cursor->update(1.4f, 0.1f);
+    EXPECT_EQ(cursor->get_current_pointer(), nullptr);
+    cursor.reset();
+    while (rts_object_c* o = environment->get_head())
+        environment->remove_object(o);
 }
 
 TEST(CursorBlendTest, DistanceLineBlend)

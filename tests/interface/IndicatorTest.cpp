@@ -63,6 +63,11 @@ protected:
         c.plate = plate = model("Team Background");
         c.border_x = 0.01f;
         c.border_y = 0.01f;
+        c.icons = {model("Icon"), model("Icon")};
+        icons = c.icons;
+        c.icon_x = 0.03f;
+        c.icon_y = 0.04f;
+        c.icon_scale = 0.02f;
         indicator = std::make_unique<rts_indicator_c>("Indicator", environment.get(), c);
     }
     ~IndicatorTest() override
@@ -92,6 +97,7 @@ protected:
     std::unique_ptr<rts_environment_c> environment;
     std::unique_ptr<rts_indicator_c> indicator;
     geom_object_c *repair, *energy, *resource, *charge, *evasive, *aggressive, *plate;
+    std::vector<geom_object_c*> icons;
 };
 
 } // namespace
@@ -149,4 +155,30 @@ TEST_F(IndicatorTest, UnitsOffScreenUnselectedOrWithoutSideGetNothing)
     rock->state_flags |= OBJECT_STATE_SELECTED;
     indicator->render(1.0f, 0.1f, 0.0f);
     EXPECT_EQ(indicator->get_drawn(), 0u);
+}
+
+TEST_F(IndicatorTest, TheSideShowsItsEmblemOnlyForANumberFromOneToTheEmblemCount)
+{
+    rts_object_c* u = make("u", OBJECT_HARVESTER, &own, {0, 0, 20});
+    hud_selection::select(u);
+    struct row_t {
+        uint32_t emblem;
+        int shown; // index of the emblem shown, -1 for none
+    };
+    const row_t rows[] = {{0, -1}, {1, 0}, {2, 1}, {3, -1}};
+    for (const row_t& r : rows) {
+        own.emblem = r.emblem;
+        indicator->render(1.0f, 0.1f, 0.0f);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(shown(icons[i]), i == r.shown) << "emblem " << r.emblem << " icon " << i;
+    }
+    // Size 0.1 and top line b = -0.2 as above: beside the block's left end, scaled by 3 x ICON_SCALE.
+    own.emblem = 2;
+    indicator->render(1.0f, 0.1f, 0.0f);
+    EXPECT_EQ(vec(icons[1]->position), vec(CVector3(4.0f * (0.0f - 0.1f + 0.06f), 3.0f * (-0.2f - 0.08f), 0.0f)));
+    EXPECT_EQ(vec(icons[1]->scale), vec(CVector3(0.06f, 0.06f, 0.06f)));
+    // Another unit of a side without emblem hides it again.
+    own.emblem = 0;
+    indicator->render(1.0f, 0.1f, 0.0f);
+    EXPECT_FALSE(shown(icons[1]));
 }

@@ -57,20 +57,26 @@ std::vector<std::string> Words(const std::string& line)
     return words;
 }
 
-PeerProcess::PeerProcess()
+PeerProcess::PeerProcess() : PeerProcess("net_peer", {std::to_string(kPeerTimeoutMs)}) {}
+
+PeerProcess::PeerProcess(const std::string& name, const std::vector<std::string>& arguments)
 {
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0)
         return;
-    std::string program = std::string(BRK_BINARY_DIR) + "/tests/net_peer";
-    std::string timeout = std::to_string(kPeerTimeoutMs);
+    std::string program = std::string(BRK_BINARY_DIR) + "/tests/" + name;
+    std::vector<char*> argv{program.data()};
+    std::vector<std::string> copies(arguments);
+    for (std::string& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         dup2(toChild[0], 0);
         dup2(fromChild[1], 1);
         close(toChild[1]);
         close(fromChild[0]);
-        execl(program.c_str(), program.c_str(), timeout.c_str(), static_cast<char*>(nullptr));
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(toChild[0]);

@@ -30,6 +30,8 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 class PeerProcess {
 public:
     PeerProcess();
+    // Another helper program of build/tests with its arguments.
+    PeerProcess(const std::string& program, const std::vector<std::string>& arguments);
     ~PeerProcess(); // asks it to quit, then kills it if it does not
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;

@@ -18,8 +18,11 @@
 #include "net/GameMessages.h"
 #include "net/GameWorldCommands.h"
 #include "net/MultiplayerGame.h"
+#include "simulation/Group.h"
+#include "simulation/World.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/net/GameTestSupport.h"
+#include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
@@ -365,6 +368,72 @@ TEST_F(WorldCommands, TheStateBlockCarriesABodysMotionOntoAnotherBody)
     zero->Execute(dispatcher);
     EXPECT_EQ(kept->energy, 1.0f);
     EXPECT_FALSE(kept->is_destroyed());
+}
+
+TEST_F(WorldCommands, TheStateBlockCarriesTheSteeringGoalTheGroupsHeadingAndItsLeader)
+{
+    // Two formation groups of two tanks each, one per machine, every tank with its reserved destination.
+    rts_goal_list_t goals;
+    auto make = [&](rts_group_c*& group, rts_object_c*(&tanks)[2]) {
+        rts_object_list_t members;
+        for (rts_object_c*& t : tanks) {
+            t = world.place("Tank");
+            members.AddElement(R<rts_object_c>(t));
+            t->get_behaviour()->set_waypoint(goals.AddElement(R<rts_goal_c>::Own(new rts_goal_c{CVector3(), 5.0f})));
+        }
+        group = new rts_group_c("Delta", members, world.field);
+        group->set_membership(true);
+        group->set_leader(R<rts_object_c>(tanks[0]));
+    };
+    auto goalOf = [](const rts_object_c* o) -> CVector3& {
+        return static_cast<CListNode<rts_goal_c>*>(o->get_behaviour()->get_waypoint())->element->position;
+    };
+    rts_group_c* hostGroup = nullptr;
+    rts_group_c* clientGroup = nullptr;
+    rts_object_c* host[2];
+    rts_object_c* client[2];
+    make(hostGroup, host);
+    make(clientGroup, client);
+    goalOf(host[0]) = CVector3(40.0f, 0.0f, 12.5f);
+    goalOf(host[1]) = CVector3(52.0f, 0.0f, 12.5f);
+    hostGroup->set_destination(CVector3(45.0f, 0.0f, 10.0f));
+    // The host's leader is its second tank: the client's group learns it from the flag.
+    hostGroup->set_leader(R<rts_object_c>(host[1]));
+
+    CGameWorldCommands table;
+    for (int k : {0, 1}) {
+        SCOPED_TRACE(k);
+        auto m = Make<CSynchronizeObjectMessage>(kMsgSynchronizeObject);
+        ASSERT_TRUE(table.FillState(host[k], m->Block()));
+        EXPECT_EQ(m->Block().goalDestination, goalOf(host[k]));
+        EXPECT_EQ(m->Block().headingPoint, CVector3(45.0f, 0.0f, 10.0f));
+        EXPECT_EQ(m->Block().flags & CObjectStateBlock::kFlagGroupLeader, k == 1 ? 4u : 0u);
+        m->SetObjectId(client[k]->id);
+        m->Execute(dispatcher);
+        EXPECT_EQ(goalOf(client[k]), goalOf(host[k]));
+        EXPECT_EQ(clientGroup->destination, CVector3(45.0f, 0.0f, 10.0f));
+        EXPECT_EQ(clientGroup->leader.Get(), k == 0 ? client[0] : client[1]);
+    }
+
+    // Outside a group and without a reserved destination both stay 0, and applying them touches nothing.
+    rts_object_c* alone = world.place("Tank");
+    rts_object_c* other = world.place("Tank");
+    auto m = Make<CSynchronizeObjectMessage>(kMsgSynchronizeObject);
+    m->Block().headingPoint = CVector3(9.0f, 9.0f, 9.0f); // left as it was
+    ASSERT_TRUE(table.FillState(alone, m->Block()));
+    EXPECT_EQ(m->Block().goalDestination, CVector3());
+    EXPECT_EQ(m->Block().headingPoint, CVector3(9.0f, 9.0f, 9.0f));
+    EXPECT_EQ(m->Block().flags & CObjectStateBlock::kFlagGroupLeader, 0u);
+    m->Block().flags |= CObjectStateBlock::kFlagGroupLeader;
+    m->SetObjectId(other->id);
+    m->Execute(dispatcher);
+    EXPECT_EQ(other->get_behaviour()->get_waypoint(), nullptr);
+    EXPECT_FALSE(other->get_behaviour()->in_group());
+
+    delete hostGroup;
+    delete clientGroup;
+    for (rts_object_c* o : {host[0], host[1], client[0], client[1]})
+        o->get_behaviour()->set_waypoint(nullptr);
 }
 
 TEST_F(WorldCommands, TheMotionRecordMovesTheBodyAndTheLastSynchronisationIsKeptById)

@@ -69,10 +69,23 @@ public:
         uint32_t players = 0;
     };
 
-    // The multiplayer game the lobby starts: the map's name and size (the seats come with the lobby).
+    // One seat of a multiplayer game as the lobby hands it to the level: the player who sits in it (0
+    // for a computer seat or an open one), the player's name, the seat's colour (0..7), team (0..7), state
+    // (1 computer, 2 human) and side (1: the VAV side).
+    struct lobby_seat_t {
+        uint32_t player_id = 0;
+        CStr name;
+        int32_t colour = 0;
+        int32_t team = 0;
+        int32_t state = 0;
+        uint8_t side = 0;
+    };
+    // The multiplayer game the lobby starts: the map's name and size and the seats that are not closed,
+    // in the lobby's row order.
     struct multiplayer_game_t {
         CStr name;
         int32_t map_size = 1;
+        std::vector<lobby_seat_t> seats;
     };
 
     CSavegameCatalogue() = default;
@@ -81,6 +94,8 @@ public:
     void ClearSavegames() { savegames.clear(); }
     void AddMap(const map_t& map) { maps.push_back(map); }
     void ClearMaps() { maps.clear(); }
+    // Empties the multiplayer game's seats.
+    void ClearMultiplayerPlayers() { multiplayer_game.seats.clear(); }
 
     uint32_t kind = 0;         // GAME_KIND_..., other values a campaign game
     uint32_t side = 0;         // 1: the second side

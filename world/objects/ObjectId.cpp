@@ -8,6 +8,8 @@ void rts_reset_object_ids() { g_last_id = 0; }
 
 uint32_t rts_next_object_id() { return ++g_last_id; }
 
+uint32_t rts_last_object_id() { return g_last_id; }
+
 void rts_raise_object_ids(uint32_t number)
 {
     if (number > g_last_id)

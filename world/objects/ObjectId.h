@@ -12,6 +12,8 @@ constexpr uint32_t OBJECT_ID_QUEUED = 0x40000000;
 
 void rts_reset_object_ids();
 uint32_t rts_next_object_id();
+// The last id drawn (or raised to), without drawing one.
+uint32_t rts_last_object_id();
 // Raises the counter to at least `number`, so that ids drawn later lie above it (an id taken from
 // elsewhere, such as another machine's or a savegame's, is never drawn again here). A lower number
 // changes nothing.

@@ -54,6 +54,11 @@ public:
     void set_fund(double value);
     double get_fund() const { return fund_; }
 
+    // ---- losses: the side's objects that reached the destroyed state since the level began (or was
+    // loaded: the count is not saved)
+    void note_lost() { ++lost_; }
+    uint32_t get_lost() const { return lost_; }
+
     // ---- power
     float get_power_supply() const { return power_supply_; }
     float get_power_consumption() const { return power_consumption_; }
@@ -132,6 +137,9 @@ public:
     uint32_t id = 0;
     bool active = false; // the side the local player controls
     CVector3 color{0.75f, 0.75f, 0.75f};
+    // The number of the side's emblem among the HUD's emblem models (from 1; 0: none). No SPECIES keyword
+    // sets it, so every side shows none.
+    uint32_t emblem = 0;
     float distance_attack_weight = 0.25f;
     float priority_attack_weight = 0.75f;
     float mass_density = 2600.0f;
@@ -177,6 +185,7 @@ private:
     geom_object_c* selection_ = nullptr;
     geom_object_c* highlight_ = nullptr;
     double fund_ = 0.0;
+    uint32_t lost_ = 0;
     float power_supply_ = 0.0f;
     float power_consumption_ = 0.0f;
     std::vector<rts_invention_class_c*> research_options_;

@@ -1,0 +1,161 @@
+// Two machines play one level: this test program hosts the session on a port of its own and starts the
+// helper program (helper/GamePeer.cpp), which joins over 127.0.0.1; their standard streams are the
+// control pipe. Both load the tests' own level of two sides, run the real start protocol and then the
+// frames tick by tick in lockstep, each side giving its orders (moves, stop, an attack on a fort that
+// survives, builds and a cancel, research, tactics, a sale, rally points). Each packet a machine waits
+// for is counted by the transport before the frame runs. After every tick the client's digest must
+// equal the host's, and at the end both must have run the same world operations in the same order. The
+// client also sends malformed packets, which the host drops.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/net/NetTestSupport.h"
+#include "tests/net/game/DuelMachine.h"
+#include "tests/support/TestSupport.h"
+#include "world/level/Layout.h"
+
+namespace {
+
+using nettest::PeerProcess;
+using nettest::Words;
+
+constexpr double kLimit = 60.0;
+constexpr int kTicks = 40;
+
+// The words of an answer after its first `skip` words.
+std::vector<std::string> Tail(const std::string& line, std::size_t skip)
+{
+    auto words = Words(line);
+    return std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(std::min(skip, words.size())),
+                                    words.end());
+}
+
+std::uint64_t Number(const std::string& word) { return std::stoull(word); }
+
+// The log line without its issued-locally mark.
+std::string Operation(const std::string& entry)
+{
+    const std::string mark = " local";
+    return entry.size() > mark.size() && entry.compare(entry.size() - mark.size(), mark.size(), mark) == 0
+               ? entry.substr(0, entry.size() - mark.size())
+               : entry;
+}
+
+class TwoProcessGame : public ::testing::Test {
+protected:
+    void SetUp() override { nettest::UseFreshPort(); }
+};
+
+} // namespace
+
+TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick)
+{
+    const std::string fixtures = brktest::FixturePath("net/duel");
+    duel::Machine host(true);
+    PeerProcess client("net_game_peer", {fixtures});
+
+    // The session: the client joins once the host has made it.
+    client.Command("join");
+    ASSERT_TRUE(host.Open(kLimit));
+    const std::string joined = client.Expect("join");
+    ASSERT_EQ(Words(joined).size(), 4u) << joined;
+    ASSERT_EQ(Words(joined)[1], "ok") << joined;
+    EXPECT_EQ(Number(Words(joined)[2]), host.PeerId());
+    EXPECT_EQ(Number(Words(joined)[3]), host.LocalId());
+
+    std::string error;
+    ASSERT_TRUE(host.Load(fixtures, error)) << error;
+    ASSERT_EQ(client.Ask("load", "load"), "load ok");
+
+    // The real start protocol on both at once.
+    client.Command("start");
+    ASSERT_TRUE(host.RunStartProtocol(kLimit));
+    const std::string started = client.Expect("start");
+    ASSERT_EQ(Words(started).size(), 4u) << started;
+    ASSERT_EQ(Words(started)[1], "ok") << started;
+    // What each has sent so far and the other has received: a packet lost while the client's player was
+    // being made is never waited for.
+    const auto counts = Words(client.Ask("counts " + std::to_string(host.SentToPeer()), "counts"));
+    ASSERT_EQ(counts.size(), 3u);
+    host.WaitReceived(Number(counts[2]), 5.0);
+    const std::uint64_t lostToClient = host.SentToPeer() - Number(counts[1]);
+    const std::uint64_t lostFromClient = Number(counts[2]) - host.ReceivedFromPeer();
+
+    std::uint64_t badPackets = 0;
+    std::vector<std::string> firstDigest;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        // (1) Both give their orders (none before both have stepped tick 0) and flush.
+        const int orderTick = tick > 0 ? tick : -1;
+        const auto input = Words(client.Ask("input " + std::to_string(orderTick), "input"));
+        ASSERT_EQ(input.size(), 3u);
+        host.GiveInputs(orderTick);
+        host.Flush();
+        if (tick == 3) {
+            const auto bad = Words(client.Ask("bad", "bad"));
+            ASSERT_EQ(bad.size(), 3u);
+            badPackets += Number(bad[1]);
+        }
+        // (2) Once the client's packets are here, the host's frame through the render.
+        const std::uint64_t fromClient = Number(input[2]) + badPackets - lostFromClient;
+        ASSERT_TRUE(host.WaitReceived(fromClient, kLimit))
+            << host.ReceivedFromPeer() << " of " << fromClient << " packets from the client";
+        ASSERT_TRUE(host.Frame(tick));
+        host.Flush();
+        // (3) Once the host's packets are there, the client's whole frame and its digest.
+        const std::string answer = client.Ask(
+            "frame " + std::to_string(tick) + " " + std::to_string(host.SentToPeer() - lostToClient), "frame");
+        ASSERT_EQ(answer.rfind("frame " + std::to_string(tick) + " ok ", 0), 0u) << answer;
+        const std::vector<std::string> digest = host.Digest();
+        ASSERT_EQ(duel::FirstDifference(digest, Tail(answer, 3)), "");
+        if (tick == 0)
+            firstDigest = digest;
+        // (4) The host's synchronisation.
+        host.Synchronize(tick);
+        host.Flush();
+    }
+
+    // The orders had their effect: units moved or turned, a product is queued, research runs.
+    std::set<std::string> before(firstDigest.begin(), firstDigest.end());
+    std::set<std::string> moved;
+    bool queued = false;
+    bool researching = false;
+    for (const std::string& word : host.Digest()) {
+        if ((word.find(".position=") != std::string::npos || word.find(".angles=") != std::string::npos) &&
+            before.count(word) == 0)
+            moved.insert(word.substr(0, word.find('.')));
+        queued = queued || (word.find(".production=") != std::string::npos && word.back() != '=');
+        researching = researching || (word.find(".research=") != std::string::npos && word.back() != '=');
+    }
+    EXPECT_GE(moved.size(), 3u); // the two tanks of the host's move and the one of the client's
+    EXPECT_TRUE(queued);
+    EXPECT_TRUE(researching);
+
+    // The same world operations in the same order on both; the host ran its own orders at once and the
+    // client's as they came, the client ran everything as it came from the host.
+    const std::string head = client.Ask("log", "log ");
+    const std::size_t n = Number(Words(head)[1]);
+    std::vector<std::string> clientLog;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string line = client.Expect("entry ");
+        clientLog.push_back(line.substr(6));
+    }
+    const std::vector<std::string>& hostLog = host.WorldLog();
+    ASSERT_EQ(hostLog.size(), clientLog.size());
+    int hostOwn = 0;
+    for (std::size_t i = 0; i < hostLog.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Operation(hostLog[i]), Operation(clientLog[i]));
+        EXPECT_EQ(clientLog[i], Operation(clientLog[i])) << "the client ran its own order before the host's copy";
+        hostOwn += hostLog[i] != Operation(hostLog[i]) ? 1 : 0;
+    }
+    // Every order of both sides ran once: nine of the host's own and eight of the client's, whose build
+    // the host queues as its own command (it draws the product's id).
+    EXPECT_EQ(hostOwn, 10);
+    // Nothing more: the malformed packets (moves, rally points, a fund of the host's side) ran nowhere.
+    EXPECT_EQ(hostLog.size(), 17u);
+}

@@ -1,0 +1,596 @@
+#include "tests/net/game/DuelMachine.h"
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <thread>
+
+#include "app/startup/Startup.h"
+#include "base/filesystem/MemoryFileProvider.h"
+#include "net/DirectPlayTypes.h"
+#include "net/GameMessages.h"
+#include "net/GameWorldCommands.h"
+#include "net/MultiplayerGame.h"
+#include "net/SessionInfo.h"
+#include "simulation/World.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "world/environment/Environment.h"
+#include "world/environment/OrderQueue.h"
+#include "world/environment/WorldSimulation.h"
+#include "world/level/Layout.h"
+#include "world/objects/Object.h"
+#include "world/objects/ObjectClass.h"
+#include "world/objects/ObjectId.h"
+#include "world/objects/Species.h"
+
+namespace duel {
+
+namespace {
+
+using clock_t_ = std::chrono::steady_clock;
+
+// ---- the world operations' log
+
+std::vector<std::string>& Log()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+// The issued-locally flag of the last run-here question: the flag of the order the world runs next.
+bool g_lastFlag = false;
+
+void Add(const std::string& line, bool issuedLocally) { Log().push_back(line + (issuedLocally ? " local" : "")); }
+
+// A received command: logged unless it runs as this machine's own.
+void Received(const std::string& line, bool issuedLocally)
+{
+    if (!issuedLocally)
+        Add(line, false);
+}
+
+std::string Id(const rts_object_c* o) { return std::to_string(o != nullptr ? o->id : 0); }
+
+std::string Ids(const rts_object_array_t& objects, const char* separator = " ")
+{
+    std::string s = "[";
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        s += (i ? separator : "") + Id(objects[i]);
+    return s + "]";
+}
+
+// The world simulation of an environment, logging each order as it reaches it.
+class LoggingWorld final : public rts_world_c {
+public:
+    explicit LoggingWorld(rts_environment_c* environment) : inner_(environment) {}
+
+    void move_group(const rts_object_array_t& objects, const CVector3& destination, rts_environment_c* environment,
+                    int flag, bool moveOnly) override
+    {
+        Add("move " + Ids(objects), g_lastFlag);
+        inner_.move_group(objects, destination, environment, flag, moveOnly);
+    }
+    void dock_object(rts_object_c* object, rts_object_c* target, rts_environment_c* environment) override
+    {
+        Add("dock " + Id(object) + " " + Id(target), g_lastFlag);
+        inner_.dock_object(object, target, environment);
+    }
+    void attack_group_to_group(const rts_object_array_t& attackers, const rts_object_array_t& targets,
+                               rts_environment_c* environment, bool attackOnly) override
+    {
+        Add("attack " + Ids(attackers) + " " + Ids(targets), g_lastFlag);
+        inner_.attack_group_to_group(attackers, targets, environment, attackOnly);
+    }
+    void harvest(const rts_object_array_t& harvesters, const rts_object_array_t& targets,
+                 rts_environment_c* environment) override
+    {
+        Add("harvest " + Ids(harvesters) + " " + Ids(targets), g_lastFlag);
+        inner_.harvest(harvesters, targets, environment);
+    }
+    void teleport_objects(const rts_object_array_t& objects, rts_object_c* portal,
+                          rts_environment_c* environment) override
+    {
+        Add("teleport " + Ids(objects) + " " + Id(portal), g_lastFlag);
+        inner_.teleport_objects(objects, portal, environment);
+    }
+    void stop_command(const rts_object_array_t& objects, rts_environment_c* environment) override
+    {
+        Add("stop " + Ids(objects), g_lastFlag);
+        inner_.stop_command(objects, environment);
+    }
+    void remove_object(rts_object_c* object) override { inner_.remove_object(object); }
+    void update(rts_environment_c* environment, float time, float dt) override { inner_.update(environment, time, dt); }
+    void list_groups(std::vector<rts_world_group_t>& out) const override { inner_.list_groups(out); }
+    void set_group_leader(rts_object_c* object) override { inner_.set_group_leader(object); }
+
+    static rts_world_c* Make(rts_environment_c* environment) { return new LoggingWorld(environment); }
+
+private:
+    rts_simulation_world_c inner_;
+};
+
+// The received commands to objects and sides, logged as they run. One that runs as this machine's own
+// command (the host builds a client's product so) is logged by the game object's sender instead.
+class LoggingCommands final : public CGameWorldCommands {
+public:
+    void SetTactics(rts_object_c* o, std::uint32_t tactics, bool local) override
+    {
+        Received("tactics " + Id(o) + " " + std::to_string(tactics), local);
+        CGameWorldCommands::SetTactics(o, tactics, local);
+    }
+    void Command(rts_object_c* o, ObjectCommand command, bool local) override
+    {
+        Received("command " + std::to_string(static_cast<int>(command)) + " " + Id(o), local);
+        CGameWorldCommands::Command(o, command, local);
+    }
+    void SetRallyPoint(rts_object_c* o, const CVector3& point, bool local) override
+    {
+        Received("rally " + Id(o), local);
+        CGameWorldCommands::SetRallyPoint(o, point, local);
+    }
+    void BuildObject(rts_object_c* factory, rts_object_c* prototype, std::uint32_t id, bool local) override
+    {
+        Received("build " + Id(factory) + " " + Id(prototype), local);
+        CGameWorldCommands::BuildObject(factory, prototype, id, local);
+    }
+    std::uint32_t CancelBuild(rts_object_c* factory, rts_object_c* prototype, bool local) override
+    {
+        Received("cancel " + Id(factory) + " " + Id(prototype), local);
+        return CGameWorldCommands::CancelBuild(factory, prototype, local);
+    }
+    void StartResearch(rts_species_c* side, rts_invention_c* invention, bool local) override
+    {
+        Received("research " + std::to_string(side->id) + " " + std::to_string(InventionId(invention)), local);
+        CGameWorldCommands::StartResearch(side, invention, local);
+    }
+    void TerminateResearch(rts_species_c* side, rts_invention_c* invention, bool local) override
+    {
+        Received("terminate " + std::to_string(side->id) + " " + std::to_string(InventionId(invention)), local);
+        CGameWorldCommands::TerminateResearch(side, invention, local);
+    }
+};
+
+// The game object: the run-here question keeps its flag for the world's log; the commands this machine
+// gives and runs itself (the host's own) are logged where they are sent.
+class DuelGame final : public CMultiplayerGame {
+public:
+    bool IsExecutedLocally(bool issuedLocally) override
+    {
+        g_lastFlag = issuedLocally;
+        return CMultiplayerGame::IsExecutedLocally(issuedLocally);
+    }
+    void event__setTactic(rts_object_c* o, int32_t value) override
+    {
+        Own("tactics " + Id(o) + " " + std::to_string(value));
+        CMultiplayerGame::event__setTactic(o, value);
+    }
+    void event__sellObject(rts_object_c* o) override
+    {
+        Own("command " + std::to_string(static_cast<int>(ObjectCommand::kSell)) + " " + Id(o));
+        CMultiplayerGame::event__sellObject(o);
+    }
+    void event__setRallyPoint(rts_object_c* o, const CVector3& point) override
+    {
+        Own("rally " + Id(o));
+        CMultiplayerGame::event__setRallyPoint(o, point);
+    }
+    void event__buildObject(rts_object_c* prototype, rts_object_c* factory, uint32_t id) override
+    {
+        Own("build " + Id(factory) + " " + Id(prototype));
+        CMultiplayerGame::event__buildObject(prototype, factory, id);
+    }
+    void event__cancelBuildObject(rts_object_c* prototype, rts_object_c* factory, uint32_t id) override
+    {
+        Own("cancel " + Id(factory) + " " + Id(prototype));
+        CMultiplayerGame::event__cancelBuildObject(prototype, factory, id);
+    }
+    void event__Research(rts_species_c* side, rts_invention_c* invention) override
+    {
+        Own("research " + std::to_string(side->id) + " " + std::to_string(invention ? invention->get_id() : 0));
+        CMultiplayerGame::event__Research(side, invention);
+    }
+
+    LoggingCommands commands;
+
+private:
+    // Only where a locally issued command runs at once (the host).
+    void Own(const std::string& line)
+    {
+        if (IsHostOrOffline())
+            Add(line, true);
+    }
+};
+
+DuelGame& Game(const std::unique_ptr<CMultiplayerGame>& game) { return static_cast<DuelGame&>(*game); }
+
+constexpr const char* kFiles[] = {"duel.layout", "duel.env",  "duel.scene", "duel.sss", "red.spc",
+                                  "blue.spc",    "units.cls", "tank.obj",   "bolt.obj", "fort.obj",
+                                  "factory.obj", "ideas.icl", "idea.inv"};
+
+GUID Application()
+{
+    static const std::uint8_t kVersion[16] = {'A', 'B', 'C', 'F', 'A', 'B', 'S', ' ', '5', '.', '2', '.', '8'};
+    GUID g;
+    std::memcpy(g.bytes, kVersion, 16);
+    return g;
+}
+
+std::string Hex(float v)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "%08x", std::bit_cast<std::uint32_t>(v));
+    return b;
+}
+std::string Hex(const CVector3& v) { return Hex(v.x) + ":" + Hex(v.y) + ":" + Hex(v.z); }
+
+} // namespace
+
+Machine::Machine(bool host) : host_(host)
+{
+    Log().clear();
+    startup::register_all();
+    world_simulation::register_world_maker(&LoggingWorld::Make);
+    game_ = std::make_unique<DuelGame>();
+    game_->GetDispatcher()->SetTraceStream(std::make_unique<std::ostringstream>());
+    game_->GetDispatcher()->SetWorldCommands(&Game(game_).commands);
+    renderer_ = std::make_unique<brktest::RecordingRenderer>();
+}
+
+Machine::~Machine()
+{
+    if (level_ != nullptr) {
+        CSemaphoreHold hold(game_->GetSession()->ExecutionLock());
+        game_->GetDispatcher()->SetLevel(nullptr);
+    }
+    level_.reset();
+    try {
+        game_->GetSession()->CloseSession();
+    } catch (const CDirectPlayException&) {
+    }
+    game_.reset();
+    files_.reset();
+    world_simulation::register_world_maker(nullptr);
+}
+
+bool Machine::Open(double seconds)
+{
+    CNetSession& session = *game_->GetSession();
+    session.Initialize(&DPSPGUID_TCPIP, nullptr);
+    const GUID application = Application();
+    session.SetApplicationGuid(&application);
+    const auto deadline = clock_t_::now() + std::chrono::duration<double>(seconds);
+    if (host_) {
+        CSessionInfo info;
+        info.SetGuid(application);
+        info.SetName(kSessionName);
+        info.SetMaxPlayers(2);
+        info.SetFlags(DPSESSION_KEEPALIVE);
+        session.CreateSession(&info, "red");
+        // Until the client has joined.
+        while (session.PlayerCount() < 2) {
+            if (clock_t_::now() > deadline)
+                return false;
+            game_->ProcessReceived();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    } else {
+        const CSessionInfo* found = nullptr;
+        while (found == nullptr) {
+            if (clock_t_::now() > deadline)
+                return false;
+            session.EnumSessions(nullptr, 0);
+            CList<CSessionInfo>* list = session.GetSessionList();
+            if (!list->IsEmpty() && std::strcmp(list->GetHeadElement()->GetName(), kSessionName) == 0)
+                found = list->GetHeadElement();
+        }
+        session.JoinSession(found, "blue");
+        while (session.GetHostId() == 0) {
+            if (clock_t_::now() > deadline)
+                return false;
+            game_->ProcessReceived();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    session.StopWorker();
+    game_->ProcessReceived();
+    return true;
+}
+
+std::uint32_t Machine::LocalId() const { return game_->GetSession()->GetLocalId(); }
+
+std::uint32_t Machine::PeerId() const
+{
+    if (!host_)
+        return game_->GetSession()->GetHostId();
+    const auto ids = game_->GetSession()->PlayerIds();
+    for (DPID id : ids)
+        if (id != LocalId())
+            return id;
+    return 0;
+}
+
+void Machine::Flush() { game_->GetSession()->SendNow(); }
+
+std::uint64_t Machine::SentToPeer() const
+{
+    return game_->GetSession()->PacketsSentTo(PeerId()) + game_->GetSession()->PacketsSentTo(DPID_ALLPLAYERS);
+}
+
+std::uint64_t Machine::ReceivedFromPeer() const { return game_->GetSession()->PacketsReceivedFrom(PeerId()); }
+
+bool Machine::WaitReceived(std::uint64_t count, double seconds) const
+{
+    const auto deadline = clock_t_::now() + std::chrono::duration<double>(seconds);
+    while (ReceivedFromPeer() < count) {
+        if (clock_t_::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool Machine::Load(const std::string& folder, std::string& error)
+{
+    files_ = std::make_unique<CMemoryFileProvider>();
+    for (const char* name : kFiles) {
+        std::ifstream in(folder + "/" + name, std::ios::binary);
+        if (!in) {
+            error = "missing " + folder + "/" + name;
+            return false;
+        }
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files_->Add(name, bytes.str());
+    }
+    level_ = std::make_unique<rts_layout_c>("Duel", renderer_.get(), nullptr, game_.get(), nullptr, nullptr, "");
+    level_->load("duel.layout");
+    level_->activate(); // its script places the objects
+    for (const auto& side : level_->species()) {
+        side->set_fund(1000000.0);
+        side->collect_research_options({side->find_invention_class("Ideas")});
+        rts_object_c* tank = side->find_object_class("Units")->find_object("Tank");
+        for (const auto& environment : level_->environments())
+            for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+                if (o->side == side.get() && std::strcmp(o->get_prototype()->name.c_str(), "Factory") == 0)
+                    o->product_templates().push_back(tank);
+    }
+    {
+        CSemaphoreHold hold(game_->GetSession()->ExecutionLock());
+        game_->GetDispatcher()->SetLevel(level_.get());
+    }
+    return true;
+}
+
+bool Machine::RunStartProtocol(double seconds)
+{
+    if (!level_->is_active())
+        level_->activate();
+    const auto deadline = clock_t_::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        game_->ProcessReceived();
+        game_->UpdateStart();
+        const bool open = game_->FrameGate();
+        Flush();
+        if (open)
+            return true;
+        if (clock_t_::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool Machine::Frame(int tick)
+{
+    game_->ProcessReceived();
+    game_->UpdateStart();
+    if (!game_->FrameGate())
+        return false;
+    if (tick == 0)
+        game_->GetSession()->StartClock(0.0);
+    const float time = static_cast<float>(tick) * kFrameTime;
+    const float dt = tick == 0 ? 0.0f : kFrameTime;
+    if (!level_->update(time, dt))
+        return false;
+    level_->render(time, dt, 0.0f);
+    return true;
+}
+
+void Machine::Synchronize(int tick) { game_->SynchronizeWorld(static_cast<float>(tick) * kFrameTime); }
+
+rts_object_c* Machine::Find(const char* name) const
+{
+    for (const auto& environment : level_->environments())
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (std::strcmp(o->name.c_str(), name) == 0)
+                return o;
+    return nullptr;
+}
+
+int Machine::LastOrderTick() { return 17; }
+
+int Machine::GiveInputs(int tick)
+{
+    rts_environment_c* plain = level_->environments().front().get();
+    rts_species_c* side = level_->find_species(host_ ? "Red" : "Blue");
+    rts_object_c* tank = side->find_object_class("Units")->find_object("Tank");
+    rts_object_c* factory = Find(host_ ? "Red factory" : "Blue factory");
+    auto objects = [&](std::initializer_list<const char*> names) {
+        rts_object_array_t out;
+        for (const char* n : names)
+            if (rts_object_c* o = Find(n))
+                out.push_back(o);
+        return out;
+    };
+    int given = 1;
+    if (host_) {
+        switch (tick) {
+        case 2: plain->move_group(objects({"Red 1", "Red 2"}), CVector3(-10.0f, 0.0f, 50.0f), false, true); break;
+        case 4:
+        case 5: factory->build_object(tank, nullptr, 0, true); break;
+        case 7: factory->cancel_build(tank, true); break;
+        case 8: plain->attack_group_to_group(objects({"Blue fort"}), objects({"Red 3"}), false, true); break;
+        case 10: plain->stop(objects({"Red 1"}), true); break;
+        case 12: side->start_research(side->find_invention_class("Ideas")->find_invention("Optics"), true); break;
+        case 14: factory->set_rally_point(CVector3(40.0f, 0.0f, 10.0f), true); break;
+        case 16: Find("Red 2")->set_tactics(1, true); break;
+        default: given = 0;
+        }
+    } else {
+        switch (tick) {
+        case 2: plain->move_group(objects({"Blue 3"}), CVector3(20.0f, 0.0f, 90.0f), false, true); break;
+        case 4: factory->build_object(tank, nullptr, 0, true); break;
+        case 6: side->start_research(side->find_invention_class("Ideas")->find_invention("Plating"), true); break;
+        case 8: Find("Blue 1")->set_tactics(2, true); break;
+        case 10: factory->set_rally_point(CVector3(40.0f, 0.0f, 130.0f), true); break;
+        case 12: Find("Blue 2")->sell(true); break;
+        case 14: plain->attack_group_to_group(objects({"Red fort"}), objects({"Blue 1"}), false, true); break;
+        case 17: plain->stop(objects({"Blue 3"}), true); break;
+        default: given = 0;
+        }
+    }
+    return given;
+}
+
+std::vector<std::string> Machine::Digest() const
+{
+    std::vector<std::string> words;
+    CGameWorldCommands state;
+    for (const auto& environment : level_->environments()) {
+        const std::string e = "e" + std::to_string(environment->get_id());
+        std::string orders;
+        const rts_order_queue_c& queue = environment->orders();
+        for (std::uint32_t i = 0; i < queue.get_count(); ++i) {
+            const rts_order_c& o = queue.get(i);
+            orders += std::to_string(o.type) + Ids(o.sources, ",") + Ids(o.targets, ",") + ";";
+        }
+        words.push_back(e + ".orders=" + orders);
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+            const std::string k = "o" + std::to_string(o->id) + ".";
+            words.push_back(k + "prototype=" + Id(o->get_prototype()));
+            words.push_back(k + "side=" + std::to_string(o->side != nullptr ? o->side->id : 0));
+            words.push_back(k + "energy=" + Hex(o->energy));
+            CObjectStateBlock b;
+            if (state.FillState(o, b)) {
+                char word[16];
+                std::snprintf(word, sizeof word, "%08x", b.motionWord);
+                words.push_back(k + "motion=" + word);
+                words.push_back(k + "destination=" + Hex(b.destination));
+                words.push_back(k + "copy=" + Hex(b.positionCopy));
+                words.push_back(k + "speed=" + Hex(b.speed));
+                words.push_back(k + "angles=" + Hex(b.heading) + ":" + Hex(b.pitch));
+                words.push_back(k + "roll=" + Hex(b.motion1) + ":" + Hex(b.motion2));
+                words.push_back(k + "position=" + Hex(b.position));
+                words.push_back(k + "velocity=" + Hex(b.velocityX) + ":" + Hex(b.velocityY));
+                words.push_back(k + "goal=" + Hex(b.goalDestination));
+                words.push_back(k + "heading=" + Hex(b.headingPoint));
+                words.push_back(k + "fill=" + Hex(b.fillAmount));
+                words.push_back(k + "flags=" + std::to_string(b.flags));
+            }
+            std::string production;
+            for (std::size_t i = 0; i < o->get_queue_ids().size(); ++i)
+                production += std::to_string(o->get_queue_ids()[i]) + ":" + Id(o->get_queue_prototypes()[i]) + ",";
+            words.push_back(k + "production=" + production);
+        }
+    }
+    for (const auto& side : level_->species()) {
+        const std::string k = "s" + std::to_string(side->id) + ".";
+        char fund[40];
+        std::snprintf(fund, sizeof fund, "%.17g", side->get_fund());
+        words.push_back(k + "fund=" + fund);
+        std::string research;
+        for (std::size_t i = 0; i < side->research_queue().size(); ++i) {
+            char spent[40];
+            std::snprintf(spent, sizeof spent, "%a",
+                          i < side->research_spent().size() ? side->research_spent()[i] : 0.0);
+            research += std::to_string(side->research_queue()[i]->get_id()) + ":" + spent + ",";
+        }
+        words.push_back(k + "research=" + research);
+    }
+    words.push_back("ids=" + std::to_string(rts_last_object_id()));
+    return words;
+}
+
+const std::vector<std::string>& Machine::WorldLog() const { return Log(); }
+
+int Machine::SendMalformedPackets()
+{
+    CNetSession& session = *game_->GetSession();
+    const DPID host = PeerId();
+    CGameMessageDispatcher scratch;
+    std::vector<std::uint8_t> packet;
+    CPacketHeader header;
+    header.sender = LocalId();
+    int sent = 0;
+    // One packet of the messages, as the client's session would pack them but unchecked.
+    auto send = [&](std::initializer_list<CGameMessage*> messages) {
+        for (CGameMessage* m : messages)
+            scratch.Enqueue(m, host, false);
+        scratch.BuildPacket(packet, host, header);
+        scratch.ClearOutgoing();
+        session.SendTo(host, packet.data(), static_cast<std::uint32_t>(packet.size()));
+        ++sent;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto move = [&](float y) {
+        auto* m = static_cast<CMoveGroupMessage*>(scratch.CreatePrototypeCopy(kMsgMoveGroup));
+        m->AddObjectId(Find("Red 1")->id);
+        m->SetDestination(0.0f, y, 0.0f);
+        return m;
+    };
+    auto rally = [&](float x) {
+        auto* m = static_cast<CSetRallyPointMessage*>(scratch.CreatePrototypeCopy(kMsgSetRallyPoint));
+        m->SetObjectId(Find("Red factory")->id);
+        m->SetPoint(CVector3(x, 0.0f, 0.0f));
+        return m;
+    };
+    // A move of a host's tank to a point that is not a number, and one to infinity.
+    send({move(nan)});
+    send({move(inf)});
+    // A rally point of infinity for the host's factory.
+    send({rally(inf)});
+    // A sound move followed by a rally point that is not a number: the packet goes whole.
+    send({move(5.0f), rally(nan)});
+    // The host's side's fund as not a number.
+    auto* fund = static_cast<CSynchronizeGlobalDataMessage*>(scratch.CreatePrototypeCopy(kMsgSynchronizeGlobalData));
+    fund->Fill(level_->find_species("Red")->id, std::numeric_limits<double>::quiet_NaN());
+    send({fund});
+    // A readyToGame and a seat change in the host's name.
+    auto* ready = static_cast<CReadyToGameMessage*>(scratch.CreatePrototypeCopy(kMsgReadyToGame));
+    ready->SetObjectId(host);
+    send({ready});
+    auto* seat = static_cast<CLobbySlotMessage*>(scratch.CreatePrototypeCopy(kMsgLobbySlot));
+    seat->Set(host, 1, 0, 3);
+    send({seat});
+    return sent;
+}
+
+std::string FirstDifference(const std::vector<std::string>& host, const std::vector<std::string>& client)
+{
+    const std::size_t n = std::min(host.size(), client.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (host[i] == client[i])
+            continue;
+        const auto hk = host[i].substr(0, host[i].find('='));
+        const auto ck = client[i].substr(0, client[i].find('='));
+        if (hk == ck && hk.size() > 5 && hk.compare(hk.size() - 5, 5, ".fund") == 0) {
+            const double h = std::strtod(host[i].c_str() + hk.size() + 1, nullptr);
+            const double c = std::strtod(client[i].c_str() + ck.size() + 1, nullptr);
+            const float hf = static_cast<float>(h);
+            const double step = std::nextafter(hf, std::numeric_limits<float>::infinity()) - hf;
+            if (std::fabs(c - h) <= step)
+                continue;
+        }
+        return "host " + host[i] + " client " + client[i];
+    }
+    if (host.size() != client.size())
+        return "host has " + std::to_string(host.size()) + " words, client " + std::to_string(client.size()) +
+               (n < host.size() ? ", first extra host " + host[n] : ", first extra client " + client[n]);
+    return "";
+}
+
+} // namespace duel

@@ -1,0 +1,92 @@
+#pragma once
+// One machine of the two-process network game test: the multiplayer game object with its session on
+// 127.0.0.1 (worker stopped, flushed with SendNow), the tests' own level of two sides (tests/fixtures/
+// net/duel: three tanks, a fort and a factory each, funds well above any payment, a script that gives
+// no orders) over the real world model and world simulation, headless (recording renderer), and the
+// frame's steps in the shell's order. The test program hosts; the helper program
+// (helper/GamePeer.cpp) joins; both share this code.
+//
+// Each machine logs the world operations it runs: the orders as they reach the world simulation, the
+// commands to objects and sides as they run, each with its ids and issued-locally flag. The digest is
+// the state that must agree between the machines, as "key=value" words.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMemoryFileProvider;
+class CMultiplayerGame;
+class rts_layout_c;
+class rts_object_c;
+class renderer_c;
+
+namespace duel {
+
+constexpr float kFrameTime = 0.05f;
+constexpr const char* kSessionName = "duel";
+
+class Machine {
+public:
+    explicit Machine(bool host);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // ---- the session
+    // Host: creates the session. Client: enumerates until it finds it (at most `seconds`) and joins.
+    bool Open(double seconds);
+    // The other machine's player id (0 until known).
+    std::uint32_t PeerId() const;
+    std::uint32_t LocalId() const;
+    // Sends everything queued now.
+    void Flush();
+    // Packets sent to the other machine so far (to it alone and to every player).
+    std::uint64_t SentToPeer() const;
+    std::uint64_t ReceivedFromPeer() const;
+    // Waits until the transport has delivered `count` packets from the other machine.
+    bool WaitReceived(std::uint64_t count, double seconds) const;
+
+    // ---- the level
+    // Loads the level from the fixture folder; false with the reason in `error`.
+    bool Load(const std::string& fixtureFolder, std::string& error);
+    rts_layout_c* Level() const { return level_.get(); }
+
+    // ---- the frames
+    // The start protocol: frames of ProcessReceived, UpdateStart and FrameGate, each followed by a
+    // flush, until FrameGate lets a frame step (at most `seconds`). Steps nothing.
+    bool RunStartProtocol(double seconds);
+    // The frame of tick T from ProcessReceived through the render: StartClock(0) at tick 0, then the
+    // level's update and render at time T * 0.05. False when FrameGate holds it back or the level ended.
+    bool Frame(int tick);
+    // The host's synchronisation after the frame of tick T.
+    void Synchronize(int tick);
+
+    // ---- the orders of each side per tick
+    // Gives this machine's orders for tick T (issued locally); answers how many it gave.
+    int GiveInputs(int tick);
+    // The last tick that gives orders.
+    static int LastOrderTick();
+
+    // ---- what is compared
+    std::vector<std::string> Digest() const;
+    const std::vector<std::string>& WorldLog() const;
+
+    // ---- bad input (client): malformed packets sent to the host as the transport carries them
+    int SendMalformedPackets();
+
+private:
+    rts_object_c* Find(const char* name) const;
+
+    bool host_;
+    std::unique_ptr<CMultiplayerGame> game_;
+    std::unique_ptr<renderer_c> renderer_; // a recording renderer: headless
+    std::unique_ptr<CMemoryFileProvider> files_;
+    std::unique_ptr<rts_layout_c> level_;
+};
+
+// The first difference between the host's and the client's digests ("" when they agree): every word
+// equal but the funds, where the client's may lie within one float step of the host's.
+std::string FirstDifference(const std::vector<std::string>& host, const std::vector<std::string>& client);
+
+} // namespace duel
