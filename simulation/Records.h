@@ -1,6 +1,6 @@
 #pragma once
 // The world's other running records: harvest records, teleport records and shot records. The world
-// keeps, starts, stops, splits and withdraws them. The harvest step proper comes with the economy; the
+// keeps, starts, stops, splits and withdraws them; the harvest record runs its harvesters' steps, the
 // teleport record carries travellers through portals (Teleport.cpp). Main thread only.
 
 #include "simulation/Operation.h"

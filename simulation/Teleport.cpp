@@ -31,31 +31,6 @@ void steer_to(rts_environment_c* environment, rts_object_c& o, const CVector3& p
     body->set_goal_point(goal);
 }
 
-// The launcher (a portal) releases the object into the environment at its launch place and sends it
-// out along the launch direction by twice its own radius.
-void launch_product(rts_object_c& launcher, rts_environment_c* environment, rts_object_c& o, float t)
-{
-    launcher.last_launch = t;
-    launcher.state_flags |= OBJECT_STATE_LAUNCHED;
-    const CMatrix3 turn = matrix_from_angles(launcher.rotation);
-    const CVector3 point = launcher.position + turn.RotateVector(launcher.launch_place.position);
-    CVector3 direction = turn.RotateVector(launcher.launch_place.direction);
-    direction.Normalize();
-    rts_physical_object_c* body = o.get_body();
-    body->free_turning();
-    body->set_position(point);
-    body->set_goal_point(point);
-    body->set_direction(direction);
-    body->set_speed(0.0f);
-    o.position = point;
-    environment->add_object(&o);
-    if ((launcher.state_flags & OBJECT_STATE_RALLY_POINT) != 0)
-        o.set_rally_point(launcher.rally_point, false);
-    const rts_object_array_t one{&o};
-    environment->move_group(one, point + direction * (2.0f * launcher.radius), true, false);
-    o.state_flags |= OBJECT_STATE_LAUNCH_WAITING | OBJECT_STATE_HARVEST_SEARCH;
-}
-
 bool holds(const rts_object_list_t& list, const rts_object_c* o) { return o != nullptr && list.FindNode(o) != nullptr; }
 
 void remove_from(rts_object_list_t& list, const rts_object_c* o)
@@ -221,7 +196,7 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
         // Leaving the environment takes the traveller out of the world and of this record.
         portal_environment->remove_object(&o);
         if (partner && destination != nullptr) {
-            launch_product(*partner, destination, o, t);
+            partner->launch_product(destination, &o);
             g.set_transfer_lock(false);
         } else {
             g.set_transfer_lock(false);

@@ -11,19 +11,30 @@
 
 namespace {
 
-// Inflates exactly `size` bytes from exactly `packed` bytes.
+// Inflates exactly `size` bytes from exactly `packed` bytes. The output grows with what the stream
+// really gives (never up front to the size the directory claims), so a lying size costs no memory.
 bool Inflate(const unsigned char* packed, std::uint32_t packedSize, std::string& out, std::uint32_t size)
 {
-    out.assign(size, '\0');
+    out.clear();
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return false;
     zs.next_in = const_cast<Bytef*>(packed);
     zs.avail_in = packedSize;
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = size;
-    const int result = inflate(&zs, Z_FINISH);
-    const bool exact = result == Z_STREAM_END && zs.total_in == packedSize && zs.total_out == size;
+    unsigned char chunk[1 << 14];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        zs.next_out = chunk;
+        zs.avail_out = sizeof chunk;
+        result = inflate(&zs, Z_NO_FLUSH);
+        const std::size_t made = sizeof chunk - zs.avail_out;
+        if (out.size() + made > size)
+            break; // more than the entry holds
+        out.append(reinterpret_cast<const char*>(chunk), made);
+        if (result == Z_OK && made == 0 && zs.avail_in == 0)
+            break; // the input ended before the stream did
+    }
+    const bool exact = result == Z_STREAM_END && zs.total_in == packedSize && out.size() == size;
     inflateEnd(&zs);
     return exact;
 }
@@ -33,17 +44,23 @@ bool Inflate(const unsigned char* packed, std::uint32_t packedSize, std::string&
 std::optional<zrk_failure_t> ReadZrkEntry(const char* archive_path, const char* entry_name, std::string& out)
 {
     const std::string path = archive_path != nullptr ? archive_path : "";
-    const auto failure = [&](const char* message) { return zrk_failure_t{message, path}; };
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return failure("Could not open file!");
+        return zrk_failure_t{"Could not open file!", path};
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() < zrk::kHeaderSize)
+    return ReadZrkEntryFromBytes(bytes.data(), bytes.size(), entry_name, path, out);
+}
+
+std::optional<zrk_failure_t> ReadZrkEntryFromBytes(const unsigned char* data, std::size_t dataSize,
+                                                   const char* entry_name, const std::string& path, std::string& out)
+{
+    const auto failure = [&](const char* message) { return zrk_failure_t{message, path}; };
+    if (dataSize < zrk::kHeaderSize)
         return failure("Could not read file!");
-    const std::uint32_t fileSize = bytes.size() > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(bytes.size());
+    const std::uint32_t fileSize = dataSize > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(dataSize);
 
     // The header and the directory, checked in the archive layer's order.
-    const unsigned char* header = bytes.data();
+    const unsigned char* header = data;
     const std::uint32_t totalSize = zrk::GetU32(header + 4);
     const std::uint32_t directorySize = zrk::GetU32(header + 8);
     const std::uint32_t count = zrk::GetU32(header + 12);
@@ -58,7 +75,7 @@ std::optional<zrk_failure_t> ReadZrkEntry(const char* archive_path, const char* 
     if (count > directorySize / zrk::kEntryMinimumSize)
         return failure("Damaged archive!");
 
-    const unsigned char* directory = bytes.data() + zrk::kHeaderSize;
+    const unsigned char* directory = data + zrk::kHeaderSize;
     const unsigned char* found = nullptr;
     std::uint32_t position = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -88,12 +105,12 @@ std::optional<zrk_failure_t> ReadZrkEntry(const char* archive_path, const char* 
     // The entry's data: stored as it is, or one zlib stream of exactly its size.
     const std::uint32_t size = zrk::GetU32(found + 4);
     const std::uint32_t packedSize = zrk::GetU32(found + 8);
-    const unsigned char* data = bytes.data() + zrk::GetU32(found + 12);
+    const unsigned char* entryData = data + zrk::GetU32(found + 12);
     if (size == packedSize) {
-        out.assign(reinterpret_cast<const char*>(data), size);
+        out.assign(reinterpret_cast<const char*>(entryData), size);
         return std::nullopt;
     }
-    if (!Inflate(data, packedSize, out, size)) {
+    if (!Inflate(entryData, packedSize, out, size)) {
         out.clear();
         return failure("Damaged archive!");
     }

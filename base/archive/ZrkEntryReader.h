@@ -5,6 +5,7 @@
 // to exactly its size, but a failure is answered with the archive layer's message and location.
 // Main thread only (reads the whole file into memory at once; archives of this kind are small).
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -17,3 +18,6 @@ struct zrk_failure_t {
 
 // The unpacked bytes of the first entry named `entry_name` (any letter case) go into `out`.
 std::optional<zrk_failure_t> ReadZrkEntry(const char* archive_path, const char* entry_name, std::string& out);
+// The same over an archive already in memory; `location` names it in a failure.
+std::optional<zrk_failure_t> ReadZrkEntryFromBytes(const unsigned char* bytes, std::size_t size, const char* entry_name,
+                                                   const std::string& location, std::string& out);

@@ -1,7 +1,8 @@
 // Levels run by the game program: the trial level (tests/fixtures/game, packed as the patch archive of a
 // program beside the game's archive), whose mission script activates the side and the meadow, gives the
-// side its money and places its objects, which the digest's side lines show; and the script test level,
-// whose script checks the callbacks' answers stage by stage and wins when all hold.
+// side its money, places its objects and has the dock build a dredger, which then harvests (the digest's
+// side lines show the objects and the fund); and the script test level, whose script checks the
+// callbacks' answers stage by stage and wins when all hold.
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,20 @@ TEST(FixtureLevel, TheMissionScriptPlacesTheSidesObjectsAndFunds)
     int exitCode = -1;
     std::string err;
     const std::vector<std::string> lines =
-        RunGameLines("--headless --level vav_01 --ticks 200 --dt 0.05 --digest", exitCode, err);
+        RunGameLines("--headless --level vav_01 --ticks 600 --dt 0.05 --digest", exitCode, err);
     ASSERT_EQ(exitCode, 0) << err;
-    ASSERT_EQ(lines.size(), 20u); // a digest line and a side line every 20 ticks
-    for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(lines.size(), 60u); // a digest line and a side line every 20 ticks
+    for (int i = 0; i < 30; ++i) {
         const std::string tick = "tick " + std::to_string(20 * (i + 1));
         EXPECT_EQ(lines[2 * i].rfind(tick + " digest ", 0), 0u) << lines[2 * i];
-        // The dock and two skimmers, one of them at 0.8 of its energy; the stones belong to no side.
-        EXPECT_EQ(lines[2 * i + 1],
-                  tick + " side Vav objects 3 energy 2.800 fund 1500.000 ordered 0 harvesting 0 attacking 0 lost 0");
     }
+    // The dock and two skimmers, one of them at 0.8 of its energy; the stones belong to no side. The
+    // dock pays 30 a second for the dredger of 60 and launches it after two seconds.
+    EXPECT_EQ(lines[1], "tick 20 side Vav objects 3 energy 2.800 fund 1470.000");
+    EXPECT_EQ(lines[3], "tick 40 side Vav objects 4 energy 3.800 fund 1440.000");
+    // The dredger harvests a stone and brings its first load of 40 back to the dock.
+    EXPECT_EQ(lines[51], "tick 520 side Vav objects 4 energy 3.800 fund 1440.000");
+    EXPECT_EQ(lines[59], "tick 600 side Vav objects 4 energy 3.800 fund 1480.000");
     EXPECT_EQ(err, "");
 }
 

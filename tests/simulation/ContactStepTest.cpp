@@ -161,4 +161,31 @@ TEST_F(ContactStepTest, AHomingMissileFiredByAGunHitsItsTargetAndDamagesIt)
     EXPECT_TRUE(hit) << "the missile flew to its target without a contact";
 }
 
+TEST_F(ContactStepTest, ALaserBeamReachesItsTargetAlongItsLengthAndDamagesIt)
+{
+    rts_object_c* target = sim.make(kind("target", 0, &blue, 1.0f, 2.0f), "target", CVector3(0, 0, 40), true);
+    hold(target, CVector3(0, 0, 40));
+    rts_object_c* gunner = sim.make(kind("gunner", 0, &red, 1.0f, 1.0f), "gunner", CVector3(), false);
+    // A beam of unit length along its own Z from its origin; the gun stretches it to its target.
+    auto* beam = new rts_object_c("beam", nullptr, &red);
+    beam->class_flags = OBJECT_LASER;
+    beam->armor = 1.0f;
+    bounds_c unit;
+    unit.minimum = CVector3(-0.2f, -0.2f, 0.0f);
+    unit.maximum = CVector3(0.2f, 0.2f, 1.0f);
+    beam->set_bounding_box(unit);
+    gunner->get_behaviour()->add_gun("gun", "LASER_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, 200.0f, 0.0f,
+                                     0.0f, 0.0f, 0.0f, beam, gunner, 0.0f);
+    rts_gun_c& gun = *gunner->get_behaviour()->get_guns().back();
+    gun.set_world_mount(gunner->position, CVector3(0, 0, 1));
+    ASSERT_TRUE(gun.fire(sim.environment.get(), 0.0f, 0.05f, R<rts_object_c>(target)));
+    rts_object_c* shot = sim.environment->get_tail();
+    ASSERT_TRUE(shot != nullptr && shot->has_class(OBJECT_LASER));
+    EXPECT_NEAR(shot->get_length_scale(), 40.0f, 1e-3f);
+    tick(0);
+    EXPECT_GT(shot->radius, 38.0f); // the stretched box's sphere
+    EXPECT_LT(target->get_energy(), 1.0f);
+    gun.cease_fire();
+}
+
 } // namespace

@@ -221,3 +221,25 @@ TEST_F(EconomyBehaviourTest, ADepotCreditsAHarvesterRelaunchesItAndThenTakesTheN
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EconomyBehaviourTest, TheQueueAndCargoCountsAndTheClampedRange)
+{
+    rts_object_c* f = factory(2.0f);
+    f->teleporting_interval = 3.0f;
+    EXPECT_FLOAT_EQ(f->get_clamped_range(), 3.0f);
+    f->teleporting_interval = 1.0f;
+    EXPECT_FLOAT_EQ(f->get_clamped_range(), 2.0f);
+
+    rts_object_c* a_scout = area.put(scout, "a", CVector3(50, 0, 0));
+    f->build_object(scout, "Alpha", 0, true);
+    f->build_object(scout, "alpha", 0, true);
+    f->build_object(scout, "Beta", 0, true);
+    EXPECT_EQ(f->count_queued(a_scout), 3u); // by prototype
+    EXPECT_EQ(f->count_queued(f), 0u);
+    EXPECT_EQ(f->get_cargo_fraction("ALPHA"), 2u); // by name, any letter case
+    EXPECT_EQ(f->get_cargo_fraction("Gamma"), 0u);
+}
+
+} // namespace

@@ -25,6 +25,7 @@
 #include "world/objects/ObjectId.h"
 #include "world/objects/Species.h"
 #include "world/sound/SoundEmitter.h"
+#include "world/volume/BoundingVolume.h"
 
 using namespace brktest;
 
@@ -451,6 +452,10 @@ TEST_F(ObjectTest, ShapesWithoutABoxAreNotMeasuredAndDistancesAloneKeepTheShape)
     EXPECT_FLOAT_EQ(box->minimum.x, -1.0f);
     EXPECT_FLOAT_EQ(box->maximum.x, 3.0f);
     EXPECT_FLOAT_EQ(tank->radius, 0.0f); // reset by the measurement; the tick computes it
+    // The collision volume is built from the measured box; a shape that answers no box gives none.
+    ASSERT_TRUE(tank->has_collision_volume());
+    EXPECT_EQ(tank->get_volume()->get_root().current.corners[3], box->minimum);
+    EXPECT_FALSE(load("Rock", "units\\rock.obj")->has_collision_volume());
     geom_object_c* shape = tank->shape;
 
     ASSERT_TRUE(tank->execute_command("Shape MID_DETAIL_DISTANCE=50 SCALE=4"));

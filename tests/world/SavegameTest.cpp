@@ -482,6 +482,12 @@ TEST_F(SavegameTest, ADamagedSavegameArchiveIsRefusedAndTheLevelPlaysOn)
          "savegame.txt", "Damaged archive!"},
         {"another entry", good, "other.txt", "File does not exist!"},
     };
+    // The seeds of the archive reader's fuzz harness.
+    const std::string seeds = std::string(BRK_SOURCE_DIR) + "/fuzz/seeds/savegame_archive";
+    std::error_code ignored; // a tree that cannot be written keeps its seeds
+    std::filesystem::create_directories(seeds, ignored);
+    std::ofstream(seeds + "/good.sav", std::ios::binary) << good;
+    std::ofstream(seeds + "/packed-data-damaged.sav", std::ios::binary) << cases[6].bytes;
     const auto before = view_of(*field);
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);

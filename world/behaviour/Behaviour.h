@@ -97,6 +97,8 @@ public:
     // ---- targets
     void set_target(const R<rts_object_c>& target) { target_ = target; }
     R<rts_object_c> get_target() const;
+    // Guarded: a target is held (without copying the handle).
+    bool holds_target() const { return static_cast<bool>(target_) && !owner_destroyed(); }
     void clear_target() { target_ = R<rts_object_c>(); }
     R<rts_object_c> get_aim_target() const;
 

@@ -203,6 +203,7 @@ void rts_object_c::reset_from_prototype()
     ranges_.rewind();
     sounds_.stop_all();
     height_factor = p.height_factor;
+    length_scale_ = p.length_scale_;
     body_ = std::make_unique<rts_physical_object_c>(*p.body_);
     // The next life starts with a volume that has not swept anywhere yet.
     if (bounding_box_)
@@ -450,7 +451,7 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
         if (node != nullptr) {
             node->position = position;
             node->rotation = rotation;
-            node->scale = CVector3(s, s, s * height_factor);
+            node->scale = CVector3(s, s, s * height_factor * length_scale_);
             node->set_flags(false, false);
         }
     // 6. Level of detail.
@@ -472,7 +473,12 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
     if (bounding_box_) {
         refresh_box();
         const CVector3 centre = (bounding_box_->minimum + bounding_box_->maximum) * 0.5f;
-        const float r = centre.Length() + (bounding_box_->maximum - bounding_box_->minimum).Length() * 0.5f;
+        // The sphere about the origin that holds the box, stretched as the shape is (a beam's length).
+        CVector3 reach = centre;
+        CVector3 extent = bounding_box_->maximum - bounding_box_->minimum;
+        reach.z *= length_scale_;
+        extent.z *= length_scale_;
+        const float r = reach.Length() + extent.Length() * 0.5f;
         radius = r < FLT_MAX ? r * s * height_factor : 0.0f;
         if (selection_marker_ != nullptr) {
             selection_marker_->position = centre;
@@ -550,7 +556,7 @@ void rts_object_c::refresh_volume()
     *volume_measurement_ = *bounding_box_; // keeps its storage once grown
     // The shape's placement: scale, then rotation, then the position (as the scene node is placed).
     const float s = get_scale();
-    CMatrix34 world = CMatrix34::Scaling(CVector3(s, s, s * height_factor));
+    CMatrix34 world = CMatrix34::Scaling(CVector3(s, s, s * height_factor * length_scale_));
     if (rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f)
         world *= to_matrix34(matrix_from_angles(rotation));
     world.SetTranslation(position);

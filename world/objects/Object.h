@@ -255,8 +255,7 @@ public:
     {
         return teleporting_interval > launch_interval ? teleporting_interval : launch_interval;
     }
-    // The nearest depot of this object's side in the environment that sees it and takes it (radius below
-    // its DockRadius), or null.
+    // The nearest depot of this object's side in the environment, or null.
     rts_object_c* find_nearest_depot(rts_environment_c* environment) const;
     // A builder or factory offers, in list order, each listed prototype of its side with a positive Cost.
     void rebuild_product_templates(const std::vector<rts_object_c*>& prototypes);
@@ -314,6 +313,10 @@ public:
     uint32_t get_gun_count() const;
     bool can_attack() const { return get_gun_count() > 0 || has_class(OBJECT_KAMIKAZE); }
     bool is_teleporting() const;
+    // The stretch along the object's own Z axis (a laser beam's length; 1 for every other object); a
+    // negative value counts as 0. The shape is drawn, measured and collided stretched.
+    void set_length_scale(float value) { length_scale_ = value > 0.0f ? value : 0.0f; }
+    float get_length_scale() const { return length_scale_; }
     // A portal takes another portal of the same prototype, standing in `environment`, as its
     // destination (kept in its behaviour state); nothing for any other pair.
     void portal_link(rts_environment_c* environment, rts_object_c* other);
@@ -478,6 +481,8 @@ private:
     bool is_harvestable_by(const rts_object_c& harvester) const;
     void harvest_search(rts_environment_c* environment);
     void return_to_depot(rts_environment_c* environment);
+    // With `that_takes_it`, only a depot this object sees and fits (radius below its DockRadius).
+    rts_object_c* nearest_depot(rts_environment_c* environment, bool that_takes_it) const;
     void stealth_step(rts_environment_c* environment);
     void guard_search(rts_environment_c* environment);
     void remove_queue_entry(std::size_t i);
@@ -504,6 +509,7 @@ private:
     std::unique_ptr<bounds_c> bounding_box_;
     std::unique_ptr<rts_bounding_volume_c> volume_;
     std::unique_ptr<bounds_c> volume_measurement_; // scratch of refresh_volume
+    float length_scale_ = 1.0f;
     std::vector<rts_object_c*> cargo_;
     std::vector<rts_object_c*> product_templates_;
     std::vector<rts_object_c*> queue_prototypes_;
@@ -520,7 +526,8 @@ private:
     geom_object_c* icon_ = nullptr;
     geom_object_c* selection_marker_ = nullptr;
     geom_object_c* highlight_marker_ = nullptr;
-    rts_environment_c* scene_owner_ = nullptr; // the environment whose scene holds the shapes
+    rts_environment_c* scene_owner_ = nullptr;  // the environment whose scene holds the shapes
+    std::vector<rts_object_c*> search_scratch_; // reused by the searches of the tick
 
     rts_object_c* previous_ = nullptr;
     rts_object_c* next_ = nullptr;

@@ -48,7 +48,7 @@ bool rts_object_c::is_engaged() const
     if ((state_flags & (OBJECT_STATE_LAUNCHED | OBJECT_STATE_PLACED | OBJECT_STATE_MARKED)) != 0)
         return true;
     const rts_behaviour_c* b = behaviour_.get();
-    return b != nullptr && (b->get_target() || b->is_attacking() || b->has_fired());
+    return b != nullptr && (b->holds_target() || b->is_attacking() || b->has_fired());
 }
 
 bool rts_object_c::is_busy() const
@@ -306,13 +306,13 @@ void rts_object_c::shock_wave_step(rts_environment_c* environment, float dt)
         if (f < 0.0f) {
             // A healing wave helps only its own side.
             if (side != nullptr && o->side == side)
-                o->take_damage(f, this, dt);
+                o->take_damage(f, nullptr, dt);
             continue;
         }
         if (o->side != nullptr && !(side != nullptr && side->is_enemy(o->side)))
             continue; // allies and the own side are spared
         if (has_class(OBJECT_RECLAIMER) && side != nullptr && o->resource_kind != RESOURCE_NONE) {
-            const float damage = o->get_damage(f, this);
+            const float damage = o->get_damage(f, nullptr);
             const float available = o->get_filled_amount();
             const float amount = damage == FLT_MAX ? available : std::min(available, damage * o->capacity * dt);
             if (amount > 0.0f) {
@@ -320,7 +320,7 @@ void rts_object_c::shock_wave_step(rts_environment_c* environment, float dt)
                 credit(static_cast<double>(side->get_resource_quality(o)) * amount);
             }
         } else {
-            o->take_damage(f, this, dt);
+            o->take_damage(f, nullptr, dt);
         }
     }
 }
@@ -447,7 +447,7 @@ void rts_object_c::harvest_load_step(float dt)
         amount = std::min(rate, t.get_filled_amount());
         t.set_filled(t.get_filled_amount() - amount);
     } else if (has_class(OBJECT_PARASITIC)) {
-        t.take_damage(get_parasite_force(&t), this, dt);
+        t.take_damage(get_parasite_force(&t), nullptr, dt);
         amount = rate;
     }
     const float gained = side->get_resource_quality(&t) * amount;
@@ -494,13 +494,19 @@ void rts_object_c::harvest_search(rts_environment_c* environment)
 
 rts_object_c* rts_object_c::find_nearest_depot(rts_environment_c* environment) const
 {
+    return nearest_depot(environment, false);
+}
+
+rts_object_c* rts_object_c::nearest_depot(rts_environment_c* environment, bool that_takes_it) const
+{
     rts_object_c* nearest = nullptr;
     float best = FLT_MAX;
-    if (environment == nullptr || side == nullptr)
+    if (environment == nullptr)
         return nullptr;
     for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
-        if (o == this || !o->has_class(OBJECT_DEPOT) || o->side != side || o->is_finished() ||
-            !(radius < o->dock_radius) || !o->is_visible_to(*this))
+        if (o == this || !o->has_class(OBJECT_DEPOT) || o->side != side || o->is_finished())
+            continue;
+        if (that_takes_it && (!(radius < o->dock_radius) || !o->is_visible_to(*this)))
             continue;
         const float d = (o->position - position).Length();
         if (d < best) {
@@ -513,9 +519,9 @@ rts_object_c* rts_object_c::find_nearest_depot(rts_environment_c* environment) c
 
 void rts_object_c::return_to_depot(rts_environment_c* environment)
 {
-    if (!(capacity > 0.0f) || !behaviour_->get_loading())
+    if (!(capacity > 0.0f) || !behaviour_->get_loading() || side == nullptr)
         return;
-    if (rts_object_c* depot = find_nearest_depot(environment)) {
+    if (rts_object_c* depot = nearest_depot(environment, true)) {
         rts_object_array_t me(1, this);
         environment->dock_object(depot, me, false);
     }
@@ -552,10 +558,19 @@ void rts_object_c::guard_search(rts_environment_c* environment)
 {
     if (environment == nullptr || !has_class(OBJECT_HEALER | OBJECT_MILITARY | OBJECT_GUARD))
         return;
-    rts_object_array_t found;
-    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
-        if (o == this || o->is_destroyed() || !o->is_visible_to(*this))
-            continue;
+    // One sensor range for the whole walk; the distance comes before the tests of role and side. Healers
+    // and soldiers look only at the units of sides (no projectiles): the environment keeps them in one
+    // array; a guard looks at the whole object list for missiles.
+    const float range = get_sensor_range();
+    const float range_squared = range * range;
+    rts_object_array_t& found = search_scratch_;
+    found.clear();
+    auto consider = [&](rts_object_c* o) {
+        if (o == this || o->is_destroyed() || (o->state_flags & OBJECT_STATE_HIDDEN) != 0)
+            return;
+        const CVector3 d = o->position - position;
+        if (d.Dot(d) > range_squared)
+            return;
         bool take = false;
         if (has_class(OBJECT_HEALER) && !o->is_projectile() && is_same_side(*o) && o->energy < 0.5f)
             take = true;
@@ -565,6 +580,13 @@ void rts_object_c::guard_search(rts_environment_c* environment)
             take = true;
         if (take)
             found.push_back(o);
+    };
+    if (has_class(OBJECT_GUARD)) {
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            consider(o);
+    } else {
+        for (rts_object_c* o : environment->units())
+            consider(o);
     }
     if (!found.empty()) {
         rts_object_array_t me(1, this);
