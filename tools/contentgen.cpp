@@ -1101,11 +1101,11 @@ void WriteShots()
     Write("shots/cannon.obj", "OBJECT\nNickname \"Cannon bolt\"\nMissile 1\n"
                               "Shape \\models\\shots\\bolt.lws EXPLOSION=\\effects\\explosion.lws\n"
                               "Sound \\sounds\\cannon.wav EXPLOSION=\\sounds\\blast.wav\n"
-                              "LinearVelocity 60\nLinearAcceleration 200\nArmor 14\nShockWaveEfficiency 0\nCost 0\n");
+                              "LinearVelocity 60\nLinearAcceleration 200\nArmor 3\nShockWaveEfficiency 0\nCost 0\n");
     Write("shots/laser.obj", "OBJECT\nNickname \"Laser beam\"\nLaser 1\n"
                              "Shape \\models\\shots\\beam.lws\n"
                              "Sound \\sounds\\laser.wav EXPLOSION=\\sounds\\blast.wav\n"
-                             "LinearVelocity 90\nLinearAcceleration 400\nArmor 10\nShockWaveEfficiency 0\nCost 0\n");
+                             "LinearVelocity 90\nLinearAcceleration 400\nArmor 1\nShockWaveEfficiency 0\nCost 0\n");
 
     // The resources: a crystal outcrop (ferrum) and a vent of gas (hydrogenium).
     Model crystal;
