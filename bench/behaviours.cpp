@@ -92,13 +92,19 @@ void BM_TickWithIdleSoldiersSearching(benchmark::State& state)
 }
 BENCHMARK(BM_TickWithIdleSoldiersSearching)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// 100 harvesters on 50 large ore deposits: the harvest steps, the loading and the source choice.
+// 100 harvesters on 50 large ore deposits: the harvest steps, the loading and the source choice (the
+// "loading" counter tells how many load while measured).
 void BM_TickWithHarvestersAtWork(benchmark::State& state)
 {
     Field f;
     rts_object_c* harvester = f.kind(OBJECT_HARVESTER | OBJECT_MANEUVERABLE, &f.red, 2.0f);
-    harvester->capacity = 1.0e9f; // never full
+    harvester->capacity = 1.0e9f;                          // never full
+    harvester->harvest_place = CVector3(0.0f, 0.0f, 7.0f); // stops clear of a deposit's radius
     rts_object_c* ore = f.kind(0, nullptr, 4.0f);
+    ore->get_body()->set_speed_limit(0.0f); // deposits stand still: the harvesters keep up with them
+    ore->get_body()->set_acceleration(0.0f);
+    ore->get_body()->set_deceleration(0.0f);
+    ore->get_body()->set_turning_acceleration(0.0f);
     ore->resource_kind = RESOURCE_HYDROGENIUM;
     ore->capacity = 1.0e9f;
     ore->fill_fraction = 1.0f;
@@ -109,8 +115,12 @@ void BM_TickWithHarvestersAtWork(benchmark::State& state)
     for (int i = 0; i < 100; ++i)
         harvesters.push_back(f.put(harvester, CVector3(20.0f * static_cast<float>(i), 0.0f, 0.0f)));
     f.environment->harvest(ores, harvesters, true);
-    for (int i = 0; i < 400; ++i)
-        f.tick(); // most are loading by now
+    for (int i = 0; i < 2000; ++i)
+        f.tick(); // half of them load by now, the other half wait for a free deposit
+    int loading = 0;
+    for (rts_object_c* h : harvesters)
+        loading += h->get_behaviour()->is_collecting() ? 1 : 0;
+    state.counters["loading"] = static_cast<double>(loading);
     for (auto _ : state)
         f.tick();
     state.SetItemsProcessed(state.iterations() * 150);

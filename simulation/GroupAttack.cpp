@@ -30,18 +30,7 @@ CVector3 unit_toward(const CVector3& from, const CVector3& to) { return rts_math
 
 float rts_sensor_range(const rts_object_c& object) { return object.get_sensor_range(); }
 
-bool rts_skips_target(const rts_object_c& object, const rts_object_c& other)
-{
-    if (object.is_gone())
-        return true;
-    if (object.get_gun_count() == 0 && !object.has_class(OBJECT_KAMIKAZE))
-        return false;
-    if (other.is_destroyed() || (other.position - object.position).Length() > rts_sensor_range(object))
-        return true;
-    if (object.has_class(OBJECT_HEALER))
-        return other.get_energy() >= 0.5f;
-    return false;
-}
+bool rts_skips_target(const rts_object_c& object, const rts_object_c& other) { return object.skips_target(other); }
 
 // ---- distances
 

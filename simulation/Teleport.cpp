@@ -1,7 +1,6 @@
 // The teleport record: travellers through a portal, one at a time, into the portal's linked environment.
 #include <algorithm>
 
-#include "engine/scene/Entity.h"
 #include "simulation/Records.h"
 #include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
@@ -12,23 +11,12 @@
 namespace {
 
 // Arrived and settled.
-bool at_rest(rts_object_c& o) { return o.get_body()->has_arrived() && o.get_body()->would_settle(); }
+bool at_rest(rts_object_c& o) { return o.get_body()->has_arrived() && o.get_body()->is_settled(); }
 
-// A place of the object in world space (the object's rotation, then its position).
-CVector3 place_point(const rts_object_c& o, const rts_object_place_t& place)
+// Steers the traveller to the portal's docking place (an identity frame, exactly).
+void steer_to_dock(rts_environment_c* environment, rts_object_c& o, const rts_object_c& portal)
 {
-    return o.position + matrix_from_angles(o.rotation).RotateVector(place.position);
-}
-
-// Ends the body's manoeuvre and steers the object toward the point through the world's route.
-void steer_to(rts_environment_c* environment, rts_object_c& o, const CVector3& point)
-{
-    rts_physical_object_c* body = o.get_body();
-    body->free_turning();
-    CVector3 goal = point;
-    if (rts_simulation_world_c* world = rts_simulation_world_of(environment))
-        goal = world->command_object(R<rts_object_c>(&o), point, CMatrix3::Identity(), true);
-    body->set_goal_point(goal);
+    o.get_behaviour()->steer_to(environment, portal.get_docking_place(), CMatrix3::Identity(), true);
 }
 
 bool holds(const rts_object_list_t& list, const rts_object_c* o) { return o != nullptr && list.FindNode(o) != nullptr; }
@@ -138,9 +126,8 @@ void rts_teleport_operation_c::start(rts_environment_c* environment_of_portal, R
         b.set_teleport_state(0);
     }
     // 5.
-    const CVector3 place = place_point(*portal, portal->docking_place);
     for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next)
-        steer_to(environment, *node->element, place);
+        steer_to_dock(environment, *node->element, *portal);
 }
 
 void rts_teleport_operation_c::advance(float t)
@@ -162,8 +149,7 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
     case 1: // queue: one traveller at a time per portal and partner, none inside either window
         if (portal && portal->get_behaviour()->is_free(t)) {
             b.bind(portal);
-            const R<rts_object_c>& through = b.get_teleport_portal();
-            steer_to(portal_environment, o, place_point(*through, through->docking_place));
+            steer_to_dock(portal_environment, o, *b.get_teleport_portal());
             b.hold_motion_flag(false);
             b.set_teleport_state(2);
         }

@@ -1217,7 +1217,7 @@ void WriteHud()
         Model m;
         const int mat = m.AddMaterial("Hud", c, 1.0, transparency);
         Quad(m, "Hud", mat, x0, y0, x1, y1);
-        Write(std::string("hud/") + file, Ase(m));
+        Write(std::string("interface/") + file, Ase(m));
     };
     flat("energy.ase", {0.3, 0.95, 0.35}, -0.5, -0.05, 0.5, 0.05, 0);
     flat("resource.ase", {0.95, 0.8, 0.2}, -0.5, -0.05, 0.5, 0.05, 0);
@@ -1229,22 +1229,22 @@ void WriteHud()
         Model m;
         const int mat = m.AddMaterial("Pointer", {1, 1, 1}, 1.0);
         Triangle(m, "Pointer", mat, {0, 0, 0}, {0.03, 0, -0.08}, {0.08, 0, -0.03});
-        Write("hud/pointer.ase", Ase(m));
+        Write("interface/pointer.ase", Ase(m));
         Model a;
         const int red = a.AddMaterial("Aggressive", {1, 0.35, 0.25}, 1.0);
         Triangle(a, "Aggressive", red, {-0.05, 0, -0.04}, {0.05, 0, -0.04}, {0, 0, 0.05});
-        Write("hud/aggressive.ase", Ase(a));
+        Write("interface/aggressive.ase", Ase(a));
         Model e;
         const int blue = e.AddMaterial("Evasive", {0.3, 0.8, 1}, 1.0);
         Quad(e, "Evasive", blue, -0.04, -0.04, 0.04, 0.04);
-        Write("hud/evasive.ase", Ase(e));
+        Write("interface/evasive.ase", Ase(e));
     }
     // Markers in the world: a ring on the ground, a line of unit length along the forward axis.
     auto ring = [](const char* file, Colour c) {
         Model m;
         const int mat = m.AddMaterial("Marker", c, 1.0, 0.3);
         Annulus(m, "Marker", mat, 1.6, 2, 0.1, 16);
-        Write(std::string("hud/") + file, Ase(m));
+        Write(std::string("interface/") + file, Ase(m));
     };
     ring("move.ase", {0.4, 1, 0.4});
     ring("attack.ase", {1, 0.3, 0.2});
@@ -1258,7 +1258,7 @@ void WriteHud()
         Model m;
         const int mat = m.AddMaterial("Line", c, 1.0, 0.4);
         Box(m, "Line", mat, {-0.1, 0, -0.05}, {0.1, 1, 0.05});
-        Write(std::string("hud/") + file, Ase(m));
+        Write(std::string("interface/") + file, Ase(m));
     };
     line("move_line.ase", {0.4, 1, 0.4});
     line("attack_line.ase", {1, 0.3, 0.2});
@@ -1280,13 +1280,13 @@ void WriteHud()
         Model m;
         const int mat = m.AddMaterial("Indicator", {1, 1, 1}, 1.0);
         Triangle(m, "Indicator", mat, {-0.03, 0, -0.03}, {0.03, 0, -0.03}, {0, 0, 0.05});
-        Write("hud/radar_mark.ase", Ase(m));
+        Write("interface/radar_mark.ase", Ase(m));
     }
     auto sphere = [](const char* file, Colour c) {
         Model m;
         const int mat = m.AddMaterial("Sphere", c, 1.0, 0.8);
         Dome(m, "Upper", mat, {0, 0, 0}, 1, 4, 16);
-        Write(std::string("hud/") + file, Ase(m));
+        Write(std::string("interface/") + file, Ase(m));
     };
     sphere("sensor_sphere.ase", {0.3, 0.8, 1});
     sphere("radioactivity_sphere.ase", {0.6, 1, 0.2});
@@ -1297,7 +1297,7 @@ void WriteHud()
         Model m;
         const int mat = m.AddMaterial("Cone", {1, 0.3, 0.3}, 1.0, 0.8);
         Prism(m, "Cone", mat, {0, 0, 0}, 1, 0.0, 1, 12);
-        Write("hud/gun_cone.ase", Ase(m));
+        Write("interface/gun_cone.ase", Ase(m));
     }
 }
 

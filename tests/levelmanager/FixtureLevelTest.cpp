@@ -60,7 +60,7 @@ TEST(FixtureLevel, TheMissionScriptPlacesTheSidesObjectsAndFunds)
 
 // The step at which the script test level's script answers 1: its stages run at fixed steps of its
 // clock, which stands still while its cut scene plays.
-constexpr const char* kScriptTestOutcome = "tick 623 outcome 1";
+constexpr const char* kScriptTestOutcome = "tick 863 outcome 1";
 
 TEST(ScriptTestLevel, EveryCheckPassesAndTheLevelIsWonAtItsStepTheSameInEveryRun)
 {
@@ -72,9 +72,12 @@ TEST(ScriptTestLevel, EveryCheckPassesAndTheLevelIsWonAtItsStepTheSameInEveryRun
     EXPECT_EQ(err, "");
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.back(), kScriptTestOutcome);
-    // The cut scene's "Done" marked the second side's fund.
+    // The cut scene's "Done" marked the second side's fund; drone 1 fell in the battle; the removed hauler
+    // is gone, and the warden, the runaway, two strikers, a yard and a lamp came.
     const std::string stone = first[first.size() - 2];
-    EXPECT_EQ(stone.rfind("tick 620 side Stone objects 2 energy 2.000 fund 1234.000", 0), 0u) << stone;
+    EXPECT_EQ(stone.rfind("tick 860 side Stone objects 1 energy 1.000 fund 1234.000", 0), 0u) << stone;
+    const std::string vav = first[first.size() - 3];
+    EXPECT_EQ(vav.rfind("tick 860 side VAV2 objects 13 energy 13.000 fund 5000.000", 0), 0u) << vav;
 
     const std::vector<std::string> second = RunGameLines(arguments, exitCode, err);
     ASSERT_EQ(exitCode, 0) << err;

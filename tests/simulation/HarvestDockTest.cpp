@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/simulation/BehaviourTestSupport.h"
+#include "tests/world/WorldTestSupport.h"
 
 using namespace brktest;
 
@@ -154,6 +155,31 @@ TEST_F(HarvestDockTest, ALaunchedHarvesterSearchesVisibleSourcesAndAFullOneRetur
     EXPECT_TRUE(area.in_environment(h));
     EXPECT_EQ(h->get_filled(), 0.0f);
     EXPECT_NEAR(far_away->get_fill_fraction(), 1.0f, 1e-6f);
+}
+
+TEST_F(HarvestDockTest, OnlyWhereTheGameLogicRunsDoesAHarvesterLookForWork)
+{
+    for (const hook_mode_e mode : {hook_mode_e::host, hook_mode_e::client}) {
+        SCOPED_TRACE(mode == hook_mode_e::host ? "host" : "client");
+        BehaviourArea a;
+        a.red.hydrogenium_quality = 1.0f;
+        RecordingHook hook(mode);
+        rts_object_c kind("h", nullptr, &a.red, nullptr, nullptr, nullptr, &hook);
+        kind.class_flags = OBJECT_HARVESTER;
+        kind.radius = 2.0f;
+        rts_object_c* ore_of_a = a.sim.kind("ore", "", 0, 3.0f);
+        ore_of_a->resource_kind = RESOURCE_HYDROGENIUM;
+        ore_of_a->capacity = 10.0f;
+        ore_of_a->fill_fraction = 1.0f;
+        a.put(ore_of_a, "ore", CVector3(0, 0, 40));
+        rts_object_c* h = kind.clone();
+        h->state_flags |= OBJECT_STATE_HARVEST_SEARCH;
+        a.environment->add_object(h);
+        a.tick();
+        EXPECT_EQ(a.sim.world->harvests().GetCount(), mode == hook_mode_e::host ? 1 : 0);
+        a.environment->remove_object(h);
+        h->release();
+    }
 }
 
 // ---- docking

@@ -153,15 +153,16 @@ TEST_F(RoleBehaviourTest, IdleUnitsPickTheirTargetsByRoleAndTactics)
         const char* name;
         uint32_t flags;
         uint32_t tactics;
-        bool enemy_engaged;
+        int enemy_busy;       // 0 quiet, 1 holding a target, 2 moving in a group
         const char* expected; // the one attacked, or "" for nothing
     };
     const case_t cases[] = {
-        {"a healer takes a weak friend", OBJECT_HEALER, 0, false, "weak"},
-        {"a soldier at tactics 0 leaves a quiet enemy", OBJECT_MILITARY, 0, false, ""},
-        {"a soldier at tactics 0 answers an engaged enemy", OBJECT_MILITARY, 0, true, "enemy"},
-        {"a soldier at tactics 1 takes any enemy", OBJECT_MILITARY, 1, false, "enemy"},
-        {"a guard takes enemy missiles only", OBJECT_GUARD, 0, false, "missile"},
+        {"a healer takes a weak friend", OBJECT_HEALER, 0, 0, "weak"},
+        {"a soldier at tactics 0 leaves a quiet enemy", OBJECT_MILITARY, 0, 0, ""},
+        {"a soldier at tactics 0 answers an engaged enemy", OBJECT_MILITARY, 0, 1, "enemy"},
+        {"a soldier at tactics 0 answers an enemy group on the move", OBJECT_MILITARY, 0, 2, "enemy"},
+        {"a soldier at tactics 1 takes any enemy", OBJECT_MILITARY, 1, 0, "enemy"},
+        {"a guard takes enemy missiles only", OBJECT_GUARD, 0, 0, "missile"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,20 +172,27 @@ TEST_F(RoleBehaviourTest, IdleUnitsPickTheirTargetsByRoleAndTactics)
         rts_object_c* u = a.put(kind, "u", CVector3());
         rts_object_c* weak = a.put(a.sim.kind("weak", "", 0, 2.0f, &a.red), "weak", CVector3(30, 0, 0));
         weak->energy = 0.4f;
-        rts_object_c* enemy = a.put(a.sim.kind("enemy", "", 0, 2.0f, &a.green), "enemy", CVector3(-30, 0, 0));
-        if (c.enemy_engaged)
+        rts_object_c* enemy = a.put(a.mover("enemy", OBJECT_KAMIKAZE, 2.0f, &a.green), "enemy", CVector3(-30, 0, 0));
+        if (c.enemy_busy == 1)
             enemy->get_behaviour()->set_target(R<rts_object_c>(weak));
+        if (c.enemy_busy == 2) // a group of one on its way
+            a.environment->move_group({enemy}, CVector3(-30, 0, -500), false, true);
         rts_object_c* missile =
             a.put(a.mover("missile", OBJECT_MISSILE, 1.0f, &a.green), "missile", CVector3(0, 0, 30));
         missile->get_body()->set_goal_point(CVector3(0, 0, 1000)); // in flight: not yet at its end
         a.tick();
         const rts_group_list_t& groups = a.sim.world->groups();
+        if (c.enemy_busy == 2) { // the enemy's own group comes first
+            ASSERT_EQ(groups.GetCount(), 2);
+        }
         if (*c.expected == '\0') {
             EXPECT_EQ(u->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
             continue;
         }
-        ASSERT_EQ(groups.GetCount(), 1);
-        EXPECT_EQ(names(groups.GetHeadElement()->targets.members), std::string("[") + c.expected + "]");
+        if (c.enemy_busy != 2) {
+            ASSERT_EQ(groups.GetCount(), 1);
+        }
+        EXPECT_EQ(names(groups.GetTailElement()->targets.members), std::string("[") + c.expected + "]");
     }
 }
 

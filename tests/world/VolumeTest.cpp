@@ -163,6 +163,31 @@ TEST(BoundingVolumeTest, SweptTestOverTheSpan)
     }
 }
 
+TEST(BoundingVolumeTest, RelativeMotionBelowTheThresholdIsNotSwept)
+{
+    // Two thin slabs pass through each other across their thickness; the sweep runs only when
+    // rel . rel reaches 0.001. (The faces' normals are not normalised: a wide face keeps the inside
+    // tolerance of 0.0001 far below the slabs' gaps.)
+    const CVector3 lo(-0.004f, -5.0f, -5.0f), hi(0.004f, 5.0f, 5.0f);
+    struct case_t {
+        const char* name;
+        float travel; // of the first box, through the still second one
+        bool meets;
+    };
+    for (const case_t& c :
+         {case_t{"0.03: rel . rel 0.0009", 0.03f, false}, case_t{"0.04: rel . rel 0.0016", 0.04f, true}}) {
+        SCOPED_TRACE(c.name);
+        rts_bounding_volume_c a(measured(lo, hi), nullptr);
+        rts_bounding_volume_c b(measured(lo, hi), nullptr);
+        a.update(measured(lo, hi, CVector3(-c.travel * 0.5f, 0, 0)));
+        a.update(measured(lo, hi, CVector3(c.travel * 0.5f, 0, 0)));
+        b.update(measured(lo, hi));
+        b.update(measured(lo, hi));
+        float time = 0.0f;
+        EXPECT_EQ(a.touches(b, 0.0f, 1.0f, time), c.meets);
+    }
+}
+
 TEST(BoundingVolumeTest, RotatedPartsMeetWhereTheirBoxesDo)
 {
     // A long thin bar turned a quarter about Z stands across the path of a cube moving along y.

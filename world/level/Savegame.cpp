@@ -3,8 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
-#include "base/archive/ZrkArchiveWriter.h"
+#include "base/archive/ZrkArchiveBuilder.h"
+#include "base/filesystem/DiskFile.h"
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/OutputFile.h"
 #include "base/strings/CCountedString.h"
@@ -271,12 +274,28 @@ std::optional<savegame_error_t> save_game(const rts_layout_c& level, const char*
     std::string text;
     if (auto error = build_savegame_text(level, text))
         return error;
-    // The writer becomes the current writing provider; the entry is stored when the output file
-    // closes, and the archive is renamed into place when the writer closes.
-    CZrkArchiveWriter writer(archive_path);
-    {
-        COutputFile out(entry_name, static_cast<std::uint32_t>(text.size()));
-        std::memcpy(out.GetData(), text.data(), text.size());
+    const char* location = archive_path != nullptr ? archive_path : "";
+    if (archive_path == nullptr || *archive_path == '\0' || entry_name == nullptr)
+        return savegame_error_t{"Invalid path!", location};
+    // The archive is made in memory and written beside the target with every write checked, then
+    // renamed into place: a missing folder or a full disk is answered and the previous file stays.
+    CZrkArchiveBuilder builder;
+    builder.Add(entry_name, std::vector<unsigned char>(text.begin(), text.end()));
+    const std::vector<unsigned char> bytes = builder.Build();
+    const std::string target = FileShell::DiskPath(archive_path, true).c_str();
+    const std::string temporary = target + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+        return savegame_error_t{"Invalid path!", location};
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fflush(file) == 0 && written;
+    written = std::fclose(file) == 0 && written;
+    std::error_code code;
+    if (written)
+        std::filesystem::rename(temporary, target, code);
+    if (!written || code) {
+        std::filesystem::remove(temporary, code);
+        return savegame_error_t{"Could not write file!", location};
     }
     return std::nullopt;
 }

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <vector>
+
 #include <unordered_map>
 #include <unordered_set>
 
 #include "base/archive/ZrkEntryReader.h"
+#include "base/filesystem/DiskFile.h"
 #include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
 #include "script/loader/ScriptParameters.h"
@@ -668,13 +672,17 @@ std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const st
 std::optional<savegame_error_t> load_game(rts_layout_c& level, const char* archive_path, const char* entry_name)
 {
     std::error_code code;
-    if (archive_path == nullptr || !std::filesystem::is_regular_file(archive_path, code))
+    if (archive_path == nullptr || entry_name == nullptr)
         return savegame_error_t{"Could not open file!", archive_path != nullptr ? archive_path : ""};
+    const std::string path = FileShell::DiskPath(archive_path, false).c_str();
+    if (!std::filesystem::is_regular_file(path, code))
+        return savegame_error_t{"Could not open file!", archive_path};
     // The archive is outside input: a damaged one is refused with the archive layer's message before
     // the level is touched, instead of ending the program.
     std::string text;
-    if (auto failure = ReadZrkEntry(archive_path, entry_name, text))
-        return savegame_error_t{failure->message, failure->location};
+    if (auto failure = ReadZrkEntry(path.c_str(), entry_name, text))
+        return savegame_error_t{failure->message,
+                                failure->message == "File does not exist!" ? failure->location : archive_path};
     return load_savegame_text(level, text, entry_name);
 }
 

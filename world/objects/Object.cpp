@@ -500,6 +500,15 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
         sounds_.place(position, linear_velocity, get_completion());
 }
 
+void rts_object_c::update_indicator(float scale, float value)
+{
+    if (highlight_marker_ == nullptr)
+        return;
+    highlight_marker_->scale = CVector3(scale, scale, scale);
+    highlight_marker_->dissolve = 1.0f - std::clamp(value, 0.0f, 1.0f);
+    highlight_marker_->set_flags(value > 0.0f, false);
+}
+
 void rts_object_c::refresh_box()
 {
     if (shape == nullptr)
@@ -634,11 +643,24 @@ void rts_object_c::start_explosion(float t)
     explosion_start = t;
 }
 
+bool rts_object_c::can_be_sold() const
+{
+    return side != nullptr && side->sell_allowed && !is_finished() && has_class(OBJECT_SELLABLE) &&
+           side->retail_ratio * energy * cost > 0.0f;
+}
+
+bool rts_object_c::can_repair() const
+{
+    if (side == nullptr || !side->repair_allowed || is_finished())
+        return false;
+    if ((state_flags & OBJECT_STATE_REPAIRING) != 0)
+        return true;
+    return has_class(OBJECT_REPAIRABLE) && side->repair_ratio * cost > 0.0f && energy < 1.0f;
+}
+
 void rts_object_c::sell(bool issued_locally)
 {
-    const bool ok =
-        side != nullptr && !is_finished() && has_class(OBJECT_SELLABLE) && side->retail_ratio * energy * cost > 0.0f;
-    if (!ok)
+    if (!can_be_sold())
         return;
     if (run_here(issued_locally)) {
         state_flags = (state_flags & ~OBJECT_STATE_FINISH_CLEARS) | OBJECT_STATE_SELLING;
@@ -656,7 +678,7 @@ void rts_object_c::sell(bool issued_locally)
 
 void rts_object_c::repair(bool issued_locally)
 {
-    if (side == nullptr || is_finished())
+    if (side == nullptr || !side->repair_allowed || is_finished())
         return;
     if (run_here(issued_locally)) {
         if (body_->is_burst_running())

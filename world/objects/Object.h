@@ -81,6 +81,8 @@ enum object_state_flags_e : uint32_t {
     OBJECT_STATE_INDESTRUCTIBLE = 0x8000,
     OBJECT_STATE_HIDDEN = 0x10000,
     OBJECT_STATE_FROM_CARRIER = 0x20000,
+    // The same bit set by the mission script: the unit has left the player's command (not selectable).
+    OBJECT_STATE_DESERTED = 0x20000,
     OBJECT_STATE_SELLING = 0x40000,
     OBJECT_STATE_DESTROYED = 0x80000,
 };
@@ -171,6 +173,7 @@ public:
 
     // ---- commands (run here / send through the hook)
     void destroy(bool issued_locally);
+    // Sell and repair do nothing while the side's switch for them is off.
     void sell(bool issued_locally);
     void repair(bool issued_locally);
     void disrepair(bool issued_locally);
@@ -261,6 +264,10 @@ public:
     void rebuild_product_templates(const std::vector<rts_object_c*>& prototypes);
     // side's SensorRange x power factor x SensorEfficiency x radius; 0 without a side or when finished.
     float get_sensor_range() const;
+    // This object would not go on attacking the other: it is itself finished or unarmed (no gun and no
+    // Kamikaze: false), the other is destroyed or beyond its sensors, or it heals and the other has at
+    // least half its energy.
+    bool skips_target(const rts_object_c& other) const;
     // Not hidden and within this object's sensor range of `observer`.
     bool is_visible_to(const rts_object_c& observer) const;
     void reset_tactics(bool issued_locally) { set_tactics(0, issued_locally); }
@@ -281,6 +288,9 @@ public:
     bool is_launching() const { return effect_running(last_launch, launch_interval); }
     bool is_building() const { return effect_running(last_build, build_interval); }
 
+    // The highlight marker of this frame: its uniform scale, and its value (0 hides it, 1 is solid).
+    void update_indicator(float scale, float value);
+
     // ---- queries
     bool is_projectile() const { return (class_flags & (OBJECT_MISSILE | OBJECT_LASER)) != 0; }
     bool is_destroyed() const { return (state_flags & OBJECT_STATE_DESTROYED) != 0; }
@@ -296,6 +306,12 @@ public:
         return !other.is_projectile() && side != nullptr && other.side != nullptr && side == other.side;
     }
     bool is_selectable() const;
+    // A sell command would start the sale: a `Sellable` object of a side that allows selling, not
+    // finished, with a positive sale value.
+    bool can_be_sold() const;
+    // A repair command would repair or is repairing: an object of a side that allows repairing, not
+    // finished, `Repairable` with a positive repair price and energy below 1, or already repairing.
+    bool can_repair() const;
     bool is_pickable() const { return is_selectable() || (state_flags & OBJECT_STATE_HIDDEN) == 0; }
     bool is_composing() const { return effect_running(composition_start, composition_duration); }
     bool is_decomposing() const { return effect_running(decomposition_start, composition_duration); }

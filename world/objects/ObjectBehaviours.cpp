@@ -14,7 +14,6 @@
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
 #include "world/hooks/NetCommandFront.h"
-#include "world/level/Layout.h"
 #include "world/objects/Species.h"
 
 namespace {
@@ -27,11 +26,11 @@ float sin2(float x)
     return s * s;
 }
 
-// Automatic decisions are made only where the game logic runs (no session, or the host).
-bool logic_runs_here(const rts_environment_c* environment)
+// The object takes part in a running group action (a group move or attack).
+bool in_group_action(const rts_object_c& o)
 {
-    CNetCommandFront* hook = environment != nullptr ? environment->get_hook() : nullptr;
-    return hook == nullptr || hook->RunsGameLogic();
+    const rts_behaviour_c* b = o.get_behaviour();
+    return b != nullptr && b->in_group() && b->get_mode() != rts_behaviour_c::kIdle;
 }
 
 bool is_enemy_of(const rts_object_c& self, const rts_object_c& other)
@@ -536,6 +535,19 @@ float rts_object_c::get_sensor_range() const
     return side->get_sensor_range() * sensor_efficiency * radius;
 }
 
+bool rts_object_c::skips_target(const rts_object_c& other) const
+{
+    if (is_finished())
+        return true;
+    if (!can_attack())
+        return false;
+    if (other.is_destroyed() || (other.position - position).Length() > get_sensor_range())
+        return true;
+    if (has_class(OBJECT_HEALER))
+        return other.get_energy() >= 0.5f;
+    return false;
+}
+
 bool rts_object_c::is_visible_to(const rts_object_c& observer) const
 {
     return (state_flags & OBJECT_STATE_HIDDEN) == 0 &&
@@ -575,7 +587,7 @@ void rts_object_c::guard_search(rts_environment_c* environment)
         if (has_class(OBJECT_HEALER) && !o->is_projectile() && is_same_side(*o) && o->energy < 0.5f)
             take = true;
         if (!take && has_class(OBJECT_MILITARY) && !o->is_projectile() && is_enemy_of(*this, *o))
-            take = tactics == 1 || tactics == 2 || o->is_engaged();
+            take = tactics == 1 || tactics == 2 || o->is_engaged() || in_group_action(*o);
         if (!take && has_class(OBJECT_GUARD) && o->has_class(OBJECT_MISSILE) && is_enemy_of(*this, *o))
             take = true;
         if (take)
@@ -598,7 +610,8 @@ void rts_object_c::guard_search(rts_environment_c* environment)
 
 void rts_object_c::behaviour_steps(rts_environment_c* environment, float dt)
 {
-    const bool logic = logic_runs_here(environment);
+    // Automatic decisions are made only where the game logic runs (no session, or the host).
+    const bool logic = hook_ == nullptr || hook_->RunsGameLogic();
     regeneration_step(dt);
     repair_step(dt);
     charging_step(dt);

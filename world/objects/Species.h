@@ -136,6 +136,10 @@ public:
     CCountedString name;
     uint32_t id = 0;
     bool active = false; // the side the local player controls
+    // Whether the side's objects may be sold and repaired: on when the side is made; the mission script
+    // may switch them off for good. While off, sell and repair commands of the side's objects do nothing.
+    bool sell_allowed = true;
+    bool repair_allowed = true;
     CVector3 color{0.75f, 0.75f, 0.75f};
     // The number of the side's emblem among the HUD's emblem models (from 1; 0: none). No SPECIES keyword
     // sets it, so every side shows none.

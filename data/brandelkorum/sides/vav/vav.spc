@@ -27,8 +27,8 @@ RetailRatio 0.5
 RepairRatio 0.4
 PowerSavingEfficiency 0.5
 AddCharacter Commander commander.chr
-Selection \hud\selection.ase
-Highlight \hud\highlight.ase
+Selection \interface\selection.ase
+Highlight \interface\highlight.ase
 AddObjectClass Factory factory.cls
 AddObjectClass Harvester harvester.cls
 AddObjectClass Fighter fighter.cls
