@@ -29,3 +29,18 @@ add_custom_command(
 set(BRK_GAME_ARCHIVES ${CMAKE_BINARY_DIR}/brandelkorum.zrk ${CMAKE_BINARY_DIR}/patch.zrk)
 add_custom_target(game_archives ALL DEPENDS ${BRK_GAME_ARCHIVES})
 add_dependencies(brandelkorum game_archives)
+
+# The intro film beside the archives, build/brandelkorum.avi: the shots of data/film/ rendered headless
+# from the main archive's models and worlds, with the game's music (tools/filmgen.cpp).
+set(BRK_FILM_SHOTS "")
+foreach(shot IN ITEMS vav_base stone_harvest vav_fleet battle)
+  list(APPEND BRK_FILM_SHOTS ${CMAKE_SOURCE_DIR}/data/film/${shot}.scene)
+endforeach()
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/brandelkorum.avi
+  COMMAND filmgen ${CMAKE_BINARY_DIR}/brandelkorum.avi --archive ${CMAKE_BINARY_DIR}/brandelkorum.zrk ${BRK_FILM_SHOTS}
+  DEPENDS filmgen ${CMAKE_BINARY_DIR}/brandelkorum.zrk ${BRK_FILM_SHOTS}
+  COMMENT "Filming the intro, brandelkorum.avi"
+  VERBATIM)
+add_custom_target(intro_film ALL DEPENDS ${CMAKE_BINARY_DIR}/brandelkorum.avi)
+add_dependencies(brandelkorum intro_film)
