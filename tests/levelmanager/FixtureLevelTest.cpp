@@ -48,6 +48,13 @@ TEST(FixtureLevel, TheMissionScriptPlacesTheSidesObjectsAndFunds)
     EXPECT_EQ(err, "");
 }
 
+// The number after `word ` in a digest line; -1 without it.
+long Field(const std::string& line, const std::string& word)
+{
+    const std::size_t at = line.find(" " + word + " ");
+    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + word.size() + 2, nullptr, 10);
+}
+
 // The step at which the script test level's script answers 1: its stages run at fixed steps of its
 // clock, which stands still while its cut scene plays.
 constexpr const char* kScriptTestOutcome = "tick 623 outcome 1";
@@ -62,9 +69,16 @@ TEST(ScriptTestLevel, EveryCheckPassesAndTheLevelIsWonAtItsStepTheSameInEveryRun
     EXPECT_EQ(err, "");
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.back(), kScriptTestOutcome);
-    // The cut scene's "Done" marked the second side's fund.
+    // The cut scene's "Done" marked the second side's fund; Stone's computer opponent, set up by the
+    // script, has sent its group of Gamma at VAV2.
     const std::string stone = first[first.size() - 2];
-    EXPECT_EQ(stone.rfind("tick 620 side Stone objects 2 energy 2.000 fund 1234.000", 0), 0u) << stone;
+    EXPECT_EQ(stone.rfind("tick 620 side Stone objects ", 0), 0u) << stone;
+    EXPECT_NE(stone.find(" fund 1234.000 "), std::string::npos) << stone;
+    EXPECT_GE(Field(stone, "attacking"), 2) << stone;
+    // VAV2 has no opponent: nothing of it is ordered.
+    const std::string vav2 = first[first.size() - 3];
+    EXPECT_EQ(vav2.rfind("tick 620 side VAV2 ", 0), 0u) << vav2;
+    EXPECT_EQ(Field(vav2, "ordered"), 0) << vav2;
 
     const std::vector<std::string> second = RunGameLines(arguments, exitCode, err);
     ASSERT_EQ(exitCode, 0) << err;
