@@ -70,7 +70,8 @@ TEST(ScriptTestLevel, EveryCheckPassesAndTheLevelIsWonAtItsStepTheSameInEveryRun
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.back(), kScriptTestOutcome);
     // The cut scene's "Done" marked the second side's fund; Stone's computer opponent, set up by the
-    // script, has sent its group of Gamma at VAV2.
+    // script, has sent its group of Gamma at VAV2 (and the En fighters it orders from its works join it
+    // once products come out of factories).
     const std::string stone = first[first.size() - 2];
     EXPECT_EQ(stone.rfind("tick 620 side Stone objects ", 0), 0u) << stone;
     EXPECT_NE(stone.find(" fund 1234.000 "), std::string::npos) << stone;
