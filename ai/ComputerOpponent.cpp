@@ -76,11 +76,7 @@ bool ai_is_kamikaze(const rts_object_c* object) { return in(ai_type_name(object)
 
 int32_t ai_count_queued(const rts_object_c* factory, const char* name)
 {
-    int32_t n = 0;
-    for (const CStr& queued : factory->get_queue_names())
-        if (same(queued.c_str(), name))
-            ++n;
-    return n;
+    return static_cast<int32_t>(factory->get_cargo_fraction(name));
 }
 
 // ---- budget and side list

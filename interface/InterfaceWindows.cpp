@@ -10,6 +10,7 @@
 #include "interface/Console.h"
 #include "interface/Fade.h"
 #include "interface/HudAssets.h"
+#include "interface/HudWindows.h"
 #include "interface/Info.h"
 #include "interface/SelectionList.h"
 #include "interface/Indicator.h"
@@ -279,6 +280,7 @@ void register_all()
     window_blocks::register_window_kind("INDICATOR", make_indicator);
     window_blocks::register_window_kind("OBJECT_LIST", make_object_list);
     command_panels::register_all();
+    hud_windows::register_all();
 }
 
 } // namespace interface_windows

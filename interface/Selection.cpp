@@ -31,18 +31,7 @@ bool can_receive_orders(const rts_object_c* object)
 
 rts_object_c* find_nearest_depot(rts_environment_c* environment, const rts_object_c* object)
 {
-    rts_object_c* best = nullptr;
-    float best_distance = FLT_MAX;
-    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
-        if (!o->has_class(OBJECT_DEPOT) || o->is_gone() || o->get_species() != object->get_species())
-            continue;
-        const float d = (o->get_position() - object->get_position()).Length();
-        if (d < best_distance) {
-            best_distance = d;
-            best = o;
-        }
-    }
-    return best;
+    return object->find_nearest_depot(environment);
 }
 
 rts_object_c* highest_priority(const rts_object_array_t& objects, float floor)

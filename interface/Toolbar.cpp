@@ -19,24 +19,6 @@ namespace {
 
 constexpr uint32_t kAlt = 18;
 
-// A Sellable object that selling would pay for (the side's retail ratio x energy x cost above 0).
-bool can_be_sold(const rts_object_c* o)
-{
-    const rts_species_c* side = o->get_species();
-    return o->has_class(OBJECT_SELLABLE) && side != nullptr && !o->is_finished() &&
-           side->retail_ratio * o->get_energy() * o->get_cost() > 0.0f;
-}
-
-// A Repairable object with a price of repair and energy below 1, or one being repaired.
-bool can_repair(const rts_object_c* o)
-{
-    if ((o->state_flags & OBJECT_STATE_REPAIRING) != 0)
-        return true;
-    const rts_species_c* side = o->get_species();
-    return o->has_class(OBJECT_REPAIRABLE) && side != nullptr && side->repair_ratio * o->get_cost() > 0.0f &&
-           o->get_energy() < 1.0f;
-}
-
 } // namespace
 
 rts_toolbar_c::rts_toolbar_c(const char* name, rts_layout_c* level, rts_environment_c* environment, config_t config)
@@ -105,11 +87,11 @@ bool rts_toolbar_c::is_available(int button) const
             break;
         case BUTTON_DESTROY: return true;
         case BUTTON_SELL:
-            if (can_be_sold(o))
+            if (o->can_be_sold())
                 return true;
             break;
         case BUTTON_REPAIR:
-            if (can_repair(o))
+            if (o->can_repair())
                 return true;
             break;
         default: break;
@@ -163,7 +145,7 @@ void rts_toolbar_c::run(int button)
         break;
     case BUTTON_SELL:
         for (rts_object_c* o : rts_object_array_t(environment_->units()))
-            if (is_selected(o) && can_be_sold(o)) {
+            if (is_selected(o) && o->can_be_sold()) {
                 o->sell(true);
                 any = true;
             }
@@ -172,7 +154,7 @@ void rts_toolbar_c::run(int button)
         break;
     case BUTTON_REPAIR:
         for (rts_object_c* o : environment_->units())
-            if (is_selected(o) && can_repair(o)) {
+            if (is_selected(o) && o->can_repair()) {
                 o->repair(true);
                 any = true;
             }
@@ -189,7 +171,7 @@ void rts_toolbar_c::run_right(int button)
         return;
     bool any = false;
     for (rts_object_c* o : environment_->units())
-        if (is_selected(o) && can_repair(o)) {
+        if (is_selected(o) && o->can_repair()) {
             o->disrepair(true);
             any = true;
         }

@@ -11,14 +11,17 @@
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/strings/CStr.h"
+#include "levelmanager/BuildHierarchy.h"
 #include "script/ScriptHost.h"
 #include "world/hooks/GameHooks.h"
 
 class rts_environment_c;
 class rts_object_c;
+class rts_species_c;
 
 // What a callback created, as the script named it: read later to learn whether it was destroyed.
 struct CScriptObjectRecord {
@@ -58,10 +61,43 @@ public:
     const std::vector<CScriptObjectRecord>& CreatedObjects() const { return createdObjects_; }
     uint32_t randomState[2] = {0, 0};
 
+    // ---- the build hierarchy (every failure is fatal, with the messages of each step)
+    // Reads the script's trees ("startObjectHierarchy" from tree 0 on, each tree's elements through
+    // "getHierarchyElement", the types through "findObjectTypeInternal") and appends them to the trees
+    // already read.
+    void _updateBuildHierarchyTree();
+    // Adds the element under the node of `parentId` (none: fatal).
+    void _updateNode(CHierarchyTree& tree, uint32_t id, uint32_t parentId, int32_t type, bool flag);
+    // The first node of `node`'s subtree with that id, depth first; null when none.
+    CHierarchyTreeNode* _findNode(const CHierarchyTree& tree, const CHierarchyTreeNode* node, uint32_t id) const;
+    // Every tree, in order, gathers the products of the environment's first object of its root prototype
+    // (the tree's side, class and prototype), whose build options are then rebuilt from what its trees
+    // gave: two trees of one root (or a tree read twice) give their products twice. A tree whose root
+    // has no object there changes nothing.
+    void _calculateBuildHierarchy(rts_environment_c* environment);
+    void _calculateTree(std::vector<rts_object_c*>& products, const CHierarchyTree& tree,
+                        rts_environment_c* environment);
+    // The node's subtree: a flagged node is offered; its children are reached only while an object of
+    // its prototype stands in the environment.
+    void _calculateNode(std::vector<rts_object_c*>& products, const CHierarchyTree& tree,
+                        const CHierarchyTreeNode* node, rts_environment_c* environment);
+    // As _calculateBuildHierarchy for every side of the level that has the tree's class and prototype
+    // by name (the tree's side name is not used); the nodes' prototypes come from that side.
+    void _calculateBuildHierarchyMultiplayer(rts_layout_c* level, rts_environment_c* environment);
+    void _calculateTreeMultiplayer(std::vector<rts_object_c*>& products, const CHierarchyTree& tree,
+                                   rts_species_c* side, rts_environment_c* environment);
+    void _calculateNodeMultiplayer(std::vector<rts_object_c*>& products, const CHierarchyTree& tree,
+                                   const CHierarchyTreeNode* node, rts_species_c* side, rts_environment_c* environment);
+    const std::vector<std::unique_ptr<CHierarchyTree>>& HierarchyTrees() const { return hierarchyTrees_; }
+
 private:
     // Binds the callback table and the math functions; a declaration that does not match its
     // callback is fatal.
     void RegisterScriptCallbacks();
+    // The prototypes of the environment's objects, taken once per calculation: while a calculation
+    // runs, whether a node's type stands is a search in them rather than a walk of the object list.
+    void TakeStandingTypes(const rts_environment_c* environment);
+    bool Stands(const rts_environment_c* environment, const rts_object_c* prototype) const;
     // Reports a script error raised by a call into the script and ends the program.
     void ReportScriptError(const CScriptException& error) const;
 
@@ -71,6 +107,9 @@ private:
     CScriptHost script_;
     CStr scriptPath_;
     std::vector<CScriptObjectRecord> createdObjects_;
+    std::vector<std::unique_ptr<CHierarchyTree>> hierarchyTrees_;
+    std::vector<const rts_object_c*> standingTypes_; // sorted
+    const rts_environment_c* standingFor_ = nullptr; // the environment they were taken of, while calculating
 };
 
 // The first environment of that name (any case), or null.

@@ -10,6 +10,8 @@
 #include "base/errors/ErrorLog.h"
 #include "base/strings/CStr.h"
 #include "base/strings/StrUtil.h"
+#include "levelmanager/CallbackGroups.h"
+#include "levelmanager/CallbackSupport.h"
 #include "levelmanager/LevelManager.h"
 #include "levelmanager/ObjectPlacement.h"
 #include "script/ScriptCompound.h"
@@ -28,33 +30,8 @@
 
 namespace {
 
-// ---- reading the arguments
-
-CScriptLevelManager& Manager(uintptr_t userWord) { return *reinterpret_cast<CScriptLevelManager*>(userWord); }
-
-// The argument storage in order; a script passes what its declaration fixes, which the binding checked.
-class CArgs {
-public:
-    explicit CArgs(CScriptArgumentList& list) : node_(list.GetHeadNode()), sentinel_(list.GetSentinel()) {}
-
-    void* Next()
-    {
-        if (node_ == sentinel_)
-            return nullptr;
-        void* storage = node_->element->storage;
-        node_ = node_->next;
-        return storage;
-    }
-    const char* Str() { return static_cast<CStr*>(Next())->c_str(); }
-    CStr& StrOut() { return *static_cast<CStr*>(Next()); }
-    float Float() { return *static_cast<float*>(Next()); }
-    int32_t Long() { return *static_cast<int32_t*>(Next()); }
-
-private:
-    using NodePtr = decltype(std::declval<CScriptArgumentList&>().GetHeadNode());
-    NodePtr node_;
-    NodePtr sentinel_;
-};
+using script_callbacks::CArgs;
+using script_callbacks::Manager;
 
 // A value that is not finite would enter the world: the script error "Zla wartosc" naming the
 // callback and the argument.
@@ -134,10 +111,8 @@ void LinkPortals(CScriptArgumentList& list, void*, uintptr_t userWord)
     rts_object_c* portalA = environmentA->find_object(args.Str());
     rts_environment_c* environmentB = level->find_environment(args.Str());
     rts_object_c* portalB = environmentB->find_object(args.Str());
-    if (portalA->get_behaviour() != nullptr)
-        portalA->get_behaviour()->set_portal_link(portalB, environmentB);
-    if (portalB->get_behaviour() != nullptr)
-        portalB->get_behaviour()->set_portal_link(portalA, environmentA);
+    portalA->portal_link(environmentB, portalB);
+    portalB->portal_link(environmentA, portalA);
 }
 
 void SpecifyProducts(CScriptArgumentList& list, void*, uintptr_t userWord)
@@ -1379,46 +1354,54 @@ void StopMotion(CScriptArgumentList& list, void*, uintptr_t userWord)
     {                                                                                                                  \
 #name, &name, signature                                                                                        \
     }
+// A callback of CallbackGroups.h.
+#define BRK_GROUP_CALLBACK(name, signature)                                                                            \
+    {                                                                                                                  \
+#name, &script_callbacks::name, signature                                                                      \
+    }
 #define BRK_NOT_PROVIDED(name)                                                                                         \
     {                                                                                                                  \
 #name, nullptr, nullptr                                                                                        \
     }
 
+// GetMultiplayerInfo writes 49 longs.
+constexpr const char* kMultiplayerInfo = "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL:v";
+
 const SScriptCallback kCallbacks[kScriptCallbackCount] = {
-    BRK_NOT_PROVIDED(CanEndTeamPlay),                                                            // 1
-    BRK_NOT_PROVIDED(CanEndDeathMath),                                                           // 2
-    BRK_NOT_PROVIDED(HiglightOff),                                                               // 3
-    BRK_NOT_PROVIDED(ErrorLog),                                                                  // 4
-    BRK_NOT_PROVIDED(GetCameraDirection),                                                        // 5
-    BRK_NOT_PROVIDED(GetTargetPosition),                                                         // 6
+    BRK_GROUP_CALLBACK(CanEndTeamPlay, ":l"),                                                    // 1
+    BRK_GROUP_CALLBACK(CanEndDeathMath, ":l"),                                                   // 2
+    BRK_GROUP_CALLBACK(HiglightOff, ":v"),                                                       // 3
+    BRK_GROUP_CALLBACK(ErrorLog, "s:v"),                                                         // 4
+    BRK_GROUP_CALLBACK(GetCameraDirection, "FFF:v"),                                             // 5
+    BRK_GROUP_CALLBACK(GetTargetPosition, "FFF:v"),                                              // 6
     BRK_CALLBACK(GetSpeciesFund2, "s:f"),                                                        // 7
     BRK_CALLBACK(CountObjectsAlliesInAllEnv, "s:l"),                                             // 8
     BRK_CALLBACK(CountObjectsNOTAlliesInAllEnv, "s:l"),                                          // 9
-    BRK_NOT_PROVIDED(SetTeams),                                                                  // 10
-    BRK_NOT_PROVIDED(GetFirstS3Postion),                                                         // 11
-    BRK_NOT_PROVIDED(UnselectAll),                                                               // 12
-    BRK_NOT_PROVIDED(IsHiglight),                                                                // 13
-    BRK_NOT_PROVIDED(IsAnyInv),                                                                  // 14
+    BRK_GROUP_CALLBACK(SetTeams, ":v"),                                                          // 10
+    BRK_GROUP_CALLBACK(GetFirstS3Postion, "FFF:v"),                                              // 11
+    BRK_GROUP_CALLBACK(UnselectAll, ":v"),                                                       // 12
+    BRK_GROUP_CALLBACK(IsHiglight, ":l"),                                                        // 13
+    BRK_GROUP_CALLBACK(IsAnyInv, ":l"),                                                          // 14
     BRK_CALLBACK(GetSpeciesFund, ":f"),                                                          // 15
-    BRK_NOT_PROVIDED(IsS5Tema1),                                                                 // 16
-    BRK_NOT_PROVIDED(CountMovingUnitType),                                                       // 17
-    BRK_NOT_PROVIDED(CountSelectedUnitsByType),                                                  // 18
-    BRK_NOT_PROVIDED(SelectObjective),                                                           // 19
-    BRK_NOT_PROVIDED(BlockSell),                                                                 // 20
-    BRK_NOT_PROVIDED(BlockRepair),                                                               // 21
-    BRK_NOT_PROVIDED(GetMultiplayerInfo),                                                        // 22
-    BRK_NOT_PROVIDED(GetCurPlayerID),                                                            // 23
-    BRK_NOT_PROVIDED(GetSelectedUnitsNo),                                                        // 24
-    BRK_NOT_PROVIDED(GetCursorDistance),                                                         // 25
-    BRK_NOT_PROVIDED(GetCameraPosition),                                                         // 26
-    BRK_NOT_PROVIDED(GetObjectUnderCursorName),                                                  // 27
-    BRK_NOT_PROVIDED(MulIvCamMatrix),                                                            // 28
-    BRK_NOT_PROVIDED(GetObjDistanceFromCammera),                                                 // 29
-    BRK_NOT_PROVIDED(SetResearchTree),                                                           // 30
-    BRK_NOT_PROVIDED(EndureUnit),                                                                // 31
-    BRK_NOT_PROVIDED(LocustAttack),                                                              // 32
-    BRK_NOT_PROVIDED(DesertUnit),                                                                // 33
-    BRK_NOT_PROVIDED(EnlistUnit),                                                                // 34
+    BRK_GROUP_CALLBACK(IsS5Tema1, ":l"),                                                         // 16
+    BRK_GROUP_CALLBACK(CountMovingUnitType, "s:l"),                                              // 17
+    BRK_GROUP_CALLBACK(CountSelectedUnitsByType, "s:l"),                                         // 18
+    BRK_GROUP_CALLBACK(SelectObjective, "l:v"),                                                  // 19
+    BRK_GROUP_CALLBACK(BlockSell, ":v"),                                                         // 20
+    BRK_GROUP_CALLBACK(BlockRepair, ":v"),                                                       // 21
+    BRK_GROUP_CALLBACK(GetMultiplayerInfo, kMultiplayerInfo),                                    // 22
+    BRK_GROUP_CALLBACK(GetCurPlayerID, ":l"),                                                    // 23
+    BRK_GROUP_CALLBACK(GetSelectedUnitsNo, ":l"),                                                // 24
+    BRK_GROUP_CALLBACK(GetCursorDistance, ":f"),                                                 // 25
+    BRK_GROUP_CALLBACK(GetCameraPosition, "FFF:v"),                                              // 26
+    BRK_GROUP_CALLBACK(GetObjectUnderCursorName, ":s"),                                          // 27
+    BRK_GROUP_CALLBACK(MulIvCamMatrix, "fffFFF:v"),                                              // 28
+    BRK_GROUP_CALLBACK(GetObjDistanceFromCammera, "s:f"),                                        // 29
+    BRK_GROUP_CALLBACK(SetResearchTree, "slllllllllllllll:v"),                                   // 30
+    BRK_GROUP_CALLBACK(EndureUnit, "s:v"),                                                       // 31
+    BRK_GROUP_CALLBACK(LocustAttack, "ss:v"),                                                    // 32
+    BRK_GROUP_CALLBACK(DesertUnit, "s:v"),                                                       // 33
+    BRK_GROUP_CALLBACK(EnlistUnit, "s:v"),                                                       // 34
     BRK_CALLBACK(SetEnergy, "ssf:v"),                                                            // 35
     BRK_CALLBACK(Operate, "ss:v"),                                                               // 36
     BRK_CALLBACK(AttackInEnv, "sss:v"),                                                          // 37
@@ -1477,9 +1460,9 @@ const SScriptCallback kCallbacks[kScriptCallbackCount] = {
     BRK_CALLBACK(SpecifyProducts, "ssss:v"),                                                     // 90
     BRK_CALLBACK(ActivateSpecies, "s:v"),                                                        // 91
     BRK_CALLBACK(LinkPortals, "ssss:v"),                                                         // 92
-    BRK_NOT_PROVIDED(UpdateBuildHierarchy),                                                      // 93
-    BRK_NOT_PROVIDED(CalculateBuildHierarchy),                                                   // 94
-    BRK_NOT_PROVIDED(CalculateBuildHierarchyMultiplayer),                                        // 95
+    BRK_GROUP_CALLBACK(UpdateBuildHierarchy, ":v"),                                              // 93
+    BRK_GROUP_CALLBACK(CalculateBuildHierarchy, "s:v"),                                          // 94
+    BRK_GROUP_CALLBACK(CalculateBuildHierarchyMultiplayer, "s:v"),                               // 95
     BRK_CALLBACK(AI_CreateEnvData, "s:v"),                                                       // 96
     BRK_CALLBACK(AI_Init, "s:v"),                                                                // 97
     BRK_CALLBACK(AI_DeInit, "s:v"),                                                              // 98
@@ -1507,6 +1490,7 @@ const SScriptCallback kCallbacks[kScriptCallbackCount] = {
 
 #undef BRK_CALLBACK
 #undef BRK_NOT_PROVIDED
+#undef BRK_GROUP_CALLBACK
 
 // The declared type matches the letter (any case) as a plain value.
 bool TypeMatches(const CScriptTypeRef& type, char letter)

@@ -28,25 +28,9 @@ CVector3 unit_toward(const CVector3& from, const CVector3& to) { return rts_math
 
 } // namespace
 
-float rts_sensor_range(const rts_object_c& object)
-{
-    if (object.side == nullptr)
-        return 0.0f;
-    return object.radius * object.side->get_sensor_range() * object.sensor_efficiency;
-}
+float rts_sensor_range(const rts_object_c& object) { return object.get_sensor_range(); }
 
-bool rts_skips_target(const rts_object_c& object, const rts_object_c& other)
-{
-    if (object.is_gone())
-        return true;
-    if (object.get_gun_count() == 0 && !object.has_class(OBJECT_KAMIKAZE))
-        return false;
-    if (other.is_destroyed() || (other.position - object.position).Length() > rts_sensor_range(object))
-        return true;
-    if (object.has_class(OBJECT_HEALER))
-        return other.get_energy() >= 0.5f;
-    return false;
-}
+bool rts_skips_target(const rts_object_c& object, const rts_object_c& other) { return object.skips_target(other); }
 
 // ---- distances
 

@@ -4,72 +4,122 @@
 #include "world/body/PhysicalBody.h"
 #include "world/objects/Object.h"
 
-namespace {
-
-void set_modes(rts_object_list_t& list, int32_t mode)
-{
-    for (rts_object_node_t* node = list.GetHeadNode(); node != list.GetSentinel(); node = node->next)
-        node->element->get_behaviour()->set_mode(mode);
-}
-
-} // namespace
-
 // ---- harvest records
 
 rts_harvest_operation_c::rts_harvest_operation_c(rts_environment_c* record_environment)
 {
     environment = record_environment;
+    sources.environment = record_environment;
 }
 
 rts_harvest_operation_c::rts_harvest_operation_c(R<rts_harvest_operation_c> source, const rts_object_list_t& harvesters)
 {
     members = harvesters;
     environment = source->environment;
-    work_objects = source->work_objects;
+    sources = source->sources;
     source.Release();
 }
 
 rts_harvest_operation_c::~rts_harvest_operation_c()
 {
-    if (!finished)
-        set_modes(members, rts_behaviour_c::kIdle);
+    if (!dissolved) {
+        finish();
+        clear();
+    }
+    members.RemoveAllElements();
+    sources.members.RemoveAllElements();
 }
 
 bool rts_harvest_operation_c::remove_object(R<rts_object_c> object)
 {
-    bool found = false;
     if (rts_object_node_t* node = members.FindNode(object.Get())) {
-        object->get_behaviour()->set_mode(rts_behaviour_c::kIdle);
+        object->get_behaviour()->set_harvest_engaged(false);
         members.RemoveElement(node);
-        found = true;
+        return false;
     }
-    while (rts_object_node_t* node = work_objects.FindNode(object.Get())) {
-        work_objects.RemoveElement(node);
-        found = true;
+    for (rts_object_node_t* n = members.GetHeadNode(); n != members.GetSentinel(); n = n->next) {
+        rts_behaviour_c& b = *n->element->get_behaviour();
+        if (b.is_harvest_engaged() && b.get_harvest_source().Get() == object.Get())
+            b.set_harvest_engaged(false);
     }
-    return found;
+    while (rts_object_node_t* node = sources.members.FindNode(object.Get()))
+        sources.members.RemoveElement(node);
+    return false;
+}
+
+void rts_harvest_operation_c::clear()
+{
+    for (rts_object_node_t* n = members.GetHeadNode(); n != members.GetSentinel(); n = n->next)
+        n->element->get_behaviour()->set_harvest_engaged(false);
+    members.RemoveAllElements();
 }
 
 bool rts_harvest_operation_c::remove_objects(const rts_object_list_t& objects)
 {
     for (const rts_object_node_t* node = objects.GetHeadNode(); node != objects.GetSentinel(); node = node->next)
         if (rts_object_node_t* member = members.FindNode(node->element.Get())) {
-            member->element->get_behaviour()->set_mode(rts_behaviour_c::kIdle);
+            rts_behaviour_c& b = *member->element->get_behaviour();
+            b.release_motion_flag();
+            b.release_upright();
+            b.set_mode(rts_behaviour_c::kIdle);
+            b.set_harvest_engaged(false);
             members.RemoveElement(member);
         }
     return false;
 }
 
-void rts_harvest_operation_c::set_up(const rts_object_list_t& targets, rts_environment_c* record_environment)
+void rts_harvest_operation_c::start(const rts_object_list_t& harvesters, rts_environment_c* target)
 {
-    work_objects = targets;
-    environment = record_environment;
-    set_modes(members, rts_behaviour_c::kHarvesting);
+    if (&harvesters != &members) {
+        const rts_object_list_t copy(harvesters);
+        members.RemoveAllElements();
+        members = copy;
+    }
+    target_environment = target;
+    for (rts_object_node_t* n = members.GetHeadNode(); n != members.GetSentinel(); n = n->next) {
+        rts_behaviour_c& b = *n->element->get_behaviour();
+        b.set_mode(rts_behaviour_c::kHarvesting);
+        b.set_harvest_state(0);
+        b.set_loading(false);
+    }
+    set_ready_all(false);
 }
 
-void rts_harvest_operation_c::halt() { step(); }
+void rts_harvest_operation_c::restart(const rts_object_list_t& harvesters, rts_environment_c* target)
+{
+    const rts_object_list_t copy(harvesters);
+    clear();
+    start(copy, target);
+}
 
-void rts_harvest_operation_c::advance(float, float) {}
+void rts_harvest_operation_c::finish()
+{
+    release_motion_flags();
+    release_steering();
+    step();
+    clear_modes();
+}
+
+void rts_harvest_operation_c::stop()
+{
+    finish();
+    clear();
+}
+
+void rts_harvest_operation_c::set_up(const rts_object_list_t& targets, rts_environment_c* record_environment)
+{
+    sources.members = targets;
+    sources.environment = record_environment;
+    environment = record_environment;
+    start(members, record_environment);
+}
+
+void rts_harvest_operation_c::advance(float t1, float t2)
+{
+    const rts_object_list_t harvesters(members);
+    for (const rts_object_node_t* n = harvesters.GetHeadNode(); n != harvesters.GetSentinel(); n = n->next)
+        n->element->get_behaviour()->harvest_step(sources.members, t1, t2, target_environment);
+}
 
 void rts_harvest_operation_c::end_step()
 {
@@ -78,73 +128,24 @@ void rts_harvest_operation_c::end_step()
             node->element->get_behaviour()->set_mode(rts_behaviour_c::kIdle);
 }
 
-// ---- teleport records
-
-rts_teleport_operation_c::rts_teleport_operation_c(rts_environment_c* record_environment)
+void rts_harvest_operation_c::release_moved_sources()
 {
-    environment = record_environment;
-}
-
-rts_teleport_operation_c::rts_teleport_operation_c(R<rts_teleport_operation_c> source, const rts_object_list_t& objects)
-{
-    members = objects;
-    environment = source->environment;
-    portal = source->portal;
-    source.Release();
-}
-
-rts_teleport_operation_c::~rts_teleport_operation_c()
-{
-    if (!finished)
-        set_modes(members, rts_behaviour_c::kIdle);
-}
-
-bool rts_teleport_operation_c::remove_object(R<rts_object_c> object)
-{
-    bool found = false;
-    if (object.Get() == portal.Get() && portal) {
-        portal = R<rts_object_c>();
-        active = false;
-        found = true;
+    const rts_object_list_t& list = sources.members;
+    for (const rts_object_node_t* s = list.GetHeadNode(); s != list.GetSentinel(); s = s->next) {
+        const rts_physical_object_c* body = s->element->get_body();
+        if (body == nullptr || !body->is_moving())
+            continue;
+        for (rts_object_node_t* n = members.GetHeadNode(); n != members.GetSentinel(); n = n->next) {
+            rts_behaviour_c& b = *n->element->get_behaviour();
+            if (!b.is_harvest_engaged())
+                continue;
+            if (b.get_harvest_source().Get() == s->element.Get()) {
+                b.set_harvest_engaged(false);
+                b.set_harvest_state(0);
+            }
+            break; // only the first harvester holding a source is looked at
+        }
     }
-    if (rts_object_node_t* node = members.FindNode(object.Get())) {
-        object->get_behaviour()->set_mode(rts_behaviour_c::kIdle);
-        members.RemoveElement(node);
-        found = true;
-    }
-    return found;
-}
-
-void rts_teleport_operation_c::set_up(R<rts_object_c> portal_object)
-{
-    portal = portal_object;
-    active = true;
-    set_modes(members, rts_behaviour_c::kTeleporting);
-}
-
-void rts_teleport_operation_c::halt()
-{
-    active = false;
-    step();
-}
-
-void rts_teleport_operation_c::advance(float) {}
-
-void rts_teleport_operation_c::hand_back(const rts_object_list_t& stopped, rts_object_list_t& out) const
-{
-    for (const rts_object_node_t* node = stopped.GetHeadNode(); node != stopped.GetSentinel(); node = node->next)
-        if (members.FindNode(node->element.Get()) != nullptr)
-            out.AddElement(node->element);
-}
-
-void rts_teleport_operation_c::remove_objects_flagged(const rts_object_list_t& objects, bool)
-{
-    rts_operation_c::remove_objects(objects);
-}
-
-bool rts_teleport_operation_c::is_transfer_running(float time) const
-{
-    return portal && portal->get_behaviour()->in_time_window(time);
 }
 
 // ---- shot records

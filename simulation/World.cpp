@@ -123,9 +123,14 @@ rts_simulation_world_c::rts_simulation_world_c(rts_environment_c* environment) :
 
 rts_simulation_world_c::~rts_simulation_world_c()
 {
-    // The groups and records first: their destructors read the objects, which outlive the world.
+    // The groups and records first: their destructors read the objects, which outlive the world. The
+    // harvest records go without steering their harvesters through this dying world.
     groups_.RemoveAllElements();
+    for (harvest_node_t* node = harvests_.GetHeadNode(); node != harvests_.GetSentinel(); node = node->next)
+        node->element->dissolved = true;
     harvests_.RemoveAllElements();
+    // Records dropped with the world hand nothing over to it.
+    for_each_node(teleports_, [](teleport_node_t* node) { node->element->finished = true; });
     teleports_.RemoveAllElements();
     docking_.RemoveAllElements();
     objects_.RemoveAllElements();
@@ -504,7 +509,7 @@ void rts_simulation_world_c::build_harvest_record(const rts_object_list_t& objec
                                                   rts_environment_c* environment, bool finished) const
 {
     auto* record = new rts_harvest_operation_c(environment);
-    record->finished = finished;
+    record->dissolved = finished;
     for (const rts_object_node_t* node = objects.GetHeadNode(); node != objects.GetSentinel(); node = node->next)
         if (harvester(*node->element))
             record->members.AddElement(node->element);
@@ -593,8 +598,8 @@ void rts_simulation_world_c::drop_duplicate_harvest_records(rts_harvest_list_t& 
     for (harvest_node_t* node = records.GetHeadNode(); node != records.GetSentinel();) {
         harvest_node_t* next = node->next;
         for (const harvest_node_t* e = harvests_.GetHeadNode(); e != harvests_.GetSentinel(); e = e->next)
-            if (e->element->members == node->element->members && e->element->work_objects == targets) {
-                node->element->finished = true;
+            if (e->element->members == node->element->members && e->element->sources.members == targets) {
+                node->element->dissolved = true;
                 records.RemoveElement(node);
                 break;
             }
@@ -609,7 +614,7 @@ void rts_simulation_world_c::drop_duplicate_teleport_records(rts_teleport_list_t
     for (teleport_node_t* node = records.GetHeadNode(); node != records.GetSentinel();) {
         teleport_node_t* next = node->next;
         for (const teleport_node_t* e = teleports_.GetHeadNode(); e != teleports_.GetSentinel(); e = e->next)
-            if (e->element->active && e->element->members == node->element->members &&
+            if (e->element->gate && e->element->members == node->element->members &&
                 e->element->environment == environment && e->element->portal.Get() == portal.Get()) {
                 node->element->finished = true;
                 records.RemoveElement(node);
@@ -661,14 +666,20 @@ void rts_simulation_world_c::withdraw_from_teleports(const rts_object_set_t& set
         if (ordered.IsEmpty())
             continue;
         if (ordered.GetCount() == r->members.GetCount()) {
-            if (r->is_transfer_running(time_) && r->portal) {
+            // The traveller inside a running transfer completes it (the record's end hands it over).
+            if (r->transfer_in_progress(r->portal, time_)) {
                 R<rts_object_c> user = r->portal->get_behaviour()->get_portal_user();
                 if (user)
                     handed_back.AddElement(user);
             }
             nodes.push_back(node);
         } else {
-            r->remove_objects(ordered);
+            // The record goes on: a traveller inside a running transfer stays in it.
+            const auto before = ordered.GetCount();
+            r->keep_transfer(ordered);
+            if (ordered.GetCount() != before)
+                handed_back.AddElement(r->portal->get_behaviour()->get_portal_user());
+            r->release_members(ordered, true);
         }
     }
 }
@@ -691,7 +702,7 @@ void rts_simulation_world_c::withdraw_from_docking(const rts_object_set_t& set)
         rts_object_node_t* next = node->next;
         if (in_set(set, node->element.Get())) {
             rts_behaviour_c& b = *node->element->get_behaviour();
-            b.set_dock(R<rts_object_c>());
+            b.abort_docking();
             b.set_mode(rts_behaviour_c::kIdle);
             docking_.RemoveElement(node);
         }
@@ -848,7 +859,8 @@ void rts_simulation_world_c::start_harvest_records(rts_harvest_list_t& records, 
 void rts_simulation_world_c::start_teleport_records(rts_teleport_list_t& records, const R<rts_object_c>& portal)
 {
     for (teleport_node_t* node = records.GetHeadNode(); node != records.GetSentinel(); node = node->next) {
-        node->element->set_up(portal);
+        const rts_object_list_t travellers(node->element->members);
+        node->element->start(node->element->environment, portal, travellers);
         teleports_.AddElement(node->element);
     }
 }
@@ -856,10 +868,7 @@ void rts_simulation_world_c::start_teleport_records(rts_teleport_list_t& records
 void rts_simulation_world_c::start_docking(const rts_object_list_t& objects, const R<rts_object_c>& target)
 {
     for (const rts_object_node_t* node = objects.GetHeadNode(); node != objects.GetSentinel(); node = node->next) {
-        rts_behaviour_c& b = *node->element->get_behaviour();
-        b.set_dock(target);
-        b.set_ready(false);
-        b.set_mode(rts_behaviour_c::kDocking);
+        node->element->get_behaviour()->begin_docking(target);
         docking_.AddElement(node->element);
     }
 }
@@ -900,7 +909,10 @@ void rts_simulation_world_c::stop_individual_moves(const rts_object_set_t& set, 
 
 void rts_simulation_world_c::stop_harvesting(const rts_object_set_t& set, rts_environment_c*)
 {
+    // A halted record lets its harvesters go (they stop where they come to rest); one left without
+    // harvesters has nothing more to do and leaves the list.
     rts_harvest_list_t made;
+    std::vector<harvest_node_t*> emptied;
     for (harvest_node_t* node = harvests_.GetHeadNode(); node != harvests_.GetSentinel(); node = node->next) {
         R<rts_harvest_operation_c> r = node->element;
         rts_object_list_t stopped;
@@ -909,14 +921,18 @@ void rts_simulation_world_c::stop_harvesting(const rts_object_set_t& set, rts_en
             continue;
         if (stopped.GetCount() == r->members.GetCount()) {
             r->halt();
+            if (r->is_empty())
+                emptied.push_back(node);
             continue;
         }
         r->remove_objects(stopped);
         auto* split = new rts_harvest_operation_c(r, stopped);
         R<rts_harvest_operation_c> handle = R<rts_harvest_operation_c>::Own(split);
         split->halt();
-        made.AddElement(handle);
+        if (!split->is_empty())
+            made.AddElement(handle);
     }
+    unlink_nodes(harvests_, emptied);
     for (harvest_node_t* node = made.GetHeadNode(); node != made.GetSentinel(); node = node->next)
         harvests_.AddElement(node->element);
 }
@@ -930,16 +946,18 @@ void rts_simulation_world_c::stop_teleports(const rts_object_set_t& set, rts_env
         if (stopped.IsEmpty())
             return;
         if (stopped.GetCount() == r->members.GetCount()) {
-            r->halt();
+            r->stop();
             return;
         }
+        // The record goes on without the stopped travellers, but keeps one inside a running transfer.
+        r->keep_transfer(stopped);
         rts_object_list_t handed_back;
         r->hand_back(stopped, handed_back);
-        r->remove_objects_flagged(stopped, true);
+        r->release_members(stopped, true);
         if (!handed_back.IsEmpty()) {
             auto* split = new rts_teleport_operation_c(r, handed_back);
             R<rts_teleport_operation_c> handle = R<rts_teleport_operation_c>::Own(split);
-            split->halt();
+            split->stop();
             made.AddElement(handle);
         }
     });
@@ -961,7 +979,7 @@ void rts_simulation_world_c::stop_docking(const rts_object_set_t& set, rts_envir
 void rts_simulation_world_c::abort_docking(R<rts_object_c> object, rts_environment_c*)
 {
     rts_behaviour_c& b = *object->get_behaviour();
-    b.set_dock(R<rts_object_c>());
+    b.abort_docking();
     b.set_mode(rts_behaviour_c::kIdle);
     stop_in_place(object.Get());
 }
@@ -995,6 +1013,12 @@ CVector3 rts_simulation_world_c::command_object(R<rts_object_c> object, const CV
     const CVector3 position = exact ? destination : find_free_destination(destination, radius, orientation);
     b.set_waypoint(goals_.AddElement(R<rts_goal_c>::Own(new rts_goal_c{position, radius})));
     return position;
+}
+
+CVector3 rts_simulation_world_c::command_object(rts_object_c* object, const CVector3& destination,
+                                                const CMatrix3& orientation, bool exact)
+{
+    return object != nullptr ? command_object(R<rts_object_c>(object), destination, orientation, exact) : destination;
 }
 
 CVector3 rts_simulation_world_c::command_object_in_group(R<rts_group_c> group, const CVector3& destination,
@@ -1062,22 +1086,27 @@ void rts_simulation_world_c::release_goal(rts_object_c* object)
 
 // ---- the phases
 
-void rts_simulation_world_c::update_docking(rts_environment_c*)
+void rts_simulation_world_c::update_docking(rts_environment_c* environment)
 {
-    // The docking sequence of each object comes with the docking step.
-    for_each_in_snapshot(docking_, [](const R<rts_object_c>&) {});
+    // An object may leave the list (taken aboard) during its own step.
+    for_each_in_snapshot(docking_, [&](const R<rts_object_c>& o) {
+        if (docking_.FindNode(o.Get()) != nullptr)
+            o->get_behaviour()->step_sequence(environment);
+    });
 }
 
 void rts_simulation_world_c::update_teleports(float time)
 {
     for_each_in_snapshot(teleports_, [&](const R<rts_teleport_operation_c>& r) {
-        if (r->active)
+        if (r->gate)
             r->advance(time);
     });
 }
 
 void rts_simulation_world_c::update_harvesting(float time, float dt)
 {
+    for (harvest_node_t* node = harvests_.GetHeadNode(); node != harvests_.GetSentinel(); node = node->next)
+        node->element->release_moved_sources();
     for_each_in_snapshot(harvests_, [&](const R<rts_harvest_operation_c>& r) {
         r->advance(time, dt);
         r->end_step();

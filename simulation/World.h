@@ -57,6 +57,8 @@ public:
     void update(rts_environment_c* environment, float time, float dt) override;
     void list_groups(std::vector<rts_world_group_t>& out) const override;
     void set_group_leader(rts_object_c* object) override;
+    CVector3 command_object(rts_object_c* object, const CVector3& destination, const CMatrix3& orientation,
+                            bool exact) override;
 
     // ---- the order entry points on handle lists
     void move_group(const rts_object_list_t& objects, const CVector3& destination, rts_environment_c* environment,

@@ -177,6 +177,13 @@ TEST_F(ToolbarTest, AvailabilityFollowsTheSelectionButtonByButton)
     healthy->state_flags &= ~OBJECT_STATE_REPAIRING;
     hud_selection::select(tank);
     EXPECT_EQ(availability(), v({true, true, true, true, true, false}));
+    // A side whose selling, then repairing, the mission script switched off.
+    own.sell_allowed = false;
+    EXPECT_EQ(availability(), v({true, true, true, false, true, false}));
+    own.repair_allowed = false;
+    EXPECT_EQ(availability(), v({true, true, true, false, false, false}));
+    own.sell_allowed = true;
+    own.repair_allowed = true;
     // A side that pays nothing for a sale or a repair.
     own.retail_ratio = 0.0f;
     own.repair_ratio = 0.0f;

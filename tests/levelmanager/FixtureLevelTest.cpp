@@ -35,16 +35,24 @@ TEST(FixtureLevel, TheMissionScriptPlacesTheSidesObjectsAndFunds)
     int exitCode = -1;
     std::string err;
     const std::vector<std::string> lines =
-        RunGameLines("--headless --level vav_01 --ticks 200 --dt 0.05 --digest", exitCode, err);
+        RunGameLines("--headless --level vav_01 --ticks 600 --dt 0.05 --digest", exitCode, err);
     ASSERT_EQ(exitCode, 0) << err;
-    ASSERT_EQ(lines.size(), 20u); // a digest line and a side line every 20 ticks
-    for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(lines.size(), 60u); // a digest line and a side line every 20 ticks
+    for (int i = 0; i < 30; ++i) {
         const std::string tick = "tick " + std::to_string(20 * (i + 1));
         EXPECT_EQ(lines[2 * i].rfind(tick + " digest ", 0), 0u) << lines[2 * i];
-        // The dock and two skimmers, one of them at 0.8 of its energy; the stones belong to no side.
-        EXPECT_EQ(lines[2 * i + 1],
-                  tick + " side Vav objects 3 energy 2.800 fund 1500.000 ordered 0 harvesting 0 attacking 0 lost 0");
     }
+    // The dock and two skimmers, one of them at 0.8 of its energy; the stones belong to no side. The
+    // dock pays 30 a second for the dredger of 60 and launches it after two seconds.
+    EXPECT_EQ(lines[1],
+              "tick 20 side Vav objects 3 energy 2.800 fund 1470.000 ordered 0 harvesting 0 attacking 0 lost 0");
+    EXPECT_EQ(lines[3],
+              "tick 40 side Vav objects 4 energy 3.800 fund 1440.000 ordered 0 harvesting 0 attacking 0 lost 0");
+    // The dredger harvests a stone and brings its first load of 40 back to the dock.
+    EXPECT_EQ(lines[51],
+              "tick 520 side Vav objects 4 energy 3.800 fund 1440.000 ordered 0 harvesting 0 attacking 0 lost 0");
+    EXPECT_EQ(lines[59],
+              "tick 600 side Vav objects 4 energy 3.800 fund 1480.000 ordered 0 harvesting 0 attacking 0 lost 0");
     EXPECT_EQ(err, "");
 }
 
@@ -57,7 +65,7 @@ long Field(const std::string& line, const std::string& word)
 
 // The step at which the script test level's script answers 1: its stages run at fixed steps of its
 // clock, which stands still while its cut scene plays.
-constexpr const char* kScriptTestOutcome = "tick 623 outcome 1";
+constexpr const char* kScriptTestOutcome = "tick 863 outcome 1";
 
 TEST(ScriptTestLevel, EveryCheckPassesAndTheLevelIsWonAtItsStepTheSameInEveryRun)
 {
@@ -69,17 +77,19 @@ TEST(ScriptTestLevel, EveryCheckPassesAndTheLevelIsWonAtItsStepTheSameInEveryRun
     EXPECT_EQ(err, "");
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.back(), kScriptTestOutcome);
-    // The cut scene's "Done" marked the second side's fund; Stone's computer opponent, set up by the
-    // script, has sent its group of Gamma at VAV2 (and the En fighters it orders from its works join it
-    // once products come out of factories).
+    // The cut scene's "Done" marked the second side's fund; drone 1 fell in the battle; Stone's computer
+    // opponent, set up by the script, has ordered En fighters from its works and sent its group of Gamma
+    // at VAV2.
     const std::string stone = first[first.size() - 2];
-    EXPECT_EQ(stone.rfind("tick 620 side Stone objects ", 0), 0u) << stone;
+    EXPECT_EQ(stone.rfind("tick 860 side Stone objects ", 0), 0u) << stone;
     EXPECT_NE(stone.find(" fund 1234.000 "), std::string::npos) << stone;
+    EXPECT_GE(Field(stone, "ordered"), 1) << stone;
     EXPECT_GE(Field(stone, "attacking"), 2) << stone;
-    // VAV2 has no opponent: nothing of it is ordered.
-    const std::string vav2 = first[first.size() - 3];
-    EXPECT_EQ(vav2.rfind("tick 620 side VAV2 ", 0), 0u) << vav2;
-    EXPECT_EQ(Field(vav2, "ordered"), 0) << vav2;
+    // The removed hauler is gone, and the warden, the runaway, two strikers, a yard, a lamp and Gamma's
+    // picket came; VAV2 has no opponent: nothing of it is ordered.
+    const std::string vav = first[first.size() - 3];
+    EXPECT_EQ(vav.rfind("tick 860 side VAV2 objects 14 energy 14.000 fund 5000.000", 0), 0u) << vav;
+    EXPECT_EQ(Field(vav, "ordered"), 0) << vav;
 
     const std::vector<std::string> second = RunGameLines(arguments, exitCode, err);
     ASSERT_EQ(exitCode, 0) << err;

@@ -37,16 +37,17 @@ TEST_F(RecordOrderTest, AStopSplitsAHarvestRecordAndARepeatedHarvestChangesNothi
     ASSERT_EQ(world.harvests().GetCount(), 1);
     EXPECT_EQ(world.harvests().GetHeadElement().Get(), first);
 
+    // The stopped harvester's own record is stopped at once: it lets the harvester go and leaves.
     world.stop_command(list_of({h[1]}), environment);
-    ASSERT_EQ(world.harvests().GetCount(), 2);
+    ASSERT_EQ(world.harvests().GetCount(), 1);
     EXPECT_EQ(names(world.harvests().GetHeadElement()->members), "[h0 h2]");
-    EXPECT_EQ(names(world.harvests().GetTailElement()->members), "[h1]");
-    EXPECT_EQ(names(world.harvests().GetTailElement()->work_objects), "[ore]");
+    EXPECT_EQ(names(world.harvests().GetHeadElement()->sources.members), "[ore]");
+    EXPECT_EQ(h[1]->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
 
     // A move takes a harvester out of its record; the last one's move ends the record.
-    world.move_group(list_of({h[1]}), CVector3(0, 0, 50), environment, 0, false);
-    EXPECT_EQ(world.harvests().GetCount(), 1);
-    EXPECT_EQ(h[1]->get_behaviour()->get_mode(), rts_behaviour_c::kMoving);
+    world.move_group(list_of({h[0], h[2]}), CVector3(0, 0, 50), environment, 0, false);
+    EXPECT_EQ(world.harvests().GetCount(), 0);
+    EXPECT_EQ(h[2]->get_behaviour()->get_mode(), rts_behaviour_c::kMoving);
 }
 
 TEST_F(RecordOrderTest, DockingIsTakenOverByANewOrderAndEndedByAStop)

@@ -148,7 +148,7 @@ TEST_F(RemovalTest, ARemovedPortalClearsBothLinksAndLeavesThePartnersTeleports)
     EXPECT_FALSE(here->get_behaviour()->get_portal_partner());
     ASSERT_EQ(there.teleports().GetCount(), 1);
     EXPECT_FALSE(there.teleports().GetHeadElement()->portal);
-    EXPECT_FALSE(there.teleports().GetHeadElement()->active);
+    EXPECT_FALSE(there.teleports().GetHeadElement()->gate);
 }
 
 TEST_F(RemovalTest, ADestroyedObjectIsOutOfTheWorldBeforeTheWorldStepsThatTick)

@@ -25,6 +25,7 @@
 #include "world/objects/ObjectId.h"
 #include "world/objects/Species.h"
 #include "world/sound/SoundEmitter.h"
+#include "world/volume/BoundingVolume.h"
 
 using namespace brktest;
 
@@ -240,7 +241,7 @@ TEST_F(ObjectTest, SellingAndDestroyingDropTheTransientBitsAndKeepRallyAndOblite
         double fund;
     };
     for (const case_t& c :
-         {case_t{"sell", true, OBJECT_STATE_SELLING, 0.0}, case_t{"destroy", false, OBJECT_STATE_DESTROYED, 40.0}}) {
+         {case_t{"sell", true, OBJECT_STATE_SELLING, 50.0}, case_t{"destroy", false, OBJECT_STATE_DESTROYED, 40.0}}) {
         SCOPED_TRACE(c.name);
         side.set_fund(0.0);
         rts_object_c* o = prototype.clone();
@@ -254,7 +255,7 @@ TEST_F(ObjectTest, SellingAndDestroyingDropTheTransientBitsAndKeepRallyAndOblite
         EXPECT_NE(o->state_flags & OBJECT_STATE_RALLY_POINT, 0u);
         EXPECT_NE(o->state_flags & OBJECT_STATE_OBLITERATORS, 0u);
         EXPECT_EQ(o->state_flags & (OBJECT_STATE_SELECTED | OBJECT_STATE_REPAIRING | OBJECT_STATE_UNLOADING), 0u);
-        EXPECT_NEAR(side.get_fund(), c.fund, 1e-5); // the destruction refund
+        EXPECT_NEAR(side.get_fund(), c.fund, 1e-5); // the destruction refund; a sale without a decomposition pays whole
         EXPECT_TRUE(o->is_finished());
         o->state_flags = 0;
         o->release();
@@ -451,6 +452,10 @@ TEST_F(ObjectTest, ShapesWithoutABoxAreNotMeasuredAndDistancesAloneKeepTheShape)
     EXPECT_FLOAT_EQ(box->minimum.x, -1.0f);
     EXPECT_FLOAT_EQ(box->maximum.x, 3.0f);
     EXPECT_FLOAT_EQ(tank->radius, 0.0f); // reset by the measurement; the tick computes it
+    // The collision volume is built from the measured box; a shape that answers no box gives none.
+    ASSERT_TRUE(tank->has_collision_volume());
+    EXPECT_EQ(tank->get_volume()->get_root().current.corners[3], box->minimum);
+    EXPECT_FALSE(load("Rock", "units\\rock.obj")->has_collision_volume());
     geom_object_c* shape = tank->shape;
 
     ASSERT_TRUE(tank->execute_command("Shape MID_DETAIL_DISTANCE=50 SCALE=4"));

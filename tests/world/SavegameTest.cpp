@@ -13,6 +13,7 @@
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/world/WorldTestSupport.h"
+#include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
 #include "world/environment/OrderQueue.h"
 #include "world/level/CutScene.h"
@@ -203,6 +204,40 @@ TEST_F(SavegameTest, LeftOutAreFinishedObjectsProjectilesAndTheirIdsInOrders)
     const std::string id = std::to_string(a->get_id());
     EXPECT_NE(t.find("\t\tSource " + id + "\r\n\t\tTarget " + id + "\r\n"), std::string::npos) << t;
     EXPECT_NE(t.find("\t\tFlags 6\r\n"), std::string::npos);
+}
+
+TEST_F(SavegameTest, TheFundWrittenHoldsWhatRunningSalesStillOwe)
+{
+    red->retail_ratio = 0.5f;
+    tank->cost = 100.0f;
+    tank->class_flags |= OBJECT_SELLABLE;
+    tank->composition_duration = 2.0f;
+    struct case_t {
+        const char* name;
+        float elapsed;
+        bool destroyed;
+        double fund;
+    };
+    // Retail value 0.5 x 0.8 x 100 = 40, paid over 2 s.
+    for (const case_t& c :
+         {case_t{"a quarter through", 0.5f, false, 250.0 + 30.0}, case_t{"just started", 0.0f, false, 250.0 + 40.0},
+          case_t{"window over", 2.5f, false, 250.0}, case_t{"destroyed", 0.5f, true, 250.0}}) {
+        SCOPED_TRACE(c.name);
+        rts_object_c* shop = place(*tank, "Shop", CVector3());
+        shop->energy = 0.8f;
+        shop->time = 10.0f;
+        shop->sell(true);
+        shop->time = 10.0f + c.elapsed;
+        if (c.destroyed)
+            shop->state_flags |= OBJECT_STATE_DESTROYED;
+        const std::string t = text();
+        EXPECT_EQ(t.find("\"Shop\""), std::string::npos); // the object itself is not saved
+        char line[64];
+        std::snprintf(line, sizeof line, "\tFund %g\r\n", c.fund);
+        EXPECT_NE(t.find(line), std::string::npos) << t.substr(0, 300);
+        field->remove_object(shop);
+        shop->release();
+    }
 }
 
 TEST_F(SavegameTest, TheLevelManagersValuesMakeTheLevelParametersLine)
@@ -401,6 +436,124 @@ TEST_F(SavegameTest, AnArchiveRoundTripAndAMissingFileIsAnswered)
     ASSERT_TRUE(missing.has_value());
     EXPECT_EQ(missing->message, "Could not open file!");
     EXPECT_FATAL(level.load_game_or_end((path + ".none").c_str(), "savegame.txt"), "RTS", "Could not open file!");
+}
+
+TEST_F(SavegameTest, ADamagedSavegameArchiveIsRefusedAndTheLevelPlaysOn)
+{
+    place(*tank, "Alpha", CVector3(1, 0, 2));
+    rts_object_c* r = place(*rock, "Stone", CVector3(10, 0, 10));
+    field->orders().add_move({r}, CVector3(), false, true);
+    const std::string folder = MakeTempDir("savegame_archive");
+    const std::string path = folder + "/slot.sav";
+    ASSERT_FALSE(save_game(level, path.c_str(), "savegame.txt").has_value());
+    std::string good;
+    {
+        std::ifstream in(path, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The one entry's fixed part: length, size, packed size, data offset.
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(good[at])) |
+               static_cast<uint32_t>(static_cast<unsigned char>(good[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<unsigned char>(good[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(good[at + 3])) << 24;
+    };
+    const uint32_t size = u32(20), packed = u32(24), offset = u32(28);
+    ASSERT_LT(packed, size) << "the savegame text is stored packed";
+    auto changed = [&](std::size_t at, char value) {
+        std::string bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    struct case_t {
+        const char* name;
+        std::string bytes;
+        const char* entry;
+        const char* message;
+    };
+    const case_t cases[] = {
+        {"not an archive", changed(3, '5'), "savegame.txt", "Not a ZRK file!"},
+        {"cut short", good.substr(0, good.size() - 7), "savegame.txt", "Unexpected end of file!"},
+        {"no directory", good.substr(0, 16), "savegame.txt", "Unexpected end of file!"},
+        {"header only part", good.substr(0, 9), "savegame.txt", "Could not read file!"},
+        {"entry runs past the directory", changed(16, '\x7f'), "savegame.txt", "Damaged archive!"},
+        {"data past the end", changed(31, '\x40'), "savegame.txt", "Damaged archive!"},
+        {"packed data damaged", changed(offset + packed / 2, static_cast<char>(~good[offset + packed / 2])),
+         "savegame.txt", "Damaged archive!"},
+        {"another entry", good, "other.txt", "File does not exist!"},
+    };
+    // The seeds of the archive reader's fuzz harness.
+    const std::string seeds = std::string(BRK_SOURCE_DIR) + "/fuzz/seeds/savegame_archive";
+    std::error_code ignored; // a tree that cannot be written keeps its seeds
+    std::filesystem::create_directories(seeds, ignored);
+    std::ofstream(seeds + "/good.sav", std::ios::binary) << good;
+    std::ofstream(seeds + "/packed-data-damaged.sav", std::ios::binary) << cases[6].bytes;
+    const auto before = view_of(*field);
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string damaged = folder + "/damaged.sav";
+        {
+            std::ofstream out(damaged, std::ios::binary | std::ios::trunc);
+            out.write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        }
+        auto error = level.load_game(damaged.c_str(), c.entry);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->message, c.message);
+        EXPECT_EQ(view_of(*field), before);
+        EXPECT_EQ(field->orders().get_count(), 1u);
+    }
+    // The callers that keep the fatal path end with the same message under the world's module.
+    const std::string damaged = folder + "/damaged.sav";
+    EXPECT_FATAL(level.load_game_or_end(damaged.c_str(), "other.txt"), "RTS", "File does not exist!");
+    // The good archive still loads.
+    ASSERT_FALSE(level.load_game(path.c_str(), "savegame.txt").has_value());
+    EXPECT_EQ(view_of(*field).size(), 2u);
+}
+
+TEST_F(SavegameTest, PortalLinksAreWrittenPerLinkedPortalAndRestoredOnLoad)
+{
+    auto* meadow = new rts_environment_c("Meadow", &level, &renderer, nullptr, nullptr);
+    level.add_environment(meadow);
+    auto* gate = new rts_object_c("Gate", &level);
+    gate->class_flags = OBJECT_PORTAL;
+    level.add_object(gate);
+    rts_object_c* here = place(*gate, "Here", CVector3(0, 0, 0));
+    rts_object_c* lone = place(*gate, "Lone", CVector3(50, 0, 0));
+    rts_object_c* gone = place(*gate, "Gone", CVector3(90, 0, 0));
+    rts_object_c* there = gate->clone();
+    there->name = "There";
+    meadow->add_object(there);
+    here->portal_link(meadow, there);
+    there->portal_link(field, here);
+    // A link to a portal that is not saved would lose an id: the line is left out whole.
+    lone->portal_link(field, gone);
+    gone->state_flags |= OBJECT_STATE_DESTROYED;
+    const auto id = [](const rts_object_c* o) { return std::to_string(o->get_id()); };
+    const std::string first = text();
+    const std::string forth = "\tLink " + id(here) + " " + id(there) + " " + std::to_string(meadow->get_id()) + "\r\n";
+    const std::string back = "\tLink " + id(there) + " " + id(here) + " " + std::to_string(field->get_id()) + "\r\n";
+    EXPECT_NE(first.find(forth), std::string::npos) << first;
+    EXPECT_NE(first.find(back), std::string::npos) << first;
+    std::size_t lines = 0;
+    for (std::size_t at = first.find("\tLink "); at != std::string::npos; at = first.find("\tLink ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u);
+
+    const std::string path = MakeTempDir("savegame_links") + "/slot.sav";
+    ASSERT_FALSE(save_game(level, path.c_str(), "savegame.txt").has_value());
+    here->get_behaviour()->set_portal_link(nullptr, nullptr);
+    ASSERT_FALSE(level.load_game(path.c_str(), "savegame.txt").has_value());
+    rts_object_c* new_here = field->find_object("Here");
+    rts_object_c* new_there = meadow->find_object("There");
+    EXPECT_EQ(new_here->get_behaviour()->get_portal_link(), new_there);
+    EXPECT_EQ(new_here->get_behaviour()->get_portal_link_environment(), meadow);
+    EXPECT_EQ(new_there->get_behaviour()->get_portal_link(), new_here);
+    EXPECT_EQ(new_there->get_behaviour()->get_portal_link_environment(), field);
+    EXPECT_EQ(field->find_object("Lone")->get_behaviour()->get_portal_link(), nullptr);
+    // Saving again writes the same links.
+    const std::string second = text();
+    EXPECT_NE(second.find(forth), std::string::npos);
+    EXPECT_NE(second.find(back), std::string::npos);
 }
 
 namespace {

@@ -185,6 +185,65 @@ bool rts_behaviour_c::in_time_window(float t) const
 
 bool rts_behaviour_c::is_transfer_started() const { return !owner_destroyed() && transfer_started_; }
 
+bool rts_behaviour_c::is_free(float t) const
+{
+    const auto inside = [t](const rts_behaviour_c& b) {
+        return b.window_start_ <= t && t <= b.window_start_ + b.window_length_;
+    };
+    if (portal_busy_ || inside(*this))
+        return false;
+    if (portal_partner_) {
+        const rts_behaviour_c& partner = *portal_partner_->get_behaviour();
+        if (partner.portal_busy_ || inside(partner))
+            return false;
+    }
+    return true;
+}
+
+void rts_behaviour_c::bind(const R<rts_object_c>& portal)
+{
+    rts_behaviour_c& gate = *portal->get_behaviour();
+    gate.portal_busy_ = true;
+    gate.portal_user_ = R<rts_object_c>(owner_);
+    if (gate.portal_partner_) {
+        rts_behaviour_c& partner = *gate.portal_partner_->get_behaviour();
+        partner.portal_busy_ = true;
+        partner.portal_user_ = R<rts_object_c>(owner_);
+    }
+    teleport_portal_ = portal;
+}
+
+void rts_behaviour_c::unbind(const rts_object_c* object)
+{
+    if (!portal_busy_ || portal_user_.Get() != object)
+        return;
+    portal_busy_ = false;
+    portal_window_set_ = false;
+    transfer_started_ = false;
+    portal_user_ = empty_handle();
+    if (portal_partner_) {
+        rts_behaviour_c& partner = *portal_partner_->get_behaviour();
+        partner.portal_busy_ = false;
+        partner.portal_window_set_ = false;
+        partner.portal_user_ = empty_handle();
+    }
+}
+
+void rts_behaviour_c::open_window(float start, float length)
+{
+    window_start_ = start;
+    window_length_ = length;
+    portal_window_set_ = true;
+    transfer_delay_ = owner_ != nullptr ? owner_->teleporting_duration : 0.0f;
+    if (portal_partner_) {
+        rts_behaviour_c& partner = *portal_partner_->get_behaviour();
+        partner.window_start_ = start;
+        partner.window_length_ = length;
+        partner.portal_window_set_ = true;
+        partner.transfer_delay_ = portal_partner_->teleporting_duration;
+    }
+}
+
 void rts_behaviour_c::hold_upright(bool value)
 {
     rts_physical_object_c* body = owner_ ? owner_->get_body() : nullptr;

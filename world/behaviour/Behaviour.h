@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/containers/R.h"
+#include "base/math/Matrix3.h"
 #include "base/math/Vector3.h"
 #include "world/behaviour/Gun.h"
 
@@ -96,6 +97,8 @@ public:
     // ---- targets
     void set_target(const R<rts_object_c>& target) { target_ = target; }
     R<rts_object_c> get_target() const;
+    // Guarded: a target is held (without copying the handle).
+    bool holds_target() const { return static_cast<bool>(target_) && !owner_destroyed(); }
     void clear_target() { target_ = R<rts_object_c>(); }
     R<rts_object_c> get_aim_target() const;
 
@@ -124,10 +127,70 @@ public:
     int32_t get_teleport_state() const { return teleport_state_; }
     bool in_time_window(float t) const;
     bool is_transfer_started() const;
+    // The traveller's portal, and the portal's own transfer state (see the portal operations below).
+    const R<rts_object_c>& get_teleport_portal() const { return teleport_portal_; }
+    void set_teleport_portal(const R<rts_object_c>& portal) { teleport_portal_ = portal; }
+    bool is_portal_busy() const { return portal_busy_; }
+    bool is_portal_window_set() const { return portal_window_set_; }
+    bool get_transfer_lock() const { return transfer_lock_; }
+    void set_transfer_lock(bool flag) { transfer_lock_ = flag; }
+    void set_transfer_started(bool flag) { transfer_started_ = flag; }
+    float get_window_start() const { return window_start_; }
+    float get_window_length() const { return window_length_; }
+    float get_transfer_delay() const { return transfer_delay_; }
+
+    // ---- portal operations (on the portal's state; times in seconds of tick time)
+    // Neither the portal nor its partner is busy, and `t` lies in neither one's window (bounds included).
+    bool is_free(float t) const;
+    // On the traveller: the portal (and its partner) become busy with this object as their user; the
+    // traveller's portal becomes `portal`.
+    void bind(const R<rts_object_c>& portal);
+    // On the portal: when it is busy with `object`, it (and its partner) become free again.
+    void unbind(const rts_object_c* object);
+    // On the portal: opens its transfer window [start, start + length] with its TeleportingDuration as
+    // the delay before a transfer; the partner gets the same window with its own duration.
+    void open_window(float start, float length);
+
+    // ---- steering
+    // Ends the body's manoeuvre, has the environment's world give the owner a steering goal at the point
+    // (`flag`: exactly there) and steers the body to the point the world answers.
+    void steer_to(rts_environment_c* environment, const CVector3& point, const CMatrix3& frame, bool flag);
+    // Unless the body has arrived and settled: a steering goal where it comes to rest.
+    void stop_at_rest(rts_environment_c* environment);
+
+    // ---- harvest steps and source choice (the harvester's own state)
+    // One step of the harvester's state machine over the record's sources (states 0 to 5).
+    void harvest_step(const CList<R<rts_object_c>>& sources, float t1, float t2, rts_environment_c* target_environment);
+    // The nearest free, not empty source from the harvester (or from where its last source stood); of
+    // two within 0.001 the earlier. `out` is assigned only when one is chosen.
+    bool choose_source(const CList<R<rts_object_c>>& sources, R<rts_object_c>& out) const;
+    // The same, skipping moving sources instead of empty ones.
+    bool choose_parasitic_source(const CList<R<rts_object_c>>& sources, R<rts_object_c>& out) const;
+    CVector3 get_source_approach(R<rts_object_c> source) const;
+    CVector3 get_parasitic_approach(R<rts_object_c> source) const;
+    bool is_harvest_bound() const { return harvest_bound_; }
+    const CVector3& get_harvest_point() const { return harvest_point_; }
 
     // ---- docking
     void set_dock(const R<rts_object_c>& dock) { dock_ = dock; }
     const R<rts_object_c>& get_dock() const { return dock_; }
+    // Bound for the dock: mode 5, state 0, not ready.
+    void begin_docking(const R<rts_object_c>& dock);
+    // One step of the docking sequence: approach, align, enter, aboard.
+    void step_sequence(rts_environment_c* environment);
+    // Ends the sequence from any state; the dock is given up only when this object holds it.
+    void abort_docking();
+    int32_t get_docking_state() const { return docking_state_; }
+    // On a dock: an empty handle frees the dock.
+    void set_occupant(const R<rts_object_c>& occupant);
+    const R<rts_object_c>& get_occupant() const { return occupant_; }
+    bool has_occupant() const { return docking_flag_; }
+    // Guarded.
+    bool is_dock_taken() const;
+    // On a dock: not busy, not full and not held.
+    bool can_accept() const;
+    // On a dock: where docking objects line up, beyond the dock's sphere against its docking direction.
+    CVector3 get_approach_point() const;
 
     // ---- body overrides (save and set, restore)
     void hold_upright(bool value);

@@ -24,6 +24,18 @@ constexpr uint32_t kFullCircleBits = 0x40C90FDBu;
 
 void rts_register_homing_shot(rts_homing_shot_fn keeper) { g_homing_keeper = keeper; }
 
+void rts_keep_on_target(rts_environment_c* environment, rts_object_c* shot, rts_object_c* target)
+{
+    if (shot == nullptr || target == nullptr)
+        return;
+    if (shot->has_class(OBJECT_MISSILE) && shot->has_class(OBJECT_HOMING) && g_homing_keeper != nullptr) {
+        g_homing_keeper(environment, shot, target);
+    } else {
+        shot->get_body()->free_turning();
+        shot->get_body()->set_goal_point(target->position);
+    }
+}
+
 CVector3 rts_math_unit(const CVector3& v)
 {
     const float inverse = v.InverseLength();
@@ -322,6 +334,10 @@ void rts_gun_c::launch_shot(float spread, float near_distance, float far_distanc
     rts_launch_object(shot, start, direction);
     environment->add_object(shot);
     if (shot->has_class(OBJECT_MISSILE) && shot->has_class(OBJECT_HOMING) && g_homing_keeper != nullptr) {
+        // Heads for the target from the start: a goal left where the body was made (the world's origin)
+        // would count as arrived on the first tick and the missile would destroy itself at launch.
+        shot->get_body()->free_turning();
+        shot->get_body()->set_goal_point(target ? target->position : hit);
         g_homing_keeper(environment, shot, target.Get());
     } else {
         shot->get_body()->free_turning();
@@ -390,6 +406,7 @@ void rts_gun_c::drive_beam(rts_environment_c* environment, const R<rts_object_c>
     beam_->get_behaviour()->set_target(target);
     rts_launch_object(beam_, world_position_, u);
     beam_length_ = dist;
+    beam_->set_length_scale(dist); // the beam reaches its target (drawn and collided so)
     if (thrust_ != 0.0f && target_body != nullptr) {
         float pull = std::min(step * thrust_ / target->get_mass(), dist);
         if (!std::isfinite(pull)) // a negative thrust on a massless target

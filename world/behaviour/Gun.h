@@ -26,6 +26,9 @@ class rts_object_c;
 // world simulation; without one a homing shot flies to its hit point like any other).
 using rts_homing_shot_fn = void (*)(rts_environment_c* environment, rts_object_c* shot, rts_object_c* target);
 void rts_register_homing_shot(rts_homing_shot_fn keeper);
+// A launched homing missile is kept on its target by the registered keeper; any other shot flies to
+// where the target stands now.
+void rts_keep_on_target(rts_environment_c* environment, rts_object_c* shot, rts_object_c* target);
 
 class rts_gun_c {
 public:

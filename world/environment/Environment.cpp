@@ -227,9 +227,8 @@ bool rts_environment_c::update(float time, float dt)
     update_view(time, current_motion_, quake_strength()); // 3.
     update_objects(time, dt);                             // 4.
     world_->update(this, time, dt);                       // 5.
-    while (contact_clock_ + kContactStep <= time)         // 6. (the contact pairs come with the volumes)
-        contact_clock_ += kContactStep;
-    service_speech_queue(); // 7.
+    step_contacts(time, dt);                              // 6.
+    service_speech_queue();                               // 7.
     return true;
 }
 
@@ -257,6 +256,28 @@ void rts_environment_c::update_objects(float time, float dt)
     }
     updating_objects_ = false;
     steered_ = nullptr;
+}
+
+void rts_environment_c::step_contacts(float time, float dt)
+{
+    const double from = contact_clock_ >= 0.0 ? contact_clock_ : static_cast<double>(time) - dt;
+    if (!(static_cast<double>(time) > from))
+        return;
+    contact_clock_ = time;
+    volumes_.clear();
+    for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
+        if (o->has_collision_volume()) {
+            o->refresh_volume();
+            volumes_.push_back(o->get_volume());
+        }
+    if (volumes_.empty())
+        return;
+    volume_list_.bind(&volumes_, static_cast<float>(from), time, false);
+    const float strength = static_cast<float>(static_cast<double>(time) - from);
+    for (const rts_contact_c& c : volume_list_.collide()) {
+        c.first->apply_impact(c.second, strength);
+        c.second->apply_impact(c.first, strength);
+    }
 }
 
 // ---- steering

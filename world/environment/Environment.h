@@ -28,6 +28,7 @@
 #include "world/hooks/ObjectArray.h"
 #include "world/objects/Object.h"
 #include "world/view/View.h"
+#include "world/volume/VolumeList.h"
 #include "world/window/WindowList.h"
 
 class CAudioDevice;
@@ -53,8 +54,6 @@ extern const char* const kAcousticPresets[kAcousticPresetCount];
 // 0, and a new goal is reserved exactly where it is asked for.
 class rts_environment_c : public rts_view_c, public rts_object_list_c, public rts_body_surroundings_i {
 public:
-    static constexpr double kContactStep = 0.2; // seconds of tick time between contact steps
-
     // One line of the speech log: a spoken text and when it was spoken.
     struct spoken_text_t {
         CCountedString text;
@@ -188,12 +187,21 @@ public:
     int get_audio_environment() const { return audio_environment_; }
     rts_object_c* get_hovered_object() const { return hovered_; }
     float get_hovered_distance() const { return hovered_distance_; }
+    // The tick time of the last contact step (-1 before the first).
     double get_contact_clock() const { return contact_clock_; }
+    rts_volume_list_c& volume_list() { return volume_list_; }
 
 private:
     float quake_strength() const;
     void step_motions(float time);
     void update_objects(float time, float dt);
+    // The contact step of the tick: the volumes of the objects that have one are moved to where the
+    // objects stand, the collision pass runs over the span since the previous step, and each contact
+    // does its impact both ways with the span's length (seconds) as its strength. Every tick, so that a
+    // shot that touches its target for a single tick (it destroys itself when it comes to rest there)
+    // is never lost between two steps; the strength per second of contact stays that of a step of
+    // 0.2 s with strength 0.2.
+    void step_contacts(float time, float dt);
     void service_speech_queue();
     void pick_hovered();
     void pick_sun();
@@ -221,7 +229,9 @@ private:
     rts_object_array_t solid_objects_; // not projectile, not volatile, not teleporting
     rts_object_c* hovered_ = nullptr;
     float hovered_distance_ = 0.0f;
-    double contact_clock_ = -kContactStep;
+    rts_volume_list_c volume_list_;
+    rts_volume_array_t volumes_; // bound to the volume list each contact step
+    double contact_clock_ = -1.0;
     std::unique_ptr<rts_world_c> world_;
     float cursor_x_ = 0.5f;
     float cursor_y_ = 0.5f;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/math/Matrix3.h"
 #include "base/math/Vector3.h"
 #include "world/hooks/ObjectArray.h"
 
@@ -43,6 +44,14 @@ public:
     virtual void remove_object(rts_object_c* object) = 0;
     // The world step (tick time, 0.05 s).
     virtual void update(rts_environment_c* environment, float time, float dt) = 0;
+
+    // Gives the object a steering goal near the point (exactly there with `exact`) and answers the point
+    // the world reserved for it; the idle world answers the point itself.
+    virtual CVector3 command_object(rts_object_c* /*object*/, const CVector3& point, const CMatrix3& /*orientation*/,
+                                    bool /*exact*/)
+    {
+        return point;
+    }
 
     // The running formation groups in the world's group order (a savegame writes them and restores
     // them through move_group and set_group_leader). A world without groups answers none.

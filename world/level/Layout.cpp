@@ -44,7 +44,7 @@ rts_layout_c::rts_layout_c(const char* name, renderer_c* renderer, CAudioDevice*
     id_ = rts_next_object_id();
     if (hotkeys != nullptr)
         std::memcpy(hotkeys_, hotkeys, sizeof hotkeys_);
-    highlight_ = setup_ != nullptr && setup_->options.highlight != 0;
+    highlight_ = setup_ != nullptr ? setup_->options.highlight : 0;
 }
 
 rts_layout_c::~rts_layout_c()
@@ -291,7 +291,10 @@ std::optional<savegame_error_t> rts_layout_c::save_game(const char* archive_path
 
 std::optional<savegame_error_t> rts_layout_c::load_game(const char* archive_path, const char* entry_name)
 {
-    return ::load_game(*this, archive_path, entry_name);
+    std::optional<savegame_error_t> failure = ::load_game(*this, archive_path, entry_name);
+    if (!failure)
+        ++generation_;
+    return failure;
 }
 
 void rts_layout_c::save_game_or_end(const char* archive_path, const char* entry_name) const
@@ -302,6 +305,7 @@ void rts_layout_c::save_game_or_end(const char* archive_path, const char* entry_
 void rts_layout_c::load_game_or_end(const char* archive_path, const char* entry_name)
 {
     LoadSavegame(*this, archive_path, entry_name);
+    ++generation_;
 }
 
 void rts_layout_c::renew_id() { id_ = rts_next_object_id(); }

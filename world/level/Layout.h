@@ -199,8 +199,12 @@ public:
     float get_wheel_sensitivity() const;
     bool get_invert_mouse() const;
     bool get_invert_wheel() const;
-    bool get_highlight() const { return highlight_; }
-    void set_highlight(bool value) { highlight_ = value; }
+    // The highlight value is a byte: the setup record's option as it stands (0 without a record); the
+    // savegame and the interface read it as a switch (any value but 0 is on).
+    bool get_highlight() const { return highlight_ != 0; }
+    void set_highlight(bool value) { highlight_ = value ? 1 : 0; }
+    uint8_t get_highlight_value() const { return highlight_; }
+    void set_highlight_value(uint8_t value) { highlight_ = value; }
 
     // ---- speech queue (announcements, one after another)
     // Starts at the latest end time among the queued entries, at least the queue's current time.
@@ -220,6 +224,11 @@ public:
     // The entry at the index counted from the start (>= 0) or from the end (< 0); empty out of range.
     const CCountedString& get_string_at(int32_t index) const;
     const CCountedString& get_current_objective() const { return get_string_at(objective_index_); }
+
+    // ---- words the HUD reads: the generation goes up by one after every savegame read into the level
+    // (the spoken prompts start over then); nothing sets the prompt hold, which stays 0.
+    uint32_t get_generation() const { return generation_; }
+    uint32_t get_prompt_hold() const { return prompt_hold_; }
 
     // ---- keys: true when `code` is not 0 and equals one of the row's three codes.
     bool is_hotkey(uint32_t code, int row) const;
@@ -304,7 +313,9 @@ private:
     CStr charset_path_;
     CStr status_text_;
     uint32_t frame_counter_ = 0;
-    bool highlight_ = false;
+    uint8_t highlight_ = 0;
     bool finished_ = false;
+    uint32_t generation_ = 0;
+    uint32_t prompt_hold_ = 0;
     std::vector<rts_window_c*> removed_windows_; // still linked, deleted at the frame's end
 };

@@ -3,11 +3,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
-#include "base/archive/ZrkArchiveWriter.h"
+#include "base/archive/ZrkArchiveBuilder.h"
+#include "base/filesystem/DiskFile.h"
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/OutputFile.h"
 #include "base/strings/CCountedString.h"
+#include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
 #include "world/environment/OrderQueue.h"
 #include "world/environment/WorldSimulation.h"
@@ -52,10 +56,23 @@ void put_ids(std::string& text, const char* keyword, const rts_object_array_t& o
     text += "\r\n";
 }
 
-std::optional<savegame_error_t> put_side(std::string& text, const rts_species_c& side)
+// What the sales of the side's objects still owe it: selling objects are not saved, so their
+// remaining value goes into the fund written.
+double sale_value_owed(const rts_layout_c& level, const rts_species_c& side)
+{
+    double owed = 0.0;
+    for (const auto& environment : level.environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o->get_species() == &side)
+                owed += o->get_sale_value_owed();
+    return owed;
+}
+
+std::optional<savegame_error_t> put_side(std::string& text, const rts_layout_c& level, const rts_species_c& side)
 {
     rts_species_c::saved_t record;
     side.save_state(record);
+    record.fund += sale_value_owed(level, side);
     if (record.research_queue.size() != record.research_spent.size())
         return savegame_error_t{"Inconsistent research arrays!", side.get_name().c_str()};
     put(text, "\r\nBeginSpecies \"%s\" ID=%u\r\n", side.get_name().c_str(), side.get_id());
@@ -173,10 +190,31 @@ bool put_formations(std::string& text, const rts_environment_c& environment)
     return wrote;
 }
 
+// A Link line per saved portal linked to a saved portal: its id, the linked portal's id and that
+// portal's environment's id (a line that would lose an id is left out whole). Answers whether a line
+// was written.
+bool put_links(std::string& text, const rts_environment_c& environment)
+{
+    bool wrote = false;
+    for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next()) {
+        if (!is_saved(o) || !o->has_class(OBJECT_PORTAL))
+            continue;
+        const rts_behaviour_c& b = *o->get_behaviour();
+        const rts_object_c* linked = b.get_portal_link();
+        const rts_environment_c* where = b.get_portal_link_environment();
+        if (linked == nullptr || where == nullptr || !is_saved(linked))
+            continue;
+        put(text, "\tLink %u %u %u\r\n", o->get_id(), linked->get_id(), where->get_id());
+        wrote = true;
+    }
+    return wrote;
+}
+
 void put_orders(std::string& text, rts_environment_c& environment)
 {
     put(text, "\r\nBeginEnvironment \"%s\" ID=%u\r\n", environment.get_name().c_str(), environment.get_id());
-    bool separate = put_formations(text, environment);
+    const bool links = put_links(text, environment);
+    bool separate = put_formations(text, environment) || links;
     const rts_order_queue_c& orders = environment.orders();
     for (uint32_t i = 0; i < orders.get_count(); ++i) {
         const rts_order_c& order = orders.get(i);
@@ -221,7 +259,7 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
     put(text, "Highlight %u\r\n", level.get_highlight() ? 1u : 0u);
 
     for (const auto& side : level.species())
-        if (auto error = put_side(text, *side))
+        if (auto error = put_side(text, level, *side))
             return error;
     for (const auto& environment : level.environments())
         if (auto error = put_objects(text, *environment))
@@ -236,12 +274,28 @@ std::optional<savegame_error_t> save_game(const rts_layout_c& level, const char*
     std::string text;
     if (auto error = build_savegame_text(level, text))
         return error;
-    // The writer becomes the current writing provider; the entry is stored when the output file
-    // closes, and the archive is renamed into place when the writer closes.
-    CZrkArchiveWriter writer(archive_path);
-    {
-        COutputFile out(entry_name, static_cast<std::uint32_t>(text.size()));
-        std::memcpy(out.GetData(), text.data(), text.size());
+    const char* location = archive_path != nullptr ? archive_path : "";
+    if (archive_path == nullptr || *archive_path == '\0' || entry_name == nullptr)
+        return savegame_error_t{"Invalid path!", location};
+    // The archive is made in memory and written beside the target with every write checked, then
+    // renamed into place: a missing folder or a full disk is answered and the previous file stays.
+    CZrkArchiveBuilder builder;
+    builder.Add(entry_name, std::vector<unsigned char>(text.begin(), text.end()));
+    const std::vector<unsigned char> bytes = builder.Build();
+    const std::string target = FileShell::DiskPath(archive_path, true).c_str();
+    const std::string temporary = target + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+        return savegame_error_t{"Invalid path!", location};
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fflush(file) == 0 && written;
+    written = std::fclose(file) == 0 && written;
+    std::error_code code;
+    if (written)
+        std::filesystem::rename(temporary, target, code);
+    if (!written || code) {
+        std::filesystem::remove(temporary, code);
+        return savegame_error_t{"Could not write file!", location};
     }
     return std::nullopt;
 }

@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <vector>
+
 #include <unordered_map>
 #include <unordered_set>
 
-#include "base/archive/ArchivePair.h"
+#include "base/archive/ZrkEntryReader.h"
+#include "base/filesystem/DiskFile.h"
 #include "base/errors/ErrorLog.h"
-#include "base/filesystem/MemoryFile.h"
 #include "base/strings/StrUtil.h"
 #include "script/loader/ScriptParameters.h"
 #include "world/body/PhysicalBody.h"
@@ -63,11 +66,14 @@ struct planned_order_t {
 
 // One step of the second pass, in the order of the text.
 struct step_t {
-    enum kind_e { side, camera_position, camera_rotation, target_distance, object, formation, order } kind;
+    enum kind_e { side, camera_position, camera_rotation, target_distance, object, link, formation, order } kind;
     rts_environment_c* environment = nullptr;
     std::size_t index = 0; // into the plan's sides, objects, formations or orders
     CVector3 vector{};
     float number = 0.0f;
+    // A link: this environment's portal `first_id` takes portal `second_id` of `other` as destination.
+    uint32_t first_id = 0, second_id = 0;
+    rts_environment_c* other = nullptr;
 };
 
 struct plan_t {
@@ -366,6 +372,11 @@ private:
                     fail("Could not find object!", required(1));
                 if (ids_[other].count(b) == 0)
                     fail("Could not find object!", required(2));
+                step_t step{step_t::link, environment};
+                step.first_id = a;
+                step.second_id = b;
+                step.other = other;
+                plan_.steps.push_back(step);
             } else if (is(c, "Formation")) {
                 plan_.steps.push_back({step_t::formation, environment, plan_.formations.size()});
                 // A member named twice would join the rebuilt group twice: the first mention counts.
@@ -601,6 +612,10 @@ void carry_out(rts_layout_c& level, plan_t& plan)
             step.environment->add_object(o);
             break;
         }
+        case step_t::link:
+            step.environment->find_object_by_id(step.first_id)
+                ->portal_link(step.other, step.other->find_object_by_id(step.second_id));
+            break;
         case step_t::formation: {
             const rts_object_array_t members = objects_of(*step.environment, plan.formations[step.index]);
             if (!members.empty()) {
@@ -657,20 +672,18 @@ std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const st
 std::optional<savegame_error_t> load_game(rts_layout_c& level, const char* archive_path, const char* entry_name)
 {
     std::error_code code;
-    if (archive_path == nullptr || !std::filesystem::is_regular_file(archive_path, code))
+    if (archive_path == nullptr || entry_name == nullptr)
         return savegame_error_t{"Could not open file!", archive_path != nullptr ? archive_path : ""};
+    const std::string path = FileShell::DiskPath(archive_path, false).c_str();
+    if (!std::filesystem::is_regular_file(path, code))
+        return savegame_error_t{"Could not open file!", archive_path};
+    // The archive is outside input: a damaged one is refused with the archive layer's message before
+    // the level is touched, instead of ending the program.
     std::string text;
-    CCountedString name;
-    {
-        // The archive layer checks the archive's directory and entries as it opens and reads them.
-        CArchivePair archive(archive_path, nullptr);
-        if (!archive.Exists(entry_name))
-            return savegame_error_t{"File does not exist!", entry_name};
-        CMemoryFile file(entry_name);
-        text.assign(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
-        name = file.GetName();
-    }
-    return load_savegame_text(level, text, name.c_str());
+    if (auto failure = ReadZrkEntry(path.c_str(), entry_name, text))
+        return savegame_error_t{failure->message,
+                                failure->message == "File does not exist!" ? failure->location : archive_path};
+    return load_savegame_text(level, text, entry_name);
 }
 
 void LoadSavegame(rts_layout_c& level, const char* archive_path, const char* entry_name)

@@ -9,6 +9,7 @@
 #include "engine/objects/GeomObject.h"
 #include "engine/render/Bounds.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/Entity.h"
 #include "engine/scene/Light.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/BodyMath.h"
@@ -19,6 +20,7 @@
 #include "world/objects/ObjectClass.h"
 #include "world/objects/ObjectId.h"
 #include "world/objects/Species.h"
+#include "world/volume/BoundingVolume.h"
 
 namespace {
 
@@ -63,8 +65,10 @@ rts_object_c::rts_object_c(rts_object_c& p)
     // 4. Body and box.
     body_ = std::make_unique<rts_physical_object_c>(*p.body_);
     body_settings_ = p.body_settings_;
-    if (p.bounding_box_)
+    if (p.bounding_box_) {
         bounding_box_ = std::make_unique<bounds_c>(*p.bounding_box_);
+        volume_ = std::make_unique<rts_bounding_volume_c>(*bounding_box_, this);
+    }
     radius = p.radius;
     // 5. The numbers from the snapshot to the resource kind.
     position = p.position;
@@ -151,6 +155,7 @@ rts_object_c::~rts_object_c()
     delete composition_node_;
     for (rts_object_c* o : cargo_)
         o->release();
+    volume_.reset();
     bounding_box_.reset();
     body_.reset();
     delete low_shape_;
@@ -198,7 +203,11 @@ void rts_object_c::reset_from_prototype()
     ranges_.rewind();
     sounds_.stop_all();
     height_factor = p.height_factor;
+    length_scale_ = p.length_scale_;
     body_ = std::make_unique<rts_physical_object_c>(*p.body_);
+    // The next life starts with a volume that has not swept anywhere yet.
+    if (bounding_box_)
+        volume_ = std::make_unique<rts_bounding_volume_c>(*bounding_box_, this);
     energy = p.energy;
     charged = p.charged;
     fill_fraction = p.fill_fraction;
@@ -339,18 +348,23 @@ void rts_object_c::deactivate_in(rts_environment_c* environment)
 
 bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
 {
+    const float previous = time;
     time = t;              // 1.
     move(environment, dt); // 2.
     // 3. The composition animation stops once composition and decomposition are both over.
     if (composition_node_ != nullptr && !is_composing() && !is_decomposing())
         composition_node_->stop_animation();
-    // 4. Selling income.
-    if (side != nullptr && is_decomposing() && !is_destroyed() && composition_duration > 0.0f)
-        credit(static_cast<double>(side->retail_ratio) * energy * cost * dt / composition_duration);
-    // 5. The shock wave's effect on the surroundings comes with the world simulation's role steps;
-    //    without a running wave its animation stops here.
-    if (!is_shock_wave_running() && shock_wave_node_ != nullptr)
-        shock_wave_node_->stop_animation();
+    // 4. Selling income: the retail value over the decomposition, paid by the share of the window that
+    //    this tick covered, so the ticks add up to the whole value whatever the window's edges (a sale
+    //    without a decomposition was paid whole when it started).
+    if (side != nullptr && is_selling() && !is_destroyed() && composition_duration > 0.0f) {
+        const float from = std::clamp((previous - decomposition_start) / composition_duration, 0.0f, 1.0f);
+        const float to = std::clamp((t - decomposition_start) / composition_duration, 0.0f, 1.0f);
+        if (to > from)
+            credit(static_cast<double>(get_retail_value()) * (to - from));
+    }
+    // 5. The shock wave on the surroundings.
+    shock_wave_step(environment, dt);
     // 6.
     if (explosion_node_ != nullptr && !is_explosion_running())
         explosion_node_->stop_animation();
@@ -360,6 +374,8 @@ bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
             energy -= drain * dt;
         if (has_class(OBJECT_MISSILE) && body_->has_arrived())
             destroy(false);
+        if (has_class(OBJECT_STEALTH))
+            stealth_step(environment);
         const bool cut_scene = level_ != nullptr && level_->get_active_cut_scene() != nullptr;
         if (!is_selling() && !cut_scene)
             behaviour_steps(environment, dt);
@@ -374,8 +390,10 @@ bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
         else
             sounds_.hearing(radius, (position - environment->get_camera_position()).Length());
     }
-    // 10.
+    // 10. The hit reaction ends with the perturbation it started.
     state_flags &= ~OBJECT_STATE_PER_TICK;
+    if ((state_flags & OBJECT_STATE_HIT) != 0 && !body_->is_burst_running())
+        state_flags &= ~OBJECT_STATE_HIT;
     // 11.
     return !(is_finished() && !is_decomposing() && !is_explosion_running() && !is_shock_wave_running());
 }
@@ -394,15 +412,6 @@ void rts_object_c::move(rts_environment_c* environment, float dt)
         body_->set_level_target(1, kHalfPi - (sun ? sun->rotation.x : 0.0f));
     }
     body_->advance(time, dt, environment ? environment->surroundings_for(this) : nullptr, 0);
-}
-
-void rts_object_c::behaviour_steps(rts_environment_c* environment, float dt)
-{
-    // Regeneration, repair, charging, harvesting, the rally step, the automatic searches, unloading,
-    // production and the release of annihilators and obliterators are the economy's and roles' steps of
-    // the world simulation; they run here, in that order, once it provides them.
-    (void)environment;
-    (void)dt;
 }
 
 void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
@@ -442,7 +451,7 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
         if (node != nullptr) {
             node->position = position;
             node->rotation = rotation;
-            node->scale = CVector3(s, s, s * height_factor);
+            node->scale = CVector3(s, s, s * height_factor * length_scale_);
             node->set_flags(false, false);
         }
     // 6. Level of detail.
@@ -464,7 +473,12 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
     if (bounding_box_) {
         refresh_box();
         const CVector3 centre = (bounding_box_->minimum + bounding_box_->maximum) * 0.5f;
-        const float r = centre.Length() + (bounding_box_->maximum - bounding_box_->minimum).Length() * 0.5f;
+        // The sphere about the origin that holds the box, stretched as the shape is (a beam's length).
+        CVector3 reach = centre;
+        CVector3 extent = bounding_box_->maximum - bounding_box_->minimum;
+        reach.z *= length_scale_;
+        extent.z *= length_scale_;
+        const float r = reach.Length() + extent.Length() * 0.5f;
         radius = r < FLT_MAX ? r * s * height_factor : 0.0f;
         if (selection_marker_ != nullptr) {
             selection_marker_->position = centre;
@@ -486,6 +500,15 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
         sounds_.place(position, linear_velocity, get_completion());
 }
 
+void rts_object_c::update_indicator(float scale, float value)
+{
+    if (highlight_marker_ == nullptr)
+        return;
+    highlight_marker_->scale = CVector3(scale, scale, scale);
+    highlight_marker_->dissolve = 1.0f - std::clamp(value, 0.0f, 1.0f);
+    highlight_marker_->set_flags(value > 0.0f, false);
+}
+
 void rts_object_c::refresh_box()
 {
     if (shape == nullptr)
@@ -502,10 +525,52 @@ void rts_object_c::measure_shape(const char* file_name)
         ErrorLog::Warning("RTS", file_name, "Could not measure!");
         return;
     }
+    set_bounding_box(measured);
+}
+
+void rts_object_c::portal_link(rts_environment_c* environment, rts_object_c* other)
+{
+    if (other == nullptr || !has_class(OBJECT_PORTAL) || other->get_prototype() != get_prototype())
+        return;
+    behaviour_->set_portal_link(other, environment);
+}
+
+void rts_object_c::set_bounding_box(const bounds_c& box)
+{
     if (!bounding_box_)
         bounding_box_ = std::make_unique<bounds_c>();
-    *bounding_box_ = measured;
+    *bounding_box_ = box;
     radius = 0.0f;
+    volume_ = std::make_unique<rts_bounding_volume_c>(*bounding_box_, this);
+}
+
+namespace {
+
+// Every node of the measurement placed by the same matrix (the parts' boxes are in the shape's space).
+void place_measurement(bounds_c& node, const CMatrix34& matrix)
+{
+    node.matrix = matrix;
+    for (int32_t i = 0; i < node.get_child_count(); ++i)
+        place_measurement(node.get_child(i), matrix);
+}
+
+} // namespace
+
+void rts_object_c::refresh_volume()
+{
+    if (!volume_ || !bounding_box_)
+        return;
+    if (!volume_measurement_)
+        volume_measurement_ = std::make_unique<bounds_c>();
+    *volume_measurement_ = *bounding_box_; // keeps its storage once grown
+    // The shape's placement: scale, then rotation, then the position (as the scene node is placed).
+    const float s = get_scale();
+    CMatrix34 world = CMatrix34::Scaling(CVector3(s, s, s * height_factor * length_scale_));
+    if (rotation.x != 0.0f || rotation.y != 0.0f || rotation.z != 0.0f)
+        world *= to_matrix34(matrix_from_angles(rotation));
+    world.SetTranslation(position);
+    place_measurement(*volume_measurement_, world);
+    volume_->update(*volume_measurement_);
 }
 
 float rts_object_c::effect_progress(float start, float duration, float t)
@@ -578,16 +643,34 @@ void rts_object_c::start_explosion(float t)
     explosion_start = t;
 }
 
+bool rts_object_c::can_be_sold() const
+{
+    return side != nullptr && side->sell_allowed && !is_finished() && has_class(OBJECT_SELLABLE) &&
+           side->retail_ratio * energy * cost > 0.0f;
+}
+
+bool rts_object_c::can_repair() const
+{
+    if (side == nullptr || !side->repair_allowed || is_finished())
+        return false;
+    if ((state_flags & OBJECT_STATE_REPAIRING) != 0)
+        return true;
+    return has_class(OBJECT_REPAIRABLE) && side->repair_ratio * cost > 0.0f && energy < 1.0f;
+}
+
 void rts_object_c::sell(bool issued_locally)
 {
-    const bool ok =
-        side != nullptr && !is_finished() && has_class(OBJECT_SELLABLE) && side->retail_ratio * energy * cost > 0.0f;
-    if (!ok)
+    if (!can_be_sold())
         return;
     if (run_here(issued_locally)) {
         state_flags = (state_flags & ~OBJECT_STATE_FINISH_CLEARS) | OBJECT_STATE_SELLING;
         state_flags &= ~(OBJECT_STATE_SELECTED | OBJECT_STATE_POINTED);
         decomposition_start = time;
+        if (composition_node_ != nullptr)
+            composition_node_->start_animation(time, false);
+        // Without a decomposition to pay over, the whole retail value is paid now.
+        if (!(composition_duration > 0.0f))
+            credit(get_retail_value());
     }
     if (send(issued_locally))
         hook_->event__sellObject(this);
@@ -595,9 +678,11 @@ void rts_object_c::sell(bool issued_locally)
 
 void rts_object_c::repair(bool issued_locally)
 {
-    if (side == nullptr || is_finished())
+    if (side == nullptr || !side->repair_allowed || is_finished())
         return;
     if (run_here(issued_locally)) {
+        if (body_->is_burst_running())
+            body_->stop_burst();
         const bool priced = side->repair_ratio * cost > 0.0f;
         if ((state_flags & OBJECT_STATE_REPAIRING) == 0 && has_class(OBJECT_REPAIRABLE) && priced && energy < 1.0f)
             state_flags |= OBJECT_STATE_REPAIRING;
@@ -620,8 +705,11 @@ void rts_object_c::blast(bool issued_locally)
         return;
     if (run_here(issued_locally)) {
         charged = 0.0f;
-        if (shock_wave_node_ != nullptr || shock_wave_duration > 0.0f)
+        if (shock_wave_node_ != nullptr || shock_wave_duration > 0.0f) {
             shock_wave_start = time;
+            if (shock_wave_node_ != nullptr)
+                shock_wave_node_->start_animation(time, false);
+        }
         if (annihilator_ != nullptr && annihilator_quota > 0)
             state_flags |= OBJECT_STATE_ANNIHILATORS;
         if (obliterator_ != nullptr && obliterator_quota > 0)

@@ -20,6 +20,7 @@ class CScriptParameters;
 class geom_object_c;
 class renderer_c;
 class rts_behaviour_c;
+class rts_bounding_volume_c;
 class rts_layout_c;
 class rts_object_c;
 class rts_object_class_c;
@@ -80,6 +81,8 @@ enum object_state_flags_e : uint32_t {
     OBJECT_STATE_INDESTRUCTIBLE = 0x8000,
     OBJECT_STATE_HIDDEN = 0x10000,
     OBJECT_STATE_FROM_CARRIER = 0x20000,
+    // The same bit set by the mission script: the unit has left the player's command (not selectable).
+    OBJECT_STATE_DESERTED = 0x20000,
     OBJECT_STATE_SELLING = 0x40000,
     OBJECT_STATE_DESTROYED = 0x80000,
 };
@@ -170,6 +173,7 @@ public:
 
     // ---- commands (run here / send through the hook)
     void destroy(bool issued_locally);
+    // Sell and repair do nothing while the side's switch for them is off.
     void sell(bool issued_locally);
     void repair(bool issued_locally);
     void disrepair(bool issued_locally);
@@ -179,6 +183,28 @@ public:
     void build_object(rts_object_c* prototype_to_build, const char* name, uint32_t queued_id, bool issued_locally);
     void cancel_build(rts_object_c* prototype_to_build, bool issued_locally);
     void set_tactics(uint32_t value, bool issued_locally);
+
+    // ---- contact and damage
+    // The environment's contact step: this object touches `other` with the strength (the contact step's
+    // length). Answers whether the contact counts (a shot or ram meeting its target, or a side's object
+    // meeting a side-less one while moving or volatile); a counting contact with a positive strength
+    // does the impact damage (an explosive that targets `other` destroys itself instead), perturbs a
+    // moving body for the other's PerturbationDuration and marks this object hit.
+    bool apply_impact(rts_object_c* other, float strength);
+    // The damage that `force` does to this object from `attacker` (may be null): force / defence, 0 for a
+    // volatile object. With a defence at or below 0 a force of 0 does nothing, a positive force takes
+    // the energy to 0 and a negative one (a healing wave) to 1: answered as +/- the largest float.
+    float get_damage(float force, const rts_object_c* attacker) const;
+    // Energy -= damage(force, attacker) x scale, through set_energy (nothing without damage).
+    void take_damage(float force, const rts_object_c* attacker, float scale);
+    float get_defence(const rts_object_c* attacker) const;
+    // Armour: Armor, times SensibilityFactor while engaged.
+    float get_armour() const;
+    float get_impact_force(const rts_object_c* hit) const;
+    float get_shock_force(const rts_object_c* hit) const;
+    float get_parasite_force(const rts_object_c* hit) const;
+    // The body has not arrived.
+    bool is_moving() const { return !has_arrived(); }
 
     // ---- energy and economy
     void set_energy(float value);
@@ -192,6 +218,78 @@ public:
     float get_scale() const;
     float get_mass() const;
     float get_cost() const { return cost; }
+
+    // ---- places in the world
+    // A direction, and a point, of the object's frame turned by its rotation (and moved to its position).
+    CVector3 to_world_direction(const CVector3& local) const;
+    CVector3 to_world_point(const CVector3& local) const { return position + to_world_direction(local); }
+    CVector3 get_docking_place() const { return to_world_point(docking_place.position); }
+    CVector3 get_docking_direction() const { return to_world_direction(docking_place.direction); }
+    // A harvester's HarvestPlace in the world; any other object's Position.
+    CVector3 get_work_point() const;
+    // The unit direction from which the object is approached: a harvester's work direction, any other
+    // object's rear.
+    CVector3 get_approach_point() const;
+    // Filled x completion: exactly 1.0 when an object that is not finished is full.
+    float get_fill_fraction() const { return fill_fraction * get_completion(); }
+    // A depot or transporter takes the object aboard (out of the environment into the cargo); a depot
+    // credits a harvester's load and launches it again at once.
+    void take_aboard(rts_environment_c* environment, rts_object_c* object);
+    // A factory, depot, portal or transporter launches a produced or carried object at its LaunchPlace,
+    // hands on its rally point and sends it out.
+    void launch_product(rts_environment_c* environment, rts_object_c* object);
+    // The body at the point with the angles (heading, pitch, roll), the speed of the linear velocity and
+    // the angular velocity; the snapshot follows. Nothing enters an environment.
+    void place_body(const CVector3& point, const CVector3& angles, const CVector3& linear_velocity,
+                    const CVector3& angular_velocity);
+    // place_body, then into the environment (and so into its world).
+    void launch(rts_environment_c* environment, const CVector3& point, const CVector3& angles,
+                const CVector3& linear_velocity, const CVector3& angular_velocity);
+    // Drifting on an ellipse of semi-axes radius x 0.1 and radius about the world origin.
+    void start_drifting(float drift);
+
+    // ---- production and cargo queries
+    // Entries of the production queue whose prototype is the given object's prototype.
+    uint32_t count_queued(const rts_object_c* object) const;
+    // Entries of the cargo and of the production queue of that name.
+    uint32_t get_cargo_fraction(const char* object_name) const;
+    // The larger of TeleportingInterval and LaunchInterval.
+    float get_clamped_range() const
+    {
+        return teleporting_interval > launch_interval ? teleporting_interval : launch_interval;
+    }
+    // The nearest depot of this object's side in the environment, or null.
+    rts_object_c* find_nearest_depot(rts_environment_c* environment) const;
+    // A builder or factory offers, in list order, each listed prototype of its side with a positive Cost.
+    void rebuild_product_templates(const std::vector<rts_object_c*>& prototypes);
+    // side's SensorRange x power factor x SensorEfficiency x radius; 0 without a side or when finished.
+    float get_sensor_range() const;
+    // This object would not go on attacking the other: it is itself finished or unarmed (no gun and no
+    // Kamikaze: false), the other is destroyed or beyond its sensors, or it heals and the other has at
+    // least half its energy.
+    bool skips_target(const rts_object_c& other) const;
+    // Not hidden and within this object's sensor range of `observer`.
+    bool is_visible_to(const rts_object_c& observer) const;
+    void reset_tactics(bool issued_locally) { set_tactics(0, issued_locally); }
+    // 1 for an escort, 2 for any other military object.
+    void set_class_tactics(bool issued_locally) { set_tactics(has_class(OBJECT_ESCORT) ? 1 : 2, issued_locally); }
+    // Retail ratio x Energy x Cost (0 without a side): what selling pays over the decomposition.
+    float get_retail_value() const;
+    // What a sale still owes: the retail value times what is left of the decomposition (0 when not
+    // selling or destroyed).
+    double get_sale_value_owed() const;
+
+    // ---- activity
+    // Holds a target, attacks or fired, or launched, placed or was marked this tick.
+    bool is_engaged() const;
+    // Moving, in a running activity (group, harvest, teleport, docking), engaged, launching, building,
+    // composing or decomposing.
+    bool is_busy() const;
+    bool is_launching() const { return effect_running(last_launch, launch_interval); }
+    bool is_building() const { return effect_running(last_build, build_interval); }
+
+    // The highlight marker of this frame: its uniform scale, and its value (0 hides it, 1 is solid).
+    void update_indicator(float scale, float value);
 
     // ---- queries
     bool is_projectile() const { return (class_flags & (OBJECT_MISSILE | OBJECT_LASER)) != 0; }
@@ -208,6 +306,12 @@ public:
         return !other.is_projectile() && side != nullptr && other.side != nullptr && side == other.side;
     }
     bool is_selectable() const;
+    // A sell command would start the sale: a `Sellable` object of a side that allows selling, not
+    // finished, with a positive sale value.
+    bool can_be_sold() const;
+    // A repair command would repair or is repairing: an object of a side that allows repairing, not
+    // finished, `Repairable` with a positive repair price and energy below 1, or already repairing.
+    bool can_repair() const;
     bool is_pickable() const { return is_selectable() || (state_flags & OBJECT_STATE_HIDDEN) == 0; }
     bool is_composing() const { return effect_running(composition_start, composition_duration); }
     bool is_decomposing() const { return effect_running(decomposition_start, composition_duration); }
@@ -221,10 +325,17 @@ public:
     // The body's motion limits: 0 speed limit, 1 acceleration, 2 deceleration (turn rate), 3 turning
     // acceleration.
     float get_motion_limit(int index) const;
-    bool has_collision_volume() const { return bounding_box_ != nullptr; }
+    bool has_collision_volume() const { return volume_ != nullptr; }
     uint32_t get_gun_count() const;
     bool can_attack() const { return get_gun_count() > 0 || has_class(OBJECT_KAMIKAZE); }
     bool is_teleporting() const;
+    // The stretch along the object's own Z axis (a laser beam's length; 1 for every other object); a
+    // negative value counts as 0. The shape is drawn, measured and collided stretched.
+    void set_length_scale(float value) { length_scale_ = value > 0.0f ? value : 0.0f; }
+    float get_length_scale() const { return length_scale_; }
+    // A portal takes another portal of the same prototype, standing in `environment`, as its
+    // destination (kept in its behaviour state); nothing for any other pair.
+    void portal_link(rts_environment_c* environment, rts_object_c* other);
     // The side's and class's names, or "(None)".
     const char* get_species_name() const;
     const char* get_class_name() const;
@@ -255,8 +366,20 @@ public:
     geom_object_c* get_composition_node() const { return composition_node_; }
     const std::vector<geom_object_c*>& get_engine_fires() const { return engine_fires_; }
     const bounds_c* get_bounding_box() const { return bounding_box_.get(); }
+    // The collision volume, built from the bounding box (null without a box).
+    rts_bounding_volume_c* get_volume() const { return volume_.get(); }
+    // Takes a measured box (the shape's bounds tree, in the shape's own space) as the bounding box and
+    // builds a new collision volume from it; the radius starts again from 0.
+    void set_bounding_box(const bounds_c& box);
+    // Moves the collision volume to where the object stands now: the bounding box placed by the
+    // object's position, rotation and scale (the previous boxes become the ones of the last refresh).
+    void refresh_volume();
     rts_object_c* get_annihilator() const { return annihilator_; }
     rts_object_c* get_obliterator() const { return obliterator_; }
+    // The template of the annihilators (obliterators) a blast releases and how many: the object takes
+    // the template and releases the one it held.
+    void set_annihilator(rts_object_c* template_object, uint32_t quota);
+    void set_obliterator(rts_object_c* template_object, uint32_t quota);
     const std::vector<rts_object_c*>& get_cargo() const { return cargo_; }
     std::vector<rts_object_c*>& product_templates() { return product_templates_; }
     const std::vector<rts_object_c*>& product_templates() const { return product_templates_; }
@@ -358,6 +481,26 @@ private:
     void refresh_scene(rts_environment_c* environment, bool cut_scene);
     void move(rts_environment_c* environment, float dt);
     void behaviour_steps(rts_environment_c* environment, float dt);
+    // The steps of the behaviours (one each).
+    void produce(rts_environment_c* environment, float dt);
+    // Places a produced building at the build place; false when the place is taken.
+    bool place_building(rts_environment_c* environment, rts_object_c* building);
+    void repair_step(float dt);
+    void regeneration_step(float dt);
+    void charging_step(float dt);
+    void shock_wave_step(rts_environment_c* environment, float dt);
+    void release_annihilators(rts_environment_c* environment);
+    void release_obliterators(rts_environment_c* environment);
+    void update_fill_from_cargo();
+    void unload_step(rts_environment_c* environment);
+    void harvest_load_step(float dt);
+    bool is_harvestable_by(const rts_object_c& harvester) const;
+    void harvest_search(rts_environment_c* environment);
+    void return_to_depot(rts_environment_c* environment);
+    // With `that_takes_it`, only a depot this object sees and fits (radius below its DockRadius).
+    rts_object_c* nearest_depot(rts_environment_c* environment, bool that_takes_it) const;
+    void stealth_step(rts_environment_c* environment);
+    void guard_search(rts_environment_c* environment);
     void remove_queue_entry(std::size_t i);
     rts_object_c* make_template(const char* name, const char* file_name);
     void set_place(rts_object_place_t& place, const CScriptParameters& p);
@@ -380,6 +523,9 @@ private:
     std::unique_ptr<rts_physical_object_c> body_;
     rts_body_settings_t body_settings_;
     std::unique_ptr<bounds_c> bounding_box_;
+    std::unique_ptr<rts_bounding_volume_c> volume_;
+    std::unique_ptr<bounds_c> volume_measurement_; // scratch of refresh_volume
+    float length_scale_ = 1.0f;
     std::vector<rts_object_c*> cargo_;
     std::vector<rts_object_c*> product_templates_;
     std::vector<rts_object_c*> queue_prototypes_;
@@ -396,7 +542,8 @@ private:
     geom_object_c* icon_ = nullptr;
     geom_object_c* selection_marker_ = nullptr;
     geom_object_c* highlight_marker_ = nullptr;
-    rts_environment_c* scene_owner_ = nullptr; // the environment whose scene holds the shapes
+    rts_environment_c* scene_owner_ = nullptr;  // the environment whose scene holds the shapes
+    std::vector<rts_object_c*> search_scratch_; // reused by the searches of the tick
 
     rts_object_c* previous_ = nullptr;
     rts_object_c* next_ = nullptr;

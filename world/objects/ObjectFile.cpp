@@ -307,17 +307,13 @@ bool rts_object_c::execute(const CScriptParameters& p)
         behaviour_->remove_gun(p.GetParameter(1));
     } else if (is(c, "Annihilator")) {
         if (const char* file = p.FindParameter(1)) {
-            if (annihilator_ != nullptr)
-                annihilator_->release();
-            annihilator_ = make_template("Annihilator", file);
+            set_annihilator(make_template("Annihilator", file), annihilator_quota);
         }
         annihilator_quota =
             static_cast<uint32_t>(p.GetNamedParameterIntDefault("QUOTA", static_cast<int>(annihilator_quota)));
     } else if (is(c, "Obliterator")) {
         if (const char* file = p.FindParameter(1)) {
-            if (obliterator_ != nullptr)
-                obliterator_->release();
-            obliterator_ = make_template("Obliterator", file);
+            set_obliterator(make_template("Obliterator", file), obliterator_quota);
         }
         obliterator_quota =
             static_cast<uint32_t>(p.GetNamedParameterIntDefault("QUOTA", static_cast<int>(obliterator_quota)));

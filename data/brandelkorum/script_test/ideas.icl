@@ -1,0 +1,2 @@
+INVENTION_CLASS
+AddInvention Idea idea.inv

@@ -1,0 +1,84 @@
+#pragma once
+// rts_save_game_system_c (level window "SAVE_GAME_SYSTEM"): the quick save (hot-key row 44) and quick
+// load (row 45) of a single-player level, the load of the savegame a level was started from, and the
+// level-start record of the savegame catalogue. While it saves or loads it shows a short message over a
+// background scene; the work runs once the message has fully faded in, so that it is on screen meanwhile.
+//
+// A quick save writes "<side>_<level + 1, two digits>.sav" ("earth_forces" for side 0, "daemons" for any
+// other) into the application folder and records it under "<prefix> <objective title> hh:mm:ss"; every
+// older record naming that file is removed first, so the catalogue never holds two records of one file.
+// A save or load that fails (disk full, folder missing, damaged file) is warned about with its report and
+// play goes on: a failed save adds no record and keeps the record's file name, a failed load keeps the
+// running level.
+//
+// Font and background are owned and may be null. Times are the frame times the level passes. Main thread
+// only.
+
+#include <cfloat>
+#include <memory>
+#include <string>
+
+#include "base/strings/CStr.h"
+#include "world/window/Window.h"
+
+class CNetCommandFront;
+class CSavegameCatalogue;
+class rts_layout_c;
+class scene_c;
+class texture_font_c;
+
+class rts_save_game_system_c : public rts_window_c {
+public:
+    struct config_t {
+        texture_font_c* font = nullptr;
+        float x = 0.5f, y = 0.5f, transparency = 0.0f;
+        scene_c* background = nullptr;
+        float fade_time = 0.0f;
+        std::string quick_save_text, quick_load_text;
+        std::string auto_save_prefix, quick_save_prefix;
+    };
+
+    rts_save_game_system_c(const char* name, rts_layout_c* level, CNetCommandFront* hook, CSavegameCatalogue* setup,
+                           const config_t& config);
+    ~rts_save_game_system_c() override;
+
+    bool update(float time, float dt) override;
+    void render(float time, float dt, float curtain) override;
+    bool key_hit(uint32_t code) override;
+
+    bool may_save() const;
+    bool may_load() const;
+    // prefix + " " + the current objective's first line without surrounding blanks; the prefix alone
+    // when that is empty.
+    std::string describe(const std::string& prefix) const;
+    // "earth_forces_03.sav" and the like.
+    static std::string file_name(uint32_t side, uint32_t level);
+    // " hh:mm:ss" of whole seconds.
+    static std::string time_suffix(double seconds);
+
+    float get_message_start() const { return message_start_; }
+    float get_message_end() const { return message_end_; }
+    // The message's visibility at `now` before the curtain (0 when not shown).
+    float visibility(float now) const;
+
+private:
+    void save();
+    void load();
+
+    rts_layout_c* level_;
+    CNetCommandFront* hook_;
+    CSavegameCatalogue* setup_;
+    std::unique_ptr<texture_font_c> font_;
+    float x_, y_, transparency_;
+    std::unique_ptr<scene_c> background_;
+    float fade_time_;
+    std::string quick_save_text_, quick_load_text_, shown_text_;
+    std::string auto_save_prefix_, quick_save_prefix_;
+    float current_time_ = 0.0f;
+    float message_start_ = FLT_MAX;
+    float message_end_ = -FLT_MAX;
+    bool start_record_pending_ = true;
+    bool start_load_pending_ = true;
+    bool save_pending_ = false;
+    bool load_pending_ = false;
+};

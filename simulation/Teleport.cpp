@@ -1,0 +1,280 @@
+// The teleport record: travellers through a portal, one at a time, into the portal's linked environment.
+#include <algorithm>
+
+#include "simulation/Records.h"
+#include "simulation/World.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/body/PhysicalBody.h"
+#include "world/environment/Environment.h"
+#include "world/objects/Object.h"
+
+namespace {
+
+// Arrived and settled.
+bool at_rest(rts_object_c& o) { return o.get_body()->has_arrived() && o.get_body()->is_settled(); }
+
+// Steers the traveller to the portal's docking place (an identity frame, exactly).
+void steer_to_dock(rts_environment_c* environment, rts_object_c& o, const rts_object_c& portal)
+{
+    o.get_behaviour()->steer_to(environment, portal.get_docking_place(), CMatrix3::Identity(), true);
+}
+
+bool holds(const rts_object_list_t& list, const rts_object_c* o) { return o != nullptr && list.FindNode(o) != nullptr; }
+
+void remove_from(rts_object_list_t& list, const rts_object_c* o)
+{
+    if (rts_object_node_t* node = list.FindNode(o))
+        list.RemoveElement(node);
+}
+
+} // namespace
+
+rts_teleport_operation_c::rts_teleport_operation_c(rts_environment_c* record_environment)
+{
+    environment = record_environment;
+    reset();
+}
+
+rts_teleport_operation_c::rts_teleport_operation_c(R<rts_teleport_operation_c> source,
+                                                   const rts_object_list_t& travellers)
+{
+    members = travellers;
+    environment = source->environment;
+    portal_environment = source->portal_environment;
+    portal = source->portal;
+    gate = source->gate;
+    source.Release();
+}
+
+rts_teleport_operation_c::~rts_teleport_operation_c()
+{
+    if (!finished && !dissolved) {
+        hand_over_transfer();
+        close();
+        clear();
+    }
+    portal.Release();
+    members.RemoveAllElements();
+}
+
+void rts_teleport_operation_c::reset()
+{
+    portal_environment = nullptr;
+    portal = R<rts_object_c>();
+    portal.SetOwner(true);
+    gate = false;
+}
+
+float rts_teleport_operation_c::world_time() const
+{
+    const rts_simulation_world_c* world = get_world();
+    return world != nullptr ? world->get_time() : 0.0f;
+}
+
+bool rts_teleport_operation_c::transfer_in_progress(const R<rts_object_c>& portal_object, float t) const
+{
+    if (!portal_object)
+        return false;
+    const rts_behaviour_c& b = *portal_object->get_behaviour();
+    return b.in_time_window(t) && holds(members, b.get_portal_user().Get());
+}
+
+bool rts_teleport_operation_c::transfer_in_progress_now() const { return transfer_in_progress(portal, world_time()); }
+
+void rts_teleport_operation_c::hand_over_transfer()
+{
+    if (!transfer_in_progress_now())
+        return;
+    rts_simulation_world_c* world = get_world();
+    if (world == nullptr)
+        return;
+    const rts_object_list_t user = rts_make_object_list(portal->get_behaviour()->get_portal_user());
+    release_members(user, false);
+    rts_teleport_list_t made;
+    made.AddElement(
+        R<rts_teleport_operation_c>::Own(new rts_teleport_operation_c(R<rts_teleport_operation_c>(this), user)));
+    world->append_teleport_records(made);
+}
+
+void rts_teleport_operation_c::keep_transfer(rts_object_list_t& objects) const
+{
+    if (transfer_in_progress_now())
+        remove_from(objects, portal->get_behaviour()->get_portal_user().Get());
+}
+
+void rts_teleport_operation_c::start(rts_environment_c* environment_of_portal, R<rts_object_c> portal_object,
+                                     const rts_object_list_t& travellers)
+{
+    clear();
+    // 1.
+    portal_environment = environment_of_portal;
+    portal = portal_object;
+    gate = true;
+    // 2.
+    members = travellers;
+    // 3. A linked portal and its destination become partners while the teleport runs.
+    rts_behaviour_c& gate_state = *portal->get_behaviour();
+    if (rts_object_c* destination = gate_state.get_portal_link()) {
+        gate_state.set_portal_partner(R<rts_object_c>(destination));
+        destination->get_behaviour()->set_portal_partner(R<rts_object_c>(portal.Get()));
+    }
+    // 4.
+    set_ready_all(false);
+    for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next) {
+        rts_behaviour_c& b = *node->element->get_behaviour();
+        b.set_mode(rts_behaviour_c::kTeleporting);
+        b.set_teleport_state(0);
+    }
+    // 5.
+    for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next)
+        steer_to_dock(environment, *node->element, *portal);
+}
+
+void rts_teleport_operation_c::advance(float t)
+{
+    const rts_object_list_t travellers(members);
+    for (const rts_object_node_t* node = travellers.GetHeadNode(); node != travellers.GetSentinel(); node = node->next)
+        teleport_step(node->element, t);
+}
+
+void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, float t)
+{
+    rts_object_c& o = *traveller;
+    rts_behaviour_c& b = *o.get_behaviour();
+    switch (b.get_teleport_state()) {
+    case 0: // approach
+        if (at_rest(o))
+            b.set_teleport_state(1);
+        break;
+    case 1: // queue: one traveller at a time per portal and partner, none inside either window
+        if (portal && portal->get_behaviour()->is_free(t)) {
+            b.bind(portal);
+            steer_to_dock(portal_environment, o, *b.get_teleport_portal());
+            b.hold_motion_flag(false);
+            b.set_teleport_state(2);
+        }
+        break;
+    case 2: { // enter
+        if (!at_rest(o))
+            break;
+        rts_object_c& gate_object = *b.get_teleport_portal();
+        rts_behaviour_c& g = *gate_object.get_behaviour();
+        g.open_window(t, std::max(gate_object.teleporting_interval, gate_object.launch_interval));
+        b.release_motion_flag();
+        g.set_transfer_lock(false);
+        g.set_transfer_started(true);
+        b.set_teleport_state(3);
+        break;
+    }
+    case 3: { // transfer
+        const R<rts_object_c> through = b.get_teleport_portal();
+        if (!through)
+            break;
+        rts_behaviour_c& g = *through->get_behaviour();
+        g.set_transfer_started(false);
+        const float d = t - g.get_window_start();
+        if (t < g.get_window_start() || d < g.get_transfer_delay() || d > g.get_window_length() ||
+            g.get_transfer_lock())
+            break;
+        g.set_transfer_lock(true);
+        const R<rts_object_c> partner = g.get_portal_partner();
+        rts_environment_c* destination = g.get_portal_link_environment();
+        // Leaving the environment takes the traveller out of the world and of this record.
+        portal_environment->remove_object(&o);
+        if (partner && destination != nullptr) {
+            partner->launch_product(destination, &o);
+            g.set_transfer_lock(false);
+        } else {
+            g.set_transfer_lock(false);
+            o.release();
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void rts_teleport_operation_c::close()
+{
+    gate = false;
+    step();
+    clear_modes();
+    release_motion_flags();
+    for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next)
+        node->element->get_behaviour()->set_transfer_started(false);
+}
+
+void rts_teleport_operation_c::stop()
+{
+    hand_over_transfer();
+    close();
+    clear();
+}
+
+void rts_teleport_operation_c::clear()
+{
+    if (!portal)
+        return;
+    rts_behaviour_c& g = *portal->get_behaviour();
+    for (const rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next)
+        g.unbind(node->element.Get());
+}
+
+void rts_teleport_operation_c::release_members(const rts_object_list_t& objects, bool release)
+{
+    for (const rts_object_node_t* node = objects.GetHeadNode(); node != objects.GetSentinel(); node = node->next) {
+        rts_object_c* o = node->element.Get();
+        rts_object_node_t* member = members.FindNode(o);
+        if (member == nullptr)
+            continue;
+        const R<rts_object_c> keep = member->element;
+        members.RemoveElement(member);
+        if (!release)
+            continue;
+        rts_behaviour_c& b = *o->get_behaviour();
+        b.release_upright();
+        b.set_mode(rts_behaviour_c::kIdle);
+        b.set_transfer_started(false);
+        if (portal)
+            portal->get_behaviour()->unbind(o);
+    }
+}
+
+bool rts_teleport_operation_c::remove_object(R<rts_object_c> object)
+{
+    rts_object_c* o = object.Get();
+    if (o == nullptr)
+        return false;
+    if (portal && (o == portal.Get() || o == portal->get_behaviour()->get_portal_link())) {
+        // The gate or its destination leaves: the partners are parted and every traveller let go.
+        for (const rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next) {
+            rts_behaviour_c& b = *node->element->get_behaviour();
+            if (const R<rts_object_c> through = b.get_teleport_portal()) {
+                rts_behaviour_c& g = *through->get_behaviour();
+                if (const R<rts_object_c> partner = g.get_portal_partner())
+                    partner->get_behaviour()->set_portal_partner(R<rts_object_c>());
+                g.set_portal_partner(R<rts_object_c>());
+            }
+            b.set_teleport_portal(R<rts_object_c>());
+        }
+        close();
+        clear();
+        portal = R<rts_object_c>();
+        portal.SetOwner(true);
+        return false;
+    }
+    if (rts_object_node_t* node = members.FindNode(o)) {
+        members.RemoveElement(node);
+        o->get_behaviour()->set_mode(rts_behaviour_c::kIdle);
+        if (portal)
+            portal->get_behaviour()->unbind(o);
+    }
+    return false;
+}
+
+void rts_teleport_operation_c::hand_back(const rts_object_list_t& stopped, rts_object_list_t& out) const
+{
+    for (const rts_object_node_t* node = stopped.GetHeadNode(); node != stopped.GetSentinel(); node = node->next)
+        if (members.FindNode(node->element.Get()) != nullptr)
+            out.AddElement(node->element);
+}

@@ -1,0 +1,398 @@
+// Quick save and load (permissions, file names, records, failures), the page layout, the announcements'
+// pages and typewriter, the objective display and the message lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/opengl/TextureFont.h"
+#include "interface/Messages.h"
+#include "interface/SaveGameSystem.h"
+#include "tests/interface/HudTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "world/hooks/GameSetup.h"
+#include "world/sound/Speech.h"
+
+using namespace brktest;
+
+namespace {
+
+constexpr uint32_t kF5 = 0x74, kF8 = 0x77;
+
+class QuickSaveTest : public ::testing::Test, public HudFixture {
+protected:
+    QuickSaveTest()
+    {
+        folder = TempHome() + "/quick/";
+        std::filesystem::create_directories(folder);
+        setup.application_folder = folder.c_str();
+        setup.side = 0;
+        setup.level = 2;
+        level.set_objectives({CCountedString("  Hold the ridge \nthen the pass")});
+    }
+    ~QuickSaveTest() override { std::filesystem::remove_all(folder); }
+    std::unique_ptr<rts_save_game_system_c> make_system()
+    {
+        rts_save_game_system_c::config_t c;
+        c.fade_time = 0.5f;
+        c.quick_save_text = "Saving";
+        c.quick_load_text = "Loading";
+        c.auto_save_prefix = "Start";
+        c.quick_save_prefix = "Quick";
+        return std::make_unique<rts_save_game_system_c>("Save", &level, nullptr, &setup, c);
+    }
+    // The key, then frames until the work is done and the message gone.
+    void run(rts_save_game_system_c& system, uint32_t key, float from)
+    {
+        system.update(from, 0.1f);
+        EXPECT_FALSE(system.key_hit(key));
+        for (float t = from + 0.1f; t < from + 2.0f; t += 0.1f)
+            system.update(t, 0.1f);
+    }
+    int records_of(const char* file) const
+    {
+        int n = 0;
+        for (const auto& r : setup.savegames)
+            n += r.data_file == file ? 1 : 0;
+        return n;
+    }
+    std::string folder;
+};
+
+} // namespace
+
+TEST(QuickSaveNames, FileNamesAndTimeSuffix)
+{
+    EXPECT_EQ(rts_save_game_system_c::file_name(0, 2), "earth_forces_03.sav");
+    EXPECT_EQ(rts_save_game_system_c::file_name(1, 10), "daemons_11.sav");
+    EXPECT_EQ(rts_save_game_system_c::time_suffix(3725.9), " 01:02:05");
+    EXPECT_EQ(rts_save_game_system_c::time_suffix(0.0), " 00:00:00");
+}
+
+TEST_F(QuickSaveTest, AFreshLevelGetsItsStartRecordAndNoLoad)
+{
+    auto system = make_system();
+    system->update(0.0f, 0.0f);
+    ASSERT_EQ(setup.savegames.size(), 1u);
+    EXPECT_STREQ(setup.savegames[0].name.c_str(), "Start Hold the ridge");
+    EXPECT_TRUE(setup.savegames[0].data_file.IsEmpty());
+    system->update(0.1f, 0.1f);
+    EXPECT_EQ(setup.savegames.size(), 1u);
+}
+
+TEST_F(QuickSaveTest, TheSaveRunsAfterTheFadeInAndTwoSavesLeaveOneRecord)
+{
+    auto system = make_system();
+    system->update(0.0f, 0.0f);
+    EXPECT_FALSE(system->key_hit(kF5));
+    EXPECT_FALSE(system->key_hit(kF5)); // a second key while the message is up is ignored
+    system->update(0.4f, 0.1f);         // still fading in
+    EXPECT_FALSE(std::filesystem::exists(folder + "earth_forces_03.sav"));
+    system->update(0.6f, 0.1f);
+    EXPECT_TRUE(std::filesystem::exists(folder + "earth_forces_03.sav"));
+    EXPECT_STREQ(setup.savegame_file.c_str(), "earth_forces_03.sav");
+    EXPECT_EQ(system->get_message_end(), FLT_MAX);
+    system->update(0.7f, 0.1f); // the fade-out starts
+    EXPECT_FLOAT_EQ(system->get_message_end(), 1.2f);
+    EXPECT_EQ(records_of("earth_forces_03.sav"), 1);
+    EXPECT_STREQ(setup.savegames.back().name.c_str(), "Quick Hold the ridge 00:00:00");
+
+    level.set_level_time(3725.9);
+    run(*system, kF5, 2.0f);
+    EXPECT_EQ(records_of("earth_forces_03.sav"), 1);
+    EXPECT_STREQ(setup.savegames.back().name.c_str(), "Quick Hold the ridge 01:02:05");
+}
+
+TEST_F(QuickSaveTest, NoSaveInMultiplayerTutorialCutSceneOrAnEndedLevelButTheKeyIsTaken)
+{
+    auto check_refused = [&](const char* what) {
+        auto system = make_system();
+        system->update(0.0f, 0.0f);
+        EXPECT_FALSE(system->key_hit(kF5)) << what;
+        EXPECT_EQ(system->get_message_start(), FLT_MAX) << what;
+    };
+    setup.kind = GAME_KIND_MULTIPLAYER;
+    check_refused("multiplayer");
+    setup.kind = GAME_KIND_TUTORIAL;
+    check_refused("tutorial");
+    setup.kind = 0;
+    ASSERT_TRUE(level.execute_command("AddCutScene Intro intro.sss"));
+    level.set_active_cut_scene(level.find_cut_scene("Intro"));
+    check_refused("cut scene");
+    level.set_active_cut_scene(nullptr);
+    level.set_ended();
+    check_refused("ended");
+    // Loading needs a file name as well.
+    auto system = make_system();
+    EXPECT_TRUE(system->key_hit('Q'));
+}
+
+TEST_F(QuickSaveTest, ASaveIntoAMissingFolderWarnsAddsNoRecordAndPlaysOn)
+{
+    auto system = make_system();
+    system->update(0.0f, 0.0f);
+    setup.savegame_file = "earlier.sav";
+    setup.application_folder = (folder + "missing/deeper/").c_str();
+    const std::size_t records = setup.savegames.size();
+    ErrorCapture capture;
+    run(*system, kF5, 1.0f);
+    EXPECT_NE(capture.Text().find("RTS"), std::string::npos) << capture.Text();
+    EXPECT_EQ(setup.savegames.size(), records);
+    EXPECT_STREQ(setup.savegame_file.c_str(), "earlier.sav");
+}
+
+TEST_F(QuickSaveTest, ALoadOfATruncatedSavegameWarnsAndKeepsTheRunningLevel)
+{
+    make("u", OBJECT_MILITARY, own, {0, 0, 0});
+    auto system = make_system();
+    system->update(0.0f, 0.0f);
+    run(*system, kF5, 1.0f);
+    const std::string path = folder + "earth_forces_03.sav";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const auto size = std::filesystem::file_size(path);
+    std::filesystem::resize_file(path, size / 2);
+    const uint32_t generation = level.get_generation();
+    ErrorCapture capture;
+    run(*system, kF8, 3.0f);
+    EXPECT_NE(capture.Text().find("RTS"), std::string::npos);
+    EXPECT_EQ(level.get_generation(), generation); // nothing was read
+    EXPECT_EQ(environment->get_object_count(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(path), size / 2); // the file as it was
+}
+
+TEST_F(QuickSaveTest, ALevelStartedFromASavegameLoadsItAtItsFirstUpdate)
+{
+    {
+        auto writer = make_system();
+        writer->update(0.0f, 0.0f);
+        run(*writer, kF5, 1.0f);
+    }
+    setup.savegames.clear();
+    setup.kind = GAME_KIND_CONTINUE;
+    const uint32_t generation = level.get_generation();
+    auto system = make_system();
+    system->update(0.0f, 0.0f);
+    EXPECT_EQ(level.get_generation(), generation + 1);
+    EXPECT_TRUE(setup.savegames.empty()); // no start record
+    run(*system, kF8, 1.0f);
+    EXPECT_EQ(level.get_generation(), generation + 2);
+}
+
+// ---- page layout
+
+namespace {
+
+class TextTest : public ::testing::Test, public HudFixture {
+protected:
+    TextTest() { renderer.set_screen_size(1024, 768); }
+    std::unique_ptr<texture_font_c> font{texture_font_c::create("Sans", 0.05f, 0, 32, 126, true, &renderer)};
+};
+
+} // namespace
+
+TEST_F(TextTest, WrapsAtBlanksBreaksLongWordsAndAlwaysPlacesOneCharacter)
+{
+    const float two_words = font->text_width_mb("aa aa");
+    ASSERT_GT(two_words, 0.0f);
+    EXPECT_EQ(text_pages::wrap(font.get(), "aa aa aa", two_words * 0.99f, '\r'), "aa\raa\raa");
+    EXPECT_EQ(text_pages::wrap(font.get(), "aa aa aa", two_words * 1.01f, '\r'), "aa aa\raa");
+    EXPECT_EQ(text_pages::wrap(font.get(), "aa\naa", 10.0f, '\r'), "aa\naa");
+    const float three = font->text_width_mb("abc");
+    EXPECT_EQ(text_pages::wrap(font.get(), "abcabc", three * 1.01f, '\r'), "abc\nabc");
+    // Narrower than one character: one character per line, never stuck.
+    EXPECT_EQ(text_pages::wrap(font.get(), "abc", 0.0f, '\r'), "a\nb\nc");
+}
+
+TEST(TextPages, PagesEndAfterTheirLinesOrAtAnEmptyLine)
+{
+    std::vector<std::string> pages;
+    text_pages::paginate("l1\rl2\nl3", 2, pages);
+    EXPECT_EQ(pages, (std::vector<std::string>{"l1\nl2", "l3"}));
+    text_pages::paginate("\n\nl1\n\nl2\nl3", 5, pages);
+    EXPECT_EQ(pages, (std::vector<std::string>{"l1", "l2\nl3"}));
+    text_pages::paginate("l1\nl2", 0, pages); // at least one line a page
+    EXPECT_EQ(pages, (std::vector<std::string>{"l1", "l2"}));
+}
+
+// ---- announcements
+
+namespace {
+
+class AnnouncementTest : public TextTest {
+protected:
+    std::unique_ptr<rts_announcement_system_c> make_system(float fade = 1.0f)
+    {
+        rts_announcement_system_c::config_t c;
+        c.font = texture_font_c::create("Sans", 0.05f, 0, 32, 126, true, &renderer);
+        c.personal.width = c.impersonal.width = 10.0f;
+        c.personal.lines = c.impersonal.lines = 1;
+        c.personal.transparency = c.impersonal.transparency = 0.5f;
+        c.impersonal.x = 0.25f;
+        c.tail = 2;
+        c.speed = 10.0f;
+        c.fade_time = fade;
+        return std::make_unique<rts_announcement_system_c>("Announcements", &level, c);
+    }
+    // Frames of `dt` up to the level clock `until`.
+    void run_to(double until)
+    {
+        for (int i = 0; i < 1000 && level.get_level_clock() < until - 1e-6; ++i)
+            level.update(0.0f, 0.05f);
+        level.update(0.0f, 0.0f);
+    }
+};
+
+} // namespace
+
+TEST_F(AnnouncementTest, AnImpersonalAnnouncementTypesOutItsPagesAfterAPauseToo)
+{
+    rts_speech_c speech("S", &level, &audio, "one\n\ntwo two", "", 6.0f, false);
+    auto system = make_system();
+    level.add_announcement(nullptr, &speech);
+    run_to(0.1);
+    system->update(0.0f, 0.0f);
+    ASSERT_EQ(system->pages(), (std::vector<std::string>{"one", "two two"}));
+    EXPECT_TRUE(system->speaker_name().empty());
+    // Pages by characters: 3 of 10 end at 1.8, at least 2 x fade after the start.
+    float s = 0.0f, e = 0.0f;
+    EXPECT_EQ(system->page_at(1.0f, s, e), 0);
+    EXPECT_FLOAT_EQ(e, 2.0f);
+    EXPECT_EQ(system->page_at(3.0f, s, e), 1);
+    EXPECT_FLOAT_EQ(s, 2.0f);
+    EXPECT_FLOAT_EQ(e, 6.0f);
+
+    // The typewriter: 0.25 s at 10 characters a second reveals 2; the newest is the most opaque.
+    std::vector<float> t;
+    system->reveal("abcd", 0.0f, 0.25f, 1.0f, 1.0f, 0.5f, t);
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_FLOAT_EQ(t[1], 0.0f);  // k = 0
+    EXPECT_FLOAT_EQ(t[0], 0.25f); // k = 1: 1 - (1 - 0.5 x 1/2)
+    EXPECT_FLOAT_EQ(t[2], 1.0f);  // not yet revealed
+    system->reveal("abcd", 0.0f, 10.0f, 1.0f, 1.0f, 0.5f, t);
+    EXPECT_FLOAT_EQ(t[3], 0.5f); // the tail has passed: the normal transparency
+
+    // Paused: the frame time runs on, the tick clock does not; the subtitle still shows.
+    level.set_paused(true);
+    for (int i = 0; i < 5; ++i)
+        level.update(0.0f, 100.0f);
+    renderer.log.clear();
+    system->render(500.0f, 0.1f, 1.0f);
+    ASSERT_EQ(renderer.log.count("draw_text_mb"), 1) << renderer.log.text(); // no name, the page
+    EXPECT_NE(renderer.log.lines("draw_text_mb")[0].find("\"one\""), std::string::npos);
+    renderer.log.clear();
+    system->render(500.0f, 0.1f, 0.0f); // the curtain open: nothing
+    EXPECT_EQ(renderer.log.count("draw_text_mb"), 0);
+}
+
+TEST_F(AnnouncementTest, WithoutAFadeTimeNothingIsNaN)
+{
+    rts_speech_c speech("S", &level, &audio, "abc", "", 2.0f, false);
+    auto system = make_system(0.0f);
+    level.add_announcement(nullptr, &speech);
+    run_to(0.1);
+    system->update(0.0f, 0.0f);
+    std::vector<float> t;
+    float s = 0.0f, e = 0.0f;
+    ASSERT_EQ(system->page_at(0.1f, s, e), 0);
+    renderer.log.clear();
+    system->render(0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(renderer.log.text().find("nan"), std::string::npos) << renderer.log.text();
+}
+
+// ---- objective
+
+namespace {
+
+class ObjectiveTest : public TextTest {
+protected:
+    std::unique_ptr<rts_objective_display_c> make_display()
+    {
+        rts_objective_display_c::config_t c;
+        c.font = texture_font_c::create("Sans", 0.05f, 0, 32, 126, true, &renderer);
+        c.width = 0.8f;
+        c.delay = 1.0f, c.time = 5.0f, c.remain_time = 2.0f, c.fade_time = 0.5f;
+        return std::make_unique<rts_objective_display_c>("Objective", &level, c);
+    }
+};
+
+} // namespace
+
+TEST_F(ObjectiveTest, AChangedObjectiveWaitsForTheCutSceneThenShowsAtOnce)
+{
+    level.set_objectives({CCountedString("Hold"), CCountedString("Run")});
+    ASSERT_TRUE(level.execute_command("AddCutScene Intro intro.sss"));
+    level.set_active_cut_scene(level.find_cut_scene("Intro"));
+    auto display = make_display();
+    display->update(1.0f, 0.1f);
+    EXPECT_TRUE(display->is_pending());
+    EXPECT_FALSE(display->is_visible());
+    level.set_active_cut_scene(nullptr);
+    display->update(2.0f, 0.1f);
+    EXPECT_TRUE(display->is_visible());
+    EXPECT_EQ(display->text(), "Hold");
+    renderer.log.clear();
+    display->render(2.0f, 0.1f, 0.0f);
+    EXPECT_EQ(renderer.log.count("draw_text_mb_f"), 1) << renderer.log.text();
+}
+
+TEST_F(ObjectiveTest, MovingTheMouseDismissesOnlyAfterTheRemainTimeAndTheKeyShowsItAgain)
+{
+    level.set_objectives({CCountedString("Hold")});
+    auto display = make_display();
+    display->update(1.0f, 0.1f);
+    ASSERT_TRUE(display->is_visible());
+    display->update(2.0f, 0.1f);
+    EXPECT_TRUE(display->mouse_move(0.3f, 0.3f, 0.1f, 0.0f));
+    EXPECT_TRUE(display->is_visible()); // within the remain time
+    display->update(3.5f, 0.1f);
+    display->mouse_move(0.3f, 0.3f, 0.0f, 0.0f); // did not move
+    EXPECT_TRUE(display->is_visible());
+    display->mouse_move(0.4f, 0.3f, 0.1f, 0.0f);
+    EXPECT_FALSE(display->is_visible());
+    EXPECT_FALSE(display->key_hit('I'));
+    EXPECT_TRUE(display->is_visible());
+    EXPECT_TRUE(display->key_hit('Q'));
+}
+
+// ---- message lines
+
+namespace {
+
+class MessageLinesTest : public TextTest {
+protected:
+    std::unique_ptr<rts_short_message_system_c> make_system(float frequency)
+    {
+        rts_short_message_system_c::config_t c;
+        c.font = texture_font_c::create("Sans", 0.05f, 0, 32, 126, true, &renderer);
+        c.x = 0.1f, c.y = 0.1f, c.lines = 3, c.line_space = 0.05f;
+        c.transparency = 0.2f, c.flash_frequency = frequency, c.flash_time = 2.0f;
+        return std::make_unique<rts_short_message_system_c>("Messages", &level, c);
+    }
+};
+
+} // namespace
+
+TEST_F(MessageLinesTest, TheNewestMessageSitsInTheLastRowAndFlashesByTickTime)
+{
+    make("u", OBJECT_MILITARY, own, {0, 0, 0});
+    rts_speech_c a("A", &level, &audio, "first", "", 1.0f, false);
+    rts_speech_c b("B", &level, &audio, "second", "", 1.0f, false);
+    level.set_level_time(3725.0);
+    environment->play_speech(&a);
+    environment->play_speech(&b);
+    auto system = make_system(1.0f);
+    renderer.log.clear();
+    system->render(1000.0f, 0.1f, 0.0f);
+    const auto lines = renderer.log.lines("draw_text_mb_f");
+    ASSERT_EQ(lines.size(), 2u) << renderer.log.text();
+    EXPECT_NE(lines[0].find("01:02:05 first"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("01:02:05 second"), std::string::npos);
+    // Rows 1 and 2 of three: y = 0.1 + 0.05 and 0.1 + 0.1.
+    EXPECT_NE(lines[0].find("0.15"), std::string::npos) << lines[0];
+
+    // Flashing counts from the arrival in tick time, whatever the frame time: sin²(0.25 pi) at 0.25 s.
+    EXPECT_FLOAT_EQ(system->visibility(0.25f, 0.0f), 0.5f);
+    EXPECT_FLOAT_EQ(system->visibility(2.5f, 0.0f), 0.8f);
+    auto steady = make_system(0.0f); // no frequency: no flashing
+    EXPECT_FLOAT_EQ(steady->visibility(0.25f, 0.0f), 0.8f);
+}

@@ -1,0 +1,245 @@
+// The economy of the object's tick: a factory's queue paid and launched in turn, cancelling from the
+// back, a builder placing a building, selling over the decomposition (and at once without one), repair,
+// regeneration and charge, a depot crediting and relaunching harvesters one after the other.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/simulation/BehaviourTestSupport.h"
+#include "world/objects/ObjectId.h"
+
+using namespace brktest;
+
+namespace {
+
+class EconomyBehaviourTest : public ::testing::Test {
+protected:
+    // A factory of red that launches along +z and a unit kind of cost 100 it may build.
+    rts_object_c* factory(float launch_interval)
+    {
+        rts_object_c* k = area.sim.kind("factory", "", OBJECT_FACTORY, 5.0f, &area.red);
+        k->launch_place.position = CVector3(0, 0, 6);
+        k->launch_interval = launch_interval;
+        rts_object_c* f = area.put(k, "factory", CVector3());
+        f->rebuild_product_templates({scout, nullptr});
+        return f;
+    }
+
+    BehaviourArea area;
+    rts_object_c* scout = [this] {
+        rts_object_c* k = area.mover("scout", 0, 1.0f, &area.red);
+        k->cost = 100.0f;
+        return k;
+    }();
+};
+
+int count_of(rts_environment_c* environment, const rts_object_c* kind)
+{
+    int n = 0;
+    for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        n += o->get_prototype() == kind ? 1 : 0;
+    return n;
+}
+
+TEST_F(EconomyBehaviourTest, AFactoryWithFundsForOneUnitPaysItAndWaitsAndLaunchesTheNextAfterTheInterval)
+{
+    rts_object_c* f = factory(1.0f);
+    area.red.set_fund(100.0);
+    for (int i = 0; i < 3; ++i)
+        f->build_object(scout, i == 0 ? "first" : "", 0, true);
+    ASSERT_EQ(f->get_queue_ids().size(), 3u);
+    EXPECT_NE(f->get_queue_ids()[0] & OBJECT_ID_QUEUED, 0u);
+    EXPECT_EQ(std::string(f->get_queue_names()[1].c_str()), "scout"); // no name: the prototype's
+
+    area.tick(); // 50 of 100 paid
+    EXPECT_NEAR(f->get_queue_spent()[0], 50.0, 1e-5);
+    EXPECT_NEAR(area.red.get_fund(), 50.0, 1e-5);
+    const uint32_t first_id = f->get_queue_ids()[0];
+    area.tick(); // paid up and launched in the same tick
+    ASSERT_EQ(count_of(area.environment, scout), 1);
+    EXPECT_EQ(area.environment->get_head()->get_id(), first_id);
+    EXPECT_EQ(std::string(area.environment->get_head()->name.c_str()), "first");
+    EXPECT_EQ(f->get_queue_ids().size(), 2u);
+    const float launched_at = area.time;
+
+    for (int i = 0; i < 10; ++i)
+        area.tick(); // no funds: the second waits unpaid
+    EXPECT_DOUBLE_EQ(f->get_queue_spent()[0], 0.0);
+    EXPECT_EQ(count_of(area.environment, scout), 1);
+
+    area.red.set_fund(1000.0); // paid at once, out only after the launch interval
+    ASSERT_TRUE(area.tick_until([&] { return count_of(area.environment, scout) == 2; }));
+    EXPECT_GT(area.time - launched_at, 1.0f - 1e-4f);
+    EXPECT_EQ(f->get_queue_ids().size(), 1u);
+}
+
+TEST_F(EconomyBehaviourTest, CancellingSearchesTheQueueFromTheBackAndRefundsWhatThatEntryCost)
+{
+    rts_object_c* f = factory(0.0f);
+    area.red.set_fund(60.0); // one tick pays 50 of it
+    f->build_object(scout, "a", 0, true);
+    area.tick(); // 50 paid into the first entry
+    f->build_object(scout, "b", 0, true);
+    area.red.set_fund(0.0);
+    f->cancel_build(scout, true);
+    ASSERT_EQ(f->get_queue_names().size(), 1u);
+    EXPECT_EQ(std::string(f->get_queue_names()[0].c_str()), "a");
+    EXPECT_DOUBLE_EQ(area.red.get_fund(), 0.0); // the second had cost nothing
+    f->cancel_build(scout, true);
+    EXPECT_TRUE(f->get_queue_names().empty());
+    EXPECT_NEAR(area.red.get_fund(), 50.0, 1e-5);
+}
+
+TEST_F(EconomyBehaviourTest, ASingleUnitWaitsInTheQueueWhileOneOfItsKindLives)
+{
+    rts_object_c* f = factory(0.0f);
+    scout->class_flags |= OBJECT_SINGLE;
+    rts_object_c* other = area.mover("other", 0, 1.0f, &area.red);
+    other->cost = 10.0f;
+    f->rebuild_product_templates({scout, other});
+    area.put(scout, "living", CVector3(100, 0, 0));
+    area.red.set_fund(1000.0);
+    f->build_object(scout, "s", 0, true);
+    f->build_object(other, "o", 0, true);
+    area.tick();
+    EXPECT_EQ(count_of(area.environment, other), 1); // the single one was passed over
+    EXPECT_EQ(count_of(area.environment, scout), 1);
+    EXPECT_DOUBLE_EQ(f->get_queue_spent()[0], 0.0);
+}
+
+TEST_F(EconomyBehaviourTest, ABuilderPlacesABuildingWhereTheGroundIsFreeAndStepsAside)
+{
+    rts_object_c* builder_kind = area.mover("builder", OBJECT_BUILDER, 2.0f, &area.red);
+    builder_kind->build_place.position = CVector3(0, 0, 20);
+    rts_object_c* hut = area.sim.kind("hut", "", 0, 5.0f, &area.red);
+    hut->cost = 50.0f;
+    hut->composition_duration = 2.0f;
+    rts_object_c* b = area.put(builder_kind, "builder", CVector3());
+    b->rebuild_product_templates({hut});
+    rts_object_c* blocker = area.put(area.sim.kind("rock", "", 0, 3.0f), "rock", CVector3(0, 0, 22));
+    area.red.set_fund(1000.0);
+    b->build_object(hut, "h", 0, true);
+    area.tick();
+    EXPECT_EQ(count_of(area.environment, hut), 0); // the rock stands there: the entry waits
+    EXPECT_EQ(b->get_queue_names().size(), 1u);
+    area.environment->remove_object(blocker);
+    blocker->release();
+    ASSERT_TRUE(area.tick_until([&] { return count_of(area.environment, hut) == 1; }));
+    rts_object_c* placed = area.environment->get_head();
+    EXPECT_NEAR((placed->position - b->to_world_point(b->build_place.position)).Length(), 0.0f, 1e-3f);
+    EXPECT_TRUE(placed->is_composing());
+    EXPECT_TRUE(b->get_queue_names().empty());
+}
+
+TEST_F(EconomyBehaviourTest, SellingPaysTheRetailValueOverTheDecompositionOrAtOnceWithoutOne)
+{
+    struct case_t {
+        const char* name;
+        float duration;
+    };
+    for (const case_t& c : {case_t{"over a second", 1.0f}, case_t{"no decomposition", 0.0f}}) {
+        SCOPED_TRACE(c.name);
+        BehaviourArea a;
+        a.red.retail_ratio = 0.5f;
+        rts_object_c* kind = a.sim.kind("shop", "", OBJECT_SELLABLE, 5.0f, &a.red);
+        kind->cost = 100.0f;
+        kind->composition_duration = c.duration;
+        rts_object_c* shop = a.put(kind, "shop", CVector3());
+        shop->energy = 0.8f;
+        a.tick();
+        shop->sell(true);
+        EXPECT_TRUE(shop->is_selling());
+        if (c.duration == 0.0f) {
+            EXPECT_NEAR(a.red.get_fund(), 40.0, 1e-4);
+        }
+        ASSERT_TRUE(a.tick_until([&] { return !a.in_environment(shop); }, 100));
+        EXPECT_NEAR(a.red.get_fund(), 40.0, 1e-3);
+    }
+}
+
+TEST_F(EconomyBehaviourTest, RepairRegenerationAndChargeRunAtTheirRatesAndStopAtFull)
+{
+    area.red.repair_ratio = 0.5f; // repair price 50
+    rts_object_c* kind = area.sim.kind("tower", "", OBJECT_REPAIRABLE, 5.0f, &area.red);
+    kind->cost = 100.0f;
+    rts_object_c* o = area.put(kind, "tower", CVector3());
+    o->energy = 0.5f;
+    area.red.set_fund(1000.0);
+    o->repair(true);
+    ASSERT_NE(o->state_flags & OBJECT_STATE_REPAIRING, 0u);
+    for (int i = 0; i < 20; ++i)
+        area.tick(); // one second at 10 per second
+    EXPECT_NEAR(o->get_energy(), 0.7f, 1e-4f);
+    EXPECT_NEAR(area.red.get_fund(), 990.0, 1e-3);
+    ASSERT_TRUE(area.tick_until([&] { return (o->state_flags & OBJECT_STATE_REPAIRING) == 0; }));
+    EXPECT_FLOAT_EQ(o->get_energy(), 1.0f);
+    EXPECT_NEAR(area.red.get_fund(), 975.0, 1e-3); // 25 for the missing half at 50
+
+    // Regeneration: 5 per second against the price of 50, free of charge; charge 0.25 per second.
+    o->energy = 0.5f;
+    o->regeneration_efficiency = 5.0f;
+    o->charge_efficiency = 0.25f;
+    for (int i = 0; i < 20; ++i)
+        area.tick();
+    EXPECT_NEAR(o->get_energy(), 0.6f, 1e-4f);
+    EXPECT_NEAR(o->charged, 0.25f, 1e-4f);
+    EXPECT_NEAR(area.red.get_fund(), 975.0, 1e-3);
+    for (int i = 0; i < 100; ++i)
+        area.tick();
+    EXPECT_EQ(o->charged, 1.0f); // never above full
+}
+
+TEST_F(EconomyBehaviourTest, ADepotCreditsAHarvesterRelaunchesItAndThenTakesTheNext)
+{
+    rts_object_c* depot_kind = area.sim.kind("depot", "", OBJECT_DEPOT, 10.0f, &area.red);
+    depot_kind->dock_radius = 5.0f;
+    depot_kind->docking_place.position = CVector3(0, 0, 8);
+    depot_kind->launch_place.position = CVector3(0, 0, -12);
+    depot_kind->launch_place.direction = CVector3(0, 0, -1);
+    rts_object_c* truck = area.mover("truck", OBJECT_HARVESTER, 2.0f, &area.red);
+    truck->capacity = 100.0f;
+    rts_object_c* depot = area.put(depot_kind, "depot", CVector3());
+    rts_object_c* a = area.put(truck, "a", CVector3(0, 0, -60));
+    rts_object_c* b = area.put(truck, "b", CVector3(0, 0, -120));
+    a->fill_fraction = 0.5f;
+    b->fill_fraction = 0.25f;
+    EXPECT_EQ(a->find_nearest_depot(area.environment), depot);
+
+    area.environment->dock_object(depot, {a, b}, true);
+    ASSERT_TRUE(area.tick_until([&] { return area.red.get_fund() > 0.0; }));
+    EXPECT_NEAR(area.red.get_fund(), 50.0, 1e-4);
+    EXPECT_TRUE(area.in_environment(a)); // relaunched in the same step
+    EXPECT_EQ(a->get_filled(), 0.0f);
+    EXPECT_TRUE(depot->get_cargo().empty());
+    EXPECT_FALSE(depot->get_behaviour()->has_occupant());
+    EXPECT_NE(a->state_flags & OBJECT_STATE_HARVEST_SEARCH, 0u);
+
+    ASSERT_TRUE(area.tick_until([&] { return area.red.get_fund() > 50.0; }));
+    EXPECT_NEAR(area.red.get_fund(), 75.0, 1e-4);
+    EXPECT_TRUE(area.in_environment(b));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EconomyBehaviourTest, TheQueueAndCargoCountsAndTheClampedRange)
+{
+    rts_object_c* f = factory(2.0f);
+    f->teleporting_interval = 3.0f;
+    EXPECT_FLOAT_EQ(f->get_clamped_range(), 3.0f);
+    f->teleporting_interval = 1.0f;
+    EXPECT_FLOAT_EQ(f->get_clamped_range(), 2.0f);
+
+    rts_object_c* a_scout = area.put(scout, "a", CVector3(50, 0, 0));
+    f->build_object(scout, "Alpha", 0, true);
+    f->build_object(scout, "alpha", 0, true);
+    f->build_object(scout, "Beta", 0, true);
+    EXPECT_EQ(f->count_queued(a_scout), 3u); // by prototype
+    EXPECT_EQ(f->count_queued(f), 0u);
+    EXPECT_EQ(f->get_cargo_fraction("ALPHA"), 2u); // by name, any letter case
+    EXPECT_EQ(f->get_cargo_fraction("Gamma"), 0u);
+}
+
+} // namespace
