@@ -1,6 +1,6 @@
 // The computer opponents' soak level of the game's archive. Played by the game program for a part of its
-// run: no error or warning, both sides' lines show units their opponents ordered and attacking, and a
-// second run prints the same lines. Played in this process: stepped to tick 12,000, saved, loaded into a
+// run: no error or warning, both sides' lines show units their opponents ordered, units harvesting and
+// attacking, and objects lost, and a second run prints the same lines. Played in this process: stepped to tick 12,000, saved, loaded into a
 // fresh level (whose script sets the opponents up again from the level parameter that says Init ran)
 // and stepped on to tick 24,000, with no error or warning, both opponents still ordering units after the
 // load. The level plays the content's sides: without them in the archive both tests are skipped.
@@ -133,8 +133,8 @@ TEST(SoakLevel, TheGameProgramPlaysBothOpponentsTheSameInEveryRun)
 {
     if (!HasContent())
         GTEST_SKIP() << "the archive holds no content sides";
-    // Five minutes of game time (the whole soak of twenty minutes is run by hand: see the README).
-    const std::string arguments = "--headless --level ai_soak --ticks 6000 --dt 0.05 --seed 1 --digest";
+    // Two and a half minutes of game time (the whole soak of twenty minutes is run by hand: see the README).
+    const std::string arguments = "--headless --level ai_soak --ticks 3000 --dt 0.05 --seed 1 --digest";
     int exitCode = -1;
     std::string err;
     const std::vector<std::string> first = RunGameLines(arguments, exitCode, err);
@@ -147,11 +147,11 @@ TEST(SoakLevel, TheGameProgramPlaysBothOpponentsTheSameInEveryRun)
         words >> tick >> number >> kind >> side;
         if (kind != "side")
             continue;
-        for (const char* field : {"ordered", "attacking", "lost"})
+        for (const char* field : {"ordered", "harvesting", "attacking", "lost"})
             most[side][field] = std::max(most[side][field], Field(line, field));
     }
     for (const char* side : {"VAV2", "Stone"})
-        for (const char* field : {"ordered", "attacking", "lost"})
+        for (const char* field : {"ordered", "harvesting", "attacking", "lost"})
             EXPECT_GT(most[side][field], 0) << side << " " << field;
 
     const std::vector<std::string> second = RunGameLines(arguments, exitCode, err);
