@@ -26,6 +26,7 @@
 #include "platform/ui/Desktop.h"
 #include "script/ScriptHost.h"
 #include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/frontend/MenuScreensTable.h"
 #include "tests/support/TestSupport.h"
 #include "world/hooks/GameSetup.h"
 
@@ -74,6 +75,14 @@ protected:
             source.Push(ManualEventSource::Down(r.left + r.Width() / 2, r.top + r.Height() / 2));
             source.Push(ManualEventSource::Up(r.left + r.Width() / 2, r.top + r.Height() / 2));
         });
+    }
+    // The screen in front makes exactly the controls that the table of screens names for its frame.
+    void ExpectTable(const std::string& frame)
+    {
+        const menutable::Screen* entry = menutable::FindScreen(frame);
+        ASSERT_NE(entry, nullptr) << frame;
+        ASSERT_NE(Top(), nullptr);
+        EXPECT_EQ(Top()->Children().size(), menutable::WindowCount(*entry)) << frame;
     }
     // Writes the screen as shown to build/screenshots/menus/NAME.png and checks that it is no blank: the
     // frame's area holds a picture of many colours.
@@ -125,6 +134,7 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
         ASSERT_NE(m, nullptr);
         ExpectBuilt({&m->newGame, &m->resume, &m->tutorial, &m->multiplayer, &m->exit, &m->loadGame, &m->saveGame,
                      &m->options});
+        ExpectTable("MAIN_MENU_FRAME");
         Shot("main_menu");
     });
     Press(200, &CMainMenuDialog::newGame);
@@ -132,6 +142,7 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
         auto* s = dynamic_cast<CSideSelectDialog*>(Top());
         ASSERT_NE(s, nullptr);
         ExpectBuilt({&s->earth, &s->deamons, &s->back});
+        ExpectTable("STARTGAME_FRAME");
         Shot("side_choice");
     });
     Press(400, &CSideSelectDialog::back);
@@ -144,6 +155,7 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
         for (const CMenuSlider* s : {&o->speechVolume, &o->effectVolume, &o->musicVolume, &o->mouseSensitivity,
                                      &o->wheelSensitivity, &o->movementSpeed})
             EXPECT_TRUE(s->IsValid());
+        ExpectTable("OPTIONS_FRAME");
         Shot("options");
         // The test sounds come from the sound generator; without them the buttons stay silent.
         if (std::filesystem::exists("menu/sounds/effect_test.wav")) {
@@ -155,6 +167,7 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
         auto* c = dynamic_cast<CCreditsDialog*>(Top());
         ASSERT_NE(c, nullptr);
         ExpectBuilt({&c->back});
+        ExpectTable("CREDITS_FRAME");
         Shot("credits");
     });
     Press(900, &CCreditsDialog::back);
@@ -166,6 +179,7 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
         ExpectBuilt({&l->load, &l->cancel, &l->up, &l->down});
         EXPECT_TRUE(l->thumb.IsValid());
         EXPECT_EQ(l->list.GetItemCount(), 1);
+        ExpectTable("GAMELOAD_FRAME");
         Shot("load");
     });
     Press(1300, &CGameLoadDialog::cancel);
@@ -175,6 +189,7 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
         ASSERT_NE(s, nullptr);
         ExpectBuilt({&s->save, &s->remove, &s->back, &s->up, &s->down});
         EXPECT_GT(s->name.GetWindowRect().Width(), 0);
+        ExpectTable("GAMESAVE_FRAME");
         Shot("save");
     });
     Press(1600, &CGameSaveDialog::back);
@@ -185,6 +200,7 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
         EXPECT_TRUE(p->HasFrameBitmap());
         EXPECT_TRUE(p->ok.IsValid());
         EXPECT_TRUE(p->cancel.IsValid());
+        ExpectTable("PROMPT_FRAME");
         Shot("exit_prompt");
     });
     Press(1900, &CPromptDialog::ok);
@@ -205,6 +221,7 @@ TEST_F(MenuDataTest, EndOfMissionScreensOfBothSidesAndResults)
                 ExpectBuilt({&e->start, &e->cancel});
                 EXPECT_TRUE(e->save.IsValid());
                 EXPECT_GT(e->missionTime.GetWindowRect().Width(), 0);
+                ExpectTable(human ? "ENDMISSIONHUMAN_FRAME" : "ENDMISSIONDEMON_FRAME");
                 Shot(std::string("end_") + (human ? "first_side" : "second_side") + (victory ? "_victory" : "_defeat"));
             });
             Press(t + 200, &CEndMissionDialog::cancel);
@@ -231,6 +248,7 @@ TEST_F(MenuDataTest, TheMultiplayerScreensAreBuiltWithTheirPicturesAndNames)
         ExpectBuilt({&s->back, &s->join, &s->create, &s->up, &s->down, &s->search});
         EXPECT_TRUE(s->thumb.IsValid());
         editsShown({&s->nickname, &s->address});
+        ExpectTable("MULTIPLAYER1_FRAME");
         Shot("session");
     });
     Press(200, &CSessionDialog::back);
@@ -249,6 +267,7 @@ TEST_F(MenuDataTest, TheMultiplayerScreensAreBuiltWithTheirPicturesAndNames)
         }
         editsShown({&l->gameTypeName, &l->mapName});
         EXPECT_EQ(l->GetLobbyState()->GetSlotName(1), CStr("OPEN"));
+        ExpectTable("MULTIPLAYER2_FRAME");
         Shot("lobby");
     });
     Press(source.Now() + 200, &CLobbyDialog::back);
@@ -264,6 +283,7 @@ TEST_F(MenuDataTest, TheMultiplayerScreensAreBuiltWithTheirPicturesAndNames)
             if (gameTypeTwo)
                 ExpectBuilt({&o->weak, &o->computerNormal, &o->hard});
             editsShown({&o->cash});
+            ExpectTable("MULTIPLAYER3_FRAME");
             Shot(gameTypeTwo ? "lobby_options_against_computer" : "lobby_options");
         });
         Press(source.Now() + 200, &CLobbyOptionsDialog::back);

@@ -2,9 +2,8 @@
 // answered, every file it names lies in the archives and decodes, backgrounds are 640 x 480, pictures
 // share their masks' sizes and are black where the masks hide them, a button's four pictures share one
 // size, and the controls lie inside their frame (the prompt's inside the prompt) without overlapping.
-// The frames and controls are those the screens build; the screens' own walk-through in
-// MenuDataTest.cpp checks that every control they build is valid, and the table below is held to the
-// number of controls each screen makes.
+// The frames and controls come from MenuScreensTable.h, which the screens' own walk-through in
+// MenuDataTest.cpp holds to the controls each screen makes.
 
 #include <gtest/gtest.h>
 
@@ -21,99 +20,17 @@
 #include "base/archive/ArchivePair.h"
 #include "base/filesystem/FileShell.h"
 #include "base/filesystem/MemoryFile.h"
+#include "base/filesystem/MemoryFileProvider.h"
 #include "frontend/MenuScreen.h"
 #include "import/image/Image.h"
+#include "import/image/ImageWriter.h"
 #include "script/ScriptHost.h"
+#include "tests/frontend/MenuScreensTable.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-enum class Kind { Button, Edit, List, Slider };
-
-struct Control {
-    std::string name;
-    Kind kind;
-};
-
-struct Screen {
-    std::string frame;
-    std::vector<int> variants; // background variants, each 640 x 480
-    std::vector<Control> controls;
-};
-
-std::vector<Control> Buttons(std::initializer_list<const char*> names)
-{
-    std::vector<Control> out;
-    for (const char* n : names)
-        out.push_back({n, Kind::Button});
-    return out;
-}
-
-// The frames and control names of the screens (dialog classes in frontend/), as each builds them.
-std::vector<Screen> Screens()
-{
-    std::vector<Screen> s;
-    s.push_back({"MAIN_MENU_FRAME",
-                 {0},
-                 Buttons({"BUTTON_NEW_GAME", "BUTTON_RESUME", "BUTTON_TUTORIAL", "BUTTON_MULTIPLAYER", "BUTTON_EXIT",
-                          "BUTTON_LOADGAME", "BUTTON_SAVEGAME", "BUTTON_OPTIONS"})});
-    s.push_back({"STARTGAME_FRAME", {0}, Buttons({"BUTTON_EARTH", "BUTTON_DEAMONS", "BUTTON_BACK"})});
-    s.push_back({"CREDITS_FRAME", {0}, Buttons({"BUTTON_BACK"})});
-    Screen options{"OPTIONS_FRAME",
-                   {0},
-                   Buttons({"BUTTON_CANCEL", "BUTTON_APPLY", "BUTTON_CREDITS", "BUTTON_SPEECHVOL", "BUTTON_EFFECTSVOL",
-                            "RADIO_INVERTMOUSE", "RADIO_INVERTROLLER", "RADIO_HIGHLIGHTSTART"})};
-    for (const char* n : {"SLIDER_SPEECHVOL", "SLIDER_MOUSEINTENSITY", "SLIDER_ROLLERSENSITIVITY",
-                          "SLIDER_MOVEMENTSPEED", "SLIDER_EFFECTVOL", "SLIDER_MUSICVOL"})
-        options.controls.push_back({n, Kind::Slider});
-    s.push_back(options);
-    Screen load{"GAMELOAD_FRAME", {0}, Buttons({"BUTTON_LOAD", "BUTTON_CANCEL", "BUTTON_UP", "BUTTON_DOWN"})};
-    load.controls.push_back({"LISTBOX_LOAD", Kind::List});
-    s.push_back(load);
-    Screen save{
-        "GAMESAVE_FRAME", {0}, Buttons({"BUTTON_SAVE", "BUTTON_DELETE", "BUTTON_BACK", "BUTTON_UP", "BUTTON_DOWN"})};
-    save.controls.push_back({"LISTBOX_SAVE", Kind::List});
-    save.controls.push_back({"EDITBOX_SAVENAME", Kind::Edit});
-    s.push_back(save);
-    for (const char* frame : {"ENDMISSIONHUMAN_FRAME", "ENDMISSIONDEMON_FRAME"}) {
-        Screen end{frame, {0, 1}, Buttons({"BUTTON_START", "BUTTON_CANCEL", "BUTTON_SAVE"})};
-        end.controls.push_back({"EDITBOX_RECORDTIME", Kind::Edit});
-        end.controls.push_back({"EDITBOX_MISSIONTIME", Kind::Edit});
-        s.push_back(end);
-    }
-    Screen session{
-        "MULTIPLAYER1_FRAME",
-        {0},
-        Buttons({"BUTTON_BACK", "BUTTON_JOIN", "BUTTON_CREATEGAME", "BUTTON_UP", "BUTTON_DOWN", "BUTTON_SEARCH"})};
-    session.controls.push_back({"LISTBOX_AVAILABLEGAMES", Kind::List});
-    session.controls.push_back({"EDITBOX_NICKNAME", Kind::Edit});
-    session.controls.push_back({"EDITBOX_IP", Kind::Edit});
-    s.push_back(session);
-    Screen lobby{"MULTIPLAYER2_FRAME",
-                 {0, 1},
-                 Buttons({"BUTTON_BACK", "BUTTON_START", "BUTTON_OPTIONS", "BUTTON_GAMETYPELEFT",
-                          "BUTTON_GAMETYPERIGHT", "BUTTON_MAPLEFT", "BUTTON_MAPRIGHT"})};
-    for (int n = 1; n <= 8; ++n) {
-        const std::string k = std::to_string(n);
-        for (const char* row :
-             {"BUTTON_LEFTARROWP", "BUTTON_LEFTARROWPR", "BUTTON_LEFTARROWPP", "BUTTON_LEFTARROWPRP",
-              "BUTTON_LEFTARROWPPP", "BUTTON_LEFTARROWPRPP", "BUTTON_COLOR", "BUTTON_TEAM", "RADIO_VAV", "RADIO_DEM"})
-            lobby.controls.push_back({row + k, Kind::Button});
-        lobby.controls.push_back({"EDITBOX_PNAME" + k, Kind::Edit});
-    }
-    lobby.controls.push_back({"EDITBOX_GAMETYPE", Kind::Edit});
-    lobby.controls.push_back({"EDITBOX_MAP", Kind::Edit});
-    s.push_back(lobby);
-    Screen lobbyOptions{"MULTIPLAYER3_FRAME",
-                        {0, 1},
-                        Buttons({"BUTTON_BACK", "BUTTON_APPLY", "RADIO_RESEARCH", "RADIO_REPAIR", "RADIO_SELL",
-                                 "RADIO_NOHARVEST", "RADIO_DEFAULT", "RADIO_SMALL", "RADIO_NORMAL", "RADIO_HUGE",
-                                 "RADIO_CWEAK", "RADIO_CNORMAL", "RADIO_CHARD"})};
-    lobbyOptions.controls.push_back({"EDITBOX_CASH", Kind::Edit});
-    s.push_back(lobbyOptions);
-    s.push_back({"PROMPT_FRAME", {}, Buttons({"BUTTON_OK", "BUTTON_CANCEL"})});
-    return s;
-}
+using namespace menutable;
 
 // The sounds another generator makes; until it lands they may be missing (and only they).
 const std::set<std::string> kSoundsOfTheMusicGenerator = {
@@ -139,32 +56,29 @@ struct Rect {
     bool Overlaps(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
 };
 
-class MenuScriptCheck : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const std::string main = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
-        const std::string patch = std::string(BRK_BINARY_DIR) + "/patch.zrk";
-        archives_ = std::make_unique<CArchivePair>(main.c_str(), patch.c_str());
-        LoadMenuScript(host_, "\\menu\\script_menu.sss");
-        directory_ = host_.GetScriptDirectory().c_str();
-    }
+// Checks a loaded menu script against the files of the top reading provider; every fault becomes one
+// line of `problems`.
+class MenuScriptChecker {
+public:
+    explicit MenuScriptChecker(CScriptHost& host) : host_(host), directory_(host.GetScriptDirectory().c_str()) {}
+
+    std::vector<std::string> problems;
 
     // The archive name of a file the script names (relative to its folder), without the root backslash.
     std::string Resolve(const CStr& file) const
     {
         std::string name = directory_ + file.c_str();
-        return name.size() > 0 && name[0] == '\\' ? name.substr(1) : name;
+        return !name.empty() && name[0] == '\\' ? name.substr(1) : name;
     }
 
-    // Loads a picture once; a missing file is a failure, a picture that does not decode ends the run.
+    // Loads a picture once; a missing file is a problem, a picture that does not decode ends the run.
     const Pixels* Picture(const CStr& file)
     {
         const std::string name = Resolve(file);
         if (auto it = pictures_.find(name); it != pictures_.end())
             return &it->second;
         if (file.IsEmpty() || !FileShell::FileExists(("\\" + name).c_str())) {
-            ADD_FAILURE() << "the menu script names " << name << ", which the archives do not hold";
+            problems.push_back("missing " + name);
             return nullptr;
         }
         image_c image(("\\" + name).c_str(), IMAGE_FORMAT_RGB);
@@ -183,26 +97,33 @@ protected:
 
     // The picture is as large as the mask and black wherever the mask says hidden (black for a control's
     // mask, white for the prompt's).
-    void ExpectMasked(const CStr& picture, const CStr& mask, std::uint32_t hidden)
+    void Masked(const CStr& picture, const CStr& mask, std::uint32_t hidden)
     {
         const Pixels* p = Picture(picture);
         const Pixels* m = Picture(mask);
         if (p == nullptr || m == nullptr)
             return;
-        ASSERT_EQ(p->w, m->w) << picture.c_str() << " / " << mask.c_str();
-        ASSERT_EQ(p->h, m->h) << picture.c_str() << " / " << mask.c_str();
-        int shown = 0, leaks = 0;
+        const std::string what = Resolve(picture) + " / " + Resolve(mask);
+        if (p->w != m->w || p->h != m->h) {
+            problems.push_back("sizes differ " + what);
+            return;
+        }
+        int shown = 0, leaks = 0, grey = 0;
         for (int y = 0; y < p->h; ++y)
             for (int x = 0; x < p->w; ++x) {
                 const std::uint32_t mv = m->At(x, y);
-                EXPECT_TRUE(mv == kBlack || mv == kWhite) << mask.c_str() << " is not black and white";
+                grey += mv != kBlack && mv != kWhite;
                 if (mv == hidden)
                     leaks += p->At(x, y) != kBlack;
                 else
                     ++shown;
             }
-        EXPECT_EQ(leaks, 0) << picture.c_str() << " shows where " << mask.c_str() << " hides it";
-        EXPECT_GT(shown, 0) << mask.c_str() << " hides everything";
+        if (grey > 0)
+            problems.push_back("mask not black and white " + Resolve(mask));
+        if (leaks > 0)
+            problems.push_back("shows where hidden " + what);
+        if (shown == 0)
+            problems.push_back("mask hides everything " + Resolve(mask));
     }
 
     std::optional<CStr> Background(const std::string& frame, int variant)
@@ -214,58 +135,50 @@ protected:
         return file;
     }
 
-    static constexpr std::uint32_t kBlack = 0x000000;
-    static constexpr std::uint32_t kWhite = 0xFFFFFF;
-
-    std::unique_ptr<CArchivePair> archives_;
-    CScriptHost host_;
-    std::string directory_;
-    std::map<std::string, Pixels> pictures_;
-};
-
-TEST_F(MenuScriptCheck, EveryFrameHasItsBackgroundsAndEveryControlItsPicturesInsideTheFrame)
-{
-    std::int32_t modelWidth = 0, modelHeight = 0;
-    ASSERT_TRUE(MenuQuery(&host_, "getModelResolution", nullptr, &modelWidth, &modelHeight));
-
-    for (const Screen& screen : Screens()) {
-        SCOPED_TRACE(screen.frame);
+    void CheckScreen(const Screen& screen)
+    {
+        const std::string& frame = screen.frame;
         for (int variant : screen.variants) {
-            const std::optional<CStr> file = Background(screen.frame, variant);
-            ASSERT_TRUE(file.has_value()) << "variant " << variant;
-            if (const Pixels* p = Picture(*file)) {
-                EXPECT_EQ(p->w, 640) << file->c_str();
-                EXPECT_EQ(p->h, 480) << file->c_str();
+            const std::optional<CStr> file = Background(frame, variant);
+            if (!file) {
+                problems.push_back("no background " + frame + " " + std::to_string(variant));
+                continue;
             }
+            if (const Pixels* p = Picture(*file); p != nullptr && (p->w != 640 || p->h != 480))
+                problems.push_back("background not 640 x 480 " + Resolve(*file));
         }
 
         // The area controls must lie in: the frame, or the prompt's picture.
         Rect area{0, 0, 640, 480};
-        if (screen.frame == "PROMPT_FRAME") {
-            const std::optional<CStr> image = Background(screen.frame, 0);
-            const std::optional<CStr> mask = Background(screen.frame, 1);
-            ASSERT_TRUE(image && mask);
-            ExpectMasked(*image, *mask, kWhite);
-            const Pixels* p = Picture(*image);
-            ASSERT_NE(p, nullptr);
-            area = {0, 0, p->w, p->h};
+        if (frame == "PROMPT_FRAME") {
+            const std::optional<CStr> image = Background(frame, 0);
+            const std::optional<CStr> mask = Background(frame, 1);
+            if (!image || !mask) {
+                problems.push_back("no prompt picture or mask");
+                return;
+            }
+            Masked(*image, *mask, kWhite);
+            if (const Pixels* p = Picture(*image))
+                area = {0, 0, p->w, p->h};
         }
 
         std::vector<std::pair<std::string, Rect>> placed;
-        CStr frameName(screen.frame.c_str());
+        CStr frameName(frame.c_str());
         for (const Control& control : screen.controls) {
-            SCOPED_TRACE(control.name);
             CStr controlName(control.name.c_str());
+            const std::string where = frame + " " + control.name;
             switch (control.kind) {
             case Kind::Button: {
                 float x = 0, y = 0, extra1 = 0, extra2 = 0;
                 CStr normal, highlighted, mask, disabled;
-                ASSERT_TRUE(
-                    MenuQuery(&host_, "getButtonData", nullptr, &frameName, &controlName, &x, &y, &extra1, &extra2));
-                ASSERT_TRUE(MenuQuery(&host_, "getButtonTextures", nullptr, &frameName, &controlName, &normal,
-                                      &highlighted, &mask, &disabled));
+                if (!MenuQuery(&host_, "getButtonData", nullptr, &frameName, &controlName, &x, &y, &extra1, &extra2) ||
+                    !MenuQuery(&host_, "getButtonTextures", nullptr, &frameName, &controlName, &normal, &highlighted,
+                               &mask, &disabled)) {
+                    problems.push_back("unanswered " + where);
+                    break;
+                }
                 for (const CStr* picture : {&normal, &highlighted, &disabled})
-                    ExpectMasked(*picture, mask, kBlack);
+                    Masked(*picture, mask, kBlack);
                 if (const Pixels* p = Picture(normal))
                     placed.push_back({control.name, {int(x), int(y), p->w, p->h}});
                 break;
@@ -274,9 +187,13 @@ TEST_F(MenuScriptCheck, EveryFrameHasItsBackgroundsAndEveryControlItsPicturesIns
                 float x = 0, y = 0;
                 CStr background, face;
                 std::int32_t height = 0, weight = 0, c[6] = {};
-                ASSERT_TRUE(MenuQuery(&host_, "getEditBoxData", nullptr, &frameName, &controlName, &x, &y, &background,
-                                      &face, &height, &weight, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]));
-                EXPECT_TRUE(InstalledFace(face)) << face.c_str();
+                if (!MenuQuery(&host_, "getEditBoxData", nullptr, &frameName, &controlName, &x, &y, &background, &face,
+                               &height, &weight, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5])) {
+                    problems.push_back("unanswered " + where);
+                    break;
+                }
+                if (!InstalledFace(face))
+                    problems.push_back("face " + std::string(face.c_str()) + " of " + where);
                 if (const Pixels* p = Picture(background))
                     placed.push_back({control.name, {int(x), int(y), p->w, p->h}});
                 break;
@@ -284,15 +201,18 @@ TEST_F(MenuScriptCheck, EveryFrameHasItsBackgroundsAndEveryControlItsPicturesIns
             case Kind::List: {
                 float x = 0, y = 0, w = 0, h = 0, thumbX = 0, thumbY = 0;
                 CStr track, thumb, thumbDragging, thumbMask, thumbMaskDragging, face;
-                ASSERT_TRUE(MenuQuery(&host_, "getListboxData", nullptr, &frameName, &controlName, &x, &y, &w, &h,
-                                      &track, &thumb, &thumbDragging, &thumbMask, &thumbMaskDragging, &thumbX,
-                                      &thumbY));
                 std::int32_t height = 0, weight = 0, c[6] = {};
-                ASSERT_TRUE(MenuQuery(&host_, "getListboxFontInfo", nullptr, &frameName, &controlName, &face, &height,
-                                      &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &weight));
-                EXPECT_TRUE(InstalledFace(face)) << face.c_str();
-                ExpectMasked(thumb, thumbMask, kBlack);
-                ExpectMasked(thumbDragging, thumbMaskDragging, kBlack);
+                if (!MenuQuery(&host_, "getListboxData", nullptr, &frameName, &controlName, &x, &y, &w, &h, &track,
+                               &thumb, &thumbDragging, &thumbMask, &thumbMaskDragging, &thumbX, &thumbY) ||
+                    !MenuQuery(&host_, "getListboxFontInfo", nullptr, &frameName, &controlName, &face, &height, &c[0],
+                               &c[1], &c[2], &c[3], &c[4], &c[5], &weight)) {
+                    problems.push_back("unanswered " + where);
+                    break;
+                }
+                if (!InstalledFace(face))
+                    problems.push_back("face " + std::string(face.c_str()) + " of " + where);
+                Masked(thumb, thumbMask, kBlack);
+                Masked(thumbDragging, thumbMaskDragging, kBlack);
                 placed.push_back({control.name, {int(x), int(y), int(w), int(h)}});
                 if (const Pixels* t = Picture(track))
                     placed.push_back({control.name + " thumb", {int(thumbX), int(thumbY), t->w, t->h}});
@@ -301,10 +221,13 @@ TEST_F(MenuScriptCheck, EveryFrameHasItsBackgroundsAndEveryControlItsPicturesIns
             case Kind::Slider: {
                 float x = 0, y = 0;
                 CStr track, thumb, thumbDragging, thumbMask, thumbMaskDragging;
-                ASSERT_TRUE(MenuQuery(&host_, "getSliderData", nullptr, &frameName, &controlName, &x, &y, &track,
-                                      &thumb, &thumbDragging, &thumbMask, &thumbMaskDragging));
-                ExpectMasked(thumb, thumbMask, kBlack);
-                ExpectMasked(thumbDragging, thumbMaskDragging, kBlack);
+                if (!MenuQuery(&host_, "getSliderData", nullptr, &frameName, &controlName, &x, &y, &track, &thumb,
+                               &thumbDragging, &thumbMask, &thumbMaskDragging)) {
+                    problems.push_back("unanswered " + where);
+                    break;
+                }
+                Masked(thumb, thumbMask, kBlack);
+                Masked(thumbDragging, thumbMaskDragging, kBlack);
                 if (const Pixels* t = Picture(track))
                     placed.push_back({control.name, {int(x), int(y), t->w, t->h}});
                 break;
@@ -312,12 +235,56 @@ TEST_F(MenuScriptCheck, EveryFrameHasItsBackgroundsAndEveryControlItsPicturesIns
             }
         }
         for (std::size_t i = 0; i < placed.size(); ++i) {
-            EXPECT_TRUE(placed[i].second.Inside(area)) << placed[i].first << " lies outside its frame";
+            if (!placed[i].second.Inside(area))
+                problems.push_back("outside its frame " + frame + " " + placed[i].first);
             for (std::size_t j = i + 1; j < placed.size(); ++j)
-                EXPECT_FALSE(placed[i].second.Overlaps(placed[j].second))
-                    << placed[i].first << " overlaps " << placed[j].first;
+                if (placed[i].second.Overlaps(placed[j].second))
+                    problems.push_back("overlap " + frame + " " + placed[i].first + " " + placed[j].first);
         }
     }
+
+    static constexpr std::uint32_t kBlack = 0x000000;
+    static constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+private:
+    CScriptHost& host_;
+    std::string directory_;
+    std::map<std::string, Pixels> pictures_;
+};
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+// The game's own script, read from the archives the build packs.
+class MenuScriptCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string main = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+        const std::string patch = std::string(BRK_BINARY_DIR) + "/patch.zrk";
+        archives_ = std::make_unique<CArchivePair>(main.c_str(), patch.c_str());
+        LoadMenuScript(host_, "\\menu\\script_menu.sss");
+        check_ = std::make_unique<MenuScriptChecker>(host_);
+    }
+
+    std::unique_ptr<CArchivePair> archives_;
+    CScriptHost host_;
+    std::unique_ptr<MenuScriptChecker> check_;
+    static constexpr std::uint32_t kBlack = MenuScriptChecker::kBlack;
+};
+
+TEST_F(MenuScriptCheck, EveryFrameHasItsBackgroundsAndEveryControlItsPicturesInsideTheFrame)
+{
+    std::int32_t modelWidth = 0, modelHeight = 0;
+    ASSERT_TRUE(MenuQuery(&host_, "getModelResolution", nullptr, &modelWidth, &modelHeight));
+    for (const Screen& screen : Screens())
+        check_->CheckScreen(screen);
+    EXPECT_TRUE(check_->problems.empty()) << Joined(check_->problems);
 }
 
 TEST_F(MenuScriptCheck, TheLobbysColourAndTeamPicturesAndItsTexts)
@@ -328,18 +295,19 @@ TEST_F(MenuScriptCheck, TheLobbysColourAndTeamPicturesAndItsTexts)
                           &disabled));
     for (int k = 0; k < 8; ++k) {
         // The colour pictures are shown through the colour button's mask, the team pictures through their own.
-        const std::optional<CStr> colour = Background("MULTIPLAYER2_FRAME", 2 + k);
-        const std::optional<CStr> team = Background("MULTIPLAYER2_FRAME", 10 + k);
-        const std::optional<CStr> teamMask = Background("MULTIPLAYER2_FRAME", 18 + k);
+        const std::optional<CStr> colour = check_->Background("MULTIPLAYER2_FRAME", 2 + k);
+        const std::optional<CStr> team = check_->Background("MULTIPLAYER2_FRAME", 10 + k);
+        const std::optional<CStr> teamMask = check_->Background("MULTIPLAYER2_FRAME", 18 + k);
         ASSERT_TRUE(colour && team && teamMask) << k;
-        ExpectMasked(*colour, swatchMask, kBlack);
-        ExpectMasked(*team, *teamMask, kBlack);
+        check_->Masked(*colour, swatchMask, kBlack);
+        check_->Masked(*team, *teamMask, kBlack);
     }
-    EXPECT_FALSE(Background("MULTIPLAYER2_FRAME", 26).has_value());
+    EXPECT_FALSE(check_->Background("MULTIPLAYER2_FRAME", 26).has_value());
+    EXPECT_TRUE(check_->problems.empty()) << Joined(check_->problems);
 
     CStr file;
     ASSERT_TRUE(MenuQuery(&host_, "getStringLocalize", &file));
-    const std::string name = "\\" + Resolve(file);
+    const std::string name = "\\" + check_->Resolve(file);
     CMemoryFile text(name.c_str(), *archives_);
     const std::string bytes(reinterpret_cast<const char*>(text.GetData()), text.GetSize());
     int lines = 0;
@@ -371,7 +339,7 @@ TEST_F(MenuScriptCheck, TheMusicAndSoundsItNamesDecode)
             ASSERT_TRUE(MenuQuery(&host_, q.loop, &loop));
             EXPECT_GE(loop, 0.0f);
         }
-        const std::string name = Resolve(file);
+        const std::string name = check_->Resolve(file);
         if (!FileShell::FileExists(("\\" + name).c_str())) {
             EXPECT_EQ(kSoundsOfTheMusicGenerator.count(name), 1u) << name << " is missing";
             if (kSoundsOfTheMusicGenerator.count(name) == 1)
@@ -387,6 +355,69 @@ TEST_F(MenuScriptCheck, TheMusicAndSoundsItNamesDecode)
             EXPECT_GT(sound->GetDuration(), 0.01f) << name;
         }
     }
+}
+
+// The check itself, on a small script of faults: a small background, a picture that shows where its
+// mask hides it, a missing picture, two controls on one place and one off the frame.
+std::string Png(int w, int h, std::uint32_t colour, int blackBorder = 0)
+{
+    image_c image(w, h, IMAGE_FORMAT_RGB);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool border = x < blackBorder || y < blackBorder || x >= w - blackBorder || y >= h - blackBorder;
+            const std::uint32_t c = border ? 0 : colour;
+            std::uint8_t* p = image.row(y) + x * 3;
+            p[0] = static_cast<std::uint8_t>(c >> 16);
+            p[1] = static_cast<std::uint8_t>(c >> 8);
+            p[2] = static_cast<std::uint8_t>(c);
+        }
+    std::string bytes;
+    image_encode_png(image, bytes);
+    return bytes;
+}
+
+TEST(MenuScriptCheckFaults, EachFaultOfAScriptIsFound)
+{
+    CMemoryFileProvider files;
+    files.Add("menu\\script_menu.sss", R"(
+long getBitmapForFrame(string frame, long variant, string& file)
+{
+    if(variant == 0){ file = "frame.png"; return 1; }
+    file = "";
+    return 0;
+}
+void getButtonData(string frame, string control, float& x, float& y, float& width, float& height)
+{
+    x = 10;
+    y = 10;
+    if(control == "B"){ x = 20; }
+    if(control == "C"){ x = 620; y = 100; }
+    width = 0;
+    height = 0;
+}
+void getButtonTextures(string frame, string control, string& normal, string& highlighted, string& mask, string& disabled)
+{
+    normal = "button.png";
+    highlighted = "button.png";
+    disabled = "button.png";
+    mask = "mask.png";
+    if(control == "B"){ normal = "leaky.png"; }
+    if(control == "C"){ disabled = "gone.png"; }
+}
+)");
+    files.Add("menu\\frame.png", Png(320, 200, 0x406080));
+    files.Add("menu\\button.png", Png(30, 20, 0x8090A0, 2));
+    files.Add("menu\\leaky.png", Png(30, 20, 0x8090A0));
+    files.Add("menu\\mask.png", Png(30, 20, 0xFFFFFF, 2));
+    CScriptHost host;
+    LoadMenuScript(host, "\\menu\\script_menu.sss");
+    MenuScriptChecker check(host);
+    check.CheckScreen({"F", {0}, Buttons({"A", "B", "C"})});
+    const std::string found = Joined(check.problems);
+    for (const char* expected : {"background not 640 x 480 menu\\frame.png", "shows where hidden menu\\leaky.png",
+                                 "missing menu\\gone.png", "overlap F A B", "outside its frame F C"})
+        EXPECT_NE(found.find(expected), std::string::npos) << expected << " not in\n" << found;
+    EXPECT_EQ(check.problems.size(), 5u) << found;
 }
 
 } // namespace
