@@ -206,7 +206,7 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
     Press(1900, &CPromptDialog::ok);
     EXPECT_EQ(RunMainMenu(&setup, nullptr, kScript, 902, nullptr, &audio), 0);
     EXPECT_FALSE(desktop.IsCloseRequested());
-    EXPECT_EQ(audio.log.count("CreateOggStream(\"\\menu\\music\\menu.ogg\", 8, 128, 0x102)"), 1);
+    EXPECT_EQ(audio.log.count("CreateOggStream(\"\\music\\menu.ogg\", 8, 128, 0x102)"), 1);
     EXPECT_EQ(audio.log.count("CreateSoundSource(\"\\menu\\sounds\\click.wav\", 0.5, 0x2)"), 1);
 }
 

@@ -33,9 +33,12 @@ namespace {
 using namespace menutable;
 
 // The sounds another generator makes; until it lands they may be missing (and only they).
-const std::set<std::string> kSoundsOfTheMusicGenerator = {
-    "menu\\music\\menu.ogg",   "menu\\music\\victory.ogg",      "menu\\music\\defeat.ogg",
-    "menu\\sounds\\click.wav", "menu\\sounds\\speech_test.wav", "menu\\sounds\\effect_test.wav"};
+const std::set<std::string> kSoundsOfTheMusicGenerator = {"music\\menu.ogg",
+                                                          "music\\victory.ogg",
+                                                          "music\\defeat.ogg",
+                                                          "menu\\sounds\\click.wav",
+                                                          "menu\\sounds\\speech_test.wav",
+                                                          "menu\\sounds\\effect_test.wav"};
 
 // A face of the families the project's set-up installs.
 bool InstalledFace(const CStr& face)
@@ -67,7 +70,7 @@ public:
     // The archive name of a file the script names (relative to its folder), without the root backslash.
     std::string Resolve(const CStr& file) const
     {
-        std::string name = directory_ + file.c_str();
+        std::string name = MenuFilePath(CStr(directory_.c_str()), file).c_str();
         return !name.empty() && name[0] == '\\' ? name.substr(1) : name;
     }
 
@@ -418,6 +421,21 @@ void getButtonTextures(string frame, string control, string& normal, string& hig
                                  "missing menu\\gone.png", "overlap F A B", "outside its frame F C"})
         EXPECT_NE(found.find(expected), std::string::npos) << expected << " not in\n" << found;
     EXPECT_EQ(check.problems.size(), 5u) << found;
+}
+
+// Names the menu script gives are joined to its folder; a leading "..\" climbs one folder each.
+TEST(MenuFilePath, JoinsToTheScriptsFolderAndClimbsForEachLeadingDots)
+{
+    struct Case {
+        const char* directory;
+        const char* name;
+        const char* path;
+    };
+    for (const Case& c :
+         {Case{"\\menu\\", "pictures\\a.png", "\\menu\\pictures\\a.png"},
+          Case{"\\menu\\", "..\\music\\menu.ogg", "\\music\\menu.ogg"}, Case{"\\a\\b\\", "..\\..\\x.wav", "\\x.wav"},
+          Case{"\\", "..\\x.wav", "\\x.wav"}, Case{"\\menu\\", "a..\\b", "\\menu\\a..\\b"}})
+        EXPECT_EQ(std::string(MenuFilePath(CStr(c.directory), CStr(c.name)).c_str()), c.path) << c.name;
 }
 
 } // namespace
