@@ -277,7 +277,7 @@ Picture Render(std::initializer_list<const char*> candidates, int w, int h, doub
 }
 
 // The game's models and its world as the content generator names them, then the older hand-made ones.
-const std::initializer_list<const char*> kWorld = {"worlds\\highland\\ground.ase", "meadow\\meadow.scene"};
+const std::initializer_list<const char*> kWorld = {"worlds\\highland\\highland.scene", "meadow\\meadow.scene"};
 const std::initializer_list<const char*> kFirstSide = {"models\\vav\\headquarters.lws", "models\\vav\\fighter.lws",
                                                        "vav_01\\hull.ase"};
 const std::initializer_list<const char*> kFirstSideUnit = {"models\\vav\\fighter.lws", "models\\vav\\heavy.lws",
