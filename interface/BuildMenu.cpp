@@ -1,4 +1,3 @@
-#include "interface/PointerHandOver.h"
 #include "interface/BuildMenu.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "interface/FadingBox.h"
+#include "interface/PointerHandOver.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"

@@ -1,9 +1,9 @@
-#include "interface/PointerHandOver.h"
 #include "interface/SelectionList.h"
 
 #include <cstdio>
 
 #include "engine/opengl/TextureFont.h"
+#include "interface/PointerHandOver.h"
 #include "interface/Selection.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"

@@ -1,4 +1,3 @@
-#include "interface/PointerHandOver.h"
 #include "interface/Toolbar.h"
 
 #include <cfloat>
@@ -7,6 +6,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "interface/FadingBox.h"
+#include "interface/PointerHandOver.h"
 #include "interface/Selection.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
