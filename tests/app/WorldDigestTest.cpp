@@ -118,7 +118,7 @@ TEST_F(WorldDigestTest, TheSideLineCountsOrderedHarvestingAttackingAndLostObject
     for (const Case& c : cases) {
         auto* object = new rts_object_c(c.name);
         object->side = c.side;
-        object->class_flags = std::string(c.name) == "Shot" ? OBJECT_MISSILE : 0;
+        object->class_flags = std::string(c.name) == "Shot" ? uint32_t{OBJECT_MISSILE} : 0u;
         environment->add_object(object);
         if (object->get_behaviour() != nullptr)
             object->get_behaviour()->set_mode(c.mode);
