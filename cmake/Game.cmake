@@ -1,19 +1,54 @@
-# The game program, build/brandelkorum, and its two data archives beside it: data/brandelkorum/ packed
-# into build/brandelkorum.zrk and data/patch/ into build/patch.zrk (the patch is searched first).
+# The game program, build/brandelkorum, and its two data archives beside it. The main archive,
+# build/brandelkorum.zrk, packs a staging folder (build/content/brandelkorum): the files written by hand in
+# data/brandelkorum/ and what the generators make: the music and the front end's small sounds
+# (tools/musicgen.cpp) and the voices (tools/voicegen.cpp). data/patch/ goes into build/patch.zrk
+# (searched first).
 add_executable(brandelkorum ${CMAKE_SOURCE_DIR}/game/main.cpp)
 target_link_libraries(brandelkorum PRIVATE brk_app)
 set_target_properties(brandelkorum PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-set(BRK_GAME_ARCHIVES "")
-foreach(archive IN ITEMS brandelkorum patch)
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/${archive}/*)
-  add_custom_command(
-    OUTPUT ${CMAKE_BINARY_DIR}/${archive}.zrk
-    COMMAND zrk pack ${CMAKE_SOURCE_DIR}/data/${archive} ${CMAKE_BINARY_DIR}/${archive}.zrk
-    DEPENDS zrk ${files}
-    COMMENT "Packing data/${archive} into ${archive}.zrk"
-    VERBATIM)
-  list(APPEND BRK_GAME_ARCHIVES ${CMAKE_BINARY_DIR}/${archive}.zrk)
-endforeach()
+# Music and voices, each made again only when its generator or its words change.
+set(BRK_SOUND_OUT ${CMAKE_BINARY_DIR}/content/sound)
+file(GLOB_RECURSE BRK_CHARACTER_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/brandelkorum/*.chr)
+add_custom_command(
+  OUTPUT ${BRK_SOUND_OUT}/music.stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${BRK_SOUND_OUT}/music
+  COMMAND musicgen ${BRK_SOUND_OUT}/music
+  COMMAND ${CMAKE_COMMAND} -E touch ${BRK_SOUND_OUT}/music.stamp
+  DEPENDS musicgen
+  COMMENT "Composing the game's music"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${BRK_SOUND_OUT}/voices.stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${BRK_SOUND_OUT}/voices
+  COMMAND voicegen ${CMAKE_SOURCE_DIR}/data/brandelkorum ${CMAKE_SOURCE_DIR}/tools/voices/words.txt
+          ${BRK_SOUND_OUT}/voices
+  COMMAND ${CMAKE_COMMAND} -E touch ${BRK_SOUND_OUT}/voices.stamp
+  DEPENDS voicegen ${CMAKE_SOURCE_DIR}/tools/voices/words.txt ${BRK_CHARACTER_FILES}
+  COMMENT "Speaking the game's voices"
+  VERBATIM)
+
+set(BRK_CONTENT_STAGE ${CMAKE_BINARY_DIR}/content/brandelkorum)
+file(GLOB_RECURSE BRK_CONTENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/brandelkorum/*)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/brandelkorum.zrk
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${BRK_CONTENT_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data/brandelkorum ${BRK_CONTENT_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${BRK_SOUND_OUT}/music ${BRK_CONTENT_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${BRK_SOUND_OUT}/voices ${BRK_CONTENT_STAGE}
+  COMMAND zrk pack ${BRK_CONTENT_STAGE} ${CMAKE_BINARY_DIR}/brandelkorum.zrk
+  DEPENDS zrk ${BRK_CONTENT_SOURCES} ${BRK_SOUND_OUT}/music.stamp ${BRK_SOUND_OUT}/voices.stamp
+  COMMENT "Packing the game's content into brandelkorum.zrk"
+  VERBATIM)
+
+file(GLOB_RECURSE BRK_PATCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/patch/*)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/patch.zrk
+  COMMAND zrk pack ${CMAKE_SOURCE_DIR}/data/patch ${CMAKE_BINARY_DIR}/patch.zrk
+  DEPENDS zrk ${BRK_PATCH_SOURCES}
+  COMMENT "Packing data/patch into patch.zrk"
+  VERBATIM)
+
+set(BRK_GAME_ARCHIVES ${CMAKE_BINARY_DIR}/brandelkorum.zrk ${CMAKE_BINARY_DIR}/patch.zrk)
 add_custom_target(game_archives ALL DEPENDS ${BRK_GAME_ARCHIVES})
 add_dependencies(brandelkorum game_archives)

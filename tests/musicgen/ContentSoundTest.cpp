@@ -70,7 +70,14 @@ double SpeechDuration(const std::string& text)
 
 class ContentSound : public ::testing::Test {
 protected:
-    CPackedArchive archive_{kArchive.c_str()};
+    // Opened once for the suite and kept to the process's end (its destructor may throw, which a fixture's
+    // destructor must not).
+    static CPackedArchive& Archive()
+    {
+        static auto* archive = new CPackedArchive(kArchive.c_str());
+        return *archive;
+    }
+    CPackedArchive& archive_ = Archive();
 
     // The bytes of a file as a data file names it (leading '\' and folder of the naming file resolved by
     // the caller); empty when it is not there.
