@@ -1,8 +1,8 @@
 # The game program, build/brandelkorum, and its two data archives beside it. The main archive,
 # build/brandelkorum.zrk, packs a staging folder (build/content/brandelkorum): the files written by hand in
-# data/brandelkorum/ and what the generators make: the music and the front end's small sounds
-# (tools/musicgen.cpp) and the voices (tools/voicegen.cpp). data/patch/ goes into build/patch.zrk
-# (searched first).
+# data/brandelkorum/ and what the generators make: models, sounds and the object files of the sides
+# (tools/contentgen.cpp), the music and the front end's small sounds (tools/musicgen.cpp) and the voices
+# (tools/voicegen.cpp). data/patch/ goes into build/patch.zrk (searched first).
 add_executable(brandelkorum ${CMAKE_SOURCE_DIR}/game/main.cpp)
 target_link_libraries(brandelkorum PRIVATE brk_app)
 set_target_properties(brandelkorum PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -34,11 +34,12 @@ add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/brandelkorum.zrk
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${BRK_CONTENT_STAGE}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data/brandelkorum ${BRK_CONTENT_STAGE}
+  COMMAND contentgen ${BRK_CONTENT_STAGE}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${BRK_SOUND_OUT}/music ${BRK_CONTENT_STAGE}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${BRK_SOUND_OUT}/voices ${BRK_CONTENT_STAGE}
   COMMAND zrk pack ${BRK_CONTENT_STAGE} ${CMAKE_BINARY_DIR}/brandelkorum.zrk
-  DEPENDS zrk ${BRK_CONTENT_SOURCES} ${BRK_SOUND_OUT}/music.stamp ${BRK_SOUND_OUT}/voices.stamp
-  COMMENT "Packing the game's content into brandelkorum.zrk"
+  DEPENDS zrk contentgen ${BRK_CONTENT_SOURCES} ${BRK_SOUND_OUT}/music.stamp ${BRK_SOUND_OUT}/voices.stamp
+  COMMENT "Generating the game's content and packing it into brandelkorum.zrk"
   VERBATIM)
 
 file(GLOB_RECURSE BRK_PATCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/patch/*)

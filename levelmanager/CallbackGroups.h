@@ -12,6 +12,10 @@
 //
 // Build hierarchy (BuildHierarchy.cpp): reading the script's trees and applying them to builders.
 //
+// Multiplayer (MultiplayerCallbacks.cpp): teams from the lobby's seats, the game options and seats, the
+// local player's id, the end tests of a team game and a death match. Without a game-setup record there
+// are no seats and the options are their defaults.
+//
 // Main thread only.
 
 #include <cstdint>
@@ -53,5 +57,12 @@ void EnlistUnit(CScriptArgumentList& list, void* result, uintptr_t userWord);
 void UpdateBuildHierarchy(CScriptArgumentList& list, void* result, uintptr_t userWord);
 void CalculateBuildHierarchy(CScriptArgumentList& list, void* result, uintptr_t userWord);
 void CalculateBuildHierarchyMultiplayer(CScriptArgumentList& list, void* result, uintptr_t userWord);
+
+// ---- multiplayer
+void CanEndTeamPlay(CScriptArgumentList& list, void* result, uintptr_t userWord);
+void CanEndDeathMath(CScriptArgumentList& list, void* result, uintptr_t userWord);
+void SetTeams(CScriptArgumentList& list, void* result, uintptr_t userWord);
+void GetMultiplayerInfo(CScriptArgumentList& list, void* result, uintptr_t userWord);
+void GetCurPlayerID(CScriptArgumentList& list, void* result, uintptr_t userWord);
 
 } // namespace script_callbacks

@@ -1364,9 +1364,12 @@ void StopMotion(CScriptArgumentList& list, void*, uintptr_t userWord)
 #name, nullptr, nullptr                                                                                        \
     }
 
+// GetMultiplayerInfo writes 49 longs.
+constexpr const char* kMultiplayerInfo = "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL:v";
+
 const SScriptCallback kCallbacks[kScriptCallbackCount] = {
-    BRK_NOT_PROVIDED(CanEndTeamPlay),                                                            // 1
-    BRK_NOT_PROVIDED(CanEndDeathMath),                                                           // 2
+    BRK_GROUP_CALLBACK(CanEndTeamPlay, ":l"),                                                    // 1
+    BRK_GROUP_CALLBACK(CanEndDeathMath, ":l"),                                                   // 2
     BRK_GROUP_CALLBACK(HiglightOff, ":v"),                                                       // 3
     BRK_GROUP_CALLBACK(ErrorLog, "s:v"),                                                         // 4
     BRK_GROUP_CALLBACK(GetCameraDirection, "FFF:v"),                                             // 5
@@ -1374,7 +1377,7 @@ const SScriptCallback kCallbacks[kScriptCallbackCount] = {
     BRK_CALLBACK(GetSpeciesFund2, "s:f"),                                                        // 7
     BRK_CALLBACK(CountObjectsAlliesInAllEnv, "s:l"),                                             // 8
     BRK_CALLBACK(CountObjectsNOTAlliesInAllEnv, "s:l"),                                          // 9
-    BRK_NOT_PROVIDED(SetTeams),                                                                  // 10
+    BRK_GROUP_CALLBACK(SetTeams, ":v"),                                                          // 10
     BRK_GROUP_CALLBACK(GetFirstS3Postion, "FFF:v"),                                              // 11
     BRK_GROUP_CALLBACK(UnselectAll, ":v"),                                                       // 12
     BRK_GROUP_CALLBACK(IsHiglight, ":l"),                                                        // 13
@@ -1386,8 +1389,8 @@ const SScriptCallback kCallbacks[kScriptCallbackCount] = {
     BRK_GROUP_CALLBACK(SelectObjective, "l:v"),                                                  // 19
     BRK_GROUP_CALLBACK(BlockSell, ":v"),                                                         // 20
     BRK_GROUP_CALLBACK(BlockRepair, ":v"),                                                       // 21
-    BRK_NOT_PROVIDED(GetMultiplayerInfo),                                                        // 22
-    BRK_NOT_PROVIDED(GetCurPlayerID),                                                            // 23
+    BRK_GROUP_CALLBACK(GetMultiplayerInfo, kMultiplayerInfo),                                    // 22
+    BRK_GROUP_CALLBACK(GetCurPlayerID, ":l"),                                                    // 23
     BRK_GROUP_CALLBACK(GetSelectedUnitsNo, ":l"),                                                // 24
     BRK_GROUP_CALLBACK(GetCursorDistance, ":f"),                                                 // 25
     BRK_GROUP_CALLBACK(GetCameraPosition, "FFF:v"),                                              // 26

@@ -16,7 +16,9 @@
 
 namespace {
 
-const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+// The program beside the game's archive and a patch archive holding the trial level (a small meadow with
+// a cairn, a dock and two skimmers), whose picture and digest these tests know.
+const std::string kGame = std::string(BRK_FIXTURE_GAME) + "/brandelkorum";
 
 struct GameRun {
     int exitCode = -1;

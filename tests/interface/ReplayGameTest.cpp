@@ -15,7 +15,8 @@
 
 namespace {
 
-const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+// The program beside the game's archive and a patch archive holding the trial level.
+const std::string kGame = std::string(BRK_FIXTURE_GAME) + "/brandelkorum";
 
 struct GameRun {
     int exitCode = -1;

@@ -1,6 +1,8 @@
-// Levels run by the game program: the trial level, whose mission script activates the side and the
-// meadow, gives the side its money and places its objects, which the digest's side lines show; and the
-// script test level, whose script checks the callbacks' answers stage by stage and wins when all hold.
+// Levels run by the game program: the trial level (tests/fixtures/game, packed as the patch archive of a
+// program beside the game's archive), whose mission script activates the side and the meadow, gives the
+// side its money, places its objects and has the dock build a dredger, which then harvests (the digest's
+// side lines show the objects and the fund); and the script test level, whose script checks the
+// callbacks' answers stage by stage and wins when all hold.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,7 @@ namespace {
 std::vector<std::string> RunGameLines(const std::string& arguments, int& exitCode, std::string& err)
 {
     const std::string folder = brktest::MakeTempDir("lm-game");
-    const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + BRK_BINARY_DIR +
+    const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + BRK_FIXTURE_GAME +
                                 "/brandelkorum' " + arguments + " > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -157,11 +157,14 @@ TEST_F(LevelManagerTest, MathFunctionsAreBoundAndUnboundExternalsRaise79)
                                     "external long GetCurPlayerID();\n"
                                     "external void NotACallback();\n"
                                     "float c;\nvoid math(){ c = cos(0.0) + sqrt(16.0); }\n"
-                                    "void player(){ long p; p = GetCurPlayerID(); }\n"
+                                    "long p;\nvoid player(){ p = 7; p = GetCurPlayerID(); }\n"
                                     "void other(){ NotACallback(); }\n");
     ASSERT_TRUE(m.GetScript().CallProcedure(CStr("math")));
     EXPECT_FLOAT_EQ(Global("c")->F(), 4.0f); // the script layer's "cos" answers the sine
-    for (const char* procedure : {"player", "other"}) {
+    // A callback of the table is bound (without a game-setup record the player id is 0).
+    ASSERT_TRUE(m.GetScript().CallProcedure(CStr("player")));
+    EXPECT_EQ(Global("p")->L(), 0);
+    for (const char* procedure : {"other"}) {
         try {
             m.GetScript().CallProcedure(CStr(procedure));
             ADD_FAILURE() << procedure << " ran";
@@ -276,15 +279,15 @@ TEST_F(LevelManagerTest, AScriptErrorInAProcedureTheLevelCallsIsALoadErrorWithIt
     std::string twenty;
     for (int i = 0; i < 20; ++i)
         twenty += (i ? ", float& a" : "float& a") + std::to_string(i);
-    const std::string body = "external long GetCurPlayerID();\nlong r;\n"
-                             "void Init(){\n  r = GetCurPlayerID();\n}\n"
-                             "void Done(){\n  r = GetCurPlayerID();\n}\n"
-                             "long Idle(float t){\n  r = GetCurPlayerID();\n  return 0;\n}\n"
+    const std::string body = "external long NotACallback();\nlong r;\n"
+                             "void Init(){\n  r = NotACallback();\n}\n"
+                             "void Done(){\n  r = NotACallback();\n}\n"
+                             "long Idle(float t){\n  r = NotACallback();\n  return 0;\n}\n"
                              "void Save(" +
                              twenty +
-                             "){\n  r = GetCurPlayerID();\n}\n"
+                             "){\n  r = NotACallback();\n}\n"
                              "void Load(" +
-                             twenty + "){\n  r = GetCurPlayerID();\n}\n";
+                             twenty + "){\n  r = NotACallback();\n}\n";
     CScriptLevelManager& m = Script(body);
     std::vector<float> values(20, 0.0f);
     const std::function<void()> calls[] = {[&] { m.Init(); }, [&] { m.Done(); }, [&] { m.Idle(0.0f, 0.2f); },
@@ -297,7 +300,7 @@ TEST_F(LevelManagerTest, AScriptErrorInAProcedureTheLevelCallsIsALoadErrorWithIt
         const std::string message = fatal->message();
         EXPECT_EQ(message.rfind("col: ", 0), 0u) << message;
         EXPECT_NE(message.find(CScriptException::FindMessage(79)), std::string::npos) << message;
-        EXPECT_NE(message.find("GetCurPlayerID"), std::string::npos) << message;
+        EXPECT_NE(message.find("NotACallback"), std::string::npos) << message;
     }
 }
 

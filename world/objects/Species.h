@@ -136,6 +136,9 @@ public:
     CCountedString name;
     uint32_t id = 0;
     bool active = false; // the side the local player controls
+    // The side's team in a multiplayer game (1 to 8), set by the mission script from the lobby's seats;
+    // 0 (no team) until then.
+    int32_t team = 0;
     // Whether the side's objects may be sold and repaired: on when the side is made; the mission script
     // may switch them off for good. While off, sell and repair commands of the side's objects do nothing.
     bool sell_allowed = true;

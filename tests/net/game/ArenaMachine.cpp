@@ -1,0 +1,369 @@
+#include "tests/net/game/ArenaMachine.h"
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/startup/Startup.h"
+#include "base/filesystem/MemoryFileProvider.h"
+#include "levelmanager/LevelManager.h"
+#include "net/DirectPlayTypes.h"
+#include "net/GameWorldCommands.h"
+#include "net/MultiplayerGame.h"
+#include "net/SessionInfo.h"
+#include "script/ScriptCompound.h"
+#include "simulation/World.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "world/environment/Environment.h"
+#include "world/environment/WorldSimulation.h"
+#include "world/hooks/GameSetup.h"
+#include "world/level/Layout.h"
+#include "world/objects/Object.h"
+#include "world/objects/Species.h"
+
+namespace arena {
+
+namespace {
+
+using clock_t_ = std::chrono::steady_clock;
+
+std::vector<std::string>& Log()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+// The issued-locally flag of the last run-here question: the flag of the order the world runs next.
+bool g_lastFlag = false;
+
+void Add(const std::string& line, bool issuedLocally) { Log().push_back(line + (issuedLocally ? " local" : "")); }
+
+std::string Id(const rts_object_c* o) { return std::to_string(o != nullptr ? o->id : 0); }
+
+std::string Ids(const rts_object_array_t& objects)
+{
+    std::string s = "[";
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        s += (i ? " " : "") + Id(objects[i]);
+    return s + "]";
+}
+
+// The world simulation of an environment, logging each order as it reaches it.
+class LoggingWorld final : public rts_world_c {
+public:
+    explicit LoggingWorld(rts_environment_c* environment) : inner_(environment) {}
+
+    void move_group(const rts_object_array_t& objects, const CVector3& destination, rts_environment_c* environment,
+                    int flag, bool moveOnly) override
+    {
+        Add("move " + Ids(objects), g_lastFlag);
+        inner_.move_group(objects, destination, environment, flag, moveOnly);
+    }
+    void dock_object(rts_object_c* object, rts_object_c* target, rts_environment_c* environment) override
+    {
+        Add("dock " + Id(object) + " " + Id(target), g_lastFlag);
+        inner_.dock_object(object, target, environment);
+    }
+    void attack_group_to_group(const rts_object_array_t& attackers, const rts_object_array_t& targets,
+                               rts_environment_c* environment, bool attackOnly) override
+    {
+        Add("attack " + Ids(attackers) + " " + Ids(targets), g_lastFlag);
+        inner_.attack_group_to_group(attackers, targets, environment, attackOnly);
+    }
+    void harvest(const rts_object_array_t& harvesters, const rts_object_array_t& targets,
+                 rts_environment_c* environment) override
+    {
+        Add("harvest " + Ids(harvesters) + " " + Ids(targets), g_lastFlag);
+        inner_.harvest(harvesters, targets, environment);
+    }
+    void teleport_objects(const rts_object_array_t& objects, rts_object_c* portal,
+                          rts_environment_c* environment) override
+    {
+        Add("teleport " + Ids(objects) + " " + Id(portal), g_lastFlag);
+        inner_.teleport_objects(objects, portal, environment);
+    }
+    void stop_command(const rts_object_array_t& objects, rts_environment_c* environment) override
+    {
+        Add("stop " + Ids(objects), g_lastFlag);
+        inner_.stop_command(objects, environment);
+    }
+    void remove_object(rts_object_c* object) override { inner_.remove_object(object); }
+    void update(rts_environment_c* environment, float time, float dt) override { inner_.update(environment, time, dt); }
+    void list_groups(std::vector<rts_world_group_t>& out) const override { inner_.list_groups(out); }
+    void set_group_leader(rts_object_c* object) override { inner_.set_group_leader(object); }
+
+    static rts_world_c* Make(rts_environment_c* environment) { return new LoggingWorld(environment); }
+
+private:
+    rts_simulation_world_c inner_;
+};
+
+// A received tactics command, logged as it runs.
+class LoggingCommands final : public CGameWorldCommands {
+public:
+    void SetTactics(rts_object_c* o, std::uint32_t tactics, bool local) override
+    {
+        if (!local)
+            Add("tactics " + Id(o) + " " + std::to_string(tactics), false);
+        CGameWorldCommands::SetTactics(o, tactics, local);
+    }
+};
+
+// The game object: the run-here question keeps its flag for the world's log; a tactics command this
+// machine gives and runs itself (the host's own) is logged where it is sent.
+class ArenaGame final : public CMultiplayerGame {
+public:
+    bool IsExecutedLocally(bool issuedLocally) override
+    {
+        g_lastFlag = issuedLocally;
+        return CMultiplayerGame::IsExecutedLocally(issuedLocally);
+    }
+    void event__setTactic(rts_object_c* o, int32_t value) override
+    {
+        if (IsHostOrOffline())
+            Add("tactics " + Id(o) + " " + std::to_string(value), true);
+        CMultiplayerGame::event__setTactic(o, value);
+    }
+
+    LoggingCommands commands;
+};
+
+constexpr const char* kFiles[] = {"arena.layout", "arena.env", "arena.scene", "arena.sss", "vav.spc",
+                                  "stone.spc",    "units.cls", "tank.obj",    "pit.obj"};
+
+GUID Application()
+{
+    static const std::uint8_t kVersion[16] = {'A', 'B', 'C', 'F', 'A', 'B', 'S', ' ', '5', '.', '2', '.', '8'};
+    GUID g;
+    std::memcpy(g.bytes, kVersion, 16);
+    return g;
+}
+
+CSavegameCatalogue::lobby_seat_t Seat(std::uint32_t player, const char* name, int colour, int team, int side)
+{
+    CSavegameCatalogue::lobby_seat_t s;
+    s.player_id = player;
+    s.name = name;
+    s.colour = colour;
+    s.team = team;
+    s.state = 2; // a human player
+    s.side = static_cast<std::uint8_t>(side);
+    return s;
+}
+
+} // namespace
+
+Machine::Machine(bool host) : host_(host)
+{
+    Log().clear();
+    startup::register_all();
+    world_simulation::register_world_maker(&LoggingWorld::Make);
+    auto game = std::make_unique<ArenaGame>();
+    game->GetDispatcher()->SetTraceStream(std::make_unique<std::ostringstream>());
+    game->GetDispatcher()->SetWorldCommands(&game->commands);
+    game_ = std::move(game);
+    renderer_ = std::make_unique<brktest::RecordingRenderer>();
+}
+
+Machine::~Machine()
+{
+    if (level_ != nullptr) {
+        CSemaphoreHold hold(game_->GetSession()->ExecutionLock());
+        game_->GetDispatcher()->SetLevel(nullptr);
+    }
+    level_.reset();
+    try {
+        game_->GetSession()->CloseSession();
+    } catch (const CDirectPlayException&) {
+    }
+    game_.reset();
+    files_.reset();
+    world_simulation::register_world_maker(nullptr);
+}
+
+bool Machine::Open(double seconds)
+{
+    CNetSession& session = *game_->GetSession();
+    session.Initialize(&DPSPGUID_TCPIP, nullptr);
+    const GUID application = Application();
+    session.SetApplicationGuid(&application);
+    const auto deadline = clock_t_::now() + std::chrono::duration<double>(seconds);
+    if (host_) {
+        CSessionInfo info;
+        info.SetGuid(application);
+        info.SetName(kSessionName);
+        info.SetMaxPlayers(2);
+        info.SetFlags(DPSESSION_KEEPALIVE);
+        session.CreateSession(&info, "vav");
+        while (session.PlayerCount() < 2) {
+            if (clock_t_::now() > deadline)
+                return false;
+            game_->ProcessReceived();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    } else {
+        const CSessionInfo* found = nullptr;
+        while (found == nullptr) {
+            if (clock_t_::now() > deadline)
+                return false;
+            session.EnumSessions(nullptr, 0);
+            CList<CSessionInfo>* list = session.GetSessionList();
+            if (!list->IsEmpty() && std::strcmp(list->GetHeadElement()->GetName(), kSessionName) == 0)
+                found = list->GetHeadElement();
+        }
+        session.JoinSession(found, "stone");
+        while (session.GetHostId() == 0) {
+            if (clock_t_::now() > deadline)
+                return false;
+            game_->ProcessReceived();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    session.StopWorker();
+    game_->ProcessReceived();
+    return true;
+}
+
+std::uint32_t Machine::LocalId() const { return game_->GetSession()->GetLocalId(); }
+
+std::uint32_t Machine::PeerId() const
+{
+    if (!host_)
+        return game_->GetSession()->GetHostId();
+    for (DPID id : game_->GetSession()->PlayerIds())
+        if (id != LocalId())
+            return id;
+    return 0;
+}
+
+void Machine::Flush() { game_->GetSession()->SendNow(); }
+
+std::uint64_t Machine::SentToPeer() const
+{
+    return game_->GetSession()->PacketsSentTo(PeerId()) + game_->GetSession()->PacketsSentTo(DPID_ALLPLAYERS);
+}
+
+std::uint64_t Machine::ReceivedFromPeer() const { return game_->GetSession()->PacketsReceivedFrom(PeerId()); }
+
+bool Machine::WaitReceived(std::uint64_t count, double seconds) const
+{
+    const auto deadline = clock_t_::now() + std::chrono::duration<double>(seconds);
+    while (ReceivedFromPeer() < count) {
+        if (clock_t_::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool Machine::Load(const std::string& folder, std::string& error)
+{
+    files_ = std::make_unique<CMemoryFileProvider>();
+    for (const char* name : kFiles) {
+        std::ifstream in(folder + "/" + name, std::ios::binary);
+        if (!in) {
+            error = "missing " + folder + "/" + name;
+            return false;
+        }
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files_->Add(name, bytes.str());
+    }
+    // As the lobby fills the record when the game starts: the seats in row order, the local player.
+    const std::uint32_t hostId = host_ ? LocalId() : PeerId();
+    const std::uint32_t clientId = host_ ? PeerId() : LocalId();
+    if (hostId == 0 || clientId == 0) {
+        error = "the players' ids are not known";
+        return false;
+    }
+    setup_ = std::make_unique<CSavegameCatalogue>();
+    setup_->kind = GAME_KIND_MULTIPLAYER;
+    setup_->multiplayer_game.name = "Arena";
+    setup_->multiplayer_game.seats = {Seat(hostId, "vav", 0, 0, 1), Seat(clientId, "stone", 1, 1, 0)};
+    setup_->local_player_id = static_cast<std::int32_t>(LocalId());
+    setup_->side = host_ ? 0 : 1;
+
+    level_ = std::make_unique<rts_layout_c>("Arena", renderer_.get(), nullptr, game_.get(), setup_.get(), nullptr, "");
+    level_->load("arena.layout");
+    level_->activate(); // its script's Init sets the teams and places the objects
+    {
+        CSemaphoreHold hold(game_->GetSession()->ExecutionLock());
+        game_->GetDispatcher()->SetLevel(level_.get());
+    }
+    return true;
+}
+
+bool Machine::RunStartProtocol(double seconds)
+{
+    const auto deadline = clock_t_::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        game_->ProcessReceived();
+        game_->UpdateStart();
+        const bool open = game_->FrameGate();
+        Flush();
+        if (open)
+            return true;
+        if (clock_t_::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool Machine::Frame(int tick)
+{
+    game_->ProcessReceived();
+    game_->UpdateStart();
+    if (!game_->FrameGate())
+        return false;
+    if (tick == 0)
+        game_->GetSession()->StartClock(0.0);
+    const float time = static_cast<float>(tick) * kFrameTime;
+    const float dt = tick == 0 ? 0.0f : kFrameTime;
+    if (level_->update(time, dt))
+        level_->render(time, dt, 0.0f);
+    if (level_->has_ended() && endTick_ < 0)
+        endTick_ = tick;
+    return true;
+}
+
+void Machine::Synchronize(int tick) { game_->SynchronizeWorld(static_cast<float>(tick) * kFrameTime); }
+
+bool Machine::Ended() const { return level_->has_ended(); }
+
+std::int32_t Machine::Outcome() const { return level_->get_outcome(); }
+
+std::vector<std::string> Machine::State() const
+{
+    std::vector<std::string> words;
+    for (const auto& environment : level_->environments())
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+            std::string word = "o" + Id(o) + "=" + o->get_name().c_str() + ":" + o->get_species_name() + ":" +
+                               o->get_prototype()->get_name().c_str();
+            for (char& c : word)
+                c = c == ' ' ? '_' : c; // one word
+            words.push_back(word);
+        }
+    for (const auto& side : level_->species()) {
+        std::string allies;
+        for (const auto& other : level_->species())
+            if (other != side && side->is_ally(other.get()))
+                allies += std::string(allies.empty() ? "" : ",") + other->get_name().c_str();
+        const std::string k = side->get_name().c_str();
+        words.push_back(k + ".team=" + std::to_string(side->team));
+        words.push_back(k + ".allies=" + allies);
+    }
+    return words;
+}
+
+std::vector<std::string> Machine::ScriptView() const
+{
+    auto* manager = dynamic_cast<CScriptLevelManager*>(level_->get_level_manager());
+    CScriptProgram* program = manager->GetScript().GetProgram();
+    return {"host=" + std::to_string(program->FindGlobal("isHost")->L()),
+            "me=" + std::to_string(static_cast<std::uint32_t>(program->FindGlobal("me")->L()))};
+}
+
+const std::vector<std::string>& Machine::WorldLog() const { return Log(); }
+
+} // namespace arena

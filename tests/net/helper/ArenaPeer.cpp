@@ -1,0 +1,103 @@
+// The client of the two-process mission-script test, in a process of its own: it joins the test's
+// session on 127.0.0.1, seats its game-setup record, loads the arena level and plays it frame by frame as
+// the test program tells it, one command per line on its standard input; it answers on its standard
+// output, one line each. The session port and loopback-only setting come from the test's environment;
+// the first argument is the fixture folder of the level.
+//
+// Commands and answers:
+//   join                -> "join ok LOCAL HOST" | "join failed"
+//   load                -> "load ok" | "load failed REASON"
+//   start               -> "start ok" | "start failed"        (the start protocol)
+//   counts SENT         -> "counts RECEIVED SENT"             (waits at most 5 s for SENT packets)
+//   frame T COUNT       -> "frame T ok ENDED OUTCOME SENT" | "frame T failed REASON"  (once COUNT packets
+//                          from the host have arrived: the whole frame of tick T, flushed)
+//   state               -> "state WORD..."                    (the objects and the sides' teams)
+//   script              -> "script WORD..."                   (the script's host flag and player id)
+//   log                 -> "log N", then N lines "entry TEXT"
+//   quit
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/net/game/ArenaMachine.h"
+
+namespace {
+
+void Say(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string Joined(const std::vector<std::string>& words)
+{
+    std::string s;
+    for (const std::string& w : words)
+        s += " " + w;
+    return s;
+}
+
+// The generous limit of every wait (a loaded machine may be slow).
+constexpr double kLimit = 60.0;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string folder = argc > 1 ? argv[1] : ".";
+    arena::Machine machine(false);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string command;
+        in >> command;
+        if (command == "join") {
+            if (machine.Open(kLimit))
+                Say("join ok " + std::to_string(machine.LocalId()) + " " + std::to_string(machine.PeerId()));
+            else
+                Say("join failed");
+        } else if (command == "load") {
+            std::string error;
+            Say(machine.Load(folder, error) ? "load ok" : "load failed " + error);
+        } else if (command == "start") {
+            Say(machine.RunStartProtocol(kLimit) ? "start ok" : "start failed");
+        } else if (command == "counts") {
+            unsigned long long count = 0;
+            in >> count;
+            machine.WaitReceived(count, 5.0);
+            Say("counts " + std::to_string(machine.ReceivedFromPeer()) + " " + std::to_string(machine.SentToPeer()));
+        } else if (command == "frame") {
+            int tick = 0;
+            unsigned long long count = 0;
+            in >> tick >> count;
+            const std::string t = std::to_string(tick);
+            if (!machine.WaitReceived(count, kLimit)) {
+                Say("frame " + t + " failed only " + std::to_string(machine.ReceivedFromPeer()) + " of " +
+                    std::to_string(count) + " packets arrived");
+                continue;
+            }
+            if (!machine.Frame(tick)) {
+                Say("frame " + t + " failed the frame did not step");
+                continue;
+            }
+            machine.Flush();
+            Say("frame " + t + " ok " + (machine.Ended() ? "1 " : "0 ") + std::to_string(machine.Outcome()) + " " +
+                std::to_string(machine.SentToPeer()));
+        } else if (command == "state") {
+            Say("state" + Joined(machine.State()));
+        } else if (command == "script") {
+            Say("script" + Joined(machine.ScriptView()));
+        } else if (command == "log") {
+            const auto& log = machine.WorldLog();
+            Say("log " + std::to_string(log.size()));
+            for (const std::string& entry : log)
+                Say("entry " + entry);
+        } else if (command == "quit") {
+            break;
+        }
+    }
+    return 0;
+}

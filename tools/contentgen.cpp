@@ -1,0 +1,1324 @@
+// contentgen: writes the game's generated content into a staging folder, beside the files written by
+// hand (data/brandelkorum), before the build packs the folder into brandelkorum.zrk.
+//   contentgen FOLDER
+// It makes the models (ASE meshes of triangles, LightWave scenes that animate them and carry their
+// lights, trails and emitters), the effect files, the HUD's models and scenes, the object class and
+// object files of the two sides, the static sounds (WAV) and the music streams (Ogg Vorbis). Everything is
+// computed: the same program writes the same bytes. Names inside the files use '\' between folders;
+// shared files are named from the archive's root ("\models\...").
+
+#include <png.h>
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::filesystem::path g_root;
+
+void Fail(const std::string& what)
+{
+    std::fprintf(stderr, "contentgen: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// Writes a file below the staging folder; `name` uses '/' here.
+void Write(const std::string& name, const std::string& bytes)
+{
+    const std::filesystem::path path = g_root / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        Fail("cannot write " + path.string());
+}
+
+std::string Num(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", std::abs(v) < 5e-5 ? 0.0 : v);
+    return text;
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The plain lies well below the ships' flight and the buildings' decks, which stand on pylons: ships
+// that dive on a target pass over the ground. The resources lie on the plain.
+constexpr double kGroundLevel = -20;
+
+// ---- meshes
+
+struct V3 {
+    double x, y, z;
+};
+V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 operator*(V3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+struct Colour {
+    double r, g, b;
+};
+
+// One node of an ASE file: triangles in the file's frame (z up), one material.
+struct Part {
+    std::string name;
+    int material = 0;
+    std::vector<V3> vertices;
+    std::vector<std::array<int, 3>> faces;
+
+    int Add(V3 v)
+    {
+        vertices.push_back(v);
+        return static_cast<int>(vertices.size()) - 1;
+    }
+    // A triangle turned to face away from `inside` (the parts are convex or face outward from it).
+    void Face(int a, int b, int c, V3 inside)
+    {
+        const V3 n = Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
+        const V3 mid = (vertices[a] + vertices[b] + vertices[c]) * (1.0 / 3.0);
+        if (Dot(n, mid - inside) < 0)
+            std::swap(b, c);
+        faces.push_back({a, b, c});
+    }
+    // A triangle facing up (+z) whatever its corners' order.
+    void FaceUp(int a, int b, int c)
+    {
+        const V3 n = Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
+        if (n.z < 0)
+            std::swap(b, c);
+        faces.push_back({a, b, c});
+    }
+};
+
+struct Material {
+    std::string name;
+    Colour diffuse;
+    double selfIllumination = 0.0;
+    double transparency = 0.0;
+};
+
+struct Model {
+    std::vector<Material> materials;
+    std::vector<Part> parts;
+
+    int AddMaterial(const std::string& name, Colour c, double selfIllumination = 0.0, double transparency = 0.0)
+    {
+        materials.push_back({name, c, selfIllumination, transparency});
+        return static_cast<int>(materials.size()) - 1;
+    }
+    Part& NewPart(const std::string& name, int material)
+    {
+        parts.push_back(Part{name, material, {}, {}});
+        return parts.back();
+    }
+};
+
+// A box between two corners.
+void Box(Model& m, const std::string& name, int material, V3 lo, V3 hi)
+{
+    Part& p = m.NewPart(name, material);
+    int v[8];
+    for (int i = 0; i < 8; ++i)
+        v[i] = p.Add({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+    const V3 c = (lo + hi) * 0.5;
+    const int quads[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    for (const auto& q : quads) {
+        p.Face(v[q[0]], v[q[1]], v[q[2]], c);
+        p.Face(v[q[0]], v[q[2]], v[q[3]], c);
+    }
+}
+
+// A prism of `sides` sides around the z axis through `base`, from radius r0 at the bottom to r1 at the
+// top (r1 = 0: a cone or pyramid).
+void Prism(Model& m, const std::string& name, int material, V3 base, double r0, double r1, double height, int sides,
+           double turn = 0.0)
+{
+    Part& p = m.NewPart(name, material);
+    const V3 c = base + V3{0, 0, height * 0.5};
+    const int bottom = p.Add(base);
+    const int top = p.Add(base + V3{0, 0, height});
+    std::vector<int> lo, hi;
+    for (int i = 0; i < sides; ++i) {
+        const double a = turn + 2 * kPi * i / sides;
+        lo.push_back(p.Add(base + V3{r0 * std::cos(a), r0 * std::sin(a), 0}));
+        if (r1 > 0)
+            hi.push_back(p.Add(base + V3{r1 * std::cos(a), r1 * std::sin(a), height}));
+    }
+    for (int i = 0; i < sides; ++i) {
+        const int j = (i + 1) % sides;
+        p.Face(bottom, lo[j], lo[i], c);
+        if (r1 > 0) {
+            p.Face(top, hi[i], hi[j], c);
+            p.Face(lo[i], lo[j], hi[j], c);
+            p.Face(lo[i], hi[j], hi[i], c);
+        } else {
+            p.Face(lo[i], lo[j], top, c);
+        }
+    }
+}
+
+// A dome (half sphere) over `base`, `rings` bands high.
+void Dome(Model& m, const std::string& name, int material, V3 base, double radius, int rings, int sides)
+{
+    Part& p = m.NewPart(name, material);
+    std::vector<std::vector<int>> ring;
+    for (int r = 0; r < rings; ++r) {
+        const double e = 0.5 * kPi * r / rings;
+        std::vector<int> row;
+        for (int i = 0; i < sides; ++i) {
+            const double a = 2 * kPi * i / sides;
+            row.push_back(p.Add(base + V3{radius * std::cos(e) * std::cos(a), radius * std::cos(e) * std::sin(a),
+                                          radius * std::sin(e)}));
+        }
+        ring.push_back(row);
+    }
+    const int top = p.Add(base + V3{0, 0, radius});
+    const int bottom = p.Add(base);
+    for (int r = 0; r < rings; ++r)
+        for (int i = 0; i < sides; ++i) {
+            const int j = (i + 1) % sides;
+            if (r + 1 < rings) {
+                p.Face(ring[r][i], ring[r][j], ring[r + 1][j], base);
+                p.Face(ring[r][i], ring[r + 1][j], ring[r + 1][i], base);
+            } else {
+                p.Face(ring[r][i], ring[r][j], top, base);
+            }
+            if (r == 0)
+                p.Face(ring[0][j], ring[0][i], bottom, base + V3{0, 0, radius});
+        }
+}
+
+// A ship's hull: an elongated double wedge along +y (the file's forward), `length` long.
+void Hull(Model& m, const std::string& name, int material, double length, double width, double height)
+{
+    Part& p = m.NewPart(name, material);
+    const int nose = p.Add({0, length * 0.6, 0});
+    const int tail = p.Add({0, -length * 0.4, 0});
+    const int left = p.Add({-width * 0.5, -length * 0.25, 0});
+    const int right = p.Add({width * 0.5, -length * 0.25, 0});
+    const int top = p.Add({0, -length * 0.1, height * 0.5});
+    const int under = p.Add({0, -length * 0.1, -height * 0.3});
+    const V3 c{0, -length * 0.05, 0};
+    p.Face(nose, left, top, c);
+    p.Face(nose, top, right, c);
+    p.Face(tail, top, left, c);
+    p.Face(tail, right, top, c);
+    p.Face(nose, under, left, c);
+    p.Face(nose, right, under, c);
+    p.Face(tail, left, under, c);
+    p.Face(tail, under, right, c);
+}
+
+// A flat quad for the HUD's overlay scenes, whose camera looks along the world's forward axis: the file's
+// x and z (right and up), both faces drawn.
+void Quad(Model& m, const std::string& name, int material, double x0, double y0, double x1, double y1)
+{
+    Part& p = m.NewPart(name, material);
+    const int a = p.Add({x0, 0, y0}), b = p.Add({x1, 0, y0}), c = p.Add({x1, 0, y1}), d = p.Add({x0, 0, y1});
+    p.faces.push_back({a, b, c});
+    p.faces.push_back({a, c, d});
+    p.faces.push_back({a, c, b});
+    p.faces.push_back({a, d, c});
+}
+
+// A flat ring on the ground (the file's z = `height`) between two radii, both faces drawn.
+void Annulus(Model& m, const std::string& name, int material, double inner, double outer, double height, int sides)
+{
+    Part& p = m.NewPart(name, material);
+    for (int i = 0; i < sides; ++i) {
+        const double a0 = 2 * kPi * i / sides, a1 = 2 * kPi * (i + 1) / sides;
+        const int v0 = p.Add({inner * std::cos(a0), inner * std::sin(a0), height});
+        const int v1 = p.Add({outer * std::cos(a0), outer * std::sin(a0), height});
+        const int v2 = p.Add({outer * std::cos(a1), outer * std::sin(a1), height});
+        const int v3 = p.Add({inner * std::cos(a1), inner * std::sin(a1), height});
+        for (const std::array<int, 3>& f : {std::array<int, 3>{v0, v1, v2}, std::array<int, 3>{v0, v2, v3},
+                                            std::array<int, 3>{v0, v2, v1}, std::array<int, 3>{v0, v3, v2}})
+            p.faces.push_back(f);
+    }
+}
+
+// A flat triangle for the HUD, both faces drawn.
+void Triangle(Model& m, const std::string& name, int material, V3 a, V3 b, V3 c)
+{
+    Part& p = m.NewPart(name, material);
+    const int i = p.Add(a), j = p.Add(b), k = p.Add(c);
+    p.faces.push_back({i, j, k});
+    p.faces.push_back({i, k, j});
+}
+
+std::string Ase(const Model& m)
+{
+    std::ostringstream s;
+    s << "*3DSMAX_ASCIIEXPORT\t200\n*MATERIAL_LIST {\n\t*MATERIAL_COUNT " << m.materials.size() << "\n";
+    for (std::size_t i = 0; i < m.materials.size(); ++i) {
+        const Material& t = m.materials[i];
+        s << "\t*MATERIAL " << i << " {\n\t\t*MATERIAL_NAME \"" << t.name << "\"\n"
+          << "\t\t*MATERIAL_DIFFUSE " << Num(t.diffuse.r) << "\t" << Num(t.diffuse.g) << "\t" << Num(t.diffuse.b)
+          << "\n\t\t*MATERIAL_SPECULAR 0.2000\t0.2000\t0.2000\n\t\t*MATERIAL_SHINE 0.2000\n"
+          << "\t\t*MATERIAL_TRANSPARENCY " << Num(t.transparency) << "\n\t\t*MATERIAL_SELFILLUM "
+          << Num(t.selfIllumination) << "\n\t\t*MATERIAL_SHADING Blinn\n\t}\n";
+    }
+    s << "}\n";
+    for (const Part& p : m.parts) {
+        s << "*GEOMOBJECT {\n\t*NODE_NAME \"" << p.name << "\"\n\t*NODE_TM {\n\t\t*NODE_NAME \"" << p.name
+          << "\"\n\t\t*TM_ROW0 1.0000\t0.0000\t0.0000\n\t\t*TM_ROW1 0.0000\t1.0000\t0.0000\n"
+          << "\t\t*TM_ROW2 0.0000\t0.0000\t1.0000\n\t\t*TM_ROW3 0.0000\t0.0000\t0.0000\n"
+          << "\t\t*TM_POS 0.0000\t0.0000\t0.0000\n\t}\n\t*MESH {\n\t\t*TIMEVALUE 0\n"
+          << "\t\t*MESH_NUMVERTEX " << p.vertices.size() << "\n\t\t*MESH_NUMFACES " << p.faces.size()
+          << "\n\t\t*MESH_VERTEX_LIST {\n";
+        for (std::size_t i = 0; i < p.vertices.size(); ++i)
+            s << "\t\t\t*MESH_VERTEX " << i << "\t" << Num(p.vertices[i].x) << "\t" << Num(p.vertices[i].y) << "\t"
+              << Num(p.vertices[i].z) << "\n";
+        s << "\t\t}\n\t\t*MESH_FACE_LIST {\n";
+        for (std::size_t i = 0; i < p.faces.size(); ++i)
+            s << "\t\t\t*MESH_FACE " << i << ": A: " << p.faces[i][0] << " B: " << p.faces[i][1]
+              << " C: " << p.faces[i][2] << " AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING 0 *MESH_MTLID 0\n";
+        s << "\t\t}\n\t}\n\t*MATERIAL_REF " << p.material << "\n}\n";
+    }
+    return s.str();
+}
+
+// ---- LightWave scenes (dialect 3): objects with their motions, in seconds at 30 frames a second
+
+struct Key {
+    double time;
+    double value;
+};
+
+// One channel's envelope; a single key is a constant.
+std::string Envelope(const std::vector<Key>& keys, bool repeat)
+{
+    std::ostringstream s;
+    s << "{ Envelope\n  " << keys.size() << "\n";
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        s << "  Key " << Num(keys[i].value) << " " << Num(keys[i].time) << " " << (i == 0 ? 0 : 3) << " 0 0 0 0 0 0\n";
+    s << "  Behaviors 1 " << (repeat ? 2 : 1) << "\n}\n";
+    return s.str();
+}
+
+struct Motion {
+    // Per channel (x, y, z, heading, pitch, bank, scale x, y, z): the keys; empty: the default.
+    std::array<std::vector<Key>, 9> channels;
+    bool repeat = true;
+
+    static Motion At(V3 p)
+    {
+        Motion m;
+        m.channels[0] = {{0, p.x}};
+        m.channels[1] = {{0, p.y}};
+        m.channels[2] = {{0, p.z}};
+        return m;
+    }
+};
+
+std::string MotionText(const Motion& motion)
+{
+    std::ostringstream s;
+    s << "NumChannels 9\n";
+    for (int i = 0; i < 9; ++i) {
+        std::vector<Key> keys = motion.channels[static_cast<std::size_t>(i)];
+        if (keys.empty())
+            keys = {{0, i >= 6 ? 1.0 : 0.0}};
+        s << "Channel " << i << "\n" << Envelope(keys, motion.repeat);
+    }
+    return s.str();
+}
+
+struct SceneItem {
+    std::string file;
+    Motion motion;
+    int parent = 0;              // 1-based object number, 0: none
+    std::vector<Key> dissolve{}; // empty: always shown
+};
+
+std::string Lws(double seconds, const std::vector<SceneItem>& items)
+{
+    std::ostringstream s;
+    s << "LWSC\n3\n\nFirstFrame 0\nLastFrame " << static_cast<int>(std::lround(seconds * 30))
+      << "\nFrameStep 1\nFramesPerSecond 30\n\n";
+    for (const SceneItem& item : items) {
+        s << "LoadObjectLayer 1 " << item.file << "\nObjectMotion\n" << MotionText(item.motion);
+        if (!item.dissolve.empty())
+            s << "ObjectDissolve (envelope)\n" << Envelope(item.dissolve, false);
+        if (item.parent > 0) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%08X", 0x10000000u | static_cast<unsigned>(item.parent - 1));
+            s << "ParentItem " << hex << "\n";
+        }
+        s << "\n";
+    }
+    return s.str();
+}
+
+// ---- sounds
+
+constexpr int kRate = 22050;
+
+std::string Wav(const std::vector<double>& samples)
+{
+    std::string b;
+    auto u32 = [&b](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&b](uint16_t v) {
+        b.push_back(static_cast<char>(v & 0xFF));
+        b.push_back(static_cast<char>(v >> 8));
+    };
+    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+    b += "RIFF";
+    u32(36 + bytes);
+    b += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    b += "data";
+    u32(bytes);
+    for (double v : samples)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32000))));
+    return b;
+}
+
+// A small deterministic noise source.
+struct Noise {
+    uint32_t state = 0x2545F491u;
+    double Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return (state & 0xFFFF) / 32767.5 - 1.0;
+    }
+};
+
+// A sound `seconds` long from a function of time.
+template <class F> std::vector<double> Synth(double seconds, F f)
+{
+    std::vector<double> out(static_cast<std::size_t>(seconds * kRate));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = f(static_cast<double>(i) / kRate);
+    return out;
+}
+
+// A short fade at both ends keeps the sounds from clicking.
+std::vector<double> Faded(std::vector<double> s, double seconds = 0.01)
+{
+    const std::size_t n = std::min(s.size() / 2, static_cast<std::size_t>(seconds * kRate));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double k = static_cast<double>(i) / static_cast<double>(n);
+        s[i] *= k;
+        s[s.size() - 1 - i] *= k;
+    }
+    return s;
+}
+
+std::vector<double> Beeps(const std::vector<double>& pitches, double each)
+{
+    return Faded(Synth(each * static_cast<double>(pitches.size()), [&](double t) {
+        const std::size_t i = std::min(pitches.size() - 1, static_cast<std::size_t>(t / each));
+        const double local = t - each * static_cast<double>(i);
+        return 0.4 * std::sin(2 * kPi * pitches[i] * t) * std::exp(-6 * local);
+    }));
+}
+
+std::vector<double> Boom(double seconds, double low, uint32_t seed)
+{
+    Noise n;
+    n.state ^= seed;
+    double filtered = 0;
+    return Faded(Synth(seconds, [&](double t) {
+        filtered += (n.Next() - filtered) * low;
+        return 2.5 * filtered * std::exp(-3.5 * t / seconds) + 0.3 * std::sin(2 * kPi * 45 * t) * std::exp(-4 * t);
+    }));
+}
+
+void WriteSounds()
+{
+    Write("sounds/engine.wav", Wav(Faded(Synth(1.0, [](double t) {
+              return 0.25 * std::sin(2 * kPi * 70 * t) + 0.12 * std::sin(2 * kPi * 140 * t + std::sin(2 * kPi * 3 * t));
+          }))));
+    Write("sounds/machine.wav", Wav(Faded(Synth(1.0, [](double t) {
+              return 0.2 * std::sin(2 * kPi * 110 * t) * (0.6 + 0.4 * std::sin(2 * kPi * 4 * t));
+          }))));
+    Write("sounds/harvest.wav", Wav(Faded(Synth(0.8, [](double t) {
+              return 0.2 * std::sin(2 * kPi * (200 + 60 * std::sin(2 * kPi * 5 * t)) * t);
+          }))));
+    Write("sounds/cannon.wav", Wav(Boom(0.35, 0.35, 1)));
+    Write("sounds/laser.wav", Wav(Faded(Synth(0.3, [](double t) {
+              return 0.35 * std::sin(2 * kPi * (1800 - 4000 * t) * t) * std::exp(-8 * t);
+          }))));
+    Write("sounds/explosion.wav", Wav(Boom(1.4, 0.08, 2)));
+    Write("sounds/blast.wav", Wav(Boom(0.6, 0.2, 3)));
+    Write("sounds/request.wav", Wav(Beeps({660, 880}, 0.09)));
+    Write("sounds/acknowledge.wav", Wav(Beeps({880, 660, 990}, 0.07)));
+    Write("sounds/unselect.wav", Wav(Beeps({440}, 0.08)));
+    Write("sounds/rally.wav", Wav(Beeps({523, 659, 784}, 0.08)));
+    Write("sounds/alert.wav", Wav(Beeps({988, 740, 988, 740}, 0.1)));
+    // The HUD's cues: the prompts, the toolbar and build menu, the radar's warnings, the noise.
+    Write("sounds/no_funds.wav", Wav(Beeps({392, 330}, 0.12)));
+    Write("sounds/low_power.wav", Wav(Beeps({330, 262, 330}, 0.1)));
+    Write("sounds/charged.wav", Wav(Beeps({523, 784}, 0.1)));
+    Write("sounds/destroyed.wav", Wav(Beeps({440, 349, 262}, 0.1)));
+    Write("sounds/built.wav", Wav(Beeps({523, 659, 784, 1047}, 0.07)));
+    Write("sounds/researched.wav", Wav(Beeps({784, 988, 1175}, 0.08)));
+    Write("sounds/new_options.wav", Wav(Beeps({659, 784}, 0.08)));
+    Write("sounds/battleplan.wav", Wav(Beeps({587, 587, 880}, 0.09)));
+    Write("sounds/sell.wav", Wav(Beeps({880, 523}, 0.08)));
+    Write("sounds/repair.wav", Wav(Beeps({523, 523, 659}, 0.07)));
+    Write("sounds/cancel.wav", Wav(Beeps({330}, 0.12)));
+    Write("sounds/base_attack.wav", Wav(Beeps({988, 988, 740}, 0.12)));
+    Write("sounds/depot_attack.wav", Wav(Beeps({880, 880, 659}, 0.12)));
+    Write("sounds/harvester_attack.wav", Wav(Beeps({784, 784, 587}, 0.12)));
+    {
+        Noise n;
+        Write("sounds/noise.wav", Wav(Faded(Synth(1.0, [&n](double) { return 0.15 * n.Next(); }))));
+    }
+}
+
+// ---- music (Ogg Vorbis)
+
+std::string Ogg(const std::vector<double>& samples)
+{
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, 1, kRate, 0.1f) != 0)
+        Fail("the Vorbis encoder refused its settings");
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_comment_add_tag(&comment, "TITLE", "Brandelkorum");
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 2893);
+    std::string out;
+    auto flush = [&](bool force) {
+        ogg_page page;
+        while ((force ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) != 0) {
+            out.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
+            out.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
+        }
+    };
+    ogg_packet header, headerComment, headerCode;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &headerComment);
+    ogg_stream_packetin(&stream, &headerCode);
+    flush(true);
+    constexpr std::size_t kChunk = 1024;
+    for (std::size_t at = 0; at <= samples.size(); at += kChunk) {
+        const std::size_t n = std::min(kChunk, samples.size() - std::min(at, samples.size()));
+        if (n == 0) {
+            vorbis_analysis_wrote(&dsp, 0);
+        } else {
+            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+            for (std::size_t i = 0; i < n; ++i)
+                buffer[0][i] = static_cast<float>(samples[at + i]);
+            vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+        }
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+                ogg_stream_packetin(&stream, &packet);
+                flush(false);
+            }
+        }
+        if (n == 0)
+            break;
+    }
+    flush(true);
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+// A calm tune over a drone: four bars of a slow arpeggio, `bars` times over; `tense` darkens it.
+std::vector<double> Tune(int bars, bool tense)
+{
+    const double beat = tense ? 0.25 : 0.4;
+    const std::vector<double> calm = {220.0, 261.6, 329.6, 392.0, 329.6, 261.6, 196.0, 246.9};
+    const std::vector<double> dark = {196.0, 233.1, 293.7, 233.1, 185.0, 220.0, 277.2, 220.0};
+    const std::vector<double>& notes = tense ? dark : calm;
+    const double seconds = beat * 8 * bars;
+    return Faded(Synth(seconds,
+                       [&](double t) {
+                           const std::size_t step = static_cast<std::size_t>(t / beat);
+                           const double local = t - beat * static_cast<double>(step);
+                           const double f = notes[step % notes.size()];
+                           const double tone = std::sin(2 * kPi * f * t) + 0.3 * std::sin(2 * kPi * 2 * f * t);
+                           const double drone = 0.25 * std::sin(2 * kPi * (tense ? 49.0 : 55.0) * t);
+                           return 0.3 * tone * std::exp(-2.5 * local) + drone;
+                       }),
+                 0.2);
+}
+
+// A voice over the radio: a buzz at a speaking pitch through two resonances that move from vowel to vowel
+// every syllable, with short gaps between words; `seed` picks the syllables, `pitch` the voice.
+std::vector<double> Voice(double seconds, uint32_t seed, double pitch)
+{
+    static const double kVowels[][2] = {{730, 1090}, {270, 2290}, {530, 1840}, {570, 840}, {300, 870}, {440, 1020}};
+    Noise n;
+    n.state ^= seed * 2654435761u;
+    constexpr double kSyllable = 0.14;
+    const std::size_t count = static_cast<std::size_t>(seconds / kSyllable) + 1;
+    std::vector<int> vowels(count);
+    std::vector<bool> gaps(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        vowels[i] = static_cast<int>((n.Next() + 1) * 2.999);
+        gaps[i] = n.Next() > 0.6;
+    }
+    double phase = 0, y1[2] = {0, 0}, y2[2] = {0, 0};
+    return Faded(Synth(seconds,
+                       [&](double t) {
+                           const std::size_t i = std::min(count - 1, static_cast<std::size_t>(t / kSyllable));
+                           const double local = (t - kSyllable * static_cast<double>(i)) / kSyllable;
+                           phase += (pitch * (1.0 + 0.08 * std::sin(2 * kPi * 1.3 * t))) / kRate;
+                           phase -= std::floor(phase);
+                           const double source = 2 * phase - 1 + 0.1 * n.Next();
+                           double out = 0;
+                           for (int k = 0; k < 2; ++k) {
+                               const double f = kVowels[vowels[i]][k];
+                               const double r = 0.985;
+                               const double c = 2 * r * std::cos(2 * kPi * f / kRate);
+                               const double y = source * (1 - r) + c * y1[k] - r * r * y2[k];
+                               y2[k] = y1[k];
+                               y1[k] = y;
+                               out += y;
+                           }
+                           const double envelope = gaps[i] ? 0.0 : std::sin(kPi * local);
+                           return 3.0 * out * envelope;
+                       }),
+                 0.05);
+}
+
+void WriteMusic()
+{
+    // The commanders' words: Ogg streams, as the speech of characters is streamed.
+    Write("speech/vav_briefing.ogg", Ogg(Voice(3.0, 1, 120)));
+    Write("speech/vav_alert.ogg", Ogg(Voice(1.6, 2, 125)));
+    Write("speech/vav_victory.ogg", Ogg(Voice(2.2, 3, 118)));
+    Write("speech/vav_defeat.ogg", Ogg(Voice(2.2, 4, 110)));
+    Write("speech/stone_briefing.ogg", Ogg(Voice(3.0, 5, 95)));
+    Write("speech/stone_alert.ogg", Ogg(Voice(1.6, 6, 98)));
+    Write("speech/stone_victory.ogg", Ogg(Voice(2.2, 7, 92)));
+    Write("speech/stone_defeat.ogg", Ogg(Voice(2.2, 8, 90)));
+    Write("music/calm.ogg", Ogg(Tune(4, false)));
+    Write("music/battle.ogg", Ogg(Tune(6, true)));
+}
+
+// ---- pictures
+
+// A square RGBA picture of a soft glow: `core` white-hot in the middle fading through `colour` to nothing
+// at the rim; `ring` adds a thin bright ring.
+void WriteGlow(const std::string& name, Colour colour, double core, bool ring)
+{
+    constexpr int kSide = 64;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(kSide * kSide * 4));
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const double dx = (x + 0.5) / kSide * 2 - 1, dy = (y + 0.5) / kSide * 2 - 1;
+            const double r = std::min(1.0, std::sqrt(dx * dx + dy * dy));
+            double glow = std::pow(1 - r, 2.2);
+            if (ring)
+                glow = std::max(glow, 0.8 * std::exp(-std::pow((r - 0.75) / 0.05, 2)));
+            const double hot = std::exp(-std::pow(r / core, 2));
+            unsigned char* p = &pixels[static_cast<std::size_t>((y * kSide + x) * 4)];
+            const double c[3] = {colour.r, colour.g, colour.b};
+            for (int i = 0; i < 3; ++i)
+                p[i] = static_cast<unsigned char>(std::lround(255 * std::min(1.0, c[i] * glow + hot)));
+            p[3] = static_cast<unsigned char>(std::lround(255 * std::min(1.0, glow + hot)));
+        }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kSide;
+    image.height = kSide;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr))
+        Fail("cannot make " + name);
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr))
+        Fail("cannot make " + name);
+    bytes.resize(size);
+    Write(name, bytes);
+}
+
+// ---- effects
+
+void WriteEffects()
+{
+    WriteGlow("effects/glow_orange.png", {1, 0.55, 0.2}, 0.08, false);
+    WriteGlow("effects/glow_blue.png", {0.45, 0.75, 1}, 0.06, true);
+    WriteGlow("effects/glow_fire.png", {1, 0.45, 0.1}, 0.35, false);
+    WriteGlow("effects/glow_smoke.png", {0.55, 0.55, 0.6}, 0.01, false);
+    WriteGlow("effects/glow_yellow.png", {1, 0.85, 0.35}, 0.2, false);
+    WriteGlow("effects/glow_green.png", {0.35, 1, 0.45}, 0.2, false);
+    Write("effects/engine.flare", "FLARE\n; The glow of an engine or a lamp.\nFadeWithDistance 1\nNominalDistance "
+                                  "1.5\nMap glow_orange.png\nColor {1 0.7 0.35}\nBrightness 1\n"
+                                  "Size 2\nGlow COLOR={1 0.6 0.3} SIZE=1 POWER=2\nDot COLOR={1 1 0.9} SIZE=0.2 "
+                                  "POWER=4\nFadeOffScreen 1\n");
+    Write("effects/lamp.flare",
+          "FLARE\n; The lamp on a building's mast.\nFadeWithDistance 1\nNominalDistance 1.0\nMap glow_blue.png\nColor "
+          "{0.6 0.9 1}\nBrightness 1\nSize 3\n"
+          "Glow COLOR={0.5 0.8 1} SIZE=1 POWER=2\nRing COLOR={0.4 0.7 1} SIZE=0.7 "
+          "THICKNESS=0.05\nPrimaryRays 4 SIZE=1 THICKNESS=0.02 BRIGHTNESS=0.6\n"
+          "FadeOffScreen 1\n");
+    Write("effects/fire.flare", "FLARE\n; The ball of fire of an explosion.\nFadeWithDistance 1\nNominalDistance "
+                                "10\nMap glow_fire.png\nColor {1 0.55 0.2}\nBrightness 1\n"
+                                "Size 6\nGlow COLOR={1 0.5 0.15} SIZE=1 POWER=1.5\nDisc COLOR={1 0.85 0.5} "
+                                "SIZE=0.5 RIM=0.3\nRandomStreaks 12 SIZE=1 THICKNESS=0.03 BRIGHTNESS=0.5\n"
+                                "FadeOffScreen 1\n");
+    Write("effects/spark.flare", "FLARE\n; One spark of an explosion's shower.\nFadeWithDistance 1\nNominalDistance "
+                                 "0.8\nMap glow_orange.png\nColor {1 0.8 0.4}\nBrightness 1\n"
+                                 "Size 0.8\nGlow COLOR={1 0.7 0.3} SIZE=1 POWER=3\n");
+    Write("effects/puff.flare",
+          "FLARE\n; A puff of a trail.\nFadeWithDistance 1\nNominalDistance 1.2\nMap glow_smoke.png\nColor {0.8 0.8 "
+          "0.85}\nBrightness 0.6\nSize 0.7\n"
+          "Glow COLOR={0.85 0.85 0.9} SIZE=1 POWER=1.2\n");
+    Write("effects/bolt.flare",
+          "FLARE\n; The head of a cannon bolt.\nFadeWithDistance 1\nNominalDistance 1.5\nMap glow_yellow.png\nColor "
+          "{1 0.9 0.5}\nBrightness 1\nSize 1.2\n"
+          "Glow COLOR={1 0.85 0.4} SIZE=1 POWER=2\nDot COLOR={1 1 1} SIZE=0.3 POWER=4\n");
+    Write("effects/beam.flare",
+          "FLARE\n; The head of a laser beam.\nFadeWithDistance 1\nNominalDistance 1.5\nMap glow_green.png\nColor "
+          "{0.5 1 0.6}\nBrightness 1\nSize 1.2\n"
+          "Glow COLOR={0.4 1 0.5} SIZE=1 POWER=2\nDot COLOR={0.9 1 0.9} SIZE=0.3 POWER=4\n");
+    Write("effects/smoke.trail", "TRAIL\n; The smoke behind a bolt or a ship.\nSegmentObject puff.flare\n"
+                                 "Segments 8\nLifetime 0.6\nMeasure 0.8\nDissolving 1\n");
+    Write("effects/sparks.emitter", "EMITTER\n; The shower of sparks of an explosion.\nExplosion\nRepeat 0\n"
+                                    "ParticleObject spark.flare\nParticles 24\nDissolving 1\nVelocity MIN=6 MAX=18\n"
+                                    "Angle MIN=0 MAX=180\nRadius 0.5\nLifetime MIN=0.4 MAX=1.2\nGravity 9.8\n");
+    Write("effects/dust.emitter", "EMITTER\n; The dust a harvester raises.\nVolcano\nRepeat 1\n"
+                                  "ParticleObject puff.flare\nParticles 8\nDissolving 1\nVelocity MIN=1 MAX=3\n"
+                                  "Angle MIN=0 MAX=40\nRadius 0.8\nLifetime MIN=0.5 MAX=1.5\nGravity 1\n");
+
+    // The explosion: a ball of fire that swells and a shower of sparks, 1.5 s; the shock wave a ring.
+    Model debris;
+    const int ash = debris.AddMaterial("Ash", {0.25, 0.22, 0.2});
+    Prism(debris, "Debris", ash, {0, 0, 0}, 0.6, 0.0, 0.5, 4);
+    Write("effects/debris.ase", Ase(debris));
+    // An effect node stands at its first frame while it does not play: everything starts shrunk to
+    // nothing there, and appears from the first twentieth of a second.
+    constexpr double kNothing = 0.001;
+    auto appearing = [](Motion m, std::vector<Key> scale) {
+        m.repeat = false;
+        for (int c = 6; c < 9; ++c)
+            m.channels[static_cast<std::size_t>(c)] = scale;
+        return m;
+    };
+    const Motion swell = appearing(Motion::At({0, 0, 0}), {{0, kNothing}, {0.05, 0.3}, {0.4, 1.4}, {1.5, kNothing}});
+    Motion fall = appearing(Motion::At({0, 0, 0}), {{0, kNothing}, {0.05, 1}, {1.5, 1}});
+    fall.channels[1] = {{0, 0}, {1.5, -1.5}};
+    const Motion burst = appearing(Motion::At({0, 0, 0}), {{0, kNothing}, {0.05, 1}, {1.5, 1}});
+    Write("effects/explosion.lws",
+          Lws(1.5, {{"\\effects\\debris.ase", fall, 0},
+                    {"\\effects\\fire.flare", swell, 0, {{0, 1}, {0.05, 0}, {1.2, 0}, {1.5, 1}}},
+                    {"\\effects\\sparks.emitter", burst, 0}}));
+    Model ring;
+    const int glow = ring.AddMaterial("Shock", {1, 0.8, 0.5}, 1.0, 0.5);
+    Prism(ring, "Ring", glow, {0, 0, 0}, 1.0, 1.0, 0.2, 16);
+    Write("effects/ring.ase", Ase(ring));
+    Motion wave = appearing(Motion::At({0, 0, 0}), {});
+    for (int c = 6; c < 9; ++c)
+        wave.channels[static_cast<std::size_t>(c)] = {{0, kNothing}, {0.05, 0.2}, {1.0, c == 7 ? 1.0 : 12.0}};
+    Write("effects/shockwave.lws", Lws(1.0, {{"\\effects\\ring.ase", wave, 0}}));
+    // The composition of a new object: a glowing frame that rises around it.
+    Model frame;
+    const int light = frame.AddMaterial("Frame", {0.5, 0.9, 1}, 1.0, 0.4);
+    Prism(frame, "Frame", light, {0, 0, 0}, 3.0, 3.0, 0.3, 8);
+    Write("effects/frame.ase", Ase(frame));
+    Motion rise = appearing(Motion::At({0, 0, 0}), {{0, kNothing}, {0.05, 1}, {2, 1}});
+    rise.channels[1] = {{0, 0}, {2.0, 6.0}};
+    Write("effects/compose.lws", Lws(2.0, {{"\\effects\\frame.ase", rise, 0}}));
+}
+
+// ---- the sides' models and objects
+
+struct Palette {
+    Colour hull, accent, dark;
+};
+
+const Palette kVav{{0.62, 0.66, 0.74}, {0.2, 0.45, 0.95}, {0.25, 0.27, 0.32}};
+const Palette kStone{{0.6, 0.48, 0.36}, {0.9, 0.5, 0.12}, {0.3, 0.24, 0.2}};
+
+// The kinds of model; each side draws every kind in its colours.
+enum class Shape {
+    Headquarters,
+    Factory,
+    Power,
+    Lab,
+    Turret,
+    Harvester,
+    Fighter,
+    Heavy,
+    Builder,
+    Transporter,
+    Destroyer
+};
+
+struct ShapeInfo {
+    Shape shape;
+    const char* file;
+};
+
+const ShapeInfo kShapes[] = {
+    {Shape::Headquarters, "headquarters"},
+    {Shape::Factory, "factory"},
+    {Shape::Power, "power"},
+    {Shape::Lab, "lab"},
+    {Shape::Turret, "turret"},
+    {Shape::Harvester, "harvester"},
+    {Shape::Fighter, "fighter"},
+    {Shape::Heavy, "heavy"},
+    {Shape::Builder, "builder"},
+    {Shape::Transporter, "transporter"},
+    {Shape::Destroyer, "destroyer"},
+};
+
+// Writes the still parts of a model (`name`.ase) and its moving part (`name`_moving.ase); answers the
+// scene items that put them together with their lights, trails and emitters.
+std::vector<SceneItem> BuildModel(const std::string& side, const std::string& name, Shape shape, const Palette& c)
+{
+    Model still, moving;
+    const int hull = still.AddMaterial("Hull", c.hull);
+    const int accent = still.AddMaterial("Accent", c.accent);
+    const int dark = still.AddMaterial("Dark", c.dark);
+    const int window = still.AddMaterial("Windows", {0.9, 0.95, 1.0}, 0.8);
+    const int mHull = moving.AddMaterial("Hull", c.hull);
+    const int mAccent = moving.AddMaterial("Accent", c.accent);
+    std::vector<SceneItem> items;
+    const std::string folder = "\\models\\" + side + "\\";
+    Motion spin = Motion::At({0, 0, 0});
+    spin.channels[3] = {{0, 0}, {2, 2 * kPi}};
+    Motion bob = Motion::At({0, 0, 0});
+    bob.channels[1] = {{0, 0}, {1, 0.3}, {2, 0}};
+    // LightWave's frame: y up, z forward; the ASE files are z up, y forward.
+    auto at = [](double x, double up, double forward) { return Motion::At({x, up, forward}); };
+    bool hasMoving = true;
+    // The buildings' decks stand on a pylon down to the plain.
+    const bool building = shape == Shape::Headquarters || shape == Shape::Factory || shape == Shape::Power ||
+                          shape == Shape::Lab || shape == Shape::Turret;
+    if (building)
+        Prism(still, "Pylon", dark, {0, 0, kGroundLevel}, shape == Shape::Turret ? 1.2 : 3.0,
+              shape == Shape::Turret ? 1.0 : 2.2, -kGroundLevel, 6);
+    Motion movingMotion = spin;
+    switch (shape) {
+    case Shape::Headquarters:
+        Box(still, "Base", hull, {-7, -7, 0}, {7, 7, 4});
+        Box(still, "Hall", dark, {-5, -5, 4}, {5, 5, 7});
+        Box(still, "Windows", window, {-5.2, -3, 4.5}, {5.2, 3, 6});
+        Prism(still, "Tower", accent, {4, 4, 7}, 1.2, 0.8, 7, 6);
+        Prism(moving, "Dish", mAccent, {0, 0, 0}, 0.2, 2.5, 1.2, 8);
+        movingMotion = at(4, 14, 4);
+        movingMotion.channels[3] = spin.channels[3];
+        items.push_back({"\\effects\\lamp.flare", at(-5, 8, -5), 1});
+        break;
+    case Shape::Factory:
+        Box(still, "Hall", hull, {-6, -5, 0}, {6, 5, 5});
+        Box(still, "Roof", dark, {-6.2, -5.2, 5}, {6.2, 5.2, 5.6});
+        Box(still, "Door", accent, {-3, -5.3, 0}, {3, -4.8, 4});
+        Prism(still, "Chimney", dark, {4, 3, 5.6}, 0.9, 0.7, 4, 8);
+        Box(moving, "Crane", mAccent, {-4, -0.3, 0}, {4, 0.3, 0.5});
+        movingMotion = at(0, 6, 0);
+        movingMotion.channels[0] = {{0, -1.5}, {1, 1.5}, {2, -1.5}};
+        items.push_back({"\\effects\\dust.emitter", at(4, 10, 3), 1});
+        break;
+    case Shape::Power:
+        Prism(still, "Core", hull, {0, 0, 0}, 4, 3, 6, 8);
+        Prism(still, "Cap", accent, {0, 0, 6}, 3, 1.5, 1.5, 8);
+        Prism(moving, "Rotor", mHull, {0, 0, 0}, 2.2, 2.2, 0.4, 3);
+        movingMotion = at(0, 8, 0);
+        movingMotion.channels[3] = spin.channels[3];
+        items.push_back({"\\effects\\lamp.flare", at(0, 9, 0), 1});
+        break;
+    case Shape::Lab:
+        Prism(still, "Ring", hull, {0, 0, 0}, 5, 5, 2, 10);
+        Dome(still, "Dome", window, {0, 0, 2}, 4, 4, 10);
+        Prism(moving, "Antenna", mAccent, {0, 0, 0}, 0.3, 0.1, 3, 4);
+        movingMotion = at(0, 6, 0);
+        movingMotion.channels[3] = spin.channels[3];
+        break;
+    case Shape::Turret:
+        Prism(still, "Base", dark, {0, 0, 0}, 2.2, 1.8, 1.5, 8);
+        Box(moving, "Head", mHull, {-1.2, -1.2, 0}, {1.2, 1.2, 1.2});
+        Box(moving, "Barrel", mAccent, {-0.2, 1.2, 0.4}, {0.2, 3.5, 0.8});
+        movingMotion = at(0, 1.5, 0);
+        movingMotion.channels[3] = {{0, -0.6}, {1.5, 0.6}, {3, -0.6}};
+        break;
+    case Shape::Harvester:
+        Box(still, "Body", hull, {-1.5, -2.5, -0.8}, {1.5, 2, 0.8});
+        Box(still, "Tank", accent, {-1.2, -2.2, 0.8}, {1.2, 0.5, 1.8});
+        Box(moving, "Scoop", mHull, {-1.2, 0, -0.4}, {1.2, 1.5, 0.2});
+        movingMotion = at(0, 0, 2);
+        movingMotion.channels[4] = {{0, 0}, {1, 0.5}, {2, 0}};
+        items.push_back({"\\effects\\dust.emitter", at(0, -1, 2.5), 1});
+        break;
+    case Shape::Fighter:
+        Hull(still, "Hull", hull, 4, 3, 1.2);
+        Box(still, "Wings", accent, {-2.5, -1.2, -0.1}, {2.5, -0.4, 0.1});
+        hasMoving = false;
+        break;
+    case Shape::Heavy:
+        Hull(still, "Hull", hull, 6, 4, 2);
+        Box(still, "Wings", accent, {-3.5, -1.8, -0.2}, {3.5, -0.6, 0.2});
+        Box(still, "Cabin", window, {-0.5, 0.5, 0.5}, {0.5, 1.5, 0.9});
+        hasMoving = false;
+        break;
+    case Shape::Builder:
+        Box(still, "Body", hull, {-1.5, -2, -0.8}, {1.5, 2, 0.8});
+        Box(still, "Cabin", window, {-1, 1, 0.8}, {1, 1.8, 1.4});
+        Box(moving, "Arm", mAccent, {-0.2, 0, -0.2}, {0.2, 2.5, 0.2});
+        movingMotion = at(0, 1, -1);
+        movingMotion.channels[3] = {{0, -0.8}, {1, 0.8}, {2, -0.8}};
+        break;
+    case Shape::Transporter:
+        Box(still, "Hull", hull, {-2, -5, -1}, {2, 4, 1.2});
+        Hull(still, "Nose", accent, 3, 4, 1.5);
+        Box(still, "Hold", dark, {-2.2, -4, -1.2}, {2.2, 0, 0});
+        hasMoving = false;
+        break;
+    case Shape::Destroyer:
+        Hull(still, "Hull", hull, 9, 5, 2.5);
+        Box(still, "Bridge", dark, {-1, -1.5, 0.5}, {1, 0.5, 1.8});
+        Box(moving, "Gun", mAccent, {-0.3, 0, -0.3}, {0.3, 3, 0.3});
+        movingMotion = at(0, 1.8, 0.5);
+        movingMotion.channels[3] = {{0, -0.4}, {1.5, 0.4}, {3, -0.4}};
+        break;
+    }
+    Write("models/" + side + "/" + name + ".ase", Ase(still));
+    std::vector<SceneItem> scene = {{folder + name + ".ase", Motion::At({0, 0, 0}), 0}};
+    if (hasMoving) {
+        Write("models/" + side + "/" + name + "_moving.ase", Ase(moving));
+        scene.push_back({folder + name + "_moving.ase", movingMotion, 1});
+    }
+    const bool ship = shape == Shape::Fighter || shape == Shape::Heavy || shape == Shape::Transporter ||
+                      shape == Shape::Destroyer || shape == Shape::Harvester || shape == Shape::Builder;
+    if (ship) {
+        // Engines: a glow at the tail and the smoke behind it; the whole ship bobs a little.
+        scene[0].motion = bob;
+        scene.push_back({"\\effects\\engine.flare", at(0, 0, -2.5), 1});
+        scene.push_back({"\\effects\\smoke.trail", at(0, 0, -2.8), 1});
+    }
+    scene.insert(scene.end(), items.begin(), items.end());
+    return scene;
+}
+
+// One prototype of a side: its class, name, model and the numbers that make it play.
+struct Unit {
+    const char* cls;
+    const char* name;
+    Shape shape;
+    int cost;
+    double armor;
+    double speed;    // 0: a building
+    const char* gun; // shot file in \shots\, or null
+    double range;
+    double interval; // seconds between shots
+    double power;    // supply > 0, consumption < 0
+};
+
+const Unit kVavUnits[] = {
+    {"Factory", "Headquarters", Shape::Headquarters, 1500, 30, 0, "cannon", 45, 1.2, 20},
+    {"Factory", "Hi-Tech", Shape::Factory, 900, 4, 0, nullptr, 0, 0, -8},
+    {"Harvester", "Hery", Shape::Harvester, 300, 2, 9, nullptr, 0, 0, 0},
+    {"Fighter", "S5", Shape::Fighter, 250, 1.5, 16, "cannon", 40, 0.8, 0},
+    {"Fighter", "Gabel", Shape::Fighter, 300, 2, 14, "laser", 45, 1.0, 0},
+    {"Fighter", "S3", Shape::Fighter, 350, 2, 18, "laser", 50, 0.9, 0},
+    {"Fighter", "Reven", Shape::Heavy, 600, 4, 10, "cannon", 55, 0.7, 0},
+    {"Builder", "Rocky", Shape::Builder, 400, 2, 8, nullptr, 0, 0, 0},
+    {"Defender", "Turret", Shape::Turret, 300, 4, 0, "cannon", 50, 0.9, -2},
+    {"Defender", "Tracer", Shape::Turret, 450, 5, 0, "laser", 60, 0.8, -3},
+    {"Destroyer", "Dubbler", Shape::Destroyer, 700, 5, 8, "cannon", 60, 1.1, 0},
+    {"Destroyer", "Army Unit", Shape::Destroyer, 900, 6, 7, "laser", 65, 1.0, 0},
+    {"Laboratory", "Reflector", Shape::Lab, 800, 4, 0, nullptr, 0, 0, -6},
+    {"Power Station", "Flat", Shape::Power, 600, 4, 0, nullptr, 0, 0, 30},
+    {"Transporter", "Whale", Shape::Transporter, 500, 3, 10, nullptr, 0, 0, 0},
+};
+
+const Unit kStoneUnits[] = {
+    {"Factory", "Factor", Shape::Headquarters, 1500, 30, 0, "cannon", 45, 1.2, 20},
+    {"Factory", "Metro", Shape::Factory, 900, 4, 0, nullptr, 0, 0, -8},
+    {"Harvester", "Drain", Shape::Harvester, 300, 2, 9, nullptr, 0, 0, 0},
+    {"Builder", "Cruncher", Shape::Builder, 400, 2, 8, nullptr, 0, 0, 0},
+    {"Power Station", "Tytanus", Shape::Power, 600, 4, 0, nullptr, 0, 0, 30},
+    {"Fighter", "En", Shape::Fighter, 250, 1.5, 16, "cannon", 40, 0.8, 0},
+    {"Fighter", "Mitri", Shape::Fighter, 300, 2, 14, "laser", 45, 1.0, 0},
+    {"Fighter", "Worm", Shape::Fighter, 350, 2, 17, "cannon", 45, 0.7, 0},
+    {"Fighter", "Coulus", Shape::Heavy, 600, 4, 10, "laser", 55, 0.8, 0},
+    {"Defender", "Buzzer", Shape::Turret, 300, 4, 0, "cannon", 50, 0.9, -2},
+    {"Defender", "Drippin", Shape::Turret, 450, 5, 0, "laser", 60, 0.8, -3},
+    {"Destroyer", "Dailin", Shape::Destroyer, 700, 5, 8, "cannon", 60, 1.1, 0},
+    {"Destroyer", "Sconer", Shape::Destroyer, 900, 6, 7, "laser", 65, 1.0, 0},
+    {"Transporter", "Tyonfus", Shape::Transporter, 500, 3, 10, nullptr, 0, 0, 0},
+    {"Laboratory", "Kufus", Shape::Lab, 800, 4, 0, nullptr, 0, 0, -6},
+};
+
+struct ClassInfo {
+    const char* name;
+    const char* file;
+    double priority;
+};
+
+const ClassInfo kClasses[] = {
+    {"Factory", "factory", 5},       {"Harvester", "harvester", 2},         {"Fighter", "fighter", 3},
+    {"Builder", "builder", 2},       {"Defender", "defender", 4},           {"Destroyer", "destroyer", 4},
+    {"Laboratory", "laboratory", 3}, {"Power Station", "power_station", 3}, {"Transporter", "transporter", 2},
+};
+
+std::string FileName(const std::string& name)
+{
+    std::string f;
+    for (char ch : name)
+        f += ch == ' ' ? '_' : ch == '-' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return f;
+}
+
+std::string ObjectFile(const std::string& side, const Unit& u, const std::string& shapeFile)
+{
+    const bool building = u.speed == 0;
+    const std::string cls = u.cls;
+    std::ostringstream s;
+    s << "OBJECT\n";
+    s << "Nickname \"" << u.name << "\"\n";
+    s << "Shape \\models\\" << side << "\\" << shapeFile << ".lws LOOP_START=0 LOOP_END=2 OPERATION_START=0 "
+      << "OPERATION_END=2 OPERATION_LOOP_START=0 OPERATION_LOOP_END=2 MOTION_START=0 MOTION_END=2 "
+      << "MOTION_LOOP_START=0 MOTION_LOOP_END=2 EXPLOSION=\\effects\\explosion.lws SHOCK_WAVE=\\effects\\shockwave.lws "
+      << "COMPOSITION=\\effects\\compose.lws\n";
+    s << "Sound \\sounds\\" << (building ? "machine" : "engine") << ".wav OPERATION=\\sounds\\"
+      << (cls == "Harvester" ? "harvest" : "machine") << ".wav EXPLOSION=\\sounds\\explosion.wav\n";
+    s << "Cost " << u.cost << "\n";
+    s << "Armor " << Num(u.armor) << "\n";
+    s << "ShieldQuality 1\nSensibilityFactor 1\nImpactForceFactor 0.5\nPerturbationDuration 0.5\n";
+    s << "SensorEfficiency 1\nRepairable 1\nSellable 1\n";
+    if (u.power > 0)
+        s << "PowerSupply " << Num(u.power) << "\n";
+    else if (u.power < 0)
+        s << "PowerConsumption " << Num(-u.power) << "\n";
+    if (building) {
+        s << "Stationary 1\n";
+    } else {
+        s << "Maneuverable 1\nAvoidance 1\n";
+        s << "LinearVelocity " << Num(u.speed) << "\nLinearAcceleration " << Num(u.speed * 0.8) << "\n";
+        s << "AngularVelocity 120\nAngularAcceleration 240\nInertiaFactor 0.5\n";
+    }
+    if (cls == "Fighter" || cls == "Destroyer" || cls == "Defender") {
+        s << "Military 1\n";
+        if (!building)
+            s << "Formation Delta\n";
+    }
+    if (u.gun != nullptr)
+        s << "AddGun Main \\shots\\" << u.gun << ".obj RANGE=" << Num(u.range)
+          << " FIELD_OF_FIRE=" << (building ? 360 : 90) << " FIRE_DURATION=0.1 FIRE_INTERVAL=" << Num(u.interval)
+          << " POSITION={0 1 1} THRUST=1\n";
+    if (cls == "Harvester")
+        s << "Harvester 1\nCapacity 200\nHarvestPlace {0 0 3}\n";
+    if (cls == "Transporter")
+        s << "Transporter 1\nDockRadius 4\nCapacity 4\nDockingPlace POSITION={0 0 -4}\n";
+    if (cls == "Builder")
+        s << "Builder 1\nBuildInterval 4\nBuildPlace POSITION={0 0 6}\n";
+    if (cls == "Factory") {
+        s << "Factory 1\nBuildInterval 3\nBuildPlace POSITION={0 0 12}\nLaunchInterval 2\n"
+          << "LaunchPlace POSITION={0 0 12}\n";
+        if (u.gun != nullptr)
+            s << "Depot 1\nDockRadius 6\nDockingPlace POSITION={8 0 0}\n";
+    }
+    if (cls == "Laboratory")
+        s << "ChargeEfficiency 0.1\n";
+    s << "RegenerationEfficiency 0.002\nShockWaveEfficiency 1\nShockWaveForceFactor 1\n";
+    return s.str();
+}
+
+void WriteSide(const std::string& side, const Palette& palette, const Unit* units, std::size_t count)
+{
+    std::vector<bool> written(std::size(kShapes), false);
+    for (std::size_t i = 0; i < std::size(kShapes); ++i) {
+        bool used = false;
+        for (std::size_t u = 0; u < count; ++u)
+            used = used || units[u].shape == kShapes[i].shape;
+        if (!used)
+            continue;
+        Write("models/" + side + "/" + kShapes[i].file + ".lws",
+              Lws(2.0, BuildModel(side, kShapes[i].file, kShapes[i].shape, palette)));
+    }
+    for (const ClassInfo& c : kClasses) {
+        std::ostringstream cls;
+        cls << "OBJECT_CLASS\nPriority " << Num(c.priority) << "\n";
+        for (std::size_t u = 0; u < count; ++u)
+            if (std::string(units[u].cls) == c.name) {
+                const char* shapeFile = "";
+                for (const ShapeInfo& s : kShapes)
+                    if (s.shape == units[u].shape)
+                        shapeFile = s.file;
+                const std::string file = FileName(units[u].name);
+                Write("sides/" + side + "/" + file + ".obj", ObjectFile(side, units[u], shapeFile));
+                cls << "AddObject \"" << units[u].name << "\" " << file << ".obj\n";
+            }
+        cls << "AddRequest Ready \\sounds\\request.wav\nAddAcknowledge Done \\sounds\\acknowledge.wav\n";
+        Write("sides/" + side + "/" + c.file + ".cls", cls.str());
+    }
+}
+
+// ---- shots and resources
+
+void WriteShots()
+{
+    Model bolt;
+    const int metal = bolt.AddMaterial("Bolt", {1, 0.85, 0.4}, 1.0);
+    Prism(bolt, "Bolt", metal, {0, -0.6, 0}, 0.15, 0.0, 1.2, 4);
+    Write("models/shots/bolt.ase", Ase(bolt));
+    Model beam;
+    const int green = beam.AddMaterial("Beam", {0.4, 1, 0.5}, 1.0, 0.3);
+    Box(beam, "Beam", green, {-0.08, -2, -0.08}, {0.08, 2, 0.08});
+    Write("models/shots/beam.ase", Ase(beam));
+    Write("models/shots/bolt.lws", Lws(1.0, {{"\\models\\shots\\bolt.ase", Motion::At({0, 0, 0}), 0},
+                                             {"\\effects\\bolt.flare", Motion::At({0, 0, 0}), 1},
+                                             {"\\effects\\smoke.trail", Motion::At({0, 0, -0.8}), 1}}));
+    Write("models/shots/beam.lws", Lws(1.0, {{"\\models\\shots\\beam.ase", Motion::At({0, 0, 0}), 0},
+                                             {"\\effects\\beam.flare", Motion::At({0, 0, 2}), 1}}));
+    Write("shots/cannon.obj", "OBJECT\nNickname \"Cannon bolt\"\nMissile 1\n"
+                              "Shape \\models\\shots\\bolt.lws EXPLOSION=\\effects\\explosion.lws\n"
+                              "Sound \\sounds\\cannon.wav EXPLOSION=\\sounds\\blast.wav\n"
+                              "LinearVelocity 60\nLinearAcceleration 200\nArmor 3\nShockWaveEfficiency 0\nCost 0\n");
+    Write("shots/laser.obj", "OBJECT\nNickname \"Laser beam\"\nLaser 1\n"
+                             "Shape \\models\\shots\\beam.lws\n"
+                             "Sound \\sounds\\laser.wav EXPLOSION=\\sounds\\blast.wav\n"
+                             "LinearVelocity 90\nLinearAcceleration 400\nArmor 1\nShockWaveEfficiency 0\nCost 0\n");
+
+    // The resources: a crystal outcrop (ferrum) and a vent of gas (hydrogenium).
+    Model crystal;
+    const int ore = crystal.AddMaterial("Ore", {0.55, 0.7, 0.8}, 0.2);
+    const int rock = crystal.AddMaterial("Rock", {0.45, 0.42, 0.4});
+    Prism(crystal, "Foot", rock, {0, 0, 0}, 3.5, 2.5, 1.5, 7);
+    Prism(crystal, "Crystal A", ore, {0.5, 0, 1.5}, 1.0, 0.0, 5, 5);
+    Prism(crystal, "Crystal B", ore, {-1.3, 0.8, 1.5}, 0.7, 0.0, 3.5, 5, 0.5);
+    Prism(crystal, "Crystal C", ore, {0.6, -1.4, 1.5}, 0.6, 0.0, 2.8, 5, 1.0);
+    Write("models/resources/crystal.ase", Ase(crystal));
+    Write("models/resources/crystal.lws", Lws(2.0, {{"\\models\\resources\\crystal.ase", Motion::At({0, 0, 0}), 0},
+                                                    {"\\effects\\lamp.flare", Motion::At({0, 5, 0}), 1}}));
+    Model vent;
+    const int stone = vent.AddMaterial("Vent", {0.5, 0.45, 0.35});
+    Prism(vent, "Vent", stone, {0, 0, 0}, 3, 1.5, 2, 9);
+    Write("models/resources/vent.ase", Ase(vent));
+    Write("models/resources/vent.lws", Lws(2.0, {{"\\models\\resources\\vent.ase", Motion::At({0, 0, 0}), 0},
+                                                 {"\\effects\\dust.emitter", Motion::At({0, 2, 0}), 1}}));
+    Write("resources/crystal.obj", "OBJECT\nNickname \"Crystal\"\nResource FERRUM\nCapacity 3000\n"
+                                   "Shape \\models\\resources\\crystal.lws LOOP_START=0 LOOP_END=2\n"
+                                   "Stationary 1\nArmor 10\nHarvestPlace {0 0 5}\n");
+    Write("resources/vent.obj", "OBJECT\nNickname \"Gas vent\"\nResource HYDROGENIUM\nCapacity 2000\n"
+                                "Shape \\models\\resources\\vent.lws LOOP_START=0 LOOP_END=2\n"
+                                "Stationary 1\nArmor 10\nHarvestPlace {0 0 4}\n");
+}
+
+// ---- the ground and the sky
+
+double Height(double x, double y)
+{
+    // Rolling hills, flattened over the battlefield (x within 90, y from -40 to 150).
+    const double hills = 6 * std::sin(x * 0.021) * std::cos(y * 0.017) + 3 * std::sin((x + y) * 0.05) +
+                         10 * std::pow(std::min(1.0, std::hypot(x, y - 55) / 450), 2);
+    const double dx = std::max(0.0, std::abs(x) - 90) / 60;
+    const double dy = std::max(0.0, std::max(-40 - y, y - 150)) / 60;
+    const double k = std::min(1.0, std::hypot(dx, dy));
+    return hills * k * k + kGroundLevel;
+}
+
+void WriteWorld(const std::string& folder, Colour grass, Colour earth, Colour rockColour, Colour sky, Colour horizon)
+{
+    Model ground;
+    const int g = ground.AddMaterial("Grass", grass);
+    const int e = ground.AddMaterial("Earth", earth);
+    ground.NewPart("Ground", g);
+    ground.NewPart("Ground Patches", e);
+    constexpr int kCells = 30;
+    constexpr double kSize = 900;
+    for (int i = 0; i < kCells; ++i)
+        for (int j = 0; j < kCells; ++j) {
+            Part& p = ground.parts[(i * 7 + j * 13) % 11 == 0 ? 1 : 0];
+            const double x0 = -kSize / 2 + kSize * i / kCells, x1 = x0 + kSize / kCells;
+            const double y0 = 55 - kSize / 2 + kSize * j / kCells, y1 = y0 + kSize / kCells;
+            const int a = p.Add({x0, y0, Height(x0, y0)}), b = p.Add({x1, y0, Height(x1, y0)});
+            const int c = p.Add({x1, y1, Height(x1, y1)}), d = p.Add({x0, y1, Height(x0, y1)});
+            p.FaceUp(a, b, c);
+            p.FaceUp(a, c, d);
+        }
+    Write("worlds/" + folder + "/ground.ase", Ase(ground));
+
+    Model rocks;
+    const int r = rocks.AddMaterial("Rock", rockColour);
+    Noise n;
+    for (int i = 0; i < 24; ++i) {
+        const double a = 2 * kPi * i / 24 + 0.2 * n.Next();
+        const double d = 130 + 40 * std::abs(n.Next());
+        const double x = d * std::cos(a), y = 55 + d * std::sin(a);
+        Prism(rocks, "Rock " + std::to_string(i), r, {x, y, Height(x, y) - 0.5}, 3 + 2 * std::abs(n.Next()),
+              1 + std::abs(n.Next()), 4 + 5 * std::abs(n.Next()), 5 + i % 3, n.Next());
+    }
+    Write("worlds/" + folder + "/rocks.ase", Ase(rocks));
+
+    // The sky: a dome of bands, lit by themselves, darker toward the top.
+    Model dome;
+    constexpr int kBands = 5;
+    for (int band = 0; band < kBands; ++band) {
+        const double k = static_cast<double>(band) / (kBands - 1);
+        const int m = dome.AddMaterial("Sky " + std::to_string(band),
+                                       {horizon.r + (sky.r - horizon.r) * k, horizon.g + (sky.g - horizon.g) * k,
+                                        horizon.b + (sky.b - horizon.b) * k},
+                                       0.55);
+        Part& p = dome.NewPart("Sky " + std::to_string(band), m);
+        const double e0 = 0.5 * kPi * band / kBands - (band == 0 ? 0.1 : 0), e1 = 0.5 * kPi * (band + 1) / kBands;
+        constexpr int kSides = 24;
+        constexpr double kRadius = 520;
+        const V3 centre{0, 55, kGroundLevel};
+        for (int i = 0; i < kSides; ++i) {
+            const double a0 = 2 * kPi * i / kSides, a1 = 2 * kPi * (i + 1) / kSides;
+            auto at = [&](double e, double a) {
+                return centre + V3{kRadius * std::cos(e) * std::cos(a), kRadius * std::cos(e) * std::sin(a),
+                                   kRadius * std::sin(e)};
+            };
+            const int v0 = p.Add(at(e0, a0)), v1 = p.Add(at(e0, a1)), v2 = p.Add(at(e1, a1)), v3 = p.Add(at(e1, a0));
+            // Seen from inside: the faces turn toward the centre.
+            const V3 outside = centre * 1.0 + (p.vertices[static_cast<std::size_t>(v0)] - centre) * 2.0;
+            p.Face(v0, v1, v2, outside);
+            if (band + 1 < kBands)
+                p.Face(v0, v2, v3, outside);
+        }
+    }
+    Write("worlds/" + folder + "/sky.ase", Ase(dome));
+}
+
+// ---- the HUD
+
+void WriteHud()
+{
+    auto flat = [](const char* file, Colour c, double x0, double y0, double x1, double y1, double transparency) {
+        Model m;
+        const int mat = m.AddMaterial("Hud", c, 1.0, transparency);
+        Quad(m, "Hud", mat, x0, y0, x1, y1);
+        Write(std::string("interface/") + file, Ase(m));
+    };
+    flat("energy.ase", {0.3, 0.95, 0.35}, -0.5, -0.05, 0.5, 0.05, 0);
+    flat("resource.ase", {0.95, 0.8, 0.2}, -0.5, -0.05, 0.5, 0.05, 0);
+    flat("charge.ase", {0.3, 0.7, 1}, -0.5, -0.05, 0.5, 0.05, 0);
+    flat("repair.ase", {1, 1, 1}, -0.1, -0.1, 0.1, 0.1, 0.2);
+    flat("plate.ase", {0.1, 0.12, 0.18}, -0.5, -0.5, 0.5, 0.5, 0.4);
+    flat("band.ase", {0.5, 0.9, 1}, -0.5, -0.5, 0.5, 0.5, 0.7);
+    {
+        Model m;
+        const int mat = m.AddMaterial("Pointer", {1, 1, 1}, 1.0);
+        Triangle(m, "Pointer", mat, {0, 0, 0}, {0.03, 0, -0.08}, {0.08, 0, -0.03});
+        Write("interface/pointer.ase", Ase(m));
+        Model a;
+        const int red = a.AddMaterial("Aggressive", {1, 0.35, 0.25}, 1.0);
+        Triangle(a, "Aggressive", red, {-0.05, 0, -0.04}, {0.05, 0, -0.04}, {0, 0, 0.05});
+        Write("interface/aggressive.ase", Ase(a));
+        Model e;
+        const int blue = e.AddMaterial("Evasive", {0.3, 0.8, 1}, 1.0);
+        Quad(e, "Evasive", blue, -0.04, -0.04, 0.04, 0.04);
+        Write("interface/evasive.ase", Ase(e));
+    }
+    // Markers in the world: a ring on the ground, a line of unit length along the forward axis.
+    auto ring = [](const char* file, Colour c) {
+        Model m;
+        const int mat = m.AddMaterial("Marker", c, 1.0, 0.3);
+        Annulus(m, "Marker", mat, 1.6, 2, 0.1, 16);
+        Write(std::string("interface/") + file, Ase(m));
+    };
+    ring("move.ase", {0.4, 1, 0.4});
+    ring("attack.ase", {1, 0.3, 0.2});
+    ring("harvest.ase", {1, 0.85, 0.3});
+    ring("dock.ase", {0.4, 0.7, 1});
+    ring("rally.ase", {1, 1, 1});
+    // The sides' marks under a selected and under a pointed object.
+    ring("selection.ase", {0.3, 1, 0.4});
+    ring("highlight.ase", {1, 1, 0.6});
+    auto line = [](const char* file, Colour c) {
+        Model m;
+        const int mat = m.AddMaterial("Line", c, 1.0, 0.4);
+        Box(m, "Line", mat, {-0.1, 0, -0.05}, {0.1, 1, 0.05});
+        Write(std::string("interface/") + file, Ase(m));
+    };
+    line("move_line.ase", {0.4, 1, 0.4});
+    line("attack_line.ase", {1, 0.3, 0.2});
+    line("harvest_line.ase", {1, 0.85, 0.3});
+    line("dock_line.ase", {0.4, 0.7, 1});
+    line("distance_line.ase", {1, 1, 1});
+    // The radar's, toolbar's and build menu's pictures, the meters, the range spheres and cones.
+    flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0.35);
+    flat("panel.ase", {0.1, 0.12, 0.16}, -0.5, -0.5, 0.5, 0.5, 0.3);
+    flat("button.ase", {0.3, 0.4, 0.55}, -0.5, -0.5, 0.5, 0.5, 0.1);
+    flat("icon_empty.ase", {0.2, 0.22, 0.26}, -0.5, -0.5, 0.5, 0.5, 0.2);
+    flat("icon_time.ase", {0.95, 0.8, 0.2}, -0.5, -0.5, 0.5, 0.5, 0.5);
+    flat("icon_stack.ase", {0.4, 0.9, 0.5}, -0.5, -0.5, 0.5, 0.5, 0.3);
+    flat("selector.ase", {1, 1, 1}, -0.5, -0.5, 0.5, 0.5, 0.7);
+    flat("power.ase", {1, 0.85, 0.2}, -0.05, 0, 0.05, 1, 0);
+    flat("charge_meter.ase", {0.3, 0.7, 1}, -0.05, 0, 0.05, 1, 0);
+    flat("noise.ase", {0.6, 0.6, 0.6}, -0.5, -0.5, 0.5, 0.5, 0.6);
+    {
+        Model m;
+        const int mat = m.AddMaterial("Indicator", {1, 1, 1}, 1.0);
+        Triangle(m, "Indicator", mat, {-0.03, 0, -0.03}, {0.03, 0, -0.03}, {0, 0, 0.05});
+        Write("interface/radar_mark.ase", Ase(m));
+    }
+    auto sphere = [](const char* file, Colour c) {
+        Model m;
+        const int mat = m.AddMaterial("Sphere", c, 1.0, 0.8);
+        Dome(m, "Upper", mat, {0, 0, 0}, 1, 4, 16);
+        Write(std::string("interface/") + file, Ase(m));
+    };
+    sphere("sensor_sphere.ase", {0.3, 0.8, 1});
+    sphere("radioactivity_sphere.ase", {0.6, 1, 0.2});
+    sphere("shock_wave_sphere.ase", {1, 0.6, 0.2});
+    sphere("gun_sphere.ase", {1, 0.3, 0.3});
+    sphere("clash_box.ase", {1, 1, 1});
+    {
+        Model m;
+        const int mat = m.AddMaterial("Cone", {1, 0.3, 0.3}, 1.0, 0.8);
+        Prism(m, "Cone", mat, {0, 0, 0}, 1, 0.0, 1, 12);
+        Write("interface/gun_cone.ase", Ase(m));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: contentgen FOLDER\n");
+        return 2;
+    }
+    g_root = argv[1];
+    WriteSounds();
+    WriteMusic();
+    WriteEffects();
+    WriteShots();
+    WriteSide("vav", kVav, kVavUnits, std::size(kVavUnits));
+    WriteSide("stone", kStone, kStoneUnits, std::size(kStoneUnits));
+    WriteWorld("highland", {0.32, 0.52, 0.24}, {0.4, 0.45, 0.25}, {0.5, 0.48, 0.45}, {0.18, 0.35, 0.75},
+               {0.55, 0.7, 0.9});
+    WriteWorld("dunes", {0.72, 0.6, 0.4}, {0.66, 0.52, 0.34}, {0.55, 0.4, 0.3}, {0.3, 0.35, 0.65}, {0.85, 0.72, 0.6});
+    WriteHud();
+    return 0;
+}
