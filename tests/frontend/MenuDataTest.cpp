@@ -30,13 +30,14 @@ using namespace plat::ui;
 
 constexpr const char* kScript = "menu\\script_menu.sss";
 
-// Runs in data/, as the game does; the working directory comes back afterwards.
+// Runs in the content's staging folder (data/brandelkorum with the generated files, such as the menu's
+// click), as the game reads its archive; the working directory comes back afterwards.
 class MenuDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(std::string(BRK_SOURCE_DIR) + "/data/brandelkorum");
+        std::filesystem::current_path(std::string(BRK_BINARY_DIR) + "/content/brandelkorum");
         // A test that never ends its screens stops here instead of running for ever.
         source.At(600000, ManualEventSource::Close());
     }
