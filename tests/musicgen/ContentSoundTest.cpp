@@ -59,6 +59,16 @@ std::string Named(const std::vector<std::string>& tokens, const std::string& key
     return "";
 }
 
+// The test levels of the content, in no level table, play no music: the mission-script test and the
+// computer opponents' soak level, with their folders.
+bool IsTestLevel(const std::string& name)
+{
+    for (const char* prefix : {"script_test", "ai_soak"})
+        if (Lower(name).rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
 double SpeechDuration(const std::string& text)
 {
     int breaks = 0;
@@ -98,8 +108,8 @@ protected:
         std::vector<std::string> names;
         for (std::uint32_t i = 0; i < archive_.GetEntryCount(); ++i) {
             std::string name = archive_.GetEntry(i).name;
-            if (Lower(name).size() > kind.size() && Lower(name).compare(name.size() - kind.size(), kind.size(), kind) == 0 &&
-                Lower(name).rfind("script_test", 0) != 0)
+            if (Lower(name).size() > kind.size() &&
+                Lower(name).compare(name.size() - kind.size(), kind.size(), kind) == 0 && !IsTestLevel(name))
                 names.push_back(name);
         }
         return names;
@@ -135,9 +145,11 @@ TEST_F(ContentSound, EveryLayoutsSoundtrackPairJoinsAtItsLoopTimes)
         // The pair is a main and an action track of one kind of environment, with their own loop times.
         bool paired = false;
         for (const musicgen::TrackInfo& track : musicgen::Tracks()) {
-            if (Lower(track.file) != Lower(t[1]) || track.id.size() < 5 || track.id.substr(track.id.size() - 5) != "_main")
+            if (Lower(track.file) != Lower(t[1]) || track.id.size() < 5 ||
+                track.id.substr(track.id.size() - 5) != "_main")
                 continue;
-            const musicgen::TrackInfo* fighting = musicgen::FindTrack(track.id.substr(0, track.id.size() - 5) + "_action");
+            const musicgen::TrackInfo* fighting =
+                musicgen::FindTrack(track.id.substr(0, track.id.size() - 5) + "_action");
             ASSERT_NE(fighting, nullptr);
             EXPECT_EQ(Lower(fighting->file), Lower(action));
             EXPECT_NEAR(loop, track.loopStart, 1e-5);
@@ -155,7 +167,8 @@ TEST_F(ContentSound, TheFrontEndsMusicJoinsAtItsLoopTimesAndItsSoundsAreWav)
         ASSERT_NE(track, nullptr);
         ExpectLoopingTrack(track->file, track->loopStart);
     }
-    for (const char* sound : {"menu\\sounds\\click.wav", "menu\\sounds\\speech_test.wav", "menu\\sounds\\effect_test.wav"}) {
+    for (const char* sound :
+         {"menu\\sounds\\click.wav", "menu\\sounds\\speech_test.wav", "menu\\sounds\\effect_test.wav"}) {
         musicgen::Pcm pcm = musicgen::DecodeWav(Read(sound));
         EXPECT_GT(pcm.Frames(), 0u) << sound;
     }
