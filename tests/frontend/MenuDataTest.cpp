@@ -36,8 +36,8 @@ using namespace plat::ui;
 
 constexpr const char* kScript = "menu\\script_menu.sss";
 
-// Runs in the staged content (data/ and the generated pictures), as the game does; the working directory
-// comes back afterwards.
+// Runs in the content's staging folder (data/brandelkorum with the generated files: the pictures, the
+// menu's click), as the game reads its archive; the working directory comes back afterwards.
 class MenuDataTest : public ::testing::Test {
 protected:
     void SetUp() override
