@@ -1,10 +1,34 @@
 # The game program, build/brandelkorum, and its two data archives beside it. The main archive,
 # build/brandelkorum.zrk, packs a staging folder (build/content/brandelkorum): the files written by hand in
-# data/brandelkorum/ and what the content generator (tools/contentgen.cpp) makes there: models, sounds,
-# music and the object files of the sides. data/patch/ goes into build/patch.zrk (searched first).
+# data/brandelkorum/ and what the generators make: models, sounds and the object files of the sides
+# (tools/contentgen.cpp), the music and the front end's small sounds (tools/musicgen.cpp), the voices
+# (tools/voicegen.cpp), and the pictures of the menus, loading screens and setup dialog that
+# tools/menupics draws from scenedump's renders of the staged models. data/patch/ goes into
+# build/patch.zrk (searched first).
 add_executable(brandelkorum ${CMAKE_SOURCE_DIR}/game/main.cpp)
 target_link_libraries(brandelkorum PRIVATE brk_app)
 set_target_properties(brandelkorum PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Music and voices, each made again only when its generator or its words change.
+set(BRK_SOUND_OUT ${CMAKE_BINARY_DIR}/content/sound)
+file(GLOB_RECURSE BRK_CHARACTER_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/brandelkorum/*.chr)
+add_custom_command(
+  OUTPUT ${BRK_SOUND_OUT}/music.stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${BRK_SOUND_OUT}/music
+  COMMAND musicgen ${BRK_SOUND_OUT}/music
+  COMMAND ${CMAKE_COMMAND} -E touch ${BRK_SOUND_OUT}/music.stamp
+  DEPENDS musicgen
+  COMMENT "Composing the game's music"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${BRK_SOUND_OUT}/voices.stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${BRK_SOUND_OUT}/voices
+  COMMAND voicegen ${CMAKE_SOURCE_DIR}/data/brandelkorum ${CMAKE_SOURCE_DIR}/tools/voices/words.txt
+          ${BRK_SOUND_OUT}/voices
+  COMMAND ${CMAKE_COMMAND} -E touch ${BRK_SOUND_OUT}/voices.stamp
+  DEPENDS voicegen ${CMAKE_SOURCE_DIR}/tools/voices/words.txt ${BRK_CHARACTER_FILES}
+  COMMENT "Speaking the game's voices"
+  VERBATIM)
 
 set(BRK_CONTENT_STAGE ${CMAKE_BINARY_DIR}/content/brandelkorum)
 file(GLOB_RECURSE BRK_CONTENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/brandelkorum/*)
@@ -13,8 +37,12 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${BRK_CONTENT_STAGE}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data/brandelkorum ${BRK_CONTENT_STAGE}
   COMMAND contentgen ${BRK_CONTENT_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${BRK_SOUND_OUT}/music ${BRK_CONTENT_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${BRK_SOUND_OUT}/voices ${BRK_CONTENT_STAGE}
+  COMMAND menupics ${BRK_CONTENT_STAGE} $<TARGET_FILE:scenedump> ${CMAKE_BINARY_DIR}/content/menupics_renders
   COMMAND zrk pack ${BRK_CONTENT_STAGE} ${CMAKE_BINARY_DIR}/brandelkorum.zrk
-  DEPENDS zrk contentgen ${BRK_CONTENT_SOURCES}
+  DEPENDS zrk contentgen menupics scenedump ${BRK_CONTENT_SOURCES} ${BRK_SOUND_OUT}/music.stamp
+          ${BRK_SOUND_OUT}/voices.stamp
   COMMENT "Generating the game's content and packing it into brandelkorum.zrk"
   VERBATIM)
 

@@ -3,12 +3,11 @@
 //   contentgen FOLDER
 // It makes the models (ASE meshes of triangles, LightWave scenes that animate them and carry their
 // lights, trails and emitters), the effect files, the HUD's models and scenes, the object class and
-// object files of the two sides, the static sounds (WAV) and the music streams (Ogg Vorbis). Everything is
-// computed: the same program writes the same bytes. Names inside the files use '\' between folders;
+// object files of the two sides and the static sound effects (WAV); the music and the voices come from
+// musicgen and voicegen. Everything is computed: the same program writes the same bytes. Names inside the files use '\' between folders;
 // shared files are named from the archive's root ("\models\...").
 
 #include <png.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <array>
@@ -466,167 +465,12 @@ void WriteSounds()
           }))));
     Write("sounds/explosion.wav", Wav(Boom(1.4, 0.08, 2)));
     Write("sounds/blast.wav", Wav(Boom(0.6, 0.2, 3)));
-    Write("sounds/request.wav", Wav(Beeps({660, 880}, 0.09)));
-    Write("sounds/acknowledge.wav", Wav(Beeps({880, 660, 990}, 0.07)));
     Write("sounds/unselect.wav", Wav(Beeps({440}, 0.08)));
-    Write("sounds/rally.wav", Wav(Beeps({523, 659, 784}, 0.08)));
-    Write("sounds/alert.wav", Wav(Beeps({988, 740, 988, 740}, 0.1)));
-    // The HUD's cues: the prompts, the toolbar and build menu, the radar's warnings, the noise.
-    Write("sounds/no_funds.wav", Wav(Beeps({392, 330}, 0.12)));
-    Write("sounds/low_power.wav", Wav(Beeps({330, 262, 330}, 0.1)));
-    Write("sounds/charged.wav", Wav(Beeps({523, 784}, 0.1)));
-    Write("sounds/destroyed.wav", Wav(Beeps({440, 349, 262}, 0.1)));
-    Write("sounds/built.wav", Wav(Beeps({523, 659, 784, 1047}, 0.07)));
-    Write("sounds/researched.wav", Wav(Beeps({784, 988, 1175}, 0.08)));
-    Write("sounds/new_options.wav", Wav(Beeps({659, 784}, 0.08)));
-    Write("sounds/battleplan.wav", Wav(Beeps({587, 587, 880}, 0.09)));
-    Write("sounds/sell.wav", Wav(Beeps({880, 523}, 0.08)));
-    Write("sounds/repair.wav", Wav(Beeps({523, 523, 659}, 0.07)));
-    Write("sounds/cancel.wav", Wav(Beeps({330}, 0.12)));
-    Write("sounds/base_attack.wav", Wav(Beeps({988, 988, 740}, 0.12)));
-    Write("sounds/depot_attack.wav", Wav(Beeps({880, 880, 659}, 0.12)));
-    Write("sounds/harvester_attack.wav", Wav(Beeps({784, 784, 587}, 0.12)));
+    // The radiation noise of the HUD.
     {
         Noise n;
         Write("sounds/noise.wav", Wav(Faded(Synth(1.0, [&n](double) { return 0.15 * n.Next(); }))));
     }
-}
-
-// ---- music (Ogg Vorbis)
-
-std::string Ogg(const std::vector<double>& samples)
-{
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 1, kRate, 0.1f) != 0)
-        Fail("the Vorbis encoder refused its settings");
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_comment_add_tag(&comment, "TITLE", "Brandelkorum");
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 2893);
-    std::string out;
-    auto flush = [&](bool force) {
-        ogg_page page;
-        while ((force ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) != 0) {
-            out.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
-            out.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
-        }
-    };
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    flush(true);
-    constexpr std::size_t kChunk = 1024;
-    for (std::size_t at = 0; at <= samples.size(); at += kChunk) {
-        const std::size_t n = std::min(kChunk, samples.size() - std::min(at, samples.size()));
-        if (n == 0) {
-            vorbis_analysis_wrote(&dsp, 0);
-        } else {
-            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-            for (std::size_t i = 0; i < n; ++i)
-                buffer[0][i] = static_cast<float>(samples[at + i]);
-            vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
-                ogg_stream_packetin(&stream, &packet);
-                flush(false);
-            }
-        }
-        if (n == 0)
-            break;
-    }
-    flush(true);
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
-}
-
-// A calm tune over a drone: four bars of a slow arpeggio, `bars` times over; `tense` darkens it.
-std::vector<double> Tune(int bars, bool tense)
-{
-    const double beat = tense ? 0.25 : 0.4;
-    const std::vector<double> calm = {220.0, 261.6, 329.6, 392.0, 329.6, 261.6, 196.0, 246.9};
-    const std::vector<double> dark = {196.0, 233.1, 293.7, 233.1, 185.0, 220.0, 277.2, 220.0};
-    const std::vector<double>& notes = tense ? dark : calm;
-    const double seconds = beat * 8 * bars;
-    return Faded(Synth(seconds,
-                       [&](double t) {
-                           const std::size_t step = static_cast<std::size_t>(t / beat);
-                           const double local = t - beat * static_cast<double>(step);
-                           const double f = notes[step % notes.size()];
-                           const double tone = std::sin(2 * kPi * f * t) + 0.3 * std::sin(2 * kPi * 2 * f * t);
-                           const double drone = 0.25 * std::sin(2 * kPi * (tense ? 49.0 : 55.0) * t);
-                           return 0.3 * tone * std::exp(-2.5 * local) + drone;
-                       }),
-                 0.2);
-}
-
-// A voice over the radio: a buzz at a speaking pitch through two resonances that move from vowel to vowel
-// every syllable, with short gaps between words; `seed` picks the syllables, `pitch` the voice.
-std::vector<double> Voice(double seconds, uint32_t seed, double pitch)
-{
-    static const double kVowels[][2] = {{730, 1090}, {270, 2290}, {530, 1840}, {570, 840}, {300, 870}, {440, 1020}};
-    Noise n;
-    n.state ^= seed * 2654435761u;
-    constexpr double kSyllable = 0.14;
-    const std::size_t count = static_cast<std::size_t>(seconds / kSyllable) + 1;
-    std::vector<int> vowels(count);
-    std::vector<bool> gaps(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        vowels[i] = static_cast<int>((n.Next() + 1) * 2.999);
-        gaps[i] = n.Next() > 0.6;
-    }
-    double phase = 0, y1[2] = {0, 0}, y2[2] = {0, 0};
-    return Faded(Synth(seconds,
-                       [&](double t) {
-                           const std::size_t i = std::min(count - 1, static_cast<std::size_t>(t / kSyllable));
-                           const double local = (t - kSyllable * static_cast<double>(i)) / kSyllable;
-                           phase += (pitch * (1.0 + 0.08 * std::sin(2 * kPi * 1.3 * t))) / kRate;
-                           phase -= std::floor(phase);
-                           const double source = 2 * phase - 1 + 0.1 * n.Next();
-                           double out = 0;
-                           for (int k = 0; k < 2; ++k) {
-                               const double f = kVowels[vowels[i]][k];
-                               const double r = 0.985;
-                               const double c = 2 * r * std::cos(2 * kPi * f / kRate);
-                               const double y = source * (1 - r) + c * y1[k] - r * r * y2[k];
-                               y2[k] = y1[k];
-                               y1[k] = y;
-                               out += y;
-                           }
-                           const double envelope = gaps[i] ? 0.0 : std::sin(kPi * local);
-                           return 3.0 * out * envelope;
-                       }),
-                 0.05);
-}
-
-void WriteMusic()
-{
-    // The commanders' words: Ogg streams, as the speech of characters is streamed.
-    Write("speech/vav_briefing.ogg", Ogg(Voice(3.0, 1, 120)));
-    Write("speech/vav_alert.ogg", Ogg(Voice(1.6, 2, 125)));
-    Write("speech/vav_victory.ogg", Ogg(Voice(2.2, 3, 118)));
-    Write("speech/vav_defeat.ogg", Ogg(Voice(2.2, 4, 110)));
-    Write("speech/stone_briefing.ogg", Ogg(Voice(3.0, 5, 95)));
-    Write("speech/stone_alert.ogg", Ogg(Voice(1.6, 6, 98)));
-    Write("speech/stone_victory.ogg", Ogg(Voice(2.2, 7, 92)));
-    Write("speech/stone_defeat.ogg", Ogg(Voice(2.2, 8, 90)));
-    Write("music/calm.ogg", Ogg(Tune(4, false)));
-    Write("music/battle.ogg", Ogg(Tune(6, true)));
 }
 
 // ---- pictures
@@ -1076,7 +920,11 @@ void WriteSide(const std::string& side, const Palette& palette, const Unit* unit
                 Write("sides/" + side + "/" + file + ".obj", ObjectFile(side, units[u], shapeFile));
                 cls << "AddObject \"" << units[u].name << "\" " << file << ".obj\n";
             }
-        cls << "AddRequest Ready \\sounds\\request.wav\nAddAcknowledge Done \\sounds\\acknowledge.wav\n";
+        // The units' spoken requests and acknowledgements, in the side's voice (tools/voices/words.txt).
+        for (int n = 1; n <= 3; ++n)
+            cls << "AddRequest Request" << n << " \\speech\\" << side << "\\request_" << n << ".wav\n";
+        for (int n = 1; n <= 3; ++n)
+            cls << "AddAcknowledge Acknowledge" << n << " \\speech\\" << side << "\\acknowledge_" << n << ".wav\n";
         Write("sides/" + side + "/" + c.file + ".cls", cls.str());
     }
 }
@@ -1311,7 +1159,6 @@ int main(int argc, char** argv)
     }
     g_root = argv[1];
     WriteSounds();
-    WriteMusic();
     WriteEffects();
     WriteShots();
     WriteSide("vav", kVav, kVavUnits, std::size(kVavUnits));

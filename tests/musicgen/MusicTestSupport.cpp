@@ -38,14 +38,6 @@ int Seek(void* source, ogg_int64_t offset, int whence)
 
 long Tell(void* source) { return static_cast<long>(static_cast<Reader*>(source)->at); }
 
-std::uint32_t U32(const std::string& b, std::size_t at)
-{
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-
 } // namespace
 
 musicgen::Pcm DecodeOgg(const std::string& bytes)
@@ -73,41 +65,6 @@ musicgen::Pcm DecodeOgg(const std::string& bytes)
     }
     ov_clear(&file);
     return pcm;
-}
-
-musicgen::Pcm DecodeWav(const std::string& b)
-{
-    musicgen::Pcm pcm;
-    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
-        return pcm;
-    int channels = 0, rate = 0, bits = 0, format = 0;
-    for (std::size_t at = 12; at + 8 <= b.size();) {
-        std::string id = b.substr(at, 4);
-        std::size_t size = U32(b, at + 4);
-        std::size_t body = at + 8;
-        if (body + size > b.size())
-            return {};
-        if (id == "fmt " && size >= 16) {
-            format = static_cast<int>(U32(b, body) & 0xffff);
-            channels = static_cast<int>(U32(b, body) >> 16);
-            rate = static_cast<int>(U32(b, body + 4));
-            bits = static_cast<int>(U32(b, body + 12) >> 16);
-        } else if (id == "data") {
-            if (format != 1 || bits != 16 || channels <= 0)
-                return {};
-            pcm.rate = rate;
-            pcm.channels = channels;
-            for (std::size_t i = 0; i + 1 < size; i += 2) {
-                auto v = static_cast<std::int16_t>(
-                    static_cast<std::uint16_t>(static_cast<unsigned char>(b[body + i])) |
-                    static_cast<std::uint16_t>(static_cast<unsigned char>(b[body + i + 1])) << 8);
-                pcm.samples.push_back(static_cast<float>(v) / 32768.0f);
-            }
-            return pcm;
-        }
-        at = body + size + (size & 1);
-    }
-    return {};
 }
 
 std::string LoopJoinFault(const musicgen::Pcm& pcm, double loopSeconds)

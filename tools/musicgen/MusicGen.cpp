@@ -444,6 +444,14 @@ TrackInfo Info(const Style& s)
             static_cast<double>(s.intro.size() + s.loop.size()) * bar};
 }
 
+std::uint32_t U32(const std::string& b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
 } // namespace
 
 const std::vector<TrackInfo>& Tracks()
@@ -643,6 +651,43 @@ std::string EncodeWav(const Pcm& pcm)
         u16(b, static_cast<std::uint16_t>(s));
     }
     return b;
+}
+
+Pcm DecodeWav(const std::string& b)
+{
+    Pcm pcm;
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
+        return pcm;
+    int channels = 0, rate = 0, bits = 0, format = 0;
+    for (std::size_t at = 12; at + 8 <= b.size();) {
+        std::string id = b.substr(at, 4);
+        std::size_t size = U32(b, at + 4);
+        std::size_t body = at + 8;
+        if (id == "data")
+            size = std::min(size, b.size() - body); // a writer that streamed may leave the size open
+        if (body + size > b.size())
+            return {};
+        if (id == "fmt " && size >= 16) {
+            format = static_cast<int>(U32(b, body) & 0xffff);
+            channels = static_cast<int>(U32(b, body) >> 16);
+            rate = static_cast<int>(U32(b, body + 4));
+            bits = static_cast<int>(U32(b, body + 12) >> 16);
+        } else if (id == "data") {
+            if (format != 1 || bits != 16 || channels <= 0)
+                return {};
+            pcm.rate = rate;
+            pcm.channels = channels;
+            for (std::size_t i = 0; i + 1 < size; i += 2) {
+                auto v = static_cast<std::int16_t>(
+                    static_cast<std::uint16_t>(static_cast<unsigned char>(b[body + i])) |
+                    static_cast<std::uint16_t>(static_cast<unsigned char>(b[body + i + 1])) << 8);
+                pcm.samples.push_back(static_cast<float>(v) / 32768.0f);
+            }
+            return pcm;
+        }
+        at = body + size + (size & 1);
+    }
+    return {};
 }
 
 } // namespace musicgen

@@ -48,5 +48,7 @@ Pcm RenderEffect(std::string_view id, int rate);
 std::string EncodeOgg(const Pcm& pcm, float quality);
 // A 16-bit PCM WAV file of the PCM.
 std::string EncodeWav(const Pcm& pcm);
+// The PCM of a 16-bit PCM WAV file; empty when it is not one.
+Pcm DecodeWav(const std::string& bytes);
 
 } // namespace musicgen
