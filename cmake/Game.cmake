@@ -2,8 +2,9 @@
 # build/brandelkorum.zrk, packs a staging folder (build/content/brandelkorum): the files written by hand in
 # data/brandelkorum/, what the content generator (tools/contentgen.cpp) makes there: models, sounds,
 # music and the object files of the sides, and the pictures of the menus, loading screens and setup dialog
-# that tools/menupics draws there from scenedump's renders of the staged models. data/patch/ goes into
-# build/patch.zrk (searched first).
+# that tools/menupics draws there from scenedump's renders of the staged models, and the build menu's icons
+# of every object and invention that tools/objicons renders the same way (its renders are kept in
+# build/content/icon_renders). data/patch/ goes into build/patch.zrk (searched first).
 add_executable(brandelkorum ${CMAKE_SOURCE_DIR}/game/main.cpp)
 target_link_libraries(brandelkorum PRIVATE brk_app)
 set_target_properties(brandelkorum PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -15,9 +16,10 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${BRK_CONTENT_STAGE}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data/brandelkorum ${BRK_CONTENT_STAGE}
   COMMAND contentgen ${BRK_CONTENT_STAGE}
+  COMMAND objicons ${BRK_CONTENT_STAGE} $<TARGET_FILE:scenedump> ${CMAKE_BINARY_DIR}/content/icon_renders
   COMMAND menupics ${BRK_CONTENT_STAGE} $<TARGET_FILE:scenedump> ${CMAKE_BINARY_DIR}/content/menupics_renders
   COMMAND zrk pack ${BRK_CONTENT_STAGE} ${CMAKE_BINARY_DIR}/brandelkorum.zrk
-  DEPENDS zrk contentgen menupics scenedump ${BRK_CONTENT_SOURCES}
+  DEPENDS zrk contentgen objicons menupics scenedump ${BRK_CONTENT_SOURCES}
   COMMENT "Generating the game's content and packing it into brandelkorum.zrk"
   VERBATIM)
 
