@@ -1224,7 +1224,8 @@ void WriteGlacier()
     Prism(spire, "Spire", ice, {0, 0, 1.5}, 2.2, 0.0, 14, 5, 0.3);
     Prism(spire, "Shard", ice, {2.5, 1, 1}, 1, 0.0, 6, 4, 0.8);
     Write("models/resources/ice_spire.ase", Ase(spire));
-    Write("models/resources/ice_spire.lws", Lws(2.0, {{"\\models\\resources\\ice_spire.ase", Motion::At({0, 0, 0}), 0}}));
+    Write("models/resources/ice_spire.lws",
+          Lws(2.0, {{"\\models\\resources\\ice_spire.ase", Motion::At({0, 0, 0}), 0}}));
     Write("resources/ice_spire.obj", "OBJECT\nNickname \"Ice spire\"\n"
                                      "Shape \\models\\resources\\ice_spire.lws LOOP_START=0 LOOP_END=2\n"
                                      "Sound \\sounds\\wind.wav\nStationary 1\nArmor 40\n");

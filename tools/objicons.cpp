@@ -6,13 +6,15 @@
 // For each object file (.obj) and invention file (.inv) below STAGE_FOLDER/sides that names a "Shape" and
 // no "Icon" yet, tools/scenedump renders the shape into a small square picture; the picture and a flat
 // quad textured with it go to STAGE_FOLDER/icons/<side>/<file>.png and .ase, and the file gets the line
-// "Icon \icons\<side>\<file>.ase". An invention without a shape of its own borrows the first object's
-// of its side. Renders are kept in CACHE_FOLDER under a digest of the model's files and of scenedump
-// itself, so an unchanged model is not rendered again. A shape that does not render gets a plain
-// picture and a warning, so the content never depends on a render succeeding.
+// "Icon \icons\<side>\<file>.ase". An invention without a shape of its own borrows its side's
+// laboratory's (or, without one, the first object's). Renders are kept in CACHE_FOLDER under a digest of
+// the model's files and of scenedump itself, so an unchanged model is not rendered again. A shape that
+// does not render gets a plain picture and a warning, so the content never depends on a render
+// succeeding.
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +62,13 @@ std::uint64_t Fnv(std::uint64_t h, const std::string& bytes)
     return h;
 }
 
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 // A name as the game writes it ("\models\vav\x.lws" from the root, else beside `folder`) on the disk.
 fs::path OnDisk(const fs::path& stage, const fs::path& folder, std::string name)
 {
@@ -81,7 +90,7 @@ std::uint64_t Digest(const fs::path& stage, const fs::path& model, const std::st
             continue;
         seen.push_back(file);
         const std::string text = ReadAll(file);
-        h = Fnv(Fnv(h, file.string()), text);
+        h = Fnv(Fnv(h, file.lexically_relative(stage).string()), text);
         if (file.extension() == ".png")
             continue;
         for (std::sregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m)
@@ -187,13 +196,18 @@ int main(int argc, char** argv)
 
     std::vector<Job> jobs;
     std::map<std::string, std::string> firstShape; // of each side, for inventions without one
+    std::map<std::string, bool> firstIsLab;
     for (const fs::path& file : files)
         if (file.extension() == ".obj") {
             bool hasIcon = false;
             const std::string shape = ShapeOf(ReadAll(file), hasIcon);
             const std::string side = file.lexically_relative(stage / "sides").begin()->string();
-            if (!shape.empty() && firstShape.count(side) == 0)
+            // The laboratory's shape if the side has one, else its first.
+            const bool lab = Lower(shape).find("lab") != std::string::npos;
+            if (!shape.empty() && (firstShape.count(side) == 0 || (lab && !firstIsLab[side]))) {
                 firstShape[side] = shape;
+                firstIsLab[side] = lab;
+            }
         }
     for (const fs::path& file : files) {
         bool hasIcon = false;
@@ -269,6 +283,12 @@ int main(int argc, char** argv)
         text += "Icon \\icons\\" + job.side + "\\" + stem + ".ase\n";
         WriteAll(job.file, text);
     }
+    // Renders of models that are no longer there go, so the cache keeps to the content's size (a folder
+    // whose icons were all made before leaves it alone).
+    for (const auto& entry : fs::directory_iterator(cache))
+        if (!jobs.empty() &&
+            std::none_of(jobs.begin(), jobs.end(), [&](const Job& job) { return job.cached == entry.path(); }))
+            fs::remove(entry.path());
     std::printf("objicons: %zu icons (%zu rendered now, %d plain)\n", jobs.size(), todo.size(), plain);
     return 0;
 }
