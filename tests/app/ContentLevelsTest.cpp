@@ -601,6 +601,44 @@ TEST(ContentLevels, EveryObjectAndInventionOfTheSidesHasARenderedIcon)
     EXPECT_GE(icons, 18);
 }
 
+TEST(ContentLevels, EachWorldHasItsGroundSkyLightAndSoundAndALevelThatUsesIt)
+{
+    const std::set<std::string> entries = ArchiveEntries();
+    std::string layouts; // every level's text together
+    for (const std::string& entry : entries)
+        if (Extension(entry) == ".layout" && entry.rfind("script_test", 0) != 0)
+            layouts += Lower(Entry(entry));
+    const std::regex kind(R"re(worlds\\([a-z0-9_]+)\\([a-z0-9_]+)\.env)re");
+    std::set<std::string> presets;
+    int worlds = 0;
+    for (const std::string& entry : entries) {
+        std::smatch m;
+        if (!std::regex_match(entry, m, kind) || m[1] != m[2])
+            continue;
+        ++worlds;
+        std::istringstream lines(Entry(entry));
+        std::string scene, preset;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string keyword;
+            words >> keyword;
+            if (keyword == "Video")
+                words >> scene;
+            if (keyword == "AudioEnvironment")
+                words >> preset;
+        }
+        EXPECT_FALSE(preset.empty()) << entry << " sets no audio environment";
+        EXPECT_TRUE(presets.insert(preset).second) << entry << " shares its audio environment " << preset;
+        ASSERT_FALSE(scene.empty()) << entry;
+        const std::string text = Entry(Resolve(entry, scene));
+        for (const char* part : {"AddLight ", "LoadObject Sky ", "LoadObject Ground "})
+            EXPECT_NE(text.find(part), std::string::npos) << entry << "'s scene lacks " << part;
+        EXPECT_NE(layouts.find(Lower(entry)), std::string::npos) << "no level plays on " << entry;
+    }
+    // The highland, the dunes and the glacier at least.
+    EXPECT_GE(worlds, 3);
+}
+
 TEST(ContentLevels, TheArchiveAndTheFilmKeepWithinTheirSizeBudgets)
 {
     struct Budget {
