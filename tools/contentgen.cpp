@@ -1229,18 +1229,24 @@ void WriteGlacier()
     Write("resources/ice_spire.obj", "OBJECT\nNickname \"Ice spire\"\n"
                                      "Shape \\models\\resources\\ice_spire.lws LOOP_START=0 LOOP_END=2\n"
                                      "Sound \\sounds\\wind.wav\nStationary 1\nArmor 40\n");
-    // Wind: noise through a slowly swaying low-pass, gusting twice in its four seconds, so the loop
-    // joins where it began.
+    // Wind: noise through a slowly swaying low-pass, its gusts repeating every four seconds. The half
+    // second made past the end is blended into the start, so the looping sound joins without a seam.
     Noise n;
     double low = 0, band = 0;
-    std::vector<double> wind = Synth(4.0, [&](double t) {
+    const std::vector<double> raw = Synth(4.5, [&](double t) {
         const double gust = 0.55 + 0.45 * std::sin(2 * kPi * t / 2.0) * std::sin(2 * kPi * t / 4.0 + 1);
         const double k = 0.02 + 0.03 * gust;
         low += k * (n.Next() - low);
         band += 0.2 * (low - band);
         return 0.9 * gust * (low - 0.6 * band);
     });
-    Write("sounds/wind.wav", Wav(Faded(wind, 0.05)));
+    const std::size_t length = static_cast<std::size_t>(4.0 * kRate), blend = raw.size() - length;
+    std::vector<double> wind(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(length));
+    for (std::size_t i = 0; i < blend; ++i) {
+        const double k = static_cast<double>(i) / static_cast<double>(blend);
+        wind[i] = raw[i] * k + raw[length + i] * (1 - k);
+    }
+    Write("sounds/wind.wav", Wav(wind));
 }
 
 // ---- the HUD
