@@ -2,9 +2,10 @@
 # build/brandelkorum.zrk, packs a staging folder (build/content/brandelkorum): the files written by hand in
 # data/brandelkorum/ and what the generators make: models, sounds and the object files of the sides
 # (tools/contentgen.cpp), the music and the front end's small sounds (tools/musicgen.cpp), the voices
-# (tools/voicegen.cpp), and the pictures of the menus, loading screens and setup dialog that
-# tools/menupics draws from scenedump's renders of the staged models. data/patch/ goes into
-# build/patch.zrk (searched first).
+# (tools/voicegen.cpp), the build menu's icons of every object and invention (tools/objicons, from
+# scenedump's renders, kept in build/content/icon_renders), and the pictures of the menus, loading screens
+# and setup dialog that tools/menupics draws from scenedump's renders of the staged models. data/patch/
+# goes into build/patch.zrk (searched first).
 add_executable(brandelkorum ${CMAKE_SOURCE_DIR}/game/main.cpp)
 target_link_libraries(brandelkorum PRIVATE brk_app)
 set_target_properties(brandelkorum PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -39,9 +40,10 @@ add_custom_command(
   COMMAND contentgen ${BRK_CONTENT_STAGE}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${BRK_SOUND_OUT}/music ${BRK_CONTENT_STAGE}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${BRK_SOUND_OUT}/voices ${BRK_CONTENT_STAGE}
+  COMMAND objicons ${BRK_CONTENT_STAGE} $<TARGET_FILE:scenedump> ${CMAKE_BINARY_DIR}/content/icon_renders
   COMMAND menupics ${BRK_CONTENT_STAGE} $<TARGET_FILE:scenedump> ${CMAKE_BINARY_DIR}/content/menupics_renders
   COMMAND zrk pack ${BRK_CONTENT_STAGE} ${CMAKE_BINARY_DIR}/brandelkorum.zrk
-  DEPENDS zrk contentgen menupics scenedump ${BRK_CONTENT_SOURCES} ${BRK_SOUND_OUT}/music.stamp
+  DEPENDS zrk contentgen objicons menupics scenedump ${BRK_CONTENT_SOURCES} ${BRK_SOUND_OUT}/music.stamp
           ${BRK_SOUND_OUT}/voices.stamp
   COMMENT "Generating the game's content and packing it into brandelkorum.zrk"
   VERBATIM)

@@ -1057,6 +1057,46 @@ void WriteWorld(const std::string& folder, Colour grass, Colour earth, Colour ro
     Write("worlds/" + folder + "/sky.ase", Ase(dome));
 }
 
+// ---- the glacier: an ice field under a pale sky, with singing ice spires
+
+// The glacier's ground, rocks and sky, and its spire: a neutral object whose looping sound, the wind
+// through the ice, is the field's ambience.
+void WriteGlacier()
+{
+    WriteWorld("glacier", {0.82, 0.88, 0.94}, {0.62, 0.74, 0.86}, {0.45, 0.55, 0.68}, {0.42, 0.55, 0.78},
+               {0.88, 0.92, 0.96});
+    Model spire;
+    const int ice = spire.AddMaterial("Ice", {0.7, 0.85, 1.0}, 0.3, 0.2);
+    const int rock = spire.AddMaterial("Rock", {0.42, 0.48, 0.56});
+    Prism(spire, "Foot", rock, {0, 0, 0}, 4, 3, 1.5, 6);
+    Prism(spire, "Spire", ice, {0, 0, 1.5}, 2.2, 0.0, 14, 5, 0.3);
+    Prism(spire, "Shard", ice, {2.5, 1, 1}, 1, 0.0, 6, 4, 0.8);
+    Write("models/resources/ice_spire.ase", Ase(spire));
+    Write("models/resources/ice_spire.lws",
+          Lws(2.0, {{"\\models\\resources\\ice_spire.ase", Motion::At({0, 0, 0}), 0}}));
+    Write("resources/ice_spire.obj", "OBJECT\nNickname \"Ice spire\"\n"
+                                     "Shape \\models\\resources\\ice_spire.lws LOOP_START=0 LOOP_END=2\n"
+                                     "Sound \\sounds\\wind.wav\nStationary 1\nArmor 40\n");
+    // Wind: noise through a slowly swaying low-pass, its gusts repeating every four seconds. The half
+    // second made past the end is blended into the start, so the looping sound joins without a seam.
+    Noise n;
+    double low = 0, band = 0;
+    const std::vector<double> raw = Synth(4.5, [&](double t) {
+        const double gust = 0.55 + 0.45 * std::sin(2 * kPi * t / 2.0) * std::sin(2 * kPi * t / 4.0 + 1);
+        const double k = 0.02 + 0.03 * gust;
+        low += k * (n.Next() - low);
+        band += 0.2 * (low - band);
+        return 0.9 * gust * (low - 0.6 * band);
+    });
+    const std::size_t length = static_cast<std::size_t>(4.0 * kRate), blend = raw.size() - length;
+    std::vector<double> wind(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(length));
+    for (std::size_t i = 0; i < blend; ++i) {
+        const double k = static_cast<double>(i) / static_cast<double>(blend);
+        wind[i] = raw[i] * k + raw[length + i] * (1 - k);
+    }
+    Write("sounds/wind.wav", Wav(wind));
+}
+
 // ---- the HUD
 
 void WriteHud()
@@ -1166,6 +1206,7 @@ int main(int argc, char** argv)
     WriteWorld("highland", {0.32, 0.52, 0.24}, {0.4, 0.45, 0.25}, {0.5, 0.48, 0.45}, {0.18, 0.35, 0.75},
                {0.55, 0.7, 0.9});
     WriteWorld("dunes", {0.72, 0.6, 0.4}, {0.66, 0.52, 0.34}, {0.55, 0.4, 0.3}, {0.3, 0.35, 0.65}, {0.85, 0.72, 0.6});
+    WriteGlacier();
     WriteHud();
     return 0;
 }

@@ -1,14 +1,21 @@
 // The game's own levels in build/brandelkorum.zrk, run by the game program: every layout the content
 // holds loads and plays a thousand ticks without a warning, the first level's mission script decides the
-// battle, and its picture shows the sky above the ground.
+// battle, and its picture shows the sky above the ground. Read from the archive: every file a layout
+// names is there in its kind's format, every shown character is in the level's character set, every
+// character line's voice ends within its speech's time, every object has its icon, and the archive and
+// the film keep within their size budgets.
 
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -219,6 +226,439 @@ TEST(ContentLevels, TheFirstLevelShowsTheSkyAboveTheGround)
                 ++other;
         }
     EXPECT_GT(other, 500) << "nothing but grass below the horizon";
+}
+
+// ---- the content's files, read from the archive
+
+std::set<std::string> ArchiveEntries()
+{
+    std::set<std::string> entries;
+    std::istringstream list(Output("'" + kZrk + "' list '" + kArchive + "'"));
+    for (std::string line; std::getline(list, line);)
+        entries.insert(Lower(line.substr(0, line.find('\t'))));
+    return entries;
+}
+
+std::string Entry(const std::string& name) { return Output("'" + kZrk + "' cat '" + kArchive + "' '" + name + "'"); }
+
+// A name as a file writes it: from the archive's root ("\x\y.ase") or beside the file naming it.
+std::string Resolve(const std::string& naming, const std::string& named)
+{
+    const std::string lower = Lower(named);
+    if (lower[0] == '\\')
+        return lower.substr(1);
+    const std::size_t slash = naming.rfind('\\');
+    return (slash == std::string::npos ? "" : naming.substr(0, slash + 1)) + lower;
+}
+
+std::string Extension(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? "" : name.substr(dot);
+}
+
+// The first keyword of a keyword file (comments and blank lines skipped).
+std::string FirstKeyword(const std::string& text)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        if ((words >> word) && word[0] != ';')
+            return word;
+    }
+    return "";
+}
+
+// The quoted texts of a line, in order.
+std::vector<std::string> Quoted(const std::string& line)
+{
+    std::vector<std::string> texts;
+    for (std::size_t at = line.find('"'); at != std::string::npos;) {
+        const std::size_t end = line.find('"', at + 1);
+        if (end == std::string::npos)
+            break;
+        texts.push_back(line.substr(at + 1, end - at - 1));
+        at = line.find('"', end + 1);
+    }
+    return texts;
+}
+
+bool StartsWithWord(const std::string& line, const char* word)
+{
+    std::istringstream words(line);
+    std::string first;
+    return (words >> first) && Lower(first) == Lower(word);
+}
+
+// A PCM WAV: "RIFF" "WAVE", a "fmt " chunk of format 1 with one or two channels of 8 or 16 bits, and a
+// "data" chunk that is not empty.
+std::string WavFault(const std::string& bytes)
+{
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return "not a RIFF WAVE file";
+    auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    bool format = false, data = false;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::size_t size = u16(at + 4) | static_cast<std::size_t>(u16(at + 6)) << 16;
+        if (bytes.compare(at, 4, "fmt ") == 0 && at + 24 <= bytes.size()) {
+            const unsigned tag = u16(at + 8), channels = u16(at + 10), bits = u16(at + 22);
+            if (tag != 1 || channels < 1 || channels > 2 || (bits != 8 && bits != 16))
+                return "not 8- or 16-bit PCM in one or two channels";
+            format = true;
+        }
+        if (bytes.compare(at, 4, "data") == 0)
+            data = size > 0 && at + 8 + size <= bytes.size();
+        at += 8 + size + (size & 1);
+    }
+    return !format ? "no format chunk" : !data ? "no sound data" : "";
+}
+
+struct MemoryReader {
+    const std::string* bytes;
+    std::size_t at = 0;
+};
+
+// Decodes an Ogg Vorbis stream from end to end: its length in seconds, or a negative number when it
+// does not decode.
+double OggSeconds(const std::string& bytes)
+{
+    MemoryReader reader{&bytes};
+    ov_callbacks callbacks{};
+    callbacks.read_func = [](void* to, std::size_t size, std::size_t count, void* source) -> std::size_t {
+        auto* r = static_cast<MemoryReader*>(source);
+        const std::size_t n = std::min(size * count, r->bytes->size() - r->at);
+        std::memcpy(to, r->bytes->data() + r->at, n);
+        r->at += n;
+        return size == 0 ? 0 : n / size;
+    };
+    callbacks.seek_func = [](void* source, ogg_int64_t offset, int whence) -> int {
+        auto* r = static_cast<MemoryReader*>(source);
+        const long long base = whence == SEEK_SET   ? 0
+                               : whence == SEEK_CUR ? static_cast<long long>(r->at)
+                                                    : static_cast<long long>(r->bytes->size());
+        if (base + offset < 0 || base + offset > static_cast<long long>(r->bytes->size()))
+            return -1;
+        r->at = static_cast<std::size_t>(base + offset);
+        return 0;
+    };
+    callbacks.tell_func = [](void* source) -> long {
+        return static_cast<long>(static_cast<MemoryReader*>(source)->at);
+    };
+    OggVorbis_File file;
+    if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0)
+        return -1;
+    const vorbis_info* info = ov_info(&file, -1);
+    long long samples = 0;
+    char buffer[8192];
+    int section = 0;
+    for (long n; (n = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &section)) != 0;) {
+        if (n < 0 && n != OV_HOLE) {
+            ov_clear(&file);
+            return -1;
+        }
+        if (n > 0)
+            samples += n / (2 * info->channels);
+    }
+    const double seconds = static_cast<double>(samples) / info->rate;
+    ov_clear(&file);
+    return seconds;
+}
+
+bool PngDecodes(const std::string& bytes, unsigned* width = nullptr, unsigned* height = nullptr,
+                std::vector<unsigned char>* rgb = nullptr)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return false;
+    if (width != nullptr)
+        *width = image.width;
+    if (height != nullptr)
+        *height = image.height;
+    if (rgb != nullptr)
+        *rgb = std::move(pixels);
+    return true;
+}
+
+// The faces of an ASE file's meshes, or -1 when a face is not a triangle or the counts disagree.
+int AseTriangles(const std::string& text)
+{
+    int declared = 0, faces = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "*MESH_NUMFACES") {
+            int n = 0;
+            words >> n;
+            declared += n;
+        } else if (word == "*MESH_FACE") {
+            if (line.find(" A:") == std::string::npos || line.find(" B:") == std::string::npos ||
+                line.find(" C:") == std::string::npos || line.find(" D:") != std::string::npos)
+                return -1;
+            ++faces;
+        }
+    }
+    return faces == declared ? faces : -1;
+}
+
+// Speech duration of a character's line: one second, one more per blank line, and a fifteenth of a
+// second per character.
+double SpeechSeconds(const std::string& text)
+{
+    int breaks = 0;
+    for (std::size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at + 2))
+        ++breaks;
+    return breaks + 1 + static_cast<double>(text.size()) / 15.0;
+}
+
+TEST(ContentLevels, EveryFileALayoutNamesIsThereInItsKindsFormat)
+{
+    const std::set<std::string> entries = ArchiveEntries();
+    ASSERT_GT(entries.size(), 100u);
+    ASSERT_EQ(entries.count("text\\charset.txt"), 1u);
+    const std::string charset = Entry("text\\charset.txt");
+    auto shown = [&](const std::string& where, const std::string& text) {
+        std::string missing;
+        for (char c : text)
+            if (c != '\r' && c != '\n' && c != '\t' && charset.find(c) == std::string::npos &&
+                missing.find(c) == std::string::npos)
+                missing += c;
+        EXPECT_EQ(missing, "") << where << " shows characters the character set lacks";
+    };
+    const std::regex name(
+        R"re(([A-Za-z0-9_\\.]+\.(ase|lws|wav|ogg|png|scene|txt|env|spc|cls|obj|inv|icl|chr|flare|trail|emitter)))re",
+        std::regex::icase);
+    const std::map<std::string, std::string> headers = {{".layout", "LAYOUT"},
+                                                        {".env", "ENVIRONMENT"},
+                                                        {".spc", "SPECIES"},
+                                                        {".cls", "OBJECT_CLASS"},
+                                                        {".obj", "OBJECT"},
+                                                        {".chr", "CHARACTER"},
+                                                        {".inv", "INVENTION"},
+                                                        {".icl", "INVENTION_CLASS"},
+                                                        {".scene", "SCENE"},
+                                                        {".lws", "LWSC"},
+                                                        {".ase", "*3DSMAX_ASCIIEXPORT"}};
+    // Every file the layouts reach, with whether something plays it as a stream.
+    std::map<std::string, bool> streamed;
+    std::vector<std::string> pending;
+    for (const std::string& entry : entries)
+        if (Extension(entry) == ".layout" && entry.rfind("script_test", 0) != 0) {
+            streamed[entry] = false;
+            pending.push_back(entry);
+        }
+    ASSERT_GE(pending.size(), 4u);
+    std::vector<std::string> shapes; // the models that "Shape" lines name
+    std::map<std::string, int> aseFaces;
+    int speeches = 0;
+    while (!pending.empty()) {
+        const std::string file = pending.back();
+        pending.pop_back();
+        const std::string ext = Extension(file);
+        if (headers.count(ext) == 0 && ext != ".txt")
+            continue;
+        if (entries.count(file) == 0) {
+            ADD_FAILURE() << file << " is not in the archive";
+            continue;
+        }
+        const std::string text = Entry(file);
+        if (ext == ".txt") {
+            shown(file, text);
+            continue;
+        }
+        EXPECT_EQ(FirstKeyword(text), headers.at(ext)) << file;
+        if (ext == ".ase") {
+            aseFaces[file] = AseTriangles(text);
+            EXPECT_GT(aseFaces[file], 0) << file << ": no mesh of triangles";
+            continue;
+        }
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const bool stream = StartsWithWord(line, "Soundtrack") || StartsWithWord(line, "AddSpeech");
+            if (StartsWithWord(line, "Nickname"))
+                for (const std::string& q : Quoted(line))
+                    shown(file + " nickname", q);
+            for (std::sregex_iterator m(line.begin(), line.end(), name), end; m != end; ++m) {
+                const std::string named = Resolve(file, (*m)[1].str());
+                const bool first = streamed.count(named) == 0;
+                if (!first && streamed[named] != stream)
+                    ADD_FAILURE() << named << " is played both as a stream and as a static sound";
+                streamed[named] = stream;
+                if (StartsWithWord(line, "Shape") && m == std::sregex_iterator(line.begin(), line.end(), name))
+                    shapes.push_back(named);
+                if (first)
+                    pending.push_back(named);
+            }
+            // A character's line: its voice, an Ogg stream, ends within the line's speech time.
+            if (ext == ".chr" && StartsWithWord(line, "AddSpeech")) {
+                const std::vector<std::string> quoted = Quoted(line);
+                ASSERT_FALSE(quoted.empty()) << file << ": " << line;
+                shown(file, quoted[0]);
+                const std::size_t time = line.find("TIME=\"");
+                const double seconds =
+                    SpeechSeconds(time != std::string::npos && quoted.size() > 1 ? quoted[1] : quoted[0]);
+                const std::size_t audio = line.find("AUDIO=");
+                if (audio == std::string::npos)
+                    continue;
+                std::string voice = line.substr(audio + 6);
+                voice = Resolve(file, voice.substr(0, voice.find_first_of(" \t")));
+                const double length = OggSeconds(Entry(voice));
+                EXPECT_GT(length, 0.0) << voice << " does not decode";
+                EXPECT_LE(length, seconds + 0.01) << voice << " outlasts its line in " << file;
+                ++speeches;
+            }
+        }
+    }
+    // The sounds and pictures each in its format: static sounds WAV, streams Ogg Vorbis.
+    int sounds = 0, pictures = 0;
+    for (const auto& [file, stream] : streamed) {
+        const std::string ext = Extension(file);
+        if (ext != ".wav" && ext != ".ogg" && ext != ".png")
+            continue;
+        if (entries.count(file) == 0) {
+            ADD_FAILURE() << file << " is not in the archive";
+            continue;
+        }
+        const std::string bytes = Entry(file);
+        if (ext == ".png") {
+            EXPECT_TRUE(PngDecodes(bytes)) << file << " does not decode";
+            ++pictures;
+        } else if (ext == ".wav") {
+            EXPECT_FALSE(stream) << file << " is streamed but not Ogg Vorbis";
+            EXPECT_EQ(WavFault(bytes), "") << file;
+            ++sounds;
+        } else {
+            EXPECT_TRUE(stream) << file << " is a static sound but not WAV";
+            EXPECT_GT(OggSeconds(bytes), 0.0) << file << " does not decode";
+            ++sounds;
+        }
+    }
+    EXPECT_GT(sounds, 20);
+    EXPECT_GT(speeches, 4);
+    // Every object's shape is a scene that reaches a mesh.
+    ASSERT_FALSE(shapes.empty());
+    for (const std::string& shape : shapes) {
+        bool mesh = Extension(shape) == ".ase" && aseFaces[shape] > 0;
+        if (Extension(shape) == ".lws") {
+            const std::string text = Entry(shape);
+            for (std::sregex_iterator m(text.begin(), text.end(), name), end; m != end; ++m) {
+                const std::string part = Resolve(shape, (*m)[1].str());
+                mesh = mesh || (Extension(part) == ".ase" && aseFaces[part] > 0);
+            }
+        }
+        EXPECT_TRUE(mesh) << shape << " shows no mesh";
+    }
+    (void)pictures;
+}
+
+TEST(ContentLevels, EveryObjectAndInventionOfTheSidesHasARenderedIcon)
+{
+    const std::set<std::string> entries = ArchiveEntries();
+    int icons = 0;
+    for (const std::string& entry : entries) {
+        const std::string ext = Extension(entry);
+        if (entry.rfind("sides\\", 0) != 0 || (ext != ".obj" && ext != ".inv"))
+            continue;
+        std::istringstream lines(Entry(entry));
+        std::string icon;
+        for (std::string line; std::getline(lines, line);)
+            if (StartsWithWord(line, "Icon")) {
+                std::istringstream words(line);
+                words >> icon >> icon;
+            }
+        ASSERT_FALSE(icon.empty()) << entry << " has no icon";
+        const std::string model = Resolve(entry, icon);
+        ASSERT_EQ(entries.count(model), 1u) << entry << " names " << icon;
+        const std::string ase = Entry(model);
+        EXPECT_EQ(AseTriangles(ase), 4) << model;
+        // The quad's picture: a render of the model, not a blank square.
+        const std::vector<std::string> quoted = Quoted(ase.substr(ase.find("*BITMAP ")));
+        ASSERT_FALSE(quoted.empty()) << model;
+        const std::string picture = Resolve(model, quoted[0]);
+        unsigned width = 0, height = 0;
+        std::vector<unsigned char> rgb;
+        ASSERT_TRUE(PngDecodes(Entry(picture), &width, &height, &rgb)) << picture;
+        EXPECT_EQ(width, 64u) << picture;
+        EXPECT_EQ(height, 64u) << picture;
+        std::set<unsigned> colours;
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+            colours.insert(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+        EXPECT_GT(colours.size(), 8u) << picture << " is not a render";
+        ++icons;
+    }
+    EXPECT_GE(icons, 18);
+}
+
+TEST(ContentLevels, EachWorldHasItsGroundSkyLightAndSoundAndALevelThatUsesIt)
+{
+    const std::set<std::string> entries = ArchiveEntries();
+    std::string layouts; // every level's text together
+    for (const std::string& entry : entries)
+        if (Extension(entry) == ".layout" && entry.rfind("script_test", 0) != 0)
+            layouts += Lower(Entry(entry));
+    const std::regex kind(R"re(worlds\\([a-z0-9_]+)\\([a-z0-9_]+)\.env)re");
+    std::set<std::string> presets;
+    int worlds = 0;
+    for (const std::string& entry : entries) {
+        std::smatch m;
+        if (!std::regex_match(entry, m, kind) || m[1] != m[2])
+            continue;
+        ++worlds;
+        std::istringstream lines(Entry(entry));
+        std::string scene, preset;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string keyword;
+            words >> keyword;
+            if (keyword == "Video")
+                words >> scene;
+            if (keyword == "AudioEnvironment")
+                words >> preset;
+        }
+        EXPECT_FALSE(preset.empty()) << entry << " sets no audio environment";
+        EXPECT_TRUE(presets.insert(preset).second) << entry << " shares its audio environment " << preset;
+        ASSERT_FALSE(scene.empty()) << entry;
+        const std::string text = Entry(Resolve(entry, scene));
+        for (const char* part : {"AddLight ", "LoadObject Sky ", "LoadObject Ground "})
+            EXPECT_NE(text.find(part), std::string::npos) << entry << "'s scene lacks " << part;
+        EXPECT_NE(layouts.find(Lower(entry)), std::string::npos) << "no level plays on " << entry;
+    }
+    // The highland, the dunes and the glacier at least.
+    EXPECT_GE(worlds, 3);
+}
+
+TEST(ContentLevels, TheArchiveAndTheFilmKeepWithinTheirSizeBudgets)
+{
+    struct Budget {
+        std::string file;
+        long long limit;
+        bool required;
+    };
+    const Budget budgets[] = {
+        {kArchive, 64ll << 20, true},
+        {std::string(BRK_BINARY_DIR) + "/brandelkorum.avi", 12ll << 20, false},
+    };
+    for (const Budget& b : budgets) {
+        struct stat info {};
+        if (stat(b.file.c_str(), &info) != 0) {
+            EXPECT_FALSE(b.required) << b.file << " is missing";
+            continue;
+        }
+        EXPECT_GT(info.st_size, 0) << b.file;
+        EXPECT_LT(info.st_size, b.limit) << b.file;
+    }
 }
 
 } // namespace
