@@ -1,7 +1,8 @@
 // The tutorial level "vav_00" played by the game program on synthetic input: a recording written here
 // (keys, and clicks at the points where the world's objects appear under cameras the recording places)
-// passes its stages in order and wins; the run recorded by the game and replayed at the same frame step
-// does the same; without input the tutorial waits at its first stage, the same on every run.
+// passes its stages in order, quick save and load among them; the run recorded by the game and replayed
+// at the same frame step passes them at the same ticks; without input the tutorial waits at its first
+// stage, the same on every run.
 
 #include <gtest/gtest.h>
 
@@ -67,11 +68,11 @@ struct Vec {
 };
 
 // Key codes of the default hot keys.
-constexpr int kTab = 9, kControl = 17, kAlt = 18, kPause = 19, kLeft = 37, kF5 = 116, kF8 = 119;
+constexpr int kTab = 9, kControl = 17, kAlt = 18, kLeft = 37, kOne = 49, kStop = 83, kF5 = 116, kF8 = 119;
 
 class Recording {
 public:
-    explicit Recording() { text_ = "UI_REGISTER\n\n"; }
+    Recording() { text_ = "UI_REGISTER\n\n"; }
 
     void Key(double t, int code, double hold = 0.05)
     {
@@ -84,13 +85,10 @@ public:
 
     // Places the camera level with `target`, `distance` in front of it looking along +z (no turn): the
     // target's projection is then the middle of the screen.
-    Vec LookAt(double t, const Vec& target, float distance)
+    void LookAt(double t, const Vec& target, float distance)
     {
-        const Vec eye{target.x, target.y, target.z - distance};
-        Line(t, "Camera", "POSITION={" + F(eye.x) + " " + F(eye.y) + " " + F(eye.z) + "} ROTATION={0 0 0}");
-        eye_ = eye;
-        distance_ = distance;
-        return eye;
+        eye_ = {target.x, target.y, target.z - distance};
+        Line(t, "Camera", "POSITION={" + F(eye_.x) + " " + F(eye_.y) + " " + F(eye_.z) + "} ROTATION={0 0 0}");
     }
     // The screen point of a world point under the last LookAt camera, taking a view of 90 degrees across
     // the width and 4:3 (only the middle is exact whatever the lens; other points need only miss things).
@@ -101,9 +99,13 @@ public:
         const float v = 0.5f - 0.5f * (world.y - eye_.y) / depth * (4.0f / 3.0f);
         Line(t, "MouseMove", "X=" + F(u) + " Y=" + F(v) + " DELTA_X=0 DELTA_Y=0");
     }
-    void Click(double t, const Vec& world)
+    void Screen(double t, float u, float v)
     {
-        Point(t, world);
+        Line(t, "MouseMove", "X=" + F(u) + " Y=" + F(v) + " DELTA_X=0 DELTA_Y=0");
+    }
+    // A left click where the pointer is.
+    void Click(double t)
+    {
         Line(t + 0.05, "LeftMouseButtonDown", "");
         Line(t + 0.1, "LeftMouseButtonUp", "");
         Line(t + 0.1, "LeftMouseButtonClick", "");
@@ -140,15 +142,107 @@ private:
     }
 
     std::string text_;
-    Vec eye_{0, 0, 0};
-    float distance_ = 1;
+    Vec eye_{0, 0, -1};
 };
 
 // Where the tutorial's mission places things.
 const Vec kShip1{-8, 5, 30};
 const Vec kHarvester{-36, 3, 14};
 const Vec kCrystal{-45, -20, 15};
-const Vec kHq{-12, 0, 0};
 const Vec kTransporter{0, 5, 75};
 
+// A player going through the lesson up to the build menu, each action after its stage has begun.
+void WriteLesson(const std::string& path)
+{
+    Recording r;
+    // Camera: a second of the left arrow key flies the camera sixty units aside.
+    r.Down(1.0, kLeft);
+    r.Up(2.0, kLeft);
+    // Click: the first fighter in the middle of the screen.
+    r.LookAt(3.0, kShip1, 20);
+    r.Point(3.1, kShip1);
+    r.Click(3.1);
+    // Frame: all three ships in view, a frame across the screen.
+    r.LookAt(4.0, {0, 5, 31}, 40);
+    r.Frame(4.2);
+    // Group one: Control and 1.
+    r.Down(5.5, kControl);
+    r.Key(5.6, kOne);
+    r.Up(5.8, kControl);
+    // Tab calls the group back after the instructor has cleared the selection.
+    r.Key(7.0, kTab);
+    // Move: a click on open ground below the first fighter; then stop.
+    r.LookAt(8.5, kShip1, 20);
+    r.Screen(8.6f, 0.3f, 0.8f);
+    r.Click(8.6);
+    r.Key(9.3, kStop);
+    // Attack: the fighters still selected, a click on the Stone transporter.
+    r.LookAt(10.5, kTransporter, 30);
+    r.Point(10.6, kTransporter);
+    r.Click(10.6);
+    // Harvest: the harvester selected, a click on the crystal outcrop.
+    r.LookAt(12.0, kHarvester, 20);
+    r.Point(12.1, kHarvester);
+    r.Click(12.1);
+    r.LookAt(12.5, kCrystal, 30);
+    r.Point(12.6, kCrystal);
+    r.Click(12.6);
+    // Dock: Alt and a click at the outcrop, where the harvester works.
+    r.LookAt(24.0, kCrystal, 30);
+    r.Point(24.1, kCrystal);
+    r.Down(24.1, kAlt);
+    r.Click(24.1);
+    r.Up(24.4, kAlt);
+    // The rally point, toolbar, radar and selector stages end with their lines; then quick save and load.
+    r.Key(98.0, kF5);
+    r.Key(102.0, kF8);
+    r.Write(path);
+}
+
+// What a tutorial run printed, but its objective lines: the digests and the outcome.
+std::vector<std::string> WorldLines(const GameRun& run)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : run.lines)
+        if (line.find(" objective ") == std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
 } // namespace
+
+TEST(Tutorial, ASyntheticPlayerPassesTheStagesInOrderAndTheReplayPassesThemAtTheSameTicks)
+{
+    const std::string folder = brktest::MakeTempDir("tutorial");
+    WriteLesson(folder + "/lesson.rec");
+    const GameRun played = RunGame(folder, "--ticks 2600 --replay lesson.rec --record a.rec");
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    EXPECT_EQ(played.err, "");
+    // Camera, click, frame, group, Tab, move, stop, attack, harvest, dock, rally point, toolbar, radar,
+    // environment selector, quick save and load (through the mission's Save and Load), pause and the
+    // objective display are passed one after another: the build menu is the stage reached.
+    std::vector<int> expected;
+    for (int objective = 1; objective <= 17; ++objective)
+        expected.push_back(objective);
+    EXPECT_EQ(Objectives(played), expected);
+    EXPECT_EQ(Outcome(played), 0); // the tutorial is never lost
+
+    // The game's own recording, replayed at the same step, passes the stages at the same ticks.
+    const GameRun replayed = RunGame(folder, "--ticks 2600 --replay a.rec --record b.rec");
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_EQ(replayed.lines, played.lines);
+}
+
+TEST(Tutorial, WithoutInputItWaitsAtItsFirstStageTheSameOnEveryRun)
+{
+    const std::string folder = brktest::MakeTempDir("tutorial");
+    const GameRun first = RunGame(folder, "--ticks 2000");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_TRUE(Objectives(first).empty()); // the camera stage, objective 0, all along
+    EXPECT_EQ(Outcome(first), 0);
+    ASSERT_FALSE(first.lines.empty());
+    EXPECT_EQ(first.lines.back().rfind("tick 2000 ", 0), 0u) << first.lines.back();
+    const GameRun second = RunGame(folder, "--ticks 2000");
+    EXPECT_EQ(WorldLines(second), WorldLines(first));
+}
