@@ -23,6 +23,8 @@ void GameRunControl::Configure(const GameCommandLine& options)
     record_ = options.record;
     levelEndsRun_ = false;
     nextDigest_ = kDigestInterval;
+    objectiveLevel_ = nullptr;
+    objective_ = 0;
     captureArmed_ = false;
     picture_.reset();
 }
@@ -44,6 +46,17 @@ std::int64_t GameRunControl::TicksRun(const rts_layout_c& level)
 bool GameRunControl::AfterFrame(const rts_layout_c& level)
 {
     const std::int64_t ticks = TicksRun(level);
+    if (digest_) {
+        if (objectiveLevel_ != &level) {
+            objectiveLevel_ = &level;
+            objective_ = 0;
+        }
+        if (level.get_objective_index() != objective_) {
+            objective_ = level.get_objective_index();
+            std::fputs(ObjectiveLine(ticks, objective_).c_str(), out_);
+            std::fflush(out_);
+        }
+    }
     if (digest_ && ticks >= nextDigest_) {
         const std::string lines = DigestLines(ticks, ComputeWorldDigest(level));
         std::fputs(lines.c_str(), out_);

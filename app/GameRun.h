@@ -1,7 +1,8 @@
 #pragma once
 // What the game's command line asks of a run (CommandLine.h), applied at the main window's frame
 // points: frames of a fixed length instead of the wall clock (--dt), the end of the run after a number of
-// world ticks (--ticks), the digest lines every 20 ticks and at the level's end (--digest), the input
+// world ticks (--ticks), the digest lines every 20 ticks, a line whenever the level's mission selects
+// another objective, and the outcome at the level's end (--digest), the input
 // player and recorder of the level (--replay, --record), and the
 // last picture drawn by the level, read back from OpenGL before the buffers are swapped and written as
 // PNG when the run ends (--screenshot). One program-wide instance; main thread only.
@@ -43,7 +44,8 @@ public:
     static std::int64_t TicksRun(const rts_layout_c& level);
     // After a frame that rendered: prints the digest lines when another 20 ticks have run (with the
     // ticks run by then: a frame longer than a tick may pass a multiple of 20); true when the tick limit
-    // is reached and the run is to end.
+    // is reached and the run is to end. With --digest a change of the level's current objective (from 0,
+    // where a level starts) prints its line at once.
     bool AfterFrame(const rts_layout_c& level);
     // When the level's update answered false: the outcome line.
     void LevelEnded(const rts_layout_c& level);
@@ -66,6 +68,8 @@ private:
     std::string record_; // empty: none
     bool levelEndsRun_ = false;
     std::int64_t nextDigest_ = kDigestInterval;
+    const rts_layout_c* objectiveLevel_ = nullptr; // the level whose objective was last seen
+    std::int32_t objective_ = 0;
     std::FILE* out_ = stdout;
     int width_ = 0;
     int height_ = 0;

@@ -196,3 +196,10 @@ std::string OutcomeLine(std::int64_t tick, int outcome)
     std::snprintf(line, sizeof line, "tick %" PRId64 " outcome %d\n", tick, outcome);
     return line;
 }
+
+std::string ObjectiveLine(std::int64_t tick, std::int32_t objective)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "tick %" PRId64 " objective %" PRId32 "\n", tick, objective);
+    return line;
+}

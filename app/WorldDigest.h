@@ -41,5 +41,7 @@ WorldDigest ComputeWorldDigest(const rts_layout_c& level);
 // The lines of one digest at tick T, each ending in a newline.
 std::string DigestLines(std::int64_t tick, const WorldDigest& digest);
 std::string OutcomeLine(std::int64_t tick, int outcome);
+// "tick T objective N": the level's mission selected objective N.
+std::string ObjectiveLine(std::int64_t tick, std::int32_t objective);
 // Thousandths as a decimal with three places ("-1.250").
 std::string FormatMilli(std::int64_t milli);

@@ -55,6 +55,7 @@ bool rts_curtain_c::update(float time, float)
     if (cut != closed_) {
         change_time_ = time;
         closed_ = cut;
+        dropped_ = false;
     }
     // Without a fade time the transition is over at once (no 0/0).
     if (!(fade_time_ > 0.0f) || time > change_time_ + fade_time_) {
@@ -62,7 +63,11 @@ bool rts_curtain_c::update(float time, float)
             level_->set_first_factor(1.0f);
         } else {
             level_->set_first_factor(0.0f);
-            level_->clear_announcements();
+            // Once per opening: the cut scene's lines go, what the mission says in play stays.
+            if (!dropped_) {
+                level_->clear_announcements();
+                dropped_ = true;
+            }
         }
         return true;
     }

@@ -2,7 +2,8 @@
 // Three level windows that shape how a level is presented:
 //   rts_curtain_c ("CURTAIN"): closes over the play view while a cut scene runs, setting the level's
 //     curtain factor (0 open, 1 closed, eased with sin² over the fade time), and swallows the player's
-//     input while closed. When it has opened again the level's announcements are dropped.
+//     input while closed. When it has opened again after a cut scene the level's announcements are dropped,
+//     once: lines the mission queues later in play are kept.
 //   rts_environment_selector_c ("ENVIRONMENT_SELECTOR"): shows which environments can be visited (the
 //     current one, and those with something selectable) and switches between them by hot key.
 //   rts_jukebox_c ("JUKEBOX"): crossfades from the level's music to its action soundtrack while
@@ -50,6 +51,7 @@ private:
     float fade_time_;
     float change_time_ = -FLT_MAX;
     bool closed_ = false;
+    bool dropped_ = true; // the announcements of the last opening were dropped (none before a change)
 };
 
 class rts_environment_selector_c : public rts_window_c {

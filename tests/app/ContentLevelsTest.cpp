@@ -138,7 +138,7 @@ TEST(ContentLevels, EveryLayoutLoadsAndPlaysAThousandTicksWithoutAWarning)
     const Case cases[] = {
         {"vav_01", {"VAV", "Stone"}, 10},
         {"stone_01", {"Stone", "VAV2"}, 10},
-        {"vav_00", {"VAV"}, 5},
+        {"vav_00", {"VAV", "Stone"}, 5},
         {"vav_mp_01", {"MP_VAV1", "MP_Stone2"}, 5},
     };
     for (const Case& c : cases) {
@@ -153,7 +153,7 @@ TEST(ContentLevels, EveryLayoutLoadsAndPlaysAThousandTicksWithoutAWarning)
             EXPECT_GE(first[i].objects, i == 0 ? c.leastObjects : 1) << c.level << " " << c.sides[i];
             EXPECT_GT(first[i].energy, 0.0) << c.level << " " << c.sides[i];
         }
-        // The run reached its last tick, or the mission ended it before (the tutorial's ships arrive).
+        // The run reached its last tick, or the mission ended it before.
         const bool reachedEnd = !SidesAt(run, 1000).empty();
         const bool ended = !run.lines.empty() && run.lines.back().find(" outcome ") != std::string::npos;
         EXPECT_TRUE(reachedEnd || ended) << c.level;

@@ -225,6 +225,30 @@ TEST_F(OverlayTest, TheCurtainClosesForACutSceneSwallowsInputAndReachesExactlyIt
     }
 }
 
+TEST_F(OverlayTest, TheCurtainDropsTheAnnouncementsOnceWhenItOpensAfterACutScene)
+{
+    rts_speech_c line("Line", &level, &audio, "A line of the mission.", "", 30.0f, false);
+    rts_curtain_c curtain("Curtain", &level, nullptr, 0.5f);
+    curtain.activate();
+    // In play the mission's lines stay queued, frame after frame.
+    level.add_announcement(nullptr, &line);
+    for (float t : {0.0f, 1.0f, 2.0f})
+        curtain.update(t, 0.0f);
+    EXPECT_EQ(level.announcements().size(), 1u);
+    // A cut scene closes the curtain; when it has opened again the queue is dropped, once.
+    start_cut_scene();
+    curtain.update(3.0f, 0.0f);
+    curtain.update(4.0f, 0.0f);
+    level.set_active_cut_scene(nullptr);
+    curtain.update(5.0f, 0.0f);
+    curtain.update(6.0f, 0.0f);
+    EXPECT_TRUE(level.announcements().empty());
+    level.add_announcement(nullptr, &line);
+    curtain.update(7.0f, 0.0f);
+    EXPECT_EQ(level.announcements().size(), 1u);
+    level.clear_announcements();
+}
+
 TEST_F(OverlayTest, AnEnvironmentWithoutSelectableObjectsIsChosenOnlyWithTweakAndAlt)
 {
     rts_environment_selector_c single("Single", &level, nullptr, nullptr, 3, false);

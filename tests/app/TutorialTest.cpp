@@ -1,0 +1,248 @@
+// The tutorial level "vav_00" played by the game program on synthetic input: a recording written here
+// (keys, and clicks at the points where the world's objects appear under cameras the recording places)
+// passes its stages in order, quick save and load among them; the run recorded by the game and replayed
+// at the same frame step passes them at the same ticks; without input the tutorial waits at its first
+// stage, the same on every run.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+
+struct GameRun {
+    int exitCode = -1;
+    std::string err;
+    std::vector<std::string> lines; // of the output
+};
+
+GameRun RunGame(const std::string& folder, const std::string& arguments)
+{
+    const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + kGame +
+                                "' --headless --level vav_00 --size 320x240 --dt 0.05 --digest " + arguments +
+                                " > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    GameRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = brktest::ReadWholeFile(folder + "/err.txt").value_or("");
+    std::istringstream out(brktest::ReadWholeFile(folder + "/out.txt").value_or(""));
+    for (std::string line; std::getline(out, line);)
+        run.lines.push_back(line);
+    return run;
+}
+
+// The objectives the run selected, in order, and its outcome (0 when it did not end).
+std::vector<int> Objectives(const GameRun& run)
+{
+    std::vector<int> objectives;
+    for (const std::string& line : run.lines) {
+        const std::size_t at = line.find(" objective ");
+        if (at != std::string::npos)
+            objectives.push_back(std::stoi(line.substr(at + 11)));
+    }
+    return objectives;
+}
+
+int Outcome(const GameRun& run)
+{
+    if (run.lines.empty())
+        return 0;
+    const std::size_t at = run.lines.back().find(" outcome ");
+    return at == std::string::npos ? 0 : std::stoi(run.lines.back().substr(at + 9));
+}
+
+// ---- the synthetic recording
+
+struct Vec {
+    float x, y, z;
+};
+
+// Key codes of the default hot keys.
+constexpr int kTab = 9, kControl = 17, kAlt = 18, kLeft = 37, kOne = 49, kStop = 83, kF5 = 116, kF8 = 119;
+
+class Recording {
+public:
+    Recording() { text_ = "UI_REGISTER\n\n"; }
+
+    void Key(double t, int code, double hold = 0.05)
+    {
+        Line(t, "KeyDown", "CODE=" + std::to_string(code));
+        Line(t + hold, "KeyUp", "CODE=" + std::to_string(code));
+        Line(t + hold, "KeyHit", "CODE=" + std::to_string(code));
+    }
+    void Down(double t, int code) { Line(t, "KeyDown", "CODE=" + std::to_string(code)); }
+    void Up(double t, int code) { Line(t, "KeyUp", "CODE=" + std::to_string(code)); }
+
+    // Places the camera level with `target`, `distance` in front of it looking along +z (no turn): the
+    // target's projection is then the middle of the screen.
+    void LookAt(double t, const Vec& target, float distance)
+    {
+        eye_ = {target.x, target.y, target.z - distance};
+        Line(t, "Camera", "POSITION={" + F(eye_.x) + " " + F(eye_.y) + " " + F(eye_.z) + "} ROTATION={0 0 0}");
+    }
+    // The screen point of a world point under the last LookAt camera, taking a view of 90 degrees across
+    // the width and 4:3 (only the middle is exact whatever the lens; other points need only miss things).
+    void Point(double t, const Vec& world)
+    {
+        const float depth = world.z - eye_.z;
+        const float u = 0.5f + 0.5f * (world.x - eye_.x) / depth;
+        const float v = 0.5f - 0.5f * (world.y - eye_.y) / depth * (4.0f / 3.0f);
+        Line(t, "MouseMove", "X=" + F(u) + " Y=" + F(v) + " DELTA_X=0 DELTA_Y=0");
+    }
+    void Screen(double t, float u, float v)
+    {
+        Line(t, "MouseMove", "X=" + F(u) + " Y=" + F(v) + " DELTA_X=0 DELTA_Y=0");
+    }
+    // A left click where the pointer is.
+    void Click(double t)
+    {
+        Line(t + 0.05, "LeftMouseButtonDown", "");
+        Line(t + 0.1, "LeftMouseButtonUp", "");
+        Line(t + 0.1, "LeftMouseButtonClick", "");
+    }
+    // A frame dragged across the screen from corner to corner.
+    void Frame(double t)
+    {
+        Line(t, "MouseMove", "X=0.02 Y=0.02 DELTA_X=0 DELTA_Y=0");
+        Line(t + 0.05, "LeftMouseButtonDown", "");
+        for (int i = 1; i <= 6; ++i) {
+            const float p = 0.02f + 0.96f * static_cast<float>(i) / 6.0f;
+            Line(t + 0.05 + 0.05 * i, "MouseMove", "X=" + F(p) + " Y=" + F(p) + " DELTA_X=0.16 DELTA_Y=0.16");
+        }
+        Line(t + 0.45, "LeftMouseButtonUp", "");
+    }
+    void Write(const std::string& path) const
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text_.c_str(), f);
+        std::fclose(f);
+    }
+
+private:
+    static std::string F(double v)
+    {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.4f", v);
+        return b;
+    }
+    void Line(double t, const char* name, const std::string& values)
+    {
+        text_ += std::string(name) + " " + F(t) + (values.empty() ? "" : " " + values) + "\n";
+    }
+
+    std::string text_;
+    Vec eye_{0, 0, -1};
+};
+
+// Where the tutorial's mission places things.
+const Vec kShip1{-8, 5, 30};
+const Vec kHarvester{-36, 3, 14};
+const Vec kCrystal{-45, -20, 15};
+const Vec kTransporter{0, 5, 75};
+
+// A player going through the lesson up to the build menu, each action after its stage has begun.
+void WriteLesson(const std::string& path)
+{
+    Recording r;
+    // Camera: a second of the left arrow key flies the camera sixty units aside.
+    r.Down(1.0, kLeft);
+    r.Up(2.0, kLeft);
+    // Click: the first fighter in the middle of the screen.
+    r.LookAt(3.0, kShip1, 20);
+    r.Point(3.1, kShip1);
+    r.Click(3.1);
+    // Frame: all three ships in view, a frame across the screen.
+    r.LookAt(4.0, {0, 5, 31}, 40);
+    r.Frame(4.2);
+    // Group one: Control and 1.
+    r.Down(5.5, kControl);
+    r.Key(5.6, kOne);
+    r.Up(5.8, kControl);
+    // Tab calls the group back after the instructor has cleared the selection.
+    r.Key(7.0, kTab);
+    // Move: a click on open ground below the first fighter; then stop.
+    r.LookAt(8.5, kShip1, 20);
+    r.Screen(8.6f, 0.3f, 0.8f);
+    r.Click(8.6);
+    r.Key(9.3, kStop);
+    // Attack: the fighters still selected, a click on the Stone transporter.
+    r.LookAt(10.5, kTransporter, 30);
+    r.Point(10.6, kTransporter);
+    r.Click(10.6);
+    // Harvest: the harvester selected, a click on the crystal outcrop.
+    r.LookAt(12.0, kHarvester, 20);
+    r.Point(12.1, kHarvester);
+    r.Click(12.1);
+    r.LookAt(12.5, kCrystal, 30);
+    r.Point(12.6, kCrystal);
+    r.Click(12.6);
+    // Dock: Alt and a click at the outcrop, where the harvester works.
+    r.LookAt(24.0, kCrystal, 30);
+    r.Point(24.1, kCrystal);
+    r.Down(24.1, kAlt);
+    r.Click(24.1);
+    r.Up(24.4, kAlt);
+    // The rally point, toolbar, radar and selector stages end with their lines; then quick save and load.
+    r.Key(98.0, kF5);
+    r.Key(102.0, kF8);
+    r.Write(path);
+}
+
+// What a tutorial run printed, but its objective lines: the digests and the outcome.
+std::vector<std::string> WorldLines(const GameRun& run)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : run.lines)
+        if (line.find(" objective ") == std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+TEST(Tutorial, ASyntheticPlayerPassesTheStagesInOrderAndTheReplayPassesThemAtTheSameTicks)
+{
+    const std::string folder = brktest::MakeTempDir("tutorial");
+    WriteLesson(folder + "/lesson.rec");
+    const GameRun played = RunGame(folder, "--ticks 2600 --replay lesson.rec --record a.rec");
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    EXPECT_EQ(played.err, "");
+    // Camera, click, frame, group, Tab, move, stop, attack, harvest, dock, rally point, toolbar, radar,
+    // environment selector, quick save and load (through the mission's Save and Load), pause and the
+    // objective display are passed one after another: the build menu is the stage reached.
+    std::vector<int> expected;
+    for (int objective = 1; objective <= 17; ++objective)
+        expected.push_back(objective);
+    EXPECT_EQ(Objectives(played), expected);
+    EXPECT_EQ(Outcome(played), 0); // the tutorial is never lost
+
+    // The game's own recording, replayed at the same step, passes the stages at the same ticks.
+    const GameRun replayed = RunGame(folder, "--ticks 2600 --replay a.rec --record b.rec");
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_EQ(replayed.lines, played.lines);
+}
+
+TEST(Tutorial, WithoutInputItWaitsAtItsFirstStageTheSameOnEveryRun)
+{
+    const std::string folder = brktest::MakeTempDir("tutorial");
+    const GameRun first = RunGame(folder, "--ticks 2000");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_TRUE(Objectives(first).empty()); // the camera stage, objective 0, all along
+    EXPECT_EQ(Outcome(first), 0);
+    ASSERT_FALSE(first.lines.empty());
+    EXPECT_EQ(first.lines.back().rfind("tick 2000 ", 0), 0u) << first.lines.back();
+    const GameRun second = RunGame(folder, "--ticks 2000");
+    EXPECT_EQ(WorldLines(second), WorldLines(first));
+}
