@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -45,6 +46,9 @@ const Map kMaps[] = {
     {"vav_mp_06", 6},   {"vav_mp_07", 8},   {"stone_mp_01", 2}, {"stone_mp_02", 2}, {"stone_mp_03", 2},
     {"stone_mp_04", 4}, {"stone_mp_05", 4}, {"stone_mp_06", 6}, {"stone_mp_07", 8},
 };
+
+// A map in the tests' names.
+void PrintTo(const Map& map, std::ostream* out) { *out << map.name; }
 
 std::string SideName(bool vav, int colour) { return (vav ? "MP_VAV" : "MP_Stone") + std::to_string(colour + 1); }
 
