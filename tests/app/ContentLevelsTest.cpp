@@ -146,7 +146,11 @@ TEST(ContentLevels, EveryLayoutLoadsAndPlaysAThousandTicksWithoutAWarning)
             RunGame(std::string("--level ") + c.level + " --ticks 1000 --dt 0.05 --size 320x200 --digest");
         EXPECT_EQ(run.exitCode, 0) << c.level << ": " << run.err;
         EXPECT_EQ(run.err, "") << c.level;
-        const std::vector<SideLine> first = SidesAt(run, 20);
+        // A multiplayer map defines sixteen sides: the named ones are those in play, in the layout's order.
+        std::vector<SideLine> first;
+        for (const SideLine& side : SidesAt(run, 20))
+            if (side.objects > 0 || std::string(c.level).find("_mp_") == std::string::npos)
+                first.push_back(side);
         ASSERT_EQ(first.size(), c.sides.size()) << c.level;
         for (std::size_t i = 0; i < c.sides.size(); ++i) {
             EXPECT_EQ(first[i].name, c.sides[i]) << c.level;

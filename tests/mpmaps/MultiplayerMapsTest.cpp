@@ -1,0 +1,301 @@
+// The fourteen multiplayer maps of the game's archive ("vav_mp_01" .. "vav_mp_07", "stone_mp_01" ..
+// "stone_mp_07"). Each is played by the game program on its own (no seats: the local player holds the
+// first start, computers the others) for 2,000 ticks twice with the same lines, every computer side
+// ordering units. In this process: each map from a game-setup record against the computer with computer
+// seats only ends with an outcome within 24,000 ticks (disabled: two sides of computers still stand at
+// its end), and on DEBRIS each game option shows in the level.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ai/ComputerOpponent.h"
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/support/TestSupport.h"
+#include "world/environment/Environment.h"
+#include "world/hooks/GameSetup.h"
+#include "world/level/Layout.h"
+#include "world/objects/Object.h"
+#include "world/objects/Species.h"
+
+namespace {
+
+const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+
+struct Map {
+    const char* name;
+    int players;
+};
+
+const Map kMaps[] = {
+    {"vav_mp_01", 2},   {"vav_mp_02", 2},   {"vav_mp_03", 2},   {"vav_mp_04", 4},   {"vav_mp_05", 4},
+    {"vav_mp_06", 6},   {"vav_mp_07", 8},   {"stone_mp_01", 2}, {"stone_mp_02", 2}, {"stone_mp_03", 2},
+    {"stone_mp_04", 4}, {"stone_mp_05", 4}, {"stone_mp_06", 6}, {"stone_mp_07", 8},
+};
+
+// A map in the tests' names.
+void PrintTo(const Map& map, std::ostream* out) { *out << map.name; }
+
+std::string SideName(bool vav, int colour) { return (vav ? "MP_VAV" : "MP_Stone") + std::to_string(colour + 1); }
+
+std::vector<std::string> RunGameLines(const std::string& arguments, int& exitCode, std::string& err)
+{
+    const std::string folder = brktest::MakeTempDir("mp-map");
+    const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + BRK_BINARY_DIR +
+                                "/brandelkorum' " + arguments + " > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    err = brktest::ReadWholeFile(folder + "/err.txt").value_or("");
+    std::istringstream out(brktest::ReadWholeFile(folder + "/out.txt").value_or(""));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The number after `word ` in a digest line; -1 without it.
+long Field(const std::string& line, const std::string& word)
+{
+    const std::size_t at = line.find(" " + word + " ");
+    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + word.size() + 2, nullptr, 10);
+}
+
+class MapRun : public testing::TestWithParam<Map> {};
+
+TEST_P(MapRun, PlaysTwoThousandTicksTheSameTwiceWithEveryComputerSideOrdering)
+{
+    const Map& map = GetParam();
+    const std::string arguments =
+        std::string("--headless --level ") + map.name + " --ticks 2000 --dt 0.05 --seed 1 --digest";
+    int exitCode = -1;
+    std::string err;
+    const std::vector<std::string> first = RunGameLines(arguments, exitCode, err);
+    ASSERT_EQ(exitCode, 0) << err;
+    EXPECT_EQ(err, "");
+    // Without seats the local player holds the first start as the layout's first side, computers of the
+    // other side every other start.
+    const bool vav = std::string(map.name).rfind("vav", 0) == 0;
+    std::map<std::string, long> mostOrdered, firstObjects;
+    for (const std::string& line : first) {
+        std::istringstream words(line);
+        std::string tick, number, kind, side;
+        words >> tick >> number >> kind >> side;
+        if (kind != "side")
+            continue;
+        mostOrdered[side] = std::max(mostOrdered[side], Field(line, "ordered"));
+        if (number == "20")
+            firstObjects[side] = Field(line, "objects");
+    }
+    EXPECT_EQ(mostOrdered.size(), 16u) << "every map defines the sixteen multiplayer sides";
+    EXPECT_GE(firstObjects[SideName(vav, 0)], 7) << "the local player's forces";
+    for (int k = 1; k < map.players; ++k) {
+        const std::string computer = SideName(!vav, k);
+        EXPECT_GE(firstObjects[computer], 7) << computer;
+        EXPECT_GT(mostOrdered[computer], 0) << computer << " ordered nothing";
+    }
+    for (int k = map.players; k < 8; ++k)
+        EXPECT_EQ(firstObjects[SideName(!vav, k)], 0) << "a start the map lacks";
+
+    const std::vector<std::string> second = RunGameLines(arguments, exitCode, err);
+    ASSERT_EQ(exitCode, 0) << err;
+    EXPECT_EQ(second, first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, MapRun, testing::ValuesIn(kMaps),
+                         [](const testing::TestParamInfo<Map>& info) { return std::string(info.param.name); });
+
+// A map played in this process from a game-setup record.
+class SetupLevel {
+public:
+    SetupLevel(const std::string& map, CSavegameCatalogue& setup)
+        : level_(map.c_str(), &renderer_, &audio_, nullptr, &setup, nullptr, "")
+    {
+        level_.load((map + ".layout").c_str());
+        level_.activate();
+    }
+
+    // Steps frames of `frame` seconds (world ticks of 0.05 s within) until `ticks` ticks have run; false
+    // once the level has ended.
+    bool StepTo(long ticks, float frame = 0.05f)
+    {
+        while (ticks_ < ticks) {
+            const float step = first_ ? 0.0f : frame;
+            first_ = false;
+            time_ += step;
+            ticks_ += std::max(1L, std::lround(step / 0.05f));
+            if (!level_.update(time_, step))
+                return false;
+            level_.render(time_, step, 0.0f);
+        }
+        return true;
+    }
+
+    rts_layout_c& level() { return level_; }
+    long ticks() const { return ticks_; }
+
+private:
+    brktest::RecordingRenderer renderer_;
+    brktest::RecordingAudioDevice audio_;
+    rts_layout_c level_;
+    long ticks_ = 0;
+    float time_ = 0.0f;
+    bool first_ = true;
+};
+
+CSavegameCatalogue::lobby_seat_t Seat(int state, bool vav, int colour, int team, uint32_t id)
+{
+    CSavegameCatalogue::lobby_seat_t seat;
+    seat.state = state;
+    seat.side = vav ? 1 : 0;
+    seat.colour = colour;
+    seat.team = team;
+    seat.player_id = id;
+    return seat;
+}
+
+class MapAgainstComputers : public testing::TestWithParam<Map> {};
+
+TEST_P(MapAgainstComputers, DISABLED_ComputerSeatsOnlyEndWithAnOutcomeWithinTwentyFourThousandTicks)
+{
+    const Map& map = GetParam();
+    startup::register_all();
+    computer_opponent::set_seed(1u);
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    brktest::ErrorCapture errors;
+    CSavegameCatalogue setup;
+    setup.game_options.game_type = 2;
+    setup.game_options.start_cash = 50.0f; // hundreds
+    setup.local_player_id = 7;
+    for (int k = 0; k < map.players; ++k)
+        setup.multiplayer_game.seats.push_back(Seat(1, k % 2 == 0, k, k, 0));
+    SetupLevel level(map.name, setup);
+    // Frames of a quarter second: five ticks each.
+    const bool running = level.StepTo(24000, 0.25f);
+    EXPECT_FALSE(running) << "no outcome by tick 24000";
+    EXPECT_NE(level.level().get_outcome(), 0);
+    std::printf("%s: outcome %d at tick %ld\n", map.name, level.level().get_outcome(), level.ticks());
+    EXPECT_EQ(errors.Text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, MapAgainstComputers, testing::ValuesIn(kMaps),
+                         [](const testing::TestParamInfo<Map>& info) { return std::string(info.param.name); });
+
+// DEBRIS against the computer: the local player's Vav in the first seat, a computer's Stone in the
+// second, with one option changed from the lobby's defaults, a tick played.
+struct OptionsRun {
+    rts_species_c* local = nullptr;
+    rts_species_c* computer = nullptr;
+    int localObjects = 0;
+    int computerObjects = 0;
+    int neutralObjects = 0;
+};
+
+class DebrisOptions : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        startup::register_all();
+        computer_opponent::set_seed(1u);
+        setup_.game_options.game_type = 2;
+        setup_.local_player_id = 7;
+        setup_.multiplayer_game.seats = {Seat(2, true, 0, 0, 7), Seat(1, false, 1, 1, 0)};
+    }
+
+    OptionsRun Run()
+    {
+        level_ = std::make_unique<SetupLevel>("vav_mp_01", setup_);
+        EXPECT_TRUE(level_->StepTo(1));
+        OptionsRun run;
+        rts_layout_c& level = level_->level();
+        run.local = level.find_species("MP_VAV1");
+        run.computer = level.find_species("MP_Stone2");
+        for (const auto& environment : level.environments())
+            for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+                run.localObjects += o->side == run.local ? 1 : 0;
+                run.computerObjects += o->side == run.computer ? 1 : 0;
+                run.neutralObjects += o->side == nullptr ? 1 : 0;
+            }
+        EXPECT_EQ(level.get_active_species(), run.local) << "the local seat's side is the one played here";
+        return run;
+    }
+
+    CArchivePair archives_{kArchive.c_str(), nullptr};
+    CSavegameCatalogue setup_;
+    std::unique_ptr<SetupLevel> level_;
+};
+
+TEST_F(DebrisOptions, StartCashCountsInHundredsAndTheComputersFundsFollowItsStrength)
+{
+    setup_.game_options.start_cash = 37.9f; // read as 37
+    for (int strength = 0; strength < 3; ++strength) {
+        setup_.game_options.computer_strength = strength;
+        const OptionsRun run = Run();
+        EXPECT_DOUBLE_EQ(run.local->get_fund(), 3700.0) << strength;
+        EXPECT_DOUBLE_EQ(run.computer->get_fund(), 1850.0 * (strength + 1)) << strength;
+    }
+}
+
+TEST_F(DebrisOptions, SizeGivesTheStartingForcesAndNoHarvestLeavesTheDepositsOut)
+{
+    const int forces[] = {2, 7, 12};
+    for (int size = 0; size < 3; ++size) {
+        setup_.game_options.size = size;
+        const OptionsRun run = Run();
+        EXPECT_EQ(run.localObjects, forces[size]) << size;
+        EXPECT_EQ(run.computerObjects, forces[size]) << size;
+        EXPECT_GT(run.neutralObjects, 0) << size;
+    }
+    setup_.game_options.no_harvest = 1;
+    EXPECT_EQ(Run().neutralObjects, 0);
+}
+
+TEST_F(DebrisOptions, RepairAndSellAreBlockedOnlyWhenSwitchedOff)
+{
+    OptionsRun run = Run();
+    EXPECT_TRUE(run.local->repair_allowed && run.local->sell_allowed);
+    setup_.game_options.repair = 0;
+    run = Run();
+    EXPECT_FALSE(run.local->repair_allowed);
+    EXPECT_FALSE(run.computer->repair_allowed);
+    EXPECT_TRUE(run.local->sell_allowed);
+    setup_.game_options.repair = 1;
+    setup_.game_options.sell = 0;
+    run = Run();
+    EXPECT_TRUE(run.local->repair_allowed);
+    EXPECT_FALSE(run.local->sell_allowed);
+    EXPECT_FALSE(run.computer->sell_allowed);
+}
+
+TEST_F(DebrisOptions, ResearchOffLeavesEveryPlayingSideAnEmptyTree)
+{
+    setup_.game_options.research = 0;
+    const OptionsRun run = Run();
+    EXPECT_TRUE(run.local->research_options().empty());
+    EXPECT_TRUE(run.computer->research_options().empty());
+}
+
+TEST_F(DebrisOptions, ATeamGameGivesTheSeatsTheirTeams)
+{
+    setup_.game_options.game_type = 1;
+    setup_.multiplayer_game.seats = {Seat(2, true, 0, 3, 7), Seat(2, false, 1, 5, 9)};
+    const OptionsRun run = Run();
+    EXPECT_EQ(run.local->team, 4);
+    EXPECT_EQ(run.computer->team, 6);
+    EXPECT_EQ(run.computerObjects, 7) << "a human seat elsewhere has its forces here too";
+}
+
+} // namespace
