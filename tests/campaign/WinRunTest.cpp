@@ -245,7 +245,7 @@ TEST_P(VavWinRun, TheWrapperPassesTheCheckAndWinsAlsoAfterASaveAtItsMidwayStageW
     EXPECT_EQ(errors.Text(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Campaign, VavWinRun, ::testing::Values("vav_02", "vav_03", "vav_04"),
+INSTANTIATE_TEST_SUITE_P(Campaign, VavWinRun, ::testing::Values("vav_02", "vav_03", "vav_04", "vav_06"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
