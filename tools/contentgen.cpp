@@ -607,6 +607,7 @@ struct Palette {
 
 const Palette kVav{{0.62, 0.66, 0.74}, {0.2, 0.45, 0.95}, {0.25, 0.27, 0.32}};
 const Palette kStone{{0.6, 0.48, 0.36}, {0.9, 0.5, 0.12}, {0.3, 0.24, 0.2}};
+const Palette kDavozad{{0.42, 0.5, 0.4}, {0.55, 0.95, 0.3}, {0.2, 0.18, 0.26}};
 
 // The kinds of model; each side draws every kind in its colours.
 enum class Shape {
@@ -820,6 +821,16 @@ const Unit kStoneUnits[] = {
     {"Laboratory", "Kufus", Shape::Lab, 800, 4, 0, nullptr, 0, 0, -6},
 };
 
+// The third side: one factory builds everything; it needs no power station.
+const Unit kDavozadUnits[] = {
+    {"Factory", "Collapsar", Shape::Headquarters, 1500, 30, 0, "laser", 45, 1.2, 20},
+    {"Harvester", "Hoover", Shape::Harvester, 300, 2, 9, nullptr, 0, 0, 0},
+    {"Defender", "Squeezer", Shape::Turret, 300, 4, 0, "cannon", 50, 0.9, -2},
+    {"Defender", "Vexe", Shape::Turret, 450, 5, 0, "laser", 60, 0.8, -3},
+    {"Fighter", "Ceylon", Shape::Fighter, 300, 2, 16, "laser", 45, 0.9, 0},
+    {"Destroyer", "Lab", Shape::Destroyer, 700, 5, 8, "cannon", 60, 1.1, 0},
+};
+
 struct ClassInfo {
     const char* name;
     const char* file;
@@ -929,6 +940,30 @@ void WriteSide(const std::string& side, const Palette& palette, const Unit* unit
     }
 }
 
+// The invention classes a mission's research tree switches on; every side defines all of them, each
+// with one invention that costs more the further down the tree it stands.
+struct InventionInfo {
+    const char* name;
+    int cost;
+};
+
+const InventionInfo kInventions[] = {
+    {"Harvest", 400}, {"Harvester", 500}, {"Mothership", 900}, {"Power", 600}, {"Production", 700},
+    {"Sell", 300},    {"Shield", 800},    {"Spark", 500},      {"Blast", 700}, {"Chaos", 900},
+    {"Shock", 800},   {"Nullify", 1000},  {"Outburst", 1200},
+};
+
+void WriteInventions(const std::string& side)
+{
+    for (const InventionInfo& i : kInventions) {
+        const std::string file = "research_" + FileName(i.name);
+        Write("sides/" + side + "/" + file + ".icl",
+              "INVENTION_CLASS\nAddInvention \"" + std::string(i.name) + "\" " + file + ".inv\n");
+        Write("sides/" + side + "/" + file + ".inv",
+              "INVENTION\nNickname \"" + std::string(i.name) + "\"\nCost " + std::to_string(i.cost) + "\n");
+    }
+}
+
 // ---- shots and resources
 
 void WriteShots()
@@ -975,6 +1010,18 @@ void WriteShots()
     Write("resources/crystal.obj", "OBJECT\nNickname \"Crystal\"\nResource FERRUM\nCapacity 3000\n"
                                    "Shape \\models\\resources\\crystal.lws LOOP_START=0 LOOP_END=2\n"
                                    "Stationary 1\nArmor 10\nHarvestPlace {0 0 5}\n");
+    // The portal joining two environments of a level: a ring over the plain that hums.
+    Model ring;
+    const int glow = ring.AddMaterial("Portal", {0.5, 0.8, 1.0}, 0.9, 0.3);
+    const int frame = ring.AddMaterial("Frame", {0.35, 0.35, 0.4});
+    Prism(ring, "Foot", frame, {0, 0, 0}, 6, 5, 1, 12);
+    Annulus(ring, "Ring", glow, 4, 5.5, 0.6, 16);
+    Write("models/resources/portal.ase", Ase(ring));
+    Write("models/resources/portal.lws", Lws(2.0, {{"\\models\\resources\\portal.ase", Motion::At({0, 1, 0}), 0},
+                                                   {"\\effects\\lamp.flare", Motion::At({0, 3, 0}), 1}}));
+    Write("resources/portal.obj", "OBJECT\nNickname \"Portal\"\nPortal 1\nPortalRadius 12\n"
+                                  "Shape \\models\\resources\\portal.lws LOOP_START=0 LOOP_END=2\n"
+                                  "Sound \\sounds\\machine.wav\nStationary 1\nArmor 50\n");
     Write("resources/vent.obj", "OBJECT\nNickname \"Gas vent\"\nResource HYDROGENIUM\nCapacity 2000\n"
                                 "Shape \\models\\resources\\vent.lws LOOP_START=0 LOOP_END=2\n"
                                 "Stationary 1\nArmor 10\nHarvestPlace {0 0 4}\n");
@@ -1203,10 +1250,14 @@ int main(int argc, char** argv)
     WriteShots();
     WriteSide("vav", kVav, kVavUnits, std::size(kVavUnits));
     WriteSide("stone", kStone, kStoneUnits, std::size(kStoneUnits));
+    WriteSide("davozad", kDavozad, kDavozadUnits, std::size(kDavozadUnits));
+    for (const char* side : {"vav", "stone", "davozad"})
+        WriteInventions(side);
     WriteWorld("highland", {0.32, 0.52, 0.24}, {0.4, 0.45, 0.25}, {0.5, 0.48, 0.45}, {0.18, 0.35, 0.75},
                {0.55, 0.7, 0.9});
     WriteWorld("dunes", {0.72, 0.6, 0.4}, {0.66, 0.52, 0.34}, {0.55, 0.4, 0.3}, {0.3, 0.35, 0.65}, {0.85, 0.72, 0.6});
     WriteGlacier();
+    WriteWorld("crater", {0.3, 0.3, 0.34}, {0.22, 0.2, 0.24}, {0.4, 0.38, 0.42}, {0.05, 0.05, 0.12}, {0.35, 0.25, 0.4});
     WriteHud();
     return 0;
 }

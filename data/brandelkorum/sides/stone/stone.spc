@@ -38,3 +38,16 @@ AddObjectClass Destroyer destroyer.cls
 AddObjectClass Laboratory laboratory.cls
 AddObjectClass "Power Station" power_station.cls
 AddObjectClass Transporter transporter.cls
+AddInventionClass Harvest research_harvest.icl
+AddInventionClass Harvester research_harvester.icl
+AddInventionClass Mothership research_mothership.icl
+AddInventionClass Power research_power.icl
+AddInventionClass Production research_production.icl
+AddInventionClass Sell research_sell.icl
+AddInventionClass Shield research_shield.icl
+AddInventionClass Spark research_spark.icl
+AddInventionClass Blast research_blast.icl
+AddInventionClass Chaos research_chaos.icl
+AddInventionClass Shock research_shock.icl
+AddInventionClass Nullify research_nullify.icl
+AddInventionClass Outburst research_outburst.icl

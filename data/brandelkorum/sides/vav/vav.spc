@@ -28,6 +28,7 @@ RepairRatio 0.4
 PowerSavingEfficiency 0.5
 AddCharacter Commander commander.chr
 AddCharacter Instructor instructor.chr
+AddCharacter Scout scout.chr
 Selection \interface\selection.ase
 Highlight \interface\highlight.ase
 AddObjectClass Factory factory.cls
@@ -39,3 +40,16 @@ AddObjectClass Destroyer destroyer.cls
 AddObjectClass Laboratory laboratory.cls
 AddObjectClass "Power Station" power_station.cls
 AddObjectClass Transporter transporter.cls
+AddInventionClass Harvest research_harvest.icl
+AddInventionClass Harvester research_harvester.icl
+AddInventionClass Mothership research_mothership.icl
+AddInventionClass Power research_power.icl
+AddInventionClass Production research_production.icl
+AddInventionClass Sell research_sell.icl
+AddInventionClass Shield research_shield.icl
+AddInventionClass Spark research_spark.icl
+AddInventionClass Blast research_blast.icl
+AddInventionClass Chaos research_chaos.icl
+AddInventionClass Shock research_shock.icl
+AddInventionClass Nullify research_nullify.icl
+AddInventionClass Outburst research_outburst.icl
