@@ -28,6 +28,7 @@
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/ObjectClass.h"
+#include "bench/ScriptText.h"
 
 namespace {
 
@@ -80,17 +81,6 @@ void BM_CountQueued(benchmark::State& state)
         benchmark::DoNotOptimize(ai_count_queued(&factory, "UnitVAV20"));
 }
 BENCHMARK(BM_CountQueued)->Arg(1)->Arg(5);
-
-std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 // The unit mix each side fields, by class and type; the object files give them motion and a role.
 struct bench_unit_t {

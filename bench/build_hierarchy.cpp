@@ -14,22 +14,12 @@
 #include "world/level/Layout.h"
 #include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
+#include "bench/ScriptText.h"
 
 namespace {
 
 constexpr int kObjects = 1000;
 constexpr int kNodes = 100; // the root and 99 elements
-
-std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 struct HierarchyLevel {
     HierarchyLevel()

@@ -19,24 +19,7 @@
 #include "world/objects/Species.h"
 #include "world/volume/BoundingVolume.h"
 #include "world/volume/VolumeList.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-} // namespace
-
-// Counts every allocation of the program (the pass's own included).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "bench/AllocationCounter.h"
 
 namespace {
 

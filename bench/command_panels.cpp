@@ -28,26 +28,7 @@
 #include "world/objects/Object.h"
 #include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-} // namespace
-
-// The counting operator new forwards to malloc, so its delete frees: g++ cannot see that the two belong
-// together once it inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/AllocationCounter.h"
 
 namespace {
 

@@ -16,26 +16,7 @@
 #include "interface/UiRecorder.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "world/level/Layout.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-} // namespace
-
-// The counting operator new forwards to malloc, so its delete frees: g++ cannot see that the two belong
-// together once it inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/AllocationCounter.h"
 
 namespace {
 

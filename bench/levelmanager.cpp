@@ -18,21 +18,11 @@
 #include "world/level/Layout.h"
 #include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
+#include "bench/ScriptText.h"
 
 namespace {
 
 constexpr int kHalf = 500;
-
-std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 struct GroupLevel {
     // `first` and `second` name the two halves; the second half lies 100 apart along x, its last one at

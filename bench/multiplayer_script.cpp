@@ -21,42 +21,13 @@
 #include "world/level/Layout.h"
 #include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-} // namespace
-
-// The counting operator new forwards to malloc, so its delete frees: g++ cannot see that the two belong
-// together once it inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/AllocationCounter.h"
+#include "bench/ScriptText.h"
 
 namespace {
 
 constexpr int kObjects = 1000;
 constexpr int kCalls = 1000; // calls per script run
-
-std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 std::string Script()
 {

@@ -66,11 +66,24 @@ void LoadMenuScript(CScriptHost& host, const char* path)
     });
 }
 
+CStr MenuFilePath(const CStr& directory, const CStr& name)
+{
+    std::string folder = directory.c_str();
+    std::string file = name.c_str();
+    while (file.rfind("..\\", 0) == 0) {
+        file.erase(0, 3);
+        const std::size_t cut = folder.size() >= 2 ? folder.find_last_of('\\', folder.size() - 2) : std::string::npos;
+        if (cut != std::string::npos)
+            folder.resize(cut + 1);
+    }
+    return CStr((folder + file).c_str());
+}
+
 CMenuBitmap LoadMenuBitmap(CDib& image, const CStr& directory, const CStr& file)
 {
     if (file.IsEmpty())
         return nullptr;
-    const CStr path = directory + file;
+    const CStr path = MenuFilePath(directory, file);
     if (!image.Load(path.c_str(), 0))
         return nullptr;
     return CMenuBitmap(image.CreateBitmap(0).release());
@@ -311,7 +324,7 @@ CSoundStream* MakeMenuMusic(CAudioDevice* audio, CScriptHost* host, const char* 
         return nullptr;
     float loop = 0.0f;
     MenuQuery(host, loopQuery, &loop);
-    const CStr path = host->GetScriptDirectory() + name;
+    const CStr path = MenuFilePath(host->GetScriptDirectory(), name);
     CSoundStream* music = audio->CreateOggStream(path.c_str(), 8.0f, 128, 0x102);
     if (music != nullptr) {
         music->SetLoopStart(loop);
@@ -327,7 +340,7 @@ CSound* MakeMenuClick(CAudioDevice* audio, CScriptHost* host, float effectsVolum
     CStr name;
     if (!MenuQuery(host, "getClickName", &name) || name.IsEmpty())
         return nullptr;
-    const CStr path = host->GetScriptDirectory() + name;
+    const CStr path = MenuFilePath(host->GetScriptDirectory(), name);
     CSound* click = audio->CreateSoundSource(path.c_str(), 0.5f, 2);
     if (click != nullptr)
         click->SetVolume(AudioDbFromLinear(effectsVolume));

@@ -78,6 +78,11 @@ template <class... Args> bool MenuQuery(CScriptHost* host, const char* name, voi
     });
 }
 
+// The file a menu script names, relative to its folder `directory` (which ends in a backslash): each
+// leading "..\" climbs one folder, as names do in the file layer, so the script can name files beside
+// its own folder (the game's music). Climbing above the root keeps the root.
+CStr MenuFilePath(const CStr& directory, const CStr& name);
+
 // Loads `directory + file` into a shared menu bitmap (null for an empty name).
 CMenuBitmap LoadMenuBitmap(CDib& image, const CStr& directory, const CStr& file);
 

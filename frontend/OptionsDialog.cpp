@@ -55,11 +55,11 @@ bool COptionsDialog::OnInitDialog()
         CStr name;
         if (MenuQuery(host_, "getSpeachSoundTest", &name) && !name.IsEmpty())
             speechTest_.reset(
-                sounds_.audio->CreateSoundSource((directory + name).c_str(), kSoundPriority, kSoundFlags));
+                sounds_.audio->CreateSoundSource(MenuFilePath(directory, name).c_str(), kSoundPriority, kSoundFlags));
         name = "";
         if (MenuQuery(host_, "getEffectSoundTest", &name) && !name.IsEmpty())
             effectTest_.reset(
-                sounds_.audio->CreateSoundSource((directory + name).c_str(), kSoundPriority, kSoundFlags));
+                sounds_.audio->CreateSoundSource(MenuFilePath(directory, name).c_str(), kSoundPriority, kSoundFlags));
     }
     LoadFrameBitmap(kFrame, 0);
     InitScreen();

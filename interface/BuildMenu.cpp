@@ -8,6 +8,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "interface/FadingBox.h"
+#include "interface/PointerHandOver.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
@@ -498,19 +499,7 @@ bool rts_build_menu_c::mouse_move(float x, float y, float dx, float dy)
     }
     const float height = static_cast<float>(rows_in_use_) * config_.line_height;
     const bool over = config_.x <= x && x <= config_.x + config_.width && config_.y <= y && y <= config_.y + height;
-    if (over && inside_) {
-        environment_->set_pointer_in_scene(false);
-        return false;
-    }
-    if (over && environment_->is_pointer_in_scene()) {
-        environment_->set_pointer_in_scene(false);
-        inside_ = true;
-        return false;
-    }
-    if (inside_)
-        environment_->set_pointer_in_scene(true);
-    inside_ = false;
-    return true;
+    return hand_over_pointer(*environment_, over, inside_);
 }
 
 void rts_build_menu_c::play(rts_speech_c* cue)

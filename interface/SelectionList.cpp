@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/opengl/TextureFont.h"
+#include "interface/PointerHandOver.h"
 #include "interface/Selection.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
@@ -72,16 +73,7 @@ bool rts_object_list_display_c::mouse_move(float x, float y, float dx, float dy)
             break;
         }
     }
-    if (hovered_ >= 0 && (held_ || environment_->is_pointer_in_scene())) {
-        held_ = true;
-        environment_->set_pointer_in_scene(false);
-        return false;
-    }
-    if (held_) {
-        environment_->set_pointer_in_scene(true);
-        held_ = false;
-    }
-    return true;
+    return hand_over_pointer(*environment_, hovered_ >= 0, held_);
 }
 
 bool rts_object_list_display_c::left_button_click()

@@ -97,7 +97,7 @@ public:
 // The picture of the dialog from the game's own content.
 std::string SetupPicture()
 {
-    return brktest::ReadWholeFile(std::string(BRK_SOURCE_DIR) + "/data/brandelkorum/text/setup.png").value_or("");
+    return brktest::ReadWholeFile(std::string(BRK_BINARY_DIR) + "/content/brandelkorum/text/setup.png").value_or("");
 }
 
 class SetupDialogTest : public testing::Test {

@@ -112,12 +112,13 @@ TEST_F(WorldDigestTest, TheSideLineCountsOrderedHarvestingAttackingAndLostObject
         {"UnitVAVx1", vav, rts_behaviour_c::kIdle, false},      // not a number
         {"UnitStone4", vav, rts_behaviour_c::kMoving, false},   // another side's name
         {"UnitStone4", stone, rts_behaviour_c::kIdle, false},   // Stone's own
+        {"Shot", vav, rts_behaviour_c::kIdle, true},            // a spent missile: not a loss
     };
     const std::uint64_t start = ComputeWorldDigest(level).hash;
     for (const Case& c : cases) {
         auto* object = new rts_object_c(c.name);
         object->side = c.side;
-        object->class_flags = 0;
+        object->class_flags = std::string(c.name) == "Shot" ? uint32_t{OBJECT_MISSILE} : 0u;
         environment->add_object(object);
         if (object->get_behaviour() != nullptr)
             object->get_behaviour()->set_mode(c.mode);

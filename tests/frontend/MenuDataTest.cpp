@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 #include <memory>
 
 #include "audio/AudioDevice.h"
@@ -18,9 +21,12 @@
 #include "frontend/PromptDialog.h"
 #include "frontend/SessionDialog.h"
 #include "frontend/SideSelectDialog.h"
+#include "import/image/Image.h"
+#include "import/image/ImageWriter.h"
 #include "platform/ui/Desktop.h"
 #include "script/ScriptHost.h"
 #include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/frontend/MenuScreensTable.h"
 #include "tests/support/TestSupport.h"
 #include "world/hooks/GameSetup.h"
 
@@ -30,13 +36,14 @@ using namespace plat::ui;
 
 constexpr const char* kScript = "menu\\script_menu.sss";
 
-// Runs in data/, as the game does; the working directory comes back afterwards.
+// Runs in the staged content (data/ and the generated pictures), as the game does; the working directory
+// comes back afterwards.
 class MenuDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(std::string(BRK_SOURCE_DIR) + "/data/brandelkorum");
+        std::filesystem::current_path(std::string(BRK_BINARY_DIR) + "/content/brandelkorum");
         // A test that never ends its screens stops here instead of running for ever.
         source.At(600000, ManualEventSource::Close());
     }
@@ -69,6 +76,39 @@ protected:
             source.Push(ManualEventSource::Up(r.left + r.Width() / 2, r.top + r.Height() / 2));
         });
     }
+    // The screen in front makes exactly the controls that the table of screens names for its frame.
+    void ExpectTable(const std::string& frame)
+    {
+        const menutable::Screen* entry = menutable::FindScreen(frame);
+        ASSERT_NE(entry, nullptr) << frame;
+        ASSERT_NE(Top(), nullptr);
+        EXPECT_EQ(Top()->Children().size(), menutable::WindowCount(*entry)) << frame;
+    }
+    // Writes the screen as shown to build/screenshots/menus/NAME.png and checks that it is no blank: the
+    // frame's area holds a picture of many colours.
+    void Shot(const std::string& name)
+    {
+        desktop.PaintNow();
+        const Surface& screen = desktop.Screen();
+        image_c image(screen.Width(), screen.Height(), IMAGE_FORMAT_RGB);
+        std::set<std::uint32_t> colours;
+        for (int y = 0; y < screen.Height(); ++y)
+            for (int x = 0; x < screen.Width(); ++x) {
+                const std::uint32_t c = screen.ColourAt(x, y);
+                std::uint8_t* p = image.row(y) + x * 3;
+                p[0] = static_cast<std::uint8_t>(c >> 16);
+                p[1] = static_cast<std::uint8_t>(c >> 8);
+                p[2] = static_cast<std::uint8_t>(c);
+                if (colours.size() < 1000)
+                    colours.insert(c);
+            }
+        EXPECT_GE(colours.size(), 100u) << name << " looks blank";
+        const std::filesystem::path folder = std::filesystem::path(BRK_BINARY_DIR) / "screenshots" / "menus";
+        std::filesystem::create_directories(folder);
+        std::string bytes;
+        ASSERT_TRUE(image_encode_png(image, bytes));
+        std::ofstream((folder / (name + ".png")).string(), std::ios::binary) << bytes;
+    }
     void Check(std::uint64_t time, std::function<void()> check)
     {
         source.At(time, [this, check] {
@@ -94,12 +134,16 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
         ASSERT_NE(m, nullptr);
         ExpectBuilt({&m->newGame, &m->resume, &m->tutorial, &m->multiplayer, &m->exit, &m->loadGame, &m->saveGame,
                      &m->options});
+        ExpectTable("MAIN_MENU_FRAME");
+        Shot("main_menu");
     });
     Press(200, &CMainMenuDialog::newGame);
     Check(300, [this] {
         auto* s = dynamic_cast<CSideSelectDialog*>(Top());
         ASSERT_NE(s, nullptr);
         ExpectBuilt({&s->earth, &s->deamons, &s->back});
+        ExpectTable("STARTGAME_FRAME");
+        Shot("side_choice");
     });
     Press(400, &CSideSelectDialog::back);
     Press(500, &CMainMenuDialog::options);
@@ -111,13 +155,20 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
         for (const CMenuSlider* s : {&o->speechVolume, &o->effectVolume, &o->musicVolume, &o->mouseSensitivity,
                                      &o->wheelSensitivity, &o->movementSpeed})
             EXPECT_TRUE(s->IsValid());
-        EXPECT_NE(o->EffectTest(), nullptr);
+        ExpectTable("OPTIONS_FRAME");
+        Shot("options");
+        // The test sounds come from the sound generator; without them the buttons stay silent.
+        if (std::filesystem::exists("menu/sounds/effect_test.wav")) {
+            EXPECT_NE(o->EffectTest(), nullptr);
+        }
     });
     Press(700, &COptionsDialog::credits);
     Check(800, [this] {
         auto* c = dynamic_cast<CCreditsDialog*>(Top());
         ASSERT_NE(c, nullptr);
         ExpectBuilt({&c->back});
+        ExpectTable("CREDITS_FRAME");
+        Shot("credits");
     });
     Press(900, &CCreditsDialog::back);
     Press(1000, &COptionsDialog::cancel);
@@ -128,6 +179,8 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
         ExpectBuilt({&l->load, &l->cancel, &l->up, &l->down});
         EXPECT_TRUE(l->thumb.IsValid());
         EXPECT_EQ(l->list.GetItemCount(), 1);
+        ExpectTable("GAMELOAD_FRAME");
+        Shot("load");
     });
     Press(1300, &CGameLoadDialog::cancel);
     Press(1400, &CMainMenuDialog::saveGame);
@@ -136,6 +189,8 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
         ASSERT_NE(s, nullptr);
         ExpectBuilt({&s->save, &s->remove, &s->back, &s->up, &s->down});
         EXPECT_GT(s->name.GetWindowRect().Width(), 0);
+        ExpectTable("GAMESAVE_FRAME");
+        Shot("save");
     });
     Press(1600, &CGameSaveDialog::back);
     Press(1700, &CMainMenuDialog::exit);
@@ -145,11 +200,13 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
         EXPECT_TRUE(p->HasFrameBitmap());
         EXPECT_TRUE(p->ok.IsValid());
         EXPECT_TRUE(p->cancel.IsValid());
+        ExpectTable("PROMPT_FRAME");
+        Shot("exit_prompt");
     });
     Press(1900, &CPromptDialog::ok);
     EXPECT_EQ(RunMainMenu(&setup, nullptr, kScript, 902, nullptr, &audio), 0);
     EXPECT_FALSE(desktop.IsCloseRequested());
-    EXPECT_EQ(audio.log.count("CreateOggStream"), 0) << "no music yet";
+    EXPECT_EQ(audio.log.count("CreateOggStream(\"\\music\\menu.ogg\", 8, 128, 0x102)"), 1);
     EXPECT_EQ(audio.log.count("CreateSoundSource(\"\\menu\\sounds\\click.wav\", 0.5, 0x2)"), 1);
 }
 
@@ -158,12 +215,14 @@ TEST_F(MenuDataTest, EndOfMissionScreensOfBothSidesAndResults)
     for (bool human : {true, false}) {
         for (bool victory : {true, false}) {
             const std::uint64_t t = source.Now();
-            Check(t + 100, [this] {
+            Check(t + 100, [this, human, victory] {
                 auto* e = dynamic_cast<CEndMissionDialog*>(Top());
                 ASSERT_NE(e, nullptr);
                 ExpectBuilt({&e->start, &e->cancel});
                 EXPECT_TRUE(e->save.IsValid());
                 EXPECT_GT(e->missionTime.GetWindowRect().Width(), 0);
+                ExpectTable(human ? "ENDMISSIONHUMAN_FRAME" : "ENDMISSIONDEMON_FRAME");
+                Shot(std::string("end_") + (human ? "first_side" : "second_side") + (victory ? "_victory" : "_defeat"));
             });
             Press(t + 200, &CEndMissionDialog::cancel);
             EXPECT_EQ(RunEndMissionDialog(&setup, kScript, human, victory, victory, true, 90, 75, 902, nullptr, &audio),
@@ -189,6 +248,8 @@ TEST_F(MenuDataTest, TheMultiplayerScreensAreBuiltWithTheirPicturesAndNames)
         ExpectBuilt({&s->back, &s->join, &s->create, &s->up, &s->down, &s->search});
         EXPECT_TRUE(s->thumb.IsValid());
         editsShown({&s->nickname, &s->address});
+        ExpectTable("MULTIPLAYER1_FRAME");
+        Shot("session");
     });
     Press(200, &CSessionDialog::back);
     EXPECT_EQ(RunSessionDialog(&setup, nullptr, &host, 902, nullptr, &audio, nullptr, nullptr), 0);
@@ -206,13 +267,15 @@ TEST_F(MenuDataTest, TheMultiplayerScreensAreBuiltWithTheirPicturesAndNames)
         }
         editsShown({&l->gameTypeName, &l->mapName});
         EXPECT_EQ(l->GetLobbyState()->GetSlotName(1), CStr("OPEN"));
+        ExpectTable("MULTIPLAYER2_FRAME");
+        Shot("lobby");
     });
     Press(source.Now() + 200, &CLobbyDialog::back);
     EXPECT_EQ(RunLobbyDialog(&setup, nullptr, &host, 902, nullptr, &audio, nullptr, nullptr), 0);
 
     // The lobby options, against the computer and between players.
     for (bool gameTypeTwo : {true, false}) {
-        Check(source.Now() + 100, [&] {
+        Check(source.Now() + 100, [&, gameTypeTwo] {
             auto* o = dynamic_cast<CLobbyOptionsDialog*>(Top());
             ASSERT_NE(o, nullptr);
             ExpectBuilt({&o->back, &o->apply, &o->research, &o->repair, &o->sell, &o->noHarvest, &o->defaults,
@@ -220,6 +283,8 @@ TEST_F(MenuDataTest, TheMultiplayerScreensAreBuiltWithTheirPicturesAndNames)
             if (gameTypeTwo)
                 ExpectBuilt({&o->weak, &o->computerNormal, &o->hard});
             editsShown({&o->cash});
+            ExpectTable("MULTIPLAYER3_FRAME");
+            Shot(gameTypeTwo ? "lobby_options_against_computer" : "lobby_options");
         });
         Press(source.Now() + 200, &CLobbyOptionsDialog::back);
         CLobbyOptionsDialog* open = nullptr;
@@ -236,7 +301,10 @@ TEST_F(MenuDataTest, TheFourLoadingScreensHaveTheirPictures)
         EXPECT_EQ(screen.PictureCount(), 4) << path;
         for (int i = 0; i < screen.PictureCount(); ++i)
             EXPECT_NE(screen.GetPicture(i).bitmap, nullptr) << path << " picture " << i;
+        EXPECT_TRUE(screen.SetProgress(0.5f));
+        Shot("loading_" + std::to_string(n) + "_half");
         EXPECT_TRUE(screen.SetProgress(1.0f));
+        Shot("loading_" + std::to_string(n) + "_whole");
         // The background covers the frame.
         EXPECT_NE(desktop.Screen().ColourAt(192 + 5, 144 + 5), kBlack) << path;
     }

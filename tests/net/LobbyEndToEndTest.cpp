@@ -1,5 +1,5 @@
 // End to end through two programs: each runs the game's shell headless (helper/ShellPeer.cpp) with the
-// menu of data/brandelkorum and a map of the tests' own, on a session port of this test; synthetic input
+// menu of the staged game content (build/content/brandelkorum) and a map of the tests' own, on a session port of this test; synthetic input
 // makes one create a game from the menu and the other find it, join, change its colour and take the VAV
 // side; the host starts. Both must load map 0's level with the same seats in their game-setup records
 // and step past the common start.
@@ -47,7 +47,7 @@ protected:
 
 TEST_F(LobbyEndToEnd, AGameCreatedFromTheMenuIsJoinedAndBothProgramsStartItsLevelWithTheSameSeats)
 {
-    const std::string data = std::string(BRK_SOURCE_DIR) + "/data/brandelkorum";
+    const std::string data = std::string(BRK_BINARY_DIR) + "/content/brandelkorum";
     PeerProcess host("shell_peer", {"host", data});
     PeerProcess client("shell_peer", {"client", data});
     const Outcome h = Collect(host);

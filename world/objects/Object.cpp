@@ -620,7 +620,7 @@ void rts_object_c::destroy(bool issued_locally)
         state_flags = (state_flags & ~OBJECT_STATE_FINISH_CLEARS) | OBJECT_STATE_DESTROYED;
         set_energy(0.0f); // refused now that the object is destroyed: the energy stays as it was
         state_flags &= ~(OBJECT_STATE_SELECTED | OBJECT_STATE_POINTED);
-        if (side != nullptr)
+        if (side != nullptr && !is_projectile()) // a shot that lands is spent, not lost
             side->note_lost();
         if (side != nullptr && side->refund_ratio * cost > 0.0f)
             credit(static_cast<double>(side->refund_ratio) * cost);

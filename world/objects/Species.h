@@ -54,7 +54,7 @@ public:
     void set_fund(double value);
     double get_fund() const { return fund_; }
 
-    // ---- losses: the side's objects that reached the destroyed state since the level began (or was
+    // ---- losses: the side's objects (shots aside) that reached the destroyed state since the level began (or was
     // loaded: the count is not saved)
     void note_lost() { ++lost_; }
     uint32_t get_lost() const { return lost_; }

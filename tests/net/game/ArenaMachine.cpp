@@ -16,6 +16,7 @@
 #include "script/ScriptCompound.h"
 #include "simulation/World.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/net/game/TwoPlayerSession.h"
 #include "world/environment/Environment.h"
 #include "world/environment/WorldSimulation.h"
 #include "world/hooks/GameSetup.h"
@@ -132,14 +133,6 @@ public:
 constexpr const char* kFiles[] = {"arena.layout", "arena.env", "arena.scene", "arena.sss", "vav.spc",
                                   "stone.spc",    "units.cls", "tank.obj",    "pit.obj"};
 
-GUID Application()
-{
-    static const std::uint8_t kVersion[16] = {'A', 'B', 'C', 'F', 'A', 'B', 'S', ' ', '5', '.', '2', '.', '8'};
-    GUID g;
-    std::memcpy(g.bytes, kVersion, 16);
-    return g;
-}
-
 CSavegameCatalogue::lobby_seat_t Seat(std::uint32_t player, const char* name, int colour, int team, int side)
 {
     CSavegameCatalogue::lobby_seat_t s;
@@ -184,45 +177,7 @@ Machine::~Machine()
 
 bool Machine::Open(double seconds)
 {
-    CNetSession& session = *game_->GetSession();
-    session.Initialize(&DPSPGUID_TCPIP, nullptr);
-    const GUID application = Application();
-    session.SetApplicationGuid(&application);
-    const auto deadline = clock_t_::now() + std::chrono::duration<double>(seconds);
-    if (host_) {
-        CSessionInfo info;
-        info.SetGuid(application);
-        info.SetName(kSessionName);
-        info.SetMaxPlayers(2);
-        info.SetFlags(DPSESSION_KEEPALIVE);
-        session.CreateSession(&info, "vav");
-        while (session.PlayerCount() < 2) {
-            if (clock_t_::now() > deadline)
-                return false;
-            game_->ProcessReceived();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    } else {
-        const CSessionInfo* found = nullptr;
-        while (found == nullptr) {
-            if (clock_t_::now() > deadline)
-                return false;
-            session.EnumSessions(nullptr, 0);
-            CList<CSessionInfo>* list = session.GetSessionList();
-            if (!list->IsEmpty() && std::strcmp(list->GetHeadElement()->GetName(), kSessionName) == 0)
-                found = list->GetHeadElement();
-        }
-        session.JoinSession(found, "stone");
-        while (session.GetHostId() == 0) {
-            if (clock_t_::now() > deadline)
-                return false;
-            game_->ProcessReceived();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    session.StopWorker();
-    game_->ProcessReceived();
-    return true;
+    return brktest::OpenTwoPlayerSession(*game_, host_, kSessionName, host_ ? "vav" : "stone", seconds);
 }
 
 std::uint32_t Machine::LocalId() const { return game_->GetSession()->GetLocalId(); }

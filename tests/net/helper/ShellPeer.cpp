@@ -1,6 +1,6 @@
 // A player of the end-to-end lobby test: the game's shell in this process, headless (offscreen window,
 // recording renderer and audio), with the front end's screens over the menu script and pictures of
-// data/brandelkorum (read into memory) and map 0's level of the tests' own under the first side's layout
+// the staged game content (read into memory) and map 0's level of the tests' own under the first side's layout
 // name. Synthetic input plays the part of the player, on the main thread between the dialog loop's
 // polls: a pointer that moves and clicks on controls and keys that type a nickname.
 //

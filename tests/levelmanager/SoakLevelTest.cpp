@@ -1,0 +1,208 @@
+// The computer opponents' soak level of the game's archive. Played by the game program for a part of its
+// run: no error or warning, both sides' lines show units their opponents ordered, units harvesting and
+// attacking, and objects lost, and a second run prints the same lines. Played in this process: stepped to tick 12,000, saved, loaded into a
+// fresh level (whose script sets the opponents up again from the level parameter that says Init ran)
+// and stepped on to tick 24,000, with no error or warning, both opponents still ordering units after the
+// load. The level plays the content's sides: without them in the archive both tests are skipped.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ai/ComputerOpponent.h"
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/support/TestSupport.h"
+#include "world/environment/Environment.h"
+#include "world/level/Layout.h"
+#include "world/objects/Object.h"
+#include "world/objects/Species.h"
+
+namespace {
+
+constexpr float kTick = 0.05f;
+const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+
+// The archive holds the content's sides, whose classes the soak level's sides take.
+bool HasContent()
+{
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    return archives.Exists("sides\\vav\\factory.cls") && archives.Exists("sides\\stone\\factory.cls");
+}
+
+std::vector<std::string> RunGameLines(const std::string& arguments, int& exitCode, std::string& err)
+{
+    const std::string folder = brktest::MakeTempDir("soak-game");
+    const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + BRK_BINARY_DIR +
+                                "/brandelkorum' " + arguments + " > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    err = brktest::ReadWholeFile(folder + "/err.txt").value_or("");
+    std::istringstream out(brktest::ReadWholeFile(folder + "/out.txt").value_or(""));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The number after `word ` in a digest line; -1 without it.
+long Field(const std::string& line, const std::string& word)
+{
+    const std::size_t at = line.find(" " + word + " ");
+    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + word.size() + 2, nullptr, 10);
+}
+
+// A name the side's computer opponent gives the units it orders: "Unit", the side's name, a number.
+bool NamedByOpponent(const rts_object_c& object)
+{
+    if (object.side == nullptr)
+        return false;
+    const std::string name = object.get_name().c_str();
+    const std::string prefix = std::string("Unit") + object.side->get_name().c_str();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
+// The ids of the units the opponents ordered that stand in the level now, by side.
+std::map<std::string, std::set<uint32_t>> OrderedUnits(const rts_layout_c& level)
+{
+    std::map<std::string, std::set<uint32_t>> units;
+    for (const auto& environment : level.environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (!o->is_destroyed() && NamedByOpponent(*o))
+                units[o->side->get_name().c_str()].insert(o->get_id());
+    return units;
+}
+
+class SoakLevel {
+public:
+    SoakLevel()
+    {
+        level_.load("ai_soak.layout");
+        level_.activate();
+    }
+
+    // Steps the level by world ticks of 0.05 s until it has run `ticks` of them; false when it ended.
+    bool StepTo(long ticks)
+    {
+        for (; ticks_ < ticks; ++ticks_) {
+            const float step = ticks_ == 0 && first_ ? 0.0f : kTick;
+            first_ = false;
+            time_ += step;
+            if (!level_.update(time_, step))
+                return false;
+            level_.render(time_, step, 0.0f);
+        }
+        return true;
+    }
+
+    void ContinueFrom(long ticks, float time)
+    {
+        ticks_ = ticks;
+        time_ = time;
+        first_ = false;
+    }
+
+    rts_layout_c& level() { return level_; }
+    float time() const { return time_; }
+
+private:
+    brktest::RecordingRenderer renderer_;
+    brktest::RecordingAudioDevice audio_;
+    rts_layout_c level_{"ai_soak", &renderer_, &audio_, nullptr, nullptr, nullptr, ""};
+    long ticks_ = 0;
+    float time_ = 0.0f;
+    bool first_ = true;
+};
+
+TEST(SoakLevel, TheGameProgramPlaysBothOpponentsTheSameInEveryRun)
+{
+    if (!HasContent())
+        GTEST_SKIP() << "the archive holds no content sides";
+    // Two and a half minutes of game time (the whole soak of twenty minutes is run by hand: see the README).
+    const std::string arguments = "--headless --level ai_soak --ticks 3000 --dt 0.05 --seed 1 --digest";
+    int exitCode = -1;
+    std::string err;
+    const std::vector<std::string> first = RunGameLines(arguments, exitCode, err);
+    ASSERT_EQ(exitCode, 0) << err;
+    EXPECT_EQ(err, "");
+    std::map<std::string, std::map<std::string, long>> most; // side -> field -> its largest value
+    for (const std::string& line : first) {
+        std::istringstream words(line);
+        std::string tick, number, kind, side;
+        words >> tick >> number >> kind >> side;
+        if (kind != "side")
+            continue;
+        for (const char* field : {"ordered", "harvesting", "attacking", "lost"})
+            most[side][field] = std::max(most[side][field], Field(line, field));
+    }
+    for (const char* side : {"VAV2", "Stone"})
+        for (const char* field : {"ordered", "harvesting", "attacking", "lost"})
+            EXPECT_GT(most[side][field], 0) << side << " " << field;
+
+    const std::vector<std::string> second = RunGameLines(arguments, exitCode, err);
+    ASSERT_EQ(exitCode, 0) << err;
+    EXPECT_EQ(second, first);
+}
+
+TEST(SoakLevel, SavedAtTwelveThousandTicksAndLoadedIntoAFreshLevelBothOpponentsOrderOnToTwentyFourThousand)
+{
+    if (!HasContent())
+        GTEST_SKIP() << "the archive holds no content sides";
+    startup::register_all();
+    computer_opponent::set_seed(1u);
+    const std::string folder = brktest::MakeTempDir("soak");
+    const std::string savegame = folder + "/soak.sav";
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    brktest::ErrorCapture errors;
+
+    float time = 0.0f;
+    std::map<std::string, std::set<uint32_t>> before;
+    {
+        SoakLevel first;
+        ASSERT_TRUE(first.StepTo(12000));
+        before = OrderedUnits(first.level());
+        for (const char* side : {"VAV2", "Stone"})
+            EXPECT_FALSE(before[side].empty()) << side << " has ordered nothing by tick 12000";
+        const auto error = first.level().save_game(savegame.c_str(), "savegame.txt");
+        ASSERT_FALSE(error.has_value()) << error->message << " " << error->location;
+        time = first.time();
+    }
+
+    SoakLevel second;
+    const auto error = second.level().load_game(savegame.c_str(), "savegame.txt");
+    ASSERT_FALSE(error.has_value()) << error->message << " " << error->location;
+    // The saved units stand again.
+    const auto loaded = OrderedUnits(second.level());
+    EXPECT_EQ(loaded, before);
+    second.ContinueFrom(12000, time);
+
+    // Every thousand ticks: units ordered after the load, by side.
+    std::map<std::string, int> newUnits;
+    for (long tick = 13000; tick <= 24000; tick += 1000) {
+        ASSERT_TRUE(second.StepTo(tick)) << "the level ended at tick " << tick;
+        for (const auto& [side, ids] : OrderedUnits(second.level()))
+            for (uint32_t id : ids)
+                if (loaded.count(side) == 0 || loaded.at(side).count(id) == 0)
+                    ++newUnits[side];
+    }
+    for (const char* side : {"VAV2", "Stone"})
+        EXPECT_GT(newUnits[side], 0) << side << " ordered nothing after the load";
+    EXPECT_EQ(errors.Text(), "");
+}
+
+} // namespace
