@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,12 +28,11 @@ struct GameRun {
     std::string out, err;
 };
 
-GameRun Play(const std::string& level)
+GameRun Play(const std::string& level, const std::string& steps = "--ticks 2000 --dt 0.05")
 {
     const std::string folder = brktest::MakeTempDir("stone");
     const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + kGame +
-                                "' --headless --level " + level +
-                                " --ticks 2000 --dt 0.05 --digest > out.txt 2> err.txt";
+                                "' --headless --level " + level + " " + steps + " --digest > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
     GameRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -131,8 +131,8 @@ TEST_P(StoneMission, LayoutAndScriptHaveWhatEveryMissionHas)
     EXPECT_NE(layout.find("Objective text\\" + std::string(m.level) + "_objective_1.txt text\\"), std::string::npos);
     EXPECT_NE(script.find("SelectObjective(1);"), std::string::npos);
     for (const char* procedure :
-         {"void Init()", "long Idle(float t)", "void Save(", "void Load(", "return 1;", "return -1;",
-          "StartOpponents();", "SendAnnouncement(\"Stone\", \"Commander\", \"Briefing"})
+         {"void MISSION_INIT()", "long MISSION_IDLE(float t)", "void MISSION_SAVE(", "void MISSION_LOAD(", "return 1;",
+          "return -1;", "StartOpponents();", "SendAnnouncement(\"Stone\", \"Commander\", \"Briefing"})
         EXPECT_NE(script.find(procedure), std::string::npos) << procedure;
     // Worlds of more than one environment are joined by portals.
     if (m.environments > 1) {
@@ -160,6 +160,30 @@ TEST(StoneCampaign, TheResearchTreeOpensFromMissionToMissionAndTheFirstAndLastOp
     for (const char* level : {"stone_01", "stone_11"}) {
         const std::string layout = brktest::ReadWholeFile(kData + level + ".layout").value_or("");
         EXPECT_NE(layout.find("AddCutScene Opening "), std::string::npos) << level;
+    }
+}
+
+// The win runs: a wrapper includes the mission's script, its procedures renamed, and plays the Stone side
+// only through orders, builds at its own factories, tactics and queries.
+TEST(StoneCampaign, TheWinRunsWinWithinTwentyFourThousandTicksWhereTheMissionAloneDoesNot)
+{
+    const std::set<std::string> allowed = {"MoveObject",    "AttackInEnv", "MoveObjectsMinMax", "TeleportToEnvirnoment",
+                                           "BuidObjectExt", "HasStoped"};
+    for (const char* mission : {"stone_01", "stone_02"}) {
+        const std::string wrapper = brktest::ReadWholeFile(kData + "win/" + mission + ".sss").value_or("");
+        ASSERT_NE(wrapper.find("#include \"\\levels\\" + std::string(mission) + ".sss\""), std::string::npos)
+            << mission;
+        const std::regex external(R"(external \w+ (\w+)\()");
+        for (std::sregex_iterator m(wrapper.begin(), wrapper.end(), external), end; m != end; ++m)
+            EXPECT_EQ(allowed.count((*m)[1].str()), 1u) << mission << " calls " << (*m)[1].str();
+
+        const GameRun win = Play(std::string("win_") + mission, "--ticks 24000 --dt 0.25");
+        EXPECT_EQ(win.err, "") << mission;
+        std::smatch outcome;
+        ASSERT_TRUE(std::regex_search(win.out, outcome, std::regex(R"(tick (\d+) outcome 1)"))) << mission;
+        const std::string ticks = outcome[1].str();
+        const GameRun alone = Play(mission, "--ticks " + ticks + " --dt 0.25");
+        EXPECT_EQ(alone.out.find("outcome 1"), std::string::npos) << mission << " won by waiting";
     }
 }
 
