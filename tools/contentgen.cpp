@@ -625,6 +625,8 @@ void WriteMusic()
     Write("speech/stone_alert.ogg", Ogg(Voice(1.6, 6, 98)));
     Write("speech/stone_victory.ogg", Ogg(Voice(2.2, 7, 92)));
     Write("speech/stone_defeat.ogg", Ogg(Voice(2.2, 8, 90)));
+    Write("speech/davozad_arrival.ogg", Ogg(Voice(2.6, 9, 80)));
+    Write("speech/davozad_threat.ogg", Ogg(Voice(2.2, 10, 78)));
     Write("music/calm.ogg", Ogg(Tune(4, false)));
     Write("music/battle.ogg", Ogg(Tune(6, true)));
 }

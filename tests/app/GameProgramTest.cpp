@@ -190,8 +190,20 @@ TEST(GameProgram, BadArgumentsPrintTheUsageAndExitTwo)
 
 TEST(GameProgram, ALevelMissingFromTheArchivesIsAFatalErrorThatEndsTheRunWithAFailure)
 {
-    // The tables name the second campaign level; the archives do not hold it.
-    const GameRun run = RunGame(Headless({"--level", "vav_02", "--ticks", "3", "--digest"}));
+    // The tables name the second campaign level; a copy of the program beside archives packed without
+    // its layout.
+    const std::string folder = brktest::MakeTempDir("lacking");
+    const std::string stage = folder + "/stage";
+    std::filesystem::copy(std::string(BRK_BINARY_DIR) + "/content/brandelkorum", stage,
+                          std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(std::filesystem::remove(stage + "/vav_02.layout"));
+    const std::string zrk = std::string(BRK_BINARY_DIR) + "/tools/zrk";
+    ASSERT_EQ(std::system((Quote(zrk) + " pack " + Quote(stage) + " " + Quote(folder + "/brandelkorum.zrk")).c_str()),
+              0);
+    std::filesystem::copy_file(std::string(BRK_FIXTURE_GAME) + "/patch.zrk", folder + "/patch.zrk");
+    std::filesystem::copy_file(kGame, folder + "/brandelkorum");
+    std::filesystem::permissions(folder + "/brandelkorum", std::filesystem::perms::owner_all);
+    const GameRun run = RunGame(Headless({"--level", "vav_02", "--ticks", "3", "--digest"}), folder + "/brandelkorum");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.exitCode, 2) << "not an argument error";
     EXPECT_NE(run.err.find("File does not exist!"), std::string::npos) << run.err;

@@ -27,6 +27,7 @@ RetailRatio 0.5
 RepairRatio 0.4
 PowerSavingEfficiency 0.5
 AddCharacter Commander commander.chr
+AddCharacter Scout scout.chr
 Selection \interface\selection.ase
 Highlight \interface\highlight.ase
 AddObjectClass Factory factory.cls

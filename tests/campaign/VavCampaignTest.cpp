@@ -1,0 +1,107 @@
+// The Vav campaign of the game's archive, run by the game program: each mission plays two thousand ticks
+// without an error or a warning, prints the same lines in a second run, and every side the computer plays
+// shows units its opponent ordered.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+
+struct GameRun {
+    int exitCode = -1;
+    std::string err;
+    std::vector<std::string> lines; // of the output
+};
+
+GameRun RunGame(const std::string& arguments)
+{
+    const std::string folder = brktest::MakeTempDir("campaign");
+    const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + kGame + "' --headless " +
+                                arguments + " > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    GameRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = brktest::ReadWholeFile(folder + "/err.txt").value_or("");
+    std::istringstream out(brktest::ReadWholeFile(folder + "/out.txt").value_or(""));
+    for (std::string line; std::getline(out, line);)
+        run.lines.push_back(line);
+    return run;
+}
+
+// The number after ` word ` in a digest line; -1 without it.
+long Field(const std::string& line, const std::string& word)
+{
+    const std::size_t at = line.find(" " + word + " ");
+    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + word.size() + 2, nullptr, 10);
+}
+
+// The largest `ordered` of each side over the run's side lines ("tick N side NAME objects ...").
+std::map<std::string, long> MostOrdered(const GameRun& run)
+{
+    std::map<std::string, long> most;
+    for (const std::string& line : run.lines) {
+        std::istringstream words(line);
+        std::string tick, number, kind, side;
+        words >> tick >> number >> kind >> side;
+        if (kind == "side")
+            most[side] = std::max(most[side], Field(line, "ordered"));
+    }
+    return most;
+}
+
+struct Mission {
+    const char* level;
+    std::vector<std::string> sides; // every side of the layout; the first is the player's
+};
+
+void PrintTo(const Mission& m, std::ostream* os) { *os << m.level; }
+
+class VavMission : public ::testing::TestWithParam<Mission> {};
+
+TEST_P(VavMission, PlaysTwoThousandTicksTheSameTwiceWithEveryComputerSideOrderingUnits)
+{
+    const Mission& m = GetParam();
+    const std::string arguments = std::string("--level ") + m.level + " --ticks 2000 --dt 0.05 --digest";
+    const GameRun first = RunGame(arguments);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    ASSERT_FALSE(first.lines.empty());
+    // The mission does not end by itself within the run: nobody plays the player's side.
+    EXPECT_EQ(first.lines.back().find(" outcome "), std::string::npos) << first.lines.back();
+    const std::map<std::string, long> most = MostOrdered(first);
+    ASSERT_EQ(most.size(), m.sides.size());
+    for (std::size_t i = 0; i < m.sides.size(); ++i) {
+        ASSERT_EQ(most.count(m.sides[i]), 1u) << m.sides[i];
+        if (i > 0) {
+            EXPECT_GT(most.at(m.sides[i]), 0) << m.sides[i] << "'s opponent ordered nothing";
+        }
+    }
+    const GameRun second = RunGame(arguments);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.lines, first.lines);
+}
+
+const std::vector<std::string> kTwo = {"VAV", "Stone"};
+const std::vector<std::string> kThree = {"VAV", "Stone", "Davozad"};
+
+INSTANTIATE_TEST_SUITE_P(Campaign, VavMission,
+                         ::testing::Values(Mission{"vav_01", kTwo}, Mission{"vav_02", kTwo}, Mission{"vav_03", kTwo},
+                                           Mission{"vav_04", kTwo}, Mission{"vav_05", kTwo}, Mission{"vav_06", kTwo},
+                                           Mission{"vav_07", kThree}, Mission{"vav_08", kThree},
+                                           Mission{"vav_09", kThree}, Mission{"vav_10", kThree},
+                                           Mission{"vav_11", kThree}),
+                         [](const ::testing::TestParamInfo<Mission>& info) { return std::string(info.param.level); });
+
+} // namespace

@@ -1,0 +1,251 @@
+// The win runs of the campaigns' missions: a test level in no level table ("win_vav_02" ...) whose
+// wrapper script includes the mission's (WIN_RUN keeps the mission's procedures under the names
+// MissionInit ...) and plays the player's side as a player could. A wrapper may call only what a player's
+// orders and eyes give: the order callbacks, a build at the player's own factories, tactics, and the
+// queries and solvers; the check reads the wrapper's own text. In this process each win run ends with
+// outcome 1 within 24,000 ticks, also when it is saved at its midway stage (the mission's second
+// objective), loaded into a fresh level and stepped on; and the mission alone, without its wrapper, is
+// not won by the tick its win run ended.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ai/ComputerOpponent.h"
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/support/TestSupport.h"
+#include "world/level/Layout.h"
+
+namespace {
+
+constexpr float kTick = 0.05f;
+constexpr long kMostTicks = 24000;
+const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+const std::string kData = std::string(BRK_SOURCE_DIR) + "/data/brandelkorum";
+
+// ---- the wrapper check
+
+// What a wrapper may call: the orders to objects and groups, a build at a factory, tactics, and the
+// queries and solvers of objects, resources, distances and directions.
+const std::set<std::string> kAllowedCallbacks = {
+    // orders
+    "MoveObject", "AttackForEnvironment", "TeleportToEnvirnoment", "SetObjectsMinMaxNewTarget", "SetObjectTactics",
+    "Attack", "AttackInEnv", "AttackMinImportantObjectFromSpecies", "AttackObjByType", "AttackObjectsMinMax",
+    "GuardUnitsByPrefix", "HasStoped", "MovObjectsInFormation", "MoveObjectsMinMax", "BuidObjectExt",
+    // queries and solvers
+    "CountObjectsAlliesInAllEnv", "CountObjectsNOTAlliesInAllEnv", "CountObjectsSpecies", "CountObjectsSpeciesInAllEnv",
+    "GetObjectsDistance", "IsBuilding", "IsDestroyedObjectType", "SearchObjectType", "AlphaToDir", "CalculateEndPoint",
+    "CalculatePointOnSphere", "DirToAlpha", "MoveObjectToOther", "MoveObjectToPointOnSphere", "CountObjectsPrefixName",
+    "CountObjectsType", "ExistObject", "FindClosestAsteroid", "GetObjectInfo", "GetObjectInfoByName",
+    "GetObjectInfoByNameFromGroup", "GetSpeciesEnergy", "IsResourceInRange", "SearchForResource"};
+
+// The mission's procedures under the wrapper's names, which a wrapper calls to hand on the level's calls.
+const std::set<std::string> kMissionProcedures = {"MissionInit", "MissionIdle", "MissionSave", "MissionLoad",
+                                                  "MissionDone"};
+
+// The text without its comments and the contents of its string literals (the quotes stay).
+std::string Code(const std::string& text)
+{
+    std::string code;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "/*") == 0) {
+            const std::size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? text.size() : end + 1;
+            code += ' ';
+        } else if (text.compare(i, 2, "//") == 0) {
+            i = text.find('\n', i);
+            if (i == std::string::npos)
+                break;
+            code += '\n';
+        } else if (text[i] == '"') {
+            const std::size_t end = text.find('"', i + 1);
+            code += "\"\"";
+            i = end == std::string::npos ? text.size() : end;
+        } else {
+            code += text[i];
+        }
+    }
+    return code;
+}
+
+// What is wrong with a wrapper's text: each call of something that is neither one of its own procedures,
+// nor a mission procedure, nor an allowed callback; a build for another side; an order to a group that is
+// not the player's. Empty when the wrapper passes.
+std::vector<std::string> WrapperFaults(const std::string& text, const std::string& playerSide)
+{
+    std::vector<std::string> faults;
+    const std::string code = Code(text);
+    std::set<std::string> own;
+    const std::regex definition(R"((?:^|\n)\s*(?:void|long|float|string)\s+([A-Za-z_]\w*)\s*\()");
+    for (std::sregex_iterator m(code.begin(), code.end(), definition), end; m != end; ++m)
+        own.insert((*m)[1].str());
+    const std::set<std::string> keywords = {"if", "while", "for", "return", "switch", "sizeof"};
+    const std::regex call(R"(([A-Za-z_]\w*)\s*\()");
+    for (std::sregex_iterator m(code.begin(), code.end(), call), end; m != end; ++m) {
+        const std::string name = (*m)[1].str();
+        if (keywords.count(name) || own.count(name) || kMissionProcedures.count(name) || kAllowedCallbacks.count(name))
+            continue;
+        faults.push_back("calls " + name);
+    }
+    const std::regex directive(R"(#\s*(\w+))");
+    for (std::sregex_iterator m(code.begin(), code.end(), directive), end; m != end; ++m)
+        if ((*m)[1].str() != "define" && (*m)[1].str() != "include")
+            faults.push_back("#" + (*m)[1].str());
+    // Builds and group orders with their names written out: the player's own.
+    const std::regex build(R"re(BuidObjectExt\s*\(\s*"[^"]*"\s*,\s*"([^"]*)")re");
+    for (std::sregex_iterator m(text.begin(), text.end(), build), end; m != end; ++m)
+        if ((*m)[1].str() != playerSide)
+            faults.push_back("builds for " + (*m)[1].str());
+    const std::regex group(
+        R"re((?:AttackObjectsMinMax|MoveObjectsMinMax|GuardUnitsByPrefix|SetObjectsMinMaxNewTarget)\s*\(\s*"[^"]*"\s*,\s*"([^"]*)")re");
+    for (std::sregex_iterator m(text.begin(), text.end(), group), end; m != end; ++m)
+        if ((*m)[1].str().rfind(playerSide + " ", 0) != 0)
+            faults.push_back("orders the group " + (*m)[1].str());
+    return faults;
+}
+
+TEST(WinRunWrapperCheck, PassesAPlayersOrdersAndQueriesAndCatchesEverythingElse)
+{
+    const std::string fair =
+        "/* SetSpeciesFund(\"VAV\", 9) in a comment */\r\n"
+        "#define WIN_RUN\r\n#include \"\\levels\\vav_02.sss\"\r\n"
+        "void Play(float t)\r\n{\r\n"
+        "    if(ExistObject(\"Stone Works\") == 1){\r\n"
+        "        AttackObjectsMinMax(\"Highland\", \"VAV Army \", 1, 9, \"Stone Works\", \"Stone\");\r\n"
+        "    }\r\n"
+        "    BuidObjectExt(\"VAV New 1\", \"VAV\", \"Fighter\", \"S5\", \"VAV HQ\");\r\n"
+        "    SendAnnouncement(\"not a call\", \"RemoveObject(\", \"x\");\r\n"
+        "}\r\n"
+        "long Idle(float t)\r\n{\r\n    Play(t);\r\n    return MissionIdle(t);\r\n}\r\n";
+    // The one fault of the fair text: it speaks (SendAnnouncement is no player's action).
+    EXPECT_EQ(WrapperFaults(fair, "VAV"), std::vector<std::string>({"calls SendAnnouncement"}));
+    struct Case {
+        const char* text;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"void Idle(float t)\r\n{\r\n    SetSpeciesFund(\"VAV\", 99999);\r\n}\r\n", "calls SetSpeciesFund"},
+        {"void Init()\r\n{\r\n    RemoveObject(\"Highland\", \"Stone Base\");\r\n}\r\n", "calls RemoveObject"},
+        {"void Init()\r\n{\r\n    SetEnergy(\"Highland\", \"Stone Base\", 0.0);\r\n}\r\n", "calls SetEnergy"},
+        {"void Init()\r\n{\r\n    AddObject(\"a\", \"b\");\r\n}\r\n", "calls AddObject"},
+        {"void Init()\r\n{\r\n    BuidObjectExt(\"x\", \"Stone\", \"Fighter\", \"En\", \"Stone Works\");\r\n}\r\n",
+         "builds for Stone"},
+        {"void Init()\r\n{\r\n    AttackObjectsMinMax(\"Highland\", \"Stone Army \", 1, 9, \"VAV HQ\", "
+         "\"VAV\");\r\n}\r\n",
+         "orders the group Stone Army "},
+        {"#undef WIN_RUN\r\n", "#undef"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> faults = WrapperFaults(c.text, "VAV");
+        EXPECT_EQ(faults, std::vector<std::string>({c.fault})) << c.text;
+    }
+}
+
+// ---- the in-process runner
+
+// The game's archive holds the campaign's sides and levels.
+bool HasCampaign()
+{
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    return archives.Exists("levels\\vav_campaign.sss") && archives.Exists("sides\\davozad\\davozad.spc");
+}
+
+// One level of the archive, loaded and activated in this process and stepped by ticks of 0.05 s.
+class LevelRun {
+public:
+    explicit LevelRun(const std::string& name)
+        : level_(name.c_str(), &renderer_, &audio_, nullptr, nullptr, nullptr, "")
+    {
+        level_.load((name + ".layout").c_str());
+        level_.activate();
+    }
+    // Steps until `ticks` have run or the level has an outcome, or, with `untilObjective` set, until
+    // the level shows that objective; answers the level's outcome (0 while it goes on).
+    int StepTo(long ticks, int untilObjective = -1)
+    {
+        for (; ticks_ < ticks && level_.get_outcome() == 0; ++ticks_) {
+            if (untilObjective >= 0 && level_.get_objective_index() >= untilObjective)
+                break;
+            const float step = ticks_ == 0 && first_ ? 0.0f : kTick;
+            first_ = false;
+            time_ += step;
+            if (!level_.update(time_, step))
+                break;
+            level_.render(time_, step, 0.0f);
+        }
+        return level_.get_outcome();
+    }
+    void ContinueFrom(const LevelRun& other)
+    {
+        ticks_ = other.ticks_;
+        time_ = other.time_;
+        first_ = false;
+    }
+    rts_layout_c& level() { return level_; }
+    long ticks() const { return ticks_; }
+
+private:
+    brktest::RecordingRenderer renderer_;
+    brktest::RecordingAudioDevice audio_;
+    rts_layout_c level_;
+    long ticks_ = 0;
+    float time_ = 0.0f;
+    bool first_ = true;
+};
+
+class VavWinRun : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(VavWinRun, TheWrapperPassesTheCheckAndWinsAlsoAfterASaveAtItsMidwayStageWhileTheMissionAloneDoesNot)
+{
+    const std::string mission = GetParam();
+    const std::string wrapper = "win_" + mission;
+    const auto text = brktest::ReadWholeFile(kData + "/win/" + wrapper + ".sss");
+    ASSERT_TRUE(text.has_value()) << wrapper;
+    EXPECT_EQ(WrapperFaults(*text, "VAV"), std::vector<std::string>{});
+    EXPECT_NE(text->find("#include \"\\levels\\" + mission + ".sss\""), std::string::npos);
+    if (!HasCampaign())
+        GTEST_SKIP() << "the archive holds no campaign";
+
+    startup::register_all();
+    computer_opponent::set_seed(1u);
+    brktest::ErrorCapture errors;
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    const std::string folder = brktest::MakeTempDir("win-run");
+    const std::string savegame = folder + "/midway.sav";
+
+    long wonAt = 0;
+    {
+        LevelRun whole(wrapper);
+        ASSERT_EQ(whole.StepTo(kMostTicks), 1) << wrapper << " not won by tick " << whole.ticks();
+        wonAt = whole.ticks();
+    }
+    {
+        LevelRun first(wrapper);
+        ASSERT_EQ(first.StepTo(kMostTicks, 1), 0) << wrapper << " ended before its midway stage";
+        ASSERT_EQ(first.level().get_objective_index(), 1) << wrapper << " never reached its midway stage";
+        const auto error = first.level().save_game(savegame.c_str(), "savegame.txt");
+        ASSERT_FALSE(error.has_value()) << error->message << " " << error->location;
+        LevelRun second(wrapper);
+        const auto loaded = second.level().load_game(savegame.c_str(), "savegame.txt");
+        ASSERT_FALSE(loaded.has_value()) << loaded->message << " " << loaded->location;
+        EXPECT_EQ(second.level().get_objective_index(), 1);
+        second.ContinueFrom(first);
+        EXPECT_EQ(second.StepTo(kMostTicks), 1) << wrapper << " after the load: not won by tick " << second.ticks();
+    }
+    {
+        LevelRun alone(mission);
+        EXPECT_NE(alone.StepTo(wonAt), 1) << mission << " won without its wrapper by tick " << alone.ticks();
+    }
+    EXPECT_EQ(errors.Text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Campaign, VavWinRun, ::testing::Values("vav_02", "vav_03", "vav_04", "vav_06"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+} // namespace
