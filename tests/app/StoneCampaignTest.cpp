@@ -170,7 +170,7 @@ TEST(StoneCampaign, TheWinRunsWinWithinTwentyFourThousandTicksWhereTheMissionAlo
     const std::set<std::string> allowed = {"MoveObject",    "AttackInEnv", "MoveObjectsMinMax", "TeleportToEnvirnoment",
                                            "BuidObjectExt", "HasStoped"};
     for (const char* mission : {"stone_01", "stone_02"}) {
-        const std::string wrapper = brktest::ReadWholeFile(kData + "win/" + mission + ".sss").value_or("");
+        const std::string wrapper = brktest::ReadWholeFile(kData + "win/win_" + mission + ".sss").value_or("");
         ASSERT_NE(wrapper.find("#include \"\\levels\\" + std::string(mission) + ".sss\""), std::string::npos)
             << mission;
         const std::regex external(R"(external \w+ (\w+)\()");
