@@ -207,7 +207,7 @@ TEST_P(VavWinRun, TheWrapperPassesTheCheckAndWinsAlsoAfterASaveAtItsMidwayStageW
     const std::string wrapper = "win_" + mission;
     const auto text = brktest::ReadWholeFile(kData + "/win/" + wrapper + ".sss");
     ASSERT_TRUE(text.has_value()) << wrapper;
-    EXPECT_EQ(WrapperFaults(*text, "VAV"), std::vector<std::string>{});
+    EXPECT_EQ(WrapperFaults(*text, mission.rfind("stone", 0) == 0 ? "Stone" : "VAV"), std::vector<std::string>{});
     EXPECT_NE(text->find("#include \"\\levels\\" + mission + ".sss\""), std::string::npos);
     if (!HasCampaign())
         GTEST_SKIP() << "the archive holds no campaign";
@@ -245,7 +245,8 @@ TEST_P(VavWinRun, TheWrapperPassesTheCheckAndWinsAlsoAfterASaveAtItsMidwayStageW
     EXPECT_EQ(errors.Text(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Campaign, VavWinRun, ::testing::Values("vav_02", "vav_03", "vav_04", "vav_06"),
+INSTANTIATE_TEST_SUITE_P(Campaign, VavWinRun,
+                         ::testing::Values("vav_02", "vav_03", "vav_04", "vav_06", "stone_01", "stone_02"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

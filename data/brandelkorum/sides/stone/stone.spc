@@ -10,7 +10,7 @@ FerrumQuality 1.4
 UraniumQuality 1.2
 PlumbumQuality 0.5
 HarvestEfficiency 25
-ProductionEfficiency 1
+ProductionEfficiency 10
 ResearchEfficiency 1
 RepairEfficiency 1
 ShockWaveRange 3
