@@ -52,25 +52,11 @@ std::string Lower(std::string text)
     return text;
 }
 
-struct GameRun {
-    int exitCode = -1;
-    std::string err;
-    std::vector<std::string> lines; // of the output
-};
+using GameRun = brktest::GameProgramRun;
 
 GameRun RunGame(const std::string& arguments)
 {
-    const std::string folder = brktest::MakeTempDir("content");
-    const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + kGame + "' --headless " +
-                                arguments + " > out.txt 2> err.txt";
-    const int status = std::system(command.c_str());
-    GameRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = brktest::ReadWholeFile(folder + "/err.txt").value_or("");
-    std::istringstream out(brktest::ReadWholeFile(folder + "/out.txt").value_or(""));
-    for (std::string line; std::getline(out, line);)
-        run.lines.push_back(line);
-    return run;
+    return brktest::RunGameProgram(kGame, "--headless " + arguments, "content");
 }
 
 // The side lines of one digest: "tick N side NAME objects N energy E fund F" -> name and object count.

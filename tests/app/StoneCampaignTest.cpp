@@ -23,22 +23,11 @@ namespace {
 const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
 const std::string kData = std::string(BRK_SOURCE_DIR) + "/data/brandelkorum/";
 
-struct GameRun {
-    int exitCode = -1;
-    std::string out, err;
-};
+using GameRun = brktest::GameProgramRun;
 
 GameRun Play(const std::string& level, const std::string& steps = "--ticks 2000 --dt 0.05")
 {
-    const std::string folder = brktest::MakeTempDir("stone");
-    const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + kGame +
-                                "' --headless --level " + level + " " + steps + " --digest > out.txt 2> err.txt";
-    const int status = std::system(command.c_str());
-    GameRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = brktest::ReadWholeFile(folder + "/out.txt").value_or("");
-    run.err = brktest::ReadWholeFile(folder + "/err.txt").value_or("");
-    return run;
+    return brktest::RunGameProgram(kGame, "--headless --level " + level + " " + steps + " --digest", "stone");
 }
 
 // Per side of the digest's side lines ("tick N side NAME objects N ... ordered N ..."): the most units

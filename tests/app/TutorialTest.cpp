@@ -20,25 +20,12 @@ namespace {
 
 const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
 
-struct GameRun {
-    int exitCode = -1;
-    std::string err;
-    std::vector<std::string> lines; // of the output
-};
+using GameRun = brktest::GameProgramRun;
 
 GameRun RunGame(const std::string& folder, const std::string& arguments)
 {
-    const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + kGame +
-                                "' --headless --level vav_00 --size 320x240 --dt 0.05 --digest " + arguments +
-                                " > out.txt 2> err.txt";
-    const int status = std::system(command.c_str());
-    GameRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = brktest::ReadWholeFile(folder + "/err.txt").value_or("");
-    std::istringstream out(brktest::ReadWholeFile(folder + "/out.txt").value_or(""));
-    for (std::string line; std::getline(out, line);)
-        run.lines.push_back(line);
-    return run;
+    return brktest::RunGameProgram(kGame, "--headless --level vav_00 --size 320x240 --dt 0.05 --digest " + arguments,
+                                   "tutorial", folder);
 }
 
 // The objectives the run selected, in order, and its outcome (0 when it did not end).

@@ -19,17 +19,11 @@ namespace {
 
 std::vector<std::string> RunGameLines(const std::string& arguments, int& exitCode, std::string& err)
 {
-    const std::string folder = brktest::MakeTempDir("lm-game");
-    const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + BRK_FIXTURE_GAME +
-                                "/brandelkorum' " + arguments + " > out.txt 2> err.txt";
-    const int status = std::system(command.c_str());
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    err = brktest::ReadWholeFile(folder + "/err.txt").value_or("");
-    std::istringstream out(brktest::ReadWholeFile(folder + "/out.txt").value_or(""));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(out, line);)
-        lines.push_back(line);
-    return lines;
+    brktest::GameProgramRun run =
+        brktest::RunGameProgram(std::string(BRK_FIXTURE_GAME) + "/brandelkorum", arguments, "lm-game");
+    exitCode = run.exitCode;
+    err = run.err;
+    return run.lines;
 }
 
 TEST(FixtureLevel, TheMissionScriptPlacesTheSidesObjectsAndFunds)

@@ -54,17 +54,11 @@ std::string SideName(bool vav, int colour) { return (vav ? "MP_VAV" : "MP_Stone"
 
 std::vector<std::string> RunGameLines(const std::string& arguments, int& exitCode, std::string& err)
 {
-    const std::string folder = brktest::MakeTempDir("mp-map");
-    const std::string command = "cd '" + folder + "' && LSAN_OPTIONS=detect_leaks=0 '" + BRK_BINARY_DIR +
-                                "/brandelkorum' " + arguments + " > out.txt 2> err.txt";
-    const int status = std::system(command.c_str());
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    err = brktest::ReadWholeFile(folder + "/err.txt").value_or("");
-    std::istringstream out(brktest::ReadWholeFile(folder + "/out.txt").value_or(""));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(out, line);)
-        lines.push_back(line);
-    return lines;
+    brktest::GameProgramRun run =
+        brktest::RunGameProgram(std::string(BRK_BINARY_DIR) + "/brandelkorum", arguments, "mp-map");
+    exitCode = run.exitCode;
+    err = run.err;
+    return run.lines;
 }
 
 // The number after `word ` in a digest line; -1 without it.

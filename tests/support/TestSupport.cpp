@@ -58,6 +58,23 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
     return out.str();
 }
 
+GameProgramRun RunGameProgram(const std::string& program, const std::string& arguments, const std::string& tag,
+                              const std::string& folder)
+{
+    const std::string where = folder.empty() ? MakeTempDir(tag) : folder;
+    const std::string command =
+        "cd '" + where + "' && LSAN_OPTIONS=detect_leaks=0 '" + program + "' " + arguments + " > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    GameProgramRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadWholeFile(where + "/out.txt").value_or("");
+    run.err = ReadWholeFile(where + "/err.txt").value_or("");
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line);)
+        run.lines.push_back(line);
+    return run;
+}
+
 std::string ToolPath(const std::string& name) { return std::string(BRK_BINARY_DIR) + "/tools/" + name; }
 
 ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& folder)

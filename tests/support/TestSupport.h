@@ -38,6 +38,20 @@ std::string ToolPath(const std::string& name);
 // and collects both output streams.
 ToolRun RunTool(const std::string& name, const std::vector<std::string>& args, const std::string& folder = "");
 
+// What a run of the game program said and how it ended; `lines` is its output split into lines.
+struct GameProgramRun {
+    int exitCode = -1; // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+    std::vector<std::string> lines;
+};
+// Runs `program` with `arguments` (a shell command line's tail, already quoted where it needs to be) in
+// `folder`, or in a new temporary folder named after `tag` when none is given. Leak checking is off for
+// the program: in sanitizer builds the OpenGL driver leaves allocations at exit that the check cannot
+// attribute.
+GameProgramRun RunGameProgram(const std::string& program, const std::string& arguments, const std::string& tag,
+                              const std::string& folder = "");
+
 // Runs `f` and answers the fatal error it reported, if any (fatal reports throw in tests).
 template <class F> std::optional<CFatalError> CatchFatal(F&& f)
 {
