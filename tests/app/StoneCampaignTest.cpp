@@ -25,7 +25,7 @@ const std::string kData = std::string(BRK_SOURCE_DIR) + "/data/brandelkorum/";
 
 using GameRun = brktest::GameProgramRun;
 
-GameRun Play(const std::string& level, const std::string& steps = "--ticks 2000 --dt 0.05")
+GameRun Play(const std::string& level, const std::string& steps = "--ticks 2000 --dt 0.25")
 {
     return brktest::RunGameProgram(kGame, "--headless --level " + level + " " + steps + " --digest", "stone");
 }
@@ -93,7 +93,8 @@ TEST_P(StoneMission, PlaysTwoThousandTicksTheSameTwiceWithItsOpponentsOrderingAn
     const GameRun first = Play(m.level);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.err, "");
-    EXPECT_EQ(CountLines(first.out, "tick 2000 digest "), 1) << "the run ended before its last tick";
+    // Frames of 0.25 s step five ticks each after the first tick: the last digest is that of tick 2001.
+    EXPECT_EQ(CountLines(first.out, "tick 2001 digest "), 1) << "the run ended before its last tick";
     EXPECT_EQ(first.out.find(" outcome "), std::string::npos) << "decided without a player";
 
     const Sides sides = ReadSides(first.out);

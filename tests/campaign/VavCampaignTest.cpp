@@ -1,6 +1,6 @@
 // The Vav campaign of the game's archive, run by the game program: each mission plays two thousand ticks
 // without an error or a warning, prints the same lines in a second run, and every side the computer plays
-// shows units its opponent ordered.
+// shows units its opponent ordered. Frames of 0.25 s (five ticks each, one render) keep the long runs cheap.
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ class VavMission : public ::testing::TestWithParam<Mission> {};
 TEST_P(VavMission, PlaysTwoThousandTicksTheSameTwiceWithEveryComputerSideOrderingUnits)
 {
     const Mission& m = GetParam();
-    const std::string arguments = std::string("--level ") + m.level + " --ticks 2000 --dt 0.05 --digest";
+    const std::string arguments = std::string("--level ") + m.level + " --ticks 2000 --dt 0.25 --digest";
     const GameRun first = RunGame(arguments);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.err, "");

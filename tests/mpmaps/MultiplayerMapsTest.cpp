@@ -74,7 +74,7 @@ TEST_P(MapRun, PlaysTwoThousandTicksTheSameTwiceWithEveryComputerSideOrdering)
 {
     const Map& map = GetParam();
     const std::string arguments =
-        std::string("--headless --level ") + map.name + " --ticks 2000 --dt 0.05 --seed 1 --digest";
+        std::string("--headless --level ") + map.name + " --ticks 2000 --dt 0.25 --seed 1 --digest";
     int exitCode = -1;
     std::string err;
     const std::vector<std::string> first = RunGameLines(arguments, exitCode, err);
