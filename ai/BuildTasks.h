@@ -34,7 +34,7 @@ public:
     bool IsFinished() override;
 
     const CCountedString& GetUnitName() const { return unit_name_; }
-    const build_task_recipe_t& GetSpec() const { return recipe_; }
+    const build_task_recipe_t& GetRecipe() const { return recipe_; }
 
 private:
     const build_task_recipe_t& recipe_;

@@ -19,10 +19,10 @@ const std::string& FilmPath()
         const std::filesystem::path folder = std::filesystem::path(BRK_BINARY_DIR) / "bench" / "generated";
         std::filesystem::create_directories(folder);
         const std::string p = (folder / "film-640x480.avi").string();
-        brktest::TestFilmSpec spec;
-        spec.width = 640;
-        spec.height = 480;
-        if (!brktest::WriteTestFilm(p, spec))
+        brktest::TestFilmLayout film;
+        film.width = 640;
+        film.height = 480;
+        if (!brktest::WriteTestFilm(p, film))
             return std::string();
         return p;
     }();

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     struct Seed {
         const char* name;
-        brktest::TestFilmSpec spec;
+        brktest::TestFilmLayout film;
     };
     const Seed seeds[] = {
         {"stereo-32x24.avi", {32, 24, 20, 4, 8000, 2}},
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     int failed = 0;
     for (const Seed& seed : seeds) {
         std::string error;
-        if (!brktest::WriteTestFilm(folder + "/" + seed.name, seed.spec, &error)) {
+        if (!brktest::WriteTestFilm(folder + "/" + seed.name, seed.film, &error)) {
             std::fprintf(stderr, "%s: %s\n", seed.name, error.c_str());
             ++failed;
         }

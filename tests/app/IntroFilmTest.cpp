@@ -37,7 +37,7 @@ const std::string& TwoSecondFilm()
     static const std::string path = [] {
         const std::string p = GeneratedDir() + "/intro-2s.avi";
         std::string error;
-        if (!brktest::WriteTestFilm(p, brktest::TestFilmSpec{}, &error))
+        if (!brktest::WriteTestFilm(p, brktest::TestFilmLayout{}, &error))
             ADD_FAILURE() << "cannot write the test film: " << error;
         return p;
     }();

@@ -31,7 +31,7 @@ const std::string& TwoSecondFilm()
     static const std::string path = [] {
         const std::string p = GeneratedDir() + "/film-2s.avi";
         std::string error;
-        if (!brktest::WriteTestFilm(p, brktest::TestFilmSpec{}, &error))
+        if (!brktest::WriteTestFilm(p, brktest::TestFilmLayout{}, &error))
             ADD_FAILURE() << "cannot write the test film: " << error;
         return p;
     }();
@@ -151,11 +151,11 @@ TEST(Film, FilesThatAreNoFilmOpenAsNothing)
 
 TEST(Film, AFilmWithoutSoundHasNone)
 {
-    brktest::TestFilmSpec spec;
-    spec.sampleRate = 0;
-    spec.frames = 3;
+    brktest::TestFilmLayout silent;
+    silent.sampleRate = 0;
+    silent.frames = 3;
     const std::string path = GeneratedDir() + "/film-silent.avi";
-    ASSERT_TRUE(brktest::WriteTestFilm(path, spec));
+    ASSERT_TRUE(brktest::WriteTestFilm(path, silent));
     auto film = Film::Open(path);
     ASSERT_NE(film, nullptr);
     EXPECT_FALSE(film->HasSound());

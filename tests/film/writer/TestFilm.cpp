@@ -83,16 +83,16 @@ bool Fail(std::string* error, const char* why)
 
 namespace {
 
-bool WriteFilmFile(const std::string& path, const TestFilmSpec& spec, std::string* error);
+bool WriteFilmFile(const std::string& path, const TestFilmLayout& film, std::string* error);
 
 } // namespace
 
-bool WriteTestFilm(const std::string& path, const TestFilmSpec& spec, std::string* error)
+bool WriteTestFilm(const std::string& path, const TestFilmLayout& film, std::string* error)
 {
     // Test processes running side by side write the same film: each writes a file of its own and
     // renames it into place, so a reader never meets a half-written one.
     const std::string part = path + ".part-" + std::to_string(::getpid());
-    if (!WriteFilmFile(part, spec, error)) {
+    if (!WriteFilmFile(part, film, error)) {
         std::remove(part.c_str());
         return false;
     }
@@ -105,7 +105,7 @@ bool WriteTestFilm(const std::string& path, const TestFilmSpec& spec, std::strin
 
 namespace {
 
-bool WriteFilmFile(const std::string& path, const TestFilmSpec& spec, std::string* error)
+bool WriteFilmFile(const std::string& path, const TestFilmLayout& film, std::string* error)
 {
     av_log_set_level(AV_LOG_QUIET);
     Writer w;
@@ -117,10 +117,10 @@ bool WriteFilmFile(const std::string& path, const TestFilmSpec& spec, std::strin
         return Fail(error, "no AVI muxer");
 
     w.video = avcodec_alloc_context3(jpeg);
-    w.video->width = spec.width;
-    w.video->height = spec.height;
-    w.video->time_base = {1, spec.framesPerSecond};
-    w.video->framerate = {spec.framesPerSecond, 1};
+    w.video->width = film.width;
+    w.video->height = film.height;
+    w.video->time_base = {1, film.framesPerSecond};
+    w.video->framerate = {film.framesPerSecond, 1};
     w.video->pix_fmt = AV_PIX_FMT_YUVJ420P;
     w.video->global_quality = FF_QP2LAMBDA * 2;
     w.video->flags |= AV_CODEC_FLAG_QSCALE;
@@ -130,12 +130,12 @@ bool WriteFilmFile(const std::string& path, const TestFilmSpec& spec, std::strin
     avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
     w.videoStream->time_base = w.video->time_base;
 
-    if (spec.sampleRate > 0) {
+    if (film.sampleRate > 0) {
         w.sound = avcodec_alloc_context3(pcm);
-        w.sound->sample_rate = spec.sampleRate;
+        w.sound->sample_rate = film.sampleRate;
         w.sound->sample_fmt = AV_SAMPLE_FMT_S16;
-        w.sound->time_base = {1, spec.sampleRate};
-        av_channel_layout_default(&w.sound->ch_layout, spec.channels);
+        w.sound->time_base = {1, film.sampleRate};
+        av_channel_layout_default(&w.sound->ch_layout, film.channels);
         if (avcodec_open2(w.sound, pcm, nullptr) < 0)
             return Fail(error, "cannot open the sound encoder");
         w.soundStream = avformat_new_stream(w.out, nullptr);
@@ -150,35 +150,35 @@ bool WriteFilmFile(const std::string& path, const TestFilmSpec& spec, std::strin
     w.packet = av_packet_alloc();
     w.picture = av_frame_alloc();
     w.picture->format = w.video->pix_fmt;
-    w.picture->width = spec.width;
-    w.picture->height = spec.height;
+    w.picture->width = film.width;
+    w.picture->height = film.height;
     av_frame_get_buffer(w.picture, 0);
-    w.scaler = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height, w.video->pix_fmt,
+    w.scaler = sws_getContext(film.width, film.height, AV_PIX_FMT_RGB24, film.width, film.height, w.video->pix_fmt,
                               SWS_BILINEAR, nullptr, nullptr, nullptr);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(spec.width) * spec.height * 3);
-    const int perFrame = spec.sampleRate > 0 ? spec.sampleRate / spec.framesPerSecond : 0;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(film.width) * film.height * 3);
+    const int perFrame = film.sampleRate > 0 ? film.sampleRate / film.framesPerSecond : 0;
     if (w.sound != nullptr) {
         w.samples = av_frame_alloc();
         w.samples->format = AV_SAMPLE_FMT_S16;
         w.samples->nb_samples = perFrame;
-        w.samples->sample_rate = spec.sampleRate;
-        av_channel_layout_default(&w.samples->ch_layout, spec.channels);
+        w.samples->sample_rate = film.sampleRate;
+        av_channel_layout_default(&w.samples->ch_layout, film.channels);
         av_frame_get_buffer(w.samples, 0);
     }
 
-    for (int f = 0; f < spec.frames; ++f) {
-        for (int y = 0; y < spec.height; ++y)
-            for (int x = 0; x < spec.width; ++x) {
-                const Rgb8 c = TestFilmColour(f, (y >= spec.height / 2 ? 2 : 0) + (x >= spec.width / 2 ? 1 : 0));
-                std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * spec.width + x) * 3];
+    for (int f = 0; f < film.frames; ++f) {
+        for (int y = 0; y < film.height; ++y)
+            for (int x = 0; x < film.width; ++x) {
+                const Rgb8 c = TestFilmColour(f, (y >= film.height / 2 ? 2 : 0) + (x >= film.width / 2 ? 1 : 0));
+                std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * film.width + x) * 3];
                 p[0] = static_cast<std::uint8_t>(c.r);
                 p[1] = static_cast<std::uint8_t>(c.g);
                 p[2] = static_cast<std::uint8_t>(c.b);
             }
         av_frame_make_writable(w.picture);
         const std::uint8_t* source[1] = {rgb.data()};
-        const int pitch[1] = {spec.width * 3};
-        sws_scale(w.scaler, source, pitch, 0, spec.height, w.picture->data, w.picture->linesize);
+        const int pitch[1] = {film.width * 3};
+        sws_scale(w.scaler, source, pitch, 0, film.height, w.picture->data, w.picture->linesize);
         w.picture->pts = f;
         if (avcodec_send_frame(w.video, w.picture) < 0 || !w.Drain(w.video, w.videoStream))
             return Fail(error, "cannot encode a picture");
@@ -186,9 +186,9 @@ bool WriteFilmFile(const std::string& path, const TestFilmSpec& spec, std::strin
             av_frame_make_writable(w.samples);
             auto* s = reinterpret_cast<std::int16_t*>(w.samples->data[0]);
             for (int i = 0; i < perFrame; ++i)
-                for (int c = 0; c < spec.channels; ++c)
-                    s[i * spec.channels + c] =
-                        TestFilmSample(static_cast<std::int64_t>(f) * perFrame + i, spec.sampleRate);
+                for (int c = 0; c < film.channels; ++c)
+                    s[i * film.channels + c] =
+                        TestFilmSample(static_cast<std::int64_t>(f) * perFrame + i, film.sampleRate);
             w.samples->pts = static_cast<std::int64_t>(f) * perFrame;
             if (avcodec_send_frame(w.sound, w.samples) < 0 || !w.Drain(w.sound, w.soundStream))
                 return Fail(error, "cannot encode the sound");

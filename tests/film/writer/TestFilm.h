@@ -8,7 +8,8 @@
 
 namespace brktest {
 
-struct TestFilmSpec {
+// The film to write: picture size, frame rate and count, and its sound (rate and channels).
+struct TestFilmLayout {
     int width = 160;
     int height = 120;
     int framesPerSecond = 15;
@@ -27,6 +28,6 @@ Rgb8 TestFilmColour(int frame, int quarter);
 std::int16_t TestFilmSample(std::int64_t sampleFrame, int sampleRate);
 
 // Writes the film; false (with the reason in `error`) when an encoder or the file fails.
-bool WriteTestFilm(const std::string& path, const TestFilmSpec& spec, std::string* error = nullptr);
+bool WriteTestFilm(const std::string& path, const TestFilmLayout& film, std::string* error = nullptr);
 
 } // namespace brktest
