@@ -46,15 +46,6 @@ void dissolve(geom_object_c* o, float value)
         o->dissolve = value;
 }
 
-// The production queue of a producer as the build menu reads it.
-uint32_t count_queued(const rts_object_c* producer, const rts_object_c* option)
-{
-    uint32_t n = 0;
-    for (const rts_object_c* p : producer->get_queue_prototypes())
-        n += p == option;
-    return n;
-}
-
 // The stored value of a queue entry over its prototype's cost (0 for a cost not above 0).
 float production_progress(const rts_object_c* producer, std::size_t i)
 {
@@ -177,7 +168,7 @@ uint32_t rts_build_menu_c::count_of(const rts_build_menu_item_c& item) const
         return side != nullptr ? side->count_research_of(item.invention) : 0;
     }
     const rts_object_c* producer = get_producer(current_tab_);
-    return item.option != nullptr && producer != nullptr ? count_queued(producer, item.option) : 0;
+    return item.option != nullptr && producer != nullptr ? producer->count_queued(item.option) : 0;
 }
 
 float rts_build_menu_c::progress_of(const rts_build_menu_item_c& item) const
@@ -525,7 +516,7 @@ bool rts_build_menu_c::left_button_click()
                 play(research_speech_.get());
         } else if (producer != nullptr && item->option != nullptr) {
             producer->build_object(item->option, nullptr, 0, true);
-            if (count_queued(producer, item->option) == 1)
+            if (producer->count_queued(item->option) == 1)
                 play(build_speech_.get());
         }
     }
