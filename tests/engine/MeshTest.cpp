@@ -284,6 +284,41 @@ TEST(Mesh, RayHitsSingleAndDoubleSidedTriangles)
     EXPECT_EQ(single->intersect_ray(from_front, false), FLT_MAX);
 }
 
+TEST(Mesh, ARayMeetsAScaledObjectWhereItIsDrawnAloneAndInsideAScaledAggregate)
+{
+    // The triangle (0,0) (0,1) (1,0) scaled to a quarter across and half up, moved to (2, 1, 4): drawn
+    // over x 2..2.25, y 1..1.5. The same triangle as the child of an aggregate scaled and moved alike.
+    effect_scene_c f;
+    mesh_c* alone = make_facing_triangle("alone", &f.r);
+    alone->position = CVector3(2, 1, 4);
+    alone->scale = CVector3(0.25f, 0.5f, 1);
+    auto* holder = new scene_c("holder", &f.r);
+    holder->insert_object(make_facing_triangle("inner", &f.r));
+    holder->position = CVector3(-2, 1, 4);
+    holder->scale = CVector3(0.25f, 0.5f, 1);
+    f.scene->insert_object(alone);
+    f.scene->insert_object(holder);
+    f.frame();
+    const CVector3 eye(0, 0, -10);
+    struct row_t {
+        CVector3 target; // a world point on the plane z = 4
+        geom_object_c* hit;
+    };
+    const row_t rows[] = {{{2.05f, 1.1f, 4}, alone},   {{2.2f, 1.02f, 4}, alone},   {{2.05f, 1.3f, 4}, alone},
+                          {{2.5f, 1.1f, 4}, nullptr},  {{2.05f, 1.8f, 4}, nullptr}, {{-1.95f, 1.1f, 4}, holder},
+                          {{-1.5f, 1.1f, 4}, nullptr}, {{-1.95f, 1.8f, 4}, nullptr}};
+    for (const row_t& r : rows) {
+        CVector3 d = r.target - eye;
+        const float length = d.Length();
+        d.Normalize();
+        EXPECT_EQ(f.scene->pick(eye, d), r.hit) << r.target.x << " " << r.target.y;
+        if (r.hit != nullptr) {
+            const float ray[6] = {eye.x, eye.y, eye.z, d.x, d.y, d.z};
+            EXPECT_NEAR(r.hit->intersect_ray(ray, false), length, 1e-3f); // the world distance
+        }
+    }
+}
+
 namespace {
 
 struct lighting_c {
