@@ -319,6 +319,39 @@ TEST(Mesh, ARayMeetsAScaledObjectWhereItIsDrawnAloneAndInsideAScaledAggregate)
     }
 }
 
+TEST(Mesh, RaysAlongTheEdgeTwoTrianglesShareHitOneOfThem)
+{
+    // A square of two triangles sharing its diagonal (both windings of both halves, smoothed, corners in
+    // the order the HUD's button model has them), the child of an aggregate moved and scaled as the HUD places a button, seen from
+    // the HUD's eye: no ray through a point of the diagonal slips between the two triangles.
+    effect_scene_c f;
+    auto* button = new scene_c("button", &f.r);
+    button->insert_object(
+        make_triangle_mesh("square", &f.r, {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}},
+                           {{{2, 1, 0}}, {{3, 2, 0}}, {{1, 2, 0}}, {{2, 3, 0}}}, material_c::SMOOTHING));
+    button->position = CVector3(0.3f, -2.6f, 0);
+    button->scale = CVector3(0.5f, 0.5f, 1);
+    f.scene->insert_object(button);
+    f.camera->position = CVector3(0, 0, -3);
+    f.camera->zoom = 1.0f;
+    f.frame();
+    int misses = 0;
+    for (int i = 1; i < 1000; ++i) {
+        // The screen point of the diagonal's point, in the HUD's field of 8 by 6, and the ray through it.
+        const float k = static_cast<float>(i) / 1000.0f - 0.5f;
+        const float x = 0.5f + (0.3f + 0.5f * k) / 8.0f;
+        const float y = 0.5f - (-2.6f + 0.5f * k) / 6.0f;
+        CVector3 d((2.0f * x - 1.0f) * f.camera->projection_scale_x, (1.0f - 2.0f * y) * f.camera->projection_scale_y,
+                   1.0f);
+        d.Normalize();
+        misses += f.scene->pick(CVector3(0, 0, -3), d) != button;
+    }
+    EXPECT_EQ(misses, 0);
+    // The ray of a pointer at the middle of such a button in a game, the float values it had.
+    CVector3 middle(0.0753541067f, -0.653068423f, 0.753540576f);
+    EXPECT_EQ(f.scene->pick(CVector3(0, 0, -3), middle), button);
+}
+
 namespace {
 
 struct lighting_c {

@@ -1,6 +1,7 @@
 // The game's own build menu, as a level of the game's archive builds it: a click at a point where an item
 // or a tab is drawn (the point projected through the menu's own camera) hits that item or tab and queues
-// its job, and this from the level's first pointer move on, with no drag before it.
+// its job, and this from the level's first pointer move on, with no drag before it; the toolbar likewise
+// takes the pointer over each of its buttons where the button is drawn.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "interface/BuildMenu.h"
+#include "interface/Toolbar.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "world/environment/Environment.h"
@@ -60,7 +62,7 @@ public:
     // The pointer moved to `p` and left-clicked there, a frame between the two as a player's hand gives.
     void ClickAt(const ScreenPoint& p)
     {
-        level_.mouse_move(p.x, p.y, 0.01f, 0.0f);
+        level_.mouse_move(p.x, p.y, 0.0f, 0.0f);
         Frames(1);
         level_.left_button_down();
         level_.left_button_up();
@@ -125,4 +127,24 @@ TEST(BuildMenuInTheGame, AClickWhereAnItemOrTabIsDrawnHitsItFromTheFirstPointerM
     ASSERT_NE(first.invention, nullptr);
     game.ClickAt(Project(grid, *first.icon, 0, 0));
     EXPECT_EQ(side->count_research_of(first.invention), 1u);
+}
+
+TEST(BuildMenuInTheGame, TheToolbarTakesThePointerOverEveryButtonWhereItIsDrawn)
+{
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    ASSERT_TRUE(archives.Exists("vav_00.layout"));
+    TutorialLevel game;
+    game.Frames(2);
+    auto* toolbar = dynamic_cast<rts_toolbar_c*>(game.level().get_active_environment()->hud().find("Toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_EQ(toolbar->get_button_count(), 6u);
+    const float corners[][2] = {{0, 0}, {-0.4f, -0.4f}, {0.4f, 0.4f}, {-0.4f, 0.4f}, {0.4f, -0.4f}};
+    for (uint32_t i = 0; i < 6; ++i)
+        for (const auto& c : corners) {
+            const ScreenPoint p = Project(*toolbar->get_scene(), *toolbar->get_button(i), c[0], c[1]);
+            game.level().mouse_move(p.x, p.y, 0.0f, 0.0f);
+            game.Frames(1);
+            EXPECT_TRUE(toolbar->is_pointer_inside()) << i << " at " << p.x << " " << p.y;
+            EXPECT_EQ(toolbar->get_hovered(), toolbar->get_button(i)) << i << " at " << p.x << " " << p.y;
+        }
 }
