@@ -1,7 +1,8 @@
 // The game's own build menu, as a level of the game's archive builds it: a click at a point where an item
 // or a tab is drawn (the point projected through the menu's own camera) hits that item or tab and queues
 // its job, and this from the level's first pointer move on, with no drag before it; the toolbar likewise
-// takes the pointer over each of its buttons where the button is drawn.
+// takes the pointer over each of its buttons where the button is drawn, and the radar's buttons work where
+// they are drawn.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "interface/BuildMenu.h"
+#include "interface/Radar.h"
 #include "interface/Toolbar.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
@@ -147,4 +149,33 @@ TEST(BuildMenuInTheGame, TheToolbarTakesThePointerOverEveryButtonWhereItIsDrawn)
             EXPECT_TRUE(toolbar->is_pointer_inside()) << i << " at " << p.x << " " << p.y;
             EXPECT_EQ(toolbar->get_hovered(), toolbar->get_button(i)) << i << " at " << p.x << " " << p.y;
         }
+}
+
+TEST(BuildMenuInTheGame, TheRadarsButtonsWidenAndNarrowItsRadiusWhereTheyAreDrawn)
+{
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    ASSERT_TRUE(archives.Exists("vav_00.layout"));
+    TutorialLevel game;
+    game.Frames(2);
+    auto* radar = dynamic_cast<rts_radar_c*>(game.level().get_active_environment()->hud().find("Radar"));
+    ASSERT_NE(radar, nullptr);
+    ASSERT_NE(radar->get_buttons(), nullptr);
+    geom_object_c* widen = radar->get_buttons()->objects().head();
+    ASSERT_NE(widen, nullptr);
+    geom_object_c* narrow = widen->next;
+    ASSERT_NE(narrow, nullptr);
+    // Held down a second on each button, at its middle: the radius grows, then shrinks.
+    const auto hold = [&](geom_object_c* button) {
+        const ScreenPoint p = Project(*radar->get_buttons(), *button, 0, 0);
+        game.level().mouse_move(p.x, p.y, 0.0f, 0.0f);
+        game.Frames(1);
+        game.level().left_button_down();
+        const float before = radar->get_radius();
+        game.Frames(20);
+        game.level().left_button_up();
+        game.Frames(1);
+        return radar->get_radius() - before;
+    };
+    EXPECT_GT(hold(widen), 0.0f);
+    EXPECT_LT(hold(narrow), 0.0f);
 }
