@@ -99,6 +99,8 @@ public:
     uint32_t count_visible_faces() override;
 
     // ---- state (tests)
+    scene_c* get_grid_scene() const { return grid_.get(); }
+    scene_c* get_tab_scene() const { return tab_scene_.get(); }
     uint32_t get_current_tab() const { return current_tab_; }
     uint32_t get_tab_count() const { return static_cast<uint32_t>(tabs_.size()); }
     geom_object_c* get_tab(uint32_t i) const { return tabs_[i].object; }

@@ -286,9 +286,10 @@ void rts_camera_control_c::middle_action()
 bool rts_camera_control_c::update(float time, float dt)
 {
     const void* motion = environment_->get_motion();
-    if (motion != motion_) {
+    if (motion != motion_ || !motion_seen_) {
         environment_->set_pointer_in_scene(motion == nullptr);
         motion_ = motion;
+        motion_seen_ = true;
     } else if (motion != nullptr) {
         environment_->set_pointer_in_scene(false);
     }

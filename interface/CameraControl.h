@@ -91,6 +91,9 @@ private:
     bool following_ = false;
     float follow_distance_ = 0.0f;
     const void* motion_ = nullptr;
+    // False until the first update: that update sets the view's focus mode as a change of motion would,
+    // so that the pointer starts in the scene and the HUD elements can take it from the first move.
+    bool motion_seen_ = false;
     CVector3 bookmark_position_[4]{};
     CVector3 bookmark_angles_[4]{};
     bool bookmark_set_[4] = {};

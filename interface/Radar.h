@@ -94,6 +94,7 @@ public:
     uint32_t count_visible_faces() override;
 
     float get_radius() const { return radius_; }
+    scene_c* get_buttons() const { return buttons_.get(); }
     bool is_working() const { return working_; }
     uint32_t get_map_contacts() const { return map_count_; }
     uint32_t get_radar_contacts() const { return radar_count_; }

@@ -94,6 +94,7 @@ public:
     // none. It can blast only with its charge exactly 1.
     static rts_object_c* find_blast_candidate(const rts_environment_c* environment);
 
+    scene_c* get_scene() const { return scene_.get(); }
     uint32_t get_button_count() const { return static_cast<uint32_t>(buttons_.size()); }
     geom_object_c* get_button(uint32_t i) const { return buttons_[i].object; }
     geom_object_c* get_hovered() const { return hovered_; }

@@ -251,8 +251,10 @@ float mesh_c::intersect_ray(const float* ray, bool detail)
         return FLT_MAX;
     world_matrix.Inverse(inverse_world_);
     rotation_matrix.Inverse(inverse_rotation_);
+    // The direction goes through the whole inverse (its scale too, not only its turn): a scaled object
+    // is then hit where it is drawn, and distances along the local ray stay those along the world ray.
     const CVector3 origin = inverse_world_.TransformPoint(CVector3(ray[0], ray[1], ray[2]));
-    const CVector3 direction = inverse_rotation_.RotateVector(CVector3(ray[3], ray[4], ray[5]));
+    const CVector3 direction = inverse_world_.RotateVector(CVector3(ray[3], ray[4], ray[5]));
     if (box_.ray_distance(origin, direction) == FLT_MAX)
         return FLT_MAX;
     float best = FLT_MAX;

@@ -418,6 +418,10 @@ void mesh_c::triangle_mesh_c::light_vertices(const scene_c& scene, const camera_
 
 namespace {
 
+// How far outside its edges, as a share of the triangle's own coordinates, a ray still hits: the rounding
+// of the two tests of an edge that two triangles share must not let a ray through the edge miss both.
+constexpr float kEdgeSlack = 1e-5f;
+
 float ray_one_sided(const CVector3& o, const CVector3& d, const mesh_triangle_c& t)
 {
     const CVector3 p0 = at(t.corners[0]);
@@ -428,12 +432,13 @@ float ray_one_sided(const CVector3& o, const CVector3& d, const mesh_triangle_c&
     if (det < kOneSidedDeterminant)
         return FLT_MAX;
     const CVector3 s = o - p0;
+    const float slack = det * kEdgeSlack;
     const float u = s.Dot(q);
-    if (u < 0.0f || u > det)
+    if (u < -slack || u > det + slack)
         return FLT_MAX;
     const CVector3 r = s.Cross(e1);
     const float v = d.Dot(r);
-    if (v < 0.0f || u + v > det)
+    if (v < -slack || u + v > det + slack)
         return FLT_MAX;
     return e2.Dot(r) / det;
 }
@@ -450,11 +455,11 @@ float ray_two_sided(const CVector3& o, const CVector3& d, const mesh_triangle_c&
     const float inv = 1.0f / det;
     const CVector3 s = o - p0;
     const float u = s.Dot(q) * inv;
-    if (u < 0.0f || u > 1.0f)
+    if (u < -kEdgeSlack || u > 1.0f + kEdgeSlack)
         return FLT_MAX;
     const CVector3 r = s.Cross(e1);
     const float v = d.Dot(r) * inv;
-    if (v < 0.0f || u + v > 1.0f)
+    if (v < -kEdgeSlack || u + v > 1.0f + kEdgeSlack)
         return FLT_MAX;
     return e2.Dot(r) * inv;
 }

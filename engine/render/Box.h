@@ -34,7 +34,8 @@ public:
     void reset_clip_code(uint32_t code) { clip_code = clip_reset(code); }
     bool needs_clipping() const { return clip_needs_clipping(clip_code); }
 
-    // Distance along the ray (object space, unit direction) to the nearest face hit; FLT_MAX for none.
+    // Distance along the ray (object space), in lengths of `direction`, to the nearest face hit; FLT_MAX for
+    // none.
     float ray_distance(const CVector3& origin, const CVector3& direction) const;
 
     // "Minimum Corner: ", "Maximum Corner: ", "Extent: ", "Center: " and "Radius: " lines.

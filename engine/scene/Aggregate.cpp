@@ -473,12 +473,12 @@ float aggregate_c::intersect_ray(const float* ray, bool detail)
     if (!(flags & OBJECT_SEEN_BY_RAYS) || effective_dissolve >= 1.0f)
         return FLT_MAX;
     refresh();
+    // As for a mesh: the direction through the whole inverse, so that a scaled aggregate's box is met
+    // where the aggregate is drawn.
     CMatrix34 inverse;
     world_matrix.Inverse(inverse);
-    CMatrix3 inverse_rotation;
-    rotation_matrix.Inverse(inverse_rotation);
     const CVector3 origin = inverse.TransformPoint(CVector3(ray[0], ray[1], ray[2]));
-    const CVector3 direction = inverse_rotation.RotateVector(CVector3(ray[3], ray[4], ray[5]));
+    const CVector3 direction = inverse.RotateVector(CVector3(ray[3], ray[4], ray[5]));
     if (box_.ray_distance(origin, direction) == FLT_MAX)
         return FLT_MAX;
     float best = FLT_MAX;

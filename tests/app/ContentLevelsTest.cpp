@@ -201,15 +201,20 @@ TEST(ContentLevels, TheFirstLevelShowsTheSkyAboveTheGround)
     ASSERT_EQ(image.width, 320u);
     ASSERT_EQ(image.height, 240u);
     auto at = [&](int x, int y) { return &rgb[(static_cast<std::size_t>(y) * image.width + x) * 3]; };
-    const unsigned char* sky = at(160, 5);
+    // The opening cut scene runs: the curtain's dark bands hold the top and bottom eighth of the picture
+    // (rows 0-31 and 208-239) and the announcement's panel the lower middle from row 192; the world shows
+    // between them.
+    const unsigned char* band = at(160, 5);
+    EXPECT_LT(band[0] + band[1] + band[2], 150) << "no curtain over the cut scene";
+    const unsigned char* sky = at(160, 36);
     EXPECT_GT(sky[2], sky[0]) << "the top of the picture is not the blue sky";
     EXPECT_GT(sky[0] + sky[1] + sky[2], 300);
-    const unsigned char* ground = at(300, 235);
+    const unsigned char* ground = at(300, 190);
     EXPECT_GT(ground[1], ground[0]) << "the bottom of the picture is not the green ground";
     EXPECT_GT(ground[1], ground[2]);
     // The bases stand on the plain: somewhere below the horizon the picture is neither grass nor sky.
     int other = 0;
-    for (int y = 100; y < 240; ++y)
+    for (int y = 100; y < 190; ++y)
         for (int x = 0; x < 320; ++x) {
             const unsigned char* p = at(x, y);
             if (!(p[1] > p[0] && p[1] > p[2]))

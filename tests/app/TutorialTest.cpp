@@ -1,7 +1,8 @@
 // The tutorial level "vav_00" played by the game program on synthetic input: a recording written here
-// (keys, and clicks at the points where the world's objects appear under cameras the recording places)
-// passes its stages in order, quick save and load among them; the run recorded by the game and replayed
-// at the same frame step passes them at the same ticks; without input the tutorial waits at its first
+// (keys, clicks at the points where the world's objects appear under cameras the recording places, and
+// clicks where the build menu draws its tab and slot) passes every stage in order, quick save and load,
+// the build menu and research among them, and wins the lesson; the run recorded by the game and replayed
+// at the same frame step does the same at the same ticks; without input the tutorial waits at its first
 // stage, the same on every run.
 
 #include <gtest/gtest.h>
@@ -22,10 +23,10 @@ const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
 
 using GameRun = brktest::GameProgramRun;
 
-GameRun RunGame(const std::string& folder, const std::string& arguments)
+GameRun RunGame(const std::string& folder, const std::string& dt, const std::string& arguments)
 {
-    return brktest::RunGameProgram(kGame, "--headless --level vav_00 --size 320x240 --dt 0.05 --digest " + arguments,
-                                   "tutorial", folder);
+    return brktest::RunGameProgram(
+        kGame, "--headless --level vav_00 --size 320x240 --dt " + dt + " --digest " + arguments, "tutorial", folder);
 }
 
 // The objectives the run selected, in order, and its outcome (0 when it did not end).
@@ -50,6 +51,10 @@ int Outcome(const GameRun& run)
 
 // ---- the synthetic recording
 
+// The frame step of the lesson's runs: the lesson waits minutes for its research, so the runs step five
+// ticks a frame and render once; every action of the recording spans whole frames.
+constexpr double kFrame = 0.25;
+
 struct Vec {
     float x, y, z;
 };
@@ -61,11 +66,11 @@ class Recording {
 public:
     Recording() { text_ = "UI_REGISTER\n\n"; }
 
-    void Key(double t, int code, double hold = 0.05)
+    void Key(double t, int code)
     {
         Line(t, "KeyDown", "CODE=" + std::to_string(code));
-        Line(t + hold, "KeyUp", "CODE=" + std::to_string(code));
-        Line(t + hold, "KeyHit", "CODE=" + std::to_string(code));
+        Line(t + kFrame, "KeyUp", "CODE=" + std::to_string(code));
+        Line(t + kFrame, "KeyHit", "CODE=" + std::to_string(code));
     }
     void Down(double t, int code) { Line(t, "KeyDown", "CODE=" + std::to_string(code)); }
     void Up(double t, int code) { Line(t, "KeyUp", "CODE=" + std::to_string(code)); }
@@ -84,29 +89,30 @@ public:
         const float depth = world.z - eye_.z;
         const float u = 0.5f + 0.5f * (world.x - eye_.x) / depth;
         const float v = 0.5f - 0.5f * (world.y - eye_.y) / depth * (4.0f / 3.0f);
-        Line(t, "MouseMove", "X=" + F(u) + " Y=" + F(v) + " DELTA_X=0 DELTA_Y=0");
+        Screen(t, u, v);
     }
     void Screen(double t, float u, float v)
     {
         Line(t, "MouseMove", "X=" + F(u) + " Y=" + F(v) + " DELTA_X=0 DELTA_Y=0");
     }
-    // A left click where the pointer is.
+    // A left click where the pointer is, a frame after `t` (the frame at `t` sees the pointer arrive).
     void Click(double t)
     {
-        Line(t + 0.05, "LeftMouseButtonDown", "");
-        Line(t + 0.1, "LeftMouseButtonUp", "");
-        Line(t + 0.1, "LeftMouseButtonClick", "");
+        Line(t + kFrame, "LeftMouseButtonDown", "");
+        Line(t + 2 * kFrame, "LeftMouseButtonUp", "");
+        Line(t + 2 * kFrame, "LeftMouseButtonClick", "");
     }
-    // A frame dragged across the screen from corner to corner.
+    // A frame dragged across the screen from corner to corner (the pointer's moves carry no motion of the
+    // mouse, which would turn the camera).
     void Frame(double t)
     {
         Line(t, "MouseMove", "X=0.02 Y=0.02 DELTA_X=0 DELTA_Y=0");
-        Line(t + 0.05, "LeftMouseButtonDown", "");
+        Line(t + kFrame, "LeftMouseButtonDown", "");
         for (int i = 1; i <= 6; ++i) {
             const float p = 0.02f + 0.96f * static_cast<float>(i) / 6.0f;
-            Line(t + 0.05 + 0.05 * i, "MouseMove", "X=" + F(p) + " Y=" + F(p) + " DELTA_X=0.16 DELTA_Y=0.16");
+            Line(t + kFrame * (1 + i), "MouseMove", "X=" + F(p) + " Y=" + F(p) + " DELTA_X=0 DELTA_Y=0");
         }
-        Line(t + 0.45, "LeftMouseButtonUp", "");
+        Line(t + kFrame * 8, "LeftMouseButtonUp", "");
     }
     void Write(const std::string& path) const
     {
@@ -138,7 +144,28 @@ const Vec kHarvester{-36, 3, 14};
 const Vec kCrystal{-45, -20, 15};
 const Vec kTransporter{0, 5, 75};
 
-// A player going through the lesson up to the build menu, each action after its stage has begun.
+// Where the build menu draws an object of its scenes: the position an "ObjectPosition NAME {x y z}" line
+// of the scene file gives, in the HUD's field of 8 by 6 units seen from (0, 0, -3) at zoom 1.
+struct Spot {
+    float u, v;
+};
+Spot HudSpot(const std::string& scene, const std::string& name)
+{
+    const std::string text =
+        brktest::ReadWholeFile(std::string(BRK_SOURCE_DIR) + "/data/brandelkorum/interface/" + scene).value_or("");
+    const std::string key = "ObjectPosition " + name + " {";
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << name << " in " << scene;
+        return {0.5f, 0.5f};
+    }
+    std::istringstream position(text.substr(at + key.size()));
+    float x = 0, y = 0;
+    position >> x >> y;
+    return {0.5f + x / 8.0f, 0.5f - y / 6.0f};
+}
+
+// A player going through the whole lesson, each action after its stage has begun.
 void WriteLesson(const std::string& path)
 {
     Recording r;
@@ -147,42 +174,54 @@ void WriteLesson(const std::string& path)
     r.Up(2.0, kLeft);
     // Click: the first fighter in the middle of the screen.
     r.LookAt(3.0, kShip1, 20);
-    r.Point(3.1, kShip1);
-    r.Click(3.1);
+    r.Point(3.0, kShip1);
+    r.Click(3.0);
     // Frame: all three ships in view, a frame across the screen.
-    r.LookAt(4.0, {0, 5, 31}, 40);
-    r.Frame(4.2);
+    r.LookAt(4.5, {0, 5, 31}, 40);
+    r.Frame(4.5);
     // Group one: Control and 1.
-    r.Down(5.5, kControl);
-    r.Key(5.6, kOne);
-    r.Up(5.8, kControl);
+    r.Down(7.0, kControl);
+    r.Key(7.25, kOne);
+    r.Up(7.75, kControl);
     // Tab calls the group back after the instructor has cleared the selection.
-    r.Key(7.0, kTab);
+    r.Key(9.0, kTab);
     // Move: a click on open ground below the first fighter; then stop.
-    r.LookAt(8.5, kShip1, 20);
-    r.Screen(8.6f, 0.3f, 0.8f);
-    r.Click(8.6);
-    r.Key(9.3, kStop);
+    r.LookAt(10.5, kShip1, 20);
+    r.Screen(10.5, 0.3f, 0.8f);
+    r.Click(10.5);
+    r.Key(11.75, kStop);
     // Attack: the fighters still selected, a click on the Stone transporter.
-    r.LookAt(10.5, kTransporter, 30);
-    r.Point(10.6, kTransporter);
-    r.Click(10.6);
+    r.LookAt(13.0, kTransporter, 30);
+    r.Point(13.0, kTransporter);
+    r.Click(13.0);
     // Harvest: the harvester selected, a click on the crystal outcrop.
-    r.LookAt(12.0, kHarvester, 20);
-    r.Point(12.1, kHarvester);
-    r.Click(12.1);
-    r.LookAt(12.5, kCrystal, 30);
-    r.Point(12.6, kCrystal);
-    r.Click(12.6);
+    r.LookAt(15.0, kHarvester, 20);
+    r.Point(15.0, kHarvester);
+    r.Click(15.0);
+    r.LookAt(16.0, kCrystal, 30);
+    r.Point(16.0, kCrystal);
+    r.Click(16.0);
     // Dock: Alt and a click at the outcrop, where the harvester works.
-    r.LookAt(24.0, kCrystal, 30);
-    r.Point(24.1, kCrystal);
-    r.Down(24.1, kAlt);
-    r.Click(24.1);
-    r.Up(24.4, kAlt);
+    r.LookAt(27.0, kCrystal, 30);
+    r.Point(27.0, kCrystal);
+    r.Down(27.0, kAlt);
+    r.Click(27.0);
+    r.Up(27.75, kAlt);
     // The rally point, toolbar, radar and selector stages end with their lines; then quick save and load.
-    r.Key(98.0, kF5);
-    r.Key(102.0, kF8);
+    r.Key(101.0, kF5);
+    r.Key(105.0, kF8);
+    // Pause and the objective display end with their lines. Build: the first ship of the headquarters'
+    // tab, where the build menu draws its first slot.
+    const Spot slot = HudSpot("build_grid.scene", "Slot0");
+    const Spot research = HudSpot("build_tabs.scene", "Tab0");
+    r.Screen(120.0, slot.u, slot.v);
+    r.Click(120.0);
+    // Research: the research tab, then its first invention in the same first slot.
+    r.Screen(123.0, research.u, research.v);
+    r.Click(123.0);
+    r.Screen(124.0, slot.u, slot.v);
+    r.Click(124.0);
+    // The research runs its time; the instructor's last word ends the lesson.
     r.Write(path);
 }
 
@@ -198,24 +237,26 @@ std::vector<std::string> WorldLines(const GameRun& run)
 
 } // namespace
 
-TEST(Tutorial, ASyntheticPlayerPassesTheStagesInOrderAndTheReplayPassesThemAtTheSameTicks)
+TEST(Tutorial, ASyntheticPlayerPassesEveryStageInOrderAndWinsAndTheReplayDoesTheSameAtTheSameTicks)
 {
     const std::string folder = brktest::MakeTempDir("tutorial");
     WriteLesson(folder + "/lesson.rec");
-    const GameRun played = RunGame(folder, "--ticks 2600 --replay lesson.rec --record a.rec");
+    const std::string frame = std::to_string(kFrame);
+    const GameRun played = RunGame(folder, frame, "--ticks 24000 --replay lesson.rec --record a.rec");
     ASSERT_EQ(played.exitCode, 0) << played.err;
     EXPECT_EQ(played.err, "");
     // Camera, click, frame, group, Tab, move, stop, attack, harvest, dock, rally point, toolbar, radar,
-    // environment selector, quick save and load (through the mission's Save and Load), pause and the
-    // objective display are passed one after another: the build menu is the stage reached.
+    // environment selector, quick save and load (through the mission's Save and Load), pause, the
+    // objective display, the build menu and research are passed one after another; the instructor's last
+    // word ends the lesson, won.
     std::vector<int> expected;
-    for (int objective = 1; objective <= 17; ++objective)
+    for (int objective = 1; objective <= 18; ++objective)
         expected.push_back(objective);
-    EXPECT_EQ(Objectives(played), expected);
-    EXPECT_EQ(Outcome(played), 0); // the tutorial is never lost
+    EXPECT_EQ(Objectives(played), expected) << played.out;
+    EXPECT_EQ(Outcome(played), 1) << played.out;
 
     // The game's own recording, replayed at the same step, passes the stages at the same ticks.
-    const GameRun replayed = RunGame(folder, "--ticks 2600 --replay a.rec --record b.rec");
+    const GameRun replayed = RunGame(folder, frame, "--ticks 24000 --replay a.rec --record b.rec");
     ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
     EXPECT_EQ(replayed.lines, played.lines);
 }
@@ -223,13 +264,13 @@ TEST(Tutorial, ASyntheticPlayerPassesTheStagesInOrderAndTheReplayPassesThemAtThe
 TEST(Tutorial, WithoutInputItWaitsAtItsFirstStageTheSameOnEveryRun)
 {
     const std::string folder = brktest::MakeTempDir("tutorial");
-    const GameRun first = RunGame(folder, "--ticks 2000");
+    const GameRun first = RunGame(folder, "0.05", "--ticks 2000");
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.err, "");
     EXPECT_TRUE(Objectives(first).empty()); // the camera stage, objective 0, all along
     EXPECT_EQ(Outcome(first), 0);
     ASSERT_FALSE(first.lines.empty());
     EXPECT_EQ(first.lines.back().rfind("tick 2000 ", 0), 0u) << first.lines.back();
-    const GameRun second = RunGame(folder, "--ticks 2000");
+    const GameRun second = RunGame(folder, "0.05", "--ticks 2000");
     EXPECT_EQ(WorldLines(second), WorldLines(first));
 }

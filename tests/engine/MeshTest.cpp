@@ -284,6 +284,74 @@ TEST(Mesh, RayHitsSingleAndDoubleSidedTriangles)
     EXPECT_EQ(single->intersect_ray(from_front, false), FLT_MAX);
 }
 
+TEST(Mesh, ARayMeetsAScaledObjectWhereItIsDrawnAloneAndInsideAScaledAggregate)
+{
+    // The triangle (0,0) (0,1) (1,0) scaled to a quarter across and half up, moved to (2, 1, 4): drawn
+    // over x 2..2.25, y 1..1.5. The same triangle as the child of an aggregate scaled and moved alike.
+    effect_scene_c f;
+    mesh_c* alone = make_facing_triangle("alone", &f.r);
+    alone->position = CVector3(2, 1, 4);
+    alone->scale = CVector3(0.25f, 0.5f, 1);
+    auto* holder = new scene_c("holder", &f.r);
+    holder->insert_object(make_facing_triangle("inner", &f.r));
+    holder->position = CVector3(-2, 1, 4);
+    holder->scale = CVector3(0.25f, 0.5f, 1);
+    f.scene->insert_object(alone);
+    f.scene->insert_object(holder);
+    f.frame();
+    const CVector3 eye(0, 0, -10);
+    struct row_t {
+        CVector3 target; // a world point on the plane z = 4
+        geom_object_c* hit;
+    };
+    const row_t rows[] = {{{2.05f, 1.1f, 4}, alone},   {{2.2f, 1.02f, 4}, alone},   {{2.05f, 1.3f, 4}, alone},
+                          {{2.5f, 1.1f, 4}, nullptr},  {{2.05f, 1.8f, 4}, nullptr}, {{-1.95f, 1.1f, 4}, holder},
+                          {{-1.5f, 1.1f, 4}, nullptr}, {{-1.95f, 1.8f, 4}, nullptr}};
+    for (const row_t& r : rows) {
+        CVector3 d = r.target - eye;
+        const float length = d.Length();
+        d.Normalize();
+        EXPECT_EQ(f.scene->pick(eye, d), r.hit) << r.target.x << " " << r.target.y;
+        if (r.hit != nullptr) {
+            const float ray[6] = {eye.x, eye.y, eye.z, d.x, d.y, d.z};
+            EXPECT_NEAR(r.hit->intersect_ray(ray, false), length, 1e-3f); // the world distance
+        }
+    }
+}
+
+TEST(Mesh, RaysAlongTheEdgeTwoTrianglesShareHitOneOfThem)
+{
+    // A square of two triangles sharing its diagonal (both windings of both halves, smoothed, corners in
+    // the order the HUD's button model has them), the child of an aggregate moved and scaled as the HUD places a button, seen from
+    // the HUD's eye: no ray through a point of the diagonal slips between the two triangles.
+    effect_scene_c f;
+    auto* button = new scene_c("button", &f.r);
+    button->insert_object(
+        make_triangle_mesh("square", &f.r, {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}},
+                           {{{2, 1, 0}}, {{3, 2, 0}}, {{1, 2, 0}}, {{2, 3, 0}}}, material_c::SMOOTHING));
+    button->position = CVector3(0.3f, -2.6f, 0);
+    button->scale = CVector3(0.5f, 0.5f, 1);
+    f.scene->insert_object(button);
+    f.camera->position = CVector3(0, 0, -3);
+    f.camera->zoom = 1.0f;
+    f.frame();
+    int misses = 0;
+    for (int i = 1; i < 1000; ++i) {
+        // The screen point of the diagonal's point, in the HUD's field of 8 by 6, and the ray through it.
+        const float k = static_cast<float>(i) / 1000.0f - 0.5f;
+        const float x = 0.5f + (0.3f + 0.5f * k) / 8.0f;
+        const float y = 0.5f - (-2.6f + 0.5f * k) / 6.0f;
+        CVector3 d((2.0f * x - 1.0f) * f.camera->projection_scale_x, (1.0f - 2.0f * y) * f.camera->projection_scale_y,
+                   1.0f);
+        d.Normalize();
+        misses += f.scene->pick(CVector3(0, 0, -3), d) != button;
+    }
+    EXPECT_EQ(misses, 0);
+    // The ray of a pointer at the middle of such a button in a game, the float values it had.
+    CVector3 middle(0.0753541067f, -0.653068423f, 0.753540576f);
+    EXPECT_EQ(f.scene->pick(CVector3(0, 0, -3), middle), button);
+}
+
 namespace {
 
 struct lighting_c {

@@ -135,3 +135,14 @@ TEST_F(CameraControlTest, MouseTurnsAndTheLockPassesEventsOn)
     EXPECT_TRUE(camera->mouse_wheel(1.0f));
     EXPECT_FALSE(camera->middle_button_click());
 }
+
+TEST_F(CameraControlTest, TheFirstUpdateWithoutMotionPutsThePointerInTheSceneAndLaterOnesLeaveItToTheHud)
+{
+    ASSERT_FALSE(environment->is_pointer_in_scene());
+    camera->update(0.0f, 0.05f);
+    EXPECT_TRUE(environment->is_pointer_in_scene());
+    // A HUD element holding the pointer clears the flag; no motion changed, so the next update keeps that.
+    environment->set_pointer_in_scene(false);
+    camera->update(0.05f, 0.05f);
+    EXPECT_FALSE(environment->is_pointer_in_scene());
+}

@@ -1,0 +1,181 @@
+// The game's own build menu, as a level of the game's archive builds it: a click at a point where an item
+// or a tab is drawn (the point projected through the menu's own camera) hits that item or tab and queues
+// its job, and this from the level's first pointer move on, with no drag before it; the toolbar likewise
+// takes the pointer over each of its buttons where the button is drawn, and the radar's buttons work where
+// they are drawn.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "engine/objects/GeomObject.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
+#include "interface/BuildMenu.h"
+#include "interface/Radar.h"
+#include "interface/Toolbar.h"
+#include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "world/environment/Environment.h"
+#include "world/level/Layout.h"
+#include "world/objects/Object.h"
+#include "world/objects/Species.h"
+
+namespace {
+
+const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+
+struct ScreenPoint {
+    float x, y;
+};
+
+// Where a point of an object drawn by `scene` appears on the screen (0..1 across and down).
+ScreenPoint Project(scene_c& scene, const geom_object_c& object, float localX, float localY)
+{
+    camera_c* camera = scene.get_selected_camera();
+    const CVector3 world = object.world_matrix.TransformPoint(CVector3(localX, localY, 0.0f));
+    const CVector3 clip = camera->clip_matrix.TransformPoint(world);
+    return {0.5f + 0.5f * clip.x / clip.z, 0.5f - 0.5f * clip.y / clip.z};
+}
+
+// The tutorial's level of the archive, loaded and played frame by frame in this process.
+class TutorialLevel {
+public:
+    TutorialLevel() : level_("vav_00", &renderer_, &audio_, nullptr, nullptr, nullptr, "")
+    {
+        startup::register_all();
+        renderer_.set_screen_size(320, 240);
+        level_.load("vav_00.layout");
+        level_.activate();
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const float step = time_ == 0.0f && first_ ? 0.0f : 0.05f;
+            first_ = false;
+            time_ += step;
+            level_.update(time_, step);
+            level_.render(time_, step, 0.0f);
+        }
+    }
+    // The pointer moved to `p` and left-clicked there, a frame between the two as a player's hand gives.
+    void ClickAt(const ScreenPoint& p)
+    {
+        level_.mouse_move(p.x, p.y, 0.0f, 0.0f);
+        Frames(1);
+        level_.left_button_down();
+        level_.left_button_up();
+        level_.left_button_click();
+        Frames(1);
+    }
+    rts_layout_c& level() { return level_; }
+
+private:
+    brktest::RecordingRenderer renderer_;
+    brktest::RecordingAudioDevice audio_;
+    rts_layout_c level_;
+    float time_ = 0.0f;
+    bool first_ = true;
+};
+
+} // namespace
+
+TEST(BuildMenuInTheGame, AClickWhereAnItemOrTabIsDrawnHitsItFromTheFirstPointerMove)
+{
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    ASSERT_TRUE(archives.Exists("vav_00.layout"));
+    TutorialLevel game;
+    game.Frames(2);
+    rts_environment_c* highland = game.level().get_active_environment();
+    ASSERT_NE(highland, nullptr);
+    // Before any input the pointer counts as in the scene, so any HUD element may take it on its way in.
+    EXPECT_TRUE(highland->is_pointer_in_scene());
+    auto* menu = dynamic_cast<rts_build_menu_c*>(highland->hud().find("Building"));
+    ASSERT_NE(menu, nullptr);
+    rts_species_c* side = game.level().get_active_species();
+    ASSERT_NE(side, nullptr);
+    rts_object_c* headquarters = menu->get_producer(menu->get_current_tab());
+    ASSERT_NE(headquarters, nullptr);
+    ASSERT_GE(menu->items().size(), 2u);
+    scene_c& grid = *menu->get_grid_scene();
+
+    // The build tab: the two fighters of the headquarters, each hit at its middle and near its corners.
+    const float corners[][2] = {{0, 0}, {-0.4f, -0.4f}, {0.4f, 0.4f}, {-0.4f, 0.4f}, {0.4f, -0.4f}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const rts_build_menu_item_c& item = *menu->items()[i];
+        ASSERT_NE(item.option, nullptr);
+        for (const auto& c : corners) {
+            const ScreenPoint p = Project(grid, *item.icon, c[0], c[1]);
+            ASSERT_GT(p.x, 0.0f);
+            ASSERT_LT(p.x, 1.0f);
+            ASSERT_GT(p.y, 0.0f);
+            ASSERT_LT(p.y, 1.0f);
+            const uint32_t before = headquarters->count_queued(item.option);
+            game.ClickAt(p);
+            EXPECT_TRUE(menu->is_pointer_inside()) << i << " at " << p.x << " " << p.y;
+            EXPECT_EQ(headquarters->count_queued(item.option), before + 1) << i << " at " << p.x << " " << p.y;
+        }
+    }
+
+    // The research tab, then its first invention.
+    const geom_object_c* researchTab = menu->get_tab(rts_build_menu_c::kResearchTab);
+    ASSERT_NE(researchTab, nullptr);
+    game.ClickAt(Project(*menu->get_tab_scene(), *researchTab, 0, 0));
+    ASSERT_EQ(menu->get_current_tab(), rts_build_menu_c::kResearchTab);
+    const rts_build_menu_item_c& first = *menu->items()[0];
+    ASSERT_NE(first.invention, nullptr);
+    game.ClickAt(Project(grid, *first.icon, 0, 0));
+    EXPECT_EQ(side->count_research_of(first.invention), 1u);
+}
+
+TEST(BuildMenuInTheGame, TheToolbarTakesThePointerOverEveryButtonWhereItIsDrawn)
+{
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    ASSERT_TRUE(archives.Exists("vav_00.layout"));
+    TutorialLevel game;
+    game.Frames(2);
+    auto* toolbar = dynamic_cast<rts_toolbar_c*>(game.level().get_active_environment()->hud().find("Toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_EQ(toolbar->get_button_count(), 6u);
+    const float corners[][2] = {{0, 0}, {-0.4f, -0.4f}, {0.4f, 0.4f}, {-0.4f, 0.4f}, {0.4f, -0.4f}};
+    for (uint32_t i = 0; i < 6; ++i)
+        for (const auto& c : corners) {
+            const ScreenPoint p = Project(*toolbar->get_scene(), *toolbar->get_button(i), c[0], c[1]);
+            game.level().mouse_move(p.x, p.y, 0.0f, 0.0f);
+            game.Frames(1);
+            EXPECT_TRUE(toolbar->is_pointer_inside()) << i << " at " << p.x << " " << p.y;
+            EXPECT_EQ(toolbar->get_hovered(), toolbar->get_button(i)) << i << " at " << p.x << " " << p.y;
+        }
+}
+
+TEST(BuildMenuInTheGame, TheRadarsButtonsWidenAndNarrowItsRadiusWhereTheyAreDrawn)
+{
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    ASSERT_TRUE(archives.Exists("vav_00.layout"));
+    TutorialLevel game;
+    game.Frames(2);
+    auto* radar = dynamic_cast<rts_radar_c*>(game.level().get_active_environment()->hud().find("Radar"));
+    ASSERT_NE(radar, nullptr);
+    ASSERT_NE(radar->get_buttons(), nullptr);
+    geom_object_c* widen = radar->get_buttons()->objects().head();
+    ASSERT_NE(widen, nullptr);
+    geom_object_c* narrow = widen->next;
+    ASSERT_NE(narrow, nullptr);
+    // Held down a second on each button, at its middle: the radius grows, then shrinks.
+    const auto hold = [&](geom_object_c* button) {
+        const ScreenPoint p = Project(*radar->get_buttons(), *button, 0, 0);
+        game.level().mouse_move(p.x, p.y, 0.0f, 0.0f);
+        game.Frames(1);
+        game.level().left_button_down();
+        const float before = radar->get_radius();
+        game.Frames(20);
+        game.level().left_button_up();
+        game.Frames(1);
+        return radar->get_radius() - before;
+    };
+    EXPECT_GT(hold(widen), 0.0f);
+    EXPECT_LT(hold(narrow), 0.0f);
+}
