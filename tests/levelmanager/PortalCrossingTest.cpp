@@ -1,0 +1,264 @@
+// Crossings through linked portals in whole levels: the fixture levels "portals" and "portals_quiet"
+// (two fields, the game's own portal object, a pair of linked gates and a gate that leads nowhere), run
+// in this process over the trial level's archives and by the game program. A unit ordered through a gate
+// comes out beside the linked gate in the other field and takes further orders there, in both
+// directions; a gate without a destination takes the unit out of the level; a save in the middle of a
+// crossing loads into a level that completes it, with no unit lost or doubled.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/support/TestSupport.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/body/PhysicalBody.h"
+#include "world/environment/Environment.h"
+#include "world/level/Layout.h"
+#include "world/objects/Object.h"
+
+namespace {
+
+constexpr float kTick = 0.05f;
+// How far from a gate's centre a unit it launched stands: the launch place lies 23.3 from the centre.
+constexpr float kBesideGate = 26.0f;
+
+// The object of that name in the environment, or null.
+rts_object_c* Find(rts_environment_c* environment, const char* name)
+{
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (o->name == name)
+            return o;
+    return nullptr;
+}
+
+float FlatDistance(const CVector3& a, const CVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// A level of the trial archives, loaded and activated in this process, stepped by ticks of 0.05 s.
+class LevelRun {
+public:
+    explicit LevelRun(const std::string& name)
+        : level_(name.c_str(), &renderer_, &audio_, nullptr, nullptr, nullptr, "")
+    {
+        level_.load((name + ".layout").c_str());
+        level_.activate();
+    }
+    void Step()
+    {
+        const float step = ticks_ == 0 && first_ ? 0.0f : kTick;
+        first_ = false;
+        time_ += step;
+        ++ticks_;
+        level_.update(time_, step);
+    }
+    // Steps until the condition holds, the level has an outcome or `most` more ticks have run; answers
+    // whether the condition held.
+    template <class F> bool StepUntil(F&& done, long most)
+    {
+        for (long i = 0; i < most && level_.get_outcome() == 0; ++i) {
+            if (done())
+                return true;
+            Step();
+        }
+        return done();
+    }
+    void ContinueFrom(const LevelRun& other)
+    {
+        ticks_ = other.ticks_;
+        time_ = other.time_;
+        first_ = false;
+    }
+    rts_layout_c& level() { return level_; }
+    rts_environment_c* Near() { return level_.find_environment("Near"); }
+    rts_environment_c* Far() { return level_.find_environment("Far"); }
+    rts_object_c* InNear(const char* name) { return Find(Near(), name); }
+    rts_object_c* InFar(const char* name) { return Find(Far(), name); }
+    // How many of the named units stand in either field (a unit in both counts twice).
+    int Count(const char* name) { return (InNear(name) != nullptr) + (InFar(name) != nullptr); }
+    long ticks() const { return ticks_; }
+
+private:
+    brktest::RecordingRenderer renderer_;
+    brktest::RecordingAudioDevice audio_;
+    rts_layout_c level_;
+    long ticks_ = 0;
+    float time_ = 0.0f;
+    bool first_ = true;
+};
+
+class PortalCrossing : public ::testing::Test {
+protected:
+    PortalCrossing() { startup::register_all(); }
+
+    brktest::ErrorCapture errors_;
+    CArchivePair archives_{(std::string(BRK_FIXTURE_GAME) + "/brandelkorum.zrk").c_str(),
+                           (std::string(BRK_FIXTURE_GAME) + "/patch.zrk").c_str()};
+};
+
+// A player's orders (the calls the interface's actions make): through the near gate, a move in the far
+// field, back through the far gate, a move in the near field.
+TEST_F(PortalCrossing, APlayersUnitCrossesBothWaysAndTakesOrdersOnEachSide)
+{
+    LevelRun run("portals_quiet");
+    run.Step();
+    rts_object_c* runner = run.InNear("Runner 1");
+    rts_object_c* nearGate = run.InNear("Near Gate");
+    rts_object_c* farGate = run.InFar("Far Gate");
+    ASSERT_NE(runner, nullptr);
+    ASSERT_NE(nearGate, nullptr);
+    ASSERT_NE(farGate, nullptr);
+
+    run.Near()->teleport_objects(nearGate, {runner}, true);
+    EXPECT_EQ(runner->get_behaviour()->get_mode(), rts_behaviour_c::kTeleporting);
+    ASSERT_TRUE(run.StepUntil([&] { return run.InFar("Runner 1") != nullptr; }, 600)) << "never reached the far field";
+    EXPECT_EQ(run.InNear("Runner 1"), nullptr);
+    EXPECT_EQ(run.InFar("Runner 1"), runner); // the same object, not a copy
+    EXPECT_LT(FlatDistance(runner->get_position(), farGate->get_position()), kBesideGate);
+    EXPECT_NE(runner->get_behaviour()->get_mode(), rts_behaviour_c::kTeleporting);
+    EXPECT_FLOAT_EQ(runner->energy, 1.0f); // nothing on the way hurt it
+
+    const CVector3 there(40.0f, 2.0f, 40.0f);
+    run.Far()->move_group({runner}, there, false, true);
+    ASSERT_TRUE(run.StepUntil([&] { return FlatDistance(runner->get_position(), there) < 6.0f; }, 600))
+        << "the move in the far field never got there: at " << runner->get_position().x << " "
+        << runner->get_position().z << " mode " << runner->get_behaviour()->get_mode() << " tick " << run.ticks();
+
+    run.Far()->teleport_objects(farGate, {runner}, true);
+    ASSERT_TRUE(run.StepUntil([&] { return run.InNear("Runner 1") != nullptr; }, 600)) << "never came back";
+    EXPECT_EQ(run.InFar("Runner 1"), nullptr);
+    EXPECT_LT(FlatDistance(runner->get_position(), nearGate->get_position()), kBesideGate);
+
+    const CVector3 home(-20.0f, 2.0f, 10.0f);
+    run.Near()->move_group({runner}, home, false, true);
+    ASSERT_TRUE(run.StepUntil([&] { return FlatDistance(runner->get_position(), home) < 6.0f; }, 600));
+    // The gates served their traveller and are free again; the unit ordered nowhere stayed.
+    EXPECT_FALSE(nearGate->get_behaviour()->is_portal_busy());
+    EXPECT_FALSE(farGate->get_behaviour()->is_portal_busy());
+    EXPECT_EQ(run.Count("Runner 2"), 1);
+    EXPECT_NE(run.InNear("Runner 2"), nullptr);
+    EXPECT_FLOAT_EQ(runner->energy, 1.0f);
+    EXPECT_EQ(errors_.Text(), "");
+}
+
+// Two travellers at one gate pass one at a time and both arrive.
+TEST_F(PortalCrossing, TwoUnitsOrderedTogetherBothArrive)
+{
+    LevelRun run("portals_quiet");
+    run.Step();
+    rts_object_c* a = run.InNear("Runner 1");
+    rts_object_c* b = run.InNear("Runner 2");
+    run.Near()->teleport_objects(run.InNear("Near Gate"), {a, b}, true);
+    ASSERT_TRUE(run.StepUntil([&] { return run.InFar("Runner 1") && run.InFar("Runner 2"); }, 900));
+    EXPECT_EQ(run.Count("Runner 1") + run.Count("Runner 2"), 2);
+    for (rts_object_c* o : {a, b})
+        EXPECT_LT(FlatDistance(o->get_position(), run.InFar("Far Gate")->get_position()), kBesideGate + 10.0f);
+}
+
+// A gate linked to nothing takes its traveller out of the level; the gate is free again and the linked
+// gates still serve.
+TEST_F(PortalCrossing, AGateWithoutDestinationTakesTheUnitOutOfTheLevel)
+{
+    LevelRun run("portals_quiet");
+    run.Step();
+    rts_object_c* lone = run.InNear("Lone Gate");
+    ASSERT_EQ(lone->get_behaviour()->get_portal_link(), nullptr);
+    run.Near()->teleport_objects(lone, {run.InNear("Hauler 1")}, true);
+    ASSERT_TRUE(run.StepUntil([&] { return run.Count("Hauler 1") == 0; }, 900)) << "the hauler never left";
+    for (int i = 0; i < 40; ++i)
+        run.Step();
+    EXPECT_EQ(run.Count("Hauler 1"), 0);
+    EXPECT_FALSE(lone->get_behaviour()->is_portal_busy());
+    EXPECT_EQ(run.Count("Runner 1") + run.Count("Runner 2"), 2);
+
+    run.Near()->teleport_objects(run.InNear("Near Gate"), {run.InNear("Runner 1")}, true);
+    EXPECT_TRUE(run.StepUntil([&] { return run.InFar("Runner 1") != nullptr; }, 600));
+}
+
+// The mission script's orders (TeleportToEnvirnoment, MoveObject): over, a move on the far side, back,
+// and the hauler into the lone gate; the level is won, and no runner is ever lost or doubled.
+TEST_F(PortalCrossing, TheScriptsOrdersCarryTheUnitsOverAndBackAndTheLevelIsWon)
+{
+    LevelRun run("portals");
+    bool bothOver = false;
+    bool movedThere = false;
+    for (long i = 0; i < 1600 && run.level().get_outcome() == 0; ++i) {
+        run.Step();
+        ASSERT_EQ(run.Count("Runner 1"), 1) << "tick " << run.ticks();
+        ASSERT_EQ(run.Count("Runner 2"), 1) << "tick " << run.ticks();
+        if (!bothOver && run.InFar("Runner 1") && run.InFar("Runner 2")) {
+            bothOver = true;
+            const CVector3 gate = run.InFar("Far Gate")->get_position();
+            EXPECT_LT(FlatDistance(run.InFar("Runner 2")->get_position(), gate), kBesideGate) << "tick " << run.ticks();
+        }
+        if (rts_object_c* r = run.InFar("Runner 1"))
+            movedThere = movedThere || FlatDistance(r->get_position(), CVector3(40.0f, 2.0f, 40.0f)) < 5.0f;
+    }
+    EXPECT_EQ(run.level().get_outcome(), 1) << "not won by tick " << run.ticks();
+    EXPECT_TRUE(bothOver);
+    EXPECT_TRUE(movedThere);
+    EXPECT_NE(run.InNear("Runner 1"), nullptr);
+    EXPECT_NE(run.InNear("Runner 2"), nullptr);
+    EXPECT_EQ(run.Count("Hauler 1"), 0);
+    EXPECT_EQ(errors_.Text(), "");
+}
+
+// A save while a unit is on its way into a gate, and one while a unit waits inside the gate's window,
+// each loaded into a fresh level: the crossings complete there and the level is won.
+TEST_F(PortalCrossing, ASaveInTheMiddleOfACrossingLoadsIntoALevelThatCompletesIt)
+{
+    struct Moment {
+        const char* what;
+        int teleportState; // of the first runner still in the near field
+    };
+    const Moment moments[] = {{"approaching the gate", 0}, {"inside the gate's window", 3}};
+    const std::string folder = brktest::MakeTempDir("portal-save");
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        const std::string savegame = folder + "/crossing.sav";
+        LevelRun first("portals");
+        const auto inMoment = [&] {
+            rts_object_c* r = first.InNear("Runner 1");
+            if (r == nullptr)
+                r = first.InNear("Runner 2");
+            return r != nullptr && r->get_behaviour()->get_mode() == rts_behaviour_c::kTeleporting &&
+                   r->get_behaviour()->get_teleport_state() == m.teleportState && first.ticks() > 30;
+        };
+        ASSERT_TRUE(first.StepUntil(inMoment, 1200));
+        const int inNear = (first.InNear("Runner 1") != nullptr) + (first.InNear("Runner 2") != nullptr);
+        const auto saved = first.level().save_game(savegame.c_str(), "savegame.txt");
+        ASSERT_FALSE(saved.has_value()) << saved->message << " " << saved->location;
+
+        LevelRun second("portals");
+        const auto loaded = second.level().load_game(savegame.c_str(), "savegame.txt");
+        ASSERT_FALSE(loaded.has_value()) << loaded->message << " " << loaded->location;
+        second.ContinueFrom(first);
+        EXPECT_EQ((second.InNear("Runner 1") != nullptr) + (second.InNear("Runner 2") != nullptr), inNear);
+        for (long i = 0; i < 1600 && second.level().get_outcome() == 0; ++i) {
+            second.Step();
+            ASSERT_EQ(second.Count("Runner 1"), 1) << "tick " << second.ticks();
+            ASSERT_EQ(second.Count("Runner 2"), 1) << "tick " << second.ticks();
+        }
+        EXPECT_EQ(second.level().get_outcome(), 1) << "not won after the load by tick " << second.ticks();
+    }
+    EXPECT_EQ(errors_.Text(), "");
+}
+
+// The game program plays the same level to its end.
+TEST(PortalCrossingProgram, TheGameProgramPlaysTheCrossingsToAWin)
+{
+    const brktest::GameProgramRun run =
+        brktest::RunGameProgram(std::string(BRK_FIXTURE_GAME) + "/brandelkorum",
+                                "--headless --level portals --ticks 1600 --dt 0.05 --digest", "portals");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back().rfind("tick ", 0), 0u) << run.lines.back();
+    EXPECT_NE(run.lines.back().find(" outcome 1"), std::string::npos) << run.lines.back();
+}
+
+} // namespace
