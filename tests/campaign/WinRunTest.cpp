@@ -249,4 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Campaign, VavWinRun,
                          ::testing::Values("vav_02", "vav_03", "vav_04", "vav_06", "stone_01", "stone_02"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// The missions whose goals lie through portals.
+INSTANTIATE_TEST_SUITE_P(Portal, VavWinRun, ::testing::Values("vav_05", "vav_07"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 } // namespace
