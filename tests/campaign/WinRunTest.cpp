@@ -258,4 +258,8 @@ INSTANTIATE_TEST_SUITE_P(StoneLate, VavWinRun, ::testing::Values("stone_07", "st
 INSTANTIATE_TEST_SUITE_P(StoneEarly, VavWinRun, ::testing::Values("stone_03", "stone_04", "stone_05"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// The missions whose goals lie through portals.
+INSTANTIATE_TEST_SUITE_P(Portal, VavWinRun, ::testing::Values("vav_05", "vav_07"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 } // namespace
