@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Campaign, VavWinRun,
                          ::testing::Values("vav_02", "vav_03", "vav_04", "vav_06", "stone_01", "stone_02"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-INSTANTIATE_TEST_SUITE_P(Finals, VavWinRun, ::testing::Values("vav_10", "vav_11"),
+INSTANTIATE_TEST_SUITE_P(Finals, VavWinRun, ::testing::Values("vav_10", "vav_11", "stone_11"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
