@@ -372,7 +372,9 @@ bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
     if (!is_destroyed()) {
         if (drain > 0.0f)
             energy -= drain * dt;
-        if (has_class(OBJECT_MISSILE) && body_->has_arrived())
+        // A missile is spent at its goal, and also where it came to rest short of it: one that passed its
+        // goal brakes to a stop as it cannot turn back, and would otherwise stay in the world for good.
+        if (has_class(OBJECT_MISSILE) && (body_->has_arrived() || (dt > 0.0f && !body_->is_moving())))
             destroy(false);
         if (has_class(OBJECT_STEALTH))
             stealth_step(environment);
@@ -857,6 +859,14 @@ bool rts_object_c::is_selectable() const
 {
     return !is_projectile() && side != nullptr && side->active && !has_class(OBJECT_PORTAL) && !is_finished() &&
            (state_flags & OBJECT_STATE_FROM_CARRIER) == 0 && !is_composing();
+}
+
+bool rts_object_c::is_standing() const
+{
+    if (is_projectile() || is_finished())
+        return false;
+    return has_class(OBJECT_BUILDER | OBJECT_FACTORY | OBJECT_MILITARY | OBJECT_KAMIKAZE) ||
+           (behaviour_ != nullptr && behaviour_->get_gun_count() > 0);
 }
 
 bool rts_object_c::has_arrived() const { return body_ == nullptr || body_->has_arrived(); }
