@@ -218,11 +218,9 @@ TEST_P(LoopbackDuel, BothMachinesNameTheSameWinner)
 
 std::string MapName(const ::testing::TestParamInfo<DuelMap>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Maps, LoopbackDuel, ::testing::Values(DuelMap{"FENIX", "duel_vav_mp_07", "duel_stone_mp_07"}),
+INSTANTIATE_TEST_SUITE_P(Maps, LoopbackDuel,
+                         ::testing::Values(DuelMap{"DEBRIS", "duel_vav_mp_01", "duel_stone_mp_01"},
+                                           DuelMap{"FENIX", "duel_vav_mp_07", "duel_stone_mp_07"}),
                          MapName);
-// On DEBRIS a shot that passed its goal stops and stays in the world as an object of its side, which
-// keeps that side in the death match: the host never ends it.
-INSTANTIATE_TEST_SUITE_P(DISABLED_StrayShot, LoopbackDuel,
-                         ::testing::Values(DuelMap{"DEBRIS", "duel_vav_mp_01", "duel_stone_mp_01"}), MapName);
 
 } // namespace
