@@ -571,7 +571,8 @@ TEST_F(ObjectTest, AMissileDestroysItselfOnArrival)
 }
 
 // A missile launched at rest towards a point: spent on arrival, and also where it comes to rest short of a
-// point it passed (it cannot turn back); never while it flies or in a step without time.
+// point it passed (it cannot turn back) or turned away from; never while it flies, nor one that never
+// set off.
 TEST_F(ObjectTest, AMissileIsSpentAtItsGoalOrWhereItComesToRestShortOfIt)
 {
     struct Case {
@@ -582,7 +583,7 @@ TEST_F(ObjectTest, AMissileIsSpentAtItsGoalOrWhereItComesToRestShortOfIt)
     const Case cases[] = {
         {"ahead", CVector3(0.0f, 0.0f, 120.0f), true},
         {"passed beside", CVector3(30.0f, 0.0f, 60.0f), false},
-        {"behind", CVector3(0.0f, 0.0f, -40.0f), false},
+        {"passed close by", CVector3(8.0f, 2.0f, 50.0f), false},
     };
     auto dart = load("Dart", "units\\dart.obj");
     for (const Case& c : cases) {
@@ -591,7 +592,7 @@ TEST_F(ObjectTest, AMissileIsSpentAtItsGoalOrWhereItComesToRestShortOfIt)
         o->get_body()->free_turning();
         o->get_body()->set_goal_point(c.goal);
         o->update(nullptr, 0.0f, 0.0f);
-        EXPECT_FALSE(o->is_destroyed()) << c.name << ": a step without time";
+        EXPECT_FALSE(o->is_destroyed()) << c.name << ": not yet set off";
         float t = 0.0f;
         int ticks = 0;
         for (; ticks < 400 && !o->is_destroyed(); ++ticks) {
@@ -612,6 +613,15 @@ TEST_F(ObjectTest, AMissileIsSpentAtItsGoalOrWhereItComesToRestShortOfIt)
         o->state_flags = 0;
         o->release();
     }
+    // One that cannot move (no thrust) stays where it is put, as a shot held on its target.
+    auto stone = load("Stone", "units\\shell.obj");
+    rts_object_c* o = stone->clone();
+    rts_launch_object(o, CVector3(), CVector3(0.0f, 0.0f, 1.0f));
+    o->get_body()->set_goal_point(CVector3(0.0f, 0.0f, 50.0f));
+    for (int tick = 1; tick <= 20; ++tick)
+        o->update(nullptr, 0.05f * static_cast<float>(tick), 0.05f);
+    EXPECT_FALSE(o->is_destroyed());
+    o->release();
 }
 
 TEST_F(ObjectTest, TheEnvironmentAnswersTheSteeringWithTheOtherObjects)

@@ -541,6 +541,8 @@ private:
     rts_object_c* obliterator_ = nullptr;
     geom_object_c* explosion_node_ = nullptr;
     std::unique_ptr<rts_behaviour_c> behaviour_;
+    // A missile that has moved since its launch (one that comes to rest after that is spent).
+    bool under_way_ = false;
     std::vector<geom_object_c*> engine_fires_;
     geom_object_c* icon_ = nullptr;
     geom_object_c* selection_marker_ = nullptr;
