@@ -74,7 +74,8 @@ int MultiplayerSideIndex(const char* name)
 }
 
 // 1 while the objects of every environment carry at most one of the marks `mark` gives them (a mark
-// from 0 to 31; -1 for an object that does not count), else 0.
+// from 0 to 31; -1 for an object that does not count), else 0. In both tests only what still builds or
+// fights counts for its side: shots in flight, wrecks and a lone harvester do not keep a battle going.
 template <class Mark> int32_t AtMostOne(const rts_layout_c* level, Mark mark)
 {
     uint32_t seen = 0;
@@ -127,7 +128,7 @@ void SetTeams(CScriptArgumentList&, void*, uintptr_t userWord)
 void CanEndTeamPlay(CScriptArgumentList&, void* result, uintptr_t userWord)
 {
     *static_cast<int32_t*>(result) = AtMostOne(Manager(userWord).GetLevel(), [](const rts_object_c* o) {
-        if (o->side == nullptr || o->side->team < 1 || o->side->team > kTeams)
+        if (o->side == nullptr || o->side->team < 1 || o->side->team > kTeams || !o->is_standing())
             return -1;
         return o->side->team - 1;
     });
@@ -139,7 +140,7 @@ void CanEndDeathMath(CScriptArgumentList&, void* result, uintptr_t userWord)
     const rts_species_c* last = nullptr;
     int lastIndex = -1;
     *static_cast<int32_t*>(result) = AtMostOne(Manager(userWord).GetLevel(), [&](const rts_object_c* o) {
-        if (o->side == nullptr)
+        if (o->side == nullptr || !o->is_standing())
             return -1;
         if (o->side != last) {
             last = o->side;

@@ -1090,7 +1090,8 @@ void Put(CArgs& args, const CVector3& v)
     *static_cast<float*>(args.Next()) = v.z;
 }
 
-// The 17 outs of the info block: side, class and type names, the motion state, energy and the class
+// The 17 outs of the info block: side, class and type names, the motion state, energy (none left in a
+// wreck, whatever it held when it was destroyed: on a client, by the host's command) and the class
 // priority. A string out is assigned as a script assignment does it.
 void PutInfo(CArgs& args, const rts_object_c* o)
 {
@@ -1101,7 +1102,7 @@ void PutInfo(CArgs& args, const rts_object_c* o)
     Put(args, o->rotation);
     Put(args, o->linear_velocity);
     Put(args, o->angular_velocity);
-    *static_cast<float*>(args.Next()) = o->get_energy();
+    *static_cast<float*>(args.Next()) = o->is_destroyed() ? 0.0f : o->get_energy();
     *static_cast<float*>(args.Next()) = o->get_priority();
 }
 

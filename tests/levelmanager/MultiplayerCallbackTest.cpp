@@ -52,8 +52,15 @@ public:
     {
         startup::register_all();
         files.Add("mp.spc", Crlf("SPECIES\nAddObjectClass Units units.cls\n"));
-        files.Add("units.cls", Crlf("OBJECT_CLASS\nAddObject Tank tank.obj\n"));
+        files.Add("units.cls", Crlf("OBJECT_CLASS\nAddObject Tank tank.obj\nAddObject Shell shell.obj\n"
+                                    "AddObject Reaper reaper.obj\nAddObject Works works.obj\n"
+                                    "AddObject Crane crane.obj\nAddObject Post post.obj\n"));
         files.Add("tank.obj", Crlf("OBJECT\nMilitary 1\nCost 10\n"));
+        files.Add("shell.obj", Crlf("OBJECT\nMissile 1\nLinearVelocity 50\nLinearAcceleration 100\n"));
+        files.Add("reaper.obj", Crlf("OBJECT\nHarvester 1\n"));
+        files.Add("works.obj", Crlf("OBJECT\nFactory 1\n"));
+        files.Add("crane.obj", Crlf("OBJECT\nBuilder 1\n"));
+        files.Add("post.obj", Crlf("OBJECT\nStationary 1\nAddGun Main shell.obj RANGE=40\n"));
         files.Add("rock.obj", Crlf("OBJECT\nResource FERRUM\n"));
         files.Add("space.env", Crlf("ENVIRONMENT\n"));
         level = std::make_unique<rts_layout_c>("Mp", &renderer, &audio, withGameObject ? &hook : nullptr, &setup,
@@ -65,17 +72,18 @@ public:
             EXPECT_TRUE(level->execute_command(line)) << line;
     }
 
-    // Places a tank of the side (or a rock for null) in the environment.
-    void Place(const char* environment, const char* side)
+    // Places an object of the side, a tank unless named (or a rock for null), in the environment.
+    rts_object_c* Place(const char* environment, const char* side, const char* type = "Tank")
     {
         rts_object_c* prototype =
-            side != nullptr ? Side(side)->find_object_class("Units")->find_object("Tank") : level->find_object("Rock");
+            side != nullptr ? Side(side)->find_object_class("Units")->find_object(type) : level->find_object("Rock");
         rts_object_c* object = prototype->clone();
         object->name = ("Unit " + std::to_string(++placed_)).c_str();
         rts_environment_c* env = level->find_environment(environment);
         LaunchObject(*object, env, CVector3(10.0f * static_cast<float>(placed_), 0.0f, 0.0f), CVector3(), CVector3(),
                      CVector3());
         env->add_object(object);
+        return object;
     }
 
     // Makes the level's manager over the declarations and "void run(){ body }".
@@ -254,6 +262,34 @@ TEST(EndTests, CanEndDeathMathOnceAtMostOneOfTheSixteenSidesHasObjectsLeft)
         lv.Script(kEndTests, kRunEndTests);
         lv.Run();
         EXPECT_EQ(lv.Long("death"), c.want);
+    }
+}
+
+// A side keeps both battles going only with what builds or fights: MP_VAV1 (team 1) has a tank, MP_Stone3
+// (team 2) only the object of the case.
+TEST(EndTests, OnlyWhatBuildsOrFightsKeepsASideInTheBattle)
+{
+    const struct {
+        const char* type;
+        bool destroyed;
+        int32_t want;
+    } cases[] = {
+        {"Shell", false, 1}, {"Reaper", false, 1}, {"Tank", true, 1},  {"Tank", false, 0},
+        {"Works", false, 0}, {"Crane", false, 0},  {"Post", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + (c.destroyed ? " destroyed" : ""));
+        MultiplayerLevel lv;
+        lv.Side("MP_VAV1")->team = 1;
+        lv.Side("MP_Stone3")->team = 2;
+        lv.Place("North", "MP_VAV1");
+        rts_object_c* last = lv.Place("South", "MP_Stone3", c.type);
+        if (c.destroyed)
+            last->destroy(false);
+        lv.Script(kEndTests, kRunEndTests);
+        lv.Run();
+        EXPECT_EQ(lv.Long("death"), c.want);
+        EXPECT_EQ(lv.Long("team"), c.want);
     }
 }
 

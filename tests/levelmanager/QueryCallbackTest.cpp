@@ -223,6 +223,11 @@ TEST(QueryCallbackTest, GetObjectInfoNumbersTheObjectsAcrossTheEnvironments)
                             "vy", "vz", "wx", "wy", "wz", "energy", "priority"};
     for (int i = 0; i < 14; ++i)
         EXPECT_FLOAT_EQ(lv.Float(floats[i]), expected[i]) << floats[i];
+    // A wreck has no energy left, whatever it held when it was destroyed (a client's wreck keeps the last
+    // energy it had when the host's command destroyed it).
+    first->state_flags |= OBJECT_STATE_DESTROYED;
+    ASSERT_EQ(info(0), 1);
+    EXPECT_FLOAT_EQ(lv.Float("energy"), 0.0f);
     ASSERT_EQ(info(2), 1);
     EXPECT_EQ(lv.Str("name"), "Third");
     EXPECT_EQ(lv.Str("env"), "Yard");

@@ -2,8 +2,8 @@
 // "stone_mp_07"). Each is played by the game program on its own (no seats: the local player holds the
 // first start, computers the others) for 2,000 ticks twice with the same lines, every computer side
 // ordering units. In this process: each map from a game-setup record against the computer with computer
-// seats only ends with an outcome within 24,000 ticks (disabled: two sides of computers still stand at
-// its end), and on DEBRIS each game option shows in the level.
+// seats only ends with an outcome within 24,000 ticks, one side left standing, and on DEBRIS each game
+// option shows in the level.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <algorithm>
 #include <map>
 #include <ostream>
@@ -138,6 +139,14 @@ public:
         return true;
     }
 
+    // Goes on from where the other stopped (after a saved game of it was loaded here).
+    void ContinueFrom(const SetupLevel& other)
+    {
+        ticks_ = other.ticks_;
+        time_ = other.time_;
+        first_ = false;
+    }
+
     rts_layout_c& level() { return level_; }
     long ticks() const { return ticks_; }
 
@@ -161,32 +170,91 @@ CSavegameCatalogue::lobby_seat_t Seat(int state, bool vav, int colour, int team,
     return seat;
 }
 
+// The seven maps, each once: with seats both layouts of a map play the same game, so the layouts take
+// turns.
+const Map kBattles[] = {
+    {"vav_mp_01", 2}, {"stone_mp_02", 2}, {"vav_mp_03", 2}, {"stone_mp_04", 4},
+    {"vav_mp_05", 4}, {"stone_mp_06", 6}, {"vav_mp_07", 8},
+};
+
+// The sides that still have something that builds or fights.
+std::map<std::string, int> Standing(const rts_layout_c& level)
+{
+    std::map<std::string, int> standing;
+    for (const auto& environment : level.environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o->side != nullptr && o->is_standing())
+                ++standing[o->get_species_name()];
+    return standing;
+}
+
+// A game-setup record against the computer with computer seats only, of either side in turn.
+void ComputersOnly(CSavegameCatalogue& setup, int players)
+{
+    setup.game_options.game_type = 2;
+    setup.local_player_id = 7;
+    for (int k = 0; k < players; ++k)
+        setup.multiplayer_game.seats.push_back(Seat(1, k % 2 == 0, k, k, 0));
+}
+
 class MapAgainstComputers : public testing::TestWithParam<Map> {};
 
-TEST_P(MapAgainstComputers, DISABLED_ComputerSeatsOnlyEndWithAnOutcomeWithinTwentyFourThousandTicks)
+TEST_P(MapAgainstComputers, ComputerSeatsOnlyEndWithAnOutcomeWithinTwentyFourThousandTicks)
 {
     const Map& map = GetParam();
+    const std::clock_t start = std::clock();
     startup::register_all();
     computer_opponent::set_seed(1u);
     CArchivePair archives(kArchive.c_str(), nullptr);
     brktest::ErrorCapture errors;
+    // The lobby's options; computers in every seat, none of them local.
     CSavegameCatalogue setup;
-    setup.game_options.game_type = 2;
-    setup.game_options.start_cash = 50.0f; // hundreds
-    setup.local_player_id = 7;
-    for (int k = 0; k < map.players; ++k)
-        setup.multiplayer_game.seats.push_back(Seat(1, k % 2 == 0, k, k, 0));
+    ComputersOnly(setup, map.players);
     SetupLevel level(map.name, setup);
     // Frames of a quarter second: five ticks each.
     const bool running = level.StepTo(24000, 0.25f);
     EXPECT_FALSE(running) << "no outcome by tick 24000";
-    EXPECT_NE(level.level().get_outcome(), 0);
-    std::printf("%s: outcome %d at tick %ld\n", map.name, level.level().get_outcome(), level.ticks());
+    EXPECT_EQ(level.level().get_outcome(), 1) << "the last side standing ends the game";
+    EXPECT_LE(Standing(level.level()).size(), 1u) << "what still builds or fights belongs to one side at most";
+    std::printf("%s: outcome %d at tick %ld, %.1f CPU seconds\n", map.name, level.level().get_outcome(), level.ticks(),
+                static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
     EXPECT_EQ(errors.Text(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, MapAgainstComputers, testing::ValuesIn(kMaps),
+INSTANTIATE_TEST_SUITE_P(Maps, MapAgainstComputers, testing::ValuesIn(kBattles),
                          [](const testing::TestParamInfo<Map>& info) { return std::string(info.param.name); });
+
+// KARABIS saved in mid-game, once a seat has fallen, and loaded into a fresh level of the same setup: the
+// computers, set up again by the script's "Load", go on to an end.
+TEST(MapSaveAndLoad, AGameSavedInMidGameAndLoadedIntoAFreshLevelGoesOnToAnEnd)
+{
+    startup::register_all();
+    computer_opponent::set_seed(1u);
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    brktest::ErrorCapture errors;
+    const std::string savegame = brktest::MakeTempDir("mp-map") + "/midgame.sav";
+    CSavegameCatalogue setup;
+    ComputersOnly(setup, 4);
+    SetupLevel first("vav_mp_04", setup);
+    long tick = 0;
+    while (Standing(first.level()).size() == 4 && tick < 12000)
+        ASSERT_TRUE(first.StepTo(tick += 500, 0.25f)) << "ended before the save";
+    ASSERT_EQ(Standing(first.level()).size(), 3u) << "no seat fell by tick " << tick;
+    const auto saved = first.level().save_game(savegame.c_str(), "savegame.txt");
+    ASSERT_FALSE(saved.has_value()) << saved->message << " " << saved->location;
+
+    SetupLevel second("vav_mp_04", setup);
+    const auto loaded = second.level().load_game(savegame.c_str(), "savegame.txt");
+    ASSERT_FALSE(loaded.has_value()) << loaded->message << " " << loaded->location;
+    EXPECT_EQ(Standing(second.level()), Standing(first.level()));
+    second.ContinueFrom(first);
+    EXPECT_FALSE(second.StepTo(24000, 0.25f)) << "no outcome by tick 24000 after the load at tick " << tick;
+    EXPECT_EQ(second.level().get_outcome(), 1);
+    EXPECT_LE(Standing(second.level()).size(), 1u);
+    std::printf("vav_mp_04 saved at tick %ld: outcome %d at tick %ld\n", tick, second.level().get_outcome(),
+                second.ticks());
+    EXPECT_EQ(errors.Text(), "");
+}
 
 // DEBRIS against the computer: the local player's Vav in the first seat, a computer's Stone in the
 // second, with one option changed from the lobby's defaults, a tick played.
@@ -277,9 +345,13 @@ TEST_F(DebrisOptions, RepairAndSellAreBlockedOnlyWhenSwitchedOff)
 TEST_F(DebrisOptions, ResearchOffLeavesEveryPlayingSideAnEmptyTree)
 {
     setup_.game_options.research = 0;
-    const OptionsRun run = Run();
+    OptionsRun run = Run();
     EXPECT_TRUE(run.local->research_options().empty());
     EXPECT_TRUE(run.computer->research_options().empty());
+    setup_.game_options.research = 1;
+    run = Run();
+    EXPECT_EQ(run.local->research_options().size(), 13u) << "research on opens the whole tree";
+    EXPECT_EQ(run.computer->research_options().size(), 13u);
 }
 
 TEST_F(DebrisOptions, ATeamGameGivesTheSeatsTheirTeams)

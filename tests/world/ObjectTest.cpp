@@ -17,6 +17,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/behaviour/Behaviour.h"
+#include "world/behaviour/Gun.h"
 #include "world/body/BodySettings.h"
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
@@ -127,6 +128,7 @@ protected:
         files.Add("units\\build.lws", timed_scene(90)); // 3 s
         files.Add("units\\shell.obj", "OBJECT\nMissile 1\nLinearVelocity 50\n");
         files.Add("units\\beam.obj", "OBJECT\nLaser 1\n");
+        files.Add("units\\dart.obj", "OBJECT\nMissile 1\nLinearVelocity 60\nLinearAcceleration 200\n");
         files.Add("units\\rock.obj", "OBJECT\nShape empty.ase\n");
         files.Add("units\\bad.obj", "OBJECT\nArmour 3\n");
         files.Add("units\\badgun.obj", "OBJECT\nAddGun G rock.obj\n");
@@ -565,6 +567,60 @@ TEST_F(ObjectTest, AMissileDestroysItselfOnArrival)
     o->update(nullptr, 0.0f, 0.05f);
     EXPECT_TRUE(o->is_destroyed()); // at rest at its goal from the start
     o->state_flags = 0;
+    o->release();
+}
+
+// A missile launched at rest towards a point: spent on arrival, and also where it comes to rest short of a
+// point it passed (it cannot turn back) or turned away from; never while it flies, nor one that never
+// set off.
+TEST_F(ObjectTest, AMissileIsSpentAtItsGoalOrWhereItComesToRestShortOfIt)
+{
+    struct Case {
+        const char* name;
+        CVector3 goal;
+        bool reachesGoal;
+    };
+    const Case cases[] = {
+        {"ahead", CVector3(0.0f, 0.0f, 120.0f), true},
+        {"passed beside", CVector3(30.0f, 0.0f, 60.0f), false},
+        {"passed close by", CVector3(8.0f, 2.0f, 50.0f), false},
+    };
+    auto dart = load("Dart", "units\\dart.obj");
+    for (const Case& c : cases) {
+        rts_object_c* o = dart->clone();
+        rts_launch_object(o, CVector3(), CVector3(0.0f, 0.0f, 1.0f));
+        o->get_body()->free_turning();
+        o->get_body()->set_goal_point(c.goal);
+        o->update(nullptr, 0.0f, 0.0f);
+        EXPECT_FALSE(o->is_destroyed()) << c.name << ": not yet set off";
+        float t = 0.0f;
+        int ticks = 0;
+        for (; ticks < 400 && !o->is_destroyed(); ++ticks) {
+            t += 0.05f;
+            const bool moving = o->get_body()->is_moving();
+            o->update(nullptr, t, 0.05f);
+            if (!o->is_destroyed()) {
+                EXPECT_TRUE(o->get_body()->is_moving() || !moving) << c.name << " tick " << ticks;
+            }
+        }
+        EXPECT_TRUE(o->is_destroyed()) << c.name << ": still in flight after " << ticks << " ticks";
+        const float left = (o->get_body()->get_position() - c.goal).Length();
+        if (c.reachesGoal) {
+            EXPECT_LE(left, 5.5f) << c.name;
+        } else {
+            EXPECT_GT(left, 5.0f) << c.name;
+        }
+        o->state_flags = 0;
+        o->release();
+    }
+    // One that cannot move (no thrust) stays where it is put, as a shot held on its target.
+    auto stone = load("Stone", "units\\shell.obj");
+    rts_object_c* o = stone->clone();
+    rts_launch_object(o, CVector3(), CVector3(0.0f, 0.0f, 1.0f));
+    o->get_body()->set_goal_point(CVector3(0.0f, 0.0f, 50.0f));
+    for (int tick = 1; tick <= 20; ++tick)
+        o->update(nullptr, 0.05f * static_cast<float>(tick), 0.05f);
+    EXPECT_FALSE(o->is_destroyed());
     o->release();
 }
 

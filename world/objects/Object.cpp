@@ -223,6 +223,7 @@ void rts_object_c::reset_from_prototype()
     composition_start = decomposition_start = shock_wave_start = explosion_start = FLT_MAX;
     tactics = p.tactics;
     target_id = 0;
+    under_way_ = false;
     behaviour_ = std::make_unique<rts_behaviour_c>(*p.behaviour_, this);
     for (geom_object_c* fire : engine_fires_)
         delete fire;
@@ -372,8 +373,15 @@ bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
     if (!is_destroyed()) {
         if (drain > 0.0f)
             energy -= drain * dt;
-        if (has_class(OBJECT_MISSILE) && body_->has_arrived())
-            destroy(false);
+        // A missile is spent at its goal, and also where it came to rest short of it after its flight: one
+        // that passed its goal brakes to a stop as it cannot turn back, and would otherwise stay in the
+        // world for good.
+        if (has_class(OBJECT_MISSILE)) {
+            const bool moving = body_->is_moving();
+            if (body_->has_arrived() || (under_way_ && !moving))
+                destroy(false);
+            under_way_ = under_way_ || moving;
+        }
         if (has_class(OBJECT_STEALTH))
             stealth_step(environment);
         const bool cut_scene = level_ != nullptr && level_->get_active_cut_scene() != nullptr;
@@ -857,6 +865,14 @@ bool rts_object_c::is_selectable() const
 {
     return !is_projectile() && side != nullptr && side->active && !has_class(OBJECT_PORTAL) && !is_finished() &&
            (state_flags & OBJECT_STATE_FROM_CARRIER) == 0 && !is_composing();
+}
+
+bool rts_object_c::is_standing() const
+{
+    if (is_projectile() || is_finished())
+        return false;
+    return has_class(OBJECT_BUILDER | OBJECT_FACTORY | OBJECT_MILITARY | OBJECT_KAMIKAZE) ||
+           (behaviour_ != nullptr && behaviour_->get_gun_count() > 0);
 }
 
 bool rts_object_c::has_arrived() const { return body_ == nullptr || body_->has_arrived(); }

@@ -306,6 +306,9 @@ public:
         return !other.is_projectile() && side != nullptr && other.side != nullptr && side == other.side;
     }
     bool is_selectable() const;
+    // Keeps its side in a battle: not a shot, not finished, and able to build or fight (a builder, a
+    // factory, a military or ramming unit, or one with guns). Harvesters, power and the like alone do not.
+    bool is_standing() const;
     // A sell command would start the sale: a `Sellable` object of a side that allows selling, not
     // finished, with a positive sale value.
     bool can_be_sold() const;
@@ -538,6 +541,8 @@ private:
     rts_object_c* obliterator_ = nullptr;
     geom_object_c* explosion_node_ = nullptr;
     std::unique_ptr<rts_behaviour_c> behaviour_;
+    // A missile that has moved since its launch (one that comes to rest after that is spent).
+    bool under_way_ = false;
     std::vector<geom_object_c*> engine_fires_;
     geom_object_c* icon_ = nullptr;
     geom_object_c* selection_marker_ = nullptr;

@@ -1,6 +1,6 @@
 SPECIES
 ; The multiplayer maps' Stone side of colour 2 (blue): the content's side in \sides\stone, with its
-; classes and prototypes, producing six times faster, the pace of a multiplayer game.
+; classes, prototypes and research, producing six times faster, the pace of a multiplayer game.
 Color {0.2 0.4 0.95}
 SensorRange 30
 MassDensity 2600
@@ -39,3 +39,16 @@ AddObjectClass Destroyer \sides\stone\destroyer.cls
 AddObjectClass Laboratory \sides\stone\laboratory.cls
 AddObjectClass "Power Station" \sides\stone\power_station.cls
 AddObjectClass Transporter \sides\stone\transporter.cls
+AddInventionClass Harvest \sides\stone\research_harvest.icl
+AddInventionClass Harvester \sides\stone\research_harvester.icl
+AddInventionClass Mothership \sides\stone\research_mothership.icl
+AddInventionClass Power \sides\stone\research_power.icl
+AddInventionClass Production \sides\stone\research_production.icl
+AddInventionClass Sell \sides\stone\research_sell.icl
+AddInventionClass Shield \sides\stone\research_shield.icl
+AddInventionClass Spark \sides\stone\research_spark.icl
+AddInventionClass Blast \sides\stone\research_blast.icl
+AddInventionClass Chaos \sides\stone\research_chaos.icl
+AddInventionClass Shock \sides\stone\research_shock.icl
+AddInventionClass Nullify \sides\stone\research_nullify.icl
+AddInventionClass Outburst \sides\stone\research_outburst.icl

@@ -1,6 +1,6 @@
 SPECIES
 ; The multiplayer maps' Vav side of colour 4 (yellow): the content's side in \sides\vav, with its
-; classes and prototypes, producing six times faster, the pace of a multiplayer game.
+; classes, prototypes and research, producing six times faster, the pace of a multiplayer game.
 Color {0.95 0.85 0.2}
 SensorRange 30
 MassDensity 2600
@@ -39,3 +39,16 @@ AddObjectClass Destroyer \sides\vav\destroyer.cls
 AddObjectClass Laboratory \sides\vav\laboratory.cls
 AddObjectClass "Power Station" \sides\vav\power_station.cls
 AddObjectClass Transporter \sides\vav\transporter.cls
+AddInventionClass Harvest \sides\vav\research_harvest.icl
+AddInventionClass Harvester \sides\vav\research_harvester.icl
+AddInventionClass Mothership \sides\vav\research_mothership.icl
+AddInventionClass Power \sides\vav\research_power.icl
+AddInventionClass Production \sides\vav\research_production.icl
+AddInventionClass Sell \sides\vav\research_sell.icl
+AddInventionClass Shield \sides\vav\research_shield.icl
+AddInventionClass Spark \sides\vav\research_spark.icl
+AddInventionClass Blast \sides\vav\research_blast.icl
+AddInventionClass Chaos \sides\vav\research_chaos.icl
+AddInventionClass Shock \sides\vav\research_shock.icl
+AddInventionClass Nullify \sides\vav\research_nullify.icl
+AddInventionClass Outburst \sides\vav\research_outburst.icl

@@ -1,0 +1,213 @@
+#include "tests/mpmaps/DuelMachine.h"
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "ai/ComputerOpponent.h"
+#include "app/WorldDigest.h"
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "net/DirectPlayTypes.h"
+#include "net/MultiplayerGame.h"
+#include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/net/game/TwoPlayerSession.h"
+#include "world/environment/Environment.h"
+#include "world/hooks/GameSetup.h"
+#include "world/level/Layout.h"
+#include "world/objects/Object.h"
+#include "world/objects/Species.h"
+
+namespace duel {
+
+namespace {
+
+using clock_t_ = std::chrono::steady_clock;
+
+CSavegameCatalogue::lobby_seat_t Seat(std::uint32_t player, const char* name, int colour, int team, int side)
+{
+    CSavegameCatalogue::lobby_seat_t s;
+    s.player_id = player;
+    s.name = name;
+    s.colour = colour;
+    s.team = team;
+    s.state = 2; // a human player
+    s.side = static_cast<std::uint8_t>(side);
+    return s;
+}
+
+// The game object, counting the orders this machine sends as its player's.
+class DuelGame final : public CMultiplayerGame {
+public:
+    void event__Attack(const rts_object_array_t& attackers, const rts_object_array_t& targets, bool attackOnly) override
+    {
+        ++orders;
+        CMultiplayerGame::event__Attack(attackers, targets, attackOnly);
+    }
+    void event__buildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id) override
+    {
+        ++orders;
+        CMultiplayerGame::event__buildObject(prototype, object, id);
+    }
+
+    int orders = 0;
+};
+
+} // namespace
+
+Machine::Machine(bool host, const std::string& archive) : host_(host)
+{
+    startup::register_all();
+    computer_opponent::set_seed(1u);
+    archives_ = std::make_unique<CArchivePair>(archive.c_str(), nullptr);
+    auto game = std::make_unique<DuelGame>();
+    game->GetDispatcher()->SetTraceStream(std::make_unique<std::ostringstream>());
+    game_ = std::move(game);
+    renderer_ = std::make_unique<brktest::RecordingRenderer>();
+    audio_ = std::make_unique<brktest::RecordingAudioDevice>();
+}
+
+Machine::~Machine()
+{
+    if (level_ != nullptr) {
+        CSemaphoreHold hold(game_->GetSession()->ExecutionLock());
+        game_->GetDispatcher()->SetLevel(nullptr);
+    }
+    level_.reset();
+    try {
+        game_->GetSession()->CloseSession();
+    } catch (const CDirectPlayException&) {
+    }
+    game_.reset();
+    archives_.reset();
+}
+
+bool Machine::Open(double seconds)
+{
+    return brktest::OpenTwoPlayerSession(*game_, host_, kSessionName, host_ ? "vav" : "stone", seconds);
+}
+
+std::uint32_t Machine::LocalId() const { return game_->GetSession()->GetLocalId(); }
+
+std::uint32_t Machine::PeerId() const
+{
+    if (!host_)
+        return game_->GetSession()->GetHostId();
+    for (DPID id : game_->GetSession()->PlayerIds())
+        if (id != LocalId())
+            return id;
+    return 0;
+}
+
+void Machine::Flush() { game_->GetSession()->SendNow(); }
+
+std::uint64_t Machine::SentToPeer() const
+{
+    return game_->GetSession()->PacketsSentTo(PeerId()) + game_->GetSession()->PacketsSentTo(DPID_ALLPLAYERS);
+}
+
+std::uint64_t Machine::ReceivedFromPeer() const { return game_->GetSession()->PacketsReceivedFrom(PeerId()); }
+
+bool Machine::WaitReceived(std::uint64_t count, double seconds) const
+{
+    const auto deadline = clock_t_::now() + std::chrono::duration<double>(seconds);
+    while (ReceivedFromPeer() < count) {
+        if (clock_t_::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+bool Machine::Load(const std::string& layout, std::string& error)
+{
+    if (!archives_->Exists((layout + ".layout").c_str())) {
+        error = "the archive holds no " + layout + ".layout";
+        return false;
+    }
+    const std::uint32_t hostId = host_ ? LocalId() : PeerId();
+    const std::uint32_t clientId = host_ ? PeerId() : LocalId();
+    if (hostId == 0 || clientId == 0) {
+        error = "the players' ids are not known";
+        return false;
+    }
+    // As the lobby fills the record when a death match of two players starts: the seats in row order.
+    setup_ = std::make_unique<CSavegameCatalogue>();
+    setup_->kind = GAME_KIND_MULTIPLAYER;
+    setup_->multiplayer_game.name = "Duel";
+    setup_->multiplayer_game.seats = {Seat(hostId, "vav", 0, 0, 1), Seat(clientId, "stone", 1, 1, 0)};
+    setup_->game_options.game_type = 0;
+    setup_->local_player_id = static_cast<std::int32_t>(LocalId());
+    setup_->side = host_ ? 0 : 1; // 1: the second side (Stone)
+
+    level_ = std::make_unique<rts_layout_c>(layout.c_str(), renderer_.get(), audio_.get(), game_.get(), setup_.get(),
+                                            nullptr, "");
+    level_->load((layout + ".layout").c_str());
+    level_->activate();
+    {
+        CSemaphoreHold hold(game_->GetSession()->ExecutionLock());
+        game_->GetDispatcher()->SetLevel(level_.get());
+    }
+    return true;
+}
+
+bool Machine::RunStartProtocol(double seconds)
+{
+    const auto deadline = clock_t_::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        game_->ProcessReceived();
+        game_->UpdateStart();
+        const bool open = game_->FrameGate();
+        Flush();
+        if (open)
+            return true;
+        if (clock_t_::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool Machine::Frame(int tick)
+{
+    game_->ProcessReceived();
+    game_->UpdateStart();
+    if (!game_->FrameGate())
+        return false;
+    if (tick == 0)
+        game_->GetSession()->StartClock(0.0);
+    if (endTick_ >= 0)
+        return true;
+    const float time = static_cast<float>(tick) * kTick;
+    const float dt = tick == 0 ? 0.0f : kTick;
+    if (level_->update(time, dt))
+        level_->render(time, dt, 0.0f);
+    if (level_->has_ended() && endTick_ < 0)
+        endTick_ = tick;
+    return true;
+}
+
+void Machine::Synchronize(int tick)
+{
+    if (endTick_ < 0 || endTick_ == tick)
+        game_->SynchronizeWorld(static_cast<float>(tick) * kTick);
+}
+
+bool Machine::Ended() const { return level_->has_ended(); }
+
+std::int32_t Machine::Outcome() const { return level_->get_outcome(); }
+
+int Machine::SentOrders() const { return static_cast<const DuelGame&>(*game_).orders; }
+
+std::uint64_t Machine::Digest() const { return ComputeWorldDigest(*level_).hash; }
+
+std::string Machine::Standing() const
+{
+    std::string text;
+    for (const SideDigest& side : ComputeWorldDigest(*level_).sides)
+        if (side.objects > 0)
+            text += (text.empty() ? "" : ",") + side.name + "=" + std::to_string(side.objects);
+    return text;
+}
+
+} // namespace duel

@@ -1,0 +1,226 @@
+// A death match (game type 0) of two players over loopback on DEBRIS and FENIX: this test program hosts
+// the session and plays Vav in the first seat; the helper program (tests/net/helper/DuelPeer.cpp) joins
+// and plays Stone in the second. Each machine loads its own side's layout, a test layout of the game's
+// data whose wrapper script plays the local seat as a player would (its orders go out as the player's,
+// through the game's network orders), and the frames run in lockstep, each machine's frame only once the
+// other's packets have arrived. Both machines name the same winner: outcome 1 on the one, -1 on the
+// other. The digests of the two worlds need not match (harvesters, healers and guards decide on the host
+// alone); the first tick where they differ is printed with the ends.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/archive/ArchivePair.h"
+#include "tests/mpmaps/DuelMachine.h"
+#include "tests/net/NetTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using nettest::PeerProcess;
+using nettest::Words;
+
+const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+constexpr double kLimit = 60.0;
+constexpr int kMostTicks = 24000;
+
+const std::string kData = std::string(BRK_SOURCE_DIR) + "/data/brandelkorum";
+
+std::uint64_t Number(const std::string& word) { return std::stoull(word); }
+
+// ---- the wrappers' check
+
+// What a seat's wrapper may call besides its own procedures and the map's renamed ones: a player's orders
+// and a build at its own factories, and the queries of objects and distances.
+const std::set<std::string> kAllowed = {"AttackForEnvironment", "BuidObjectExt", "ExistObject", "GetObjectInfo",
+                                        "GetObjectsDistance",   "MissionInit",   "MissionIdle"};
+
+// The text without its comments and the contents of its string literals (the quotes stay).
+std::string Code(const std::string& text)
+{
+    std::string code;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "/*") == 0) {
+            const std::size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? text.size() : end + 1;
+            code += ' ';
+        } else if (text[i] == '"') {
+            const std::size_t end = text.find('"', i + 1);
+            code += "\"\"";
+            i = end == std::string::npos ? text.size() : end;
+        } else {
+            code += text[i];
+        }
+    }
+    return code;
+}
+
+// What is wrong with the texts of a wrapper and the play it includes: a call of anything else than the
+// allowed and their own procedures, a directive other than #include and #define, an order or build for
+// another side than the local seat's. Empty when they pass.
+std::vector<std::string> WrapperFaults(const std::string& text)
+{
+    std::vector<std::string> faults;
+    const std::string code = Code(text);
+    std::set<std::string> own;
+    const std::regex definition(R"((?:^|\n)\s*(?:void|long|float|string)\s+([A-Za-z_]\w*)\s*\()");
+    for (std::sregex_iterator m(code.begin(), code.end(), definition), end; m != end; ++m)
+        own.insert((*m)[1].str());
+    const std::set<std::string> keywords = {"if", "while", "for", "return"};
+    const std::regex call(R"(([A-Za-z_]\w*)\s*\()");
+    for (std::sregex_iterator m(code.begin(), code.end(), call), end; m != end; ++m) {
+        const std::string name = (*m)[1].str();
+        if (!keywords.count(name) && !own.count(name) && !kAllowed.count(name))
+            faults.push_back("calls " + name);
+    }
+    const std::regex directive(R"(#\s*(\w+))");
+    for (std::sregex_iterator m(code.begin(), code.end(), directive), end; m != end; ++m)
+        if ((*m)[1].str() != "define" && (*m)[1].str() != "include")
+            faults.push_back("#" + (*m)[1].str());
+    // Orders and builds name the local seat's side (the map script's localSide) as theirs.
+    const std::string calls = std::regex_replace(code, std::regex(R"(external[^;]*;)"), "");
+    const std::regex order(R"((AttackForEnvironment|BuidObjectExt)\s*\(([^;]*)\);)");
+    for (std::sregex_iterator m(calls.begin(), calls.end(), order), end; m != end; ++m) {
+        std::vector<std::string> args;
+        std::stringstream list((*m)[2].str());
+        for (std::string arg; std::getline(list, arg, ',');)
+            args.push_back(std::regex_replace(arg, std::regex(R"(^\s+|\s+$)"), ""));
+        const std::size_t side = (*m)[1].str() == "BuidObjectExt" ? 1 : 3;
+        if (args.size() <= side || args[side] != "localSide")
+            faults.push_back("orders for another side: " + (*m)[0].str());
+    }
+    return faults;
+}
+
+TEST(LoopbackDuelWrappers, PlayEachSeatWithAPlayersOrdersAndQueriesOnly)
+{
+    const auto play = brktest::ReadWholeFile(kData + "/win/duel_play.sss");
+    ASSERT_TRUE(play.has_value());
+    for (const char* wrapper : {"duel_vav_mp_01", "duel_stone_mp_01", "duel_vav_mp_07", "duel_stone_mp_07"}) {
+        const auto text = brktest::ReadWholeFile(kData + "/win/" + wrapper + ".sss");
+        ASSERT_TRUE(text.has_value()) << wrapper;
+        EXPECT_EQ(WrapperFaults(*text + *play), std::vector<std::string>{}) << wrapper;
+        EXPECT_NE(text->find("#include \"\\win\\duel_play.sss\""), std::string::npos) << wrapper;
+    }
+    // The check catches what no player could do.
+    EXPECT_EQ(WrapperFaults("void Idle()\r\n{\r\n    SetSpeciesFund(localSide, 99);\r\n}\r\n"),
+              std::vector<std::string>{"calls SetSpeciesFund"});
+    EXPECT_EQ(
+        WrapperFaults("void Idle()\r\n{\r\n    AttackForEnvironment(t, \"En\", \"Fighter\", \"MP_Stone2\");\r\n}\r\n"),
+        std::vector<std::string>{"orders for another side: AttackForEnvironment(t, \"\", \"\", \"\");"});
+}
+
+struct DuelMap {
+    const char* name;  // the map's name in the lobby
+    const char* vav;   // the host's layout
+    const char* stone; // the client's layout
+};
+
+void PrintTo(const DuelMap& map, std::ostream* out) { *out << map.name; }
+
+// The CPU time of this process so far.
+double CpuSeconds()
+{
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    return static_cast<double>(self.ru_utime.tv_sec + self.ru_stime.tv_sec) +
+           (self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6;
+}
+
+class LoopbackDuel : public ::testing::TestWithParam<DuelMap> {
+protected:
+    void SetUp() override { nettest::UseFreshPort(); }
+};
+
+TEST_P(LoopbackDuel, BothMachinesNameTheSameWinner)
+{
+    const DuelMap& map = GetParam();
+    {
+        CArchivePair archives(kArchive.c_str(), nullptr);
+        if (!archives.Exists((std::string(map.vav) + ".layout").c_str()))
+            GTEST_SKIP() << "the archive holds no " << map.vav;
+    }
+    const double cpuBefore = CpuSeconds();
+    duel::Machine host(true, kArchive);
+    PeerProcess client("net_duel_peer", {kArchive});
+
+    client.Command("join");
+    ASSERT_TRUE(host.Open(kLimit));
+    const std::string joined = client.Expect("join");
+    ASSERT_EQ(Words(joined).size(), 4u) << joined;
+    ASSERT_EQ(Words(joined)[1], "ok") << joined;
+
+    std::string error;
+    ASSERT_TRUE(host.Load(map.vav, error)) << error;
+    ASSERT_EQ(client.Ask(std::string("load ") + map.stone, "load"), "load ok");
+
+    client.Command("start");
+    ASSERT_TRUE(host.RunStartProtocol(kLimit));
+    ASSERT_EQ(client.Expect("start"), "start ok");
+    const auto counts = Words(client.Ask("counts " + std::to_string(host.SentToPeer()), "counts"));
+    ASSERT_EQ(counts.size(), 3u);
+    host.WaitReceived(Number(counts[2]), 5.0);
+    const std::uint64_t lostToClient = host.SentToPeer() - Number(counts[1]);
+    const std::uint64_t lostFromClient = Number(counts[2]) - host.ReceivedFromPeer();
+
+    std::uint64_t fromClient = Number(counts[2]);
+    int clientEnd = -1;
+    std::int32_t clientOutcome = 0;
+    int firstDifference = -1;
+    int tick = 0;
+    for (; tick < kMostTicks && (clientEnd < 0 || !host.Ended()); ++tick) {
+        ASSERT_TRUE(host.WaitReceived(fromClient - lostFromClient, kLimit))
+            << "tick " << tick << ": " << host.ReceivedFromPeer() << " of " << fromClient - lostFromClient
+            << " packets from the client";
+        ASSERT_TRUE(host.Frame(tick)) << "tick " << tick;
+        host.Flush();
+        const std::string answer = client.Ask(
+            "frame " + std::to_string(tick) + " " + std::to_string(host.SentToPeer() - lostToClient), "frame");
+        const auto words = Words(answer);
+        ASSERT_EQ(words.size(), 7u) << answer;
+        ASSERT_EQ(words[2], "ok") << answer;
+        fromClient = Number(words[5]);
+        if (words[3] == "1" && clientEnd < 0) {
+            clientEnd = tick;
+            clientOutcome = static_cast<std::int32_t>(std::stol(words[4]));
+        }
+        if (firstDifference < 0 && Number(words[6]) != host.Digest())
+            firstDifference = tick;
+        host.Synchronize(tick);
+        host.Flush();
+    }
+    const std::string hostStanding = host.Standing();
+    const std::string clientStanding = client.Ask("standing", "standing");
+    const auto clientCpu = Words(client.Ask("cpu", "cpu"));
+    std::printf("%s: host (Vav) outcome %d at tick %d, client (Stone) outcome %d at tick %d; the digests first "
+                "differ at tick %d; CPU seconds: host %.1f, client %s\n",
+                map.name, host.Outcome(), host.EndTick(), clientOutcome, clientEnd, firstDifference,
+                CpuSeconds() - cpuBefore, clientCpu.size() > 1 ? clientCpu[1].c_str() : "?");
+    std::printf("  standing on the host: %s; on the client: %s\n", hostStanding.c_str(), clientStanding.c_str());
+
+    // Each seat's wrapper ordered as its player: its orders went out through the game's network orders.
+    EXPECT_GT(host.SentOrders(), 0);
+    EXPECT_GT(Number(Words(client.Ask("orders", "orders"))[1]), 0u);
+    ASSERT_TRUE(host.Ended()) << "no end on the host by tick " << tick;
+    ASSERT_GE(clientEnd, 0) << "no end on the client by tick " << tick;
+    // One winner: the one machine's side won, the other's lost.
+    EXPECT_EQ(host.Outcome() * clientOutcome, -1) << "host " << host.Outcome() << ", client " << clientOutcome;
+    client.Command("quit");
+}
+
+std::string MapName(const ::testing::TestParamInfo<DuelMap>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Maps, LoopbackDuel,
+                         ::testing::Values(DuelMap{"DEBRIS", "duel_vav_mp_01", "duel_stone_mp_01"},
+                                           DuelMap{"FENIX", "duel_vav_mp_07", "duel_stone_mp_07"}),
+                         MapName);
+
+} // namespace

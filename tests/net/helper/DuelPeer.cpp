@@ -1,0 +1,99 @@
+// The client of the loopback death match on a multiplayer map, in a process of its own: it joins the
+// test's session on 127.0.0.1, seats its game-setup record, loads its side's layout from the game's
+// archive and plays it frame by frame as the test program tells it, one command per line on its standard
+// input; it answers on its standard output, one line each. The session port and loopback-only setting
+// come from the test's environment; the first argument is the game's archive.
+//
+// Commands and answers:
+//   join                -> "join ok LOCAL HOST" | "join failed"
+//   load LAYOUT         -> "load ok" | "load failed REASON"
+//   start               -> "start ok" | "start failed"
+//   counts SENT         -> "counts RECEIVED SENT"             (waits at most 5 s for SENT packets)
+//   frame T COUNT       -> "frame T ok ENDED OUTCOME SENT DIGEST" | "frame T failed REASON"  (once COUNT
+//                          packets from the host have arrived: the whole frame of tick T, flushed)
+//   cpu                 -> "cpu SECONDS"                      (the CPU time of this process so far)
+//   orders              -> "orders N"                         (attack and build orders sent as the player's)
+//   standing            -> "standing SIDE=N,..."
+//   quit
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "tests/mpmaps/DuelMachine.h"
+
+namespace {
+
+void Say(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+constexpr double kLimit = 60.0;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    duel::Machine machine(false, argc > 1 ? argv[1] : "brandelkorum.zrk");
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string command;
+        in >> command;
+        if (command == "join") {
+            if (machine.Open(kLimit))
+                Say("join ok " + std::to_string(machine.LocalId()) + " " + std::to_string(machine.PeerId()));
+            else
+                Say("join failed");
+        } else if (command == "load") {
+            std::string layout;
+            in >> layout;
+            std::string error;
+            Say(machine.Load(layout, error) ? "load ok" : "load failed " + error);
+        } else if (command == "start") {
+            Say(machine.RunStartProtocol(kLimit) ? "start ok" : "start failed");
+        } else if (command == "counts") {
+            unsigned long long count = 0;
+            in >> count;
+            machine.WaitReceived(count, 5.0);
+            Say("counts " + std::to_string(machine.ReceivedFromPeer()) + " " + std::to_string(machine.SentToPeer()));
+        } else if (command == "frame") {
+            int tick = 0;
+            unsigned long long count = 0;
+            in >> tick >> count;
+            const std::string t = std::to_string(tick);
+            if (!machine.WaitReceived(count, kLimit)) {
+                Say("frame " + t + " failed only " + std::to_string(machine.ReceivedFromPeer()) + " of " +
+                    std::to_string(count) + " packets arrived");
+                continue;
+            }
+            if (!machine.Frame(tick)) {
+                Say("frame " + t + " failed the frame did not step");
+                continue;
+            }
+            machine.Synchronize(tick);
+            machine.Flush();
+            Say("frame " + t + " ok " + (machine.Ended() ? "1 " : "0 ") + std::to_string(machine.Outcome()) + " " +
+                std::to_string(machine.SentToPeer()) + " " + std::to_string(machine.Digest()));
+        } else if (command == "cpu") {
+            rusage self{};
+            getrusage(RUSAGE_SELF, &self);
+            Say("cpu " + std::to_string(static_cast<double>(self.ru_utime.tv_sec + self.ru_stime.tv_sec) +
+                                        (self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6));
+        } else if (command == "orders") {
+            Say("orders " + std::to_string(machine.SentOrders()));
+        } else if (command == "standing") {
+            Say("standing " + machine.Standing());
+        } else if (command == "quit") {
+            break;
+        }
+    }
+    return 0;
+}
