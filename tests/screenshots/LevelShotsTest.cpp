@@ -63,12 +63,15 @@ TEST_P(LevelShot, ShowsTheWorldAndTheHudPanels)
         const std::uint8_t* b = picture.At(x2, y2);
         return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
     };
+    // The left edge is looked for along the panels' upper third: the message box below the build menu
+    // may reach over the lower part.
+    const int leftFrom = top + 6, leftTo = top + (bottom - top) / 3;
     int leftEdge = 0, topEdge = 0;
-    for (int y = top + 6; y < bottom - 6; ++y)
+    for (int y = leftFrom; y < leftTo; ++y)
         leftEdge += differs(left + 3, y, left - 4, y) ? 1 : 0;
     for (int x = left + 6; x < right - 6; ++x)
         topEdge += differs(x, top + 3, x, top - 4) ? 1 : 0;
-    EXPECT_GT(leftEdge, (bottom - top - 12) * 7 / 10) << k.level << ": the radar panels' left edge does not show";
+    EXPECT_GT(leftEdge, (leftTo - leftFrom) * 7 / 10) << k.level << ": the radar panels' left edge does not show";
     EXPECT_GT(topEdge, (right - left - 12) * 7 / 10) << k.level << ": the radar panels' top edge does not show";
     // The funds readout (at 0.8, 0.02 in its colour, a warm yellow) shows its digits.
     int fundPixels = 0;
