@@ -20,8 +20,8 @@ std::vector<SScriptPosition> ScriptBuildPositions(const uint8_t* data, size_t si
         pos.row = static_cast<int16_t>(row);
         pos.col = static_cast<int16_t>(col);
         pos.file = file;
-        // The byte after a "\r\n" starts the next row.
-        if (i >= 1 && i < size && data[i - 1] == '\r' && data[i] == '\n') {
+        // The byte after a line end ("\r\n" or "\n") starts the next row.
+        if (i < size && data[i] == '\n') {
             ++row;
             col = 0;
         } else {

@@ -12,7 +12,7 @@ class CScriptProgram;
 struct SScriptInclude;
 
 // Builds the position records of a file's bytes (plus one for the end marker): rows and columns from
-// 0, counted in 16 bits; only "\r\n" ends a row.
+// 0, counted in 16 bits; a "\r\n" or a lone "\n" ends a row.
 std::vector<SScriptPosition> ScriptBuildPositions(const uint8_t* data, size_t size, uint16_t file);
 
 class CScriptPreprocessor {
