@@ -70,6 +70,9 @@ CScriptLevelManager::CScriptLevelManager(rts_layout_c* level, const char* script
         script_.Load(scriptPath_.c_str());
         script_.Compile();
         RegisterScriptCallbacks();
+        // The global code gives the globals their initial values before "Init" runs; a savegame's
+        // "Load" comes after it and so restores what the save holds.
+        script_.GetProgram()->RunGlobalCode();
     } catch (const CScriptException& error) {
         ErrorLog::Fatal("RTS", scriptPath_.c_str(), error.GetText().c_str());
     }

@@ -98,8 +98,8 @@ CScriptMacro CScriptMacroTable::ParseDefinition(const uint8_t*& p, const uint8_t
             const uint8_t* q = p + 1;
             if (q < end && *q == ' ')
                 ++q;
-            if (ScriptIsLineEnd(q, end)) {
-                q += 2;
+            if (const size_t lineEnd = ScriptLineEndLength(q, end)) {
+                q += lineEnd;
                 if (q < end && *q == ' ')
                     ++q;
                 if (q >= end)
@@ -132,8 +132,8 @@ void CScriptMacroTable::ReadCallArguments(const uint8_t*& p, const uint8_t* end,
                 args.push_back(std::move(current));
             return;
         }
-        if (ScriptIsLineEnd(p, end)) {
-            p += 2;
+        if (const size_t lineEnd = ScriptLineEndLength(p, end)) {
+            p += lineEnd;
             continue;
         }
         if (c == ',') {
@@ -142,7 +142,7 @@ void CScriptMacroTable::ReadCallArguments(const uint8_t*& p, const uint8_t* end,
             any = true;
             ++p;
             while (p < end && (*p == ' ' || ScriptIsLineEnd(p, end)))
-                p += *p == ' ' ? 1 : 2;
+                p += *p == ' ' ? 1 : ScriptLineEndLength(p, end);
             continue;
         }
         if (c == '(') {

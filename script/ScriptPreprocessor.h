@@ -12,14 +12,15 @@ class CScriptProgram;
 struct SScriptInclude;
 
 // Builds the position records of a file's bytes (plus one for the end marker): rows and columns from
-// 0, counted in 16 bits; only "\r\n" ends a row.
+// 0, counted in 16 bits; a "\r\n" or a lone "\n" ends a row.
 std::vector<SScriptPosition> ScriptBuildPositions(const uint8_t* data, size_t size, uint16_t file);
 
 class CScriptPreprocessor {
 public:
     explicit CScriptPreprocessor(CScriptProgram& program) : m_program(program) {}
 
-    // Normalise and run directives, expand macros, normalise and run directives again.
+    // Normalise and run directives, expanding every macro use met from its definition on (an
+    // "#undef" ends it); then normalise and run the directives that expansions produced.
     void Run();
 
     // Steps 1-4 of normalising, on any text with its positions (the end marker included).
@@ -42,10 +43,12 @@ private:
         std::vector<SScriptPosition> positions;
     };
 
-    void RunDirectives();
+    void RunDirectives(bool expand);
     void Process(const SInput& in);
     void Append(const SInput& in, size_t from, size_t to);
-    void ExpandMacros();
+    // If the name at `at` (ending at `nameEnd`) is a defined macro, its use is replaced by its
+    // expansion in the output; answers the index behind the use, or 0 when the name is no macro.
+    size_t ExpandUse(const SInput& in, size_t copied, size_t at, size_t nameEnd);
     // Handles the directive at `at` (the "#"); answers where the scan goes on (the text between is
     // dropped).
     size_t HandleDirective(const SInput& in, size_t at, const std::string& word, SIncluded& included);
@@ -67,4 +70,5 @@ private:
     std::vector<SBlock> m_blocks;
     std::vector<uint8_t> m_out;
     std::vector<SScriptPosition> m_outPos;
+    bool m_expand = false; // macro uses are expanded in this pass
 };

@@ -23,11 +23,19 @@ inline int ScriptHexValue(int c)
     return -1;
 }
 
-// True when a "\r\n" line end starts at p.
-inline bool ScriptIsLineEnd(const uint8_t* p, const uint8_t* end)
+// The length of the line end that starts at p: 2 for "\r\n", 1 for a lone "\n", 0 for none. Files
+// written with either convention read alike; a lone "\r" is an ordinary character.
+inline size_t ScriptLineEndLength(const uint8_t* p, const uint8_t* end)
 {
-    return p + 1 < end && p[0] == '\r' && p[1] == '\n';
+    if (p >= end)
+        return 0;
+    if (p[0] == '\n')
+        return 1;
+    return p + 1 < end && p[0] == '\r' && p[1] == '\n' ? 2 : 0;
 }
+
+// True when a line end ("\r\n" or "\n") starts at p.
+inline bool ScriptIsLineEnd(const uint8_t* p, const uint8_t* end) { return ScriptLineEndLength(p, end) != 0; }
 
 enum class EScriptLiteralEnd { Closed, LineEnd, TextEnd };
 

@@ -13,6 +13,7 @@
 #include "levelmanager/ScriptCallbacks.h"
 #include "script/ScriptException.h"
 #include "tests/levelmanager/LevelManagerTestSupport.h"
+#include "tests/script/ScriptTestSupport.h"
 #include "world/level/CutScene.h"
 
 using lmtest::LevelFixture;
@@ -390,3 +391,66 @@ TEST_F(LevelManagerTest, WithoutSaveTheValuesStayAndWithoutLoadNothingRuns)
 }
 
 } // namespace
+
+namespace {
+
+// A global declared with an initialiser, and the value it holds once the manager is made.
+struct SGlobalCase {
+    const char* type;
+    const char* declaration;
+    const char* expected; // as scripttest::Describe gives it
+};
+
+const SGlobalCase kGlobalCases[] = {
+    {"long", "long g = 5;", "long:5"},
+    {"long", "long g = -7 * 3;", "long:-21"},
+    {"float", "float g = 2.5;", "float:2.5"},
+    {"float", "float g = 1 / 4;", "float:0.25"},
+    {"string", "string g = \"abc\";", "string:abc"},
+    {"string", "string g = \"a\" + \"b\";", "string:ab"},
+    {"unsigned", "unsigned g = 7;", "unsigned:7"},
+    {"char", "char g = 'x';", "char:120"},
+    {"long", "long base = 4;\nlong g = base * 2;", "long:8"},
+    {"long", "long g;", "long:0"},
+    {"long", "#define START 12\nlong g = START;", "long:12"},
+    {"float", "external float sqrt(float x);\nfloat g = sqrt(9.0);", "float:3"},
+};
+
+} // namespace
+
+TEST_F(LevelManagerTest, GlobalInitialisersHoldTheirValuesBeforeInit)
+{
+    int index = 0;
+    for (const SGlobalCase& c : kGlobalCases) {
+        const std::string path = "globals" + std::to_string(index++) + ".sss";
+        const std::string type = c.type;
+        Script(std::string(c.declaration) + "\n" + type + " seen;\nvoid Init(){ seen = g; }\n", path.c_str());
+        EXPECT_EQ(scripttest::Describe(Global("g")), c.expected) << c.declaration;
+        level.get_level_manager()->Init();
+        EXPECT_EQ(scripttest::Describe(Global("seen")), c.expected) << c.declaration;
+    }
+}
+
+TEST_F(LevelManagerTest, InitRunAgainKeepsTheGlobalsAndASavegameLoadOverridesTheInitialisers)
+{
+    CScriptLevelManager& m = Script("long count = 10;\nvoid Init(){ count += 1; }\n");
+    m.Init();
+    m.Init(); // a cut scene started twice: its globals keep their values
+    EXPECT_EQ(Global("count")->L(), 12);
+
+    // The savegame's values arrive after the initialisers and stay.
+    std::string source = ParameterScript();
+    source.replace(source.find("long v8;"), 8, "long v8 = 77;");
+    source += "long inits;\nvoid Init(){ inits += 1; }\n";
+    CScriptLevelManager& writer = Script(source, "saving.sss");
+    EXPECT_EQ(Global("v8")->L(), 77);
+    Global("v8")->L() = 5;
+    std::vector<float> saved;
+    writer.Save(saved);
+    CScriptLevelManager& reader = Script(source, "restored.sss");
+    EXPECT_EQ(Global("v8")->L(), 77);
+    reader.Load(saved);
+    reader.Init();
+    EXPECT_EQ(Global("v8")->L(), 5);
+    EXPECT_EQ(Global("inits")->L(), 1);
+}

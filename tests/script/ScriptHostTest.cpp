@@ -223,15 +223,6 @@ TEST(ScriptException, TextsOfMessageDetailAndPosition)
     EXPECT_STREQ(copy.GetText().c_str(), "Blad skladni\r\n\r\ncol: -25536, row: 2 \r\n");
 }
 
-TEST(ScriptSource, OnlyCrLfEndsARow)
-{
-    // A file with LF line ends is one row: the error reports row 0 and a large column.
-    const scripttest::SOutcome o = scripttest::RunScript("long r;\nlong q;\nq = ;\n");
-    ASSERT_TRUE(o.failed);
-    EXPECT_EQ(o.row, 0);
-    EXPECT_EQ(o.col, 18);
-}
-
 TEST(ScriptSource, PreprocessedTextFoldsBlanksAndComments)
 {
     CMemoryFileProvider files;

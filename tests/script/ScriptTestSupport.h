@@ -10,7 +10,7 @@
 
 namespace scripttest {
 
-// "\n" becomes "\r\n", the only line end of the language.
+// "\n" becomes "\r\n", the line end of the game's own files.
 inline std::string Crlf(const std::string& text)
 {
     std::string out;
