@@ -370,8 +370,8 @@ bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
         explosion_node_->stop_animation();
     // 7.
     if (!is_destroyed()) {
-        if (drain > 0.0f)
-            energy -= drain * dt;
+        if (drain > 0.0f) // as damage: clamped, destroys at zero, spares what cannot be damaged
+            set_energy(energy - drain * dt);
         if (has_class(OBJECT_MISSILE) && body_->has_arrived())
             destroy(false);
         if (has_class(OBJECT_STEALTH))
