@@ -1,6 +1,7 @@
 #include "world/objects/Object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 
@@ -941,6 +942,10 @@ rts_object_c* rts_object_list_c::find_object_by_id(uint32_t id) const
     return nullptr;
 }
 
+namespace {
+std::atomic<uint64_t> g_list_stamps{0}; // the last stamp that any object list took
+} // namespace
+
 void rts_object_list_c::link_head(rts_object_c* object)
 {
     if (object != nullptr && object->list_ == nullptr)
@@ -961,6 +966,7 @@ void rts_object_list_c::link_between(rts_object_c* object, rts_object_c* previou
     (next != nullptr ? next->previous_ : tail_) = object;
     object->list_ = this;
     ++count_;
+    stamp_ = g_list_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void rts_object_list_c::unlink(rts_object_c* object)
@@ -978,4 +984,5 @@ void rts_object_list_c::unlink(rts_object_c* object)
     object->previous_ = object->next_ = nullptr;
     object->list_ = nullptr;
     --count_;
+    stamp_ = g_list_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
