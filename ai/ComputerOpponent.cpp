@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <ctime>
 
 #include "base/errors/ErrorLog.h"
@@ -149,6 +152,7 @@ float cAISpeciesList::GetSpeciesPriority(const rts_species_c* side)
 
 cAIOpponent::cAIOpponent(rts_layout_c* level, rts_species_c* side) : level_(level), side_(side)
 {
+    counted_level_id_ = level != nullptr ? level->get_id() : 0;
     const uint32_t seed = g_seed ? *g_seed : static_cast<uint32_t>(std::time(nullptr));
     computer_opponent::seed_words(seed, random_[0], random_[1]);
 }
@@ -379,8 +383,58 @@ AISpecies cAIOpponent::Iam() const
     return AI_SPECIES_VAV;
 }
 
+namespace {
+
+// The number of a unit name "<prefix><decimal digits>" that fits the counter, else nothing.
+std::optional<uint32_t> unit_number(const char* name, const std::string& prefix)
+{
+    if (name == nullptr || std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+        return std::nullopt;
+    const char* digits = name + prefix.size();
+    if (*digits == '\0')
+        return std::nullopt;
+    uint64_t n = 0;
+    for (const char* c = digits; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9')
+            return std::nullopt;
+        n = n * 10 + static_cast<uint64_t>(*c - '0');
+        if (n >= UINT32_MAX)
+            return std::nullopt;
+    }
+    return static_cast<uint32_t>(n);
+}
+
+} // namespace
+
+void cAIOpponent::ContinueUnitNumbers()
+{
+    // A level read from a savegame gets a new id, and the counter of the opponent that wrote it is not
+    // saved: it continues after the highest number in use, so no new unit takes a standing unit's name.
+    if (level_ == nullptr || level_->get_id() == counted_level_id_)
+        return;
+    counted_level_id_ = level_->get_id();
+    const std::string prefix = std::string("Unit") + side_->get_name().c_str();
+    uint32_t next = 0;
+    auto note = [&](const char* name) {
+        if (const std::optional<uint32_t> n = unit_number(name, prefix))
+            next = std::max(next, *n + 1);
+    };
+    for (const auto& environment : level_->environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+            if (o->get_species() != side_)
+                continue;
+            note(o->get_name().c_str());
+            for (const rts_object_c* cargo : o->get_cargo())
+                note(cargo->get_name().c_str());
+            for (const CStr& queued : o->get_queue_names())
+                note(queued.c_str());
+        }
+    counter_ = next;
+}
+
 CCountedString cAIOpponent::MakeUnitName()
 {
+    ContinueUnitNumbers();
     CCountedString name = CCountedString("Unit") + side_->get_name() + counter_;
     ++counter_;
     return name;

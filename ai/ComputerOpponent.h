@@ -144,6 +144,8 @@ public:
 
     // ---- who it is and its names
     AISpecies Iam() const;
+    // "Unit", the side's name and the counter; after the level was read from a savegame the counter first
+    // continues past the highest number that the side's units, cargo and production queues carry.
     CCountedString MakeUnitName();
     float RandomFloat(float lo, float hi);
     void SetRandomState(uint32_t s1, uint32_t s2)
@@ -206,6 +208,7 @@ public:
 
 private:
     void Guard() const;
+    void ContinueUnitNumbers();
     cAIParams& ParamsOf(const char* environment);
     cAIProtectionLists& ProtectionOf(const char* environment);
     void WriteDiagnosticText();
@@ -221,6 +224,7 @@ private:
     bool active_ = false;
     bool env_data_made_ = false;
     uint32_t counter_ = 0;
+    uint32_t counted_level_id_ = 0; // the level's id when the counter was last brought in line with it
     rts_layout_c* level_;
     rts_species_c* side_;
     uint32_t steps_ = 0;

@@ -3,7 +3,8 @@
 // arguments and answer at once (or make the callback's five string assignments), and beside externals of
 // the same declarations whose callback only answers (the call path alone), each call 1,000 times in a
 // script loop; and one script step that
-// enumerates a level of 1,000 objects with GetObjectInfo. Each prints its heap allocations per call
+// enumerates a level of 1,000 (and of 4,000) objects with GetObjectInfo: a time that grows with the
+// number of objects, not with its square, since each call walks on from where the last one stopped. Each prints its heap allocations per call
 // (a counting operator new): the external's call path (argument list, dispatch, result slot) should
 // allocate nothing, and its string outs what the same string assignments in the script would.
 #include <benchmark/benchmark.h>
@@ -62,9 +63,9 @@ std::string Script()
            "answer = infoNothing(0, " + kInfoArguments + "); } }\n";
 }
 
-// A level of 1,000 fighters named "Unit N" in one environment, and the script above.
+// A level of `objects` fighters named "Unit N" in one environment, and the script above.
 struct QueryLevel {
-    QueryLevel()
+    explicit QueryLevel(int objects = kObjects)
     {
         level_manager::register_maker();
         files.Add("side.spc", Crlf("SPECIES\nAddObjectClass Fleet fleet.cls\n"));
@@ -80,7 +81,7 @@ struct QueryLevel {
         field->set_scene(scene);
         rts_object_c* fighter = level.find_species("Red")->find_object_class("Fleet")->find_object("Fighter");
         // Ordinary objects go in at the head: "Unit 0" is added last.
-        for (int i = kObjects - 1; i >= 0; --i) {
+        for (int i = objects - 1; i >= 0; --i) {
             rts_object_c* o = fighter->clone();
             o->name = ("Unit " + std::to_string(i)).c_str();
             LaunchObject(*o, field, CVector3(static_cast<float>(i), 0.0f, 0.0f), CVector3(), CVector3(), CVector3());
@@ -101,10 +102,10 @@ struct QueryLevel {
 };
 
 // Runs the script procedure; the counters give the heap allocations per call of the loop (`calls`
-// calls per run).
-void RunProcedure(benchmark::State& state, const char* procedure, int calls)
+// calls per run) in a level of `objects` objects.
+void RunProcedure(benchmark::State& state, const char* procedure, int calls, int objects = kObjects)
 {
-    QueryLevel q;
+    QueryLevel q(objects);
     const CStr name(procedure);
     q.manager->GetScript().CallProcedure(name); // the first run sizes the script's buffers
     long allocations = 0;
@@ -125,7 +126,11 @@ void BM_GetObjectInfoCallPath(benchmark::State& state) { RunProcedure(state, "in
 void BM_GetObjectInfoExternal(benchmark::State& state) { RunProcedure(state, "info", kCalls); }
 void BM_GetObjectInfoProcedure(benchmark::State& state) { RunProcedure(state, "infoProcedure", kCalls); }
 void BM_GetObjectInfoProcedureAssigning(benchmark::State& state) { RunProcedure(state, "infoAssignments", kCalls); }
-void BM_EnumerateObjects(benchmark::State& state) { RunProcedure(state, "enumerate", kObjects + 1); }
+void BM_EnumerateObjects(benchmark::State& state)
+{
+    const int objects = static_cast<int>(state.range(0));
+    RunProcedure(state, "enumerate", objects + 1, objects);
+}
 
 BENCHMARK(BM_ExistObjectExternal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExistObjectProcedure)->Unit(benchmark::kMicrosecond);
@@ -134,7 +139,7 @@ BENCHMARK(BM_GetObjectInfoCallPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetObjectInfoExternal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetObjectInfoProcedure)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetObjectInfoProcedureAssigning)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EnumerateObjects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnumerateObjects)->Arg(kObjects)->Arg(4 * kObjects)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1106,6 +1106,17 @@ void PutInfo(CArgs& args, const rts_object_c* o)
     *static_cast<float*>(args.Next()) = o->get_priority();
 }
 
+// Where the last GetObjectInfo stopped: a script enumerates the objects by counting the index up, so
+// the next call walks on from here instead of from the environment's head. The place holds while the
+// environment's list keeps the change stamp it had (a stamp belongs to one state of one list).
+struct info_walk_t {
+    const rts_object_list_c* list = nullptr;
+    uint64_t stamp = 0;
+    int32_t position = 0; // of `object` in the list, from 0
+    const rts_object_c* object = nullptr;
+};
+thread_local info_walk_t g_info_walk;
+
 void GetObjectInfo(CScriptArgumentList& list, void* result, uintptr_t userWord)
 {
     CArgs args(list);
@@ -1118,9 +1129,16 @@ void GetObjectInfo(CScriptArgumentList& list, void* result, uintptr_t userWord)
             index -= static_cast<int32_t>(environment->get_object_count());
             continue;
         }
+        info_walk_t& walk = g_info_walk;
         const rts_object_c* o = environment->get_head();
-        for (; index > 0; --index)
+        int32_t position = 0;
+        if (walk.list == environment.get() && walk.stamp == environment->get_change_stamp() && walk.position <= index) {
+            o = walk.object;
+            position = walk.position;
+        }
+        for (; position < index; ++position)
             o = o->get_next();
+        walk = {environment.get(), environment->get_change_stamp(), position, o};
         args.StrOut() = o->get_name().c_str();
         args.StrOut() = environment->get_name().c_str();
         PutInfo(args, o);

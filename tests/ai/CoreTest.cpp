@@ -8,6 +8,7 @@
 #include "tests/ai/AiTestWorld.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"
+#include "world/level/Savegame.h"
 
 using namespace brktest;
 
@@ -276,6 +277,33 @@ TEST_F(CoreTest, UnitNamesCountUpPerOpponent)
     cAIOpponent* stone = world.ai("Stone");
     EXPECT_STREQ(stone->MakeUnitName().c_str(), "UnitStone0");
     EXPECT_STREQ(stone->MakeUnitName().c_str(), "UnitStone1");
+    EXPECT_STREQ(ai()->MakeUnitName().c_str(), "UnitVAV20");
+}
+
+TEST_F(CoreTest, AfterASavegameIsReadUnitNamesContinuePastTheHighestInUse)
+{
+    cAIOpponent* stone = world.ai("Stone");
+    for (int i = 0; i < 30; ++i) // a counter ahead of what the savegame will hold
+        ai()->MakeUnitName();
+    world.place("VAV2", "Rocky")->name = "UnitVAV27";
+    world.place("VAV2", "Gabel", {}, "Moon")->name = "UnitVAV23";
+    world.place("VAV2", "Worm")->name = "UnitVAV2x40"; // not a number of the counter
+    world.place("Enemy", "Worm")->name = "UnitVAV290"; // another side's unit
+    rts_object_c* factory = world.place("VAV2", "Hi-Tech");
+    factory->build_object(world.prototype("VAV2", "S5"), "UnitVAV211", 0, true);
+    ASSERT_EQ(AiTestWorld::queue_of(factory), std::vector<std::string>{"UnitVAV211"});
+    world.place("Stone", "Worm")->name = "UnitStone4";
+
+    std::string text;
+    ASSERT_FALSE(build_savegame_text(*world.level, text).has_value());
+    ASSERT_FALSE(load_savegame_text(*world.level, text, "save").has_value());
+    EXPECT_STREQ(ai()->MakeUnitName().c_str(), "UnitVAV212"); // past the queued name
+    EXPECT_STREQ(ai()->MakeUnitName().c_str(), "UnitVAV213");
+    EXPECT_STREQ(stone->MakeUnitName().c_str(), "UnitStone5");
+    EXPECT_STREQ(world.ai("Davozad")->MakeUnitName().c_str(), "UnitDavozad0"); // no units: from 0
+
+    // A savegame without any numbered unit starts the names again from 0.
+    ASSERT_FALSE(load_savegame_text(*world.level, "SAVEGAME\r\nLayout \"L\" ID=1\r\n", "save").has_value());
     EXPECT_STREQ(ai()->MakeUnitName().c_str(), "UnitVAV20");
 }
 

@@ -3,6 +3,7 @@
 // power balance, energy and the operate flag.
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -241,6 +242,57 @@ TEST(QueryCallbackTest, GetObjectInfoNumbersTheObjectsAcrossTheEnvironments)
         EXPECT_EQ(info(index), 0) << index;
         EXPECT_EQ(lv.Str("name"), "Stone") << index;
         EXPECT_EQ(lv.Str("type"), "Rock") << index;
+    }
+}
+
+TEST(QueryCallbackTest, GetObjectInfoWalksOnFromTheLastAnswerAndFollowsChangesOfTheLists)
+{
+    QueryLevel lv;
+    lv.Populate("Field", {{"Rock", "A"}, {"Rock", "B"}, {"Rock", "C"}, {"Rock", "D"}, {"Rock", "E"}});
+    lv.Populate("Yard", {{"Rock", "F"}, {"Rock", "G"}});
+    lv.Script(std::string("answer = GetObjectInfo(index, name, env, ") + kInfoOuts + ");", kQueries);
+    // The name the index stands for now, by a walk of the lists of its own.
+    auto expected = [&](int32_t index) -> std::string {
+        for (const auto& environment : lv.level.environments())
+            for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+                if (index-- == 0)
+                    return o->get_name().c_str();
+        return "-";
+    };
+    auto info = [&](int32_t index) -> std::string {
+        lv.Manager().GetScript().GetProgram()->FindGlobal("index")->L() = index;
+        lv.Run();
+        return lv.Long("answer") == 1 ? lv.Str("name") : "-";
+    };
+    auto take_out = [&](const char* name) {
+        rts_object_c* o = lv.Object("Field", name);
+        lv.Env("Field")->remove_object(o);
+        o->state_flags &= ~OBJECT_STATE_ACTIVE;
+        o->release();
+    };
+    for (int32_t i = 0; i <= 7; ++i)
+        EXPECT_EQ(info(i), expected(i)) << i;
+
+    struct Step {
+        int32_t before;               // asked first: where the walk stops
+        std::function<void()> change; // then the level changes
+        int32_t after;                // and this is asked
+    };
+    const Step steps[] = {
+        {3, [&] { take_out("B"); }, 3},                // an object before the place leaves
+        {2, [&] { take_out("D"); }, 2},                // the object at the place leaves
+        {1, [&] { lv.Add("Field", "Rock", "N"); }, 2}, // one comes in at the head
+        {2, [&] { lv.Add("Yard", "Rock", "Y"); }, 3},  // another environment changes
+        {3, [] {}, 1},                                 // the index goes back
+        {4, [] {}, 4},                                 // the same index again
+        {5, [] {}, 4},                                 // ... and into the next environment
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(info(step.before), expected(step.before)) << step.before;
+        step.change();
+        EXPECT_EQ(info(step.after), expected(step.after)) << step.before << " then " << step.after;
+        for (int32_t i = 0; i <= 8; ++i)
+            EXPECT_EQ(info(i), expected(i)) << i;
     }
 }
 

@@ -560,6 +560,31 @@ TEST_F(ObjectTest, AnUprightPowerSupplierLevelsTowardsTheLight)
     consumer->release();
 }
 
+TEST_F(ObjectTest, DrainLowersEnergyOnlyAsDamageDoesAndDestroysAtZero)
+{
+    rts_object_c prototype("Drained", &level);
+    prototype.drain = 0.5f; // energy lost per second
+    rts_object_c* o = prototype.clone();
+    o->energy = 0.3f;
+    o->update(nullptr, 0.0f, 0.2f);
+    EXPECT_FLOAT_EQ(o->energy, 0.2f);
+    EXPECT_FALSE(o->is_destroyed());
+    o->update(nullptr, 0.2f, 1.0f); // drains 0.5 of the 0.2 left
+    EXPECT_TRUE(o->is_destroyed());
+    EXPECT_FLOAT_EQ(o->energy, 0.0f); // never below zero
+
+    rts_object_c* steady = prototype.clone();
+    steady->state_flags = OBJECT_STATE_INDESTRUCTIBLE;
+    steady->energy = 0.3f;
+    steady->update(nullptr, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(steady->energy, 0.3f); // what cannot be damaged is not drained
+    EXPECT_FALSE(steady->is_destroyed());
+    o->state_flags = 0;
+    steady->state_flags = 0;
+    o->release();
+    steady->release();
+}
+
 TEST_F(ObjectTest, AMissileDestroysItselfOnArrival)
 {
     auto shell = load("Shell", "units\\shell.obj");

@@ -361,6 +361,54 @@ TEST_F(SavegameTest, SaveLoadSaveKeepsObjectsFundsOrdersAndTheText)
     EXPECT_GT(later->get_id() & 0x1FFFFFFF, largest);
 }
 
+TEST_F(SavegameTest, TeamsAlliesAndTheSellAndRepairSwitchesRoundTripAndOldTextsGiveTheDefaults)
+{
+    auto* blue = new rts_species_c("Blue", &level);
+    level.add_species(blue);
+    const std::string untouched = text(); // what a level that never set them writes
+    EXPECT_EQ(untouched.find("\tTeam"), std::string::npos);
+    EXPECT_EQ(untouched.find("\tAlly"), std::string::npos);
+    EXPECT_EQ(untouched.find("Block"), std::string::npos);
+
+    red->team = 2;
+    blue->team = 2;
+    red->collect_allies({red, blue});
+    blue->collect_allies({red, blue});
+    red->sell_allowed = false;
+    blue->repair_allowed = false;
+    const std::string saved = text();
+    EXPECT_NE(saved.find("\tFund 250\r\n\tAlly \"Blue\" ID=" + std::to_string(blue->get_id()) +
+                         "\r\n\tTeam 2\r\n\tBlockSell\r\nEndSpecies\r\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("\tTeam 2\r\n\tBlockRepair\r\nEndSpecies\r\n"), std::string::npos) << saved;
+
+    // What the running level holds is replaced by what the savegame says.
+    red->team = blue->team = 0;
+    red->collect_allies({});
+    blue->collect_allies({});
+    red->sell_allowed = blue->repair_allowed = true;
+    ASSERT_FALSE(load_savegame_text(level, saved, "save").has_value());
+    EXPECT_EQ(red->team, 2);
+    EXPECT_EQ(blue->team, 2);
+    EXPECT_TRUE(red->is_ally(blue));
+    EXPECT_TRUE(blue->is_ally(red));
+    EXPECT_FALSE(red->sell_allowed);
+    EXPECT_TRUE(red->repair_allowed);
+    EXPECT_TRUE(blue->sell_allowed);
+    EXPECT_FALSE(blue->repair_allowed);
+    EXPECT_EQ(without_layout(text()), without_layout(saved));
+
+    // A savegame written before these lines existed reads with a new side's values.
+    ASSERT_FALSE(load_savegame_text(level, untouched, "save").has_value());
+    for (const rts_species_c* side : {red, blue}) {
+        EXPECT_EQ(side->team, 0);
+        EXPECT_TRUE(side->sell_allowed);
+        EXPECT_TRUE(side->repair_allowed);
+    }
+    EXPECT_TRUE(red->is_enemy(blue));
+}
+
 TEST_F(SavegameTest, ThreeHundredObjectsInOneOrderRoundTrip)
 {
     rts_object_array_t group;

@@ -89,6 +89,16 @@ std::optional<savegame_error_t> put_side(std::string& text, const rts_layout_c& 
         put(text, "\tResearchInvention \"%s\" CLASS=\"%s\" COST=%g\r\n", invention->get_name_key().c_str(),
             invention->get_invention_class()->get_name().c_str(), record.research_spent[i]);
     }
+    // The allies, the team and the switched-off selling and repairing are written only when they differ from a new
+    // side's, so a savegame of a level that never set them reads as before.
+    for (const rts_species_c* ally : record.allies)
+        put(text, "\tAlly \"%s\" ID=%u\r\n", ally->get_name().c_str(), ally->get_id());
+    if (record.team != 0)
+        put(text, "\tTeam %d\r\n", record.team);
+    if (!record.sell_allowed)
+        text += "\tBlockSell\r\n";
+    if (!record.repair_allowed)
+        text += "\tBlockRepair\r\n";
     text += "EndSpecies\r\n";
     return std::nullopt;
 }

@@ -320,6 +320,14 @@ private:
                 rts_invention_class_c* owner = invention_class(*side, required_named("CLASS"));
                 planned.record.research_queue.push_back(invention(*owner, required(1)));
                 planned.record.research_spent.push_back(number(required_named("COST")));
+            } else if (is(c, "Ally")) {
+                planned.record.allies.push_back(side_named(required(1), id_of("ID")));
+            } else if (is(c, "Team")) {
+                planned.record.team = static_cast<int32_t>(integer(required(1)));
+            } else if (is(c, "BlockSell")) {
+                planned.record.sell_allowed = false;
+            } else if (is(c, "BlockRepair")) {
+                planned.record.repair_allowed = false;
             } else {
                 fail("Unknown command!", c);
             }

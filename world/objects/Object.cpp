@@ -1,6 +1,7 @@
 #include "world/objects/Object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 
@@ -371,12 +372,12 @@ bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
         explosion_node_->stop_animation();
     // 7.
     if (!is_destroyed()) {
-        if (drain > 0.0f)
-            energy -= drain * dt;
+        if (drain > 0.0f) // as damage: clamped, destroys at zero, spares what cannot be damaged
+            set_energy(energy - drain * dt);
         // A missile is spent at its goal, and also where it came to rest short of it after its flight: one
         // that passed its goal brakes to a stop as it cannot turn back, and would otherwise stay in the
         // world for good.
-        if (has_class(OBJECT_MISSILE)) {
+        if (has_class(OBJECT_MISSILE) && !is_destroyed()) {
             const bool moving = body_->is_moving();
             if (body_->has_arrived() || (under_way_ && !moving))
                 destroy(false);
@@ -957,6 +958,10 @@ rts_object_c* rts_object_list_c::find_object_by_id(uint32_t id) const
     return nullptr;
 }
 
+namespace {
+std::atomic<uint64_t> g_list_stamps{0}; // the last stamp that any object list took
+} // namespace
+
 void rts_object_list_c::link_head(rts_object_c* object)
 {
     if (object != nullptr && object->list_ == nullptr)
@@ -977,6 +982,7 @@ void rts_object_list_c::link_between(rts_object_c* object, rts_object_c* previou
     (next != nullptr ? next->previous_ : tail_) = object;
     object->list_ = this;
     ++count_;
+    stamp_ = g_list_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void rts_object_list_c::unlink(rts_object_c* object)
@@ -994,4 +1000,5 @@ void rts_object_list_c::unlink(rts_object_c* object)
     object->previous_ = object->next_ = nullptr;
     object->list_ = nullptr;
     --count_;
+    stamp_ = g_list_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }

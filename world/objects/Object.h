@@ -583,6 +583,9 @@ public:
     rts_object_c* get_head() const { return head_; }
     rts_object_c* get_tail() const { return tail_; }
     uint32_t get_object_count() const { return count_; }
+    // A number that changes with every link and unlink and that no other list's change ever takes: a
+    // walker may keep its place in the list while the stamp is the one it saw.
+    uint64_t get_change_stamp() const { return stamp_; }
 
 protected:
     void link_head(rts_object_c* object);
@@ -596,4 +599,5 @@ private:
     rts_object_c* head_ = nullptr;
     rts_object_c* tail_ = nullptr;
     uint32_t count_ = 0;
+    uint64_t stamp_ = 0;
 };

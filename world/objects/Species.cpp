@@ -424,6 +424,10 @@ void rts_species_c::save_state(saved_t& record) const
     record.research_options = research_options_;
     record.research_queue = research_queue_;
     record.research_spent = research_spent_;
+    record.allies = allies_;
+    record.team = team;
+    record.sell_allowed = sell_allowed;
+    record.repair_allowed = repair_allowed;
 }
 
 void rts_species_c::restore_state(const saved_t& record)
@@ -432,4 +436,8 @@ void rts_species_c::restore_state(const saved_t& record)
     research_options_ = record.research_options;
     research_queue_ = record.research_queue;
     research_spent_ = record.research_spent;
+    allies_ = record.allies;
+    team = record.team;
+    sell_allowed = record.sell_allowed;
+    repair_allowed = record.repair_allowed;
 }

@@ -114,6 +114,10 @@ public:
         std::vector<rts_invention_class_c*> research_options;
         std::vector<rts_invention_c*> research_queue;
         std::vector<double> research_spent;
+        std::vector<rts_species_c*> allies;
+        int32_t team = 0;
+        bool sell_allowed = true;
+        bool repair_allowed = true;
     };
     void save_state(saved_t& record) const;
     void restore_state(const saved_t& record);
