@@ -216,6 +216,65 @@ TEST_F(PortalCrossing, AUnitBehindOrBesideTheGateGoesRoundTheRingAndArrivesUnhur
     EXPECT_EQ(errors_.Text(), "");
 }
 
+// Six units at one gate, the order repeated every three seconds for most of them, as an impatient player
+// does: every repeat leaves the travellers already on their way where they were (approach, queue or
+// window), and the queue drains.
+TEST_F(PortalCrossing, RepeatedOrdersKeepTheQueueAndEveryUnitCrosses)
+{
+    LevelRun run("portals_queue");
+    run.Step();
+    const char* names[] = {"Runner 1", "Runner 2", "Runner 3", "Runner 4", "Runner 5", "Runner 6"};
+    rts_object_c* gate = run.InNear("Near Gate");
+    const auto waiting = [&] {
+        rts_object_array_t units;
+        for (const char* name : names)
+            if (rts_object_c* o = run.InNear(name))
+                units.push_back(o);
+        return units;
+    };
+    const auto allOver = [&] {
+        for (const char* name : names)
+            if (run.InFar(name) == nullptr)
+                return false;
+        return true;
+    };
+    bool stateKept = true;
+    long repeats = 0;
+    for (long i = 0; i < 3000 && !allOver(); ++i) {
+        if (i % 60 == 0) {
+            // All go first; each repeat sends those that still wait but one, another one each time (a
+            // player's selection that misses a unit), so the travellers come in ever other records.
+            rts_object_array_t units = waiting();
+            if (i > 0 && units.size() > 1)
+                units.erase(units.begin() + repeats % static_cast<long>(units.size()));
+            std::vector<int32_t> before;
+            for (rts_object_c* o : units)
+                before.push_back(o->get_behaviour()->get_mode() == rts_behaviour_c::kTeleporting
+                                     ? o->get_behaviour()->get_teleport_state()
+                                     : -1);
+            run.Near()->teleport_objects(gate, units, true);
+            if (i > 0) {
+                ++repeats;
+                for (size_t k = 0; k < units.size(); ++k)
+                    if (before[k] >= 0 && before[k] != units[k]->get_behaviour()->get_teleport_state())
+                        stateKept = false;
+            }
+        }
+        run.Step();
+    }
+    EXPECT_TRUE(allOver()) << "by tick " << run.ticks() << " still waiting: " << waiting().size();
+    EXPECT_GT(repeats, 2);
+    EXPECT_TRUE(stateKept) << "a repeated order put a traveller back";
+    for (const char* name : names) {
+        EXPECT_EQ(run.Count(name), 1) << name;
+        if (rts_object_c* o = run.InFar(name)) {
+            EXPECT_FLOAT_EQ(o->energy, 1.0f) << name;
+        }
+    }
+    EXPECT_FALSE(gate->get_behaviour()->is_portal_busy());
+    EXPECT_EQ(errors_.Text(), "");
+}
+
 // A gate linked to nothing takes its traveller out of the level; the gate is free again and the linked
 // gates still serve.
 TEST_F(PortalCrossing, AGateWithoutDestinationTakesTheUnitOutOfTheLevel)
