@@ -103,7 +103,9 @@ int32_t start_approach(rts_environment_c* environment, rts_object_c& o, const rt
     const CVector3 dock = portal.get_docking_place();
     const float hx = f.x(here);
     const float hz = f.z(here);
-    if (way_clear(hx, hz, f.x(dock), f.z(dock), f.keep_out)) {
+    // A traveller far above or below the ring (a portal sunk in the ground) passes it anyway.
+    const bool clear_in_height = std::fabs(here.y - f.centre.y) >= f.keep_out;
+    if (clear_in_height || way_clear(hx, hz, f.x(dock), f.z(dock), f.keep_out)) {
         steer_to_dock(environment, o, portal);
         return 0;
     }
