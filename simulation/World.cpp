@@ -607,6 +607,17 @@ void rts_simulation_world_c::drop_duplicate_harvest_records(rts_harvest_list_t& 
     }
 }
 
+namespace {
+
+// A traveller past its approach: waiting for the portal, entering it or inside its window.
+bool keeps_place(const rts_object_c& o)
+{
+    const int32_t state = o.get_behaviour()->get_teleport_state();
+    return o.get_behaviour()->get_mode() == rts_behaviour_c::kTeleporting && state >= 1 && state <= 3;
+}
+
+} // namespace
+
 void rts_simulation_world_c::drop_duplicate_teleport_records(rts_teleport_list_t& records,
                                                              const R<rts_object_c>& portal,
                                                              rts_environment_c* environment)
@@ -621,7 +632,8 @@ void rts_simulation_world_c::drop_duplicate_teleport_records(rts_teleport_list_t
             rts_object_node_t* following = m->next;
             for (const teleport_node_t* e = teleports_.GetHeadNode(); e != teleports_.GetSentinel(); e = e->next)
                 if (e->element->gate && e->element->environment == environment &&
-                    e->element->portal.Get() == portal.Get() && e->element->members.FindNode(m->element.Get())) {
+                    e->element->portal.Get() == portal.Get() && e->element->members.FindNode(m->element.Get()) &&
+                    keeps_place(*m->element)) {
                     members.RemoveElement(m);
                     break;
                 }

@@ -216,9 +216,16 @@ TEST_F(PortalCrossing, AUnitBehindOrBesideTheGateGoesRoundTheRingAndArrivesUnhur
     EXPECT_EQ(errors_.Text(), "");
 }
 
+// Waiting for the gate, entering it or inside its window (a unit still approaching sets out afresh).
+bool PastItsApproach(const rts_object_c* o)
+{
+    const int32_t state = o->get_behaviour()->get_teleport_state();
+    return o->get_behaviour()->get_mode() == rts_behaviour_c::kTeleporting && state >= 1 && state <= 3;
+}
+
 // Six units at one gate, the order repeated every three seconds for most of them, as an impatient player
-// does: every repeat leaves the travellers already on their way where they were (approach, queue or
-// window), and the queue drains.
+// does: every repeat leaves the travellers that wait for the gate or pass it where they were, and the
+// queue drains.
 TEST_F(PortalCrossing, RepeatedOrdersKeepTheQueueAndEveryUnitCrosses)
 {
     LevelRun run("portals_queue");
@@ -249,9 +256,7 @@ TEST_F(PortalCrossing, RepeatedOrdersKeepTheQueueAndEveryUnitCrosses)
                 units.erase(units.begin() + repeats % static_cast<long>(units.size()));
             std::vector<int32_t> before;
             for (rts_object_c* o : units)
-                before.push_back(o->get_behaviour()->get_mode() == rts_behaviour_c::kTeleporting
-                                     ? o->get_behaviour()->get_teleport_state()
-                                     : -1);
+                before.push_back(PastItsApproach(o) ? o->get_behaviour()->get_teleport_state() : -1);
             run.Near()->teleport_objects(gate, units, true);
             if (i > 0) {
                 ++repeats;
