@@ -104,7 +104,7 @@ int32_t start_approach(rts_environment_c* environment, rts_object_c& o, const rt
     const float hx = f.x(here);
     const float hz = f.z(here);
     // A traveller far above or below the ring (a portal sunk in the ground) passes it anyway.
-    const bool clear_in_height = std::fabs(here.y - f.centre.y) >= f.keep_out;
+    const bool clear_in_height = std::fabs(here.y - f.centre.y) >= portal.radius + o.radius;
     if (clear_in_height || way_clear(hx, hz, f.x(dock), f.z(dock), f.keep_out)) {
         steer_to_dock(environment, o, portal);
         return 0;
