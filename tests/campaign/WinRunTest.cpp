@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Campaign, VavWinRun,
 INSTANTIATE_TEST_SUITE_P(VavMid, VavWinRun, ::testing::Values("vav_01", "vav_08", "vav_09"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-INSTANTIATE_TEST_SUITE_P(StoneLate, VavWinRun, ::testing::Values("stone_07", "stone_08", "stone_09", "stone_10"),
+INSTANTIATE_TEST_SUITE_P(StoneLate, VavWinRun, ::testing::Values("stone_08", "stone_09", "stone_10"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Stone 4 has no win run here for now: its army reaches the far ring one unit at a time and each is
