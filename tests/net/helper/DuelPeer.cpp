@@ -34,13 +34,7 @@ int main(int argc, char** argv)
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     duel::Machine machine(false, argc > 1 ? argv[1] : "brandelkorum.zrk");
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::istringstream in(line);
-        std::string command;
-        in >> command;
-        if (peer::SessionCommand(machine, command, in))
-            continue; // join, counts
+    peer::Serve(machine, [&](const std::string& command, std::istringstream& in) {
         if (command == "load") {
             std::string layout;
             in >> layout;
@@ -51,7 +45,7 @@ int main(int argc, char** argv)
         } else if (command == "frame") {
             int tick = 0;
             if (!peer::StepFrame(machine, in, tick))
-                continue;
+                return;
             const std::string t = std::to_string(tick);
             machine.Synchronize(tick);
             machine.Flush();
@@ -66,9 +60,7 @@ int main(int argc, char** argv)
             Say("orders " + std::to_string(machine.SentOrders()));
         } else if (command == "standing") {
             Say("standing " + machine.Standing());
-        } else if (command == "quit") {
-            break;
         }
-    }
+    });
     return 0;
 }

@@ -32,13 +32,7 @@ int main(int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : ".";
     duel::Machine machine(false);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::istringstream in(line);
-        std::string command;
-        in >> command;
-        if (peer::SessionCommand(machine, command, in))
-            continue; // join, counts
+    peer::Serve(machine, [&](const std::string& command, std::istringstream& in) {
         if (command == "load") {
             std::string error;
             Say(machine.Load(folder, error) ? "load ok" : "load failed " + error);
@@ -57,7 +51,7 @@ int main(int argc, char** argv)
         } else if (command == "frame") {
             int tick = 0;
             if (!peer::StepFrame(machine, in, tick))
-                continue;
+                return;
             const std::string t = std::to_string(tick);
             machine.Flush();
             std::string words;
@@ -72,9 +66,7 @@ int main(int argc, char** argv)
             Say("log " + std::to_string(log.size()));
             for (const std::string& entry : log)
                 Say("entry " + entry);
-        } else if (command == "quit") {
-            break;
         }
-    }
+    });
     return 0;
 }

@@ -5,6 +5,7 @@
 // tests/net/game or tests/mpmaps.
 
 #include <cstdio>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -56,6 +57,23 @@ template <class Machine> bool StepFrame(Machine& machine, std::istringstream& in
         return false;
     }
     return true;
+}
+
+// Reads the commands on standard input, one a line, until "quit" or the end of the input: "join" and
+// "counts" are answered here, every other command is handed to `other(command, in)` with the rest of its
+// line in `in`.
+template <class Machine, class Other> void Serve(Machine& machine, Other&& other)
+{
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string command;
+        in >> command;
+        if (command == "quit")
+            break;
+        if (!SessionCommand(machine, command, in))
+            other(command, in);
+    }
 }
 
 } // namespace peer
