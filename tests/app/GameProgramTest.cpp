@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PngPicture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -75,25 +75,7 @@ std::vector<std::string> Headless(std::vector<std::string> more)
     return args;
 }
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-    const unsigned char* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
-};
-
-bool ReadPng(const std::string& path, Picture& picture)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-}
+using brktest::Picture;
 
 TEST(GameProgram, TwoDigestRunsPrintTheSameLines)
 {
@@ -146,7 +128,7 @@ TEST(GameProgram, TheScreenshotHoldsTheLastFrameAtTheSizeAskedFor)
         Headless({"--level", "vav_01", "--ticks", "3", "--dt", "0.05", "--size", "320x200", "--screenshot", file}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Picture picture;
-    ASSERT_TRUE(ReadPng(file, picture));
+    ASSERT_TRUE(brktest::LoadPng(file, picture));
     EXPECT_EQ(picture.width, 320);
     EXPECT_EQ(picture.height, 200);
     // The fixture's sky above, its ground below: two colours, neither black.

@@ -17,9 +17,9 @@
 #include "ai/ComputerOpponent.h"
 #include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
-#include "tests/audio/fakes/RecordingAudio.h"
-#include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/support/LevelRun.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WrapperCheck.h"
 #include "world/level/Layout.h"
 
 namespace {
@@ -49,54 +49,14 @@ const std::set<std::string> kAllowedCallbacks = {
 const std::set<std::string> kMissionProcedures = {"MissionInit", "MissionIdle", "MissionSave", "MissionLoad",
                                                   "MissionDone"};
 
-// The text without its comments and the contents of its string literals (the quotes stay).
-std::string Code(const std::string& text)
-{
-    std::string code;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "/*") == 0) {
-            const std::size_t end = text.find("*/", i + 2);
-            i = end == std::string::npos ? text.size() : end + 1;
-            code += ' ';
-        } else if (text.compare(i, 2, "//") == 0) {
-            i = text.find('\n', i);
-            if (i == std::string::npos)
-                break;
-            code += '\n';
-        } else if (text[i] == '"') {
-            const std::size_t end = text.find('"', i + 1);
-            code += "\"\"";
-            i = end == std::string::npos ? text.size() : end;
-        } else {
-            code += text[i];
-        }
-    }
-    return code;
-}
-
 // What is wrong with a wrapper's text: each call of something that is neither one of its own procedures,
 // nor a mission procedure, nor an allowed callback; a build for another side; an order to a group that is
 // not the player's. Empty when the wrapper passes.
 std::vector<std::string> WrapperFaults(const std::string& text, const std::string& playerSide)
 {
-    std::vector<std::string> faults;
-    const std::string code = Code(text);
-    std::set<std::string> own;
-    const std::regex definition(R"((?:^|\n)\s*(?:void|long|float|string)\s+([A-Za-z_]\w*)\s*\()");
-    for (std::sregex_iterator m(code.begin(), code.end(), definition), end; m != end; ++m)
-        own.insert((*m)[1].str());
-    const std::set<std::string> keywords = {"if", "while", "for", "return", "switch", "sizeof"};
-    const std::regex call(R"(([A-Za-z_]\w*)\s*\()");
-    for (std::sregex_iterator m(code.begin(), code.end(), call), end; m != end; ++m) {
-        const std::string name = (*m)[1].str();
-        if (keywords.count(name) || own.count(name) || kMissionProcedures.count(name) || kAllowedCallbacks.count(name))
-            continue;
-        faults.push_back("calls " + name);
-    }
-    const std::regex directive(R"(#\s*(\w+))");
-    for (std::sregex_iterator m(code.begin(), code.end(), directive), end; m != end; ++m)
-        if ((*m)[1].str() != "define" && (*m)[1].str() != "include")
-            faults.push_back("#" + (*m)[1].str());
+    std::set<std::string> allowed = kAllowedCallbacks;
+    allowed.insert(kMissionProcedures.begin(), kMissionProcedures.end());
+    std::vector<std::string> faults = brktest::ScriptCallFaults(brktest::ScriptCode(text), allowed);
     // Builds and group orders with their names written out: the player's own.
     const std::regex build(R"re(BuidObjectExt\s*\(\s*"[^"]*"\s*,\s*"([^"]*)")re");
     for (std::sregex_iterator m(text.begin(), text.end(), build), end; m != end; ++m)
@@ -157,46 +117,21 @@ bool HasCampaign()
 }
 
 // One level of the archive, loaded and activated in this process and stepped by ticks of 0.05 s.
-class LevelRun {
+class LevelRun : public brktest::LevelRun {
 public:
-    explicit LevelRun(const std::string& name)
-        : level_(name.c_str(), &renderer_, &audio_, nullptr, nullptr, nullptr, "")
-    {
-        level_.load((name + ".layout").c_str());
-        level_.activate();
-    }
+    using brktest::LevelRun::LevelRun;
     // Steps until `ticks` have run or the level has an outcome, or, with `untilObjective` set, until
     // the level shows that objective; answers the level's outcome (0 while it goes on).
     int StepTo(long ticks, int untilObjective = -1)
     {
-        for (; ticks_ < ticks && level_.get_outcome() == 0; ++ticks_) {
-            if (untilObjective >= 0 && level_.get_objective_index() >= untilObjective)
+        for (; ticks_ < ticks && level().get_outcome() == 0; ++ticks_) {
+            if (untilObjective >= 0 && level().get_objective_index() >= untilObjective)
                 break;
-            const float step = ticks_ == 0 && first_ ? 0.0f : kTick;
-            first_ = false;
-            time_ += step;
-            if (!level_.update(time_, step))
+            if (!Frame(kTick, true))
                 break;
-            level_.render(time_, step, 0.0f);
         }
-        return level_.get_outcome();
+        return level().get_outcome();
     }
-    void ContinueFrom(const LevelRun& other)
-    {
-        ticks_ = other.ticks_;
-        time_ = other.time_;
-        first_ = false;
-    }
-    rts_layout_c& level() { return level_; }
-    long ticks() const { return ticks_; }
-
-private:
-    brktest::RecordingRenderer renderer_;
-    brktest::RecordingAudioDevice audio_;
-    rts_layout_c level_;
-    long ticks_ = 0;
-    float time_ = 0.0f;
-    bool first_ = true;
 };
 
 class VavWinRun : public ::testing::TestWithParam<const char*> {};

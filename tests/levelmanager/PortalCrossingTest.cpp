@@ -14,8 +14,7 @@
 
 #include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
-#include "tests/audio/fakes/RecordingAudio.h"
-#include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/support/LevelRun.h"
 #include "tests/support/TestSupport.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"
@@ -41,55 +40,31 @@ rts_object_c* Find(rts_environment_c* environment, const char* name)
 float FlatDistance(const CVector3& a, const CVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 // A level of the trial archives, loaded and activated in this process, stepped by ticks of 0.05 s.
-class LevelRun {
+class LevelRun : public brktest::LevelRun {
 public:
-    explicit LevelRun(const std::string& name)
-        : level_(name.c_str(), &renderer_, &audio_, nullptr, nullptr, nullptr, "")
-    {
-        level_.load((name + ".layout").c_str());
-        level_.activate();
-    }
+    using brktest::LevelRun::LevelRun;
     void Step()
     {
-        const float step = ticks_ == 0 && first_ ? 0.0f : kTick;
-        first_ = false;
-        time_ += step;
         ++ticks_;
-        level_.update(time_, step);
+        Frame(kTick, false);
     }
     // Steps until the condition holds, the level has an outcome or `most` more ticks have run; answers
     // whether the condition held.
     template <class F> bool StepUntil(F&& done, long most)
     {
-        for (long i = 0; i < most && level_.get_outcome() == 0; ++i) {
+        for (long i = 0; i < most && level().get_outcome() == 0; ++i) {
             if (done())
                 return true;
             Step();
         }
         return done();
     }
-    void ContinueFrom(const LevelRun& other)
-    {
-        ticks_ = other.ticks_;
-        time_ = other.time_;
-        first_ = false;
-    }
-    rts_layout_c& level() { return level_; }
-    rts_environment_c* Near() { return level_.find_environment("Near"); }
-    rts_environment_c* Far() { return level_.find_environment("Far"); }
+    rts_environment_c* Near() { return level().find_environment("Near"); }
+    rts_environment_c* Far() { return level().find_environment("Far"); }
     rts_object_c* InNear(const char* name) { return Find(Near(), name); }
     rts_object_c* InFar(const char* name) { return Find(Far(), name); }
     // How many of the named units stand in either field (a unit in both counts twice).
     int Count(const char* name) { return (InNear(name) != nullptr) + (InFar(name) != nullptr); }
-    long ticks() const { return ticks_; }
-
-private:
-    brktest::RecordingRenderer renderer_;
-    brktest::RecordingAudioDevice audio_;
-    rts_layout_c level_;
-    long ticks_ = 0;
-    float time_ = 0.0f;
-    bool first_ = true;
 };
 
 class PortalCrossing : public ::testing::Test {

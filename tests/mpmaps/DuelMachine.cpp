@@ -1,8 +1,6 @@
 #include "tests/mpmaps/DuelMachine.h"
 
-#include <chrono>
 #include <sstream>
-#include <thread>
 
 #include "ai/ComputerOpponent.h"
 #include "app/WorldDigest.h"
@@ -23,20 +21,6 @@ namespace duel {
 
 namespace {
 
-using clock_t_ = std::chrono::steady_clock;
-
-CSavegameCatalogue::lobby_seat_t Seat(std::uint32_t player, const char* name, int colour, int team, int side)
-{
-    CSavegameCatalogue::lobby_seat_t s;
-    s.player_id = player;
-    s.name = name;
-    s.colour = colour;
-    s.team = team;
-    s.state = 2; // a human player
-    s.side = static_cast<std::uint8_t>(side);
-    return s;
-}
-
 // The game object, counting the orders this machine sends as its player's.
 class DuelGame final : public CMultiplayerGame {
 public:
@@ -56,7 +40,7 @@ public:
 
 } // namespace
 
-Machine::Machine(bool host, const std::string& archive) : host_(host)
+Machine::Machine(bool host, const std::string& archive) : brktest::TwoPlayerMachine(host, kSessionName, "vav", "stone")
 {
     startup::register_all();
     computer_opponent::set_seed(1u);
@@ -70,54 +54,8 @@ Machine::Machine(bool host, const std::string& archive) : host_(host)
 
 Machine::~Machine()
 {
-    if (level_ != nullptr) {
-        CSemaphoreHold hold(game_->GetSession()->ExecutionLock());
-        game_->GetDispatcher()->SetLevel(nullptr);
-    }
-    level_.reset();
-    try {
-        game_->GetSession()->CloseSession();
-    } catch (const CDirectPlayException&) {
-    }
-    game_.reset();
+    Close();
     archives_.reset();
-}
-
-bool Machine::Open(double seconds)
-{
-    return brktest::OpenTwoPlayerSession(*game_, host_, kSessionName, host_ ? "vav" : "stone", seconds);
-}
-
-std::uint32_t Machine::LocalId() const { return game_->GetSession()->GetLocalId(); }
-
-std::uint32_t Machine::PeerId() const
-{
-    if (!host_)
-        return game_->GetSession()->GetHostId();
-    for (DPID id : game_->GetSession()->PlayerIds())
-        if (id != LocalId())
-            return id;
-    return 0;
-}
-
-void Machine::Flush() { game_->GetSession()->SendNow(); }
-
-std::uint64_t Machine::SentToPeer() const
-{
-    return game_->GetSession()->PacketsSentTo(PeerId()) + game_->GetSession()->PacketsSentTo(DPID_ALLPLAYERS);
-}
-
-std::uint64_t Machine::ReceivedFromPeer() const { return game_->GetSession()->PacketsReceivedFrom(PeerId()); }
-
-bool Machine::WaitReceived(std::uint64_t count, double seconds) const
-{
-    const auto deadline = clock_t_::now() + std::chrono::duration<double>(seconds);
-    while (ReceivedFromPeer() < count) {
-        if (clock_t_::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
 }
 
 bool Machine::Load(const std::string& layout, std::string& error)
@@ -126,17 +64,16 @@ bool Machine::Load(const std::string& layout, std::string& error)
         error = "the archive holds no " + layout + ".layout";
         return false;
     }
-    const std::uint32_t hostId = host_ ? LocalId() : PeerId();
-    const std::uint32_t clientId = host_ ? PeerId() : LocalId();
-    if (hostId == 0 || clientId == 0) {
-        error = "the players' ids are not known";
+    std::uint32_t hostId = 0;
+    std::uint32_t clientId = 0;
+    if (!SeatIds(hostId, clientId, error))
         return false;
-    }
     // As the lobby fills the record when a death match of two players starts: the seats in row order.
     setup_ = std::make_unique<CSavegameCatalogue>();
     setup_->kind = GAME_KIND_MULTIPLAYER;
     setup_->multiplayer_game.name = "Duel";
-    setup_->multiplayer_game.seats = {Seat(hostId, "vav", 0, 0, 1), Seat(clientId, "stone", 1, 1, 0)};
+    setup_->multiplayer_game.seats = {brktest::HumanSeat(hostId, "vav", 0, 0, 1),
+                                      brktest::HumanSeat(clientId, "stone", 1, 1, 0)};
     setup_->game_options.game_type = 0;
     setup_->local_player_id = static_cast<std::int32_t>(LocalId());
     setup_->side = host_ ? 0 : 1; // 1: the second side (Stone)
@@ -152,30 +89,10 @@ bool Machine::Load(const std::string& layout, std::string& error)
     return true;
 }
 
-bool Machine::RunStartProtocol(double seconds)
-{
-    const auto deadline = clock_t_::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        game_->ProcessReceived();
-        game_->UpdateStart();
-        const bool open = game_->FrameGate();
-        Flush();
-        if (open)
-            return true;
-        if (clock_t_::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
 bool Machine::Frame(int tick)
 {
-    game_->ProcessReceived();
-    game_->UpdateStart();
-    if (!game_->FrameGate())
+    if (!OpenFrame(tick))
         return false;
-    if (tick == 0)
-        game_->GetSession()->StartClock(0.0);
     if (endTick_ >= 0)
         return true;
     const float time = static_cast<float>(tick) * kTick;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/net/game/TwoPlayerSession.h"
+
 class CArchivePair;
 class CMultiplayerGame;
 class CSavegameCatalogue;
@@ -27,7 +29,7 @@ namespace duel {
 constexpr float kTick = 0.05f;
 constexpr const char* kSessionName = "duel";
 
-class Machine {
+class Machine : public brktest::TwoPlayerMachine {
 public:
     // `archive`: the game's archive (build/brandelkorum.zrk).
     Machine(bool host, const std::string& archive);
@@ -35,22 +37,11 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // ---- the session
-    bool Open(double seconds);
-    std::uint32_t LocalId() const;
-    std::uint32_t PeerId() const;
-    void Flush();
-    std::uint64_t SentToPeer() const;
-    std::uint64_t ReceivedFromPeer() const;
-    bool WaitReceived(std::uint64_t count, double seconds) const;
-
     // ---- the level
     // Seats the record and loads and activates the layout; false with the reason in `error`.
     bool Load(const std::string& layout, std::string& error);
-    rts_layout_c* Level() const { return level_.get(); }
 
     // ---- the frames
-    bool RunStartProtocol(double seconds);
     // The frame of tick T (one world tick) from ProcessReceived through the render; false when the gate
     // holds it back. A level that has ended is not stepped.
     bool Frame(int tick);
@@ -66,13 +57,10 @@ public:
     std::string Standing() const;
 
 private:
-    bool host_;
     std::unique_ptr<CArchivePair> archives_;
-    std::unique_ptr<CMultiplayerGame> game_;
     std::unique_ptr<renderer_c> renderer_;
     std::unique_ptr<brktest::RecordingAudioDevice> audio_;
     std::unique_ptr<CSavegameCatalogue> setup_;
-    std::unique_ptr<rts_layout_c> level_;
     int endTick_ = -1;
 };
 

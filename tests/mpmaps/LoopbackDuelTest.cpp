@@ -22,6 +22,7 @@
 #include "tests/mpmaps/DuelMachine.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WrapperCheck.h"
 
 namespace {
 
@@ -43,48 +44,13 @@ std::uint64_t Number(const std::string& word) { return std::stoull(word); }
 const std::set<std::string> kAllowed = {"AttackForEnvironment", "BuidObjectExt", "ExistObject", "GetObjectInfo",
                                         "GetObjectsDistance",   "MissionInit",   "MissionIdle"};
 
-// The text without its comments and the contents of its string literals (the quotes stay).
-std::string Code(const std::string& text)
-{
-    std::string code;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "/*") == 0) {
-            const std::size_t end = text.find("*/", i + 2);
-            i = end == std::string::npos ? text.size() : end + 1;
-            code += ' ';
-        } else if (text[i] == '"') {
-            const std::size_t end = text.find('"', i + 1);
-            code += "\"\"";
-            i = end == std::string::npos ? text.size() : end;
-        } else {
-            code += text[i];
-        }
-    }
-    return code;
-}
-
 // What is wrong with the texts of a wrapper and the play it includes: a call of anything else than the
 // allowed and their own procedures, a directive other than #include and #define, an order or build for
 // another side than the local seat's. Empty when they pass.
 std::vector<std::string> WrapperFaults(const std::string& text)
 {
-    std::vector<std::string> faults;
-    const std::string code = Code(text);
-    std::set<std::string> own;
-    const std::regex definition(R"((?:^|\n)\s*(?:void|long|float|string)\s+([A-Za-z_]\w*)\s*\()");
-    for (std::sregex_iterator m(code.begin(), code.end(), definition), end; m != end; ++m)
-        own.insert((*m)[1].str());
-    const std::set<std::string> keywords = {"if", "while", "for", "return"};
-    const std::regex call(R"(([A-Za-z_]\w*)\s*\()");
-    for (std::sregex_iterator m(code.begin(), code.end(), call), end; m != end; ++m) {
-        const std::string name = (*m)[1].str();
-        if (!keywords.count(name) && !own.count(name) && !kAllowed.count(name))
-            faults.push_back("calls " + name);
-    }
-    const std::regex directive(R"(#\s*(\w+))");
-    for (std::sregex_iterator m(code.begin(), code.end(), directive), end; m != end; ++m)
-        if ((*m)[1].str() != "define" && (*m)[1].str() != "include")
-            faults.push_back("#" + (*m)[1].str());
+    const std::string code = brktest::ScriptCode(text);
+    std::vector<std::string> faults = brktest::ScriptCallFaults(code, kAllowed);
     // Orders and builds name the local seat's side (the map script's localSide) as theirs.
     const std::string calls = std::regex_replace(code, std::regex(R"(external[^;]*;)"), "");
     const std::regex order(R"((AttackForEnvironment|BuidObjectExt)\s*\(([^;]*)\);)");
@@ -165,13 +131,12 @@ TEST_P(LoopbackDuel, BothMachinesNameTheSameWinner)
     client.Command("start");
     ASSERT_TRUE(host.RunStartProtocol(kLimit));
     ASSERT_EQ(client.Expect("start"), "start ok");
-    const auto counts = Words(client.Ask("counts " + std::to_string(host.SentToPeer()), "counts"));
-    ASSERT_EQ(counts.size(), 3u);
-    host.WaitReceived(Number(counts[2]), 5.0);
-    const std::uint64_t lostToClient = host.SentToPeer() - Number(counts[1]);
-    const std::uint64_t lostFromClient = Number(counts[2]) - host.ReceivedFromPeer();
+    nettest::StartLosses lost;
+    ASSERT_TRUE(nettest::SettleStartCounts(host, client, lost));
+    const std::uint64_t lostToClient = lost.toClient;
+    const std::uint64_t lostFromClient = lost.fromClient;
 
-    std::uint64_t fromClient = Number(counts[2]);
+    std::uint64_t fromClient = lost.clientSent;
     int clientEnd = -1;
     std::int32_t clientOutcome = 0;
     int firstDifference = -1;

@@ -24,8 +24,7 @@
 #include "ai/ComputerOpponent.h"
 #include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
-#include "tests/audio/fakes/RecordingAudio.h"
-#include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/support/LevelRun.h"
 #include "tests/support/TestSupport.h"
 #include "world/environment/Environment.h"
 #include "world/hooks/GameSetup.h"
@@ -114,49 +113,21 @@ INSTANTIATE_TEST_SUITE_P(Maps, MapRun, testing::ValuesIn(kMaps),
                          [](const testing::TestParamInfo<Map>& info) { return std::string(info.param.name); });
 
 // A map played in this process from a game-setup record.
-class SetupLevel {
+class SetupLevel : public brktest::LevelRun {
 public:
-    SetupLevel(const std::string& map, CSavegameCatalogue& setup)
-        : level_(map.c_str(), &renderer_, &audio_, nullptr, &setup, nullptr, "")
-    {
-        level_.load((map + ".layout").c_str());
-        level_.activate();
-    }
+    SetupLevel(const std::string& map, CSavegameCatalogue& setup) : brktest::LevelRun(map, &setup) {}
 
     // Steps frames of `frame` seconds (world ticks of 0.05 s within) until `ticks` ticks have run; false
     // once the level has ended.
     bool StepTo(long ticks, float frame = 0.05f)
     {
         while (ticks_ < ticks) {
-            const float step = first_ ? 0.0f : frame;
-            first_ = false;
-            time_ += step;
-            ticks_ += std::max(1L, std::lround(step / 0.05f));
-            if (!level_.update(time_, step))
+            ticks_ += std::max(1L, std::lround(NextStep(frame) / 0.05f));
+            if (!Frame(frame, true))
                 return false;
-            level_.render(time_, step, 0.0f);
         }
         return true;
     }
-
-    // Goes on from where the other stopped (after a saved game of it was loaded here).
-    void ContinueFrom(const SetupLevel& other)
-    {
-        ticks_ = other.ticks_;
-        time_ = other.time_;
-        first_ = false;
-    }
-
-    rts_layout_c& level() { return level_; }
-    long ticks() const { return ticks_; }
-
-private:
-    brktest::RecordingRenderer renderer_;
-    brktest::RecordingAudioDevice audio_;
-    rts_layout_c level_;
-    long ticks_ = 0;
-    float time_ = 0.0f;
-    bool first_ = true;
 };
 
 CSavegameCatalogue::lobby_seat_t Seat(int state, bool vav, int colour, int team, uint32_t id)

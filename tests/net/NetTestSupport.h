@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -61,5 +62,28 @@ private:
 
 // The words of a line.
 std::vector<std::string> Words(const std::string& line);
+
+// The packets lost either way while the client's player was being made, which are never waited for, and
+// the client's count of packets sent, once both machines of a two-process game have passed the start
+// protocol.
+struct StartLosses {
+    std::uint64_t toClient = 0;
+    std::uint64_t fromClient = 0;
+    std::uint64_t clientSent = 0;
+};
+
+// Asks the client for its counts ("counts SENT"), waits a little for its packets on the host and settles
+// the losses; false when the answer is not "counts RECEIVED SENT". `Machine` is the host's machine.
+template <class Machine> bool SettleStartCounts(Machine& host, PeerProcess& client, StartLosses& losses)
+{
+    const auto counts = Words(client.Ask("counts " + std::to_string(host.SentToPeer()), "counts"));
+    if (counts.size() != 3u)
+        return false;
+    losses.clientSent = std::stoull(counts[2]);
+    host.WaitReceived(losses.clientSent, 5.0);
+    losses.toClient = host.SentToPeer() - std::stoull(counts[1]);
+    losses.fromClient = losses.clientSent - host.ReceivedFromPeer();
+    return true;
+}
 
 } // namespace nettest

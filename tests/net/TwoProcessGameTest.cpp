@@ -79,11 +79,10 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
     ASSERT_EQ(Words(started)[1], "ok") << started;
     // What each has sent so far and the other has received: a packet lost while the client's player was
     // being made is never waited for.
-    const auto counts = Words(client.Ask("counts " + std::to_string(host.SentToPeer()), "counts"));
-    ASSERT_EQ(counts.size(), 3u);
-    host.WaitReceived(Number(counts[2]), 5.0);
-    const std::uint64_t lostToClient = host.SentToPeer() - Number(counts[1]);
-    const std::uint64_t lostFromClient = Number(counts[2]) - host.ReceivedFromPeer();
+    nettest::StartLosses lost;
+    ASSERT_TRUE(nettest::SettleStartCounts(host, client, lost));
+    const std::uint64_t lostToClient = lost.toClient;
+    const std::uint64_t lostFromClient = lost.fromClient;
 
     std::uint64_t badPackets = 0;
     std::vector<std::string> firstDigest;

@@ -84,13 +84,12 @@ TEST_F(TwoProcessScript, TheHostsScriptOrdersRunOnceOnEachMachineAndBothEndTheMa
     ASSERT_TRUE(host.RunStartProtocol(kLimit));
     ASSERT_EQ(client.Expect("start"), "start ok");
     // A packet lost while the client's player was being made is never waited for.
-    const auto counts = Words(client.Ask("counts " + std::to_string(host.SentToPeer()), "counts"));
-    ASSERT_EQ(counts.size(), 3u);
-    host.WaitReceived(Number(counts[2]), 5.0);
-    const std::uint64_t lostToClient = host.SentToPeer() - Number(counts[1]);
-    const std::uint64_t lostFromClient = Number(counts[2]) - host.ReceivedFromPeer();
+    nettest::StartLosses lost;
+    ASSERT_TRUE(nettest::SettleStartCounts(host, client, lost));
+    const std::uint64_t lostToClient = lost.toClient;
+    const std::uint64_t lostFromClient = lost.fromClient;
 
-    std::uint64_t fromClient = Number(counts[2]);
+    std::uint64_t fromClient = lost.clientSent;
     int clientEnd = -1;
     std::int32_t clientOutcome = 0;
     for (int tick = 0; tick < kMaxTicks && clientEnd < 0; ++tick) {

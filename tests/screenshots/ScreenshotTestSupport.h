@@ -9,15 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PngPicture.h"
+
 namespace shots {
 
 // An RGB picture, rows from the top.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-    const std::uint8_t* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
-};
+using brktest::Picture;
 
 // The display's name (":N"), or empty with the reason in `why` when there is none.
 const std::string& DisplayName(std::string& why);
@@ -26,7 +23,7 @@ std::string ShotFolder(const std::string& kind);
 // Writes the picture as a PNG file; false when it cannot.
 bool SavePng(const Picture& picture, const std::string& path);
 // Reads a PNG file as RGB; false when it cannot.
-bool LoadPng(const std::string& path, Picture& picture);
+using brktest::LoadPng;
 // The pixels of the window of the current OpenGL context as the X server holds them; false when the
 // window is no X11 window or cannot be read.
 bool ReadCurrentWindow(Picture& picture);

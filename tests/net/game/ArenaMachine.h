@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/net/game/TwoPlayerSession.h"
+
 class CMemoryFileProvider;
 class CMultiplayerGame;
 class CSavegameCatalogue;
@@ -25,34 +27,19 @@ namespace arena {
 constexpr float kFrameTime = 0.05f;
 constexpr const char* kSessionName = "arena";
 
-class Machine {
+class Machine : public brktest::TwoPlayerMachine {
 public:
     explicit Machine(bool host);
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // ---- the session
-    // Host: creates the session and waits until the client has joined. Client: enumerates until it
-    // finds it (at most `seconds`) and joins.
-    bool Open(double seconds);
-    std::uint32_t LocalId() const;
-    // The other machine's player id (0 until known).
-    std::uint32_t PeerId() const;
-    void Flush();
-    std::uint64_t SentToPeer() const;
-    std::uint64_t ReceivedFromPeer() const;
-    bool WaitReceived(std::uint64_t count, double seconds) const;
-
     // ---- the level
     // Seats the game-setup record (both players' ids known from the session) and loads and activates
     // the level from the fixture folder, whose script's Init runs; false with the reason in `error`.
     bool Load(const std::string& fixtureFolder, std::string& error);
-    rts_layout_c* Level() const { return level_.get(); }
 
     // ---- the frames
-    // The start protocol: frames of ProcessReceived, UpdateStart and FrameGate until the gate opens.
-    bool RunStartProtocol(double seconds);
     // The frame of tick T from ProcessReceived through the render. False when the gate holds it back.
     bool Frame(int tick);
     void Synchronize(int tick);
@@ -69,12 +56,9 @@ public:
     const std::vector<std::string>& WorldLog() const;
 
 private:
-    bool host_;
-    std::unique_ptr<CMultiplayerGame> game_;
     std::unique_ptr<renderer_c> renderer_;
     std::unique_ptr<CMemoryFileProvider> files_;
     std::unique_ptr<CSavegameCatalogue> setup_;
-    std::unique_ptr<rts_layout_c> level_;
     int endTick_ = -1;
 };
 

@@ -1,14 +1,12 @@
 #include "tests/net/game/DuelMachine.h"
 
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <thread>
 
 #include "app/startup/Startup.h"
 #include "base/filesystem/MemoryFileProvider.h"
@@ -32,8 +30,6 @@
 namespace duel {
 
 namespace {
-
-using clock_t_ = std::chrono::steady_clock;
 
 // ---- the world operations' log
 
@@ -222,7 +218,7 @@ std::string Hex(const CVector3& v) { return Hex(v.x) + ":" + Hex(v.y) + ":" + He
 
 } // namespace
 
-Machine::Machine(bool host) : host_(host)
+Machine::Machine(bool host) : brktest::TwoPlayerMachine(host, kSessionName, "red", "blue")
 {
     Log().clear();
     startup::register_all();
@@ -235,56 +231,9 @@ Machine::Machine(bool host) : host_(host)
 
 Machine::~Machine()
 {
-    if (level_ != nullptr) {
-        CSemaphoreHold hold(game_->GetSession()->ExecutionLock());
-        game_->GetDispatcher()->SetLevel(nullptr);
-    }
-    level_.reset();
-    try {
-        game_->GetSession()->CloseSession();
-    } catch (const CDirectPlayException&) {
-    }
-    game_.reset();
+    Close();
     files_.reset();
     world_simulation::register_world_maker(nullptr);
-}
-
-bool Machine::Open(double seconds)
-{
-    return brktest::OpenTwoPlayerSession(*game_, host_, kSessionName, host_ ? "red" : "blue", seconds);
-}
-
-std::uint32_t Machine::LocalId() const { return game_->GetSession()->GetLocalId(); }
-
-std::uint32_t Machine::PeerId() const
-{
-    if (!host_)
-        return game_->GetSession()->GetHostId();
-    const auto ids = game_->GetSession()->PlayerIds();
-    for (DPID id : ids)
-        if (id != LocalId())
-            return id;
-    return 0;
-}
-
-void Machine::Flush() { game_->GetSession()->SendNow(); }
-
-std::uint64_t Machine::SentToPeer() const
-{
-    return game_->GetSession()->PacketsSentTo(PeerId()) + game_->GetSession()->PacketsSentTo(DPID_ALLPLAYERS);
-}
-
-std::uint64_t Machine::ReceivedFromPeer() const { return game_->GetSession()->PacketsReceivedFrom(PeerId()); }
-
-bool Machine::WaitReceived(std::uint64_t count, double seconds) const
-{
-    const auto deadline = clock_t_::now() + std::chrono::duration<double>(seconds);
-    while (ReceivedFromPeer() < count) {
-        if (clock_t_::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 bool Machine::Load(const std::string& folder, std::string& error)
@@ -323,28 +272,13 @@ bool Machine::RunStartProtocol(double seconds)
 {
     if (!level_->is_active())
         level_->activate();
-    const auto deadline = clock_t_::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        game_->ProcessReceived();
-        game_->UpdateStart();
-        const bool open = game_->FrameGate();
-        Flush();
-        if (open)
-            return true;
-        if (clock_t_::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    return TwoPlayerMachine::RunStartProtocol(seconds);
 }
 
 bool Machine::Frame(int tick)
 {
-    game_->ProcessReceived();
-    game_->UpdateStart();
-    if (!game_->FrameGate())
+    if (!OpenFrame(tick))
         return false;
-    if (tick == 0)
-        game_->GetSession()->StartClock(0.0);
     const float time = static_cast<float>(tick) * kFrameTime;
     const float dt = tick == 0 ? 0.0f : kFrameTime;
     if (!level_->update(time, dt))

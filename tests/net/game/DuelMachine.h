@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/net/game/TwoPlayerSession.h"
+
 class CMemoryFileProvider;
 class CMultiplayerGame;
 class rts_layout_c;
@@ -26,31 +28,16 @@ namespace duel {
 constexpr float kFrameTime = 0.05f;
 constexpr const char* kSessionName = "duel";
 
-class Machine {
+class Machine : public brktest::TwoPlayerMachine {
 public:
     explicit Machine(bool host);
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // ---- the session
-    // Host: creates the session. Client: enumerates until it finds it (at most `seconds`) and joins.
-    bool Open(double seconds);
-    // The other machine's player id (0 until known).
-    std::uint32_t PeerId() const;
-    std::uint32_t LocalId() const;
-    // Sends everything queued now.
-    void Flush();
-    // Packets sent to the other machine so far (to it alone and to every player).
-    std::uint64_t SentToPeer() const;
-    std::uint64_t ReceivedFromPeer() const;
-    // Waits until the transport has delivered `count` packets from the other machine.
-    bool WaitReceived(std::uint64_t count, double seconds) const;
-
     // ---- the level
     // Loads the level from the fixture folder; false with the reason in `error`.
     bool Load(const std::string& fixtureFolder, std::string& error);
-    rts_layout_c* Level() const { return level_.get(); }
 
     // ---- the frames
     // The start protocol: frames of ProcessReceived, UpdateStart and FrameGate, each followed by a
@@ -78,11 +65,8 @@ public:
 private:
     rts_object_c* Find(const char* name) const;
 
-    bool host_;
-    std::unique_ptr<CMultiplayerGame> game_;
     std::unique_ptr<renderer_c> renderer_; // a recording renderer: headless
     std::unique_ptr<CMemoryFileProvider> files_;
-    std::unique_ptr<rts_layout_c> level_;
 };
 
 // The first difference between the host's and the client's digests ("" when they agree): every word

@@ -7,6 +7,7 @@
 
 #include "net/MultiplayerGame.h"
 #include "net/SessionInfo.h"
+#include "world/level/Layout.h"
 
 namespace brktest {
 
@@ -63,6 +64,119 @@ bool OpenTwoPlayerSession(CMultiplayerGame& game, bool host, const char* session
     session.StopWorker();
     game.ProcessReceived();
     return true;
+}
+
+namespace {
+using link_clock = std::chrono::steady_clock;
+} // namespace
+
+TwoPlayerMachine::TwoPlayerMachine(bool host, const char* sessionName, const char* hostPlayer, const char* clientPlayer)
+    : host_(host), sessionName_(sessionName), player_(host ? hostPlayer : clientPlayer)
+{}
+
+TwoPlayerMachine::~TwoPlayerMachine() = default;
+
+void TwoPlayerMachine::Close()
+{
+    if (game_ == nullptr)
+        return;
+    if (level_ != nullptr) {
+        CSemaphoreHold hold(game_->GetSession()->ExecutionLock());
+        game_->GetDispatcher()->SetLevel(nullptr);
+    }
+    level_.reset();
+    try {
+        game_->GetSession()->CloseSession();
+    } catch (const CDirectPlayException&) {
+    }
+    game_.reset();
+}
+
+bool TwoPlayerMachine::Open(double seconds)
+{
+    return OpenTwoPlayerSession(*game_, host_, sessionName_, player_, seconds);
+}
+
+std::uint32_t TwoPlayerMachine::LocalId() const { return game_->GetSession()->GetLocalId(); }
+
+std::uint32_t TwoPlayerMachine::PeerId() const
+{
+    if (!host_)
+        return game_->GetSession()->GetHostId();
+    for (DPID id : game_->GetSession()->PlayerIds())
+        if (id != LocalId())
+            return id;
+    return 0;
+}
+
+void TwoPlayerMachine::Flush() { game_->GetSession()->SendNow(); }
+
+std::uint64_t TwoPlayerMachine::SentToPeer() const
+{
+    return game_->GetSession()->PacketsSentTo(PeerId()) + game_->GetSession()->PacketsSentTo(DPID_ALLPLAYERS);
+}
+
+std::uint64_t TwoPlayerMachine::ReceivedFromPeer() const { return game_->GetSession()->PacketsReceivedFrom(PeerId()); }
+
+bool TwoPlayerMachine::WaitReceived(std::uint64_t count, double seconds) const
+{
+    const auto deadline = link_clock::now() + std::chrono::duration<double>(seconds);
+    while (ReceivedFromPeer() < count) {
+        if (link_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+bool TwoPlayerMachine::RunStartProtocol(double seconds)
+{
+    const auto deadline = link_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        game_->ProcessReceived();
+        game_->UpdateStart();
+        const bool open = game_->FrameGate();
+        Flush();
+        if (open)
+            return true;
+        if (link_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool TwoPlayerMachine::OpenFrame(int tick)
+{
+    game_->ProcessReceived();
+    game_->UpdateStart();
+    if (!game_->FrameGate())
+        return false;
+    if (tick == 0)
+        game_->GetSession()->StartClock(0.0);
+    return true;
+}
+
+bool TwoPlayerMachine::SeatIds(std::uint32_t& host, std::uint32_t& client, std::string& error) const
+{
+    host = host_ ? LocalId() : PeerId();
+    client = host_ ? PeerId() : LocalId();
+    if (host == 0 || client == 0) {
+        error = "the players' ids are not known";
+        return false;
+    }
+    return true;
+}
+
+CSavegameCatalogue::lobby_seat_t HumanSeat(std::uint32_t player, const char* name, int colour, int team, int side)
+{
+    CSavegameCatalogue::lobby_seat_t s;
+    s.player_id = player;
+    s.name = name;
+    s.colour = colour;
+    s.team = team;
+    s.state = 2; // a human player
+    s.side = static_cast<std::uint8_t>(side);
+    return s;
 }
 
 } // namespace brktest

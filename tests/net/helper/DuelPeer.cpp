@@ -24,60 +24,29 @@
 #include <string>
 
 #include "tests/mpmaps/DuelMachine.h"
+#include "tests/net/helper/PeerProtocol.h"
 
-namespace {
-
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-constexpr double kLimit = 60.0;
-
-} // namespace
+using peer::kLimit;
+using peer::Say;
 
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     duel::Machine machine(false, argc > 1 ? argv[1] : "brandelkorum.zrk");
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::istringstream in(line);
-        std::string command;
-        in >> command;
-        if (command == "join") {
-            if (machine.Open(kLimit))
-                Say("join ok " + std::to_string(machine.LocalId()) + " " + std::to_string(machine.PeerId()));
-            else
-                Say("join failed");
-        } else if (command == "load") {
+    peer::Serve(machine, [&](const std::string& command, std::istringstream& in) {
+        if (command == "load") {
             std::string layout;
             in >> layout;
             std::string error;
             Say(machine.Load(layout, error) ? "load ok" : "load failed " + error);
         } else if (command == "start") {
             Say(machine.RunStartProtocol(kLimit) ? "start ok" : "start failed");
-        } else if (command == "counts") {
-            unsigned long long count = 0;
-            in >> count;
-            machine.WaitReceived(count, 5.0);
-            Say("counts " + std::to_string(machine.ReceivedFromPeer()) + " " + std::to_string(machine.SentToPeer()));
         } else if (command == "frame") {
             int tick = 0;
-            unsigned long long count = 0;
-            in >> tick >> count;
+            if (!peer::StepFrame(machine, in, tick))
+                return;
             const std::string t = std::to_string(tick);
-            if (!machine.WaitReceived(count, kLimit)) {
-                Say("frame " + t + " failed only " + std::to_string(machine.ReceivedFromPeer()) + " of " +
-                    std::to_string(count) + " packets arrived");
-                continue;
-            }
-            if (!machine.Frame(tick)) {
-                Say("frame " + t + " failed the frame did not step");
-                continue;
-            }
             machine.Synchronize(tick);
             machine.Flush();
             Say("frame " + t + " ok " + (machine.Ended() ? "1 " : "0 ") + std::to_string(machine.Outcome()) + " " +
@@ -91,9 +60,7 @@ int main(int argc, char** argv)
             Say("orders " + std::to_string(machine.SentOrders()));
         } else if (command == "standing") {
             Say("standing " + machine.Standing());
-        } else if (command == "quit") {
-            break;
         }
-    }
+    });
     return 0;
 }

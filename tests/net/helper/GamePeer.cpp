@@ -23,35 +23,17 @@
 #include <string>
 
 #include "tests/net/game/DuelMachine.h"
+#include "tests/net/helper/PeerProtocol.h"
 
-namespace {
-
-void Say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-// The generous limit of every wait (a loaded machine may be slow).
-constexpr double kLimit = 60.0;
-
-} // namespace
+using peer::kLimit;
+using peer::Say;
 
 int main(int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : ".";
     duel::Machine machine(false);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::istringstream in(line);
-        std::string command;
-        in >> command;
-        if (command == "join") {
-            if (machine.Open(kLimit))
-                Say("join ok " + std::to_string(machine.LocalId()) + " " + std::to_string(machine.PeerId()));
-            else
-                Say("join failed");
-        } else if (command == "load") {
+    peer::Serve(machine, [&](const std::string& command, std::istringstream& in) {
+        if (command == "load") {
             std::string error;
             Say(machine.Load(folder, error) ? "load ok" : "load failed " + error);
         } else if (command == "start") {
@@ -60,11 +42,6 @@ int main(int argc, char** argv)
                     std::to_string(machine.SentToPeer()));
             else
                 Say("start failed");
-        } else if (command == "counts") {
-            unsigned long long count = 0;
-            in >> count;
-            machine.WaitReceived(count, 5.0);
-            Say("counts " + std::to_string(machine.ReceivedFromPeer()) + " " + std::to_string(machine.SentToPeer()));
         } else if (command == "input") {
             int tick = 0;
             in >> tick;
@@ -73,18 +50,9 @@ int main(int argc, char** argv)
             Say("input " + std::to_string(tick) + " " + std::to_string(machine.SentToPeer()));
         } else if (command == "frame") {
             int tick = 0;
-            unsigned long long count = 0;
-            in >> tick >> count;
+            if (!peer::StepFrame(machine, in, tick))
+                return;
             const std::string t = std::to_string(tick);
-            if (!machine.WaitReceived(count, kLimit)) {
-                Say("frame " + t + " failed only " + std::to_string(machine.ReceivedFromPeer()) + " of " +
-                    std::to_string(count) + " packets arrived");
-                continue;
-            }
-            if (!machine.Frame(tick)) {
-                Say("frame " + t + " failed the frame did not step");
-                continue;
-            }
             machine.Flush();
             std::string words;
             for (const std::string& w : machine.Digest())
@@ -98,9 +66,7 @@ int main(int argc, char** argv)
             Say("log " + std::to_string(log.size()));
             for (const std::string& entry : log)
                 Say("entry " + entry);
-        } else if (command == "quit") {
-            break;
         }
-    }
+    });
     return 0;
 }

@@ -1,0 +1,64 @@
+#pragma once
+// A level loaded and activated in this process, headless (the recording renderer and audio device),
+// stepped frame by frame on a clock of its own. The tests that step whole levels derive their runners
+// from it and count their ticks as they step. Only for suites that link the level manager and the
+// engine and audio fakes.
+
+#include <string>
+
+#include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "world/hooks/GameSetup.h"
+#include "world/level/Layout.h"
+
+namespace brktest {
+
+class LevelRun {
+public:
+    // The level NAME (NAME.layout), with the game-setup record `setup` when one is given.
+    explicit LevelRun(const std::string& name, CSavegameCatalogue* setup = nullptr)
+        : level_(name.c_str(), &renderer_, &audio_, nullptr, setup, nullptr, "")
+    {
+        level_.load((name + ".layout").c_str());
+        level_.activate();
+    }
+    LevelRun(const LevelRun&) = delete;
+    LevelRun& operator=(const LevelRun&) = delete;
+
+    // Goes on from where the other stopped (after a saved game of it was loaded here).
+    void ContinueFrom(const LevelRun& other)
+    {
+        ticks_ = other.ticks_;
+        time_ = other.time_;
+        first_ = false;
+    }
+    rts_layout_c& level() { return level_; }
+    long ticks() const { return ticks_; }
+
+protected:
+    // The length of the next frame of `frame` seconds: 0 s for a fresh run's first.
+    float NextStep(float frame) const { return first_ ? 0.0f : frame; }
+    // The next frame: the clock advanced, the level updated and, when `render` is set and the update
+    // went on, rendered. Answers the update's answer. The ticks are the caller's to count.
+    bool Frame(float frame, bool render)
+    {
+        const float step = NextStep(frame);
+        first_ = false;
+        time_ += step;
+        const bool on = level_.update(time_, step);
+        if (on && render)
+            level_.render(time_, step, 0.0f);
+        return on;
+    }
+
+    long ticks_ = 0;
+
+private:
+    RecordingRenderer renderer_;
+    RecordingAudioDevice audio_;
+    rts_layout_c level_;
+    float time_ = 0.0f;
+    bool first_ = true;
+};
+
+} // namespace brktest
