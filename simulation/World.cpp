@@ -607,19 +607,42 @@ void rts_simulation_world_c::drop_duplicate_harvest_records(rts_harvest_list_t& 
     }
 }
 
+namespace {
+
+// A traveller past its approach: waiting for the portal, entering it or inside its window.
+bool keeps_place(const rts_object_c& o)
+{
+    const int32_t state = o.get_behaviour()->get_teleport_state();
+    return o.get_behaviour()->get_mode() == rts_behaviour_c::kTeleporting && state >= 1 && state <= 3;
+}
+
+} // namespace
+
 void rts_simulation_world_c::drop_duplicate_teleport_records(rts_teleport_list_t& records,
                                                              const R<rts_object_c>& portal,
                                                              rts_environment_c* environment)
 {
+    // A traveller already on its way through this portal keeps its place (approach, queue or window):
+    // a repeated order would put it back to the start of its approach, and orders repeated faster than
+    // a queue drains would let nobody through. A record left with nobody new is dropped.
     for (teleport_node_t* node = records.GetHeadNode(); node != records.GetSentinel();) {
         teleport_node_t* next = node->next;
-        for (const teleport_node_t* e = teleports_.GetHeadNode(); e != teleports_.GetSentinel(); e = e->next)
-            if (e->element->gate && e->element->members == node->element->members &&
-                e->element->environment == environment && e->element->portal.Get() == portal.Get()) {
-                node->element->finished = true;
-                records.RemoveElement(node);
-                break;
-            }
+        rts_object_list_t& members = node->element->members;
+        for (rts_object_node_t* m = members.GetHeadNode(); m != members.GetSentinel();) {
+            rts_object_node_t* following = m->next;
+            for (const teleport_node_t* e = teleports_.GetHeadNode(); e != teleports_.GetSentinel(); e = e->next)
+                if (e->element->gate && e->element->environment == environment &&
+                    e->element->portal.Get() == portal.Get() && e->element->members.FindNode(m->element.Get()) &&
+                    keeps_place(*m->element)) {
+                    members.RemoveElement(m);
+                    break;
+                }
+            m = following;
+        }
+        if (members.IsEmpty()) {
+            node->element->finished = true;
+            records.RemoveElement(node);
+        }
         node = next;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -145,18 +146,138 @@ TEST_F(PortalCrossing, APlayersUnitCrossesBothWaysAndTakesOrdersOnEachSide)
     EXPECT_EQ(errors_.Text(), "");
 }
 
-// Two travellers at one gate pass one at a time and both arrive.
+// Two travellers at one gate pass one at a time and both arrive, each beside the far gate as it comes
+// out (from there it drives on, out of the way of the next).
 TEST_F(PortalCrossing, TwoUnitsOrderedTogetherBothArrive)
 {
     LevelRun run("portals_quiet");
     run.Step();
     rts_object_c* a = run.InNear("Runner 1");
     rts_object_c* b = run.InNear("Runner 2");
+    const CVector3 farGate = run.InFar("Far Gate")->get_position();
     run.Near()->teleport_objects(run.InNear("Near Gate"), {a, b}, true);
-    ASSERT_TRUE(run.StepUntil([&] { return run.InFar("Runner 1") && run.InFar("Runner 2"); }, 900));
+    float cameOut[2] = {-1.0f, -1.0f};
+    ASSERT_TRUE(run.StepUntil(
+        [&] {
+            const char* names[] = {"Runner 1", "Runner 2"};
+            for (int k = 0; k < 2; ++k)
+                if (cameOut[k] < 0.0f && run.InFar(names[k]) != nullptr)
+                    cameOut[k] = FlatDistance(run.InFar(names[k])->get_position(), farGate);
+            return run.InFar("Runner 1") && run.InFar("Runner 2");
+        },
+        900));
     EXPECT_EQ(run.Count("Runner 1") + run.Count("Runner 2"), 2);
-    for (rts_object_c* o : {a, b})
-        EXPECT_LT(FlatDistance(o->get_position(), run.InFar("Far Gate")->get_position()), kBesideGate + 10.0f);
+    for (float d : cameOut)
+        EXPECT_LT(d, kBesideGate);
+}
+
+// A unit behind or beside a gate goes round the ring to the docking place in front of it and arrives
+// unhurt: the straight way would cross the neutral ring, whose contact destroys a light unit.
+TEST_F(PortalCrossing, AUnitBehindOrBesideTheGateGoesRoundTheRingAndArrivesUnhurt)
+{
+    struct Case {
+        const char* what;
+        const char* unit;
+        bool moveFirst; // to `from`, before the order
+        CVector3 from;
+    };
+    // The near gate stands at (0, 60), its docking place towards +z; the hauler starts straight behind.
+    const Case cases[] = {{"straight behind", "Hauler 1", false, {}},
+                          {"beside, away from the docking place", "Runner 2", true, {28.0f, 2.0f, 60.0f}},
+                          {"beside, on the docking place's side", "Runner 1", true, {-28.0f, 2.0f, 58.0f}},
+                          {"behind, a little aside", "Runner 2", true, {6.0f, 2.0f, 30.0f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelRun run("portals_quiet");
+        run.Step();
+        rts_object_c* unit = run.InNear(c.unit);
+        rts_object_c* gate = run.InNear("Near Gate");
+        ASSERT_NE(unit, nullptr);
+        if (c.moveFirst) {
+            run.Near()->move_group({unit}, c.from, true, true);
+            ASSERT_TRUE(
+                run.StepUntil([&] { return unit->get_body()->has_arrived() && unit->get_body()->is_settled(); }, 600));
+            ASSERT_LT(FlatDistance(unit->get_position(), c.from), 6.0f);
+        }
+        ASSERT_FLOAT_EQ(unit->energy, 1.0f);
+        run.Near()->teleport_objects(gate, {unit}, true);
+        float nearest = 1e9f;
+        const bool over = run.StepUntil(
+            [&] {
+                if (run.InNear(c.unit) == unit && unit->get_behaviour()->get_teleport_state() != 3)
+                    nearest = std::min(nearest, FlatDistance(unit->get_position(), gate->get_position()));
+                return run.InFar(c.unit) != nullptr;
+            },
+            900);
+        ASSERT_TRUE(over) << "never reached the far field; energy " << unit->energy;
+        EXPECT_FLOAT_EQ(unit->energy, 1.0f);
+        EXPECT_GT(nearest, gate->radius) << "drove through the ring";
+    }
+    EXPECT_EQ(errors_.Text(), "");
+}
+
+// Waiting for the gate, entering it or inside its window (a unit still approaching sets out afresh).
+bool PastItsApproach(const rts_object_c* o)
+{
+    const int32_t state = o->get_behaviour()->get_teleport_state();
+    return o->get_behaviour()->get_mode() == rts_behaviour_c::kTeleporting && state >= 1 && state <= 3;
+}
+
+// Six units at one gate, the order repeated every three seconds for most of them, as an impatient player
+// does: every repeat leaves the travellers that wait for the gate or pass it where they were, and the
+// queue drains.
+TEST_F(PortalCrossing, RepeatedOrdersKeepTheQueueAndEveryUnitCrosses)
+{
+    LevelRun run("portals_queue");
+    run.Step();
+    const char* names[] = {"Runner 1", "Runner 2", "Runner 3", "Runner 4", "Runner 5", "Runner 6"};
+    rts_object_c* gate = run.InNear("Near Gate");
+    const auto waiting = [&] {
+        rts_object_array_t units;
+        for (const char* name : names)
+            if (rts_object_c* o = run.InNear(name))
+                units.push_back(o);
+        return units;
+    };
+    const auto allOver = [&] {
+        for (const char* name : names)
+            if (run.InFar(name) == nullptr)
+                return false;
+        return true;
+    };
+    bool stateKept = true;
+    long repeats = 0;
+    for (long i = 0; i < 3000 && !allOver(); ++i) {
+        if (i % 60 == 0) {
+            // All go first; each repeat sends those that still wait but one, another one each time (a
+            // player's selection that misses a unit), so the travellers come in ever other records.
+            rts_object_array_t units = waiting();
+            if (i > 0 && units.size() > 1)
+                units.erase(units.begin() + repeats % static_cast<long>(units.size()));
+            std::vector<int32_t> before;
+            for (rts_object_c* o : units)
+                before.push_back(PastItsApproach(o) ? o->get_behaviour()->get_teleport_state() : -1);
+            run.Near()->teleport_objects(gate, units, true);
+            if (i > 0) {
+                ++repeats;
+                for (size_t k = 0; k < units.size(); ++k)
+                    if (before[k] >= 0 && before[k] != units[k]->get_behaviour()->get_teleport_state())
+                        stateKept = false;
+            }
+        }
+        run.Step();
+    }
+    EXPECT_TRUE(allOver()) << "by tick " << run.ticks() << " still waiting: " << waiting().size();
+    EXPECT_GT(repeats, 2);
+    EXPECT_TRUE(stateKept) << "a repeated order put a traveller back";
+    for (const char* name : names) {
+        EXPECT_EQ(run.Count(name), 1) << name;
+        if (rts_object_c* o = run.InFar(name)) {
+            EXPECT_FLOAT_EQ(o->energy, 1.0f) << name;
+        }
+    }
+    EXPECT_FALSE(gate->get_behaviour()->is_portal_busy());
+    EXPECT_EQ(errors_.Text(), "");
 }
 
 // A gate linked to nothing takes its traveller out of the level; the gate is free again and the linked
