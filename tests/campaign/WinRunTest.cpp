@@ -187,9 +187,9 @@ INSTANTIATE_TEST_SUITE_P(Campaign, VavWinRun,
 INSTANTIATE_TEST_SUITE_P(VavMid, VavWinRun, ::testing::Values("vav_01", "vav_08", "vav_09"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// Stone 7 and Stone 8 are left out for now: their wrappers were played against battles that stalled on
-// shots lying in the world, and do not yet win reliably without them.
-INSTANTIATE_TEST_SUITE_P(StoneLate, VavWinRun, ::testing::Values("stone_09", "stone_10"),
+// Stone 7 is left out for now: its wrapper was played against battles that stalled on shots lying in the
+// world, and does not yet win reliably without them.
+INSTANTIATE_TEST_SUITE_P(StoneLate, VavWinRun, ::testing::Values("stone_08", "stone_09", "stone_10"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Stone 4 has no win run here for now: its army reaches the far ring one unit at a time and each is
@@ -201,8 +201,7 @@ INSTANTIATE_TEST_SUITE_P(StoneEarly, VavWinRun, ::testing::Values("stone_03", "s
 INSTANTIATE_TEST_SUITE_P(Portal, VavWinRun, ::testing::Values("vav_05", "vav_07"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// Stone 11 is left out: its wrapper no longer wins since portal travellers go round the ring.
-INSTANTIATE_TEST_SUITE_P(Finals, VavWinRun, ::testing::Values("vav_10", "vav_11"),
+INSTANTIATE_TEST_SUITE_P(Finals, VavWinRun, ::testing::Values("vav_10", "vav_11", "stone_11"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
