@@ -28,7 +28,9 @@
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/ObjectClass.h"
-#include "bench/ScriptText.h"
+#include "tests/support/CrlfText.h"
+
+using brktest::Crlf;
 
 namespace {
 

@@ -14,7 +14,9 @@
 #include "world/level/Layout.h"
 #include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
-#include "bench/ScriptText.h"
+#include "tests/support/CrlfText.h"
+
+using brktest::Crlf;
 
 namespace {
 

@@ -22,7 +22,9 @@
 #include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
 #include "bench/AllocationCounter.h"
-#include "bench/ScriptText.h"
+#include "tests/support/CrlfText.h"
+
+using brktest::Crlf;
 
 namespace {
 

@@ -26,12 +26,7 @@ GameRun RunGame(const std::string& arguments)
     return brktest::RunGameProgram(kGame, "--headless " + arguments, "campaign");
 }
 
-// The number after ` word ` in a digest line; -1 without it.
-long Field(const std::string& line, const std::string& word)
-{
-    const std::size_t at = line.find(" " + word + " ");
-    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + word.size() + 2, nullptr, 10);
-}
+using brktest::DigestField;
 
 // The largest `ordered` of each side over the run's side lines ("tick N side NAME objects ...").
 std::map<std::string, long> MostOrdered(const GameRun& run)
@@ -42,7 +37,7 @@ std::map<std::string, long> MostOrdered(const GameRun& run)
         std::string tick, number, kind, side;
         words >> tick >> number >> kind >> side;
         if (kind == "side")
-            most[side] = std::max(most[side], Field(line, "ordered"));
+            most[side] = std::max(most[side], DigestField(line, "ordered"));
     }
     return most;
 }

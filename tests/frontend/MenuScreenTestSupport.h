@@ -7,6 +7,7 @@
 // all over); every frame a solid 640 x 480 picture of its own colour. Controls sit at the places of
 // ControlPlace (fractions included, to show truncation).
 
+#include "tests/support/CrlfText.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -37,17 +38,7 @@ constexpr std::uint32_t kButtonHighlight = Rgb(0, 200, 0);
 constexpr std::uint32_t kButtonDisabled = Rgb(90, 90, 90);
 constexpr const char* kMenuScript = "menu\\script_menu.sss";
 
-// "\n" becomes "\r\n", the script language's line end.
-inline std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
+using brktest::Crlf;
 
 // A PNG of the size whose pixels come from a function (0xRRGGBB words).
 inline std::string Png(int w, int h, const std::function<std::uint32_t(int, int)>& colour)

@@ -52,12 +52,7 @@ TEST(FixtureLevel, TheMissionScriptPlacesTheSidesObjectsAndFunds)
     EXPECT_EQ(err, "");
 }
 
-// The number after `word ` in a digest line; -1 without it.
-long Field(const std::string& line, const std::string& word)
-{
-    const std::size_t at = line.find(" " + word + " ");
-    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + word.size() + 2, nullptr, 10);
-}
+using brktest::DigestField;
 
 // The step at which the script test level's script answers 1: its stages run at fixed steps of its
 // clock, which stands still while its cut scene plays.
@@ -79,13 +74,13 @@ TEST(ScriptTestLevel, EveryCheckPassesAndTheLevelIsWonAtItsStepTheSameInEveryRun
     const std::string stone = first[first.size() - 2];
     EXPECT_EQ(stone.rfind("tick 860 side Stone objects ", 0), 0u) << stone;
     EXPECT_NE(stone.find(" fund 1234.000 "), std::string::npos) << stone;
-    EXPECT_GE(Field(stone, "ordered"), 1) << stone;
-    EXPECT_GE(Field(stone, "attacking"), 2) << stone;
+    EXPECT_GE(DigestField(stone, "ordered"), 1) << stone;
+    EXPECT_GE(DigestField(stone, "attacking"), 2) << stone;
     // The removed hauler is gone, and the warden, the runaway, two strikers, a yard, a lamp and Gamma's
     // picket came; VAV2 has no opponent: nothing of it is ordered.
     const std::string vav = first[first.size() - 3];
     EXPECT_EQ(vav.rfind("tick 860 side VAV2 objects 14 energy 14.000 fund 5000.000", 0), 0u) << vav;
-    EXPECT_EQ(Field(vav, "ordered"), 0) << vav;
+    EXPECT_EQ(DigestField(vav, "ordered"), 0) << vav;
 
     const std::vector<std::string> second = RunGameLines(arguments, exitCode, err);
     ASSERT_EQ(exitCode, 0) << err;

@@ -3,6 +3,7 @@
 // factory that builds it, a portal), level prototypes "Rock" and "Gate", two environments "Deep" and
 // "Near", and the mission script given to each test, all held by a memory provider.
 
+#include "tests/support/CrlfText.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,16 +21,7 @@
 
 namespace lmtest {
 
-inline std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
+using brktest::Crlf;
 
 class LevelFixture : public ::testing::Test {
 protected:

@@ -52,12 +52,7 @@ std::vector<std::string> RunGameLines(const std::string& arguments, int& exitCod
     return run.lines;
 }
 
-// The number after `word ` in a digest line; -1 without it.
-long Field(const std::string& line, const std::string& word)
-{
-    const std::size_t at = line.find(" " + word + " ");
-    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + word.size() + 2, nullptr, 10);
-}
+using brktest::DigestField;
 
 // A name the side's computer opponent gives the units it orders: "Unit", the side's name, a number.
 bool NamedByOpponent(const rts_object_c& object)
@@ -142,7 +137,7 @@ TEST(SoakLevel, TheGameProgramPlaysBothOpponentsTheSameInEveryRun)
         if (kind != "side")
             continue;
         for (const char* field : {"ordered", "harvesting", "attacking", "lost"})
-            most[side][field] = std::max(most[side][field], Field(line, field));
+            most[side][field] = std::max(most[side][field], DigestField(line, field));
     }
     for (const char* side : {"VAV2", "Stone"})
         for (const char* field : {"ordered", "harvesting", "attacking", "lost"})

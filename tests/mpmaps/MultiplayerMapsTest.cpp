@@ -61,12 +61,7 @@ std::vector<std::string> RunGameLines(const std::string& arguments, int& exitCod
     return run.lines;
 }
 
-// The number after `word ` in a digest line; -1 without it.
-long Field(const std::string& line, const std::string& word)
-{
-    const std::size_t at = line.find(" " + word + " ");
-    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + word.size() + 2, nullptr, 10);
-}
+using brktest::DigestField;
 
 class MapRun : public testing::TestWithParam<Map> {};
 
@@ -90,9 +85,9 @@ TEST_P(MapRun, PlaysTwoThousandTicksTheSameTwiceWithEveryComputerSideOrdering)
         words >> tick >> number >> kind >> side;
         if (kind != "side")
             continue;
-        mostOrdered[side] = std::max(mostOrdered[side], Field(line, "ordered"));
+        mostOrdered[side] = std::max(mostOrdered[side], DigestField(line, "ordered"));
         if (number == "20")
-            firstObjects[side] = Field(line, "objects");
+            firstObjects[side] = DigestField(line, "objects");
     }
     EXPECT_EQ(mostOrdered.size(), 16u) << "every map defines the sixteen multiplayer sides";
     EXPECT_GE(firstObjects[SideName(vav, 0)], 7) << "the local player's forces";

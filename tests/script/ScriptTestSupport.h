@@ -1,6 +1,7 @@
 #pragma once
 // Running small scripts from memory through CScriptHost, for the script language tests.
 
+#include "tests/support/CrlfText.h"
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,17 +11,7 @@
 
 namespace scripttest {
 
-// "\n" becomes "\r\n", the line end of the game's own files.
-inline std::string Crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
+using brktest::Crlf;
 
 // The value of a plain basic variable as text ("float:3.5", "long:-2", "string:abc", ...).
 inline std::string Describe(const CScriptCompound* var)

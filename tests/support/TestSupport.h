@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,12 @@ struct GameProgramRun {
 // attribute.
 GameProgramRun RunGameProgram(const std::string& program, const std::string& arguments, const std::string& tag,
                               const std::string& folder = "");
+// The number after ` word ` in one of the program's digest lines; -1 without it.
+inline long DigestField(const std::string& line, const std::string& word)
+{
+    const std::size_t at = line.find(" " + word + " ");
+    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + word.size() + 2, nullptr, 10);
+}
 
 // Runs `f` and answers the fatal error it reported, if any (fatal reports throw in tests).
 template <class F> std::optional<CFatalError> CatchFatal(F&& f)
