@@ -14,10 +14,16 @@ namespace {
 // Arrived and settled.
 bool at_rest(rts_object_c& o) { return o.get_body()->has_arrived() && o.get_body()->is_settled(); }
 
-// Steers the traveller to the portal's docking place (an identity frame, exactly).
+// Steers the traveller to a point of the portal's approach (an identity frame, exactly).
+void steer_to_point(rts_environment_c* environment, rts_object_c& o, const CVector3& point)
+{
+    o.get_behaviour()->steer_to(environment, point, CMatrix3::Identity(), true);
+}
+
+// Steers the traveller to the portal's docking place.
 void steer_to_dock(rts_environment_c* environment, rts_object_c& o, const rts_object_c& portal)
 {
-    o.get_behaviour()->steer_to(environment, portal.get_docking_place(), CMatrix3::Identity(), true);
+    steer_to_point(environment, o, portal.get_docking_place());
 }
 
 // Going round the ring: a traveller behind or beside the portal first drives to a point beside the
@@ -80,11 +86,6 @@ float round_side(const RingFrame& f, const rts_object_c& o, const rts_object_c& 
     if (std::fabs(x) > 0.5f)
         return x > 0.0f ? 1.0f : -1.0f;
     return f.x(portal.get_docking_place()) > 0.0f ? 1.0f : -1.0f;
-}
-
-void steer_to_point(rts_environment_c* environment, rts_object_c& o, const CVector3& point)
-{
-    o.get_behaviour()->steer_to(environment, point, CMatrix3::Identity(), true);
 }
 
 // The point in front of the ring on the traveller's side, on the docking place's line.
