@@ -22,6 +22,7 @@
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
+#include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
 
 namespace {
@@ -129,6 +130,57 @@ TEST(BuildMenuInTheGame, AClickWhereAnItemOrTabIsDrawnHitsItFromTheFirstPointerM
     ASSERT_NE(first.invention, nullptr);
     game.ClickAt(Project(grid, *first.icon, 0, 0));
     EXPECT_EQ(side->count_research_of(first.invention), 1u);
+}
+
+// Every entry of a tab has its item, drawn where the pointer reaches it inside the menu: all the producer's
+// options on its build tab and all the side's invention classes on the research tab (a grid of one short
+// row showed the first three of each and hid the rest).
+TEST(BuildMenuInTheGame, EveryOptionOfTheProducerAndEveryInventionClassOfTheSideHasAnItemThePointerReaches)
+{
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    ASSERT_TRUE(archives.Exists("vav_00.layout"));
+    TutorialLevel game;
+    game.Frames(2);
+    auto* menu = dynamic_cast<rts_build_menu_c*>(game.level().get_active_environment()->hud().find("Building"));
+    ASSERT_NE(menu, nullptr);
+    rts_species_c* side = game.level().get_active_species();
+    ASSERT_NE(side, nullptr);
+    scene_c& grid = *menu->get_grid_scene();
+    // The pointer over an item's middle: the menu holds the pointer and the item's icon is the hovered one.
+    const auto reaches = [&](const rts_build_menu_item_c& item) {
+        const ScreenPoint p = Project(grid, *item.icon, 0, 0);
+        game.level().mouse_move(p.x, p.y, 0.0f, 0.0f);
+        game.Frames(1);
+        return menu->is_pointer_inside() && menu->get_hovered() == item.icon;
+    };
+
+    const rts_object_c* headquarters = menu->get_producer(menu->get_current_tab());
+    ASSERT_NE(headquarters, nullptr);
+    const auto& options = headquarters->product_templates();
+    ASSERT_GE(options.size(), 2u);
+    ASSERT_GE(menu->items().size(), options.size());
+    // A producer given no list of its own offers every priced prototype of its side: those fit too.
+    uint32_t priced = 0;
+    for (const auto& cls : side->object_classes())
+        for (const rts_object_c* p = cls->get_head(); p != nullptr; p = p->get_next())
+            priced += p->cost > 0.0f ? 1u : 0u;
+    EXPECT_GE(priced, 10u);
+    EXPECT_GE(menu->get_slots_per_row(), priced);
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        EXPECT_EQ(menu->items()[i]->option, options[i]) << i;
+        EXPECT_TRUE(reaches(*menu->items()[i])) << "option " << i;
+    }
+
+    game.ClickAt(Project(*menu->get_tab_scene(), *menu->get_tab(rts_build_menu_c::kResearchTab), 0, 0));
+    ASSERT_EQ(menu->get_current_tab(), rts_build_menu_c::kResearchTab);
+    const auto& classes = side->invention_classes();
+    ASSERT_GE(classes.size(), 4u);
+    ASSERT_GE(menu->items().size(), classes.size());
+    for (std::size_t c = 0; c < classes.size(); ++c) {
+        ASSERT_FALSE(classes[c]->inventions().empty());
+        EXPECT_EQ(menu->items()[c]->invention, classes[c]->inventions().front().get()) << c;
+        EXPECT_TRUE(reaches(*menu->items()[c])) << "class " << c;
+    }
 }
 
 TEST(BuildMenuInTheGame, TheToolbarTakesThePointerOverEveryButtonWhereItIsDrawn)
