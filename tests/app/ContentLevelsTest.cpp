@@ -558,13 +558,14 @@ TEST(ContentLevels, EveryFileALayoutNamesIsThereInItsKindsFormat)
     (void)pictures;
 }
 
-TEST(ContentLevels, EveryObjectAndInventionOfTheSidesHasARenderedIcon)
+// A character's icon is the portrait its announcements show.
+TEST(ContentLevels, EveryObjectInventionAndCharacterOfTheSidesHasARenderedIcon)
 {
     const std::set<std::string> entries = ArchiveEntries();
     int icons = 0;
     for (const std::string& entry : entries) {
         const std::string ext = Extension(entry);
-        if (entry.rfind("sides\\", 0) != 0 || (ext != ".obj" && ext != ".inv"))
+        if (entry.rfind("sides\\", 0) != 0 || (ext != ".obj" && ext != ".inv" && ext != ".chr"))
             continue;
         std::istringstream lines(Entry(entry));
         std::string icon;
