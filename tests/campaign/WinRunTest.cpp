@@ -192,8 +192,6 @@ INSTANTIATE_TEST_SUITE_P(VavMid, VavWinRun, ::testing::Values("vav_01", "vav_08"
 INSTANTIATE_TEST_SUITE_P(StoneLate, VavWinRun, ::testing::Values("stone_08", "stone_09", "stone_10"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// Stone 4 has no win run here for now: its army reaches the far ring one unit at a time and each is
-// beaten there by the whole Vav army before the next comes through.
 INSTANTIATE_TEST_SUITE_P(StoneEarly, VavWinRun, ::testing::Values("stone_03", "stone_05"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
@@ -202,6 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Portal, VavWinRun, ::testing::Values("vav_05", "vav_07"
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Finals, VavWinRun, ::testing::Values("vav_10", "vav_11", "stone_11"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(StoneFour, VavWinRun, ::testing::Values("stone_04"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
