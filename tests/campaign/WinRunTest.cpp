@@ -204,4 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Portal, VavWinRun, ::testing::Values("vav_05", "vav_07"
 INSTANTIATE_TEST_SUITE_P(Finals, VavWinRun, ::testing::Values("vav_10", "vav_11", "stone_11"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+INSTANTIATE_TEST_SUITE_P(StoneSix, VavWinRun, ::testing::Values("stone_06"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 } // namespace
