@@ -205,4 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Finals, VavWinRun, ::testing::Values("vav_10", "vav_11"
 INSTANTIATE_TEST_SUITE_P(StoneFour, VavWinRun, ::testing::Values("stone_04"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+INSTANTIATE_TEST_SUITE_P(StoneSix, VavWinRun, ::testing::Values("stone_06"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 } // namespace
