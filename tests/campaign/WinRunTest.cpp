@@ -187,8 +187,6 @@ INSTANTIATE_TEST_SUITE_P(Campaign, VavWinRun,
 INSTANTIATE_TEST_SUITE_P(VavMid, VavWinRun, ::testing::Values("vav_01", "vav_08", "vav_09"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// Stone 7 is left out for now: its wrapper was played against battles that stalled on shots lying in the
-// world, and does not yet win reliably without them.
 INSTANTIATE_TEST_SUITE_P(StoneLate, VavWinRun, ::testing::Values("stone_08", "stone_09", "stone_10"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
@@ -202,6 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Portal, VavWinRun, ::testing::Values("vav_05", "vav_07"
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Finals, VavWinRun, ::testing::Values("vav_10", "vav_11", "stone_11"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(StoneSeven, VavWinRun, ::testing::Values("stone_07"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
