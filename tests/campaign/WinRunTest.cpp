@@ -180,32 +180,15 @@ TEST_P(VavWinRun, TheWrapperPassesTheCheckAndWinsAlsoAfterASaveAtItsMidwayStageW
     EXPECT_EQ(errors.Text(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Campaign, VavWinRun,
-                         ::testing::Values("vav_02", "vav_03", "vav_04", "vav_06", "stone_01", "stone_02"),
+// Every mission of both campaigns.
+INSTANTIATE_TEST_SUITE_P(Vav, VavWinRun,
+                         ::testing::Values("vav_01", "vav_02", "vav_03", "vav_04", "vav_05", "vav_06", "vav_07",
+                                           "vav_08", "vav_09", "vav_10", "vav_11"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-INSTANTIATE_TEST_SUITE_P(VavMid, VavWinRun, ::testing::Values("vav_01", "vav_08", "vav_09"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
-
-// Stone 7 is left out for now: its wrapper was played against battles that stalled on shots lying in the
-// world, and does not yet win reliably without them.
-INSTANTIATE_TEST_SUITE_P(StoneLate, VavWinRun, ::testing::Values("stone_08", "stone_09", "stone_10"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
-
-INSTANTIATE_TEST_SUITE_P(StoneEarly, VavWinRun, ::testing::Values("stone_03", "stone_05"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
-
-// The missions whose goals lie through portals.
-INSTANTIATE_TEST_SUITE_P(Portal, VavWinRun, ::testing::Values("vav_05", "vav_07"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
-
-INSTANTIATE_TEST_SUITE_P(Finals, VavWinRun, ::testing::Values("vav_10", "vav_11", "stone_11"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
-
-INSTANTIATE_TEST_SUITE_P(StoneFour, VavWinRun, ::testing::Values("stone_04"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
-
-INSTANTIATE_TEST_SUITE_P(StoneSix, VavWinRun, ::testing::Values("stone_06"),
+INSTANTIATE_TEST_SUITE_P(Stone, VavWinRun,
+                         ::testing::Values("stone_01", "stone_02", "stone_03", "stone_04", "stone_05", "stone_06",
+                                           "stone_07", "stone_08", "stone_09", "stone_10", "stone_11"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
