@@ -250,7 +250,6 @@ float mesh_c::intersect_ray(const float* ray, bool detail)
     if (!(flags & OBJECT_SEEN_BY_RAYS) || !(effective_dissolve < 1.0f) || box_.is_empty())
         return FLT_MAX;
     world_matrix.Inverse(inverse_world_);
-    rotation_matrix.Inverse(inverse_rotation_);
     // The direction goes through the whole inverse (its scale too, not only its turn): a scaled object
     // is then hit where it is drawn, and distances along the local ray stay those along the world ray.
     const CVector3 origin = inverse_world_.TransformPoint(CVector3(ray[0], ray[1], ray[2]));

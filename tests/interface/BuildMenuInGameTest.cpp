@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,12 +85,28 @@ private:
 
 } // namespace
 
-TEST(BuildMenuInTheGame, AClickWhereAnItemOrTabIsDrawnHitsItFromTheFirstPointerMove)
+// The tutorial's level of the game's archive, two frames in.
+class BuildMenuInTheGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(archives_.Exists("vav_00.layout"));
+        game_.emplace();
+        game_->Frames(2);
+    }
+    // A HUD element of the active environment, by its window name.
+    template <class T> T* Hud(const char* name)
+    {
+        return dynamic_cast<T*>(game_->level().get_active_environment()->hud().find(name));
+    }
+
+    CArchivePair archives_{kArchive.c_str(), nullptr};
+    std::optional<TutorialLevel> game_;
+};
+
+TEST_F(BuildMenuInTheGame, AClickWhereAnItemOrTabIsDrawnHitsItFromTheFirstPointerMove)
 {
-    CArchivePair archives(kArchive.c_str(), nullptr);
-    ASSERT_TRUE(archives.Exists("vav_00.layout"));
-    TutorialLevel game;
-    game.Frames(2);
+    TutorialLevel& game = *game_;
     rts_environment_c* highland = game.level().get_active_environment();
     ASSERT_NE(highland, nullptr);
     // Before any input the pointer counts as in the scene, so any HUD element may take it on its way in.
@@ -135,13 +152,10 @@ TEST(BuildMenuInTheGame, AClickWhereAnItemOrTabIsDrawnHitsItFromTheFirstPointerM
 // Every entry of a tab has its item, drawn where the pointer reaches it inside the menu: all the producer's
 // options on its build tab and all the side's invention classes on the research tab (a grid of one short
 // row showed the first three of each and hid the rest).
-TEST(BuildMenuInTheGame, EveryOptionOfTheProducerAndEveryInventionClassOfTheSideHasAnItemThePointerReaches)
+TEST_F(BuildMenuInTheGame, EveryOptionOfTheProducerAndEveryInventionClassOfTheSideHasAnItemThePointerReaches)
 {
-    CArchivePair archives(kArchive.c_str(), nullptr);
-    ASSERT_TRUE(archives.Exists("vav_00.layout"));
-    TutorialLevel game;
-    game.Frames(2);
-    auto* menu = dynamic_cast<rts_build_menu_c*>(game.level().get_active_environment()->hud().find("Building"));
+    TutorialLevel& game = *game_;
+    auto* menu = Hud<rts_build_menu_c>("Building");
     ASSERT_NE(menu, nullptr);
     rts_species_c* side = game.level().get_active_species();
     ASSERT_NE(side, nullptr);
@@ -183,13 +197,10 @@ TEST(BuildMenuInTheGame, EveryOptionOfTheProducerAndEveryInventionClassOfTheSide
     }
 }
 
-TEST(BuildMenuInTheGame, TheToolbarTakesThePointerOverEveryButtonWhereItIsDrawn)
+TEST_F(BuildMenuInTheGame, TheToolbarTakesThePointerOverEveryButtonWhereItIsDrawn)
 {
-    CArchivePair archives(kArchive.c_str(), nullptr);
-    ASSERT_TRUE(archives.Exists("vav_00.layout"));
-    TutorialLevel game;
-    game.Frames(2);
-    auto* toolbar = dynamic_cast<rts_toolbar_c*>(game.level().get_active_environment()->hud().find("Toolbar"));
+    TutorialLevel& game = *game_;
+    auto* toolbar = Hud<rts_toolbar_c>("Toolbar");
     ASSERT_NE(toolbar, nullptr);
     ASSERT_EQ(toolbar->get_button_count(), 6u);
     const float corners[][2] = {{0, 0}, {-0.4f, -0.4f}, {0.4f, 0.4f}, {-0.4f, 0.4f}, {0.4f, -0.4f}};
@@ -203,13 +214,10 @@ TEST(BuildMenuInTheGame, TheToolbarTakesThePointerOverEveryButtonWhereItIsDrawn)
         }
 }
 
-TEST(BuildMenuInTheGame, TheRadarsButtonsWidenAndNarrowItsRadiusWhereTheyAreDrawn)
+TEST_F(BuildMenuInTheGame, TheRadarsButtonsWidenAndNarrowItsRadiusWhereTheyAreDrawn)
 {
-    CArchivePair archives(kArchive.c_str(), nullptr);
-    ASSERT_TRUE(archives.Exists("vav_00.layout"));
-    TutorialLevel game;
-    game.Frames(2);
-    auto* radar = dynamic_cast<rts_radar_c*>(game.level().get_active_environment()->hud().find("Radar"));
+    TutorialLevel& game = *game_;
+    auto* radar = Hud<rts_radar_c>("Radar");
     ASSERT_NE(radar, nullptr);
     ASSERT_NE(radar->get_buttons(), nullptr);
     geom_object_c* widen = radar->get_buttons()->objects().head();
