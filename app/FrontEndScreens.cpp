@@ -86,6 +86,8 @@ bool CLoadingWindow::Create(const char* loaderScript) { return screen_->Create(l
 
 void CLoadingWindow::SetProgress(float fraction) { screen_->SetProgress(fraction); }
 
+bool CLoadingWindow::Cancelled() const { return screen_->IsCancelled(); }
+
 LoadingWindow* MakeLoadingWindow(const char* loaderScript)
 {
     if (loaderScript == nullptr)

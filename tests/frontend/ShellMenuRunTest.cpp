@@ -63,6 +63,7 @@ public:
         g_loadingProgress = window->Screen().GetProgress();
     }
     void SetProgress(float fraction) override { inner_->SetProgress(fraction); }
+    bool Cancelled() const override { return inner_->Cancelled(); }
 
 private:
     std::unique_ptr<LoadingWindow> inner_;
@@ -74,6 +75,14 @@ LoadingWindow* WatchLoading(const char* script)
         return nullptr;
     ++g_loadingWindows;
     return new WatchedLoadingWindow(inner);
+}
+
+// The main menu's runs, when a test counts them instead of showing it: each leaves the program.
+int g_menuRuns = 0;
+int CountedMenu(const MainMenuRequest&)
+{
+    ++g_menuRuns;
+    return 0;
 }
 
 // The end screens shown and their answers.
@@ -88,6 +97,18 @@ int WatchEndScreen(const EndMissionRequest& request)
 void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
 
 // The desktop's request to close the program.
+void PushKey(SDL_Keycode key)
+{
+    for (bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        Push(e);
+    }
+}
+
 void PushCloseRequest()
 {
     SDL_Event quit{};
@@ -278,6 +299,32 @@ TEST_F(ShellMenuRunTest, ACloseRequestOnTheEndScreenEndsTheProgramThroughTheMenu
     EXPECT_FALSE(IsMessageWindow(window)) << "the menu that follows takes the close request and leaves";
     EXPECT_EQ(Quit(), 0);
     window = nullptr;
+}
+
+TEST_F(ShellMenuRunTest, EscOnTheLoadingScreenDropsTheLevelAndGoesBackToTheMainMenu)
+{
+    Open();
+    g_menuRuns = 0;
+    SetMainMenu(CountedMenu);
+    // The loading screen takes the waiting input at its first progress: Esc leaves the load.
+    PushKey(SDLK_ESCAPE);
+    SetStartLevel({0, 0, 1});
+    EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 0, 0), -1) << "the menu that follows is left";
+    EXPECT_EQ(g_loadingWindows, 1);
+    EXPECT_EQ(g_menuRuns, 1) << "Esc leads back to the main menu";
+    EXPECT_EQ(MainWindowLevel(), nullptr) << "nothing of the level is left";
+    EXPECT_FALSE(IsMessageWindow(window));
+    EXPECT_EQ(Quit(), 0);
+    window = nullptr;
+
+    // Without Esc the same start plays the level.
+    Open();
+    g_menuRuns = 0;
+    SetStartLevel({0, 0, 1});
+    EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 0, 0), 0);
+    ASSERT_NE(MainWindowLevel(), nullptr);
+    EXPECT_STREQ(MainWindowLevel()->get_name().c_str(), "VAV 2");
+    EXPECT_EQ(g_menuRuns, 0);
 }
 
 } // namespace

@@ -319,13 +319,22 @@ rts_body_neighbour_t rts_environment_c::get_neighbour(std::size_t index) const
 
 void rts_environment_c::service_speech_queue()
 {
-    if (!active_ || level_->get_active_cut_scene() != nullptr) {
+    if (!active_) {
         speech_queue_.clear();
+        speech_front_started_ = false;
         return;
+    }
+    // A cut scene holds the queue: nothing starts and nothing is dropped until it has ended.
+    if (level_->get_active_cut_scene() != nullptr)
+        return;
+    if (!speech_queue_.empty() && !speech_front_started_) {
+        speech_queue_.front()->play();
+        speech_front_started_ = true;
     }
     while (!speech_queue_.empty() && !speech_queue_.front()->is_playing()) {
         speech_queue_.pop_front();
-        if (!speech_queue_.empty())
+        speech_front_started_ = !speech_queue_.empty();
+        if (speech_front_started_)
             speech_queue_.front()->play();
     }
 }
@@ -646,12 +655,18 @@ void rts_environment_c::play_speech(rts_speech_c* speech)
         return;
     if (!speech->get_text().IsEmpty())
         speech_log_.push_back({speech->get_text(), speech_time_, static_cast<float>(level_->get_level_time())});
-    if (!active_ || level_->get_active_cut_scene() != nullptr)
+    if (!active_)
         return;
     if (std::find(speech_queue_.begin(), speech_queue_.end(), speech) != speech_queue_.end())
         return;
-    if (speech_queue_.empty())
+    // During a cut scene the cue waits in the queue, unheard, and starts when the cut scene has ended
+    // (service_speech_queue); otherwise the first cue of an empty queue starts at once.
+    if (speech_queue_.empty() && level_->get_active_cut_scene() == nullptr) {
         speech->play();
+        speech_front_started_ = true;
+    } else if (speech_queue_.empty()) {
+        speech_front_started_ = false;
+    }
     speech_queue_.push_back(speech);
 }
 

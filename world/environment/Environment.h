@@ -140,8 +140,9 @@ public:
     uint32_t get_motion_count() const { return static_cast<uint32_t>(motions_.size()); }
 
     // ---- speech
-    // Logs the cue's text; while active and no cut scene runs, queues a cue not yet queued, starting it
-    // at once when the queue was empty.
+    // Logs the cue's text; while active, queues a cue not yet queued, starting it at once when the queue
+    // was empty and no cut scene runs. During a cut scene the queue waits: its first cue starts on the
+    // first tick after the cut scene has ended.
     void play_speech(rts_speech_c* speech);
     const std::deque<rts_speech_c*>& speech_queue() const { return speech_queue_; }
     const std::vector<spoken_text_t>& speech_log() const { return speech_log_; }
@@ -221,6 +222,7 @@ private:
     float speech_time_ = 0.0f;
     rts_window_list_c hud_;
     std::deque<rts_speech_c*> speech_queue_; // not owned
+    bool speech_front_started_ = false;      // the queue's first cue was started (false: it waits)
     std::unique_ptr<scene_c> scene_;
     float radius_ = 0.0f;
     light_c* sun_ = nullptr;
