@@ -16,8 +16,8 @@
 //   --skip-intro          no intro film
 //   --help                print the usage and the levels' names on the standard output and end (exit 0)
 // --headless and --level imply both --skip-setup and --skip-intro.
-//   --seed N              the computer opponents' seed (decimal, 0 to 4294967295); without it 0 when --dt
-//                         is given, else the current time
+//   --seed N              the world's seed (decimal, 0 to 4294967295); without it 0 when --dt is given,
+//                         else a seed from the clock at each level start
 // Each option at most once. Bad arguments: the program prints the reason and the usage line and ends
 // with kBadArgumentsExitCode.
 
@@ -62,8 +62,8 @@ struct CommandLineParse {
 // Parses the arguments after the program's name.
 CommandLineParse ParseCommandLine(const std::vector<std::string>& args);
 CommandLineParse ParseCommandLine(int argc, const char* const* argv);
-// The seed of the computer opponents: --seed N; else 0 with --dt (repeatable runs); else none, the
-// opponents take the current time.
-std::optional<std::uint32_t> OpponentSeed(const GameCommandLine& options);
+// The world's seed: --seed N; else 0 with --dt (repeatable runs); else none, each level start takes a
+// seed from the clock.
+std::optional<std::uint32_t> WorldSeed(const GameCommandLine& options);
 // The text printed for bad arguments: "brandelkorum: <reason>" and the usage line, each ending a line.
 std::string BadArgumentsText(const CommandLineParse& parse);

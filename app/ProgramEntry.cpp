@@ -25,6 +25,7 @@
 #include "base/errors/ErrorLog.h"
 #include "engine/render/Renderer.h"
 #include "platform/window/Window.h"
+#include "world/level/LevelSeed.h"
 
 using namespace plat;
 
@@ -103,7 +104,7 @@ int GameMain(int argc, const char* const* argv)
                     LevelListText().c_str());
         return 0;
     }
-    computer_opponent::set_seed(OpponentSeed(options));
+    set_world_seed(WorldSeed(options));
     // The menus, the end-of-mission screen and the loading screen.
     RegisterFrontEndScreens();
 
