@@ -187,6 +187,17 @@ TEST(ContentLevels, TheFirstLevelsScriptDecidesTheBattleWithinItsTimeLimit)
     EXPECT_GT(mostStone, 10) << "the Stone side never fired";
 }
 
+// A console line that runs the content's own object file on the living gas vent of "VAV 1" gives it a new
+// shape while the level draws it: the level plays on to its last tick and the program ends normally.
+TEST(ContentLevels, AConsoleLineReshapesTheLivingGasVentAndTheLevelPlaysOn)
+{
+    const GameRun run = RunGame("--level vav_01 --dt 0.05 --ticks 200 --digest --seed 1 --size 160x100 --replay " +
+                                brktest::FixturePath("interface/vent_console.rec"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back().rfind("tick 200 ", 0), 0u) << run.lines.back();
+}
+
 TEST(ContentLevels, TheFirstLevelShowsTheSkyAboveTheGround)
 {
     const std::string folder = brktest::MakeTempDir("content-shot");

@@ -63,9 +63,9 @@ CVector3 rts_physical_object_c::get_direction() const
     return rts_direction_of_angles(controller.angles);
 }
 
-CVector3 rts_physical_object_c::get_velocity_scaled() const { return get_direction() * controller.speed; }
+CVector3 rts_physical_object_c::get_velocity() const { return get_direction() * controller.speed; }
 
-CVector3 rts_physical_object_c::get_velocity() const { return controller.velocity; }
+CVector3 rts_physical_object_c::get_angular_velocity() const { return controller.velocity; }
 
 float rts_physical_object_c::get_lean_limit() const { return controller.lean_limit; }
 
@@ -199,7 +199,7 @@ float rts_physical_object_c::get_effective_stopping_distance() const { return co
 
 CVector3 rts_physical_object_c::get_level_point() const
 {
-    const CVector3 moving = get_velocity_scaled();
+    const CVector3 moving = get_velocity();
     if (moving.Length() == 0.0f)
         return get_position();
 
