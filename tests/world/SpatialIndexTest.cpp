@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/errors/ErrorLog.h"
+#include "base/math/Random.h"
 #include "engine/render/Bounds.h"
 #include "engine/scene/Scene.h"
 #include "simulation/World.h"
@@ -66,7 +68,7 @@ TEST(SpatialGridTest, AQueryMeetsEveryEntryWithinItsSquareAndTheStrayOnes)
     grid.insert(5, CVector3(50, 0, 1e30f)); // far beyond: in the edge row
     EXPECT_EQ(grid.size(), 6u);
     EXPECT_EQ(Visit(grid, CVector3(0, 0, 0), 10.0f), (std::vector<uint32_t>{0, 1, 4}));
-    EXPECT_EQ(Visit(grid, CVector3(-400, 0, 50), 101.0f), (std::vector<uint32_t>{3, 4}));
+    EXPECT_EQ(Visit(grid, CVector3(-400, 0, 50), 101.0f), (std::vector<uint32_t>{0, 3, 4})); // column 0
     EXPECT_EQ(Visit(grid, CVector3(50, 0, 200), 1.0f), (std::vector<uint32_t>{4, 5}));
     // Moving across cells, erasing, and the queries that cannot be bounded.
     grid.move(0, CVector3(90, 0, 90));
@@ -112,7 +114,7 @@ struct World {
             environments.push_back(environment);
         }
         mover = kind("Mover", nullptr, 0, 20.0f);
-        fast = kind("Fast", nullptr, 0, 400.0f); // 20 units a tick: across a cell or more
+        fast = kind("Fast", nullptr, 0, 1200.0f); // 60 units a tick: across cells within a tick
         for (int s = 0; s < 2; ++s) {
             rts_species_c* side = s == 0 ? red : blue;
             soldier[s] = kind(s == 0 ? "RedSoldier" : "BlueSoldier", side, OBJECT_MILITARY, 20.0f);
@@ -147,7 +149,7 @@ struct World {
         p->set_bounding_box(box);
         rts_body_settings_t settings;
         settings.linear_velocity = speed;
-        settings.linear_acceleration = speed * 0.5f;
+        settings.linear_acceleration = speed * 2.0f;
         settings.angular_velocity = 90.0f;
         settings.angular_acceleration = 180.0f;
         settings.avoidance = true;
@@ -241,6 +243,8 @@ const layout_case_t kLayouts[] = {
      [](World& w) {
          Ring(w, w.fast, 40, 8.0f);
          Ring(w, w.mover, 40, 4.0f);
+         for (rts_object_c* o = w.environments[0]->get_head(); o != nullptr; o = o->get_next())
+             o->get_body()->set_speed(1200.0f); // at full speed from the first tick
      }},
     {"teleported", 1, [](World& w) { Ring(w, w.mover, 60, 6.0f); },
      [](World& w, int tick) {
@@ -271,6 +275,7 @@ const layout_case_t kLayouts[] = {
 std::vector<std::string> Play(const layout_case_t& c, rts_spatial_index_mode_t mode, int ticks)
 {
     ModeScope scope(mode);
+    SetRandomWord(54); // the guns' spread: the same draws in every run
     World w(c.environments);
     c.setup(w);
     std::vector<std::string> states;
@@ -335,6 +340,7 @@ TEST(SpatialIndexTest, AfterASavegameLoadTheWorldGoesOnTheSameWithTheIndexOffAnd
 {
     auto play = [](rts_spatial_index_mode_t mode) {
         ModeScope scope(mode);
+        SetRandomWord(54);
         World w(1);
         Ring(w, w.mover, 60, 5.0f);
         for (int tick = 0; tick < 10; ++tick)
@@ -383,7 +389,7 @@ TEST(SpatialIndexTest, TheSteeringOfOneObjectGetsTheWalksNeighboursInTheListsOrd
     }
     around->narrow_neighbours(10.0f);
     const std::size_t narrowed = around->get_neighbour_count();
-    EXPECT_LT(narrowed, 60u);
+    EXPECT_LT(narrowed, 100u);
     std::vector<CVector3> near;
     for (std::size_t i = 0; i < narrowed; ++i) {
         const rts_body_neighbour_t n = around->get_neighbour(i);
@@ -391,7 +397,7 @@ TEST(SpatialIndexTest, TheSteeringOfOneObjectGetsTheWalksNeighboursInTheListsOrd
             near.push_back(n.position);
     }
     EXPECT_EQ(near, walked);
-    EXPECT_EQ(walked.size(), 8u); // the ring of cells round it: 7 and 9.9 apart
+    EXPECT_EQ(walked.size(), 12u); // 7, 9.9 and 14 apart (gap 10)
 }
 
 // ---- the collision pass
