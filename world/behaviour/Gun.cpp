@@ -405,6 +405,7 @@ void rts_gun_c::drive_beam(rts_environment_c* environment, const R<rts_object_c>
     }
     beam_->get_behaviour()->set_target(target);
     rts_launch_object(beam_, world_position_, u);
+    environment->refresh_index(beam_); // moved outside its own update
     beam_length_ = dist;
     beam_->set_length_scale(dist); // the beam reaches its target (drawn and collided so)
     if (thrust_ != 0.0f && target_body != nullptr) {

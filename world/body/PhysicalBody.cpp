@@ -172,6 +172,7 @@ void rts_physical_object_c::steer(rts_body_surroundings_i& around)
     const CVector3 from = around.get_object_position();
     const float distance = (goal_point - from).Length();
     const float spacing = rts_spacing_distance(*this, around.get_group_spacing());
+    around.narrow_neighbours(spacing);
     const rts_way_t way =
         rts_find_way(from, around.get_object_radius(), goal_point, spacing, around, !is_independent());
     // Only a blocked straight way with a free way beside it changes the goal: the object is sent as far

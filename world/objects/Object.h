@@ -465,6 +465,9 @@ public:
     uint32_t target_id = 0;
     float time = 0.0f;
     uint32_t team = 0;
+    // The entry of the environment's spatial index that holds this object (rebuilt, never saved; the
+    // environment checks that the entry is this object's before it trusts the number).
+    uint32_t spatial_slot = 0xFFFFFFFFu;
     geom_object_c* shape = nullptr; // the full-detail shape (owned)
 
 private:
