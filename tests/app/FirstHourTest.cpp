@@ -22,13 +22,13 @@
 
 namespace {
 
-const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+const std::string kFirstHourGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
 
 using GameRun = brktest::GameProgramRun;
 
-GameRun RunGame(const std::string& arguments, const std::string& folder = "")
+GameRun RunFirstHour(const std::string& arguments, const std::string& folder = "")
 {
-    return brktest::RunGameProgram(kGame, arguments, "first-hour", folder);
+    return brktest::RunGameProgram(kFirstHourGame, arguments, "first-hour", folder);
 }
 
 bool HasOutcome(const GameRun& run)
@@ -43,7 +43,7 @@ bool HasOutcome(const GameRun& run)
 
 TEST(FirstHour, HelpPrintsTheUsageAndTheLevelsAndEndsWellAnUnknownOptionStillFails)
 {
-    const GameRun help = RunGame("--help");
+    const GameRun help = RunFirstHour("--help");
     EXPECT_EQ(help.exitCode, 0) << help.err;
     EXPECT_EQ(help.err, "");
     EXPECT_NE(help.out.find("usage: brandelkorum"), std::string::npos) << help.out;
@@ -51,7 +51,7 @@ TEST(FirstHour, HelpPrintsTheUsageAndTheLevelsAndEndsWellAnUnknownOptionStillFai
     for (const char* level : {"vav_00", "vav_01", "stone_11", "vav_mp_01", "Tutorial", "VAV 1"})
         EXPECT_NE(help.out.find(level), std::string::npos) << level << " is not listed:\n" << help.out;
 
-    const GameRun unknown = RunGame("--helpme");
+    const GameRun unknown = RunFirstHour("--helpme");
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.err.find("unknown argument --helpme"), std::string::npos) << unknown.err;
 }
@@ -62,19 +62,19 @@ TEST(FirstHour, ValuesThatWouldHangTheRunAreRefusedAndARecordingThatCannotBeWrit
     for (const char* arguments : {"--headless --level vav_01 --dt 1e300 --ticks 20",
                                   "--headless --level vav_01 --dt 5 --ticks 20",
                                   "--headless --level vav_01 --size 16384x16384 --ticks 20"}) {
-        const GameRun run = RunGame(arguments);
+        const GameRun run = RunFirstHour(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments << ": " << run.err;
         EXPECT_NE(run.err.find("bad value for"), std::string::npos) << arguments << ": " << run.err;
         EXPECT_TRUE(run.lines.empty()) << arguments;
     }
     const std::string folder = brktest::MakeTempDir("first-hour");
     const GameRun record =
-        RunGame("--headless --level vav_01 --dt 0.05 --ticks 20 --record '" + folder + "/no/such/folder/a.rec'");
+        RunFirstHour("--headless --level vav_01 --dt 0.05 --ticks 20 --record '" + folder + "/no/such/folder/a.rec'");
     EXPECT_NE(record.exitCode, 0);
     EXPECT_NE(record.exitCode, -1);
     EXPECT_NE(record.err.find("cannot be written"), std::string::npos) << record.err;
     // A writable one is written.
-    const GameRun written = RunGame("--headless --level vav_01 --dt 0.05 --ticks 20 --record a.rec", folder);
+    const GameRun written = RunFirstHour("--headless --level vav_01 --dt 0.05 --ticks 20 --record a.rec", folder);
     EXPECT_EQ(written.exitCode, 0) << written.err;
     EXPECT_TRUE(brktest::ReadWholeFile(folder + "/a.rec").has_value());
 }
@@ -89,7 +89,7 @@ TEST(FirstHour, SigtermEndsARunningLevel)
         if (std::freopen(out.c_str(), "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
             _exit(127);
         ::setenv("BRANDELKORUM_HOME", folder.c_str(), 1);
-        execl(kGame.c_str(), kGame.c_str(), "--headless", "--level", "vav_01", "--dt", "0.05", "--digest",
+        execl(kFirstHourGame.c_str(), kFirstHourGame.c_str(), "--headless", "--level", "vav_01", "--dt", "0.05", "--digest",
               static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -178,7 +178,7 @@ TEST(FirstHour, TheLeavePromptTakesASecondEscapeOnlyWhileItIsUpAndNotFading)
             recording.Key(6.0 + p.after, p.code);
         recording.Write(folder + "/esc.rec");
         // Fourteen seconds: the last press at 11.5 s, then the level's fade-out of 1.5 s.
-        const GameRun run = RunGame(
+        const GameRun run = RunFirstHour(
             "--headless --level vav_01 --size 160x120 --dt 0.05 --ticks 280 --digest --seed 1 --replay esc.rec", folder);
         EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
         EXPECT_EQ(HasOutcome(run), c.ends) << c.name << ":\n" << run.out;
@@ -187,13 +187,13 @@ TEST(FirstHour, TheLeavePromptTakesASecondEscapeOnlyWhileItIsUpAndNotFading)
 
 // ---- the energy bars, by pixels
 
-struct Picture {
+struct HourPicture {
     unsigned width = 0, height = 0;
     std::vector<unsigned char> rgb;
     const unsigned char* at(unsigned x, unsigned y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
 };
 
-bool ReadPicture(const std::string& file, Picture& picture)
+bool ReadPicture(const std::string& file, HourPicture& picture)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -234,11 +234,11 @@ TEST(FirstHour, TheEnergyBarOfASelectedFighterStaysBetweenTwoAndTwelvePercentOfT
         std::fputs(text.c_str(), f);
         std::fclose(f);
         const std::string shot = folder + "/bars.png";
-        const GameRun run = RunGame("--headless --level vav_00 --size 1280x1024 --dt 0.05 --ticks 60 --replay "
+        const GameRun run = RunFirstHour("--headless --level vav_00 --size 1280x1024 --dt 0.05 --ticks 60 --replay "
                                     "bars.rec --screenshot bars.png",
                                     folder);
         ASSERT_EQ(run.exitCode, 0) << distance << ": " << run.err;
-        Picture picture;
+        HourPicture picture;
         ASSERT_TRUE(ReadPicture(shot, picture)) << distance;
         ASSERT_EQ(picture.width, kWidth);
         ASSERT_EQ(picture.height, kHeight);

@@ -42,11 +42,11 @@
 namespace {
 
 using namespace plat;
-using log_t = std::vector<std::string>;
+using shell_log_t = std::vector<std::string>;
 
-log_t& Log()
+shell_log_t& ShellLog()
 {
-    static log_t log;
+    static shell_log_t log;
     return log;
 }
 
@@ -60,19 +60,19 @@ std::string Num(double v)
 // The game object of the shell, logging its frame steps (and forwarding them); it can hold frames back.
 class RecordingGame : public CMultiplayerGame {
 public:
-    RecordingGame() { Log().push_back("game made"); }
+    RecordingGame() { ShellLog().push_back("game made"); }
     ~RecordingGame() override
     {
-        Log().push_back(MainWindowLevel() == nullptr ? "game deleted" : "game deleted while the level lives");
+        ShellLog().push_back(MainWindowLevel() == nullptr ? "game deleted" : "game deleted while the level lives");
     }
     void ProcessReceived() override
     {
-        Log().push_back("ProcessReceived");
+        ShellLog().push_back("ProcessReceived");
         CMultiplayerGame::ProcessReceived();
     }
     void UpdateStart() override
     {
-        Log().push_back("UpdateStart");
+        ShellLog().push_back("UpdateStart");
         CMultiplayerGame::UpdateStart();
     }
     bool FrameGate() override
@@ -82,12 +82,12 @@ public:
             --holdFrames;
             open = false;
         }
-        Log().push_back(open ? "FrameGate open" : "FrameGate shut");
+        ShellLog().push_back(open ? "FrameGate open" : "FrameGate shut");
         return open;
     }
     void SynchronizeWorld(float time) override
     {
-        Log().push_back("SynchronizeWorld " + Num(time));
+        ShellLog().push_back("SynchronizeWorld " + Num(time));
         CMultiplayerGame::SynchronizeWorld(time);
     }
 
@@ -98,26 +98,26 @@ public:
 RecordingGame* Game() { return static_cast<RecordingGame*>(MainWindowGame()); }
 
 // A window in the level that logs its update and render and ends the level when told.
-class ProbeWindow : public rts_window_c {
+class ShellProbeWindow : public rts_window_c {
 public:
-    explicit ProbeWindow(rts_layout_c* level) : rts_window_c("Probe"), level_(level) {}
-    ~ProbeWindow() override
+    explicit ShellProbeWindow(rts_layout_c* level) : rts_window_c("Probe"), level_(level) {}
+    ~ShellProbeWindow() override
     {
         const CMultiplayerGame* game = MainWindowGame();
-        Log().push_back(game == nullptr                                ? "level deleted"
+        ShellLog().push_back(game == nullptr                                ? "level deleted"
                         : game->GetDispatcher()->GetLevel() == nullptr ? "level deleted, the dispatcher let go"
                                                                        : "level deleted, the dispatcher holds it");
     }
     bool update(float time, float dt) override
     {
-        Log().push_back("update " + Num(time) + " " + Num(dt));
+        ShellLog().push_back("update " + Num(time) + " " + Num(dt));
         if (endWith) {
             level_->set_outcome(*endWith);
             return false;
         }
         return true;
     }
-    void render(float, float, float) override { Log().push_back("render"); }
+    void render(float, float, float) override { ShellLog().push_back("render"); }
 
     std::optional<int> endWith;
 
@@ -149,9 +149,9 @@ void UseFreshPort()
     setenv("BRANDELKORUM_NET_PORT", std::to_string(ntohs(address.sin_port)).c_str(), 1);
 }
 
-int Menu(const MainMenuRequest& request)
+int ShellMenu(const MainMenuRequest& request)
 {
-    Log().push_back("menu");
+    ShellLog().push_back("menu");
     g_menuSessions.push_back(request.session);
     if (g_plans.empty() || g_plans.front().leave)
         return 0;
@@ -180,12 +180,12 @@ protected:
         std::filesystem::remove(SettingsFilePath());
         for (const char* name : {"vav_01.layout", "vav_mp_01.layout"})
             files.Add(name, "LAYOUT\n");
-        Log().clear();
+        ShellLog().clear();
         g_plans.clear();
         g_menuSessions.clear();
         RecordingGame::holdFrames = 0;
         previousMaker = SetMultiplayerGameMaker(RecordingGame::Make);
-        SetMainMenu(Menu);
+        SetMainMenu(ShellMenu);
         SetEndMissionScreen(nullptr); // straight back to the menu
         MainWindowDevices devices;
         devices.makeRenderer = [](WindowHandle) -> renderer_c* { return new brktest::RecordingRenderer; };
@@ -226,13 +226,13 @@ protected:
                 break;
     }
     // Starts through the menu; the probe in the level that follows (null when none).
-    ProbeWindow* StartThroughMenu(LRESULT expected = 0)
+    ShellProbeWindow* StartThroughMenu(LRESULT expected = 0)
     {
         EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 1, 0), expected);
         rts_layout_c* level = MainWindowLevel();
         if (level == nullptr)
             return nullptr;
-        auto* probe = new ProbeWindow(level);
+        auto* probe = new ShellProbeWindow(level);
         level->add(probe);
         return probe;
     }
@@ -264,15 +264,15 @@ TEST_F(MultiplayerShell, TheGameObjectIsMadeForTheMenuAndKeptOnlyIntoAMultiplaye
         SCOPED_TRACE(c.name);
         if (window == nullptr)
             Open();
-        Log().clear();
+        ShellLog().clear();
         g_menuSessions.clear();
         g_plans = {c.plan, MenuPlan{true}}; // then the menu after the level leaves the program
-        ProbeWindow* probe = StartThroughMenu();
+        ShellProbeWindow* probe = StartThroughMenu();
         ASSERT_NE(probe, nullptr);
         ASSERT_EQ(g_menuSessions.size(), 1u);
         ASSERT_NE(g_menuSessions[0], nullptr) << "the menu gets the game object's session";
         if (c.kept) {
-            EXPECT_EQ(Log(), (log_t{"game made", "menu"}));
+            EXPECT_EQ(ShellLog(), (shell_log_t{"game made", "menu"}));
             ASSERT_NE(Game(), nullptr);
             EXPECT_EQ(Game()->GetSession(), g_menuSessions[0]);
             EXPECT_EQ(std::memcmp(Game()->GetSession()->GetApplicationGuidAddress()->bytes, application.data(), 16), 0);
@@ -281,18 +281,18 @@ TEST_F(MultiplayerShell, TheGameObjectIsMadeForTheMenuAndKeptOnlyIntoAMultiplaye
             EXPECT_EQ(Game()->GetDispatcher()->GetLevel(), MainWindowLevel());
         } else {
             // Deleted before the level is made; the level has no hook.
-            EXPECT_EQ(Log(), (log_t{"game made", "menu", "game deleted"}));
+            EXPECT_EQ(ShellLog(), (shell_log_t{"game made", "menu", "game deleted"}));
             EXPECT_EQ(Game(), nullptr);
             EXPECT_EQ(MainWindowLevel()->get_hook(), nullptr);
         }
         // The level ends without a result: it goes, then the game object; the menu gets a new one.
         probe->endWith = 0;
-        Log().clear();
-        while (MainWindowLevel() != nullptr && Log().size() < 20)
+        ShellLog().clear();
+        while (MainWindowLevel() != nullptr && ShellLog().size() < 20)
             Frame();
         // (The window ends the level in one frame; the level answers false in the next.)
-        const log_t ended = c.kept
-                                ? log_t{"ProcessReceived",
+        const shell_log_t ended = c.kept
+                                ? shell_log_t{"ProcessReceived",
                                         "UpdateStart",
                                         "FrameGate shut",
                                         "ProcessReceived",
@@ -309,8 +309,8 @@ TEST_F(MultiplayerShell, TheGameObjectIsMadeForTheMenuAndKeptOnlyIntoAMultiplaye
                                         "game made",
                                         "menu",
                                         "game deleted"}
-                                : log_t{"update 0 0", "render", "level deleted", "game made", "menu", "game deleted"};
-        EXPECT_EQ(Log(), ended);
+                                : shell_log_t{"update 0 0", "render", "level deleted", "game made", "menu", "game deleted"};
+        EXPECT_EQ(ShellLog(), ended);
         EXPECT_EQ(Game(), nullptr);
         EXPECT_FALSE(IsMessageWindow(window)); // the menu left the program
         Close();
@@ -320,30 +320,30 @@ TEST_F(MultiplayerShell, TheGameObjectIsMadeForTheMenuAndKeptOnlyIntoAMultiplaye
 TEST_F(MultiplayerShell, AFrameRunsTheGamesStepsAroundTheLevelsAndAFrameHeldBackStepsNothing)
 {
     g_plans = {MenuPlan{false, GAME_KIND_MULTIPLAYER, true}};
-    ProbeWindow* probe = StartThroughMenu();
+    ShellProbeWindow* probe = StartThroughMenu();
     ASSERT_NE(probe, nullptr);
     ASSERT_NE(Game(), nullptr);
     CNetSession* session = Game()->GetSession();
-    Log().clear();
+    ShellLog().clear();
     // The host alone: the first frame starts the ping round and waits for the start time.
     EXPECT_EQ(Frame(), 0);
-    EXPECT_EQ(Log(), (log_t{"ProcessReceived", "UpdateStart", "FrameGate shut"}));
+    EXPECT_EQ(ShellLog(), (shell_log_t{"ProcessReceived", "UpdateStart", "FrameGate shut"}));
     // The session clock runs on meanwhile; the first stepped frame restarts it at 0.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    Log().clear();
+    ShellLog().clear();
     EXPECT_EQ(Frame(), 0);
     EXPECT_LT(session->ClockSeconds(), 0.5f);
     EXPECT_TRUE(Game()->GetStartState().started);
-    EXPECT_EQ(Log(), (log_t{"ProcessReceived", "UpdateStart", "FrameGate open", "update 0 0", "render",
+    EXPECT_EQ(ShellLog(), (shell_log_t{"ProcessReceived", "UpdateStart", "FrameGate open", "update 0 0", "render",
                             "SynchronizeWorld 0"}));
     EXPECT_NE(warnings.Text().find("oto ping max:"), std::string::npos) << warnings.Text();
 
     // A frame held back steps and draws nothing; the next goes on with the next step.
-    Log().clear();
+    ShellLog().clear();
     RecordingGame::holdFrames = 1;
     Frame();
     Frame();
-    EXPECT_EQ(Log(), (log_t{"ProcessReceived", "UpdateStart", "FrameGate shut", "ProcessReceived", "UpdateStart",
+    EXPECT_EQ(ShellLog(), (shell_log_t{"ProcessReceived", "UpdateStart", "FrameGate shut", "ProcessReceived", "UpdateStart",
                             "FrameGate open", "update 0.25 0.25", "render", "SynchronizeWorld 0.25"}));
     EXPECT_EQ(MainWindowTime(), 0.5);
 }
@@ -353,9 +353,9 @@ TEST_F(MultiplayerShell, TheWindowsDestructionLetsTheDispatcherGoOfTheLevelThenD
     g_plans = {MenuPlan{false, GAME_KIND_MULTIPLAYER, true}};
     ASSERT_NE(StartThroughMenu(), nullptr);
     ASSERT_NE(Game(), nullptr);
-    Log().clear();
+    ShellLog().clear();
     DestroyMessageWindow(window);
-    EXPECT_EQ(Log(), (log_t{"level deleted, the dispatcher let go", "game deleted"}));
+    EXPECT_EQ(ShellLog(), (shell_log_t{"level deleted, the dispatcher let go", "game deleted"}));
     EXPECT_EQ(Game(), nullptr);
 }
 
@@ -363,9 +363,9 @@ TEST_F(MultiplayerShell, ALevelStillRunningOnTheGameObjectGoesBeforeItWhenTheMen
 {
     g_plans = {MenuPlan{false, GAME_KIND_MULTIPLAYER, true}, MenuPlan{false, 0, false}};
     ASSERT_NE(StartThroughMenu(), nullptr);
-    Log().clear();
+    ShellLog().clear();
     ASSERT_NE(StartThroughMenu(), nullptr);
-    EXPECT_EQ(Log(),
-              (log_t{"level deleted, the dispatcher let go", "game deleted", "game made", "menu", "game deleted"}));
+    EXPECT_EQ(ShellLog(),
+              (shell_log_t{"level deleted, the dispatcher let go", "game deleted", "game made", "menu", "game deleted"}));
     EXPECT_EQ(MainWindowLevel()->get_hook(), nullptr);
 }

@@ -17,13 +17,13 @@
 
 namespace {
 
-const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+const std::string kVavGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
 
 using GameRun = brktest::GameProgramRun;
 
 GameRun RunGame(const std::string& arguments)
 {
-    return brktest::RunGameProgram(kGame, "--headless " + arguments, "campaign");
+    return brktest::RunGameProgram(kVavGame, "--headless " + arguments, "campaign");
 }
 
 using brktest::DigestField;
@@ -42,18 +42,18 @@ std::map<std::string, long> MostOrdered(const GameRun& run)
     return most;
 }
 
-struct Mission {
+struct VavLevel {
     const char* level;
     std::vector<std::string> sides; // every side of the layout; the first is the player's
 };
 
-void PrintTo(const Mission& m, std::ostream* os) { *os << m.level; }
+void PrintTo(const VavLevel& m, std::ostream* os) { *os << m.level; }
 
-class VavMission : public ::testing::TestWithParam<Mission> {};
+class VavMission : public ::testing::TestWithParam<VavLevel> {};
 
 TEST_P(VavMission, PlaysTwoThousandTicksTheSameTwiceWithEveryComputerSideOrderingUnits)
 {
-    const Mission& m = GetParam();
+    const VavLevel& m = GetParam();
     const std::string arguments = std::string("--level ") + m.level + " --ticks 2000 --dt 0.25 --digest";
     const GameRun first = RunGame(arguments);
     ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -78,11 +78,11 @@ const std::vector<std::string> kTwo = {"VAV", "Stone"};
 const std::vector<std::string> kThree = {"VAV", "Stone", "Davozad"};
 
 INSTANTIATE_TEST_SUITE_P(Campaign, VavMission,
-                         ::testing::Values(Mission{"vav_01", kTwo}, Mission{"vav_02", kTwo}, Mission{"vav_03", kTwo},
-                                           Mission{"vav_04", kTwo}, Mission{"vav_05", kTwo}, Mission{"vav_06", kTwo},
-                                           Mission{"vav_07", kThree}, Mission{"vav_08", kThree},
-                                           Mission{"vav_09", kThree}, Mission{"vav_10", kThree},
-                                           Mission{"vav_11", kThree}),
-                         [](const ::testing::TestParamInfo<Mission>& info) { return std::string(info.param.level); });
+                         ::testing::Values(VavLevel{"vav_01", kTwo}, VavLevel{"vav_02", kTwo}, VavLevel{"vav_03", kTwo},
+                                           VavLevel{"vav_04", kTwo}, VavLevel{"vav_05", kTwo}, VavLevel{"vav_06", kTwo},
+                                           VavLevel{"vav_07", kThree}, VavLevel{"vav_08", kThree},
+                                           VavLevel{"vav_09", kThree}, VavLevel{"vav_10", kThree},
+                                           VavLevel{"vav_11", kThree}),
+                         [](const ::testing::TestParamInfo<VavLevel>& info) { return std::string(info.param.level); });
 
 } // namespace

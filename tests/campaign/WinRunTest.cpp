@@ -27,7 +27,7 @@ namespace {
 
 constexpr float kTick = 0.05f;
 constexpr long kMostTicks = 24000;
-const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+const std::string kWinArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 const std::string kData = std::string(BRK_SOURCE_DIR) + "/data/brandelkorum";
 
 // ---- the wrapper check
@@ -113,7 +113,7 @@ TEST(WinRunWrapperCheck, PassesAPlayersOrdersAndQueriesAndCatchesEverythingElse)
 // The game's archive holds the campaign's sides and levels.
 bool HasCampaign()
 {
-    CArchivePair archives(kArchive.c_str(), nullptr);
+    CArchivePair archives(kWinArchive.c_str(), nullptr);
     return archives.Exists("levels\\vav_campaign.sss") && archives.Exists("sides\\davozad\\davozad.spc");
 }
 
@@ -151,7 +151,7 @@ TEST_P(VavWinRun, TheWrapperPassesTheCheckAndWinsAlsoAfterASaveAtItsMidwayStageW
     startup::register_all();
     const world_seed_scope_c seed(1u);
     brktest::ErrorCapture errors;
-    CArchivePair archives(kArchive.c_str(), nullptr);
+    CArchivePair archives(kWinArchive.c_str(), nullptr);
     const std::string folder = brktest::MakeTempDir("win-run");
     const std::string savegame = folder + "/midway.sav";
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kDotPi = 3.1415927f;
 
 struct limits_row {
     float near_plane, far_plane, smin, smax, dmin, dmax;
@@ -115,8 +115,8 @@ TEST(StarBall, ShellColoursAndDrawOrder)
     // The draws of the first star, in order: radius, heading, pitch, colour.
     EffectsRandom().SetWord(kRandomInitialWord);
     const float radius = EffectsRandomRange(1.0f, 3.0f);
-    const float heading = EffectsRandomRange(0.0f, 2.0f * kPi);
-    const float pitch = EffectsRandomRange(0.0f, kPi);
+    const float heading = EffectsRandomRange(0.0f, 2.0f * kDotPi);
+    const float pitch = EffectsRandomRange(0.0f, kDotPi);
     const float k = EffectsRandomRange(0.0f, 1.0f);
     EffectsRandom().SetWord(kRandomInitialWord);
     const float zero[3] = {0, 0, 0};
@@ -186,7 +186,7 @@ TEST_F(Plotter, SumsOfWavesThroughTheTransform)
         const auto p = make(row.body, 8, 2.0f);
         p->apply(&camera, 1.0f); // frame 2
         for (uint32_t i = 0; i < 8; ++i) {
-            const float s = std::sin(static_cast<float>(i) * (2.0f * kPi / 8.0f));
+            const float s = std::sin(static_cast<float>(i) * (2.0f * kDotPi / 8.0f));
             EXPECT_NEAR(at(*p, i)[0], row.x * s, 1e-5f) << i;
             EXPECT_NEAR(at(*p, i)[1], row.y * s, 1e-5f) << i;
             EXPECT_NEAR(at(*p, i)[2], row.z * s, 1e-5f) << i;
@@ -203,12 +203,12 @@ TEST_F(Plotter, ModulationPhaseAndColours)
                         4, 1.0f);
     p->apply(&camera, 3.0f);
     const plotter_wave_c& wave = p->waves(0)[0];
-    const float w = 1.5f, deg = kPi / 180.0f;
+    const float w = 1.5f, deg = kDotPi / 180.0f;
     EXPECT_NEAR(wave.amplitude, std::sin(60 * deg * w) * 2 + 1, 1e-5f);
     EXPECT_NEAR(wave.frequency, std::sin(30 * deg * w) * 1 + 3, 1e-5f);
     for (uint32_t i = 0; i < 4; ++i) {
-        const float x = static_cast<float>(i) * (2.0f * kPi / 4.0f);
-        EXPECT_NEAR(at(*p, i)[0], std::sin((x + kPi / 2) * wave.frequency) * wave.amplitude, 1e-4f) << i;
+        const float x = static_cast<float>(i) * (2.0f * kDotPi / 4.0f);
+        EXPECT_NEAR(at(*p, i)[0], std::sin((x + kDotPi / 2) * wave.frequency) * wave.amplitude, 1e-4f) << i;
         const float* c = p->get_dots()[i].colour;
         EXPECT_NEAR(c[0], 0.5f + 0.5f * std::sin(x), 1e-5f) << i;
         EXPECT_NEAR(c[1], std::min(1.0f, 0.9f + 0.5f * std::sin(x)), 1e-5f) << i; // clamped at 1

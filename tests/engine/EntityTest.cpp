@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kEntityPi = 3.14159265358979f;
 
-void expect_vec(const CVector3& v, float x, float y, float z, float tol = 1e-5f)
+void expect_entity_vec(const CVector3& v, float x, float y, float z, float tol = 1e-5f)
 {
     EXPECT_NEAR(v.x, x, tol);
     EXPECT_NEAR(v.y, y, tol);
@@ -60,21 +60,21 @@ TEST(Entity, EnvelopesDriveFieldsAtLocalTimeAndFollowCopies)
     e.add_envelope(env, &e.position.x);
     e.set_time_range(1.0f, 0.0f, 10.0f, true);
     e.set_time(6.0f); // local 5
-    expect_vec(e.position, 5, 10, 15);
+    expect_entity_vec(e.position, 5, 10, 15);
 
     entity_c copy(e);
     ASSERT_EQ(copy.envelopes().count(), 1);
     EXPECT_EQ(copy.envelopes().head()->target(), &copy.position.x);
     copy.set_time(3.0f);
-    expect_vec(copy.position, 2, 4, 6);
-    expect_vec(e.position, 5, 10, 15); // the original is untouched
+    expect_entity_vec(copy.position, 2, 4, 6);
+    expect_entity_vec(e.position, 5, 10, 15); // the original is untouched
 }
 
 TEST(Entity, TransformScaleRotationPositionAndParent)
 {
     entity_c parent;
     parent.position = CVector3(10, 0, 0);
-    parent.rotation = CVector3(kPi / 2, 0, 0); // heading 90 degrees: +z turns to +x
+    parent.rotation = CVector3(kEntityPi / 2, 0, 0); // heading 90 degrees: +z turns to +x
     parent.update_transform(nullptr);
 
     entity_c child;
@@ -82,15 +82,15 @@ TEST(Entity, TransformScaleRotationPositionAndParent)
     child.scale = CVector3(2, 2, 2);
     child.update_transform(&parent);
     // The child's origin: (0, 0, 5) through the parent's heading is (5, 0, 0), plus (10, 0, 0).
-    expect_vec(child.world_position, 15, 0, 0);
+    expect_entity_vec(child.world_position, 15, 0, 0);
     // A point one unit along the child's z: scaled to 2, then as above.
-    expect_vec(child.world_matrix.TransformPoint(CVector3(0, 0, 1)), 17, 0, 0);
+    expect_entity_vec(child.world_matrix.TransformPoint(CVector3(0, 0, 1)), 17, 0, 0);
 
     // The own parent wins over the argument.
     entity_c other;
     child.set_parent_id(&other);
     child.update_transform(&parent);
-    expect_vec(child.world_position, 0, 0, 5);
+    expect_entity_vec(child.world_position, 0, 0, 5);
 }
 
 TEST(Entity, PivotMovesGeometryButNotTheOrigin)
@@ -100,8 +100,8 @@ TEST(Entity, PivotMovesGeometryButNotTheOrigin)
     EXPECT_TRUE(e.has_pivot_position);
     e.position = CVector3(0, 0, 3);
     e.update_transform(nullptr);
-    expect_vec(e.world_position, 0, 0, 3);
-    expect_vec(e.world_matrix.TransformPoint(CVector3(1, 0, 0)), 0, 0, 3);
+    expect_entity_vec(e.world_position, 0, 0, 3);
+    expect_entity_vec(e.world_matrix.TransformPoint(CVector3(1, 0, 0)), 0, 0, 3);
     e.set_pivot_position(CVector3(0, 0, 0));
     EXPECT_FALSE(e.has_pivot_position);
     e.set_rotation_pivot(CVector3(0, 0.1f, 0));
@@ -116,14 +116,14 @@ TEST(Entity, AngleHelpers)
     EXPECT_NEAR(vector_heading(v), 0.7f, 1e-6f);
     EXPECT_NEAR(vector_pitch(v), -0.3f, 1e-6f);
     // The rotation matrix of the same angles turns (0, 0, 1) the same way.
-    expect_vec(matrix_from_angles(a).RotateVector(CVector3(0, 0, 1)), v.x, v.y, v.z);
+    expect_entity_vec(matrix_from_angles(a).RotateVector(CVector3(0, 0, 1)), v.x, v.y, v.z);
     // Zero angles contribute nothing.
     const CMatrix3 m = matrix_from_angles(CVector3(0, 0, 0));
     for (int i = 0; i < 9; ++i)
         EXPECT_FLOAT_EQ(m.e[i], (i % 4 == 0) ? 1.0f : 0.0f);
     CVector3 s;
     vector3_set(s, 2.5f);
-    expect_vec(s, 2.5f, 2.5f, 2.5f);
+    expect_entity_vec(s, 2.5f, 2.5f, 2.5f);
 }
 
 TEST(Entity, DescribeLines)
@@ -137,7 +137,7 @@ TEST(Entity, DescribeLines)
     e.looping = false;
     e.end_time = 4.0f;
     e.position = CVector3(1, 2, 3);
-    e.rotation = CVector3(kPi / 2, 0, -kPi);
+    e.rotation = CVector3(kEntityPi / 2, 0, -kEntityPi);
     e.scale = CVector3(1, 2, 1);
     e.set_pivot_position(CVector3(0.5f, 0, 0));
     e.add_envelope(new envelope_c(1, 0), &e.scale.y);

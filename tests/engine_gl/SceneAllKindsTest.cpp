@@ -29,8 +29,8 @@
 namespace brktest {
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kAllKindsWidth = 320;
+constexpr int kAllKindsHeight = 240;
 
 // A lit red square of two triangles, flat shaded, x in [x0, x0 + 2], y in [y0, y0 + 2], z = 0.
 mesh_c* make_lit_square(renderer_c* r, float x0, float y0)
@@ -60,7 +60,7 @@ class SceneAllKinds : public GlRendererTest {
 protected:
     void SetUp() override
     {
-        open_screen("all kinds", kWidth, kHeight);
+        open_screen("all kinds", kAllKindsWidth, kAllKindsHeight);
         register_effect_readers();
         files.Add("blue.png", MakeSolidPng(8, 8, 40, 80, 255));
         files.Add("green.png", MakeSolidPng(8, 8, 0, 255, 0));
@@ -96,8 +96,8 @@ protected:
     {
         const float half_w = 10.0f * camera->projection_scale_x;
         const float half_h = 10.0f * camera->projection_scale_y;
-        const int px = static_cast<int>(kWidth * 0.5f * (1.0f + x / half_w));
-        const int py = static_cast<int>(kHeight * 0.5f * (1.0f + y / half_h));
+        const int px = static_cast<int>(kAllKindsWidth * 0.5f * (1.0f + x / half_w));
+        const int py = static_cast<int>(kAllKindsHeight * 0.5f * (1.0f + y / half_h));
         return read_pixel(px, py);
     }
 

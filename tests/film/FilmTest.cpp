@@ -20,7 +20,7 @@ using plat::film::Film;
 
 std::string GeneratedDir()
 {
-    const std::string dir = std::string(BRK_BINARY_DIR) + "/tests/generated";
+    const std::string dir = BRK_BINARY_DIR "/tests/generated";
     std::filesystem::create_directories(dir);
     return dir;
 }

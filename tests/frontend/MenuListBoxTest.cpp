@@ -16,8 +16,8 @@ using Source = ManualEventSource;
 
 constexpr int kListId = 1159;
 constexpr int kThumbId = 1163;
-constexpr std::uint8_t kOne[3] = {60, 60, 60};
-constexpr std::uint8_t kTwo[3] = {255, 255, 255};
+constexpr std::uint8_t kListOne[3] = {60, 60, 60};
+constexpr std::uint8_t kListTwo[3] = {255, 255, 255};
 
 // A list of 100 x 50 at (20, 20), its vertical thumb beside it.
 class MenuListBoxTest : public brktest::MenuControlTest {
@@ -31,7 +31,7 @@ protected:
         thumb.SetPosition(130, 20);
         ASSERT_TRUE(list.Create(&backdrop, kListId, {0, 0, 1, 1}));
         list.SetRect(20, 20, 100, 50);
-        list.SetColours(kOne, kTwo);
+        list.SetColours(kListOne, kListTwo);
         list.SetFont("DejaVu Sans", -12, 700, false);
         list.SetItemSpacing(2);
         list.SetThumb(&thumb);
@@ -118,8 +118,8 @@ TEST_F(MenuListBoxTest, APressBelowTheLastItemKeepsTheSelection)
 TEST_F(MenuListBoxTest, TheSelectedItemHasColourTwoOnlyWhileEnabled)
 {
     Fill(3);
-    const std::uint32_t one = Rgb(kOne[0], kOne[1], kOne[2]);
-    const std::uint32_t two = Rgb(kTwo[0], kTwo[1], kTwo[2]);
+    const std::uint32_t one = Rgb(kListOne[0], kListOne[1], kListOne[2]);
+    const std::uint32_t two = Rgb(kListTwo[0], kListTwo[1], kListTwo[2]);
     list.SetCurSel(1);
     desktop.PaintNow();
     const int top = 20 + itemHeight, bottom = 20 + 2 * itemHeight;

@@ -53,10 +53,10 @@ struct Pixels {
     std::uint32_t At(int x, int y) const { return rgb[static_cast<std::size_t>(y * w + x)]; }
 };
 
-struct Rect {
+struct PlacedRect {
     int x, y, w, h;
-    bool Inside(const Rect& o) const { return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h; }
-    bool Overlaps(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+    bool Inside(const PlacedRect& o) const { return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h; }
+    bool Overlaps(const PlacedRect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
 };
 
 // Checks a loaded menu script against the files of the top reading provider; every fault becomes one
@@ -152,7 +152,7 @@ public:
         }
 
         // The area controls must lie in: the frame, or the prompt's picture.
-        Rect area{0, 0, 640, 480};
+        PlacedRect area{0, 0, 640, 480};
         if (frame == "PROMPT_FRAME") {
             const std::optional<CStr> image = Background(frame, 0);
             const std::optional<CStr> mask = Background(frame, 1);
@@ -165,7 +165,7 @@ public:
                 area = {0, 0, p->w, p->h};
         }
 
-        std::vector<std::pair<std::string, Rect>> placed;
+        std::vector<std::pair<std::string, PlacedRect>> placed;
         CStr frameName(frame.c_str());
         for (const Control& control : screen.controls) {
             CStr controlName(control.name.c_str());

@@ -13,7 +13,7 @@ using brktest::MakeBitmap;
 using brktest::SolidBitmap;
 using Source = ManualEventSource;
 
-constexpr int kId = 1165;
+constexpr int kSliderId = 1165;
 
 // A slider whose thumb mask is white but for its first column (along the slider), which is black.
 void InitSlider(CMenuSlider& slider, int track, int thumb, bool horizontal = true)
@@ -88,7 +88,7 @@ protected:
     void SetUp() override
     {
         MenuControlTest::SetUp();
-        ASSERT_TRUE(slider.Create(&backdrop, kId, {0, 0, 1, 1}));
+        ASSERT_TRUE(slider.Create(&backdrop, kSliderId, {0, 0, 1, 1}));
         InitSlider(slider, 100, 20);
         slider.SetRange(0, 100);
         slider.SetPosition(10, 100);

@@ -19,7 +19,7 @@ image_c MakeImage(int32_t w, int32_t h, uint32_t format, const std::vector<uint8
     return image;
 }
 
-std::vector<uint8_t> Bytes(const image_c& image)
+std::vector<uint8_t> ImageBytes(const image_c& image)
 {
     std::vector<uint8_t> out;
     for (int32_t y = 0; y < image.height; ++y) {
@@ -124,7 +124,7 @@ TEST(Image, ChangeFormatBetweenAllFormats)
             std::vector<uint8_t> all;
             for (int i = 0; i < 4; ++i)
                 all.insert(all.end(), want.begin(), want.end());
-            EXPECT_EQ(Bytes(image), all) << from << " -> " << to;
+            EXPECT_EQ(ImageBytes(image), all) << from << " -> " << to;
             // Formats of one pixel size convert in place.
             if (image_c::bytes_per_pixel(from) == image_c::bytes_per_pixel(to)) {
                 EXPECT_EQ(image.pixels, before);
@@ -137,12 +137,12 @@ TEST(Image, ChangeFormatEdgeCases)
 {
     image_c grey = MakeImage(1, 1, 1, {200});
     grey.ChangeFormat(4);
-    EXPECT_EQ(Bytes(grey), (std::vector<uint8_t>{200, 200, 200, 0}));
+    EXPECT_EQ(ImageBytes(grey), (std::vector<uint8_t>{200, 200, 200, 0}));
 
     image_c rgb = MakeImage(2, 1, 2, {1, 2, 3, 4, 5, 6});
     rgb.ChangeFormat(3);
     rgb.ChangeFormat(2);
-    EXPECT_EQ(Bytes(rgb), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(ImageBytes(rgb), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
 
     // Unknown targets and the current format change nothing.
     const uint8_t* before = rgb.pixels;
@@ -159,18 +159,18 @@ TEST(Image, ScaleNearestTakesCentreSamples)
     image_c row = MakeImage(4, 1, 1, {10, 20, 30, 40});
     row.Scale(2, 1);
     EXPECT_EQ(row.width, 2);
-    EXPECT_EQ(Bytes(row), (std::vector<uint8_t>{20, 40}));
+    EXPECT_EQ(ImageBytes(row), (std::vector<uint8_t>{20, 40}));
 
     // Up: each source pixel repeated; whole pixels of three bytes are copied.
     image_c rgb = MakeImage(2, 1, 2, {1, 2, 3, 4, 5, 6});
     rgb.Scale(4, 2);
-    EXPECT_EQ(Bytes(rgb),
+    EXPECT_EQ(ImageBytes(rgb),
               (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 4, 5, 6, 4, 5, 6, 1, 2, 3, 1, 2, 3, 4, 5, 6, 4, 5, 6}));
 
     image_c rgba = MakeImage(3, 3, 4, std::vector<uint8_t>(36, 0));
     rgba.pixels[4 * 4 + 3] = 99; // the centre pixel's alpha
     rgba.Scale(1, 1);
-    EXPECT_EQ(Bytes(rgba), (std::vector<uint8_t>{0, 0, 0, 99}));
+    EXPECT_EQ(ImageBytes(rgba), (std::vector<uint8_t>{0, 0, 0, 99}));
 }
 
 TEST(Image, ResamplingToTheSameSizeOrBelowOneDoesNothing)
@@ -206,12 +206,12 @@ TEST(Image, BilinearTable)
     for (const Case& c : cases) {
         image_c image = MakeImage(c.w, c.h, 1, c.in);
         image.BilinearScale(c.nw, c.nh);
-        EXPECT_EQ(Bytes(image), c.out) << c.w << "x" << c.h << " -> " << c.nw << "x" << c.nh;
+        EXPECT_EQ(ImageBytes(image), c.out) << c.w << "x" << c.h << " -> " << c.nw << "x" << c.nh;
     }
     // Every channel of a four-byte pixel alike.
     image_c rgba = MakeImage(2, 1, 5, {0, 255, 0, 255, 255, 0, 255, 0});
     rgba.BilinearScale(4, 1);
-    EXPECT_EQ(Bytes(rgba), (std::vector<uint8_t>{0, 255, 0, 255, 63, 191, 63, 191, 191, 63, 191, 63, 255, 0, 255, 0}));
+    EXPECT_EQ(ImageBytes(rgba), (std::vector<uint8_t>{0, 255, 0, 255, 63, 191, 63, 191, 191, 63, 191, 63, 255, 0, 255, 0}));
 }
 
 // The bicubic value of destination column d of a row, worked from the kernel with a = -0.5.
@@ -264,7 +264,7 @@ TEST(Image, BicubicClampsOvershootAndKeepsFlatAreas)
     // A flat three-channel picture stays flat (to one step of truncation).
     image_c flat = MakeImage(3, 3, 3, std::vector<uint8_t>(27, 128));
     flat.BicubicScale(7, 5);
-    for (uint8_t v : Bytes(flat))
+    for (uint8_t v : ImageBytes(flat))
         EXPECT_NEAR(v, 128, 1);
 }
 
@@ -283,12 +283,12 @@ TEST(Image, FillPerFormat)
         std::vector<uint8_t> all;
         for (int i = 0; i < 6; ++i)
             all.insert(all.end(), want[f].begin(), want[f].end());
-        EXPECT_EQ(Bytes(image), all) << "format " << f;
+        EXPECT_EQ(ImageBytes(image), all) << "format " << f;
     }
     // Grey takes the grey value of red, green and blue, whatever the alpha.
     image_c grey(2, 2, 1);
     grey.fill(0xFF0000FF);
-    EXPECT_EQ(Bytes(grey), (std::vector<uint8_t>{28, 28, 28, 28}));
+    EXPECT_EQ(ImageBytes(grey), (std::vector<uint8_t>{28, 28, 28, 28}));
 }
 
 TEST(Image, CopyAndAssign)
@@ -298,7 +298,7 @@ TEST(Image, CopyAndAssign)
     // A copy of a view is packed.
     image_c copy(view);
     EXPECT_EQ(copy.row_gap, 0);
-    EXPECT_EQ(Bytes(copy), (std::vector<uint8_t>{2, 3, 6, 7}));
+    EXPECT_EQ(ImageBytes(copy), (std::vector<uint8_t>{2, 3, 6, 7}));
     EXPECT_NE(copy.pixels, parent.pixels + 1);
 
     // Same size and format: the pixels go into the existing buffer.
@@ -306,12 +306,12 @@ TEST(Image, CopyAndAssign)
     const uint8_t* buffer = target.pixels;
     target.assign(view);
     EXPECT_EQ(target.pixels, buffer);
-    EXPECT_EQ(Bytes(target), (std::vector<uint8_t>{2, 3, 6, 7}));
+    EXPECT_EQ(ImageBytes(target), (std::vector<uint8_t>{2, 3, 6, 7}));
 
     // Another size: a new buffer of the other's size.
     target = parent;
     EXPECT_EQ(target.width, 4);
-    EXPECT_EQ(Bytes(target), Bytes(parent));
+    EXPECT_EQ(ImageBytes(target), ImageBytes(parent));
 
     // From an image that is not valid: no pixels.
     image_c empty;

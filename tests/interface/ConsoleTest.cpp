@@ -14,7 +14,7 @@ using namespace brktest;
 
 namespace {
 
-constexpr uint32_t kEnter = 13, kBackspace = 8, kEnd = 35, kHome = 36, kLeft = 37, kUp = 38, kRight = 39, kDown = 40,
+constexpr uint32_t kEnter = 13, kBackspace = 8, kEnd = 35, kHome = 36, kLeft = 37, kConsoleUp = 38, kRight = 39, kDown = 40,
                    kDelete = 46, kF1 = 112;
 
 std::string console_line(int lines)
@@ -116,7 +116,7 @@ TEST_F(ConsoleTest, EditingKeysAtBothEndsOfTheInput)
 TEST_F(ConsoleTest, HistoryBrowsesFromTheNewestAndStopsAtBothEnds)
 {
     open();
-    level.key_down(kUp);
+    level.key_down(kConsoleUp);
     EXPECT_EQ(console->get_input(), "");
     level.key_char('q');
     level.key_down(kDown);
@@ -128,7 +128,7 @@ TEST_F(ConsoleTest, HistoryBrowsesFromTheNewestAndStopsAtBothEnds)
         uint32_t key;
         int32_t index;
         const char* input;
-    } steps[] = {{kUp, -1, "two"}, {kUp, -2, "one"}, {kUp, -2, "one"}, {kDown, -1, "two"}, {kDown, 0, ""}};
+    } steps[] = {{kConsoleUp, -1, "two"}, {kConsoleUp, -2, "one"}, {kConsoleUp, -2, "one"}, {kDown, -1, "two"}, {kDown, 0, ""}};
     for (const step_t& s : steps) {
         level.key_down(s.key);
         EXPECT_EQ(console->get_history_index(), s.index);

@@ -24,14 +24,14 @@ using namespace brktest;
 
 namespace {
 
-constexpr uint32_t kControl = 17;
+constexpr uint32_t kCursorControl = 17;
 constexpr uint32_t kAlt = 18;
-constexpr uint32_t kUp = 38;
+constexpr uint32_t kCursorUp = 38;
 
 const uint8_t* zoom_keys()
 {
     static uint8_t keys[rts_layout_c::kHotkeyTableSize] = {};
-    keys[rts_cursor_c::kZoomInRow * 3] = kUp;
+    keys[rts_cursor_c::kZoomInRow * 3] = kCursorUp;
     return keys;
 }
 
@@ -117,10 +117,10 @@ TEST_F(CursorTest, TheWheelKeepsTheFocusDistanceWithinItsLimits)
     cursor->mouse_wheel(-20.0f);
     EXPECT_FLOAT_EQ(environment->get_focus_distance(), 5.0f);
     // Control with the zoom-in key zooms by the movement speed x dt.
-    cursor->key_down(kUp);
+    cursor->key_down(kCursorUp);
     cursor->update(0.0f, 1.0f);
     EXPECT_FLOAT_EQ(environment->get_focus_distance(), 5.0f);
-    cursor->key_down(kControl);
+    cursor->key_down(kCursorControl);
     cursor->update(0.0f, 1.0f);
     EXPECT_FLOAT_EQ(environment->get_focus_distance(), 10.0f);
     // With something pointed the wheel is the camera's.

@@ -17,9 +17,9 @@ using namespace brktest;
 
 namespace {
 
-constexpr uint32_t kShift = 16;
+constexpr uint32_t kOrderShift = 16;
 constexpr uint32_t kControl = 17;
-constexpr uint32_t kAlt = 18;
+constexpr uint32_t kOrderAlt = 18;
 constexpr uint32_t kTab = 9;
 constexpr uint32_t kDelete = 46;
 
@@ -203,12 +203,12 @@ TEST_F(OrderInputTest, LeftClickDecisionTable)
         for (rts_object_c* o : c.selection)
             hud_selection::select(o);
         action->hovered = c.pointed;
-        action->key_down(kAlt);
+        action->key_down(kOrderAlt);
         if (!c.alt)
-            action->key_up(kAlt);
+            action->key_up(kOrderAlt);
         EXPECT_EQ(action->left_button_click(), c.passed);
         EXPECT_EQ(orders(), c.orders);
-        action->key_up(kAlt);
+        action->key_up(kOrderAlt);
     }
 }
 
@@ -218,7 +218,7 @@ TEST_F(OrderInputTest, AltOnGroundSetsRallyPointsOfProducersOnly)
     rts_object_c* m1 = make("m1", OBJECT_MILITARY, &own);
     enter();
     select({factory, m1});
-    action->key_down(kAlt);
+    action->key_down(kOrderAlt);
     EXPECT_FALSE(action->left_button_click());
     EXPECT_NE(factory->state_flags & OBJECT_STATE_RALLY_POINT, 0u);
     EXPECT_EQ(m1->state_flags & OBJECT_STATE_RALLY_POINT, 0u);
@@ -231,7 +231,7 @@ TEST_F(OrderInputTest, AltClickBlastsOnlyAtExactlyFullCharge)
     rts_object_c* m1 = make("m1", OBJECT_MILITARY, &own);
     enter();
     action->hovered = m1;
-    action->key_down(kAlt);
+    action->key_down(kOrderAlt);
     m1->charged = 0.999f;
     EXPECT_TRUE(action->left_button_click());
     EXPECT_FLOAT_EQ(m1->charged, 0.999f);
@@ -276,7 +276,7 @@ TEST_F(OrderInputTest, AltOnAnOwnUnitOfTheSameFormationEscortsIt)
     enter();
     select({escort, other});
     action->hovered = leader;
-    action->key_down(kAlt);
+    action->key_down(kOrderAlt);
     EXPECT_FALSE(action->left_button_click());
     EXPECT_EQ(orders(), "move escort leader (9 0 0)");
     EXPECT_EQ(action->line(rts_action_c::LINE_MOVE).starts.size(), 1u);
@@ -346,7 +346,7 @@ TEST_F(OrderInputTest, DestroyKeyNeedsTweak)
     plain.key_hit(kDelete);
     EXPECT_FALSE(m1->is_destroyed());
     // Shift with TWEAK destroys every object.
-    action->key_down(kShift);
+    action->key_down(kOrderShift);
     hit(kDelete);
     EXPECT_TRUE(m1->is_destroyed());
 }
@@ -406,9 +406,9 @@ TEST_F(OrderInputTest, SelectorClicks)
     selector->hovered = foe;
     EXPECT_TRUE(selector->left_button_click());
     selector->hovered = a;
-    selector->key_down(kAlt);
+    selector->key_down(kOrderAlt);
     EXPECT_TRUE(selector->left_button_click());
-    selector->key_up(kAlt);
+    selector->key_up(kOrderAlt);
     // Not selected: only it. Selected without a team: its whole type. With a team: the team.
     select({c});
     EXPECT_FALSE(selector->left_button_click());
@@ -420,12 +420,12 @@ TEST_F(OrderInputTest, SelectorClicks)
     EXPECT_FALSE(selector->left_button_click());
     EXPECT_EQ(selected(), "a c");
     // Shift toggles.
-    selector->key_down(kShift);
+    selector->key_down(kOrderShift);
     selector->left_button_click();
     EXPECT_EQ(selected(), "c");
     selector->left_button_click();
     EXPECT_EQ(selected(), "a c");
-    selector->key_up(kShift);
+    selector->key_up(kOrderShift);
     // A right click drops the selection unless an arrow key is held; with nothing selected it passes.
     selector->key_down(38);
     EXPECT_TRUE(selector->right_button_click());
@@ -458,16 +458,16 @@ TEST_F(OrderInputTest, SelectorTeamKeys)
     // Team 0 is never selected by a team key; Alt passes on.
     environment->unselect_all();
     select({c});
-    selector->key_down(kAlt);
+    selector->key_down(kOrderAlt);
     EXPECT_TRUE(selector->key_hit('2'));
-    selector->key_up(kAlt);
+    selector->key_up(kOrderAlt);
     EXPECT_EQ(selected(), "a b");
     // Shift adds the team to the selection.
     environment->unselect_all();
     select({c});
-    selector->key_down(kShift);
+    selector->key_down(kOrderShift);
     selector->key_hit('2');
-    selector->key_up(kShift);
+    selector->key_up(kOrderShift);
     EXPECT_EQ(selected(), "a b c");
 }
 

@@ -21,7 +21,7 @@ using namespace brktest;
 
 namespace {
 
-bool shown(const geom_object_c* o) { return (o->flags & OBJECT_SHOWN) != 0; }
+bool prompt_shown(const geom_object_c* o) { return (o->flags & OBJECT_SHOWN) != 0; }
 
 class OverlayTest : public ::testing::Test, public HudFixture {
 protected:
@@ -53,7 +53,7 @@ TEST_F(OverlayTest, RouteLinesRunFromTravellingUnitsToTheirGoalsAndToggle)
     tracer.update(0.0f, 0.1f);
     ASSERT_EQ(tracer.lines().used(), 1u); // the unit that arrived shows none
     const geom_object_c* line = tracer.lines().at(0);
-    EXPECT_TRUE(shown(line));
+    EXPECT_TRUE(prompt_shown(line));
     EXPECT_FLOAT_EQ(line->scale.x, 30.0f);
     EXPECT_EQ(vec(line->position), vec(CVector3(0, 0, 10)));
 
@@ -63,8 +63,8 @@ TEST_F(OverlayTest, RouteLinesRunFromTravellingUnitsToTheirGoalsAndToggle)
     EXPECT_EQ(tracer.lines().size(), 2u);
     EXPECT_FALSE(tracer.key_hit(220));
     tracer.update(0.2f, 0.1f);
-    EXPECT_FALSE(shown(tracer.lines().at(0)));
-    EXPECT_FALSE(shown(tracer.lines().at(1)));
+    EXPECT_FALSE(prompt_shown(tracer.lines().at(0)));
+    EXPECT_FALSE(prompt_shown(tracer.lines().at(1)));
     EXPECT_TRUE(tracer.key_hit(221));
 }
 
@@ -103,7 +103,7 @@ TEST_F(OverlayTest, RangesOfASelectedUnitWithBlinkingGunSphereAndConesOnlyBelowA
     EXPECT_EQ(models[4]->dissolve, 0.0f);
     EXPECT_FALSE(ranges.key_hit(111));
     ranges.update(0.2f, 0.1f);
-    EXPECT_FALSE(shown(models[0]));
+    EXPECT_FALSE(prompt_shown(models[0]));
 }
 
 namespace {
@@ -129,11 +129,11 @@ TEST_F(OverlayTest, RangeMarkersShowForThePointedObjectEvenUnselected)
     ranges.activate();
     ranges.target = unit;
     ranges.update(0.0f, 0.1f);
-    EXPECT_TRUE(shown(models[0]));
+    EXPECT_TRUE(prompt_shown(models[0]));
     EXPECT_FLOAT_EQ(models[0]->scale.x, 3.0f);
     ranges.target = nullptr;
     ranges.update(0.1f, 0.1f);
-    EXPECT_FALSE(shown(models[0]));
+    EXPECT_FALSE(prompt_shown(models[0]));
 }
 
 TEST_F(OverlayTest, TheWireFrameKeySwitchesTheScenesBoundsDrawing)

@@ -54,9 +54,10 @@ TEST(AlarmPeriod, AnIdleStoneOneSpeaksItsAlarmsAtLeastTwentySecondsApart)
             if (!alarm)
                 continue;
             ++heard;
-            if (last >= 0.0f)
+            if (last >= 0.0f) {
                 EXPECT_GE(line.level_time - last, 20.0f - 1e-3f)
                     << "\"" << text << "\" at " << line.level_time << " s, the last alarm at " << last << " s";
+            }
             last = line.level_time;
         }
     }

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr float kTick = 0.05f;
+constexpr float kSoakTick = 0.05f;
 const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 
 // The archive holds the content's sides, whose classes the soak level's sides take.
@@ -90,7 +90,7 @@ public:
     bool StepTo(long ticks)
     {
         for (; ticks_ < ticks; ++ticks_) {
-            const float step = ticks_ == 0 && first_ ? 0.0f : kTick;
+            const float step = ticks_ == 0 && first_ ? 0.0f : kSoakTick;
             first_ = false;
             time_ += step;
             if (!level_.update(time_, step))

@@ -35,7 +35,7 @@
 
 namespace {
 
-const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+const std::string kMapsArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 
 struct Map {
     const char* name;
@@ -172,7 +172,7 @@ TEST_P(MapAgainstComputers, ComputerSeatsOnlyEndWithAnOutcomeWithinTwentyFourTho
     const std::clock_t start = std::clock();
     startup::register_all();
     const world_seed_scope_c seed(2u);
-    CArchivePair archives(kArchive.c_str(), nullptr);
+    CArchivePair archives(kMapsArchive.c_str(), nullptr);
     brktest::ErrorCapture errors;
     // The lobby's options; computers in every seat, none of them local.
     CSavegameCatalogue setup;
@@ -197,7 +197,7 @@ TEST(MapSaveAndLoad, AGameSavedInMidGameAndLoadedIntoAFreshLevelGoesOnToAnEnd)
 {
     startup::register_all();
     const world_seed_scope_c seed(1u);
-    CArchivePair archives(kArchive.c_str(), nullptr);
+    CArchivePair archives(kMapsArchive.c_str(), nullptr);
     brktest::ErrorCapture errors;
     const std::string savegame = brktest::MakeTempDir("mp-map") + "/midgame.sav";
     CSavegameCatalogue setup;
@@ -262,7 +262,7 @@ protected:
         return run;
     }
 
-    CArchivePair archives_{kArchive.c_str(), nullptr};
+    CArchivePair archives_{kMapsArchive.c_str(), nullptr};
     CSavegameCatalogue setup_;
     std::unique_ptr<SetupLevel> level_;
 };

@@ -18,7 +18,7 @@ using nettest::LoggingDispatcher;
 using nettest::NamesMessage;
 using nettest::NumberMessage;
 
-constexpr DPID kSender = 42;
+constexpr DPID kDispatchSender = 42;
 
 class Dispatcher : public ::testing::Test {
 protected:
@@ -36,7 +36,7 @@ protected:
         CPacketHeader h;
         h.sequence = sequence;
         h.reserved = 99; // never written
-        h.sender = kSender;
+        h.sender = kDispatchSender;
         return h;
     }
     // A message of each kind, with the ids the table gave them.
@@ -76,7 +76,7 @@ protected:
         d_.ClearOutgoing();
         return packet;
     }
-    CPacketRecord* Receive(const std::vector<std::uint8_t>& packet, DPID from = kSender)
+    CPacketRecord* Receive(const std::vector<std::uint8_t>& packet, DPID from = kDispatchSender)
     {
         return d_.ReceiveToPacket(packet.data(), static_cast<std::uint32_t>(packet.size()), from);
     }
@@ -122,7 +122,7 @@ TEST_F(Dispatcher, APacketOfSeveralMessagesIsOneRecordExecutedInOrder)
     // The header: sequence, a zero word, the sender, little-endian.
     EXPECT_EQ(packet[0], 5);
     EXPECT_EQ(packet[4] | packet[5] | packet[6] | packet[7], 0);
-    EXPECT_EQ(packet[8], kSender);
+    EXPECT_EQ(packet[8], kDispatchSender);
 
     CPacketRecord* record = Receive(packet);
     ASSERT_NE(record, nullptr);
@@ -161,7 +161,7 @@ TEST_F(Dispatcher, MessagesForOnePlayerNeverRideInThePacketForAllNorTheReverse)
         LoggingDispatcher reader;
         reader.Reset();
         reader.Register(new NumberMessage, false);
-        EXPECT_TRUE(reader.ReceiveAndExecute(packet.data(), static_cast<std::uint32_t>(packet.size()), kSender));
+        EXPECT_TRUE(reader.ReceiveAndExecute(packet.data(), static_cast<std::uint32_t>(packet.size()), kDispatchSender));
         return reader.log;
     };
     EXPECT_EQ(readBack(0), (std::vector<std::string>{"42:n:1:all", "42:n:3:all"}));
@@ -239,7 +239,7 @@ TEST_F(Dispatcher, MalformedPacketsAreDroppedWholeAndTheNextGoodOneExecutes)
     struct Case {
         std::string name;
         std::vector<std::uint8_t> bytes;
-        DPID from = kSender;
+        DPID from = kDispatchSender;
     };
     std::vector<Case> cases;
     // A valid packet cut at every length that is not a message boundary.
@@ -264,7 +264,7 @@ TEST_F(Dispatcher, MalformedPacketsAreDroppedWholeAndTheNextGoodOneExecutes)
         p.resize(third); // drop the plain message
         p.back() = 'z';  // the last name loses its NUL
     });
-    cases.push_back({"claimed sender id", good, kSender + 1});
+    cases.push_back({"claimed sender id", good, kDispatchSender + 1});
     cases.push_back({"oversized", std::vector<std::uint8_t>(CMessageDispatcher::kMaxPacketSize + 1, 0)});
 
     std::uint64_t dropped = 0;

@@ -22,11 +22,11 @@ namespace {
 using nettest::PeerProcess;
 using nettest::Words;
 
-constexpr double kLimit = 60.0;
+constexpr double kScriptLimit = 60.0;
 // The script ends the match at its step 60 (tick 241); far more ticks than that fail the test.
 constexpr int kMaxTicks = 400;
 
-std::uint64_t Number(const std::string& word) { return std::stoull(word); }
+std::uint64_t ScriptNumber(const std::string& word) { return std::stoull(word); }
 
 std::vector<std::string> Tail(const std::string& line)
 {
@@ -35,7 +35,7 @@ std::vector<std::string> Tail(const std::string& line)
 }
 
 // The log line without its issued-locally mark.
-std::string Operation(const std::string& entry)
+std::string ScriptOperation(const std::string& entry)
 {
     const std::string mark = " local";
     return entry.size() > mark.size() && entry.compare(entry.size() - mark.size(), mark.size(), mark) == 0
@@ -57,13 +57,13 @@ TEST_F(TwoProcessScript, TheHostsScriptOrdersRunOnceOnEachMachineAndBothEndTheMa
     PeerProcess client("net_script_peer", {fixtures});
 
     client.Command("join");
-    ASSERT_TRUE(host.Open(kLimit));
+    ASSERT_TRUE(host.Open(kScriptLimit));
     const std::string joined = client.Expect("join");
     ASSERT_EQ(Words(joined).size(), 4u) << joined;
     ASSERT_EQ(Words(joined)[1], "ok") << joined;
-    const std::uint32_t clientId = static_cast<std::uint32_t>(Number(Words(joined)[2]));
+    const std::uint32_t clientId = static_cast<std::uint32_t>(ScriptNumber(Words(joined)[2]));
     EXPECT_EQ(clientId, host.PeerId());
-    EXPECT_EQ(Number(Words(joined)[3]), host.LocalId());
+    EXPECT_EQ(ScriptNumber(Words(joined)[3]), host.LocalId());
 
     // Both seat their records and run the script's Init, whose checks of the seats hold or end the run.
     std::string error;
@@ -81,7 +81,7 @@ TEST_F(TwoProcessScript, TheHostsScriptOrdersRunOnceOnEachMachineAndBothEndTheMa
     EXPECT_EQ(Tail(client.Ask("state", "state")), hostStart) << "the objects made on both have the same ids";
 
     client.Command("start");
-    ASSERT_TRUE(host.RunStartProtocol(kLimit));
+    ASSERT_TRUE(host.RunStartProtocol(kScriptLimit));
     ASSERT_EQ(client.Expect("start"), "start ok");
     // A packet lost while the client's player was being made is never waited for.
     nettest::StartLosses lost;
@@ -96,7 +96,7 @@ TEST_F(TwoProcessScript, TheHostsScriptOrdersRunOnceOnEachMachineAndBothEndTheMa
         SCOPED_TRACE("tick " + std::to_string(tick));
         // The host's frame once the client's packets are here (were the client's script to order, its
         // orders would reach the host before the host's next step).
-        ASSERT_TRUE(host.WaitReceived(fromClient - lostFromClient, kLimit))
+        ASSERT_TRUE(host.WaitReceived(fromClient - lostFromClient, kScriptLimit))
             << host.ReceivedFromPeer() << " of " << fromClient - lostFromClient << " packets from the client";
         ASSERT_TRUE(host.Frame(tick));
         host.Flush();
@@ -106,7 +106,7 @@ TEST_F(TwoProcessScript, TheHostsScriptOrdersRunOnceOnEachMachineAndBothEndTheMa
         const auto words = Words(answer);
         ASSERT_EQ(words.size(), 6u) << answer;
         ASSERT_EQ(words[2], "ok") << answer;
-        fromClient = Number(words[5]);
+        fromClient = ScriptNumber(words[5]);
         if (words[3] == "1") {
             clientEnd = tick;
             clientOutcome = static_cast<std::int32_t>(std::stol(words[4]));
@@ -129,7 +129,7 @@ TEST_F(TwoProcessScript, TheHostsScriptOrdersRunOnceOnEachMachineAndBothEndTheMa
     // Each of the host script's three orders ran once on each machine: on the host as its own, on the
     // client as it came from the host; the client's script gave none.
     const std::string head = client.Ask("log", "log ");
-    const std::size_t n = Number(Words(head)[1]);
+    const std::size_t n = ScriptNumber(Words(head)[1]);
     std::vector<std::string> clientLog;
     for (std::size_t i = 0; i < n; ++i)
         clientLog.push_back(client.Expect("entry ").substr(6));
@@ -138,11 +138,11 @@ TEST_F(TwoProcessScript, TheHostsScriptOrdersRunOnceOnEachMachineAndBothEndTheMa
     ASSERT_EQ(clientLog.size(), hostLog.size()) << ::testing::PrintToString(clientLog);
     for (std::size_t i = 0; i < hostLog.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NE(hostLog[i], Operation(hostLog[i])) << "the host ran an order it did not give";
-        EXPECT_EQ(clientLog[i], Operation(clientLog[i])) << "the client ran an order of its own";
-        EXPECT_EQ(Operation(hostLog[i]), clientLog[i]);
+        EXPECT_NE(hostLog[i], ScriptOperation(hostLog[i])) << "the host ran an order it did not give";
+        EXPECT_EQ(clientLog[i], ScriptOperation(clientLog[i])) << "the client ran an order of its own";
+        EXPECT_EQ(ScriptOperation(hostLog[i]), clientLog[i]);
     }
-    EXPECT_EQ(Operation(hostLog[0]).rfind("move [", 0), 0u) << hostLog[0];
-    EXPECT_EQ(Operation(hostLog[1]).rfind("move [", 0), 0u) << hostLog[1];
-    EXPECT_EQ(Operation(hostLog[2]).rfind("tactics ", 0), 0u) << hostLog[2];
+    EXPECT_EQ(ScriptOperation(hostLog[0]).rfind("move [", 0), 0u) << hostLog[0];
+    EXPECT_EQ(ScriptOperation(hostLog[1]).rfind("move [", 0), 0u) << hostLog[1];
+    EXPECT_EQ(ScriptOperation(hostLog[2]).rfind("tactics ", 0), 0u) << hostLog[2];
 }

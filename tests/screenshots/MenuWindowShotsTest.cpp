@@ -39,8 +39,8 @@ namespace {
 using namespace plat::ui;
 
 constexpr const char* kScript = "menu\\script_menu.sss";
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+constexpr int kShotWidth = 1024;
+constexpr int kShotHeight = 768;
 
 // Runs in the content's staging folder, as the menu tests do: the game's menu script and pictures.
 class MenuWindowShots : public ::testing::Test {
@@ -52,12 +52,12 @@ protected:
             GTEST_SKIP() << "the content's staging folder holds no menu";
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(std::string(BRK_BINARY_DIR) + "/content/brandelkorum");
-        window_ = plat::CreateGameWindow("menu screenshots", kWidth, kHeight, false);
+        window_ = plat::CreateGameWindow("menu screenshots", kShotWidth, kShotHeight, false);
         ASSERT_NE(window_, nullptr) << plat::LastVideoError();
         renderer_ = std::make_unique<gl_window_renderer_c>(window_, gl_renderer_settings_c(), 24, 8);
-        renderer_->set_screen_size(kWidth, kHeight);
+        renderer_->set_screen_size(kShotWidth, kShotHeight);
         presenter_ = std::make_unique<CMenuPresenter>(*renderer_);
-        desktop_ = std::make_unique<Desktop>(kWidth, kHeight, source_, presenter_.get());
+        desktop_ = std::make_unique<Desktop>(kShotWidth, kShotHeight, source_, presenter_.get());
         source_.At(600000, ManualEventSource::Close());
     }
     void TearDown() override
@@ -79,21 +79,21 @@ protected:
     {
         desktop_->PaintNow();
         const Surface& screen = desktop_->Screen();
-        presenter_->Present(screen, {0, 0, kWidth, kHeight});
+        presenter_->Present(screen, {0, 0, kShotWidth, kShotHeight});
         glFinish();
         shots::Picture picture;
         ASSERT_TRUE(shots::ReadCurrentWindow(picture)) << name << ": the window cannot be read back";
         long differ = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < kShotHeight; ++y)
+            for (int x = 0; x < kShotWidth; ++x) {
                 const std::uint32_t c = screen.ColourAt(x, y);
                 const std::uint8_t* p = picture.At(x, y);
                 if (p[0] != ((c >> 16) & 0xFF) || p[1] != ((c >> 8) & 0xFF) || p[2] != (c & 0xFF))
                     ++differ;
             }
         EXPECT_EQ(differ, 0) << name << ": the window does not show the desktop's surface";
-        EXPECT_GE(shots::DistinctColours(picture, 0, 0, kWidth, kHeight), 100u) << name << " looks blank";
-        EXPECT_GT(shots::ShareOffCommonest(picture, 0, 0, kWidth, kHeight), 0.05) << name << " is nearly one colour";
+        EXPECT_GE(shots::DistinctColours(picture, 0, 0, kShotWidth, kShotHeight), 100u) << name << " looks blank";
+        EXPECT_GT(shots::ShareOffCommonest(picture, 0, 0, kShotWidth, kShotHeight), 0.05) << name << " is nearly one colour";
         EXPECT_TRUE(shots::SavePng(picture, shots::ShotFolder("menus") + "/" + name + ".png")) << name;
     }
     // Takes the picture at a time, then lets the screen go on.

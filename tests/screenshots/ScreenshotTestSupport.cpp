@@ -14,16 +14,16 @@ namespace shots {
 namespace {
 
 // The display of the whole test process: started before the first test that asks, stopped at exit.
-struct Display {
+struct VirtualDisplay {
     std::unique_ptr<brktest::XvfbDisplay> server;
     std::string name;
     std::string why;
     bool tried = false;
 };
 
-Display& TheDisplay()
+VirtualDisplay& TheVirtualDisplay()
 {
-    static Display display;
+    static VirtualDisplay display;
     return display;
 }
 
@@ -31,7 +31,7 @@ Display& TheDisplay()
 
 const std::string& DisplayName(std::string& why)
 {
-    Display& d = TheDisplay();
+    VirtualDisplay& d = TheVirtualDisplay();
     if (!d.tried) {
         d.tried = true;
         d.server = std::make_unique<brktest::XvfbDisplay>();

@@ -9,15 +9,15 @@
 
 namespace {
 
-struct SCase {
+struct SEvaluationCase {
     const char* name;
     const char* source;
     const char* expected;
 };
 
-void PrintTo(const SCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SEvaluationCase& c, std::ostream* out) { *out << c.name; }
 
-const SCase kCases[] = {
+const SEvaluationCase kEvaluationCases[] = {
     {"operand_read_after_call", "long r; long x; long f(){ x = 10; return 1; } x = 1; r = x + f();", "long:11"},
     {"compare_read_after_call", "long r; long x; long f(){ x = 10; return 5; } x = 1; r = x > f();", "long:1"},
     {"argument_read_after_later_argument",
@@ -47,15 +47,15 @@ const SCase kCases[] = {
     {"not_of_float", "long r; float h; h = 0.25; r = !h + !0;", "long:1"},
 };
 
-class ScriptEvaluationOrder : public ::testing::TestWithParam<SCase> {};
+class ScriptEvaluationOrder : public ::testing::TestWithParam<SEvaluationCase> {};
 
 TEST_P(ScriptEvaluationOrder, RunsToExpectedOutcome)
 {
-    const SCase& c = GetParam();
+    const SEvaluationCase& c = GetParam();
     EXPECT_EQ(scripttest::DescribeOutcome(scripttest::RunScript(c.source)), c.expected) << c.source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptEvaluationOrder, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<SCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptEvaluationOrder, ::testing::ValuesIn(kEvaluationCases),
+                         [](const ::testing::TestParamInfo<SEvaluationCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct SCase {
+struct SLanguageCase {
     const char* name;
     const char* source; // "\n" stands for the line end "\r\n"
     const char* expected;
@@ -15,9 +15,9 @@ struct SCase {
 };
 
 // The case's name alone, so test listings stay readable.
-void PrintTo(const SCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SLanguageCase& c, std::ostream* out) { *out << c.name; }
 
-const SCase kCases[] = {
+const SLanguageCase kLanguageCases[] = {
     // Operator ranks are the rows of the operator table: "+" binds tighter than "-".
     {"minus_plus", "long r; long a; long b; long c; a = 10; b = 3; c = 2; r = a - b + c;", "long:5"},
     {"plus_minus", "long r; r = 10 + 3 - 2;", "long:11"},
@@ -256,11 +256,11 @@ const SCase kCases[] = {
     {"byte_ff_is_no_end", "long r; r = 1;\xff r = 2;", "E24 @0:14"},
 };
 
-class ScriptLanguageTable : public ::testing::TestWithParam<SCase> {};
+class ScriptLanguageTable : public ::testing::TestWithParam<SLanguageCase> {};
 
 TEST_P(ScriptLanguageTable, RunsToExpectedOutcome)
 {
-    const SCase& c = GetParam();
+    const SLanguageCase& c = GetParam();
     const scripttest::SOutcome outcome = scripttest::RunScript(scripttest::Crlf(c.source));
     EXPECT_EQ(scripttest::DescribeOutcome(outcome), c.expected) << c.source;
     if (c.text) {
@@ -268,7 +268,7 @@ TEST_P(ScriptLanguageTable, RunsToExpectedOutcome)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptLanguageTable, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<SCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptLanguageTable, ::testing::ValuesIn(kLanguageCases),
+                         [](const ::testing::TestParamInfo<SLanguageCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,15 +7,15 @@
 
 namespace {
 
-struct SCase {
+struct SLineEndCase {
     const char* name;
     const char* source; // "\n" stands for the line end under test
     const char* expected;
 };
 
-void PrintTo(const SCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SLineEndCase& c, std::ostream* out) { *out << c.name; }
 
-const SCase kCases[] = {
+const SLineEndCase kLineEndCases[] = {
     {"define_ends_at_line_end", "#define WIN_RUN 3\nlong r; r = WIN_RUN;", "long:3"},
     {"empty_define_then_ifdef", "#define WIN_RUN\n#ifdef WIN_RUN\nlong r; r = 1;\n#else\nlong r; r = 2;\n#endif",
      "long:1"},
@@ -53,7 +53,7 @@ std::string WithEnding(const std::string& text, const char* ending)
     return out;
 }
 
-class ScriptLineEndTable : public ::testing::TestWithParam<std::tuple<SCase, SEnding>> {};
+class ScriptLineEndTable : public ::testing::TestWithParam<std::tuple<SLineEndCase, SEnding>> {};
 
 TEST_P(ScriptLineEndTable, EveryLineEndReadsAlike)
 {
@@ -63,7 +63,7 @@ TEST_P(ScriptLineEndTable, EveryLineEndReadsAlike)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptLineEndTable,
-                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(kEndings)),
+                         ::testing::Combine(::testing::ValuesIn(kLineEndCases), ::testing::ValuesIn(kEndings)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });

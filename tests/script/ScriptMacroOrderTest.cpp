@@ -9,15 +9,15 @@
 
 namespace {
 
-struct SCase {
+struct SMacroOrderCase {
     const char* name;
     const char* source; // "\n" stands for the line end "\r\n"
     const char* expected;
 };
 
-void PrintTo(const SCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SMacroOrderCase& c, std::ostream* out) { *out << c.name; }
 
-const SCase kCases[] = {
+const SMacroOrderCase kMacroOrderCases[] = {
     {"use_before_define_is_expanded", "long r; r = A;\n#define A 5\n", "long:5"},
     {"define_applies_to_the_whole_file", "long r; r = A;\n#define A 5\nr = r * 10 + A;", "long:55"},
     {"undef_removes_it_everywhere", "long A; A = 1;\n#define A 5\nlong r; r = A;\n#undef A\n", "long:1"},
@@ -40,17 +40,17 @@ const SCase kCases[] = {
     {"error_inside_expansion_at_use", "#define A (1+)\nlong r;\nr = A;", "E39 @2:4"},
 };
 
-class ScriptMacroOrderTable : public ::testing::TestWithParam<SCase> {};
+class ScriptMacroOrderTable : public ::testing::TestWithParam<SMacroOrderCase> {};
 
 TEST_P(ScriptMacroOrderTable, ExpandsWithTheTableTheDirectivesLeft)
 {
-    const SCase& c = GetParam();
+    const SMacroOrderCase& c = GetParam();
     const scripttest::SOutcome outcome = scripttest::RunScript(scripttest::Crlf(c.source));
     EXPECT_EQ(scripttest::DescribeOutcome(outcome), c.expected) << c.source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptMacroOrderTable, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<SCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptMacroOrderTable, ::testing::ValuesIn(kMacroOrderCases),
+                         [](const ::testing::TestParamInfo<SMacroOrderCase>& info) { return std::string(info.param.name); });
 
 TEST(ScriptMacroOrder, AnIncludedDefinitionAppliesToTheWholeFile)
 {

@@ -223,11 +223,14 @@ TEST(ObjectCommandsLive, EveryCommandOnALivingObjectAndOnAPrototypeWithInstances
             EXPECT_EQ(scene.objects().count() - scene_before,
                       static_cast<int>(l.nodes().size()) - static_cast<int>(nodes_before));
             // Everything hung on a node hangs on the current shape (fires, markers, effects).
-            for (const geom_object_c* n : in_scene)
-                if (n->get_parent() != nullptr)
+            for (const geom_object_c* n : in_scene) {
+                if (n->get_parent() != nullptr) {
                     EXPECT_EQ(n->get_parent(), l.living->shape) << n->get_name();
-            if (l.living->shape != nullptr && l.living->get_bounding_box() != nullptr)
+                }
+            }
+            if (l.living->shape != nullptr && l.living->get_bounding_box() != nullptr) {
                 EXPECT_NE(l.living->get_volume(), nullptr);
+            }
 
             // The instance still fires: a shot of each of its guns is made and given back.
             for (const auto& gun : l.living->get_behaviour()->get_guns()) {

@@ -35,19 +35,19 @@ namespace {
 
 constexpr float kDegree = 0.017453292519943295f;
 
-const char kHeader[] = "*3DSMAX_ASCIIEXPORT\t200\n";
+const char kSceneHeader[] = "*3DSMAX_ASCIIEXPORT\t200\n";
 
 // A mesh with points spanning (-1 .. 3, 0 .. 2, 0 .. 4) in the file's axes.
 std::string mesh_file()
 {
-    return std::string(kHeader) +
+    return std::string(kSceneHeader) +
            "*GEOMOBJECT {\n *NODE_NAME \"Hull\"\n *MESH {\n  *MESH_NUMVERTEX 3\n  *MESH_VERTEX_LIST {\n"
            "   *MESH_VERTEX 0 -1 0 0\n   *MESH_VERTEX 1 3 2 0\n   *MESH_VERTEX 2 0 0 4\n  }\n"
            "  *MESH_FACE_LIST {\n   *MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 1\n  }\n }\n}\n";
 }
 
 // A scene of the given length in seconds (30 frames per second).
-std::string timed_scene(int frames)
+std::string timed_object_scene(int frames)
 {
     return "LWSC\n3\nFirstFrame 0\nLastFrame " + std::to_string(frames) + "\nFramesPerSecond 30\n";
 }
@@ -121,12 +121,12 @@ protected:
         level.execute_command("SfxRange MIN=10 MAX=100");
         files.Add("units\\tank.obj", kEveryKeyword);
         files.Add("units\\tank.ase", mesh_file());
-        files.Add("units\\icon.ase", kHeader);
-        files.Add("units\\fire.ase", kHeader);
-        files.Add("units\\empty.ase", kHeader);
-        files.Add("units\\boom.lws", timed_scene(60));  // 2 s
-        files.Add("units\\wave.lws", timed_scene(30));  // 1 s
-        files.Add("units\\build.lws", timed_scene(90)); // 3 s
+        files.Add("units\\icon.ase", kSceneHeader);
+        files.Add("units\\fire.ase", kSceneHeader);
+        files.Add("units\\empty.ase", kSceneHeader);
+        files.Add("units\\boom.lws", timed_object_scene(60));  // 2 s
+        files.Add("units\\wave.lws", timed_object_scene(30));  // 1 s
+        files.Add("units\\build.lws", timed_object_scene(90)); // 3 s
         files.Add("units\\shell.obj", "OBJECT\nMissile 1\nLinearVelocity 50\n");
         files.Add("units\\beam.obj", "OBJECT\nLaser 1\n");
         files.Add("units\\dart.obj", "OBJECT\nMissile 1\nLinearVelocity 60\nLinearAcceleration 200\n");
