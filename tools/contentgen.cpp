@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +78,9 @@ struct Part {
     int material = 0;
     std::vector<V3> vertices;
     std::vector<std::array<int, 3>> faces;
+    // When set, every corner is lit as though it faced this way (a sky turned away from the sun takes
+    // the same light everywhere); otherwise the reader works the normals out from the faces.
+    std::optional<V3> cornerNormal;
 
     int Add(V3 v)
     {
@@ -285,7 +289,19 @@ std::string Ase(const Model& m)
         for (std::size_t i = 0; i < p.faces.size(); ++i)
             s << "\t\t\t*MESH_FACE " << i << ": A: " << p.faces[i][0] << " B: " << p.faces[i][1]
               << " C: " << p.faces[i][2] << " AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING 0 *MESH_MTLID 0\n";
-        s << "\t\t}\n\t}\n\t*MATERIAL_REF " << p.material << "\n}\n";
+        s << "\t\t}\n";
+        if (p.cornerNormal) {
+            const V3 n = *p.cornerNormal;
+            const std::string v = Num(n.x) + "\t" + Num(n.y) + "\t" + Num(n.z) + "\n";
+            s << "\t\t*MESH_NORMALS {\n";
+            for (std::size_t i = 0; i < p.faces.size(); ++i) {
+                s << "\t\t\t*MESH_FACENORMAL " << i << "\t" << v;
+                for (int k = 0; k < 3; ++k)
+                    s << "\t\t\t\t*MESH_VERTEXNORMAL " << p.faces[i][static_cast<std::size_t>(k)] << "\t" << v;
+            }
+            s << "\t\t}\n";
+        }
+        s << "\t}\n\t*MATERIAL_REF " << p.material << "\n}\n";
     }
     return s.str();
 }
@@ -1080,9 +1096,11 @@ void WriteWorld(const std::string& folder, Colour grass, Colour earth, Colour ro
     }
     Write("worlds/" + folder + "/rocks.ase", Ase(rocks));
 
-    // The sky: a dome of bands, lit by themselves, darker toward the top.
+    // The sky: a dome of bands, lit by themselves, darker toward the top. Its corners all face down, away
+    // from the sun, so the sun lights no face of it more than another (faces turned to it one by one
+    // would show as vertical stripes); narrow bands keep the steps of colour toward the top small.
     Model dome;
-    constexpr int kBands = 5;
+    constexpr int kBands = 16;
     for (int band = 0; band < kBands; ++band) {
         const double k = static_cast<double>(band) / (kBands - 1);
         const int m = dome.AddMaterial("Sky " + std::to_string(band),
@@ -1090,6 +1108,7 @@ void WriteWorld(const std::string& folder, Colour grass, Colour earth, Colour ro
                                         horizon.b + (sky.b - horizon.b) * k},
                                        0.55);
         Part& p = dome.NewPart("Sky " + std::to_string(band), m);
+        p.cornerNormal = V3{0, 0, -1};
         const double e0 = 0.5 * kPi * band / kBands - (band == 0 ? 0.1 : 0), e1 = 0.5 * kPi * (band + 1) / kBands;
         constexpr int kSides = 24;
         constexpr double kRadius = 520;
@@ -1207,6 +1226,15 @@ void WriteHud()
     line("harvest_line.ase", {1, 0.85, 0.3});
     line("dock_line.ase", {0.4, 0.7, 1});
     line("distance_line.ase", {1, 1, 1});
+    // The pointer's depth lines run from each object at the focus depth to the focus point and are scaled
+    // uniformly by that length, so their thickness grows with it: a thread of 1 % of its length stays a
+    // line of a few pixels however far it reaches (the radar's lines above are scaled by its radius).
+    {
+        Model m;
+        const int mat = m.AddMaterial("Line", {1, 1, 1}, 1.0, 0.4);
+        Box(m, "Line", mat, {-0.005, 0, -0.005}, {0.005, 1, 0.005});
+        Write("interface/depth_line.ase", Ase(m));
+    }
     // The radar's, toolbar's and build menu's pictures, the meters, the range spheres and cones.
     flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0.35);
     flat("panel.ase", {0.1, 0.12, 0.16}, -0.5, -0.5, 0.5, 0.5, 0.3);
