@@ -1212,8 +1212,16 @@ void WriteHud()
     ring("harvest.ase", {1, 0.85, 0.3});
     ring("dock.ase", {0.4, 0.7, 1});
     ring("rally.ase", {1, 1, 1});
-    // The sides' marks under a selected and under a pointed object.
-    ring("selection.ase", {0.3, 1, 0.4});
+    // The sides' marks under a selected and under a pointed object. The selection mark is sized by half
+    // the object's box: a ring just round the box's corners (at 1.41) at the box's floor, not one twice
+    // the box's size through its middle, which a camera level with a near unit sees as a band across
+    // the screen.
+    {
+        Model m;
+        const int mat = m.AddMaterial("Marker", {0.3, 1, 0.4}, 1.0, 0.3);
+        Annulus(m, "Marker", mat, 1.4, 1.55, -1, 24);
+        Write("interface/selection.ase", Ase(m));
+    }
     ring("highlight.ase", {1, 1, 0.6});
     auto line = [](const char* file, Colour c) {
         Model m;
