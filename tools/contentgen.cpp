@@ -1234,9 +1234,9 @@ void WriteHud()
     line("harvest_line.ase", {1, 0.85, 0.3});
     line("dock_line.ase", {0.4, 0.7, 1});
     line("distance_line.ase", {1, 1, 1});
-    // The pointer's depth lines run from each object at the focus depth to the focus point and are scaled
-    // uniformly by that length, so their thickness grows with it: a thread of 1 % of its length stays a
-    // line of a few pixels however far it reaches (the radar's lines above are scaled by its radius).
+    // The depth lines of the pointer and the radar's horizon and distance lines are scaled uniformly by
+    // their length (a distance, the radar's radius), so their thickness grows with it: a thread of 1 % of
+    // its length stays a line of a few pixels however far it reaches.
     {
         Model m;
         const int mat = m.AddMaterial("Line", {1, 1, 1}, 1.0, 0.4);
@@ -1251,6 +1251,14 @@ void WriteHud()
     flat("icon_time.ase", {0.95, 0.8, 0.2}, -0.5, -0.5, 0.5, 0.5, 0.5);
     flat("icon_stack.ase", {0.4, 0.9, 0.5}, -0.5, -0.5, 0.5, 0.5, 0.3);
     flat("selector.ase", {1, 1, 1}, -0.5, -0.5, 0.5, 0.5, 0.7);
+    // The radar's region on the map: an outline of unit radius, scaled by the radar's radius, so that the
+    // contacts inside stay clear.
+    {
+        Model m;
+        const int mat = m.AddMaterial("Region", {1, 1, 1}, 1.0, 0.3);
+        Annulus(m, "Region", mat, 0.97, 1.0, 0, 48);
+        Write("interface/region.ase", Ase(m));
+    }
     flat("power.ase", {1, 0.85, 0.2}, -0.05, 0, 0.05, 1, 0);
     flat("charge_meter.ase", {0.3, 0.7, 1}, -0.05, 0, 0.05, 1, 0);
     flat("noise.ase", {0.6, 0.6, 0.6}, -0.5, -0.5, 0.5, 0.5, 0.6);

@@ -1,6 +1,7 @@
 // What the game program draws of a battle, read from its own headless pictures (small windows, frames
 // of a quarter second, so that each run costs a few seconds): no large near-white shape hangs in the
-// battle of VAV 1 once the pointer has rested on a unit, and the sky of every world shows no hard
+// battle of VAV 1 once the pointer has rested on a unit, the radar's map shows VAV 1's buildings where
+// they stand as separate marks in their sides' colours, and the sky of every world shows no hard
 // vertical step of colour where two of its faces meet.
 
 #include <gtest/gtest.h>
@@ -101,6 +102,101 @@ TEST(BattlePicture, NoLargeNearWhiteShapeHangsInTheBattleOfVav1)
     ASSERT_EQ(picture.width, 320);
     ASSERT_EQ(picture.height, 256);
     EXPECT_LE(LargestNearWhiteRegion(picture), 125) << "a near-white slab in " << folder << "/shot.png";
+}
+
+// ---- the radar's map
+
+// The sides' colours of VAV 1 (their side files' Color), as the map's points show them.
+bool VavBlue(const std::uint8_t* p) { return p[2] > 200 && p[2] - p[0] > 100 && p[1] < 190; }
+bool StoneOrange(const std::uint8_t* p) { return p[0] > 200 && p[0] - p[2] > 120 && p[1] > 90 && p[1] < 190; }
+
+// The sizes of the 4-connected regions of pixels that `in` accepts inside the rectangle.
+template <class In> std::vector<int> Regions(const Picture& picture, int left, int top, int right, int bottom, In in)
+{
+    const int w = right - left, h = bottom - top;
+    std::vector<char> seen(static_cast<std::size_t>(w) * h, 0);
+    std::vector<int> sizes, stack;
+    auto inside = [&](int x, int y) { return in(picture.At(left + x, top + y)); };
+    for (int start = 0; start < w * h; ++start) {
+        if (seen[start] || !inside(start % w, start / w))
+            continue;
+        int size = 0;
+        seen[start] = 1;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            ++size;
+            const int x = i % w, y = i / w;
+            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& n : next)
+                if (n[0] >= 0 && n[0] < w && n[1] >= 0 && n[1] < h && !seen[n[1] * w + n[0]] && inside(n[0], n[1])) {
+                    seen[n[1] * w + n[0]] = 1;
+                    stack.push_back(n[1] * w + n[0]);
+                }
+        }
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAsSeparateMarks)
+{
+    // Seven seconds into VAV 1: nothing has moved far yet. The highland's map (its viewport 0.78, 0.72,
+    // 0.2 x 0.26 of the screen, MAP_SCALE 4) looks straight down on the world's origin from R / MAP_SCALE
+    // (R, the view range, half the far clip of 1400): a world point (x, z) lies x * MAP_SCALE / R half-widths
+    // right of the viewport's centre and z * MAP_SCALE / R half-heights above it.
+    constexpr int kWidth = 640, kHeight = 512;
+    const std::string folder = brktest::MakeTempDir("battle-picture");
+    Picture picture;
+    std::string why;
+    ASSERT_TRUE(Shoot(folder, "--level vav_01 --size 640x512 --dt 0.25 --ticks 140 --seed 1", picture, why)) << why;
+    ASSERT_EQ(picture.width, kWidth);
+    ASSERT_EQ(picture.height, kHeight);
+    const double left = 0.78 * kWidth, top = 0.72 * kHeight, halfWidth = 0.1 * kWidth, halfHeight = 0.13 * kHeight;
+    const double perUnit = 4.0 / 700.0;
+    struct Building {
+        const char* name;
+        double x, z;
+        bool (*colour)(const std::uint8_t*);
+    };
+    const Building buildings[] = {
+        {"VAV HQ", -12, 0, VavBlue},          {"VAV Power", 14, -4, VavBlue},
+        {"VAV Turret 1", -8, 22, VavBlue},    {"VAV Turret 2", 10, 22, VavBlue},
+        {"Stone HQ", 12, 112, StoneOrange},   {"Stone Power", -14, 116, StoneOrange},
+        {"Stone Turret 1", 0, 92, StoneOrange},
+    };
+    for (const Building& b : buildings) {
+        const int px = static_cast<int>(left + halfWidth + b.x * perUnit * halfWidth + 0.5);
+        const int py = static_cast<int>(top + halfHeight - b.z * perUnit * halfHeight + 0.5);
+        bool found = false;
+        for (int y = py - 2; y <= py + 2 && !found; ++y)
+            for (int x = px - 2; x <= px + 2 && !found; ++x)
+                found = b.colour(picture.At(x, y));
+        EXPECT_TRUE(found) << b.name << ": no mark of its side's colour at (" << px << ", " << py << ") in " << folder
+                           << "/shot.png";
+    }
+    // Each side's contacts are separate small marks (the Stone side's fifteen objects stand in three
+    // groups; Vav's eleven around its base), and neither side's colour floods the panel.
+    const int l = static_cast<int>(left), t = static_cast<int>(top);
+    const int r = static_cast<int>(0.98 * kWidth), b = static_cast<int>(0.98 * kHeight);
+    const int panel = (r - l) * (b - t);
+    const struct {
+        const char* side;
+        bool (*colour)(const std::uint8_t*);
+        std::size_t marks;
+    } sides[] = {{"VAV", VavBlue, 6}, {"Stone", StoneOrange, 8}};
+    for (const auto& side : sides) {
+        const std::vector<int> regions = Regions(picture, l, t, r, b, side.colour);
+        int covered = 0, largest = 0;
+        for (int size : regions) {
+            covered += size;
+            largest = std::max(largest, size);
+        }
+        EXPECT_GE(regions.size(), side.marks) << side.side << ": its contacts run together";
+        EXPECT_LT(largest * 100, panel) << side.side << ": a mark above 1 % of the panel";
+        EXPECT_LT(covered * 20, panel) << side.side << ": its colour covers above 5 % of the panel";
+    }
 }
 
 // ---- the sky
