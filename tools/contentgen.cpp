@@ -1096,9 +1096,9 @@ void WriteWorld(const std::string& folder, Colour grass, Colour earth, Colour ro
     }
     Write("worlds/" + folder + "/rocks.ase", Ase(rocks));
 
-    // The sky: a dome of bands, lit by themselves, darker toward the top. Its corners all face down, away
-    // from the sun, so the sun lights no face of it more than another (faces turned to it one by one
-    // would show as vertical stripes); narrow bands keep the steps of colour toward the top small.
+    // The sky: a dome of bands, lit by themselves, darker toward the top. Its corners all face one way
+    // (down), so whatever the sun's direction every face takes the same light (faces turned to it one
+    // by one would show as vertical stripes); narrow bands keep the steps of colour toward the top small.
     Model dome;
     constexpr int kBands = 16;
     for (int band = 0; band < kBands; ++band) {
@@ -1233,7 +1233,6 @@ void WriteHud()
     line("attack_line.ase", {1, 0.3, 0.2});
     line("harvest_line.ase", {1, 0.85, 0.3});
     line("dock_line.ase", {0.4, 0.7, 1});
-    line("distance_line.ase", {1, 1, 1});
     // The depth lines of the pointer and the radar's horizon and distance lines are scaled uniformly by
     // their length (a distance, the radar's radius), so their thickness grows with it: a thread of 1 % of
     // its length stays a line of a few pixels however far it reaches.
@@ -1250,7 +1249,6 @@ void WriteHud()
     flat("icon_empty.ase", {0.2, 0.22, 0.26}, -0.5, -0.5, 0.5, 0.5, 0.2);
     flat("icon_time.ase", {0.95, 0.8, 0.2}, -0.5, -0.5, 0.5, 0.5, 0.5);
     flat("icon_stack.ase", {0.4, 0.9, 0.5}, -0.5, -0.5, 0.5, 0.5, 0.3);
-    flat("selector.ase", {1, 1, 1}, -0.5, -0.5, 0.5, 0.5, 0.7);
     // The radar's region on the map: an outline of unit radius, scaled by the radar's radius, so that the
     // contacts inside stay clear.
     {
