@@ -14,9 +14,6 @@
 
 namespace {
 
-// The walk's order that the index's answers keep.
-constexpr auto kListOrder = rts_environment_c::near_order_t::list;
-
 constexpr float kEnemyRange = 1800.0f;
 constexpr float kCarrierAlarmRange = 2000.0f;
 
@@ -268,8 +265,7 @@ void cAIGroup::UpdateKind(cList<cAIGroup>& groups)
     cAIProtectionLists& protection = ai->GetEnvData(environment_)->protection();
     const float radius = kind_ == AI_GROUP_HEAVY_DESTROYERS ? 1500.0f : 1000.0f;
     const CVector3 centre = GetCentre();
-    // The index gives the objects that may lie within the radius, in list order.
-    for (rts_object_c* o : environment_->objects_near(centre, radius, kListOrder)) {
+    for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next()) {
         if (o->side != side_ || protection.IsLeftAlone(o) || distance(o->get_position(), centre) > radius ||
             !PassesClassTest(kind_, o))
             continue;
@@ -307,7 +303,7 @@ void cAIGroup::Plan()
     }
     if (kind_ == AI_GROUP_TYONFUS) {
         rts_object_c* carrier = members_.front().object;
-        for (rts_object_c* o : environment_->objects_near(centre, kCarrierAlarmRange, kListOrder))
+        for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
             if (enemy(o) && !o->has_class(OBJECT_PORTAL) && distance(o->get_position(), centre) < kCarrierAlarmRange &&
                 carrier->get_filled() == 0.0f) {
                 const rts_object_c* base =
@@ -315,7 +311,7 @@ void cAIGroup::Plan()
                 if (base != nullptr)
                     MoveTo(base->get_position());
             }
-        for (rts_object_c* o : environment_->objects_near(centre, kEnemyRange, kListOrder))
+        for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
             if (enemy(o) && !o->has_class(OBJECT_PORTAL) && distance(o->get_position(), centre) < kEnemyRange)
                 carrier->unload(true);
         if (state_ != AI_GROUP_ENGAGED && carrier->get_filled() == 1.0f && carrier->get_body() != nullptr &&
@@ -365,8 +361,6 @@ void ai_maintain_groups(cList<cAIGroup>& groups, rts_environment_c* environment,
     if (groups.IsEmpty())
         return;
     held.Refresh(environment);
-    // The groups' searches go through the environment's index: bring it to where the objects stand.
-    environment->refresh_index_all();
     prune_all(groups, held);
     if (!groups.IsEmpty()) {
         for (cList<cAIGroup>::Node* n = groups.GetHead(); n != nullptr; n = n->next)
