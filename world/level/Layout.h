@@ -158,6 +158,14 @@ public:
     double get_level_clock() const { return level_clock_; }
     double get_tick_clock() const { return tick_clock_; }
     double get_script_clock() const { return script_clock_; }
+    // A savegame puts the clocks back (seconds): the level clock, the tick clock and the level-manager
+    // clock; the next frame then runs the tick after the saved one.
+    void set_clocks(double level_clock, double tick_clock, double script_clock)
+    {
+        level_clock_ = level_clock;
+        tick_clock_ = tick_clock;
+        script_clock_ = script_clock;
+    }
     double get_frame_step() const { return frame_step_; }
     uint32_t get_frame_counter() const { return frame_counter_; }
     // The par time when above 0, else the level time: the playing time reported at the level's end.
