@@ -230,7 +230,7 @@ private:
     bool active_ = false;
     bool env_data_made_ = false;
     uint32_t counter_ = 0;
-    uint32_t counted_level_id_ = 0; // the level's id when the counter was last brought in line with it
+    uint32_t counted_level_generation_ = 0; // the level's generation when the counter was last brought in line
     rts_layout_c* level_;
     rts_species_c* side_;
     uint32_t steps_ = 0;

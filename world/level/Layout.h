@@ -236,6 +236,8 @@ public:
     // ---- words the HUD reads: the generation goes up by one after every savegame read into the level
     // (the spoken prompts start over then); nothing sets the prompt hold, which stays 0.
     uint32_t get_generation() const { return generation_; }
+    // Called by the savegame reader once a savegame has been read into the level.
+    void note_savegame_read() { ++generation_; }
     uint32_t get_prompt_hold() const { return prompt_hold_; }
 
     // ---- keys: true when `code` is not 0 and equals one of the row's three codes.

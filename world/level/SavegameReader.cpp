@@ -858,6 +858,7 @@ std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const st
         return f.error;
     }
     carry_out(level, plan);
+    level.note_savegame_read();
     return std::nullopt;
 }
 
