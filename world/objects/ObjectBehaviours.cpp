@@ -593,13 +593,11 @@ void rts_object_c::guard_search(rts_environment_c* environment)
         if (take)
             found.push_back(o);
     };
-    if (has_class(OBJECT_GUARD)) {
-        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
-            consider(o);
-    } else {
-        for (rts_object_c* o : environment->units())
-            consider(o);
-    }
+    // The environment's index gives the objects that may lie within the range, in the walk's order.
+    const auto order = has_class(OBJECT_GUARD) ? rts_environment_c::near_order_t::list
+                                               : rts_environment_c::near_order_t::units;
+    for (rts_object_c* o : environment->objects_near(position, range, order))
+        consider(o);
     if (!found.empty()) {
         rts_object_array_t me(1, this);
         environment->attack_group_to_group(found, me, tactics == 2, false);
@@ -610,8 +608,6 @@ void rts_object_c::guard_search(rts_environment_c* environment)
 
 void rts_object_c::behaviour_steps(rts_environment_c* environment, float dt)
 {
-    // Automatic decisions are made only where the game logic runs (no session, or the host).
-    const bool logic = hook_ == nullptr || hook_->RunsGameLogic();
     regeneration_step(dt);
     repair_step(dt);
     charging_step(dt);
@@ -625,11 +621,11 @@ void rts_object_c::behaviour_steps(rts_environment_c* environment, float dt)
         }
         state_flags &= ~(OBJECT_STATE_RALLY_POINT | OBJECT_STATE_LAUNCH_WAITING);
     }
-    if (has_class(OBJECT_HARVESTER) && logic && (state_flags & OBJECT_STATE_HARVEST_SEARCH) != 0 && !is_busy())
+    if (has_class(OBJECT_HARVESTER) && (state_flags & OBJECT_STATE_HARVEST_SEARCH) != 0 && !is_busy())
         harvest_search(environment);
-    if (has_class(OBJECT_HARVESTER) && logic && !is_busy())
+    if (has_class(OBJECT_HARVESTER) && !is_busy())
         return_to_depot(environment);
-    if (logic && (can_attack() || has_class(OBJECT_KAMIKAZE)) && !is_busy())
+    if ((can_attack() || has_class(OBJECT_KAMIKAZE)) && !is_busy())
         guard_search(environment);
     if (has_class(OBJECT_DEPOT | OBJECT_TRANSPORTER) && (state_flags & OBJECT_STATE_UNLOADING) != 0 && !is_busy())
         unload_step(environment);
