@@ -197,7 +197,9 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
                                  "\t\tDestination {0 0 0}\r\n"
                                  "\t\tFlags 4\r\n"
                                  "\tEndOrder\r\n"
-                                 "EndEnvironment\r\n";
+                                 "EndEnvironment\r\n"
+                                 "\r\n"
+                                 "EndSavegame\r\n";
     EXPECT_EQ(text(), expected);
     a->state_flags &= ~OBJECT_STATE_ACTIVE;
 }
@@ -333,7 +335,7 @@ TEST_F(SavegameTest, SaveLoadSaveKeepsObjectsFundsOrdersAndTheText)
     rts_object_c* b = place(*tank, "Bravo", CVector3(-3, 0, 4.25f));
     rts_object_c* r = place(*rock, "Stone", CVector3(10, 0, 10));
     a->energy = 0.5f;
-    b->tactics = 3;
+    b->tactics = 2; // the highest of the three tactics
     b->state_flags |= OBJECT_STATE_SELECTED;
     b->rotation = CVector3(1.0f, 0.5f, 0.25f);
     level.set_active_species(red);
@@ -560,6 +562,90 @@ TEST_F(SavegameTest, ADamagedSavegameIsRefusedAndTheLevelPlaysOn)
         EXPECT_EQ(field->orders().get_count(), 1u);
     }
     write_seed("cut", cases[6].text);
+}
+
+// One edit per row: each is refused with its message, the text's line and the command, and the level
+// plays on as it was.
+TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
+{
+    level.set_objectives({"first", "second"});
+    rts_object_c* a = place(*tank, "Alpha", CVector3(1, 0, 2));
+    a->energy = 0.5f;
+    rts_object_c* r = place(*rock, "Stone", CVector3(10, 0, 10));
+    field->orders().add_move({r}, CVector3(), false, true);
+    const std::string good = text();
+    auto line_of = [&](const std::string& what) {
+        const std::size_t at = good.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        return static_cast<int>(std::count(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+    };
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    const std::string orders_block = "BeginEnvironment \"Field\" ID=" + std::to_string(field->get_id()) + "\r\n\tBeginOrder";
+    struct case_t {
+        const char* name;
+        std::string text;
+        int line;
+        const char* message;
+        const char* command;
+    };
+    const case_t cases[] = {
+        {"energy 7", replace("Energy 0.5", "Energy 7"), line_of("Energy 0.5"), "Invalid parameter!", "Energy"},
+        {"energy -1", replace("Energy 0.5", "Energy -1"), line_of("Energy 0.5"), "Invalid parameter!", "Energy"},
+        {"energy -3e38", replace("Energy 0.5", "Energy -3e38"), line_of("Energy 0.5"), "Invalid parameter!", "Energy"},
+        {"energy NaN", replace("Energy 0.5", "Energy nan"), line_of("Energy 0.5"), "Invalid parameter!", "Energy"},
+        {"tactics 99", replace("Tactics 0", "Tactics 99"), line_of("Tactics 0"), "Invalid parameter!", "Tactics"},
+        {"undefined state bit", replace("States 0", "States 1048576"), line_of("States 0"), "Invalid parameter!",
+         "States"},
+        {"hidden state bit", replace("States 0", "States 65536"), line_of("States 0"), "Invalid parameter!", "States"},
+        {"position NaN", replace("Position {1 0 2}", "Position {nan 0 2}"), line_of("Position {1 0 2}"),
+         "Invalid parameter!", "Position"},
+        {"velocity 3e38", replace("LinearVelocity {0 0 0}", "LinearVelocity {3e38 3e38 3e38}"),
+         line_of("LinearVelocity {0 0 0}"), "Invalid parameter!", "LinearVelocity"},
+        {"level parameters zz", replace("Highlight 0", "LevelParameters zz 1\r\nHighlight 0"), line_of("Highlight 0"),
+         "Invalid parameter!", "LevelParameters"},
+        {"objective 999", replace("CurrentObjective 0", "CurrentObjective 999"), line_of("CurrentObjective 0"),
+         "Invalid parameter!", "CurrentObjective"},
+        {"negative level time", replace("LevelTime 0", "LevelTime -5"), line_of("LevelTime 0"), "Invalid parameter!",
+         "LevelTime"},
+        {"unknown type", replace("TYPE=\"Rock\"", "TYPE=\"Boulder\""), line_of("TYPE=\"Rock\""),
+         "Could not find object!", "Boulder"},
+        {"unknown formation id", replace(orders_block, orders_block.substr(0, orders_block.size() - 11) +
+                                                             "\tFormation 999999\r\n\tBeginOrder"),
+         line_of(orders_block) + 1, "Could not find object!", "999999"},
+        {"duplicate id", replace("\"Alpha\" ID=" + std::to_string(a->get_id()), "\"Alpha\" ID=" + std::to_string(r->get_id())),
+         line_of("\"Alpha\" ID="), "Duplicate object id!", "Alpha"},
+        {"unknown order type", replace("\t\tType 1\r\n", "\t\tType 77\r\n"), line_of("\t\tType 1\r\n"),
+         "Invalid parameter!", "Type"},
+        {"undefined order flag", replace("\t\tFlags 4\r\n", "\t\tFlags 4100\r\n"), line_of("\t\tFlags 4\r\n"),
+         "Invalid parameter!", "Flags"},
+        {"no header", good.substr(std::string("SAVEGAME\r\n\r\n").size()), 1, "Missing savegame header!", "Layout"},
+        {"cut between blocks", good.substr(0, good.find(orders_block)), line_of(orders_block) - 1,
+         "Unexpected end of file!", "save"},
+        {"cut before the end line", good.substr(0, good.find("EndSavegame")), line_of("EndSavegame") - 1,
+         "Unexpected end of file!", "save"},
+    };
+    const auto before = view_of(*field);
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto error = load_savegame_text(level, c.text, "save");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(savegame_error_text(*error),
+                  "save:" + std::to_string(c.line) + ": " + c.message + " (" + c.command + ")");
+        EXPECT_EQ(view_of(*field), before);
+        EXPECT_EQ(field->orders().get_count(), 1u);
+        EXPECT_EQ(red->get_fund(), 250.0);
+    }
+    // An empty entry is no savegame: it would empty the level.
+    auto error = load_savegame_text(level, "", "save");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message, "Missing savegame header!");
+    EXPECT_EQ(view_of(*field), before);
+    ASSERT_FALSE(load_savegame_text(level, good, "save").has_value());
+    EXPECT_EQ(view_of(*field), before);
 }
 
 TEST_F(SavegameTest, AnArchiveRoundTripAndAMissingFileIsAnswered)

@@ -229,6 +229,7 @@ public:
     void set_objectives(std::vector<CCountedString> texts);
     void set_objective_index(int32_t index) { objective_index_ = index; }
     int32_t get_objective_index() const { return objective_index_; }
+    std::size_t objective_count() const { return objectives_.size(); }
     // The entry at the index counted from the start (>= 0) or from the end (< 0); empty out of range.
     const CCountedString& get_string_at(int32_t index) const;
     const CCountedString& get_current_objective() const { return get_string_at(objective_index_); }

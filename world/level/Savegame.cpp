@@ -1,11 +1,15 @@
 #include "world/level/Savegame.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "base/archive/ZrkArchiveBuilder.h"
 #include "base/filesystem/DiskFile.h"
@@ -343,6 +347,8 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
             return error;
     for (const auto& environment : level.environments())
         put_orders(text, *environment);
+    // The end of the text: a file cut anywhere before it is refused.
+    text += "\r\nEndSavegame\r\n";
     return std::nullopt;
 }
 
@@ -361,18 +367,39 @@ std::optional<savegame_error_t> save_game(const rts_layout_c& level, const char*
     const std::vector<unsigned char> bytes = builder.Build();
     const std::string target = FileShell::DiskPath(archive_path, true).c_str();
     const std::string temporary = target + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
-        return savegame_error_t{"Invalid path!", location};
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    std::error_code code;
-    if (written)
-        std::filesystem::rename(temporary, target, code);
-    if (!written || code) {
-        std::filesystem::remove(temporary, code);
-        return savegame_error_t{"Could not write file!", location};
+    // The bytes reach the disk (fsync) before the rename makes them the savegame: a crash or a power
+    // cut leaves either the old file or the new one, never a part of one.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return savegame_error_t{"Invalid path!", std::string(location) + " (" + std::strerror(errno) + ")"};
+    std::size_t done = 0;
+    int reason = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            reason = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (reason == 0 && ::fsync(fd) != 0)
+        reason = errno;
+    if (::close(fd) != 0 && reason == 0)
+        reason = errno;
+    if (reason == 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
+        reason = errno;
+    if (reason != 0) {
+        ::unlink(temporary.c_str());
+        return savegame_error_t{"Could not write file!", std::string(location) + " (" + std::strerror(reason) + ")"};
+    }
+    // The folder's entry for the new name reaches the disk as well.
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
     }
     return std::nullopt;
 }

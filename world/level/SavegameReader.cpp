@@ -37,8 +37,13 @@
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
+// The largest magnitude of a coordinate, velocity or angle (in degrees) read from a savegame: far
+// beyond any world, and small enough that the world's arithmetic on it stays finite.
+constexpr double kLargestVectorPart = 1.0e6;
 // The id bits that count for the counter (the pool and queue markers left out).
 constexpr uint32_t kIdNumberMask = 0x1FFFFFFF;
+// The defined state bits (up to destroyed, 0x80000) that a savegame keeps.
+constexpr uint32_t kSavedStateBits = 0xFFFFFu & ~OBJECT_STATE_NOT_SAVED;
 
 struct planned_cargo_t {
     rts_object_c* prototype = nullptr;
@@ -137,11 +142,24 @@ public:
         : level_(level), text_(text), file_name_(file_name != nullptr ? file_name : "")
     {}
 
+    // The line of the command read last (from 1).
+    int line_number() const { return line_number_; }
+
     plan_t run()
     {
+        bool header = false;
         while (next_command()) {
             const char* c = command();
+            // The text must start with its top keyword: anything else (an empty entry, another file) is
+            // not a savegame, and reading it would empty the level.
+            if (!header && !is(c, "SAVEGAME"))
+                fail("Missing savegame header!", c);
+            if (ended_)
+                fail("Unknown command!", c); // nothing follows the end line
             if (is(c, "SAVEGAME")) {
+                header = true;
+            } else if (is(c, "EndSavegame")) {
+                ended_ = true;
             } else if (is(c, "Layout")) {
                 if (!StrEqualNoCase(required(1), level_.get_name().c_str()))
                     fail("Inconsistent layout name!", required(1));
@@ -153,12 +171,18 @@ public:
                 plan_.has_active_environment = true;
             } else if (is(c, "CurrentObjective")) {
                 plan_.objective = static_cast<int32_t>(integer(required(1)));
+                // Counted from the start or, below 0, from the end of the level's objectives (a level
+                // without objective texts takes any index).
+                const int64_t count = static_cast<int64_t>(level_.objective_count());
+                if (count > 0 && (plan_.objective >= count || plan_.objective < -count))
+                    fail("Invalid parameter!", command());
                 plan_.has_objective = true;
             } else if (is(c, "LevelTime")) {
-                plan_.level_time = number(required(1));
+                plan_.level_time = non_negative(required(1));
                 plan_.has_level_time = true;
             } else if (is(c, "LevelParameters")) {
-                plan_.parameters = level_parameters::parse(line_.c_str());
+                if (!level_parameters::parse_checked(line_.c_str(), plan_.parameters))
+                    fail("Invalid parameter!", command());
                 plan_.has_parameters = true;
             } else if (is(c, "Highlight")) {
                 plan_.highlight = integer(required(1)) != 0;
@@ -187,12 +211,34 @@ public:
                 plan_.script_random[1] = id_number(required(2));
                 plan_.has_script_random = true;
             } else if (is(c, "BeginSpecies")) {
-                read_side(side_named(required(1), id_of("ID")));
+                rts_species_c* side = side_named(required(1), id_of("ID"));
+                if (++sides_seen_[side] > 1)
+                    fail("Duplicate species!", required(1));
+                read_side(side);
             } else if (is(c, "BeginEnvironment")) {
-                read_environment(environment_named(required(1), id_of("ID")));
+                rts_environment_c* environment = environment_named(required(1), id_of("ID"));
+                if (++environments_seen_[environment] > 2)
+                    fail("Duplicate environment!", required(1));
+                read_environment(environment);
             } else {
                 fail("Unknown command!", c);
             }
+        }
+        if (!header)
+            fail("Missing savegame header!", file_name_);
+        // The writer ends its text with "EndSavegame" (texts with clocks are its own): a text cut between
+        // blocks would otherwise load as a level without its orders or some of its objects. An older
+        // text, without the end line, must hold every side once and every environment twice as soon as
+        // it holds any block of them.
+        if (plan_.has_clocks && !ended_)
+            fail("Unexpected end of file!", file_name_);
+        if (!sides_seen_.empty() || !environments_seen_.empty()) {
+            for (const auto& side : level_.species())
+                if (sides_seen_[side.get()] != 1)
+                    fail("Unexpected end of file!", file_name_);
+            for (const auto& environment : level_.environments())
+                if (environments_seen_[environment.get()] != 2)
+                    fail("Unexpected end of file!", file_name_);
         }
         return std::move(plan_);
     }
@@ -209,6 +255,7 @@ private:
                 end = text_.size();
             line_.assign(text_, position_, end - position_);
             position_ = end + 1;
+            ++line_number_;
             if (line_.find('\0') != std::string::npos)
                 fail("Unknown command!", "\\0");
             if (parameters_.ParseCommand(line_.c_str()) != nullptr)
@@ -269,6 +316,41 @@ private:
 
     uint32_t id_of(const char* key) const { return id_number(required_named(key)); }
 
+    double non_negative(const char* text) const
+    {
+        const double value = number(text);
+        if (value < 0.0)
+            fail("Invalid parameter!", command());
+        return value;
+    }
+
+    // A share: energy, charge and fill are fractions of their full amount.
+    float fraction(const char* text) const
+    {
+        const double value = number(text);
+        if (value < 0.0 || value > 1.0)
+            fail("Invalid parameter!", command());
+        return static_cast<float>(value);
+    }
+
+    // The tactics: 0, 1 or 2.
+    uint32_t tactics(const char* text) const
+    {
+        const int64_t value = integer(text);
+        if (value < 0 || value > 2)
+            fail("Invalid parameter!", command());
+        return static_cast<uint32_t>(value);
+    }
+
+    // A state word: only the defined bits that a savegame keeps.
+    uint32_t states(const char* text) const
+    {
+        const int64_t value = integer(text);
+        if (value < 0 || (static_cast<uint32_t>(value) & (kSavedStateBits ^ 0xFFFFFFFFu)) != 0)
+            fail("Invalid parameter!", command());
+        return static_cast<uint32_t>(value);
+    }
+
     // Three numbers in f64, braces optional: every one finite and within the f32 range.
     void triple(const char* text, double (&out)[3]) const
     {
@@ -281,7 +363,7 @@ private:
             skip();
             char* end = nullptr;
             value = std::strtod(p, &end);
-            if (end == p || !std::isfinite(value) || std::fabs(value) > 3.4e38)
+            if (end == p || !std::isfinite(value) || std::fabs(value) > kLargestVectorPart)
                 fail("Invalid parameter!", command());
             p = end;
         }
@@ -387,7 +469,7 @@ private:
             if (is(c, "EndSpecies"))
                 break;
             if (is(c, "Fund")) {
-                planned.record.fund = number(required(1));
+                planned.record.fund = non_negative(required(1));
             } else if (is(c, "InventionClass")) {
                 rts_invention_class_c* owner = invention_class(*side, required(1));
                 planned.record.research_options.push_back(owner);
@@ -396,7 +478,7 @@ private:
             } else if (is(c, "ResearchInvention")) {
                 rts_invention_class_c* owner = invention_class(*side, required_named("CLASS"));
                 planned.record.research_queue.push_back(invention(*owner, required(1)));
-                planned.record.research_spent.push_back(number(required_named("COST")));
+                planned.record.research_spent.push_back(non_negative(required_named("COST")));
             } else if (is(c, "Ally")) {
                 planned.record.allies.push_back(side_named(required(1), id_of("ID")));
             } else if (is(c, "Team")) {
@@ -570,17 +652,17 @@ private:
             else if (is(c, "DriftRadius"))
                 r.drift_radius = static_cast<float>(number(required(1)));
             else if (is(c, "Energy"))
-                r.energy = static_cast<float>(number(required(1)));
+                r.energy = fraction(required(1));
             else if (is(c, "Charged"))
-                r.charged = static_cast<float>(number(required(1)));
+                r.charged = fraction(required(1));
             else if (is(c, "Filled"))
-                r.filled = static_cast<float>(number(required(1)));
+                r.filled = fraction(required(1));
             else if (is(c, "Tactics"))
-                r.tactics = static_cast<uint32_t>(integer(required(1)));
+                r.tactics = tactics(required(1));
             else if (is(c, "Team"))
                 r.team = static_cast<uint32_t>(integer(required(1)));
             else if (is(c, "States"))
-                r.states = static_cast<uint32_t>(integer(required(1)));
+                r.states = states(required(1));
             else if (is(c, "Cargo")) {
                 planned_cargo_t cargo;
                 cargo.name = required(1);
@@ -589,12 +671,12 @@ private:
                     class_prototype(required_named("SPECIES"), required_named("CLASS"), required_named("TYPE"));
                 take_id(cargo.id, cargo.name.c_str());
                 cargo.record.orientation = cargo.record.direction = CVector3(0.0f, 0.0f, 1.0f);
-                cargo.record.energy = static_cast<float>(number(required_named("ENERGY")));
-                cargo.record.charged = static_cast<float>(number(required_named("CHARGED")));
-                cargo.record.filled = static_cast<float>(number(required_named("FILLED")));
-                cargo.record.tactics = static_cast<uint32_t>(integer(required_named("TACTICS")));
+                cargo.record.energy = fraction(required_named("ENERGY"));
+                cargo.record.charged = fraction(required_named("CHARGED"));
+                cargo.record.filled = fraction(required_named("FILLED"));
+                cargo.record.tactics = tactics(required_named("TACTICS"));
                 cargo.record.team = static_cast<uint32_t>(integer(required_named("TEAM")));
-                cargo.record.states = static_cast<uint32_t>(integer(required_named("STATES")));
+                cargo.record.states = states(required_named("STATES"));
                 o.cargo.push_back(std::move(cargo));
             } else if (is(c, "ProductTemplate")) {
                 r.product_templates.push_back(
@@ -604,7 +686,7 @@ private:
                     class_prototype(required_named("SPECIES"), required_named("CLASS"), required_named("TYPE")));
                 r.queue_ids.push_back(id_of("ID"));
                 r.queue_names.emplace_back(required(1));
-                r.queue_spent.push_back(number(required_named("COST")));
+                r.queue_spent.push_back(non_negative(required_named("COST")));
             } else {
                 fail("Unknown command!", c);
             }
@@ -622,16 +704,25 @@ private:
             const char* c = command();
             if (is(c, "EndOrder"))
                 break;
-            if (is(c, "Type"))
-                order.type = static_cast<uint32_t>(integer(required(1)));
+            if (is(c, "Type")) {
+                // One of the order types: another number would be carried out as nothing known.
+                const int64_t type = integer(required(1));
+                if (type < ORDER_NONE || type > ORDER_STOP)
+                    fail("Invalid parameter!", command());
+                order.type = static_cast<uint32_t>(type);
+            }
             else if (is(c, "Source"))
                 order.sources = ids_in(environment);
             else if (is(c, "Target"))
                 order.targets = ids_in(environment);
             else if (is(c, "Destination"))
                 order.destination = vector(required(1));
-            else if (is(c, "Flags"))
-                order.flags = static_cast<uint32_t>(integer(required(1)));
+            else if (is(c, "Flags")) {
+                const int64_t flags = integer(required(1));
+                if (flags < 0 || (flags & ~int64_t{ORDER_MOVE_OPTION | ORDER_ATTACK_OPTION | ORDER_ISSUED_LOCALLY}) != 0)
+                    fail("Invalid parameter!", command());
+                order.flags = static_cast<uint32_t>(flags);
+            }
             else
                 fail("Unknown command!", c);
         }
@@ -648,6 +739,10 @@ private:
     plan_t plan_;
     std::unordered_map<const rts_environment_c*, std::unordered_set<uint32_t>> ids_;
     std::unordered_set<uint32_t> all_ids_;
+    int line_number_ = 0;
+    bool ended_ = false;
+    std::unordered_map<const rts_species_c*, int> sides_seen_;
+    std::unordered_map<const rts_environment_c*, int> environments_seen_;
 };
 
 // The level without its running state: no speech, no current cut scene, environment or side, no
@@ -852,14 +947,25 @@ void carry_out(rts_layout_c& level, plan_t& plan)
 std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const std::string& text, const char* file_name)
 {
     plan_t plan;
+    planner_c planner(level, text, file_name);
     try {
-        plan = planner_c(level, text, file_name).run();
+        plan = planner.run();
     } catch (const failure_t& f) {
-        return f.error;
+        savegame_error_t error = f.error;
+        error.file = file_name != nullptr ? file_name : "";
+        error.line = planner.line_number();
+        return error;
     }
     carry_out(level, plan);
     level.note_savegame_read();
     return std::nullopt;
+}
+
+std::string savegame_error_text(const savegame_error_t& error)
+{
+    if (error.line > 0)
+        return error.file + ":" + std::to_string(error.line) + ": " + error.message + " (" + error.location + ")";
+    return error.location + ": " + error.message;
 }
 
 std::optional<savegame_error_t> load_game(rts_layout_c& level, const char* archive_path, const char* entry_name)
