@@ -5,12 +5,14 @@
 // survives, builds and a cancel, research, tactics, a sale, rally points). Each packet a machine waits
 // for is counted by the transport before the frame runs. After every tick the client's digest must
 // equal the host's, and at the end both must have run the same world operations in the same order. The
-// client also sends malformed packets, which the host drops.
+// client also sends malformed packets, which the host drops, and well-formed messages a hostile client
+// would send (orders for units it does not hold, the host's own kinds), which the host refuses.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "tests/net/game/DuelMachine.h"
 #include "tests/support/TestSupport.h"
 #include "world/level/Layout.h"
+#include "world/level/LevelSeed.h"
 
 namespace {
 
@@ -55,6 +58,8 @@ protected:
 
 TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick)
 {
+    // The session carries the host's world seed: the client's own setting (424242) gives way to it.
+    const world_seed_scope_c seed(17u);
     const std::string fixtures = brktest::FixturePath("net/duel");
     duel::Machine host(true);
     PeerProcess client("net_game_peer", {fixtures});
@@ -70,7 +75,8 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
 
     std::string error;
     ASSERT_TRUE(host.Load(fixtures, error)) << error;
-    ASSERT_EQ(client.Ask("load", "load"), "load ok");
+    EXPECT_EQ(level_seed(), 17u);
+    ASSERT_EQ(client.Ask("load", "load"), "load ok 17");
 
     // The real start protocol on both at once.
     client.Command("start");
@@ -87,6 +93,11 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
 
     std::uint64_t badPackets = 0;
     std::vector<std::string> firstDigest;
+    // A hostile client's messages (orders for the host's, a third side's and a mixed group of units,
+    // research and tactics for the host's side, every kind only the host builds) come at this tick.
+    constexpr int kHostileTick = 5;
+    std::vector<std::string> hostileKinds;
+    brktest::ErrorCapture refusals;
     for (int tick = 0; tick < kTicks; ++tick) {
         SCOPED_TRACE("tick " + std::to_string(tick));
         // (1) Both give their orders (none before both have stepped tick 0) and flush.
@@ -100,6 +111,14 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
             ASSERT_EQ(bad.size(), 3u);
             badPackets += Number(bad[1]);
         }
+        if (tick == kHostileTick) {
+            const auto hostile = Words(client.Ask("hostile", "hostile"));
+            ASSERT_GE(hostile.size(), 2u);
+            hostileKinds.assign(hostile.begin() + 2, hostile.end());
+            ASSERT_EQ(hostileKinds.size(), Number(hostile[1]));
+            badPackets += hostileKinds.size();
+            refusals.Clear();
+        }
         // (2) Once the client's packets are here, the host's frame through the render.
         const std::uint64_t fromClient = Number(input[2]) + badPackets - lostFromClient;
         ASSERT_TRUE(host.WaitReceived(fromClient, kLimit))
@@ -112,6 +131,19 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
         ASSERT_EQ(answer.rfind("frame " + std::to_string(tick) + " ok ", 0), 0u) << answer;
         const std::vector<std::string> digest = host.Digest();
         ASSERT_EQ(duel::FirstDifference(digest, Tail(answer, 3)), "");
+        if (tick == kHostileTick) {
+            // Each hostile message was refused with one warning naming the sender and the kind; the
+            // host's world is the client's, which never saw them (nothing was relayed).
+            std::string expected;
+            for (const std::string& kind : hostileKinds)
+                expected += "refused a message from player " + std::to_string(host.PeerId()) + ": " + kind + "\n";
+            std::string refused;
+            std::istringstream lines(refusals.Text());
+            for (std::string line; std::getline(lines, line);)
+                if (line.find("refused a message") != std::string::npos)
+                    refused += line.substr(line.find("refused a message")) + "\n";
+            EXPECT_EQ(refused, expected);
+        }
         if (tick == 0)
             firstDigest = digest;
         // (4) The host's synchronisation.
@@ -156,8 +188,13 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
     // Every order of both sides ran once: nine of the host's own and eight of the client's (whose build
     // runs under the id the host draws for it).
     EXPECT_EQ(hostOwn, 9);
-    // Nothing more: the malformed packets (moves, rally points, a fund of the host's side) ran nowhere.
+    // Nothing more: the malformed packets (moves, rally points, a fund of the host's side) and the hostile
+    // client's messages ran nowhere.
     EXPECT_EQ(hostLog.size(), 17u);
+    EXPECT_EQ(hostileKinds,
+              (std::vector<std::string>{"moveGroup", "moveGroup", "moveGroup", "startResearch", "setTactics",
+                                        "startGame", "setHostID", "pingInfo", "timeSync", "synchronizeObject",
+                                        "synchronizeGlobalData", "setTrackObj"}));
 }
 
 // The same two machines through a battle: after the short game's orders, each side sends every tank at
@@ -174,7 +211,7 @@ TEST_F(TwoProcessGame, ABattleOfTwoThousandTicksKeepsOneWorldOnBothMachines)
     ASSERT_EQ(Words(client.Expect("join"))[1], "ok");
     std::string error;
     ASSERT_TRUE(host.Load(fixtures, error)) << error;
-    ASSERT_EQ(client.Ask("load", "load"), "load ok");
+    ASSERT_EQ(Words(client.Ask("load", "load"))[1], "ok");
     client.Command("start");
     ASSERT_TRUE(host.RunStartProtocol(kLimit));
     ASSERT_EQ(Words(client.Expect("start"))[1], "ok");

@@ -129,6 +129,23 @@ bool TwoPlayerMachine::WaitReceived(std::uint64_t count, double seconds) const
     return true;
 }
 
+bool TwoPlayerMachine::ShareWorldSeed(double seconds)
+{
+    if (host_) {
+        game_->SendStartGame({LocalId(), PeerId()});
+        Flush();
+        return true;
+    }
+    const auto deadline = link_clock::now() + std::chrono::duration<double>(seconds);
+    while (!game_->SessionSeed()) {
+        if (link_clock::now() > deadline)
+            return false;
+        game_->ProcessReceived();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool TwoPlayerMachine::RunStartProtocol(double seconds)
 {
     const auto deadline = link_clock::now() + std::chrono::duration<double>(seconds);
