@@ -6,16 +6,21 @@
 // for is counted by the transport before the frame runs. After every tick the client's digest must
 // equal the host's, and at the end both must have run the same world operations in the same order. The
 // client also sends malformed packets, which the host drops, and well-formed messages a hostile client
-// would send (orders for units it does not hold, the host's own kinds), which the host refuses.
+// would send (orders for units it does not hold, the host's own kinds), which the host refuses. When
+// either machine leaves, the other shows it; a client whose host left ends its level.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "net/MultiplayerGame.h"
+#include "platform/net/NetTypes.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/game/DuelMachine.h"
 #include "tests/support/TestSupport.h"
@@ -243,4 +248,81 @@ TEST_F(TwoProcessGame, ABattleOfTwoThousandTicksKeepsOneWorldOnBothMachines)
                 kBattleTicks);
     EXPECT_EQ(client.Ask("standing Red", "standing"), "standing " + std::to_string(red));
     EXPECT_EQ(client.Ask("standing Blue", "standing"), "standing " + std::to_string(blue));
+}
+
+namespace {
+
+// Both machines joined, loaded and through the start protocol, then `ticks` frames in lockstep without
+// orders.
+void StartAndPlay(duel::Machine& host, PeerProcess& client, const std::string& fixtures, int ticks,
+                  nettest::StartLosses& lost)
+{
+    client.Command("join");
+    ASSERT_TRUE(host.Open(kLimit));
+    ASSERT_EQ(Words(client.Expect("join"))[1], "ok");
+    std::string error;
+    ASSERT_TRUE(host.Load(fixtures, error)) << error;
+    ASSERT_EQ(Words(client.Ask("load", "load"))[1], "ok");
+    client.Command("start");
+    ASSERT_TRUE(host.RunStartProtocol(kLimit));
+    ASSERT_EQ(Words(client.Expect("start"))[1], "ok");
+    ASSERT_TRUE(nettest::SettleStartCounts(host, client, lost));
+    for (int tick = 0; tick < ticks; ++tick) {
+        ASSERT_TRUE(host.Frame(tick)) << "tick " << tick;
+        host.Flush();
+        const std::string answer = client.Ask(
+            "frame " + std::to_string(tick) + " " + std::to_string(host.SentToPeer() - lost.toClient), "frame");
+        ASSERT_EQ(answer.rfind("frame " + std::to_string(tick) + " ok ", 0), 0u) << answer;
+        ASSERT_EQ(duel::FirstDifference(host.Digest(), Tail(answer, 3)), "") << "tick " << tick;
+    }
+}
+
+constexpr int kPlayedTicks = 20;
+
+} // namespace
+
+TEST_F(TwoProcessGame, AClientThatLeavesIsNamedOnTheHostWhoseGameGoesOn)
+{
+    const std::string fixtures = brktest::FixturePath("net/duel");
+    duel::Machine host(true);
+    PeerProcess client("net_game_peer", {fixtures});
+    nettest::StartLosses lost;
+    ASSERT_NO_FATAL_FAILURE(StartAndPlay(host, client, fixtures, kPlayedTicks, lost));
+
+    ASSERT_EQ(client.Ask("leave", "leave"), "leave ok");
+    int tick = kPlayedTicks;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (host.LastNotice().empty() && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(host.Frame(tick++));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(host.LastNotice(), "blue has left the game");
+    // The game goes on without the leaver.
+    for (int more = 0; more < 20; ++more)
+        ASSERT_TRUE(host.Frame(tick++));
+    EXPECT_FALSE(host.LevelEnded());
+}
+
+TEST_F(TwoProcessGame, WhenTheHostLeavesTheClientShowsItAndItsLevelEndsWithinTheDisconnectTimeout)
+{
+    const std::string fixtures = brktest::FixturePath("net/duel");
+    duel::Machine host(true);
+    PeerProcess client("net_game_peer", {fixtures});
+    nettest::StartLosses lost;
+    ASSERT_NO_FATAL_FAILURE(StartAndPlay(host, client, fixtures, kPlayedTicks, lost));
+
+    const auto left = std::chrono::steady_clock::now();
+    host.Leave();
+    // The client keeps stepping its frames alone until its level has ended.
+    const auto limit = std::chrono::milliseconds(plat::net::PeerTimeout()) +
+                       std::chrono::duration<double>(CMultiplayerGame::kHostGoneNoticeSeconds + 1.0);
+    std::string ended;
+    for (int tick = kPlayedTicks; std::chrono::steady_clock::now() - left < limit; ++tick) {
+        client.Ask("frame " + std::to_string(tick) + " 0", "frame");
+        ended = client.Ask("ended", "ended");
+        if (ended.rfind("ended 1 ", 0) == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(ended, "ended 1 The host red has left: the game ends");
 }

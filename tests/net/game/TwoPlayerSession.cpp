@@ -7,6 +7,7 @@
 
 #include "net/MultiplayerGame.h"
 #include "net/SessionInfo.h"
+#include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 
 namespace brktest {
@@ -128,6 +129,24 @@ bool TwoPlayerMachine::WaitReceived(std::uint64_t count, double seconds) const
     }
     return true;
 }
+
+void TwoPlayerMachine::Leave()
+{
+    try {
+        game_->GetSession()->CloseSession();
+    } catch (const CDirectPlayException&) {
+    }
+}
+
+std::string TwoPlayerMachine::LastNotice() const
+{
+    if (level_ == nullptr || level_->environments().empty())
+        return "";
+    const auto& log = level_->environments().front()->speech_log();
+    return log.empty() ? "" : log.back().text.c_str();
+}
+
+bool TwoPlayerMachine::LevelEnded() const { return level_ != nullptr && level_->has_ended(); }
 
 bool TwoPlayerMachine::ShareWorldSeed(double seconds)
 {

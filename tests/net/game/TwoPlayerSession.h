@@ -52,6 +52,13 @@ public:
     bool ShareWorldSeed(double seconds);
 
     rts_layout_c* Level() const { return level_.get(); }
+
+    // ---- departures
+    // This machine's player leaves the session (the level stays).
+    void Leave();
+    // The last line of the first environment's messages ("" for none), where a departure is told.
+    std::string LastNotice() const;
+    bool LevelEnded() const;
     // The start protocol: frames of ProcessReceived, UpdateStart and FrameGate, each followed by a flush,
     // until the gate opens (at most `seconds`). Steps nothing.
     bool RunStartProtocol(double seconds);

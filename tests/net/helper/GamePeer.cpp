@@ -18,6 +18,9 @@
 //   bad                 -> "bad N SENT"              (N malformed packets sent to the host)
 //   hostile             -> "hostile N KIND..."       (N well-formed messages a hostile client sends the host,
 //                          one packet each, with the kind of each)
+//   leave               -> "leave ok"                (this player leaves the session; the level stays)
+//   ended               -> "ended E NOTICE"          (E 1 once the level has ended; NOTICE the last line of the
+//                          level's messages, "-" for none)
 //   log                 -> "log N", then N lines "entry TEXT"
 //   quit
 
@@ -78,6 +81,12 @@ int main(int argc, char** argv)
             for (const std::string& kind : kinds)
                 words += " " + kind;
             Say("hostile " + std::to_string(kinds.size()) + words);
+        } else if (command == "leave") {
+            machine.Leave();
+            Say("leave ok");
+        } else if (command == "ended") {
+            const std::string notice = machine.LastNotice();
+            Say(std::string("ended ") + (machine.LevelEnded() ? "1 " : "0 ") + (notice.empty() ? "-" : notice));
         } else if (command == "log") {
             const auto& log = machine.WorldLog();
             Say("log " + std::to_string(log.size()));
