@@ -850,6 +850,13 @@ void rts_environment_c::set_motion(rts_camera_motion_c* motion)
 
 // ---- speech
 
+void rts_environment_c::post_notice(const char* text)
+{
+    if (text == nullptr || *text == '\0')
+        return;
+    speech_log_.push_back({CCountedString(text), speech_time_, static_cast<float>(level_->get_level_time())});
+}
+
 void rts_environment_c::play_speech(rts_speech_c* speech)
 {
     if (speech == nullptr)

@@ -185,6 +185,9 @@ public:
     const std::deque<rts_speech_c*>& speech_queue() const { return speech_queue_; }
     const std::vector<spoken_text_t>& speech_log() const { return speech_log_; }
     void clear_speech_log() { speech_log_.clear(); }
+    // A line of the game's own (a player who left, a lost host) put into the speech log, so the level's
+    // message windows show it as they show spoken texts. Shown only: nothing of the world reads it.
+    void post_notice(const char* text);
     void clear_speech_queue() { speech_queue_.clear(); }
 
     // ---- the scene

@@ -14,6 +14,10 @@
 void set_world_seed(std::optional<std::uint32_t> seed);
 std::optional<std::uint32_t> get_world_seed();
 
+// The seed a level started now would take: the setting's, or a fresh one from the clock (written to
+// the log) when there is none. The host of a network game chooses the session's seed so.
+std::uint32_t choose_world_seed();
+
 // Seeds the world's streams for a level starting now (the world's Park-Miller stream and the motion
 // generator) and answers the seed used.
 std::uint32_t start_level_streams();
