@@ -124,7 +124,7 @@ struct Model {
     }
     Part& NewPart(const std::string& name, int material)
     {
-        parts.push_back(Part{name, material, {}, {}});
+        parts.push_back(Part{name, material, {}, {}, std::nullopt});
         return parts.back();
     }
 };

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+const std::string kBattleGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
 
 using brktest::Picture;
 
@@ -25,7 +25,7 @@ using brktest::Picture;
 bool Shoot(const std::string& folder, const std::string& arguments, Picture& picture, std::string& why)
 {
     const brktest::GameProgramRun run =
-        brktest::RunGameProgram(kGame, "--headless " + arguments + " --screenshot shot.png", "battle-picture", folder);
+        brktest::RunGameProgram(kBattleGame, "--headless " + arguments + " --screenshot shot.png", "battle-picture", folder);
     if (run.exitCode != 0) {
         why = "exit " + std::to_string(run.exitCode) + ": " + run.err;
         return false;

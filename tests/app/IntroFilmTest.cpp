@@ -46,7 +46,7 @@ const std::string& TwoSecondFilm()
 
 // A clock that moves only when the player waits: to the time asked for, or to the next scripted
 // action before it, which then runs.
-class TestClock final : public IntroFilmClock {
+class FilmTestClock final : public IntroFilmClock {
 public:
     double Now() override { return now_; }
     void WaitUntil(double seconds) override
@@ -95,11 +95,11 @@ private:
 };
 
 // The messages the main window's procedure received.
-std::vector<std::uint32_t> g_received;
+std::vector<std::uint32_t> g_film_received;
 
-plat::LRESULT MainProcedure(plat::WindowHandle window, std::uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam)
+plat::LRESULT FilmMainProcedure(plat::WindowHandle window, std::uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam)
 {
-    g_received.push_back(message);
+    g_film_received.push_back(message);
     return plat::DefWindowProc(window, message, wParam, lParam);
 }
 
@@ -107,8 +107,8 @@ class IntroFilmTest : public testing::Test {
 protected:
     IntroFilmTest()
     {
-        window_ = plat::CreateMessageWindow("Brandelkorum", 320, 240, false, &MainProcedure);
-        g_received.clear();
+        window_ = plat::CreateMessageWindow("Brandelkorum", 320, 240, false, &FilmMainProcedure);
+        g_film_received.clear();
         services_.window = window_;
         services_.screen = &screen_;
         services_.clock = &clock_;
@@ -128,7 +128,7 @@ protected:
 
     plat::WindowHandle window_ = nullptr;
     plat::WindowHandle previous_ = nullptr;
-    TestClock clock_;
+    FilmTestClock clock_;
     RecordingScreen screen_{clock_};
     IntroFilmServices services_;
 };
@@ -163,16 +163,16 @@ TEST_F(IntroFilmTest, EscapeSpaceEnterAndButtonPressesEndIt)
         {"middle button", plat::WM_MBUTTONDOWN, 0},    {"close", plat::WM_CLOSE, 0},
     };
     for (const Case& c : cases) {
-        TestClock clock;
+        FilmTestClock clock;
         RecordingScreen screen(clock);
         services_.clock = &clock;
         services_.screen = &screen;
         clock.At(0.5, [&] { plat::PostMessage(window_, c.message, c.wParam, 0); });
-        g_received.clear();
+        g_film_received.clear();
         EXPECT_TRUE(Play(TwoSecondFilm())) << c.name;
         EXPECT_EQ(screen.shown.size(), 8u) << c.name; // frames 0 to 7 were due by 0.5 s
         EXPECT_NEAR(clock.Now(), 0.5, 1e-9) << c.name;
-        EXPECT_TRUE(g_received.empty()) << c.name << ": the input went to the window";
+        EXPECT_TRUE(g_film_received.empty()) << c.name << ": the input went to the window";
         EXPECT_TRUE(plat::IsMessageWindow(window_)) << c.name;
     }
 }
@@ -191,7 +191,7 @@ TEST_F(IntroFilmTest, OtherKeysAndReleasesDoNotEndIt)
     PostAt(1.1, plat::WM_USER + 7); // not input: the window's own
     ASSERT_TRUE(Play(TwoSecondFilm()));
     EXPECT_EQ(screen_.shown.size(), 30u);
-    EXPECT_EQ(g_received, std::vector<std::uint32_t>{plat::WM_USER + 7});
+    EXPECT_EQ(g_film_received, std::vector<std::uint32_t>{plat::WM_USER + 7});
 }
 
 TEST_F(IntroFilmTest, FilesThatAreNoFilmAreSkippedSilently)

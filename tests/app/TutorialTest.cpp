@@ -19,14 +19,14 @@
 
 namespace {
 
-const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+const std::string kTutorialGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
 
 using GameRun = brktest::GameProgramRun;
 
 GameRun RunGame(const std::string& folder, const std::string& dt, const std::string& arguments)
 {
     return brktest::RunGameProgram(
-        kGame, "--headless --level vav_00 --size 320x240 --dt " + dt + " --digest " + arguments, "tutorial", folder);
+        kTutorialGame, "--headless --level vav_00 --size 320x240 --dt " + dt + " --digest " + arguments, "tutorial", folder);
 }
 
 // The objectives the run selected, in order, and its outcome (0 when it did not end).

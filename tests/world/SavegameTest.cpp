@@ -792,7 +792,11 @@ public:
     {
         for (rts_object_c* o : objects)
             remove_object(o);
-        groups.push_back({"Wedge", objects.back(), objects});
+        rts_world_group_t group;
+        group.formation = "Wedge";
+        group.leader = objects.back();
+        group.members = objects;
+        groups.push_back(group);
     }
     void remove_object(rts_object_c* object) override
     {

@@ -560,8 +560,9 @@ TEST(SpatialIndexTest, NearestObjectAndObjectsNearAreTheWalksOutsideTheTick)
                 if ((o->get_position() - centre).Length() < 40.0f)
                     indexed.push_back(o);
             EXPECT_EQ(indexed, walked) << "mode " << m;
-            if (modes[m] != kSpatialIndexOff && centre.x == 100.0f)
+            if (modes[m] != kSpatialIndexOff && centre.x == 100.0f) {
                 EXPECT_TRUE(e->last_near_narrowed()) << "a search in the crowd narrows the list";
+            }
         }
     }
     EXPECT_EQ(answers[0], answers[1]);
