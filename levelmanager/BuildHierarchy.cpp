@@ -147,6 +147,8 @@ template <class F> struct OnExit {
     F f;
     ~OnExit() { f(); }
 };
+// Spelled out for compilers without deduction for aggregates (clang 14).
+template <class F> OnExit(F) -> OnExit<F>;
 
 // Walks the subtree of `node`, a node before its children and children in order, as a recursion over
 // the tree would, with a stack of its own: `prototype_of` gives each node's prototype; a flagged node

@@ -310,3 +310,41 @@ TEST(TextFileTest, LinesJoinIntoParagraphs)
     const std::string longLine(5000, 'x');
     EXPECT_EQ(rts_join_text_lines(longLine.c_str(), longLine.size()).GetLength(), 5001u); // split once
 }
+
+namespace {
+
+// A window that notes, when it leaves the screen, whether the level it belongs to is still a whole level
+// (a level already half torn down answers only as its window list).
+class level_probe_window_c : public rts_window_c {
+public:
+    level_probe_window_c(rts_window_list_c* level, int& whole, int& torn)
+        : rts_window_c("Probe"), level_(level), whole_(whole), torn_(torn)
+    {}
+    void deactivate() override
+    {
+        if (is_active())
+            ++(dynamic_cast<rts_layout_c*>(level_) != nullptr ? whole_ : torn_);
+        rts_window_c::deactivate();
+    }
+
+private:
+    rts_window_list_c* level_;
+    int& whole_;
+    int& torn_;
+};
+
+} // namespace
+
+// A level deleted while it is active takes its windows off the screen while it is still whole: windows
+// such as the jukebox ask the level for its soundtracks as they go.
+TEST(LayoutLifetime, ALevelDeletedWhileActiveDeactivatesItsWindowsWhileWhole)
+{
+    brktest::RecordingRenderer renderer;
+    int whole = 0, torn = 0;
+    auto level = std::make_unique<rts_layout_c>("L", &renderer, nullptr, nullptr, nullptr, nullptr, "");
+    level->add(new level_probe_window_c(level.get(), whole, torn));
+    level->activate();
+    level.reset();
+    EXPECT_EQ(whole, 1);
+    EXPECT_EQ(torn, 0);
+}

@@ -134,6 +134,12 @@ protected:
         files.Add("units\\bad.obj", "OBJECT\nArmour 3\n");
         files.Add("units\\badgun.obj", "OBJECT\nAddGun G rock.obj RANGE=1 FIELD_OF_FIRE=1 POSITION={0 0 0}\n");
         files.Add("units\\badres.obj", "OBJECT\nResource GOLD\n");
+        // Files that lead back to themselves: directly, and through a chain of two.
+        files.Add("units\\self.obj", "OBJECT\nAnnihilator self.obj\n");
+        files.Add("units\\ping.obj", "OBJECT\nMissile 1\nObliterator pong.obj\n");
+        files.Add("units\\pong.obj", "OBJECT\nAddGun G ..\\units\\PING.obj RANGE=1 FIELD_OF_FIRE=1 POSITION={0 0 0}\n");
+        files.Add("units\\twice.obj", "OBJECT\nAnnihilator shell.obj\nObliterator shell.obj\nAddGun A shell.obj RANGE=1 "
+                                      "FIELD_OF_FIRE=1 POSITION={0 0 0}\n");
     }
     ~ObjectTest() override { FileShell::SetCurrentDirectory("\\"); }
 
@@ -497,6 +503,28 @@ TEST_F(ObjectTest, BadObjectFilesAreFatal)
     EXPECT_FATAL(load("Bad", "units\\bad.obj"), "RTS", "Unknown command!");
     EXPECT_FATAL(load("Bad", "units\\badgun.obj"), "RTS", "Invalid weapon type!");
     EXPECT_FATAL(load("Bad", "units\\badres.obj"), "RTS", "Unknown resource!");
+}
+
+// An OBJECT file whose shot or carried object leads back to the file itself would read itself without
+// end (the stack runs out): the file reached again is fatal, with its name as written. The same file read
+// by several commands one after another is no cycle.
+TEST_F(ObjectTest, AnObjectFileThatLeadsBackToItselfIsFatal)
+{
+    for (const char* file : {"units\\self.obj", "units\\ping.obj", "units\\pong.obj"}) {
+        SCOPED_TRACE(file);
+        auto fatal = CatchFatal([&] { load("Loop", file); });
+        ASSERT_TRUE(fatal.has_value());
+        EXPECT_STREQ(fatal->module(), "RTS");
+        EXPECT_STREQ(fatal->message(), "Recursive file!");
+        EXPECT_NE(std::string(fatal->location()).find(".obj"), std::string::npos) << fatal->location();
+        FileShell::SetCurrentDirectory("\\");
+    }
+    auto twice = load("Twice", "units\\twice.obj");
+    ASSERT_NE(twice->get_annihilator(), nullptr);
+    ASSERT_NE(twice->get_obliterator(), nullptr);
+    EXPECT_EQ(twice->get_behaviour()->get_gun_count(), 1u);
+    // After a fatal cycle the next load of the same file is read again (and meets its cycle again).
+    EXPECT_FATAL(load("Loop", "units\\self.obj"), "RTS", "Recursive file!");
 }
 
 // A gun needs its range, field of fire and position: each absent is the reader's report naming the key,

@@ -3,7 +3,9 @@
 // class blocks): a nested keyword reader over the named file (names inside it resolve against its
 // folder while it is read), each command handed to the handler, the progress reported after each. A
 // command the handler does not know (it answers false) is fatal "Unknown command!" (module "RTS", the
-// command as location). No file format has an inline nested block: a block is always a file.
+// command as location). No file format has an inline nested block: a block is always a file. A file
+// reached again while its own loop runs (through the commands of the files it leads to) is fatal
+// "Recursive file!" (module "RTS", the name as location).
 
 #include <functional>
 

@@ -51,6 +51,9 @@ rts_layout_c::rts_layout_c(const char* name, renderer_c* renderer, CAudioDevice*
 
 rts_layout_c::~rts_layout_c()
 {
+    // The windows leave the screen while the level they ask is still whole (a level deleted while active:
+    // the window list's own destructor would deactivate them after this one has run).
+    rts_window_list_c::deactivate();
     level_manager_.reset();
     action_stream_.reset();
     main_stream_.reset();
