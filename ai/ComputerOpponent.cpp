@@ -153,7 +153,8 @@ float cAISpeciesList::GetSpeciesPriority(const rts_species_c* side)
 cAIOpponent::cAIOpponent(rts_layout_c* level, rts_species_c* side) : level_(level), side_(side)
 {
     counted_level_id_ = level != nullptr ? level->get_id() : 0;
-    computer_opponent::seed_words(level_seed_for(side != nullptr ? side->get_name().c_str() : ""), random_[0], random_[1]);
+    computer_opponent::seed_words(level_seed_for(side != nullptr ? side->get_name().c_str() : ""), random_[0],
+                                  random_[1]);
 }
 
 cAIOpponent::~cAIOpponent()
@@ -431,10 +432,15 @@ void cAIOpponent::ContinueUnitNumbers()
     counter_ = next;
 }
 
-CCountedString cAIOpponent::MakeUnitName()
+CCountedString cAIOpponent::NextUnitName()
 {
     ContinueUnitNumbers();
-    CCountedString name = CCountedString("Unit") + side_->get_name() + counter_;
+    return CCountedString("Unit") + side_->get_name() + counter_;
+}
+
+CCountedString cAIOpponent::MakeUnitName()
+{
+    CCountedString name = NextUnitName();
     ++counter_;
     return name;
 }

@@ -39,6 +39,9 @@ public:
     virtual ~cAI() = default;
     // One step of the side's computer opponent at this tick time; the side decides when it runs.
     virtual void Update(float time) = 0;
+    // The build orders this opponent gave that the factory refused, so far (the host's bookkeeping, not
+    // world state: an opponent thinks on one machine of a session).
+    virtual uint32_t RefusedOrders() const { return 0; }
 };
 
 // Loads and compiles the script at `script_path` and binds its callbacks; hook and setup may be null.
