@@ -21,6 +21,9 @@
 
 namespace {
 
+// The walk's order that the index's answers keep.
+constexpr auto kListOrder = rts_environment_c::near_order_t::list;
+
 constexpr float kEnemyNearRange = 2100.0f;
 constexpr float kBoardingRange = 2000.0f;
 constexpr float kGatheringRadius = 2000.0f;
@@ -55,6 +58,8 @@ void cAIOpponent::Think(rts_environment_c* environment, rts_layout_c* level, rts
     cAIEnvData* data = GetEnvData(environment);
     if (data == nullptr)
         return;
+    // The searches below go through the environment's index: bring it to where the objects stand.
+    environment->refresh_index_all();
     ThinkPower(data, level, side);
     ThinkRepair(environment, data, level, side);
     ThinkHarvesters(environment, data, level, side);
@@ -171,7 +176,8 @@ void cAIOpponent::ThinkExplosive(rts_environment_c* environment, cAIEnvData* dat
             continue;
         const float range = ai_shock_wave_range(o);
         float sum = 0.0f;
-        for (rts_object_c* x = environment->get_head(); x != nullptr; x = x->get_next())
+        // The index gives the objects that may lie within the range, in list order (the sum's order).
+        for (rts_object_c* x : environment->objects_near(o->get_position(), range, kListOrder))
             if (x->side != side && distance(x->get_position(), o->get_position()) < range)
                 sum += GetUnitStrength(x);
         if (static_cast<float>(threshold) <= sum)
@@ -243,17 +249,9 @@ void cAIOpponent::ThinkGroupActions(rts_environment_c* environment, cAIEnvData* 
         const int32_t picked = action.Pick(0.0f);
         if (picked >= 0 && picked <= 2) {
             static const int32_t kResources[3] = {RESOURCE_FERRUM, RESOURCE_HYDROGENIUM, RESOURCE_URANIUM};
-            rts_object_c* nearest = nullptr;
-            float best = 0.0f;
-            for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
-                if (o->resource_kind != kResources[picked])
-                    continue;
-                const float d = distance(o->get_position(), centre);
-                if (nearest == nullptr || d < best) {
-                    nearest = o;
-                    best = d;
-                }
-            }
+            const int32_t kind = kResources[picked];
+            rts_object_c* nearest = environment->nearest_object(
+                centre, 0.0f, true, [kind](const rts_object_c* o) { return o->resource_kind == kind; });
             if (nearest != nullptr)
                 group->Attack(nearest);
         } else if (picked == 4) {
@@ -267,17 +265,10 @@ void cAIOpponent::ThinkGroupActions(rts_environment_c* environment, cAIEnvData* 
 // lies within boarding range; answers whether it did.
 bool cAIOpponent::BoardCarrier(rts_environment_c* environment, cAIGroup* group, const CVector3& centre)
 {
-    rts_object_c* carrier = nullptr;
     float best = std::numeric_limits<float>::infinity();
-    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
-        if (!ai_is_type(o, "Tyonfus") || o->get_filled() == 1.0f)
-            continue;
-        const float d = distance(o->get_position(), centre);
-        if (carrier == nullptr || d < best) {
-            carrier = o;
-            best = d;
-        }
-    }
+    rts_object_c* carrier = environment->nearest_object(
+        centre, best, true, [](const rts_object_c* o) { return ai_is_type(o, "Tyonfus") && o->get_filled() != 1.0f; },
+        &best);
     if (carrier == nullptr || !(best <= kBoardingRange))
         return false;
     group->SetState(AI_GROUP_BOARDING);

@@ -1,14 +1,16 @@
 // One HUD frame: every element of the radar, read-outs, overlays, presentation windows, prompts, quick
-// save and message displays updated and rendered once, with 200 selected units among 1,000 objects, into
-// the recording renderer with its logging switched off for the calls a HUD frame makes (so that the
-// allocations counted are the HUD's own). Reports CPU time per frame and heap allocations per frame once
-// the pools have grown (none expected).
+// save and message displays updated and rendered once, with a fifth of N objects selected (HudFrame/N),
+// into the recording renderer with its logging switched off for the calls a HUD frame makes (so that the
+// allocations counted are the HUD's own). Reports CPU time per frame, the radar's share of it and heap
+// allocations per frame once the pools have grown (none expected). HudRadar/N: the radar's update and
+// render alone, over the same world.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <vector>
@@ -67,7 +69,7 @@ struct hud_world_t {
     std::vector<std::unique_ptr<rts_window_c>> windows;
     std::unique_ptr<rts_speech_c> speech;
 
-    hud_world_t()
+    explicit hud_world_t(int count)
     {
         renderer.set_screen_size(1024, 768);
         own = new rts_species_c("Own", &level);
@@ -86,27 +88,29 @@ struct hud_world_t {
         level.set_active_environment(environment);
         level.set_active_species(own);
         level.set_objectives({CCountedString("Hold the ridge until the convoy has passed the ford")});
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < count; ++i) {
             objects.push_back(std::make_unique<rts_object_c>("o"));
             rts_object_c* o = objects.back().get();
             const float a = 0.01f * static_cast<float>(i), r = 10.0f + 0.14f * static_cast<float>(i);
             o->position = CVector3(r * std::sin(a), 0.0f, 20.0f + r * std::cos(a));
             o->radius = 2.0f;
             o->nickname = "Skimmer";
-            if (i < 600) {
+            // Three fifths own, three tenths foe, a tenth resources; the objects spiral outwards.
+            const int tenth = i % 10;
+            if (tenth < 6) {
                 o->side = own;
                 o->class_flags = OBJECT_MILITARY;
                 o->charge_efficiency = 0.5f;
-            } else if (i < 900) {
+            } else if (tenth < 9) {
                 o->side = foe;
                 o->class_flags = OBJECT_MILITARY;
             } else {
-                o->resource_kind = i % 2 == 0 ? RESOURCE_URANIUM : RESOURCE_FERRUM;
+                o->resource_kind = i / 10 % 2 == 0 ? RESOURCE_URANIUM : RESOURCE_FERRUM;
                 o->capacity = 30.0f;
                 o->fill_fraction = 1.0f;
             }
             environment->add_object(o);
-            if (i < 200)
+            if (i % 5 == 0)
                 hud_selection::select(o);
         }
         for (int i = 0; i < 3; ++i)
@@ -222,6 +226,7 @@ struct hud_world_t {
         m.lines = 4, m.line_space = 0.03f, m.flash_frequency = 2.0f, m.flash_time = 2.0f;
         windows.emplace_back(new rts_short_message_system_c("Messages", &level, m));
     }
+    rts_window_c* radar() const { return windows.front().get(); }
     void frame(float time, float dt)
     {
         for (auto& w : windows)
@@ -229,33 +234,95 @@ struct hud_world_t {
         for (auto& w : windows)
             w->render(time, dt, 0.0f);
     }
+    // One frame as above; answers the thread's CPU seconds the radar took in it.
+    double frame_timing_radar(float time, float dt)
+    {
+        double radar_seconds = 0.0;
+        for (auto& w : windows) {
+            const double start = thread_seconds();
+            w->update(time, dt);
+            if (w.get() == radar())
+                radar_seconds += thread_seconds() - start;
+        }
+        for (auto& w : windows) {
+            const double start = thread_seconds();
+            w->render(time, dt, 0.0f);
+            if (w.get() == radar())
+                radar_seconds += thread_seconds() - start;
+        }
+        return radar_seconds;
+    }
+    static double thread_seconds()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    }
 };
+
+constexpr float kFrameStep = 1.0f / 60.0f;
+
+// Every pool and table grows to what the frames need (a second of frames covers the blinking of the
+// selected contacts); answers the time after it.
+float warm_up(hud_world_t& world)
+{
+    float time = 0.0f;
+    for (int i = 0; i < 120; ++i, time += kFrameStep)
+        world.frame(time, kFrameStep);
+    world.renderer.log.clear();
+    return time;
+}
+
+void label(benchmark::State& state, hud_world_t& world, long allocations, long frames, const char* what)
+{
+    if (!world.renderer.log.calls().empty())
+        state.SkipWithError(("unquiet renderer call: " + world.renderer.log.calls().front().name).c_str());
+    state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+    char text[96];
+    std::snprintf(text, sizeof text, "%lld selected among %lld objects, %s", static_cast<long long>(state.range(0) / 5),
+                  static_cast<long long>(state.range(0)), what);
+    state.SetLabel(text);
+}
 
 void BM_HudFrame(benchmark::State& state)
 {
-    hud_world_t world;
-    float time = 0.0f;
-    const float dt = 1.0f / 60.0f;
-    // Warm-up: every pool and table grows to what the frames need (a second of frames covers the
-    // blinking of the selected contacts).
-    for (int i = 0; i < 120; ++i, time += dt)
-        world.frame(time, dt);
-    world.renderer.log.clear();
+    hud_world_t world(static_cast<int>(state.range(0)));
+    float time = warm_up(world);
+    long allocations = 0;
+    long frames = 0;
+    double radar_seconds = 0.0, frame_seconds = 0.0;
+    for (auto _ : state) {
+        const long before = g_allocations.load(std::memory_order_relaxed);
+        const double start = hud_world_t::thread_seconds();
+        radar_seconds += world.frame_timing_radar(time, kFrameStep);
+        frame_seconds += hud_world_t::thread_seconds() - start;
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        time += kFrameStep;
+        ++frames;
+    }
+    state.counters["radar_share"] = frame_seconds > 0.0 ? radar_seconds / frame_seconds : 0.0;
+    label(state, world, allocations, frames, "18 elements");
+}
+BENCHMARK(BM_HudFrame)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_HudRadar(benchmark::State& state)
+{
+    hud_world_t world(static_cast<int>(state.range(0)));
+    float time = warm_up(world);
+    rts_window_c* radar = world.radar();
     long allocations = 0;
     long frames = 0;
     for (auto _ : state) {
         const long before = g_allocations.load(std::memory_order_relaxed);
-        world.frame(time, dt);
+        radar->update(time, kFrameStep);
+        radar->render(time, kFrameStep, 0.0f);
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
-        time += dt;
+        time += kFrameStep;
         ++frames;
     }
-    if (!world.renderer.log.calls().empty())
-        state.SkipWithError(("unquiet renderer call: " + world.renderer.log.calls().front().name).c_str());
-    state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
-    state.SetLabel("200 selected among 1,000 objects, 18 elements");
+    label(state, world, allocations, frames, "the radar alone");
 }
-BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HudRadar)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -7,8 +7,10 @@
 #include "base/filesystem/MemoryFile.h"
 #include "frontend/LobbyOptionsDialog.h"
 #include "net/GameMessageDispatcher.h"
+#include "net/MultiplayerGame.h"
 #include "net/NetSession.h"
 #include "world/hooks/GameSetup.h"
+#include "world/level/LevelSeed.h"
 
 using namespace plat::ui;
 
@@ -395,8 +397,15 @@ void CLobbyDialog::OnStart()
         if (s.state == CLobbySlot::kHuman && s.GetId() != 0)
             players.push_back(s.GetId());
     Broadcast();
-    if (auto* startGame = Made<CStartGameMessage>(session_, kMsgStartGame)) {
+    // The game object chooses the session's world seed and sends it with the start.
+    auto* game = dynamic_cast<CGameMessageDispatcher*>(session_->GetDispatcher());
+    if (game != nullptr && game->GetGameObject() != nullptr) {
+        game->GetGameObject()->SendStartGame(players);
+    } else if (auto* startGame = Made<CStartGameMessage>(session_, kMsgStartGame)) {
         startGame->SetValues(players);
+        const std::uint32_t seed = choose_world_seed();
+        set_world_seed(seed);
+        startGame->SetSeed(seed);
         session_->Send(startGame, DPID_ALLPLAYERS, false);
     }
     start.EnableWindow(false);

@@ -92,9 +92,13 @@ void CSessionDialog::Refresh()
     for (TListNode<CSessionInfo>* node = sessions->GetHeadNode(); node != sessions->GetSentinel(); node = node->next) {
         if (node->element == nullptr)
             continue;
-        list.AddString(node->element->GetName());
+        std::string row = node->element->GetName();
+        for (const auto& [instance, text] : refusals_)
+            if (instance == node->element->GetDesc().guidInstance)
+                row += " - " + text;
+        list.AddString(row.c_str());
         instances_.push_back(node->element->GetDesc().guidInstance);
-        if (selected >= 0 && reselect < 0 && before == CStr(node->element->GetName()))
+        if (selected >= 0 && reselect < 0 && before == CStr(row.c_str()))
             reselect = static_cast<int>(instances_.size()) - 1;
     }
     if (reselect >= 0)
@@ -166,7 +170,12 @@ void CSessionDialog::OnJoin()
     }
     try {
         network_->JoinSession(found, name.c_str());
-    } catch (const CDirectPlayException&) {
+    } catch (const CDirectPlayException& failed) {
+        // A host of another version says so: the game's row shows "host version X, yours Y" from now on.
+        if (failed.GetCode() == plat::net::kErrWrongVersion) {
+            refusals_.emplace_back(wanted, failed.what());
+            Refresh();
+        }
         return;
     }
     const int code = RunLobby();

@@ -10,6 +10,8 @@
 // longer listed is not joined. Set-up errors of the network (a game gone, full or closed) are caught:
 // no lobby, and the screen stays.
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/MenuEditBox.h"
@@ -69,6 +71,8 @@ private:
 
     CNetSession* network_;
     std::vector<GUID> instances_; // per list item
+    // The games whose host refused this program's version, with its text; shown in their rows.
+    std::vector<std::pair<GUID, std::string>> refusals_;
     int result_ = -1;
 };
 

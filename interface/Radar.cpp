@@ -42,6 +42,10 @@ void set_scale(geom_object_c* o, float s)
         o->scale = CVector3(s, s, s);
 }
 
+// A bound widened past the rounding of the arithmetic that placed the points inside it.
+float padded(float bound) { return bound + std::fabs(bound) * 1e-4f + 1e-3f; }
+float padded_low(float bound) { return bound - std::fabs(bound) * 1e-4f - 1e-3f; }
+
 float* put(float* p, const CVector3& v)
 {
     p[0] = v.x, p[1] = v.y, p[2] = v.z;
@@ -193,7 +197,7 @@ void rts_radar_c::grow(contact_mesh_t& m, scene_c* scene, const char* name, uint
         scene->insert_object(m.mesh);
 }
 
-void rts_radar_c::fill_map()
+void rts_radar_c::fill_map(float range)
 {
     const auto count = static_cast<uint32_t>(map_contacts_.size());
     if (count != map_count_ || map_mesh_.mesh == nullptr) {
@@ -210,11 +214,9 @@ void rts_radar_c::fill_map()
     }
     map_mesh_.points->point_count = i;
     map_mesh_.points->vertex_count = i;
-    for (uint32_t k = i; k < map_mesh_.capacity; ++k)
-        put(map_mesh_.points->vertices[k].point,
-            i > 0 ? CVector3(map_mesh_.points->vertices[0].point[0], 0.0f, map_mesh_.points->vertices[0].point[2])
-                  : CVector3());
-    map_mesh_.mesh->compute_bounds();
+    // Every contact lies within the range of the origin on the ground: the box is the map's extent.
+    const float reach = padded(range);
+    map_mesh_.mesh->set_bounds(CVector3(-reach, 0.0f, -reach), CVector3(reach, 0.0f, reach));
 }
 
 void rts_radar_c::fill_radar()
@@ -252,9 +254,32 @@ void rts_radar_c::fill_radar()
     radar_mesh_.lines->vertex_count = 2 * i;
     radar_mesh_.triangles->triangle_count = i;
     radar_mesh_.triangles->vertex_count = 3 * i;
-    for (uint32_t k = 15 * i; k < 15 * radar_mesh_.capacity; ++k)
-        points[k] = i > 0 ? points[k % 3] : 0.0f;
-    radar_mesh_.mesh->compute_bounds();
+    set_radar_bounds(view);
+}
+
+void rts_radar_c::set_radar_bounds(const CMatrix34& view)
+{
+    // Every contact lies within the radius of the camera's position c. Through the view matrix (rows
+    // r_k, any affine matrix) its point p has p_k = view(c)_k + r_k . d with |d| <= radius, so
+    // |p_k - view(c)_k| <= |r_k| radius. A triangle's half-width w is at most the horizontal reach of
+    // those bounds times the triangle scale; its base ends reach w sideways, its tip 1.732 w up or down,
+    // and the stem's foot lies on the plane y = 0.
+    const CVector3 c = view.TransformPoint(environment_->get_camera_position());
+    const CVector3 origin = view.TransformPoint(CVector3());
+    const CVector3 ex = view.TransformPoint(CVector3(1.0f, 0.0f, 0.0f)) - origin;
+    const CVector3 ey = view.TransformPoint(CVector3(0.0f, 1.0f, 0.0f)) - origin;
+    const CVector3 ez = view.TransformPoint(CVector3(0.0f, 0.0f, 1.0f)) - origin;
+    const float r = std::fabs(radius_);
+    const CVector3 half(CVector3(ex.x, ey.x, ez.x).Length() * r, CVector3(ex.y, ey.y, ez.y).Length() * r,
+                        CVector3(ex.z, ey.z, ez.z).Length() * r);
+    const CVector3 lo(padded_low(c.x - half.x), padded_low(c.y - half.y), padded_low(c.z - half.z));
+    const CVector3 hi(padded(c.x + half.x), padded(c.y + half.y), padded(c.z + half.z));
+    const float across = std::max(std::fabs(lo.x), std::fabs(hi.x));
+    const float deep = std::max(std::fabs(lo.z), std::fabs(hi.z));
+    const float w = padded(std::sqrt(across * across + deep * deep) * std::fabs(c_.triangle_scale));
+    const float h = padded(kTriangleHeight * w);
+    radar_mesh_.mesh->set_bounds(CVector3(lo.x - w, std::min(0.0f, lo.y - h), lo.z),
+                                 CVector3(hi.x + w, std::max(0.0f, hi.y + h), hi.z));
 }
 
 void rts_radar_c::place_indicators(float range)
@@ -371,7 +396,7 @@ bool rts_radar_c::update(float time, float dt)
         radius_ = std::max(radius_ - dt * c_.zooming_speed, lo);
 
     collect_contacts(time, range);
-    fill_map();
+    fill_map(range);
     fill_radar();
     place_indicators(range);
 

@@ -7,7 +7,8 @@
 // the map, and widens or narrows the radar's radius with two buttons or two hot keys. While the
 // player's side has a negative power balance the radar shows noise and no contacts.
 //
-// Contacts: a radar triangle points up while the contact's height in camera space is above -1 and down
+// Contacts: the meshes' boxes come from the extents (the map's range, the radar's radius round the
+// camera), never from their points. A radar triangle points up while the contact's height in camera space is above -1 and down
 // at or below it; its stem runs from the contact's point on the camera's horizontal plane up (or down)
 // to the triangle's base. The contact meshes keep their storage between frames and grow only when more
 // contacts are needed than ever before.
@@ -122,8 +123,10 @@ private:
     // of the radar (within the radius of the camera), each in list order.
     void collect_contacts(float time, float range);
     void colour_of(const rts_object_c* o, float* out) const;
-    void fill_map();
+    void fill_map(float range);
     void fill_radar();
+    // The radar mesh's box from the radius round the camera, without walking the points.
+    void set_radar_bounds(const CMatrix34& view);
     void grow(contact_mesh_t& m, scene_c* scene, const char* name, uint32_t count, bool radar);
     void place_indicators(float range);
     void alarm(float time);

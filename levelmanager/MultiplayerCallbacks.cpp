@@ -54,9 +54,7 @@ rts_species_c* SeatSide(rts_layout_c* level, const Seat& seat)
     const bool vav = seat.side == 1;
     if (seat.colour < 0 || seat.colour >= kSlots)
         ErrorLog::Fatal(vav ? "Kiszka - nie ma takiej rasy VAV" : "Kiszka - nie ma takiej rasy Stones");
-    char name[24];
-    std::snprintf(name, sizeof name, "%s%d", vav ? "MP_VAV" : "MP_Stone", seat.colour + 1);
-    return level->find_species(name);
+    return level->find_species(CSavegameCatalogue::seat_side_name(seat).c_str());
 }
 
 // The index (0 to 15) of one of the sixteen multiplayer sides by name, any letter case; -1 for another.

@@ -30,6 +30,9 @@
 
 namespace {
 
+// The walk's order that the environment index's answers keep.
+constexpr auto kListOrder = rts_environment_c::near_order_t::list;
+
 using script_callbacks::CArgs;
 using script_callbacks::Manager;
 
@@ -466,12 +469,13 @@ void SetObjectsMinMaxNewTarget(CScriptArgumentList& list, void*, uintptr_t userW
     const int32_t min = args.Long();
     const int32_t max = args.Long();
     const float range = args.Float();
+    environment->refresh_index_all();
     for (rts_object_c* a = environment->get_head(); a != nullptr; a = a->get_next()) {
         if (!HasPrefix(a, prefix) || !AtRest(a) || !InRange(a, prefix, min, max) || InGroup(a))
             continue;
         // The first object from the head of the list that is a side's or a projectile, of another side
-        // name, strictly within range.
-        for (rts_object_c* b = environment->get_head(); b != nullptr; b = b->get_next()) {
+        // name, strictly within range (the index gives those that may lie within it, in list order).
+        for (rts_object_c* b : environment->objects_near(a->get_position(), range, kListOrder)) {
             if (b->side == nullptr && !b->has_class(OBJECT_MISSILE | OBJECT_LASER))
                 continue;
             if (StrCmpNoCase(b->get_species_name(), a->get_species_name()) == 0)
@@ -1234,7 +1238,7 @@ void SearchForResource(CScriptArgumentList& list, void* result, uintptr_t userWo
 void FindClosestAsteroid(CScriptArgumentList& list, void*, uintptr_t userWord)
 {
     CArgs args(list);
-    const rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
+    rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
     const char* name = args.Str();
     args.Next(); // a value of any kind, not used
     float* x = static_cast<float*>(args.Next());
@@ -1245,32 +1249,29 @@ void FindClosestAsteroid(CScriptArgumentList& list, void*, uintptr_t userWord)
         return;
     const CVector3 from = environment->find_object(name)->get_position();
     // Strictly nearer than the best so far: the first of equals wins, and nothing 100000 away counts.
-    float best = 100000.0f;
-    for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
-        if (!IsResource(o))
-            continue;
-        const float d = (from - o->get_position()).Length();
-        if (d < best) {
-            best = d;
-            *x = o->position.x;
-            *y = o->position.y;
-            *z = o->position.z;
-        }
+    environment->refresh_index_all();
+    if (const rts_object_c* o = environment->nearest_object(from, 100000.0f, false, IsResource)) {
+        *x = o->position.x;
+        *y = o->position.y;
+        *z = o->position.z;
     }
 }
 
 void IsResourceInRange(CScriptArgumentList& list, void* result, uintptr_t userWord)
 {
     CArgs args(list);
-    const rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
+    rts_environment_c* environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
     const char* name = args.Str();
     const float range = args.Float();
     int32_t answer = 0;
     if (environment != nullptr) {
         const CVector3 from = environment->find_object(name)->get_position();
-        for (const rts_object_c* o = environment->get_head(); o != nullptr && answer == 0; o = o->get_next())
-            if (IsResource(o) && (from - o->get_position()).Length() < range)
+        environment->refresh_index_all();
+        for (const rts_object_c* o : environment->objects_near(from, range, kListOrder))
+            if (IsResource(o) && (from - o->get_position()).Length() < range) {
                 answer = 1;
+                break;
+            }
     }
     *static_cast<int32_t*>(result) = answer;
 }

@@ -14,3 +14,7 @@ std::string Describe(std::uint32_t code)
 } // namespace
 
 CDirectPlayException::CDirectPlayException(std::uint32_t code) : std::runtime_error(Describe(code)), code_(code) {}
+
+CDirectPlayException::CDirectPlayException(std::uint32_t code, const std::string& text)
+    : std::runtime_error(text), code_(code)
+{}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "platform/net/NetTypes.h"
 
@@ -76,6 +77,8 @@ struct DPNAME {
 class CDirectPlayException : public std::runtime_error {
 public:
     explicit CDirectPlayException(std::uint32_t code);
+    // With a text of its own (what() answers it).
+    CDirectPlayException(std::uint32_t code, const std::string& text);
     std::uint32_t GetCode() const { return code_; }
 
 private:

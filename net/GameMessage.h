@@ -9,11 +9,14 @@
 // impossible value.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/containers/CList.h"
 #include "base/strings/CStr.h"
 #include "net/DirectPlayTypes.h"
+
+using CIdList = std::vector<std::uint32_t>;
 
 class CMessageDispatcher;
 
@@ -81,6 +84,15 @@ public:
     // False when a message read from a packet of player `sender` names another player where only its
     // own id may stand (the whole packet is then dropped).
     virtual bool IsValidFrom(DPID sender) const { return true; }
+
+    // What the host checks of a message from another player before it runs it. True for the kinds only
+    // the host builds (the start, the host's id, the ping table, the time synchronisation, the
+    // synchronisation of objects and sides, an object's motion).
+    virtual bool IsHostOnly() const { return false; }
+    // True for the orders and commands a player gives its own units and side: with the ids of the
+    // objects it orders appended to `objects` (not its targets) and, for a side's command, the side's id
+    // in `side`.
+    virtual bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const { return false; }
 
     std::uint16_t GetWireId() const { return wireId_; }
     DPID GetDestination() const { return destination_; }

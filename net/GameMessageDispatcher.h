@@ -12,6 +12,8 @@
 #include <cstdint>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "net/GameMessages.h"
 #include "net/MessageDispatcher.h"
@@ -46,7 +48,9 @@ public:
     CNetSession* GetSession() const { return session_; }
     void SetGameObject(CMultiplayerGame* game, CNetStartState* state);
     CMultiplayerGame* GetGameObject() const { return game_; }
-    void SetLevel(rts_layout_c* level) { level_ = level; }
+    // Also takes the seats of the level's game-setup record: each human seat's player orders the side
+    // its seat plays (CSavegameCatalogue::seat_side_name). Null clears the seats.
+    void SetLevel(rts_layout_c* level);
     rts_layout_c* GetLevel() const { return level_; }
     // Another table of world operations (not owned); null restores the dispatcher's own, which works
     // on the world model's classes.
@@ -68,6 +72,22 @@ public:
     // The session clock (seconds), or -1 without a session.
     double Clock() const;
 
+    // ---- who may send what
+    // The player orders that side too (a level without a game-setup record names its seats so).
+    void AssignSeatSide(DPID player, std::uint32_t sideId);
+    // The player holds no side any more (it left): its seat stays idle.
+    void ReleaseSeat(DPID player);
+    // Whether a message from `sender` runs here. This machine's own messages and notices always run.
+    // On the host: a kind only the host builds is refused from any other player, and an order or command
+    // only when every object it orders that exists here, and the side it names, belongs to a side of the
+    // sender's seat. On a client: orders and the host's kinds only from the host.
+    bool Admits(const CGameMessage& message, DPID sender) const;
+    // Executes the message when Admits; otherwise drops it (it runs nowhere and is not relayed) with one
+    // warning naming the sender and the kind.
+    std::uint32_t ExecuteMessage(CGameMessage& message) override;
+    // Messages dropped by the check so far.
+    std::uint64_t RefusedCount() const { return refused_; }
+
 private:
     CNetSession* session_ = nullptr;
     CMultiplayerGame* game_ = nullptr;
@@ -76,6 +96,8 @@ private:
     CNetWorldCommands* commands_;
     CNetStartState ownState_;
     CNetStartState* state_ = &ownState_;
+    std::vector<std::pair<DPID, std::uint32_t>> seatSides_; // player, side id
+    std::uint64_t refused_ = 0;
 };
 
 // The environment that holds the object with that id (environments in level order, objects in list

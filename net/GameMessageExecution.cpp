@@ -432,6 +432,9 @@ void CStartGameMessage::Execute(CMessageDispatcher& dispatcher)
     if (d == nullptr)
         return;
     d->Trace("execute message - startGame", -1.0);
+    // The host's seed becomes this machine's before the level starts.
+    if (!IsHost(*d) && d->GetGameObject() != nullptr)
+        d->GetGameObject()->AdoptSessionSeed(seed_);
     if (CNetLobby* lobby = Lobby(*d))
         lobby->StartGame(values_);
 }
@@ -510,6 +513,8 @@ void CPlayerLeftNotice::Execute(CMessageDispatcher& dispatcher)
     CGameMessageDispatcher* d = Game(dispatcher);
     if (d == nullptr)
         return;
+    if (d->GetGameObject() != nullptr)
+        d->GetGameObject()->OnPlayerLeft(player_);
     CNetLobby* lobby = Lobby(*d);
     if (lobby == nullptr)
         return;

@@ -123,12 +123,13 @@ bool CObjectNameMessage::Deserialize(CPacketReader& reader)
 std::uint32_t CStartGameMessage::Serialize(std::uint8_t* buffer) const
 {
     std::uint32_t n = WriteWireId(buffer);
-    return n + WriteIds(buffer, values_);
+    n += WriteIds(buffer, values_);
+    return n + WriteU32(buffer, seed_);
 }
 
 bool CStartGameMessage::Deserialize(CPacketReader& reader)
 {
-    return CGameMessage::Deserialize(reader) && ReadIds(reader, values_);
+    return CGameMessage::Deserialize(reader) && ReadIds(reader, values_) && reader.ReadU32(seed_);
 }
 
 std::uint32_t CPingInfoMessage::Serialize(std::uint8_t* buffer) const

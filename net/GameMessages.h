@@ -66,8 +66,6 @@ enum GameMessageId : std::uint16_t {
     kGameMessageKindCount = 34,
 };
 
-using CIdList = std::vector<std::uint32_t>;
-
 // One round trip of the ping table (8 bytes on the wire: the time first).
 struct CPingEntry {
     float roundTrip = 0.0f; // seconds: answer time minus sent time
@@ -193,27 +191,33 @@ protected:
 
 // ---- the start protocol
 
-// Fields: id list of the players that start (the lobby's seats in order).
+// Fields: id list of the players that start (the lobby's seats in order), the world's seed of the
+// session (u32, chosen by the host: every machine's level starts from it).
 class CStartGameMessage : public CGameMessageKind<CStartGameMessage> {
 public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool IsHostOnly() const override { return true; }
     const char* GetKindName() const override { return "startGame"; }
 
     void SetValues(const CIdList& values) { values_ = values; }
     const CIdList& GetValues() const { return values_; }
     void ClearValues() { values_.clear(); }
     void AddValue(std::uint32_t value) { values_.push_back(value); }
+    void SetSeed(std::uint32_t seed) { seed_ = seed; }
+    std::uint32_t GetSeed() const { return seed_; }
 
 private:
     CIdList values_;
+    std::uint32_t seed_ = 0;
 };
 
 // Fields: the host's player id (in the object id).
 class CSetHostIdMessage : public CGameMessageKind<CSetHostIdMessage, CObjectMessage> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool IsHostOnly() const override { return true; }
     const char* GetKindName() const override { return "setHostID"; }
 };
 
@@ -230,6 +234,7 @@ public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool IsHostOnly() const override { return true; }
     const char* GetKindName() const override { return "pingInfo"; }
 
     void ClearEntries() { entries_.clear(); }
@@ -253,6 +258,8 @@ public:
 class CTimeSyncMessage : public CGameMessageKind<CTimeSyncMessage> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
+    const char* GetKindName() const override { return "timeSync"; }
+    bool IsHostOnly() const override { return true; }
 };
 
 // ---- orders
@@ -263,6 +270,11 @@ public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.insert(objects.end(), group_.begin(), group_.end());
+        return true;
+    }
     const char* GetKindName() const override { return "moveGroup"; }
 
     void SetDestination(float x, float y, float z) { destination_ = CVector3(x, y, z); }
@@ -277,6 +289,11 @@ private:
 class CTeleportObjectsMessage : public CGameMessageKind<CTeleportObjectsMessage, CGroupToGroupMessage> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.insert(objects.end(), group_.begin(), group_.end());
+        return true;
+    }
     const char* GetKindName() const override { return "teleportObjects"; }
     void SetTarget(std::uint32_t id) { second_.assign(1, id); }
     void SetObjects(const CIdList& ids) { SetGroup(ids); }
@@ -286,6 +303,11 @@ public:
 class CHarvestMessage : public CGameMessageKind<CHarvestMessage, CGroupToGroupMessage> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.insert(objects.end(), second_.begin(), second_.end());
+        return true;
+    }
     const char* GetKindName() const override { return "harvest"; }
     void SetFirst(const CIdList& ids)
     {
@@ -300,6 +322,11 @@ public:
 class CDockObjectMessage : public CGameMessageKind<CDockObjectMessage, CGroupToGroupMessage> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.insert(objects.end(), group_.begin(), group_.end());
+        return true;
+    }
     const char* GetKindName() const override { return "dockObject"; }
     void SetTarget(std::uint32_t id) { second_.assign(1, id); }
     void SetObjects(const CIdList& ids) { SetGroup(ids); }
@@ -310,6 +337,11 @@ public:
 class CStopCommandMessage : public CGameMessageKind<CStopCommandMessage, CGroupMessage> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.insert(objects.end(), group_.begin(), group_.end());
+        return true;
+    }
     const char* GetKindName() const override { return "stopCommand"; }
 };
 
@@ -319,6 +351,11 @@ public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.insert(objects.end(), group_.begin(), group_.end());
+        return true;
+    }
     const char* GetKindName() const override { return "attackGroupToGroup"; }
     void SetAttackFlag(std::uint8_t flag) { attackFlag_ = flag; }
     std::uint8_t GetAttackFlag() const { return attackFlag_; }
@@ -335,6 +372,11 @@ public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.push_back(objectId_);
+        return true;
+    }
     const char* GetKindName() const override { return "setTactics"; }
     void SetTactics(std::uint32_t tactics) { tactics_ = tactics; }
     std::uint32_t GetTactics() const { return tactics_; }
@@ -349,6 +391,11 @@ public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.push_back(factoryId_);
+        return true;
+    }
     const char* GetKindName() const override { return "buildObject"; }
     void Set(std::uint32_t objectId, std::uint32_t prototypeId, std::uint32_t factoryId)
     {
@@ -370,42 +417,77 @@ enum class ObjectCommand { kDestroy, kSell, kRepair, kDisrepair, kBlast, kUnload
 class CDestroyObjectMessage : public CGameMessageKind<CDestroyObjectMessage, CObjectMessage> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.push_back(objectId_);
+        return true;
+    }
     const char* GetKindName() const override { return "destroyObject"; }
 };
 
 class CCancelCommandMessage : public CGameMessageKind<CCancelCommandMessage, CObjectMessage> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.push_back(objectId_);
+        return true;
+    }
     const char* GetKindName() const override { return "cancelCommand"; }
 };
 
 class CSellObjectMessage : public CGameMessageKind<CSellObjectMessage, CObjectMessage> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.push_back(objectId_);
+        return true;
+    }
     const char* GetKindName() const override { return "sellObject"; }
 };
 
 class CRepairObjectMessage : public CGameMessageKind<CRepairObjectMessage, CObjectMessage> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.push_back(objectId_);
+        return true;
+    }
     const char* GetKindName() const override { return "repairObject"; }
 };
 
 class CDisrepairObjectMessage : public CGameMessageKind<CDisrepairObjectMessage, CObjectMessage> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.push_back(objectId_);
+        return true;
+    }
     const char* GetKindName() const override { return "disrepairObject"; }
 };
 
 class CBlastMessage : public CGameMessageKind<CBlastMessage, CObjectMessage> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.push_back(objectId_);
+        return true;
+    }
     const char* GetKindName() const override { return "blast"; }
 };
 
 class CUnloadMessage : public CGameMessageKind<CUnloadMessage, CObjectMessage> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.push_back(objectId_);
+        return true;
+    }
     const char* GetKindName() const override { return "unload"; }
 };
 
@@ -415,6 +497,11 @@ public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.push_back(objectId_);
+        return true;
+    }
     const char* GetKindName() const override { return "setRallyPoint"; }
     void SetPoint(const CVector3& point) { point_ = point; }
     CVector3 GetPoint() const { return point_; }
@@ -429,6 +516,11 @@ public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        objects.push_back(factoryId_);
+        return true;
+    }
     const char* GetKindName() const override { return "cancelBuildObject"; }
     void Set(std::uint32_t factoryId, std::uint32_t prototypeId, std::uint32_t cancelledId)
     {
@@ -452,6 +544,7 @@ public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool IsHostOnly() const override { return true; }
     const char* GetKindName() const override { return "setTrackObj"; }
     void Fill(std::uint32_t objectId, const CMotionRecord& record)
     {
@@ -489,6 +582,11 @@ public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        side = speciesId_;
+        return true;
+    }
     const char* GetKindName() const override { return "startResearch"; }
 };
 
@@ -497,6 +595,11 @@ public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
+    {
+        side = speciesId_;
+        return true;
+    }
     const char* GetKindName() const override { return "terminateResearch"; }
 };
 
@@ -563,6 +666,7 @@ public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool IsHostOnly() const override { return true; }
     const char* GetKindName() const override { return "synchronizeObject"; }
     CObjectStateBlock& Block() { return block_; }
     const CObjectStateBlock& Block() const { return block_; }
@@ -578,6 +682,7 @@ public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
+    bool IsHostOnly() const override { return true; }
     const char* GetKindName() const override { return "synchronizeGlobalData"; }
     // The species id and its fund, narrowed to a float.
     void Fill(std::uint32_t speciesId, double fund)

@@ -7,6 +7,7 @@
 #include "net/NetWorldCommands.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
+#include "world/level/LevelSeed.h"
 #include "world/objects/Object.h"
 #include "world/objects/Species.h"
 
@@ -36,11 +37,37 @@ CMultiplayerGame::~CMultiplayerGame()
     // The session's threads end before the dispatcher they use goes.
     session_.reset();
     dispatcher_.reset();
+    if (savedSeedSetting_)
+        set_world_seed(*savedSeedSetting_);
+}
+
+void CMultiplayerGame::AdoptSessionSeed(std::uint32_t seed)
+{
+    if (!savedSeedSetting_)
+        savedSeedSetting_ = get_world_seed();
+    sessionSeed_ = seed;
+    set_world_seed(seed);
+    char text[64];
+    std::snprintf(text, sizeof text, "the session's world seed: %u", seed);
+    dispatcher_->Trace(text, -1.0);
+}
+
+std::uint32_t CMultiplayerGame::SendStartGame(const CIdList& players)
+{
+    const std::uint32_t seed = choose_world_seed();
+    AdoptSessionSeed(seed);
+    if (auto* start = Make<CStartGameMessage>(kMsgStartGame)) {
+        start->SetValues(players);
+        start->SetSeed(seed);
+        session_->Send(start, DPID_ALLPLAYERS, false);
+    }
+    return seed;
 }
 
 void CMultiplayerGame::Reset()
 {
     state_ = CNetStartState();
+    hostGoneAt_ = -1.0f;
     lastSyncCount_ = 0;
     ownOrders_.clear();
 }
@@ -70,6 +97,38 @@ void CMultiplayerGame::ProcessReceived()
     session_->TakeReceived(received_);
     session_->ExecuteAll(received_);
     received_.RemoveAllElements();
+    rts_layout_c* level = dispatcher_->GetLevel();
+    if (HostGone() && level != nullptr && !level->has_ended() &&
+        session_->ClockSeconds() - hostGoneAt_ >= kHostGoneNoticeSeconds)
+        level->set_ended();
+}
+
+void CMultiplayerGame::OnPlayerLeft(const CPlayerInfo& player)
+{
+    rts_layout_c* level = dispatcher_->GetLevel();
+    if (level == nullptr || player.GetId() == 0)
+        return;
+    const bool host = !session_->IsHost() && player.GetId() == session_->GetHostId();
+    char text[160];
+    if (host)
+        std::snprintf(text, sizeof text, "The host %s has left: the game ends", player.GetName());
+    else
+        std::snprintf(text, sizeof text, "%s has left the game", player.GetName());
+    ErrorLog::Warn("NET", text);
+    dispatcher_->Trace(text, -1.0);
+    // In the message lines of the environments the player sees (the first one when none is active).
+    bool shown = false;
+    for (const auto& environment : level->environments())
+        if (environment->is_active()) {
+            environment->post_notice(text);
+            shown = true;
+        }
+    if (!shown && !level->environments().empty())
+        level->environments().front()->post_notice(text);
+    if (session_->IsHost())
+        dispatcher_->ReleaseSeat(player.GetId());
+    else if (host && !HostGone())
+        hostGoneAt_ = session_->ClockSeconds();
 }
 
 bool CMultiplayerGame::FrameGate()

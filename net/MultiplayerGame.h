@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "net/GameMessageDispatcher.h"
@@ -47,6 +48,28 @@ public:
     virtual void SynchronizeWorld(float time);
     CNetSession* GetSession() const { return session_.get(); }
     CGameMessageDispatcher* GetDispatcher() const { return dispatcher_.get(); }
+
+    // ---- the session's world seed
+    // The host chooses the seed (choose_world_seed: its own setting, or one from the clock), takes it
+    // and sends startGame with the players and the seed to every player; answers the seed.
+    std::uint32_t SendStartGame(const CIdList& players);
+    // The world's seed of this session: set as the program's seed setting, so the level that starts next
+    // starts from it on every machine. The setting the program had before comes back when the game
+    // object goes.
+    void AdoptSessionSeed(std::uint32_t seed);
+    // The seed taken (none before startGame).
+    std::optional<std::uint32_t> SessionSeed() const { return sessionSeed_; }
+
+    // ---- departures during a level
+    // How long (session clock seconds) a client shows that its host left before its level ends.
+    static constexpr float kHostGoneNoticeSeconds = 2.0f;
+    // A player left while a level runs (the session's player-left notice): every machine shows
+    // "NAME has left the game" in the level's messages. On the host the leaver's seat stays idle (its
+    // units take no orders from anybody but the host's own players and computers). On a client whose
+    // host left, "The host NAME has left: the game ends" is shown, and the level ends without an outcome
+    // kHostGoneNoticeSeconds later (ProcessReceived), which leads back to the menu. Nothing without a level.
+    virtual void OnPlayerLeft(const CPlayerInfo& player);
+    bool HostGone() const { return hostGoneAt_ >= 0.0f; }
 
     // In a session no order runs where it is issued: the host's own wait for the start of the next
     // frame (ProcessReceived), a client's go to the host; every machine runs them as the host sends them.
@@ -107,4 +130,8 @@ private:
     CList<CPacketRecord> received_;
     CNetStartState state_;
     std::uint32_t lastSyncCount_ = 0;
+    std::optional<std::uint32_t> sessionSeed_;
+    float hostGoneAt_ = -1.0f; // session clock seconds when the host's departure was told; -1 none
+    // The program's seed setting before the session's was taken (restored by the destructor).
+    std::optional<std::optional<std::uint32_t>> savedSeedSetting_;
 };

@@ -100,8 +100,27 @@ void CNetworkLayer::Initialize(const GUID* provider, plat::net::Connection* exis
         CloseSession();
         connection_.reset(existing);
     }
+    connection_->SetProtocolVersion(protocolVersion_);
     userMessageWaiting_ = false;
     lastSize_ = 0;
+}
+
+void CNetworkLayer::SetProtocolVersion(std::uint32_t version)
+{
+    protocolVersion_ = version;
+    if (connection_)
+        connection_->SetProtocolVersion(version);
+}
+
+void CNetworkLayer::OnJoinRefusedVersion(const void* message, std::uint32_t size)
+{
+    std::uint32_t joiner = 0, host = 0;
+    if (!plat::net::DecodeVersionRefusalMessage(message, size, joiner, host))
+        return;
+    char text[96];
+    std::snprintf(text, sizeof text, "refused a join: host version %u, yours %u", host, joiner);
+    ErrorLog::Warn("NET", text);
+    Trace(text, -1.0);
 }
 
 void CNetworkLayer::SetApplicationGuid(const GUID* guid) { applicationGuid_ = guid ? *guid : GUID_NULL; }
@@ -174,7 +193,17 @@ void CNetworkLayer::JoinSession(const CSessionInfo* session, const char* playerN
 {
     if (!connection_ || session == nullptr)
         throw CDirectPlayException(plat::net::kErrInvalidParams);
-    Check(connection_->Open(ToConnection(session->GetDesc()), DPOPEN_JOIN | DPOPEN_RETURNSTATUS));
+    const plat::net::Result opened =
+        connection_->Open(ToConnection(session->GetDesc()), DPOPEN_JOIN | DPOPEN_RETURNSTATUS);
+    if (opened == plat::net::kErrWrongVersion) {
+        char text[80];
+        std::snprintf(text, sizeof text, "host version %u, yours %u", connection_->RefusingHostVersion(),
+                      protocolVersion_);
+        ErrorLog::Warn("NET", text);
+        Trace(text, -1.0);
+        throw CDirectPlayException(opened, text);
+    }
+    Check(opened);
     inSession_ = true;
     host_ = false;
     CreateLocalPlayer(playerName);
@@ -368,6 +397,8 @@ void CNetworkLayer::DispatchSystemMessage(const void* message, std::uint32_t siz
         {DPSYS_CHAT, "PRE: Sys_msg: DPSYS_CHAT", &CNetworkLayer::OnChat},
         {DPSYS_SETGROUPOWNER, "PRE: Sys_msg: DPSYS_SETGROUPOWNER", &CNetworkLayer::OnSetGroupOwner},
         {DPSYS_SENDCOMPLETE, "PRE: Sys_msg: DPSYS_SENDCOMPLETE", &CNetworkLayer::OnSendComplete},
+        {plat::net::kSysJoinRefusedVersion, "PRE: Sys_msg: join refused for its version",
+         &CNetworkLayer::OnJoinRefusedVersion},
     };
     std::uint32_t type = plat::net::SystemMessageTypeOf(message, size);
     for (const Entry& entry : kEntries) {

@@ -21,6 +21,12 @@
 #include "net/SessionInfo.h"
 #include "platform/net/Connection.h"
 
+// The version of the game's protocol: what travels between machines and the world they simulate alike.
+// Raised whenever a message's fields or the simulation change: machines of two versions would not play
+// one world, so a host refuses a joiner of another version.
+//   1: startGame carries the world's seed; the host checks who sends what.
+constexpr std::uint32_t kProtocolVersion = 1;
+
 class CNetworkLayer {
 public:
     // Called with each session offered (flags 0) and once with null and DPESC_TIMEDOUT at the end;
@@ -43,8 +49,14 @@ public:
     // only), raises with code 0 when the wanted one is not among them, and makes a connection; an
     // existing connection is taken over (owned from now on).
     virtual void Initialize(const GUID* provider, plat::net::Connection* existing);
-    // Joins the session of `session` (an entry of the last enumeration) and creates the local player.
+    // Joins the session of `session` (an entry of the last enumeration) and creates the local player. A
+    // host of another protocol version refuses: CDirectPlayException with plat::net::kErrWrongVersion,
+    // whose text is "host version X, yours Y" (also written to the log).
     virtual void JoinSession(const CSessionInfo* session, const char* playerName);
+    // The protocol version this machine speaks (kProtocolVersion unless a test says otherwise); given
+    // to the connection at Initialize and at once when it exists.
+    void SetProtocolVersion(std::uint32_t version);
+    std::uint32_t GetProtocolVersion() const { return protocolVersion_; }
     // Hosts a session (without a description: named after the computer, no player limit, keep-alive)
     // and creates the local player.
     virtual void CreateSession(const CSessionInfo* session, const char* playerName);
@@ -90,6 +102,9 @@ public:
     virtual void OnSetGroupOwner(const void* message, std::uint32_t size) {}
     virtual void OnSetSessionDesc(const void* message, std::uint32_t size) {}
     virtual void OnStartSession(const void* message, std::uint32_t size) {}
+    // Host: a join was refused for its protocol version; writes "refused a join: host version X, yours
+    // Y" to the log and the trace.
+    virtual void OnJoinRefusedVersion(const void* message, std::uint32_t size);
     // A trace line; value -1.0 for lines without a time. Empty here.
     virtual void Trace(const char* text, double value) {}
 
@@ -146,6 +161,7 @@ private:
     std::binary_semaphore receiveLock_{1};
     std::binary_semaphore sessionListLock_{1};
     bool joinable_ = true;
+    std::uint32_t protocolVersion_ = kProtocolVersion;
     std::atomic<std::uint32_t> lastSize_{0};
     EnumSessionsCallback enumCallback_;
     void* enumContext_;

@@ -323,14 +323,8 @@ size_t CScriptPreprocessor::FindSectionEnd(const SInput& in, size_t from, bool e
     const uint8_t* p = begin + from;
     int nesting = 0;
     while (p < end) {
-        if (*p == '"') {
-            ScriptSkipLiteral(p, end);
+        if (ScriptSkipQuoted(p, end))
             continue;
-        }
-        if (ScriptIsCharConstant(p, end)) {
-            p += 3;
-            continue;
-        }
         if (*p != '#') {
             ++p;
             continue;
@@ -425,14 +419,8 @@ void CScriptPreprocessor::ExpandMacros()
     };
     std::vector<std::string> args;
     while (p < end) {
-        if (*p == '"') {
-            ScriptSkipLiteral(p, end);
+        if (ScriptSkipQuoted(p, end))
             continue;
-        }
-        if (ScriptIsCharConstant(p, end)) {
-            p += 3;
-            continue;
-        }
         if (ScriptIsDigit(*p)) {
             while (p < end && ScriptIsIdentChar(*p))
                 ++p;

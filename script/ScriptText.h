@@ -64,3 +64,18 @@ inline bool ScriptIsCharConstant(const uint8_t* p, const uint8_t* end)
 {
     return p + 2 < end && p[0] == '\'' && p[2] == '\'';
 }
+
+// Passes over a string literal or a character constant starting at p, where macro names and directives
+// are text, not code. Answers false (p unchanged) when neither starts there.
+inline bool ScriptSkipQuoted(const uint8_t*& p, const uint8_t* end)
+{
+    if (*p == '"') {
+        ScriptSkipLiteral(p, end);
+        return true;
+    }
+    if (ScriptIsCharConstant(p, end)) {
+        p += 3;
+        return true;
+    }
+    return false;
+}

@@ -64,12 +64,24 @@ template <class T, class F> void for_each_node(CList<R<T>>& list, F&& f)
         f(node);
 }
 
-// A copy of a world list, walked while the steps change the list itself.
+// A copy of a world list, walked while the steps change the list itself. The copies of one element type
+// share a stack that grows to the deepest nesting of such walks and is then reused, so that taking one
+// allocates nothing; each step gets its own handle, since a nested walk may move the stack. The handles
+// are released in list order when the walk ends, as a copied list would release them.
 template <class T, class F> void for_each_in_snapshot(const CList<R<T>>& list, F&& f)
 {
-    CList<R<T>> snapshot(list);
-    for (CListNode<T>* node = snapshot.GetHeadNode(); node != snapshot.GetSentinel(); node = node->next)
-        f(node->element);
+    static std::vector<R<T>>& stack = *new std::vector<R<T>>; // never destroyed: walks may run at exit
+    struct scope_t {
+        std::size_t base;
+        ~scope_t() { stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end()); }
+    } scope{stack.size()};
+    for (const CListNode<T>* node = list.GetHeadNode(); node != list.GetSentinel(); node = node->next)
+        stack.push_back(node->element);
+    const std::size_t end = stack.size();
+    for (std::size_t i = scope.base; i < end; ++i) {
+        const R<T> element = stack[i];
+        f(element);
+    }
 }
 
 template <class T> void unlink_nodes(CList<R<T>>& list, std::vector<CListNode<T>*>& nodes)
@@ -203,6 +215,13 @@ void rts_simulation_world_c::list_groups(std::vector<rts_world_group_t>& out) co
         rts_world_group_t& entry = out.emplace_back();
         entry.formation = g.formation.c_str();
         entry.leader = g.leader.Get();
+        entry.destination = g.destination;
+        entry.moving = g.moving;
+        entry.attacking = g.attacking;
+        entry.attack_only = g.attack_flag;
+        for (const rts_object_node_t* t = g.targets.members.GetHeadNode(); t != g.targets.members.GetSentinel();
+             t = t->next)
+            entry.targets.push_back(t->element.Get());
         for (const rts_object_node_t* m = g.members.GetHeadNode(); m != g.members.GetSentinel(); m = m->next)
             entry.members.push_back(m->element.Get());
     }
@@ -1322,7 +1341,8 @@ void rts_simulation_world_c::remove_from_records(const R<rts_object_c>& object, 
     while (rts_object_node_t* node = objects_.FindNode(o))
         objects_.RemoveElement(node);
     // 6. What other objects hold of it: targets of objects and shots, and the groups' target lists.
-    if (environment != nullptr)
+    // (No object's target handle names it: no walk can find one.)
+    if (environment != nullptr && rts_behaviour_c::is_anyones_target(o))
         for (rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next())
             if (other != o && other->get_behaviour()->get_target().Get() == o)
                 other->get_behaviour()->clear_target();

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +78,9 @@ struct Part {
     int material = 0;
     std::vector<V3> vertices;
     std::vector<std::array<int, 3>> faces;
+    // When set, every corner is lit as though it faced this way (a sky turned away from the sun takes
+    // the same light everywhere); otherwise the reader works the normals out from the faces.
+    std::optional<V3> cornerNormal;
 
     int Add(V3 v)
     {
@@ -285,7 +289,19 @@ std::string Ase(const Model& m)
         for (std::size_t i = 0; i < p.faces.size(); ++i)
             s << "\t\t\t*MESH_FACE " << i << ": A: " << p.faces[i][0] << " B: " << p.faces[i][1]
               << " C: " << p.faces[i][2] << " AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING 0 *MESH_MTLID 0\n";
-        s << "\t\t}\n\t}\n\t*MATERIAL_REF " << p.material << "\n}\n";
+        s << "\t\t}\n";
+        if (p.cornerNormal) {
+            const V3 n = *p.cornerNormal;
+            const std::string v = Num(n.x) + "\t" + Num(n.y) + "\t" + Num(n.z) + "\n";
+            s << "\t\t*MESH_NORMALS {\n";
+            for (std::size_t i = 0; i < p.faces.size(); ++i) {
+                s << "\t\t\t*MESH_FACENORMAL " << i << "\t" << v;
+                for (int k = 0; k < 3; ++k)
+                    s << "\t\t\t\t*MESH_VERTEXNORMAL " << p.faces[i][static_cast<std::size_t>(k)] << "\t" << v;
+            }
+            s << "\t\t}\n";
+        }
+        s << "\t}\n\t*MATERIAL_REF " << p.material << "\n}\n";
     }
     return s.str();
 }
@@ -1080,9 +1096,11 @@ void WriteWorld(const std::string& folder, Colour grass, Colour earth, Colour ro
     }
     Write("worlds/" + folder + "/rocks.ase", Ase(rocks));
 
-    // The sky: a dome of bands, lit by themselves, darker toward the top.
+    // The sky: a dome of bands, lit by themselves, darker toward the top. Its corners all face one way
+    // (down), so whatever the sun's direction every face takes the same light (faces turned to it one
+    // by one would show as vertical stripes); narrow bands keep the steps of colour toward the top small.
     Model dome;
-    constexpr int kBands = 5;
+    constexpr int kBands = 16;
     for (int band = 0; band < kBands; ++band) {
         const double k = static_cast<double>(band) / (kBands - 1);
         const int m = dome.AddMaterial("Sky " + std::to_string(band),
@@ -1090,6 +1108,7 @@ void WriteWorld(const std::string& folder, Colour grass, Colour earth, Colour ro
                                         horizon.b + (sky.b - horizon.b) * k},
                                        0.55);
         Part& p = dome.NewPart("Sky " + std::to_string(band), m);
+        p.cornerNormal = V3{0, 0, -1};
         const double e0 = 0.5 * kPi * band / kBands - (band == 0 ? 0.1 : 0), e1 = 0.5 * kPi * (band + 1) / kBands;
         constexpr int kSides = 24;
         constexpr double kRadius = 520;
@@ -1193,8 +1212,16 @@ void WriteHud()
     ring("harvest.ase", {1, 0.85, 0.3});
     ring("dock.ase", {0.4, 0.7, 1});
     ring("rally.ase", {1, 1, 1});
-    // The sides' marks under a selected and under a pointed object.
-    ring("selection.ase", {0.3, 1, 0.4});
+    // The sides' marks under a selected and under a pointed object. The selection mark is sized by half
+    // the object's box: a ring just round the box's corners (at 1.41) at the box's floor, not one twice
+    // the box's size through its middle, which a camera level with a near unit sees as a band across
+    // the screen.
+    {
+        Model m;
+        const int mat = m.AddMaterial("Marker", {0.3, 1, 0.4}, 1.0, 0.3);
+        Annulus(m, "Marker", mat, 1.4, 1.55, -1, 24);
+        Write("interface/selection.ase", Ase(m));
+    }
     ring("highlight.ase", {1, 1, 0.6});
     auto line = [](const char* file, Colour c) {
         Model m;
@@ -1206,7 +1233,15 @@ void WriteHud()
     line("attack_line.ase", {1, 0.3, 0.2});
     line("harvest_line.ase", {1, 0.85, 0.3});
     line("dock_line.ase", {0.4, 0.7, 1});
-    line("distance_line.ase", {1, 1, 1});
+    // The depth lines of the pointer and the radar's horizon and distance lines are scaled uniformly by
+    // their length (a distance, the radar's radius), so their thickness grows with it: a thread of 1 % of
+    // its length stays a line of a few pixels however far it reaches.
+    {
+        Model m;
+        const int mat = m.AddMaterial("Line", {1, 1, 1}, 1.0, 0.4);
+        Box(m, "Line", mat, {-0.005, 0, -0.005}, {0.005, 1, 0.005});
+        Write("interface/depth_line.ase", Ase(m));
+    }
     // The radar's, toolbar's and build menu's pictures, the meters, the range spheres and cones.
     flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0.35);
     flat("panel.ase", {0.1, 0.12, 0.16}, -0.5, -0.5, 0.5, 0.5, 0.3);
@@ -1214,7 +1249,14 @@ void WriteHud()
     flat("icon_empty.ase", {0.2, 0.22, 0.26}, -0.5, -0.5, 0.5, 0.5, 0.2);
     flat("icon_time.ase", {0.95, 0.8, 0.2}, -0.5, -0.5, 0.5, 0.5, 0.5);
     flat("icon_stack.ase", {0.4, 0.9, 0.5}, -0.5, -0.5, 0.5, 0.5, 0.3);
-    flat("selector.ase", {1, 1, 1}, -0.5, -0.5, 0.5, 0.5, 0.7);
+    // The radar's region on the map: an outline of unit radius, scaled by the radar's radius, so that the
+    // contacts inside stay clear.
+    {
+        Model m;
+        const int mat = m.AddMaterial("Region", {1, 1, 1}, 1.0, 0.3);
+        Annulus(m, "Region", mat, 0.97, 1.0, 0, 48);
+        Write("interface/region.ase", Ase(m));
+    }
     flat("power.ase", {1, 0.85, 0.2}, -0.05, 0, 0.05, 1, 0);
     flat("charge_meter.ase", {0.3, 0.7, 1}, -0.05, 0, 0.05, 1, 0);
     flat("noise.ase", {0.6, 0.6, 0.6}, -0.5, -0.5, 0.5, 0.5, 0.6);

@@ -48,6 +48,9 @@ public:
     void add_element(element_c* element);
     // Recomputes the box from every point.
     void compute_bounds();
+    // Sets the box without walking the points, for an owner that knows where they can lie: every point
+    // drawn must lie inside [minimum, maximum] (a larger box only culls less).
+    void set_bounds(const CVector3& minimum, const CVector3& maximum) { box_.set(minimum, maximum); }
 
     // Slot 0: the metamorph target (a mesh of as many points) then the base behaviour.
     void set_target(entity_c* target) override;

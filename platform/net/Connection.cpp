@@ -98,6 +98,8 @@ struct Connection::Impl {
     std::deque<Command> commands;
     std::map<Guid, ENetAddress> found; // the last enumeration: instance -> host address
     std::uint32_t members = 0;         // host: joined connections + the host itself
+    std::uint32_t protocolVersion = 0;
+    std::uint32_t refusingHostVersion = 0; // client: the host's version when it refused for it
 
     // Client side.
     JoinState joinState = JoinState::Connecting;
@@ -271,6 +273,8 @@ struct Connection::Impl {
         Result code = kOk;
         if (f.application != desc.application)
             code = kErrWrongApplication;
+        else if (f.version != protocolVersion)
+            code = kErrWrongVersion;
         else if (f.instance != desc.instance)
             code = kErrNoSessions;
         else if (desc.flags & kSessionJoinDisabled)
@@ -280,8 +284,11 @@ struct Connection::Impl {
         if (code != kOk) {
             w.U8(static_cast<std::uint8_t>(FrameKind::JoinRefused));
             w.U32(code);
+            w.U32(protocolVersion);
             SendPeer(peer, kReliableChannel, reply);
             enet_peer_disconnect_later(peer, 0);
+            if (code == kErrWrongVersion)
+                DeliverSystem(BuildVersionRefusalMessage(f.version, protocolVersion));
             return;
         }
         state.joined = true;
@@ -383,6 +390,7 @@ struct Connection::Impl {
             std::lock_guard<std::mutex> lock(mutex);
             w.Id(desc.application);
             w.Id(desc.instance);
+            w.U32(protocolVersion);
         }
         SendPeer(hostPeer, kReliableChannel, out);
     }
@@ -431,6 +439,7 @@ struct Connection::Impl {
                 break;
             joinState = JoinState::Refused;
             refusal = f.code;
+            refusingHostVersion = f.version;
             changed.notify_all();
             return;
         case FrameKind::PlayerCreated:
@@ -685,6 +694,7 @@ struct Connection::Impl {
             role = Role::Client;
             desc = wanted;
             joinState = JoinState::Connecting;
+            refusingHostVersion = 0;
         }
         StartService();
         std::unique_lock<std::mutex> lock(mutex);
@@ -978,6 +988,24 @@ Result Connection::Receive(PlayerId& from, PlayerId& to, std::uint32_t flags, vo
     to = m.to;
     s.queue.pop_front();
     return kOk;
+}
+
+void Connection::SetProtocolVersion(std::uint32_t version)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->protocolVersion = version;
+}
+
+std::uint32_t Connection::GetProtocolVersion() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->protocolVersion;
+}
+
+std::uint32_t Connection::RefusingHostVersion() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->refusingHostVersion;
 }
 
 bool Connection::IsOpen() const

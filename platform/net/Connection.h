@@ -76,6 +76,13 @@ public:
     // when none waits.
     virtual Result Receive(PlayerId& from, PlayerId& to, std::uint32_t flags, void* buffer, std::uint32_t& size);
 
+    // The protocol version this machine speaks (0 at first). A host refuses a joiner of another
+    // version with kErrWrongVersion and queues a kSysJoinRefusedVersion message for its own player;
+    // the joiner's Open answers kErrWrongVersion and RefusingHostVersion() the host's version.
+    void SetProtocolVersion(std::uint32_t version);
+    std::uint32_t GetProtocolVersion() const;
+    std::uint32_t RefusingHostVersion() const;
+
     bool IsOpen() const;
     bool IsHost() const;
     // Frames from other machines dropped as malformed or out of place since construction.

@@ -84,7 +84,9 @@ bool ReadPlayer(ByteReader& r, PlayerRecord& p) { return r.U32(p.id) && r.U32(p.
 bool DecodeBody(ByteReader& r, bool fromHost, Frame& out)
 {
     switch (out.kind) {
-    case FrameKind::JoinRequest: return !fromHost && r.Id(out.application) && r.Id(out.instance);
+    case FrameKind::JoinRequest:
+        out.version = 0;
+        return !fromHost && r.Id(out.application) && r.Id(out.instance) && (r.AtEnd() || r.U32(out.version));
     case FrameKind::JoinAccept: {
         std::uint32_t count = 0;
         // Each listed player takes at least 12 bytes, so the count cannot claim more than the frame holds.
@@ -96,7 +98,9 @@ bool DecodeBody(ByteReader& r, bool fromHost, Frame& out)
                 return false;
         return true;
     }
-    case FrameKind::JoinRefused: return fromHost && r.U32(out.code) && out.code != kOk;
+    case FrameKind::JoinRefused:
+        out.version = 0;
+        return fromHost && r.U32(out.code) && out.code != kOk && (r.AtEnd() || r.U32(out.version));
     case FrameKind::CreatePlayer: return !fromHost && r.U32(out.player.flags) && r.Text(out.player.name);
     case FrameKind::PlayerCreated: return fromHost && r.U32(out.player.id) && out.player.id != 0;
     case FrameKind::DestroyPlayer: return !fromHost && r.U32(out.player.id);

@@ -19,9 +19,9 @@ constexpr std::uint32_t kMaxNameLength = 1024;
 constexpr std::uint32_t kMaxPlayersListed = 4096;
 
 enum class FrameKind : std::uint8_t {
-    JoinRequest = 1,   // joiner -> host: application, instance
+    JoinRequest = 1,   // joiner -> host: application, instance, protocol version (0 when absent)
     JoinAccept = 2,    // host -> joiner: description, players (id, flags, name) in joining order
-    JoinRefused = 3,   // host -> joiner: result code
+    JoinRefused = 3,   // host -> joiner: result code, the host's protocol version (0 when absent)
     CreatePlayer = 4,  // joiner -> host: flags, name
     PlayerCreated = 5, // host -> joiner: id of the joiner's new player
     DestroyPlayer = 6, // joiner -> host: id
@@ -72,6 +72,7 @@ struct Frame {
     std::vector<PlayerRecord> players;
     PlayerRecord player;
     Result code = 0;
+    std::uint32_t version = 0; // JoinRequest: the joiner's; JoinRefused: the host's
     PlayerId from = 0;
     PlayerId to = 0;
     const std::uint8_t* payload = nullptr;

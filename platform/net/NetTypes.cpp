@@ -75,6 +75,23 @@ bool DecodeSessionDescMessage(const void* buffer, std::size_t size, SessionDesc&
     return r.U32(type) && type == kSysSetSessionDesc && r.Desc(out) && r.U8(nul) && nul == 0;
 }
 
+std::string BuildVersionRefusalMessage(std::uint32_t joiner, std::uint32_t host)
+{
+    std::string out;
+    ByteWriter w(out);
+    w.U32(kSysJoinRefusedVersion);
+    w.U32(joiner);
+    w.U32(host);
+    return out;
+}
+
+bool DecodeVersionRefusalMessage(const void* buffer, std::size_t size, std::uint32_t& joiner, std::uint32_t& host)
+{
+    ByteReader r(buffer, size);
+    std::uint32_t type = 0;
+    return r.U32(type) && type == kSysJoinRefusedVersion && r.U32(joiner) && r.U32(host) && r.AtEnd();
+}
+
 std::uint32_t SystemMessageTypeOf(const void* buffer, std::size_t size)
 {
     std::uint32_t type = 0;

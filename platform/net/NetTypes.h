@@ -90,6 +90,8 @@ constexpr Result kErrAlreadyOpen = 0x8877000e;
 constexpr Result kErrCantCreateSession = 0x8877000f;
 constexpr Result kErrSendTooBig = 0x88770010;
 constexpr Result kErrNoConnection = 0x88770011;
+// The joiner speaks another protocol version than the host (Connection::SetProtocolVersion).
+constexpr Result kErrWrongVersion = 0x88770012;
 
 // System-message types (the first u32 of every system message).
 enum SystemMessageType : std::uint32_t {
@@ -109,6 +111,8 @@ enum SystemMessageType : std::uint32_t {
     kSysChat = 0x109,
     kSysSetGroupOwner = 0x10a,
     kSysSendComplete = 0x10d,
+    // Host: a join was refused because the joiner speaks another protocol version.
+    kSysJoinRefusedVersion = 0x1f0,
 };
 
 constexpr std::uint32_t kPlayerTypePlayer = 1;
@@ -129,6 +133,9 @@ struct PlayerMessage {
 std::string BuildPlayerMessage(std::uint32_t type, PlayerId id, std::uint32_t flags, const std::string& name);
 std::string BuildSessionDescMessage(const SessionDesc& desc);
 std::string BuildSessionLostMessage();
+// The host's notice of a join refused for its version: type, the joiner's version, the host's version.
+std::string BuildVersionRefusalMessage(std::uint32_t joiner, std::uint32_t host);
+bool DecodeVersionRefusalMessage(const void* buffer, std::size_t size, std::uint32_t& joiner, std::uint32_t& host);
 bool DecodePlayerMessage(const void* buffer, std::size_t size, PlayerMessage& out);
 bool DecodeSessionDescMessage(const void* buffer, std::size_t size, SessionDesc& out);
 // The type word of a system message (0 when the buffer is shorter than a word).

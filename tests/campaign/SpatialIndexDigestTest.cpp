@@ -1,5 +1,7 @@
-// The spatial index leaves the world as it was: the computer opponents' soak level and three campaign
-// levels played by the game program through tick 2,000 print the same digest lines with the index off
+// The spatial index leaves the world as it was: the computer opponents' soak level, three campaign levels
+// and the script test level (whose script asks for the nearest resource and for resources within a
+// range) played by the game program
+// through tick 2,000 print the same digest lines with the index off
 // (BRANDELKORUM_SPATIAL_INDEX=0) and on and checked (=2: every search is also walked, and a different
 // answer ends the run with a fatal error).
 
@@ -49,7 +51,8 @@ TEST_P(SpatialIndexDigest, TheDigestLinesAreTheSameWithTheIndexOffAndOn)
 
 INSTANTIATE_TEST_SUITE_P(Levels, SpatialIndexDigest,
                          ::testing::Values(Level{"ai_soak", "--dt 0.05 --seed 1"}, Level{"vav_07", "--dt 0.25"},
-                                           Level{"win_stone_07", "--dt 0.25"}, Level{"vav_11", "--dt 0.25"}),
+                                           Level{"win_stone_07", "--dt 0.25"}, Level{"vav_11", "--dt 0.25"},
+                                           Level{"script_test", "--dt 0.05"}),
                          [](const ::testing::TestParamInfo<Level>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -20,15 +20,16 @@ namespace {
 
 class RadarTest : public ::testing::Test, public HudFixture {
 protected:
-    std::unique_ptr<rts_radar_c> make_radar(float radius_min, int32_t step = 10, float flash = 1.0f)
+    std::unique_ptr<rts_radar_c> make_radar(float radius_min, int32_t step = 10, float flash = 1.0f,
+                                            float triangle_scale = 0.1f)
     {
         rts_radar_c::config_t c;
-        c.map = new scene_c("Map", &renderer);
+        c.map = map_scene = new scene_c("Map", &renderer);
         c.map->add_camera(new camera_c("Map Camera"));
         c.map->select_camera(c.map->cameras().head());
         c.map_x = 0.0f, c.map_y = 0.0f, c.map_width = 0.2f, c.map_height = 0.2f, c.map_scale = 1.0f;
         c.radar = radar_scene = new scene_c("Radar", &renderer);
-        c.triangle_scale = 0.1f;
+        c.triangle_scale = triangle_scale;
         c.map_noise = map_noise = new scene_c("Map Noise", &renderer);
         c.radar_noise = new scene_c("Radar Noise", &renderer);
         c.radar_x = 0.8f, c.radar_y = 0.0f, c.radar_width = 0.2f, c.radar_height = 0.2f;
@@ -45,6 +46,7 @@ protected:
         return std::make_unique<rts_radar_c>("Radar", &level, environment, &renderer, c);
     }
     scene_c* map_noise = nullptr;
+    scene_c* map_scene = nullptr;
     scene_c* radar_scene = nullptr;
 };
 
@@ -178,6 +180,70 @@ TEST_F(RadarTest, RadarTrianglesPointUpAboveMinusOneAndDownAtOrBelowIt)
         EXPECT_FLOAT_EQ(tip, y + (y > -1.0f ? 1.732f : -1.732f) * w) << "contact at depth " << z;
     }
     EXPECT_EQ(checked, 3);
+}
+
+// The meshes' boxes come from the extents, not from the points: every point drawn must still lie in
+// them, wherever the camera stands and looks and however far out the contacts lie.
+TEST_F(RadarTest, EveryDrawnContactPointLiesInItsMeshesBox)
+{
+    struct row {
+        const char* name;
+        CVector3 camera, rotation;
+        float radius_min, triangle_scale;
+    } const rows[] = {
+        {"at the origin looking along +z", {0, 0, 0}, {0, 0, 0}, 20.0f, 0.1f},
+        {"moved, turned and tilted", {30, 25, -20}, {1.0f, 0.6f, 0.0f}, 20.0f, 0.1f},
+        {"rolled and looking down", {-40, 80, 35}, {-2.5f, 1.4f, 0.3f}, 150.0f, 0.25f},
+        {"a negative triangle scale", {10, 5, 10}, {0.3f, -0.2f, 0.0f}, 20.0f, -0.2f},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (auto& o : objects)
+            environment->remove_object(o.get());
+        objects.clear();
+        environment->update_camera(r.camera, r.rotation, 0.0f);
+        auto radar = make_radar(r.radius_min, 10, 0.0f, r.triangle_scale);
+        radar->update(0.0f, 0.0f);
+        const float radius = radar->get_radius();
+        // Contacts on a sphere just inside the radius round the camera, and on the map's edge.
+        for (int i = 0; i < 24; ++i) {
+            const float a = 0.2618f * static_cast<float>(i), b = 0.5f * std::sin(1.7f * static_cast<float>(i));
+            const CVector3 d(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
+            make("near", OBJECT_MILITARY, own, r.camera + d * (radius * 0.9999f));
+            make("edge", OBJECT_MILITARY, foe, CVector3(std::cos(a), 0.0f, std::sin(a)) * 99.99f);
+        }
+        // Read the meshes after a frame with many contacts and after one with few (stale points beyond
+        // the count are not drawn and need not lie in the box).
+        for (int frame = 0; frame < 2; ++frame) {
+            if (frame == 1)
+                for (std::size_t k = 4; k < objects.size(); ++k)
+                    objects[k]->position = CVector3(5000.0f, 0.0f, 5000.0f);
+            radar->update(0.0f, 0.0f);
+            ASSERT_GT(radar->get_radar_contacts(), 0u);
+            ASSERT_GT(radar->get_map_contacts(), 0u);
+            auto* radar_mesh = dynamic_cast<mesh_c*>(radar_scene->find_object("Radar"));
+            ASSERT_NE(radar_mesh, nullptr);
+            const box_c& box = radar_mesh->get_box();
+            const float* p = radar_mesh->get_points();
+            for (uint32_t k = 0; k < 15 * radar->get_radar_contacts(); k += 3)
+                for (int axis = 0; axis < 3; ++axis) {
+                    EXPECT_LE((&box.minimum().x)[axis], p[k + axis]) << "frame " << frame << " point " << k / 3;
+                    EXPECT_GE((&box.maximum().x)[axis], p[k + axis]) << "frame " << frame << " point " << k / 3;
+                }
+            auto* map_mesh = dynamic_cast<mesh_c*>(map_scene->find_object("Map"));
+            ASSERT_NE(map_mesh, nullptr);
+            const box_c& map_box = map_mesh->get_box();
+            const float* q = map_mesh->get_points();
+            for (uint32_t k = 0; k < 3 * radar->get_map_contacts(); k += 3)
+                for (int axis = 0; axis < 3; ++axis) {
+                    EXPECT_LE((&map_box.minimum().x)[axis], q[k + axis]) << "frame " << frame;
+                    EXPECT_GE((&map_box.maximum().x)[axis], q[k + axis]) << "frame " << frame;
+                }
+            // And the boxes are the extents, not the whole world.
+            EXPECT_LT(box.maximum().x - box.minimum().x, 4.0f * radius);
+            EXPECT_LT(map_box.maximum().x - map_box.minimum().x, 201.0f);
+        }
+    }
 }
 
 TEST_F(RadarTest, ACutSceneHoldsTheAlarm)

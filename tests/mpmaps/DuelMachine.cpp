@@ -46,7 +46,6 @@ public:
 Machine::Machine(bool host, const std::string& archive) : brktest::TwoPlayerMachine(host, kSessionName, "vav", "stone")
 {
     startup::register_all();
-    set_world_seed(1u);
     archives_ = std::make_unique<CArchivePair>(archive.c_str(), nullptr);
     auto game = std::make_unique<DuelGame>();
     game->GetDispatcher()->SetTraceStream(std::make_unique<std::ostringstream>());
@@ -81,6 +80,11 @@ bool Machine::Load(const std::string& layout, std::string& error)
     setup_->local_player_id = static_cast<std::int32_t>(LocalId());
     setup_->side = host_ ? 0 : 1; // 1: the second side (Stone)
 
+    // The level starts from the host's world seed on both machines.
+    if (!ShareWorldSeed(60.0)) {
+        error = "the host's world seed did not come";
+        return false;
+    }
     level_ = std::make_unique<rts_layout_c>(layout.c_str(), renderer_.get(), audio_.get(), game_.get(), setup_.get(),
                                             nullptr, "");
     level_->load((layout + ".layout").c_str());

@@ -26,6 +26,7 @@
 #include "tests/net/NetTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WrapperCheck.h"
+#include "world/level/LevelSeed.h"
 
 namespace {
 
@@ -142,6 +143,8 @@ TEST_P(LoopbackDuel, BothMachinesNameTheSameWinner)
             GTEST_SKIP() << "the archive holds no " << map.vav;
     }
     const double cpuBefore = CpuSeconds();
+    // The host's seed setting; the client's own (2) gives way to it.
+    const world_seed_scope_c seed(1u);
     duel::Machine host(true, kArchive);
     PeerProcess client("net_duel_peer", {kArchive});
 

@@ -156,6 +156,11 @@ TEST(ConnectionFrames, MalformedFramesAreRefused)
         {"data, cut in its header", data.substr(0, 3), false, false},
         {"join request", join, false, true},
         {"join request, cut", join.substr(0, 20), false, false},
+        {"join request with its version", join + frame({2, 0, 0, 0}), false, true},
+        {"join request, version cut", join + frame({2, 0}), false, false},
+        {"join request, bytes after its version", join + frame({2, 0, 0, 0, 0}), false, false},
+        {"join refused with the host's version", frame({3, 0x12, 0, 0x77, 0x88, 1, 0, 0, 0}), true, true},
+        {"join refused, version cut", frame({3, 0x12, 0, 0x77, 0x88, 1}), true, false},
         {"unknown kind", frame({99}), false, false},
         {"empty", "", false, false},
         {"name longer than allowed", frame({4, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0}), false, false},
@@ -167,6 +172,14 @@ TEST(ConnectionFrames, MalformedFramesAreRefused)
         Frame f;
         EXPECT_EQ(DecodeFrame(c.bytes.data(), c.bytes.size(), c.fromHost, f), c.ok);
     }
+    // The versions read as sent; a join request of an older build, without one, reads as version 0.
+    Frame versioned;
+    const std::string withVersion = join + frame({2, 0, 0, 0});
+    ASSERT_TRUE(DecodeFrame(withVersion.data(), withVersion.size(), false, versioned));
+    EXPECT_EQ(versioned.version, 2u);
+    versioned.version = 7;
+    ASSERT_TRUE(DecodeFrame(join.data(), join.size(), false, versioned));
+    EXPECT_EQ(versioned.version, 0u);
     // A join accept that claims more players than its bytes can hold.
     std::string accept(1, 2);
     ByteWriter w(accept);

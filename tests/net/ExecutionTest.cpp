@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 #include "tests/net/GameTestSupport.h"
 #include "world/behaviour/Behaviour.h"
 #include "tests/net/NetMessageSupport.h"
+#include "tests/support/TestSupport.h"
+#include "world/level/LevelSeed.h"
 
 using namespace nettest;
 
@@ -45,6 +48,9 @@ protected:
             g->GetDispatcher()->SetLevel(level->level.get());
             g->GetDispatcher()->SetWorldCommands(&commands_);
         }
+        // The client's seat holds side 2 (every object of Populate but 108); the host's holds side 3.
+        pair_.host.GetDispatcher()->AssignSeatSide(pair_.client.GetSession()->GetLocalId(), 2);
+        pair_.host.GetDispatcher()->AssignSeatSide(pair_.host.GetSession()->GetLocalId(), 3);
         commands_.prototypes[40] = &prototype_;
         prototype_.id = 40;
         WorldLog::probe() = [this] { return "queued " + std::to_string(Relayed().size()); };
@@ -59,7 +65,7 @@ protected:
     }
 
     // E1: 101 (armed), 102, 103 (a resource), 104 (a harvester), 105 (a portal), 106 (a depot), 107 (a
-    // factory). E2: 201, 202.
+    // factory), 108 (of side 3, the host's). E2: 201, 202.
     static void Populate(TestLevel& level)
     {
         // One gun with a missile as its shot makes an object armed; the gun owns the shot's prototype.
@@ -77,6 +83,7 @@ protected:
         level.add(0, 105, OBJECT_PORTAL)->portal_radius = 10.0f;
         level.add(0, 106, OBJECT_DEPOT)->dock_radius = 10.0f;
         level.add(0, 107, OBJECT_FACTORY);
+        level.add(0, 108)->side = level.side(1);
         level.add(1, 201);
         level.add(1, 202);
     }
@@ -351,18 +358,134 @@ TEST_F(Execution, ResearchAndFundsFindTheSideById)
         m->SetResearch(side, invention);
         return static_cast<CGameMessage*>(m);
     };
-    Receive(pair_.host, research(kMsgStartResearch, 3, 70));
+    // The client's seat holds side 2: its research for side 3 (the host's) and for a side that does not
+    // exist is refused.
+    Receive(pair_.host, research(kMsgStartResearch, 2, 70));
     Receive(pair_.host, research(kMsgTerminateResearch, 2, 70));
+    Receive(pair_.host, research(kMsgStartResearch, 3, 70));
     Receive(pair_.host, research(kMsgStartResearch, 9, 70));
     Receive(pair_.host, research(kMsgStartResearch, 2, 71));
-    EXPECT_EQ(WorldLog::lines(), (log_t{"start_research 3 queued 0", "terminate_research 2 queued 1"}));
+    EXPECT_EQ(WorldLog::lines(), (log_t{"start_research 2 queued 0", "terminate_research 2 queued 1"}));
     EXPECT_EQ(Relayed().size(), 2u);
+    EXPECT_EQ(pair_.host.GetDispatcher()->RefusedCount(), 2u);
+    // The host's own research for its side runs.
+    WorldLog::lines().clear();
+    pair_.host.GetSession()->ExecuteOwnMessage(*std::unique_ptr<CGameMessage>(research(kMsgStartResearch, 3, 70)));
+    EXPECT_EQ(WorldLog::lines(), (log_t{"start_research 3 queued 2"}));
 
     WorldLog::lines().clear();
     auto* fund = Make<CSynchronizeGlobalDataMessage>(kMsgSynchronizeGlobalData);
     fund->Fill(3, 1500.25);
-    Receive(pair_.client, fund);
-    EXPECT_EQ(WorldLog::lines(), (log_t{"fund 3 1500.25 queued 2"}));
+    Receive(pair_.client, fund->Clone());
+    EXPECT_EQ(WorldLog::lines(), (log_t{"fund 3 1500.25 queued 3"}));
+    // Only the host sets a fund: the same from the client changes nothing on the host.
+    WorldLog::lines().clear();
+    Receive(pair_.host, fund);
+    EXPECT_TRUE(WorldLog::lines().empty());
+}
+
+TEST_F(Execution, TheHostRefusesAClientsMessagesForWhatItDoesNotHoldAndTheHostsOwnKinds)
+{
+    const DPID clientId = pair_.client.GetSession()->GetLocalId();
+    auto move = [this](CIdList ids) {
+        auto* m = Make<CMoveGroupMessage>(kMsgMoveGroup);
+        m->SetGroup(ids);
+        return static_cast<CGameMessage*>(m);
+    };
+    auto object = [this](std::uint16_t kind, std::uint32_t id) {
+        auto* m = Make<CObjectMessage>(kind);
+        m->SetObjectId(id);
+        return static_cast<CGameMessage*>(m);
+    };
+    auto twoGroups = [this](std::uint16_t kind, CIdList first, CIdList second) {
+        auto* m = Make<CGroupToGroupMessage>(kind);
+        m->SetGroup(first);
+        m->SetSecondGroup(second);
+        return static_cast<CGameMessage*>(m);
+    };
+    auto build = [this](std::uint32_t factory) {
+        auto* m = Make<CBuildObjectMessage>(kMsgBuildObject);
+        m->Set(0, 40, factory);
+        return static_cast<CGameMessage*>(m);
+    };
+    auto research = [this](std::uint32_t side) {
+        auto* m = Make<CStartResearchMessage>(kMsgStartResearch);
+        m->SetResearch(side, 70);
+        return static_cast<CGameMessage*>(m);
+    };
+    struct Case {
+        const char* name;
+        std::function<CGameMessage*()> make;
+    };
+    const std::vector<Case> refused = {
+        {"a move of the host's unit", [&] { return move({108}); }},
+        {"a move of a mixed group", [&] { return move({102, 108}); }},
+        {"a stop of the host's unit",
+         [&] {
+             auto* m = Make<CStopCommandMessage>(kMsgStopCommand);
+             m->SetGroup({108});
+             return static_cast<CGameMessage*>(m);
+         }},
+        {"an attack by the host's unit", [&] { return twoGroups(kMsgAttackGroupToGroup, {108}, {102}); }},
+        {"a harvest by the host's unit", [&] { return twoGroups(kMsgHarvest, {103}, {108}); }},
+        {"a dock of the host's unit", [&] { return twoGroups(kMsgDockObject, {108}, {106}); }},
+        {"a teleport of a mixed group", [&] { return twoGroups(kMsgTeleportObjects, {101, 108}, {105}); }},
+        {"a resource ordered (no side)", [&] { return move({103}); }},
+        {"tactics for the host's unit", [&] { return object(kMsgSetTactics, 108); }},
+        {"the host's unit destroyed", [&] { return object(kMsgDestroyObject, 108); }},
+        {"the host's unit sold", [&] { return object(kMsgSellObject, 108); }},
+        {"a rally point of the host's unit", [&] { return object(kMsgSetRallyPoint, 108); }},
+        {"a build at the host's factory", [&] { return build(108); }},
+        {"research for the host's side", [&] { return research(3); }},
+        {"startGame", [&] { return Make<CGameMessage>(kMsgStartGame); }},
+        {"setHostID", [&] { return object(kMsgSetHostId, clientId); }},
+        {"pingInfo", [&] { return Make<CGameMessage>(kMsgPingInfo); }},
+        {"timeSync", [&] { return Make<CGameMessage>(kMsgTimeSync); }},
+        {"synchronizeObject", [&] { return object(kMsgSynchronizeObject, 102); }},
+        {"synchronizeGlobalData", [&] { return object(kMsgSynchronizeGlobalData, 2); }},
+        {"setTrackObj", [&] { return object(kMsgSetTrackObj, 102); }},
+    };
+    brktest::ErrorCapture warnings;
+    const DPID hostBefore = pair_.host.GetSession()->GetHostId();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        WorldLog::lines().clear();
+        pair_.host.GetDispatcher()->ClearOutgoing();
+        warnings.Clear();
+        std::unique_ptr<CGameMessage> sent(c.make());
+        Receive(pair_.host, sent->Clone());
+        EXPECT_TRUE(WorldLog::lines().empty());
+        EXPECT_TRUE(Relayed().empty());
+        EXPECT_NE(warnings.Text().find("refused a message from player " + std::to_string(clientId) + ": " +
+                                       sent->GetKindName()),
+                  std::string::npos)
+            << warnings.Text();
+        const std::string text = warnings.Text();
+        EXPECT_EQ(text.find("refused"), text.rfind("refused")) << "one line only: " << text;
+    }
+    EXPECT_EQ(pair_.host.GetDispatcher()->RefusedCount(), refused.size());
+    EXPECT_EQ(pair_.host.GetSession()->GetHostId(), hostBefore);
+    EXPECT_FALSE(pair_.host.GetStartState().startTimeKnown);
+
+    // Its orders for its own units still run and go to every player; an object already gone is no
+    // reason to refuse.
+    WorldLog::lines().clear();
+    Receive(pair_.host, move({102, 999}));
+    EXPECT_EQ(WorldLog::lines(), (log_t{"E1 move[102](0 0 0) queued 1"}));
+    EXPECT_EQ(Relayed().size(), 1u);
+
+    // A client takes orders and the host's kinds only from the host: the same from another player
+    // (a third machine the host forwarded) runs nowhere.
+    WorldLog::lines().clear();
+    for (CGameMessage* m : {move({102}), object(kMsgSynchronizeObject, 102), object(kMsgSetHostId, 77)}) {
+        CPacketRecord record;
+        record.header.sender = clientId + 50;
+        record.messages.AddElement(m, true);
+        pair_.client.GetSession()->ExecutePacket(record);
+    }
+    EXPECT_TRUE(WorldLog::lines().empty());
+    EXPECT_EQ(pair_.client.GetDispatcher()->RefusedCount(), 3u);
+    EXPECT_NE(pair_.client.GetSession()->GetHostId(), 77u);
 }
 
 TEST_F(Execution, SynchronizeObjectAppliesTheBlockAndTracesTheIdWithoutAnEndLine)
@@ -417,20 +540,82 @@ TEST_F(Execution, ReadyToGameCountsAKnownPlayersChangeOnTheHostOnly)
 
 TEST_F(Execution, TheRemainingKindsAndTheirTraces)
 {
+    auto* cancel = Make<CCancelCommandMessage>(kMsgCancelCommand);
+    cancel->SetObjectId(101);
+    Receive(pair_.client, cancel);
+    // The host's start carries the world's seed, which becomes the client's seed setting.
+    auto* start = Make<CStartGameMessage>(kMsgStartGame);
+    start->SetSeed(5);
+    Receive(pair_.client, start);
+    EXPECT_EQ(pair_.client.SessionSeed(), std::optional<std::uint32_t>(5u));
+    EXPECT_EQ(get_world_seed(), std::optional<std::uint32_t>(5u));
+    Receive(pair_.client, Make<CLobbySlotMessage>(kMsgLobbySlot));
+    Receive(pair_.client, Make<CSetDialogPlayersInfoMessage>(kMsgSetDialogPlayersInfo));
+    // The host's id last: from then on only the new id counts as the host's.
     auto* host = Make<CSetHostIdMessage>(kMsgSetHostId);
     host->SetObjectId(pair_.host.GetSession()->GetLocalId() + 7);
     Receive(pair_.client, host);
     EXPECT_EQ(pair_.client.GetSession()->GetHostId(), pair_.host.GetSession()->GetLocalId() + 7);
-    auto* cancel = Make<CCancelCommandMessage>(kMsgCancelCommand);
-    cancel->SetObjectId(101);
-    Receive(pair_.client, cancel);
-    Receive(pair_.client, Make<CStartGameMessage>(kMsgStartGame));
-    Receive(pair_.client, Make<CLobbySlotMessage>(kMsgLobbySlot));
-    Receive(pair_.client, Make<CSetDialogPlayersInfoMessage>(kMsgSetDialogPlayersInfo));
     EXPECT_TRUE(WorldLog::lines().empty());
     EXPECT_EQ(TakeLines(pair_.clientTrace),
-              (std::vector<std::string>{"execute message - setHostID", "end execute message - setHostID",
-                                        "execute message - cancelCommand", "end execute message - cancelCommand",
-                                        "execute message - startGame", "execute msg setDialogPlayersInfo",
-                                        "end execute msg setDialogPlayersInfo"}));
+              (std::vector<std::string>{"execute message - cancelCommand", "end execute message - cancelCommand",
+                                        "execute message - startGame", "the session's world seed: 5",
+                                        "execute msg setDialogPlayersInfo", "end execute msg setDialogPlayersInfo",
+                                        "execute message - setHostID",
+                                        "end execute message - setHostID"}));
+}
+
+namespace {
+
+// The lines of an environment's speech log, where the level's message windows find them.
+std::vector<std::string> Notices(const rts_environment_c* environment)
+{
+    std::vector<std::string> lines;
+    for (const auto& line : environment->speech_log())
+        lines.push_back(line.text.c_str());
+    return lines;
+}
+
+} // namespace
+
+TEST_F(Execution, AClientThatLeavesIsNamedOnTheHostAndItsSeatTakesNoMoreOrders)
+{
+    const DPID clientId = pair_.client.GetSession()->GetLocalId();
+    pair_.client.GetSession()->CloseSession();
+    ASSERT_TRUE(WaitUntil([&] {
+        pair_.host.ProcessReceived();
+        return !Notices(hostLevel_->env(0)).empty();
+    }));
+    EXPECT_EQ(Notices(hostLevel_->env(0)), (std::vector<std::string>{"cid has left the game"}));
+    // The game goes on; an order in the leaver's name (its own unit) no longer runs.
+    WorldLog::lines().clear();
+    auto* m = Make<CMoveGroupMessage>(kMsgMoveGroup);
+    m->SetGroup({102});
+    CPacketRecord record;
+    record.header.sender = clientId;
+    record.messages.AddElement(m, true);
+    pair_.host.GetSession()->ExecutePacket(record);
+    EXPECT_TRUE(WorldLog::lines().empty());
+    EXPECT_EQ(pair_.host.GetDispatcher()->RefusedCount(), 1u);
+    EXPECT_FALSE(hostLevel_->level->has_ended());
+    EXPECT_FALSE(pair_.host.HostGone());
+}
+
+TEST_F(Execution, WhenTheHostLeavesTheClientShowsItAndItsLevelEndsAfterTheNotice)
+{
+    pair_.client.GetSession()->StartClock(0.0);
+    pair_.host.GetSession()->CloseSession();
+    ASSERT_TRUE(WaitUntil([&] {
+        pair_.client.ProcessReceived();
+        return pair_.client.HostGone();
+    }));
+    EXPECT_EQ(Notices(clientLevel_->env(0)), (std::vector<std::string>{"The host hal has left: the game ends"}));
+    EXPECT_FALSE(clientLevel_->level->has_ended()); // the notice is on screen first
+    const float told = pair_.client.GetSession()->ClockSeconds();
+    ASSERT_TRUE(WaitUntil([&] {
+        pair_.client.ProcessReceived();
+        return clientLevel_->level->has_ended();
+    }));
+    EXPECT_GE(pair_.client.GetSession()->ClockSeconds() - told, CMultiplayerGame::kHostGoneNoticeSeconds - 0.1f);
+    EXPECT_EQ(clientLevel_->level->get_outcome(), 0); // no result: back to the menu
 }

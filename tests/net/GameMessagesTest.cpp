@@ -76,9 +76,10 @@ std::vector<GoldenCase> GoldenCases()
                      [] {
                          auto* m = New<CStartGameMessage>(kMsgStartGame);
                          m->SetValues({4, 8});
+                         m->SetSeed(0xC0FFEE01u);
                          return m;
                      },
-                     Bytes().u16(0).u32(2).u32(4).u32(8)});
+                     Bytes().u16(0).u32(2).u32(4).u32(8).u32(0xC0FFEE01u)});
     cases.push_back({"group base",
                      [] {
                          auto* m = New<CGroupMessage>(kMsgGroupBase);

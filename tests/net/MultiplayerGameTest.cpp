@@ -9,6 +9,7 @@
 
 #include "tests/net/GameTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "world/level/LevelSeed.h"
 
 using namespace nettest;
 
@@ -41,6 +42,32 @@ TEST(GameOffline, WithoutASessionEveryOrderRunsHereAndNothingIsSent)
     game.UpdateStart();
     game.SynchronizeWorld(10.0f);
     EXPECT_EQ(game.GetDispatcher()->GetOutgoingCount(), 0u);
+}
+
+TEST(GameOffline, TheSessionSeedIsTheSeedSettingWhileTheGameObjectLivesThenTheProgramsComesBack)
+{
+    const world_seed_scope_c program(std::nullopt); // the program's own: a clock seed per level
+    {
+        CMultiplayerGame game;
+        EXPECT_FALSE(game.SessionSeed().has_value());
+        game.AdoptSessionSeed(9);
+        EXPECT_EQ(get_world_seed(), std::optional<std::uint32_t>(9u));
+        game.AdoptSessionSeed(10); // a second game in the same session
+        EXPECT_EQ(game.SessionSeed(), std::optional<std::uint32_t>(10u));
+        EXPECT_EQ(get_world_seed(), std::optional<std::uint32_t>(10u));
+    }
+    EXPECT_EQ(get_world_seed(), std::nullopt);
+}
+
+TEST_F(Game, TheHostsStartCarriesItsSeedWhichTheClientTakesInPlaceOfItsOwn)
+{
+    const std::optional<std::uint32_t> hostSetting = get_world_seed();
+    ASSERT_TRUE(hostSetting.has_value());
+    EXPECT_EQ(pair_.host.SendStartGame({pair_.host.GetSession()->GetLocalId()}), *hostSetting);
+    set_world_seed(*hostSetting + 8); // the client's own setting
+    ASSERT_TRUE(pair_.Deliver(pair_.host, pair_.client, [&] { return pair_.client.SessionSeed().has_value(); }));
+    EXPECT_EQ(pair_.client.SessionSeed(), hostSetting);
+    EXPECT_EQ(get_world_seed(), hostSetting);
 }
 
 TEST_F(Game, WhereAnOrderRunsOnHostAndClient)
@@ -272,4 +299,31 @@ TEST_F(Game, TheHostSynchronisesAtMostEveryHalfSecondWithSendingOffMeanwhile)
     EXPECT_EQ(pair_.client.GetDispatcher()->GetOutgoingCount(), 0u);
     pair_.client.GetDispatcher()->SetLevel(nullptr);
     host.GetDispatcher()->SetLevel(nullptr);
+}
+
+TEST(SessionVersion, AJoinerOneVersionHigherIsRefusedWithBothVersionsLoggedOnBothSidesTheSameVersionJoins)
+{
+    brktest::ErrorCapture log;
+    const std::string versions =
+        "host version " + std::to_string(kProtocolVersion) + ", yours " + std::to_string(kProtocolVersion + 1);
+    {
+        GamePair pair;
+        pair.client.GetSession()->SetProtocolVersion(kProtocolVersion + 1);
+        try {
+            pair.Connect();
+            ADD_FAILURE() << "a joiner of another version joined";
+        } catch (const CDirectPlayException& refused) {
+            EXPECT_EQ(refused.GetCode(), plat::net::kErrWrongVersion);
+            EXPECT_EQ(std::string(refused.what()), versions);
+        }
+        EXPECT_FALSE(pair.client.GetSession()->IsInSession());
+        EXPECT_EQ(pair.host.GetSession()->PlayerCount(), 1u);
+        // The host writes its line when its receive thread takes the refusal notice.
+        EXPECT_TRUE(WaitUntil([&] { return log.Text().find("refused a join: " + versions) != std::string::npos; }))
+            << log.Text();
+        EXPECT_NE(log.Text().find("NET Warning: " + versions), std::string::npos) << log.Text();
+    }
+    GamePair same;
+    EXPECT_TRUE(same.Connect());
+    EXPECT_EQ(same.host.GetSession()->PlayerCount(), 2u);
 }

@@ -5,19 +5,27 @@
 // survives, builds and a cancel, research, tactics, a sale, rally points). Each packet a machine waits
 // for is counted by the transport before the frame runs. After every tick the client's digest must
 // equal the host's, and at the end both must have run the same world operations in the same order. The
-// client also sends malformed packets, which the host drops.
+// client also sends malformed packets, which the host drops, and well-formed messages a hostile client
+// would send (orders for units it does not hold, the host's own kinds), which the host refuses. When
+// either machine leaves, the other shows it; a client whose host left ends its level.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "net/MultiplayerGame.h"
+#include "platform/net/NetTypes.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/game/DuelMachine.h"
 #include "tests/support/TestSupport.h"
 #include "world/level/Layout.h"
+#include "world/level/LevelSeed.h"
 
 namespace {
 
@@ -55,6 +63,8 @@ protected:
 
 TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick)
 {
+    // The session carries the host's world seed: the client's own setting (424242) gives way to it.
+    const world_seed_scope_c seed(17u);
     const std::string fixtures = brktest::FixturePath("net/duel");
     duel::Machine host(true);
     PeerProcess client("net_game_peer", {fixtures});
@@ -70,7 +80,8 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
 
     std::string error;
     ASSERT_TRUE(host.Load(fixtures, error)) << error;
-    ASSERT_EQ(client.Ask("load", "load"), "load ok");
+    EXPECT_EQ(level_seed(), 17u);
+    ASSERT_EQ(client.Ask("load", "load"), "load ok 17");
 
     // The real start protocol on both at once.
     client.Command("start");
@@ -87,6 +98,11 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
 
     std::uint64_t badPackets = 0;
     std::vector<std::string> firstDigest;
+    // A hostile client's messages (orders for the host's, a third side's and a mixed group of units,
+    // research and tactics for the host's side, every kind only the host builds) come at this tick.
+    constexpr int kHostileTick = 5;
+    std::vector<std::string> hostileKinds;
+    brktest::ErrorCapture refusals;
     for (int tick = 0; tick < kTicks; ++tick) {
         SCOPED_TRACE("tick " + std::to_string(tick));
         // (1) Both give their orders (none before both have stepped tick 0) and flush.
@@ -100,6 +116,14 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
             ASSERT_EQ(bad.size(), 3u);
             badPackets += Number(bad[1]);
         }
+        if (tick == kHostileTick) {
+            const auto hostile = Words(client.Ask("hostile", "hostile"));
+            ASSERT_GE(hostile.size(), 2u);
+            hostileKinds.assign(hostile.begin() + 2, hostile.end());
+            ASSERT_EQ(hostileKinds.size(), Number(hostile[1]));
+            badPackets += hostileKinds.size();
+            refusals.Clear();
+        }
         // (2) Once the client's packets are here, the host's frame through the render.
         const std::uint64_t fromClient = Number(input[2]) + badPackets - lostFromClient;
         ASSERT_TRUE(host.WaitReceived(fromClient, kLimit))
@@ -112,6 +136,19 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
         ASSERT_EQ(answer.rfind("frame " + std::to_string(tick) + " ok ", 0), 0u) << answer;
         const std::vector<std::string> digest = host.Digest();
         ASSERT_EQ(duel::FirstDifference(digest, Tail(answer, 3)), "");
+        if (tick == kHostileTick) {
+            // Each hostile message was refused with one warning naming the sender and the kind; the
+            // host's world is the client's, which never saw them (nothing was relayed).
+            std::string expected;
+            for (const std::string& kind : hostileKinds)
+                expected += "refused a message from player " + std::to_string(host.PeerId()) + ": " + kind + "\n";
+            std::string refused;
+            std::istringstream lines(refusals.Text());
+            for (std::string line; std::getline(lines, line);)
+                if (line.find("refused a message") != std::string::npos)
+                    refused += line.substr(line.find("refused a message")) + "\n";
+            EXPECT_EQ(refused, expected);
+        }
         if (tick == 0)
             firstDigest = digest;
         // (4) The host's synchronisation.
@@ -156,8 +193,13 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
     // Every order of both sides ran once: nine of the host's own and eight of the client's (whose build
     // runs under the id the host draws for it).
     EXPECT_EQ(hostOwn, 9);
-    // Nothing more: the malformed packets (moves, rally points, a fund of the host's side) ran nowhere.
+    // Nothing more: the malformed packets (moves, rally points, a fund of the host's side) and the hostile
+    // client's messages ran nowhere.
     EXPECT_EQ(hostLog.size(), 17u);
+    EXPECT_EQ(hostileKinds,
+              (std::vector<std::string>{"moveGroup", "moveGroup", "moveGroup", "startResearch", "setTactics",
+                                        "startGame", "setHostID", "pingInfo", "timeSync", "synchronizeObject",
+                                        "synchronizeGlobalData", "setTrackObj"}));
 }
 
 // The same two machines through a battle: after the short game's orders, each side sends every tank at
@@ -174,7 +216,7 @@ TEST_F(TwoProcessGame, ABattleOfTwoThousandTicksKeepsOneWorldOnBothMachines)
     ASSERT_EQ(Words(client.Expect("join"))[1], "ok");
     std::string error;
     ASSERT_TRUE(host.Load(fixtures, error)) << error;
-    ASSERT_EQ(client.Ask("load", "load"), "load ok");
+    ASSERT_EQ(Words(client.Ask("load", "load"))[1], "ok");
     client.Command("start");
     ASSERT_TRUE(host.RunStartProtocol(kLimit));
     ASSERT_EQ(Words(client.Expect("start"))[1], "ok");
@@ -206,4 +248,81 @@ TEST_F(TwoProcessGame, ABattleOfTwoThousandTicksKeepsOneWorldOnBothMachines)
                 kBattleTicks);
     EXPECT_EQ(client.Ask("standing Red", "standing"), "standing " + std::to_string(red));
     EXPECT_EQ(client.Ask("standing Blue", "standing"), "standing " + std::to_string(blue));
+}
+
+namespace {
+
+// Both machines joined, loaded and through the start protocol, then `ticks` frames in lockstep without
+// orders.
+void StartAndPlay(duel::Machine& host, PeerProcess& client, const std::string& fixtures, int ticks,
+                  nettest::StartLosses& lost)
+{
+    client.Command("join");
+    ASSERT_TRUE(host.Open(kLimit));
+    ASSERT_EQ(Words(client.Expect("join"))[1], "ok");
+    std::string error;
+    ASSERT_TRUE(host.Load(fixtures, error)) << error;
+    ASSERT_EQ(Words(client.Ask("load", "load"))[1], "ok");
+    client.Command("start");
+    ASSERT_TRUE(host.RunStartProtocol(kLimit));
+    ASSERT_EQ(Words(client.Expect("start"))[1], "ok");
+    ASSERT_TRUE(nettest::SettleStartCounts(host, client, lost));
+    for (int tick = 0; tick < ticks; ++tick) {
+        ASSERT_TRUE(host.Frame(tick)) << "tick " << tick;
+        host.Flush();
+        const std::string answer = client.Ask(
+            "frame " + std::to_string(tick) + " " + std::to_string(host.SentToPeer() - lost.toClient), "frame");
+        ASSERT_EQ(answer.rfind("frame " + std::to_string(tick) + " ok ", 0), 0u) << answer;
+        ASSERT_EQ(duel::FirstDifference(host.Digest(), Tail(answer, 3)), "") << "tick " << tick;
+    }
+}
+
+constexpr int kPlayedTicks = 20;
+
+} // namespace
+
+TEST_F(TwoProcessGame, AClientThatLeavesIsNamedOnTheHostWhoseGameGoesOn)
+{
+    const std::string fixtures = brktest::FixturePath("net/duel");
+    duel::Machine host(true);
+    PeerProcess client("net_game_peer", {fixtures});
+    nettest::StartLosses lost;
+    ASSERT_NO_FATAL_FAILURE(StartAndPlay(host, client, fixtures, kPlayedTicks, lost));
+
+    ASSERT_EQ(client.Ask("leave", "leave"), "leave ok");
+    int tick = kPlayedTicks;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (host.LastNotice().empty() && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(host.Frame(tick++));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(host.LastNotice(), "blue has left the game");
+    // The game goes on without the leaver.
+    for (int more = 0; more < 20; ++more)
+        ASSERT_TRUE(host.Frame(tick++));
+    EXPECT_FALSE(host.LevelEnded());
+}
+
+TEST_F(TwoProcessGame, WhenTheHostLeavesTheClientShowsItAndItsLevelEndsWithinTheDisconnectTimeout)
+{
+    const std::string fixtures = brktest::FixturePath("net/duel");
+    duel::Machine host(true);
+    PeerProcess client("net_game_peer", {fixtures});
+    nettest::StartLosses lost;
+    ASSERT_NO_FATAL_FAILURE(StartAndPlay(host, client, fixtures, kPlayedTicks, lost));
+
+    const auto left = std::chrono::steady_clock::now();
+    host.Leave();
+    // The client keeps stepping its frames alone until its level has ended.
+    const auto limit = std::chrono::milliseconds(plat::net::PeerTimeout()) +
+                       std::chrono::duration<double>(CMultiplayerGame::kHostGoneNoticeSeconds + 1.0);
+    std::string ended;
+    for (int tick = kPlayedTicks; std::chrono::steady_clock::now() - left < limit; ++tick) {
+        client.Ask("frame " + std::to_string(tick) + " 0", "frame");
+        ended = client.Ask("ended", "ended");
+        if (ended.rfind("ended 1 ", 0) == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(ended, "ended 1 The host red has left: the game ends");
 }

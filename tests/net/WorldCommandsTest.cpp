@@ -490,6 +490,8 @@ protected:
         ASSERT_EQ(hostFactory_->id, clientFactory_->id);
         pair_.host.GetDispatcher()->SetLevel(hostWorld_->level.get());
         pair_.client.GetDispatcher()->SetLevel(clientWorld_->level.get());
+        // The factory is the client's: the host runs the client's orders for it.
+        pair_.host.GetDispatcher()->AssignSeatSide(pair_.client.GetSession()->GetLocalId(), hostFactory_->side->id);
     }
     void TearDown() override
     {

@@ -121,6 +121,49 @@ TEST_F(RemovalTest, NoDockTargetOrShotRecordReferstoTheRemovedObject)
     EXPECT_EQ(missile->get_body()->get_goal_point(), CVector3(-30, 0, 0));
 }
 
+// A removal walks the objects for holders of the removed one as their target only while some target
+// names it: every way a target is taken, changed, copied, dropped or outlived keeps that knowledge right,
+// and every holder is cleared.
+TEST_F(RemovalTest, EveryHolderOfARemovedTargetIsClearedHoweverItTookIt)
+{
+    rts_object_c* tank_kind = sim.kind("tank");
+    rts_object_c* a = sim.make(tank_kind, "a", CVector3(0, 0, 0), true);
+    rts_object_c* b = sim.make(tank_kind, "b", CVector3(10, 0, 0), true);
+    rts_object_c* c = sim.make(tank_kind, "c", CVector3(20, 0, 0), true);
+    rts_object_c* x = sim.make(tank_kind, "x", CVector3(30, 0, 0), true);
+    rts_object_c* y = sim.make(tank_kind, "y", CVector3(40, 0, 0), true);
+    EXPECT_FALSE(rts_behaviour_c::is_anyones_target(x));
+    a->get_behaviour()->set_target(R<rts_object_c>(x));
+    b->get_behaviour()->set_target(R<rts_object_c>(x));
+    b->get_behaviour()->set_target(R<rts_object_c>(x)); // again: still one holder
+    c->get_behaviour()->set_target(R<rts_object_c>(y));
+    c->get_behaviour()->set_target(R<rts_object_c>(x)); // changed from y to x
+    EXPECT_FALSE(rts_behaviour_c::is_anyones_target(y));
+    // A copy of a behaviour holds what the original holds; a destroyed holder holds nothing.
+    tank_kind->get_behaviour()->set_target(R<rts_object_c>(y));
+    rts_object_c* copy = sim.make(tank_kind, "copy", CVector3(50, 0, 0), true);
+    tank_kind->get_behaviour()->clear_target();
+    EXPECT_TRUE(rts_behaviour_c::is_anyones_target(y));
+    EXPECT_EQ(copy->get_behaviour()->get_target().Get(), y);
+    {
+        auto gone = std::make_unique<rts_object_c>("gone");
+        gone->get_behaviour()->set_target(R<rts_object_c>(a));
+        EXPECT_TRUE(rts_behaviour_c::is_anyones_target(a));
+    }
+    EXPECT_FALSE(rts_behaviour_c::is_anyones_target(a));
+    a->get_behaviour()->clear_target();
+    a->get_behaviour()->clear_target(); // twice: nothing more to drop
+    a->get_behaviour()->set_target(R<rts_object_c>(x));
+
+    world.remove_object(x);
+    for (rts_object_c* holder : {a, b, c})
+        EXPECT_FALSE(holder->get_behaviour()->get_target()) << holder->name.c_str();
+    EXPECT_FALSE(rts_behaviour_c::is_anyones_target(x));
+    world.remove_object(y);
+    EXPECT_FALSE(copy->get_behaviour()->get_target());
+    EXPECT_FALSE(rts_behaviour_c::is_anyones_target(y));
+}
+
 TEST_F(RemovalTest, ARemovedPortalClearsBothLinksAndLeavesThePartnersTeleports)
 {
     rts_object_c* portal_kind = sim.kind("portal", "", OBJECT_PORTAL, 10.0f);

@@ -468,3 +468,103 @@ TEST(SpatialIndexTest, TheCollisionPassAnswersTheSameContactsInTheSameOrder)
 }
 
 } // namespace
+
+namespace {
+
+// The walk that nearest_object replaces, written out.
+const rts_object_c* WalkNearest(const rts_environment_c* e, const CVector3& centre, float limit, bool take_first,
+                                const std::function<bool(const rts_object_c*)>& accept, float& best)
+{
+    const rts_object_c* found = nullptr;
+    best = limit;
+    for (const rts_object_c* o = e->get_head(); o != nullptr; o = o->get_next()) {
+        if (!accept(o))
+            continue;
+        const float d = (o->get_position() - centre).Length();
+        if ((take_first && found == nullptr) || d < best) {
+            found = o;
+            best = d;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// The searches from outside the tick (the computer opponent's, the level script's): after objects have
+// moved since the index last saw them and the index is brought up to date, the nearest object and the
+// objects within a distance are the walk's, ties to the earlier in the list, in every mode.
+TEST(SpatialIndexTest, NearestObjectAndObjectsNearAreTheWalksOutsideTheTick)
+{
+    struct search_t {
+        const char* name;
+        CVector3 centre;
+        float limit;
+        bool take_first;
+        uint32_t kinds; // resource kinds accepted, as a mask of 1 << kind
+    };
+    const search_t searches[] = {
+        {"nearest in a crowd", {100.0f, 0.0f, 100.0f}, 0.0f, true, 1u << RESOURCE_FERRUM},
+        {"far from everything", {5000.0f, 0.0f, -4000.0f}, 0.0f, true, 1u << RESOURCE_FERRUM},
+        {"a tie on a cell border", {64.0f, 0.0f, 32.0f}, 100000.0f, false, 1u << RESOURCE_URANIUM},
+        {"nothing strictly within the limit", {300.0f, 0.0f, 300.0f}, 3.0f, false, 1u << RESOURCE_HYDROGENIUM},
+        {"a kind nobody has", {10.0f, 0.0f, 10.0f}, 0.0f, true, 1u << 7},
+        {"a kind nobody has, limited", {10.0f, 0.0f, 10.0f}, 500.0f, false, 1u << 7},
+        {"a centre that is no number", {kNaN, 0.0f, 0.0f}, 0.0f, true, 1u << RESOURCE_FERRUM},
+    };
+    const rts_spatial_index_mode_t modes[] = {kSpatialIndexOff, kSpatialIndexOn, kSpatialIndexChecked};
+    std::vector<std::string> answers[3];
+    for (int m = 0; m < 3; ++m) {
+        ModeScope scope(modes[m]);
+        World w(1);
+        rts_environment_c* e = w.environments[0];
+        rts_object_c* rock = w.kind("Rock", nullptr, 0, 0.0f);
+        std::vector<rts_object_c*> placed;
+        // Spread on a 24-apart grid, kinds in turn; two uranium rocks at the same distance from (64, 32),
+        // the later added first in the list (objects are added at the head).
+        for (int i = 0; i < 400; ++i) {
+            rts_object_c* o = w.put(rock, CVector3(24.0f * (i % 20), 0.0f, 24.0f * (i / 20)), CVector3());
+            o->resource_kind = static_cast<int32_t>(1 + i % 3);
+            placed.push_back(o);
+        }
+        w.put(rock, CVector3(64.0f, 0.0f, 40.0f), CVector3())->resource_kind = RESOURCE_URANIUM;
+        w.put(rock, CVector3(64.0f, 0.0f, 24.0f), CVector3())->resource_kind = RESOURCE_URANIUM;
+        w.tick();
+        // Moves the index has not seen: across cells, far away, and to a place that is no number.
+        placed[3]->position = CVector3(101.0f, 0.0f, 99.0f);
+        placed[50]->position = CVector3(4990.0f, 0.0f, -3990.0f);
+        placed[51]->position = CVector3(kNaN, 0.0f, 0.0f);
+        placed[52]->resource_kind = RESOURCE_NONE;
+        e->refresh_index_all();
+        for (const search_t& s : searches) {
+            auto accept = [&](const rts_object_c* o) {
+                return o->resource_kind >= 0 && o->resource_kind < 32 && (s.kinds >> o->resource_kind & 1u) != 0;
+            };
+            float walked = 0.0f, indexed = 0.0f;
+            const rts_object_c* expected = WalkNearest(e, s.centre, s.limit, s.take_first, accept, walked);
+            const rts_object_c* got = e->nearest_object(s.centre, s.limit, s.take_first, accept, &indexed);
+            EXPECT_EQ(got, expected) << s.name << " mode " << m;
+            EXPECT_EQ(std::memcmp(&walked, &indexed, sizeof walked) == 0 || (walked != walked && indexed != indexed),
+                      true)
+                << s.name << " mode " << m;
+            answers[m].push_back(std::string(s.name) + ": " + (got ? got->name.c_str() : "none"));
+        }
+        // The objects within 40 of a few centres, by the callers' own test, in list order.
+        for (const CVector3& centre : {CVector3(100.0f, 0.0f, 100.0f), CVector3(0.0f, 0.0f, 0.0f),
+                                       CVector3(4990.0f, 5.0f, -3990.0f), CVector3(240.0f, 0.0f, 480.0f)}) {
+            std::vector<const rts_object_c*> walked, indexed;
+            for (const rts_object_c* o = e->get_head(); o != nullptr; o = o->get_next())
+                if ((o->get_position() - centre).Length() < 40.0f)
+                    walked.push_back(o);
+            for (const rts_object_c* o : e->objects_near(centre, 40.0f, rts_environment_c::near_order_t::list))
+                if ((o->get_position() - centre).Length() < 40.0f)
+                    indexed.push_back(o);
+            EXPECT_EQ(indexed, walked) << "mode " << m;
+            if (modes[m] != kSpatialIndexOff && centre.x == 100.0f)
+                EXPECT_TRUE(e->last_near_narrowed()) << "a search in the crowd narrows the list";
+        }
+    }
+    EXPECT_EQ(answers[0], answers[1]);
+    EXPECT_EQ(answers[0], answers[2]);
+    EXPECT_NE(answers[0][0].find("Rock"), std::string::npos) << answers[0][0];
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
+#include <vector>
 
 #include "base/strings/StrUtil.h"
 #include "engine/scene/Entity.h"
@@ -10,6 +12,92 @@
 #include "world/objects/Object.h"
 
 namespace {
+
+// How many behaviours' target handles name each object, by its address alone: a handle may outlive its
+// object, so the address is never followed. Open addressing with linear probing over a power-of-two
+// table and backward-shift deletion; it grows and never shrinks, so once grown it allocates nothing.
+// Main thread only, as the handles themselves.
+class target_holders_c {
+public:
+    void add(const rts_object_c* object)
+    {
+        if (object == nullptr)
+            return;
+        if (2 * (used_ + 1) > slots_.size())
+            grow();
+        std::size_t i = home(object);
+        while (slots_[i].key != nullptr && slots_[i].key != object)
+            i = (i + 1) & (slots_.size() - 1);
+        if (slots_[i].key == nullptr) {
+            slots_[i].key = object;
+            ++used_;
+        }
+        ++slots_[i].count;
+    }
+    void remove(const rts_object_c* object)
+    {
+        std::size_t i = find(object);
+        if (i == kNone || --slots_[i].count > 0)
+            return;
+        // Backward shift: later entries of the run move into the gap when their home allows it.
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t j = (i + 1) & mask; slots_[j].key != nullptr; j = (j + 1) & mask) {
+            const std::size_t h = home(slots_[j].key);
+            if (((j - h) & mask) >= ((j - i) & mask)) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = slot_t{};
+        --used_;
+    }
+    bool contains(const rts_object_c* object) const { return find(object) != kNone; }
+
+private:
+    static constexpr std::size_t kNone = ~std::size_t(0);
+    struct slot_t {
+        const rts_object_c* key = nullptr;
+        uint32_t count = 0;
+    };
+    std::size_t home(const rts_object_c* object) const
+    {
+        const auto a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
+        return static_cast<std::size_t>(((a >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+    }
+    std::size_t find(const rts_object_c* object) const
+    {
+        if (object == nullptr || slots_.empty())
+            return kNone;
+        for (std::size_t i = home(object); slots_[i].key != nullptr; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].key == object)
+                return i;
+        return kNone;
+    }
+    void grow()
+    {
+        std::vector<slot_t> old(std::max<std::size_t>(64, slots_.size() * 2));
+        old.swap(slots_);
+        used_ = 0;
+        for (const slot_t& s : old)
+            if (s.key != nullptr) {
+                std::size_t i = home(s.key);
+                while (slots_[i].key != nullptr)
+                    i = (i + 1) & (slots_.size() - 1);
+                slots_[i] = s;
+                ++used_;
+            }
+    }
+
+    std::vector<slot_t> slots_;
+    std::size_t used_ = 0;
+};
+
+target_holders_c& target_holders()
+{
+    // Never destroyed: behaviours of objects in static storage may go after it at exit.
+    static target_holders_c* const holders = new target_holders_c;
+    return *holders;
+}
 
 R<rts_object_c> empty_handle()
 {
@@ -52,6 +140,7 @@ rts_behaviour_c::rts_behaviour_c(const rts_behaviour_c& t, rts_object_c* owner)
         guns_.push_back(R<rts_gun_c>::Own(new rts_gun_c(*gun)));
     for (R<rts_gun_c>& gun : guns_)
         gun->set_owner(owner);
+    target_holders().add(target_.Get());
 }
 
 rts_behaviour_c::~rts_behaviour_c()
@@ -71,6 +160,7 @@ rts_behaviour_c::~rts_behaviour_c()
     portal_user_.Release();
     harvest_source_.Release();
     aim_target_.Release();
+    target_holders().remove(target_.Get());
     target_.Release();
     guns_.clear();
     own_targets_.clear();
@@ -130,6 +220,23 @@ void rts_behaviour_c::remove_gun(const char* name)
 }
 
 R<rts_object_c> rts_behaviour_c::get_target() const { return owner_destroyed() ? empty_handle() : target_; }
+
+void rts_behaviour_c::set_target(const R<rts_object_c>& target)
+{
+    if (target_.Get() != target.Get()) {
+        target_holders().remove(target_.Get());
+        target_holders().add(target.Get());
+    }
+    target_ = target;
+}
+
+void rts_behaviour_c::clear_target()
+{
+    target_holders().remove(target_.Get());
+    target_ = R<rts_object_c>();
+}
+
+bool rts_behaviour_c::is_anyones_target(const rts_object_c* object) { return target_holders().contains(object); }
 
 R<rts_object_c> rts_behaviour_c::get_aim_target() const
 {

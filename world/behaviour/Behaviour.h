@@ -95,11 +95,14 @@ public:
     void forget_object(const R<rts_object_c>& object);
 
     // ---- targets
-    void set_target(const R<rts_object_c>& target) { target_ = target; }
+    void set_target(const R<rts_object_c>& target);
     R<rts_object_c> get_target() const;
     // Guarded: a target is held (without copying the handle).
     bool holds_target() const { return static_cast<bool>(target_) && !owner_destroyed(); }
-    void clear_target() { target_ = R<rts_object_c>(); }
+    void clear_target();
+    // Whether any behaviour's target handle names `object` (whatever its owner's state): when none does,
+    // no walk over the objects can find one to clear. The address alone is compared, never followed.
+    static bool is_anyones_target(const rts_object_c* object);
     R<rts_object_c> get_aim_target() const;
 
     // ---- harvest

@@ -650,6 +650,7 @@ const rts_object_array_t& rts_environment_c::objects_near(const CVector3& centre
 {
     const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
     const float reach = std::fabs(distance) * (1.0f + 1e-4f) + 1e-2f;
+    near_narrowed_ = false;
     if (mode == kSpatialIndexOff || !index_gather(centre, reach, order, false, nullptr, near_)) {
         if (order == near_order_t::units)
             return units_;
@@ -658,6 +659,7 @@ const rts_object_array_t& rts_environment_c::objects_near(const CVector3& centre
             near_.push_back(o);
         return near_;
     }
+    near_narrowed_ = true;
     if (mode == kSpatialIndexChecked) {
         // The objects within the distance, in order: the walk's and the index's.
         const float squared = distance * distance;
@@ -847,6 +849,13 @@ void rts_environment_c::set_motion(rts_camera_motion_c* motion)
 }
 
 // ---- speech
+
+void rts_environment_c::post_notice(const char* text)
+{
+    if (text == nullptr || *text == '\0')
+        return;
+    speech_log_.push_back({CCountedString(text), speech_time_, static_cast<float>(level_->get_level_time())});
+}
 
 void rts_environment_c::play_speech(rts_speech_c* speech)
 {

@@ -125,10 +125,30 @@ public:
     // (only units then). A superset: the caller applies its exact test. Valid until the next call.
     // Without the index (or for a centre or distance that is not finite) it is the whole list or units().
     enum class near_order_t { list, units };
+    // World units: the reach of a nearest-object search's first try (it doubles until it answers).
+    static constexpr float kNearestFirstReach = 64.0f;
     const rts_object_array_t& objects_near(const CVector3& centre, float distance, near_order_t order);
+    // Whether the last objects_near narrowed the list (false: it answered the whole list or units()).
+    bool last_near_narrowed() const { return near_narrowed_; }
+    // The walk "over the object list, among the objects `accept` takes, the nearest to `centre`": the
+    // first in list order whose distance |position - centre| is below the best so far, the best starting
+    // at `limit` (with `take_first` the first object taken counts whatever its distance). Answers that
+    // object (null for none) and its distance in `*distance` (`limit` for none). The index narrows it
+    // with widening searches; the answer is the walk's, ties and all. Checked in the checked mode.
+    template <class Accept>
+    rts_object_c* nearest_object(const CVector3& centre, float limit, bool take_first, Accept&& accept,
+                                 float* distance = nullptr);
     // Places the object's index entry where the object stands now: called by whatever moves an object
     // of this environment during the tick outside the object's own update.
     void refresh_index(rts_object_c* object);
+    // Places every index entry where its object stands now. The searches from outside the tick's object
+    // updates (the computer opponent's, the level script's) call it before a batch of searches, since
+    // objects may have been moved since the index last saw them. Nothing during the object updates.
+    void refresh_index_all()
+    {
+        if (!updating_objects_)
+            index_refresh_all();
+    }
     uint32_t count_selected() const;
     void unselect_all();
 
@@ -165,6 +185,9 @@ public:
     const std::deque<rts_speech_c*>& speech_queue() const { return speech_queue_; }
     const std::vector<spoken_text_t>& speech_log() const { return speech_log_; }
     void clear_speech_log() { speech_log_.clear(); }
+    // A line of the game's own (a player who left, a lost host) put into the speech log, so the level's
+    // message windows show it as they show spoken texts. Shown only: nothing of the world reads it.
+    void post_notice(const char* text);
     void clear_speech_queue() { speech_queue_.clear(); }
 
     // ---- the scene
@@ -209,6 +232,14 @@ public:
     float get_hovered_distance() const { return hovered_distance_; }
     // The tick time of the last contact step (-1 before the first).
     double get_contact_clock() const { return contact_clock_; }
+    // The time of the last tick as the speech log stamps it.
+    float get_speech_time() const { return speech_time_; }
+    // A savegame puts both back, so the first tick after a load spans what it would have spanned.
+    void set_clocks(double contact_clock, float speech_time)
+    {
+        contact_clock_ = contact_clock;
+        speech_time_ = speech_time;
+    }
     rts_volume_list_c& volume_list() { return volume_list_; }
 
 private:
@@ -290,8 +321,68 @@ private:
     float index_radius_ = 0.0f; // no indexed object is larger (since the last refresh)
     std::vector<std::pair<int64_t, rts_object_c*>> index_sort_;
     rts_object_array_t near_;          // answer of objects_near
+    bool near_narrowed_ = false;       // whether near_ was narrowed by the index
     rts_object_array_t near_steered_;  // the narrowed neighbours of the steered object
     bool neighbours_narrowed_ = false; // the steering reads near_steered_ instead of neighbours_
     rts_object_array_t scratch_;       // reused by the order operations
     rts_object_array_t scratch_targets_;
 };
+
+template <class Accept>
+rts_object_c* rts_environment_c::nearest_object(const CVector3& centre, float limit, bool take_first, Accept&& accept,
+                                                float* distance)
+{
+    struct result_t {
+        rts_object_c* found;
+        float best;
+        bool unordered; // a distance that is not a number: the walk's answer depends on where it stands
+    };
+    auto consider = [&](result_t& r, rts_object_c* o) {
+        if (!accept(o))
+            return;
+        const float d = (o->get_position() - centre).Length();
+        if (d != d)
+            r.unordered = true;
+        if ((take_first && r.found == nullptr) || d < r.best) {
+            r.found = o;
+            r.best = d;
+        }
+    };
+    const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
+    result_t answer{nullptr, limit, false};
+    bool answered = false;
+    // 1. Widening searches: once the best lies within the reach, every object as near or nearer (ties
+    //    included) was among the candidates, in list order.
+    for (float reach = kNearestFirstReach; mode != kSpatialIndexOff && reach <= FLT_MAX; reach *= 2.0f) {
+        const rts_object_array_t& near = objects_near(centre, reach, near_order_t::list);
+        result_t r{nullptr, limit, false};
+        for (rts_object_c* o : near)
+            consider(r, o);
+        if (!near_narrowed_) { // the whole list: the walk itself
+            answer = r;
+            answered = true;
+            break;
+        }
+        if (r.unordered)
+            break;
+        if ((r.found != nullptr && r.best <= reach) || (r.found == nullptr && !take_first && limit <= reach)) {
+            answer = r;
+            answered = true;
+            break;
+        }
+    }
+    // 2. The walk, when the index could not answer or to check it.
+    if (!answered || mode == kSpatialIndexChecked) {
+        result_t walk{nullptr, limit, false};
+        for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
+            consider(walk, o);
+        if (answered && (walk.found != answer.found ||
+                         (walk.best != answer.best && !(walk.best != walk.best && answer.best != answer.best))))
+            rts_spatial_index_differs("nearest object");
+        answer = walk;
+    }
+    if (distance != nullptr)
+        *distance = answer.best;
+    return answer.found;
+}
+

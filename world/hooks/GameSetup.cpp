@@ -1,5 +1,7 @@
 #include "world/hooks/GameSetup.h"
 
+#include <cstdio>
+
 void CSavegameCatalogue::AddSavegame(const char* description, uint32_t layout, uint32_t secondSide,
                                      const char* fileName)
 {
@@ -9,4 +11,13 @@ void CSavegameCatalogue::AddSavegame(const char* description, uint32_t layout, u
     record.layout = layout;
     record.data_file = fileName;
     savegames.push_back(record);
+}
+
+CStr CSavegameCatalogue::seat_side_name(const lobby_seat_t& seat)
+{
+    if (seat.colour < 0 || seat.colour >= 8)
+        return CStr();
+    char name[24];
+    std::snprintf(name, sizeof name, "%s%d", seat.side == 1 ? "MP_VAV" : "MP_Stone", seat.colour + 1);
+    return CStr(name);
 }

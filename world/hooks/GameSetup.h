@@ -88,6 +88,10 @@ public:
         std::vector<lobby_seat_t> seats;
     };
 
+    // The name of the side a seat plays: "MP_VAV1" to "MP_VAV8" for the VAV side, "MP_Stone1" to
+    // "MP_Stone8" for the other, by its colour (0 to 7); empty for a colour outside that range.
+    static CStr seat_side_name(const lobby_seat_t& seat);
+
     CSavegameCatalogue() = default;
 
     void AddSavegame(const char* description, uint32_t layout, uint32_t secondSide, const char* fileName);

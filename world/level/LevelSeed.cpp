@@ -25,6 +25,15 @@ void set_world_seed(std::optional<std::uint32_t> seed) { g_setting = seed; }
 
 std::optional<std::uint32_t> get_world_seed() { return g_setting; }
 
+std::uint32_t choose_world_seed()
+{
+    if (g_setting)
+        return *g_setting;
+    const std::uint32_t seed = clock_seed();
+    std::fprintf(stderr, "brandelkorum: the world's seed is %u\n", seed);
+    return seed;
+}
+
 std::uint32_t start_level_streams()
 {
     if (g_setting) {
@@ -39,6 +48,8 @@ std::uint32_t start_level_streams()
 }
 
 std::uint32_t level_seed() { return g_level_seed; }
+
+void set_level_seed(std::uint32_t seed) { g_level_seed = seed; }
 
 std::uint32_t level_seed_for(const char* name)
 {

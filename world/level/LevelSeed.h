@@ -14,12 +14,18 @@
 void set_world_seed(std::optional<std::uint32_t> seed);
 std::optional<std::uint32_t> get_world_seed();
 
+// The seed a level started now would take: the setting's, or a fresh one from the clock (written to
+// the log) when there is none. The host of a network game chooses the session's seed so.
+std::uint32_t choose_world_seed();
+
 // Seeds the world's streams for a level starting now (the world's Park-Miller stream and the motion
 // generator) and answers the seed used.
 std::uint32_t start_level_streams();
 
 // The seed the current level started with.
 std::uint32_t level_seed();
+// Sets the current level's seed (a savegame's), without seeding any stream.
+void set_level_seed(std::uint32_t seed);
 
 // The seed of one of the level's own generators (a computer opponent's, a script's), derived from the
 // level's seed and a name, so that it does not depend on what else was made before it.

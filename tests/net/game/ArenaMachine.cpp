@@ -176,6 +176,11 @@ bool Machine::Load(const std::string& folder, std::string& error)
     setup_->local_player_id = static_cast<std::int32_t>(LocalId());
     setup_->side = host_ ? 0 : 1;
 
+    // The level starts from the host's world seed on both machines.
+    if (!ShareWorldSeed(60.0)) {
+        error = "the host's world seed did not come";
+        return false;
+    }
     level_ = std::make_unique<rts_layout_c>("Arena", renderer_.get(), nullptr, game_.get(), setup_.get(), nullptr, "");
     level_->load("arena.layout");
     level_->activate(); // its script's Init sets the teams and places the objects

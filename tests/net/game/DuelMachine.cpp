@@ -172,7 +172,7 @@ public:
 DuelGame& Game(const std::unique_ptr<CMultiplayerGame>& game) { return static_cast<DuelGame&>(*game); }
 
 constexpr const char* kFiles[] = {"duel.layout", "duel.env",  "duel.scene", "duel.sss", "red.spc",
-                                  "blue.spc",    "units.cls", "tank.obj",   "bolt.obj", "fort.obj",
+                                  "blue.spc",    "green.spc",    "units.cls", "tank.obj",   "bolt.obj", "fort.obj",
                                   "factory.obj", "ideas.icl", "idea.inv"};
 
 std::string Hex(float v)
@@ -218,6 +218,11 @@ bool Machine::Load(const std::string& folder, std::string& error)
         bytes << in.rdbuf();
         files_->Add(name, bytes.str());
     }
+    // The level starts from the host's world seed on both machines.
+    if (!ShareWorldSeed(60.0)) {
+        error = "the host's world seed did not come";
+        return false;
+    }
     level_ = std::make_unique<rts_layout_c>("Duel", renderer_.get(), nullptr, game_.get(), nullptr, nullptr, "");
     level_->load("duel.layout");
     level_->activate(); // its script places the objects
@@ -230,9 +235,15 @@ bool Machine::Load(const std::string& folder, std::string& error)
                 if (o->side == side.get() && std::strcmp(o->get_prototype()->name.c_str(), "Factory") == 0)
                     o->product_templates().push_back(tank);
     }
+    std::uint32_t hostId = 0, clientId = 0;
+    if (!SeatIds(hostId, clientId, error))
+        return false;
     {
         CSemaphoreHold hold(game_->GetSession()->ExecutionLock());
         game_->GetDispatcher()->SetLevel(level_.get());
+        // The level has no game-setup record: the host's player orders Red, the client's Blue.
+        game_->GetDispatcher()->AssignSeatSide(hostId, level_->find_species("Red")->id);
+        game_->GetDispatcher()->AssignSeatSide(clientId, level_->find_species("Blue")->id);
     }
     return true;
 }
@@ -447,6 +458,72 @@ int Machine::SendMalformedPackets()
     seat->Set(host, 1, 0, 3);
     send({seat});
     return sent;
+}
+
+std::vector<std::string> Machine::SendHostileMessages()
+{
+    CNetSession& session = *game_->GetSession();
+    const DPID host = PeerId();
+    CGameMessageDispatcher scratch;
+    std::vector<std::uint8_t> packet;
+    CPacketHeader header;
+    header.sender = LocalId();
+    std::vector<std::string> kinds;
+    auto send = [&](CGameMessage* m) {
+        kinds.push_back(m->GetKindName() != nullptr ? m->GetKindName() : "kind " + std::to_string(m->GetId()));
+        scratch.Enqueue(m, host, false);
+        scratch.BuildPacket(packet, host, header);
+        scratch.ClearOutgoing();
+        session.SendTo(host, packet.data(), static_cast<std::uint32_t>(packet.size()));
+    };
+    auto make = [&](std::uint16_t kind) { return scratch.CreatePrototypeCopy(kind); };
+    auto move = [&](std::initializer_list<const char*> names) {
+        auto* m = static_cast<CMoveGroupMessage*>(make(kMsgMoveGroup));
+        for (const char* n : names)
+            m->AddObjectId(Find(n)->id);
+        m->SetDestination(0.0f, 0.0f, 60.0f);
+        return m;
+    };
+    const std::uint32_t red = level_->find_species("Red")->id;
+    send(move({"Red 1"}));            // the host's unit
+    send(move({"Green 1"}));          // a third side's unit
+    send(move({"Blue 1", "Red 2"})); // a mixed group
+    auto* research = static_cast<CStartResearchMessage*>(make(kMsgStartResearch));
+    rts_invention_c* optics = level_->find_species("Red")->find_invention_class("Ideas")->find_invention("Optics");
+    research->SetResearch(red, CGameWorldCommands().InventionId(optics));
+    send(research);
+    auto* tactics = static_cast<CSetTacticsMessage*>(make(kMsgSetTactics));
+    tactics->SetObjectId(Find("Red 3")->id);
+    tactics->SetTactics(2);
+    send(tactics);
+    // The kinds only the host builds, each as the host would fill it.
+    auto* start = static_cast<CStartGameMessage*>(make(kMsgStartGame));
+    start->SetValues({LocalId()});
+    start->SetSeed(99);
+    send(start);
+    auto* hostId = static_cast<CSetHostIdMessage*>(make(kMsgSetHostId));
+    hostId->SetObjectId(LocalId());
+    send(hostId);
+    auto* ping = static_cast<CPingInfoMessage*>(make(kMsgPingInfo));
+    ping->AddEntry(LocalId(), 30.0f);
+    send(ping);
+    send(make(kMsgTimeSync));
+    auto* sync = static_cast<CSynchronizeObjectMessage*>(make(kMsgSynchronizeObject));
+    CGameWorldCommands().FillState(Find("Red 1"), sync->Block());
+    sync->SetObjectId(Find("Red 1")->id);
+    sync->Block().position = CVector3(500.0f, 0.0f, 500.0f);
+    send(sync);
+    auto* fund = static_cast<CSynchronizeGlobalDataMessage*>(make(kMsgSynchronizeGlobalData));
+    fund->Fill(red, 1e9);
+    send(fund);
+    auto* track = static_cast<CSetTrackObjMessage*>(make(kMsgSetTrackObj));
+    CMotionRecord record;
+    record.destination = CVector3(400.0f, 0.0f, 400.0f);
+    record.goalPoint = record.destination;
+    record.speed = 5.0f;
+    track->Fill(Find("Red 2")->id, record);
+    send(track);
+    return kinds;
 }
 
 std::string FirstDifference(const std::vector<std::string>& host, const std::vector<std::string>& client)

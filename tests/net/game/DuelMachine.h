@@ -65,6 +65,10 @@ public:
 
     // ---- bad input (client): malformed packets sent to the host as the transport carries them
     int SendMalformedPackets();
+    // Well-formed messages a hostile client sends the host, one packet each: orders for the host's unit,
+    // for a third side's unit and for a mixed group, research and tactics for the host's side, and every
+    // kind only the host builds. Answers the kind of each, in the order sent.
+    std::vector<std::string> SendHostileMessages();
 
 private:
     rts_object_c* Find(const char* name) const;

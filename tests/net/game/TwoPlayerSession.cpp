@@ -7,6 +7,7 @@
 
 #include "net/MultiplayerGame.h"
 #include "net/SessionInfo.h"
+#include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 
 namespace brktest {
@@ -125,6 +126,41 @@ bool TwoPlayerMachine::WaitReceived(std::uint64_t count, double seconds) const
         if (link_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+void TwoPlayerMachine::Leave()
+{
+    try {
+        game_->GetSession()->CloseSession();
+    } catch (const CDirectPlayException&) {
+    }
+}
+
+std::string TwoPlayerMachine::LastNotice() const
+{
+    if (level_ == nullptr || level_->environments().empty())
+        return "";
+    const auto& log = level_->environments().front()->speech_log();
+    return log.empty() ? "" : log.back().text.c_str();
+}
+
+bool TwoPlayerMachine::LevelEnded() const { return level_ != nullptr && level_->has_ended(); }
+
+bool TwoPlayerMachine::ShareWorldSeed(double seconds)
+{
+    if (host_) {
+        game_->SendStartGame({LocalId(), PeerId()});
+        Flush();
+        return true;
+    }
+    const auto deadline = link_clock::now() + std::chrono::duration<double>(seconds);
+    while (!game_->SessionSeed()) {
+        if (link_clock::now() > deadline)
+            return false;
+        game_->ProcessReceived();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }

@@ -47,7 +47,18 @@ public:
     // Waits until the transport has delivered `count` packets from the other machine (at most `seconds`).
     bool WaitReceived(std::uint64_t count, double seconds) const;
 
+    // The session's world seed, before a level loads: the host chooses it and sends it with startGame
+    // (to both players); the client waits for it (at most `seconds`). False when none came.
+    bool ShareWorldSeed(double seconds);
+
     rts_layout_c* Level() const { return level_.get(); }
+
+    // ---- departures
+    // This machine's player leaves the session (the level stays).
+    void Leave();
+    // The last line of the first environment's messages ("" for none), where a departure is told.
+    std::string LastNotice() const;
+    bool LevelEnded() const;
     // The start protocol: frames of ProcessReceived, UpdateStart and FrameGate, each followed by a flush,
     // until the gate opens (at most `seconds`). Steps nothing.
     bool RunStartProtocol(double seconds);

@@ -26,6 +26,7 @@
 
 #include "tests/mpmaps/DuelMachine.h"
 #include "tests/net/helper/PeerProtocol.h"
+#include "world/level/LevelSeed.h"
 
 using peer::kLimit;
 using peer::Say;
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
+    // A seed setting of its own, which the host's must replace.
+    set_world_seed(2u);
     duel::Machine machine(false, argc > 1 ? argv[1] : "brandelkorum.zrk");
     peer::Serve(machine, [&](const std::string& command, std::istringstream& in) {
         if (command == "load") {

@@ -6,7 +6,8 @@
 //
 // Commands and answers:
 //   join                -> "join ok LOCAL HOST" | "join failed"
-//   load                -> "load ok" | "load failed REASON"
+//   load                -> "load ok SEED" | "load failed REASON"  (SEED: the world seed the level started
+//                          from; this process's own seed setting is 424242 until the host's comes)
 //   start               -> "start ok RECEIVED SENT" | "start failed"  (the start protocol; the packet counts
 //                          from and to the host once the gate opened)
 //   counts SENT         -> "counts RECEIVED SENT"     (waits at most 5 s for SENT packets from the host)
@@ -15,6 +16,11 @@
 //   frame T COUNT       -> "frame T ok WORD..." | "frame T failed REASON"  (once COUNT packets from the host
 //                          have arrived: the whole frame of tick T, flushed, then the digest)
 //   bad                 -> "bad N SENT"              (N malformed packets sent to the host)
+//   hostile             -> "hostile N KIND..."       (N well-formed messages a hostile client sends the host,
+//                          one packet each, with the kind of each)
+//   leave               -> "leave ok"                (this player leaves the session; the level stays)
+//   ended               -> "ended E NOTICE"          (E 1 once the level has ended; NOTICE the last line of the
+//                          level's messages, "-" for none)
 //   log                 -> "log N", then N lines "entry TEXT"
 //   quit
 
@@ -25,6 +31,7 @@
 
 #include "tests/net/game/DuelMachine.h"
 #include "tests/net/helper/PeerProtocol.h"
+#include "world/level/LevelSeed.h"
 
 using peer::kLimit;
 using peer::Say;
@@ -32,11 +39,13 @@ using peer::Say;
 int main(int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : ".";
+    // A seed setting of its own, which the host's must replace.
+    set_world_seed(424242u);
     duel::Machine machine(false);
     peer::Serve(machine, [&](const std::string& command, std::istringstream& in) {
         if (command == "load") {
             std::string error;
-            Say(machine.Load(folder, error) ? "load ok" : "load failed " + error);
+            Say(machine.Load(folder, error) ? "load ok " + std::to_string(level_seed()) : "load failed " + error);
         } else if (command == "start") {
             if (machine.RunStartProtocol(kLimit))
                 Say("start ok " + std::to_string(machine.ReceivedFromPeer()) + " " +
@@ -66,6 +75,18 @@ int main(int argc, char** argv)
         } else if (command == "bad") {
             const int n = machine.SendMalformedPackets();
             Say("bad " + std::to_string(n) + " " + std::to_string(machine.SentToPeer()));
+        } else if (command == "hostile") {
+            const std::vector<std::string> kinds = machine.SendHostileMessages();
+            std::string words;
+            for (const std::string& kind : kinds)
+                words += " " + kind;
+            Say("hostile " + std::to_string(kinds.size()) + words);
+        } else if (command == "leave") {
+            machine.Leave();
+            Say("leave ok");
+        } else if (command == "ended") {
+            const std::string notice = machine.LastNotice();
+            Say(std::string("ended ") + (machine.LevelEnded() ? "1 " : "0 ") + (notice.empty() ? "-" : notice));
         } else if (command == "log") {
             const auto& log = machine.WorldLog();
             Say("log " + std::to_string(log.size()));

@@ -1,0 +1,269 @@
+// What the game program draws of a battle, read from its own headless pictures (small windows, frames
+// of a quarter second, so that each run costs a few seconds): no large near-white shape hangs in the
+// battle of VAV 1 once the pointer has rested on a unit, the radar's map shows VAV 1's buildings where
+// they stand as separate marks in their sides' colours, and the sky of every world shows no hard
+// vertical step of colour where two of its faces meet.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/PngPicture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+
+using brktest::Picture;
+
+// Runs the game program headless in `folder` and reads the picture it wrote there as shot.png.
+bool Shoot(const std::string& folder, const std::string& arguments, Picture& picture, std::string& why)
+{
+    const brktest::GameProgramRun run =
+        brktest::RunGameProgram(kGame, "--headless " + arguments + " --screenshot shot.png", "battle-picture", folder);
+    if (run.exitCode != 0) {
+        why = "exit " + std::to_string(run.exitCode) + ": " + run.err;
+        return false;
+    }
+    if (!brktest::LoadPng(folder + "/shot.png", picture)) {
+        why = "no picture";
+        return false;
+    }
+    return true;
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+// ---- no white slab
+
+// Near white: every channel bright and hardly any hue (the sky near the horizon is bright but blue).
+bool NearWhite(const std::uint8_t* p)
+{
+    const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+    return lo >= 215 && hi - lo <= 30;
+}
+
+// The pixel count of the largest 4-connected near-white region.
+int LargestNearWhiteRegion(const Picture& picture)
+{
+    const int w = picture.width, h = picture.height;
+    std::vector<char> seen(static_cast<std::size_t>(w) * h, 0);
+    std::vector<int> stack;
+    int largest = 0;
+    for (int start = 0; start < w * h; ++start) {
+        if (seen[start] || !NearWhite(picture.At(start % w, start / w)))
+            continue;
+        int size = 0;
+        seen[start] = 1;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            ++size;
+            const int x = i % w, y = i / w;
+            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& n : next) {
+                if (n[0] < 0 || n[0] >= w || n[1] < 0 || n[1] >= h)
+                    continue;
+                const int j = n[1] * w + n[0];
+                if (!seen[j] && NearWhite(picture.At(n[0], n[1]))) {
+                    seen[j] = 1;
+                    stack.push_back(j);
+                }
+            }
+        }
+        largest = std::max(largest, size);
+    }
+    return largest;
+}
+
+TEST(BattlePicture, NoLargeNearWhiteShapeHangsInTheBattleOfVav1)
+{
+    // A minute into VAV 1 (seed 1, the world of a 0.05 s frame step), the pointer at rest in the middle of
+    // the screen over the Stone side's turret by the headquarters: the lines that join the objects at the
+    // pointer's depth to the point it rests on show, with the units, shots and explosions of the battle.
+    // At 1280 x 1024 a region above 2,000 pixels (0.15 % of the screen) is a slab, not a highlight; the
+    // same share of this 320 x 256 window is 125 pixels.
+    const std::string folder = brktest::MakeTempDir("battle-picture");
+    Picture picture;
+    std::string why;
+    ASSERT_TRUE(Shoot(folder, "--level vav_01 --size 320x256 --dt 0.25 --ticks 1200 --seed 1", picture, why)) << why;
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 256);
+    EXPECT_LE(LargestNearWhiteRegion(picture), 125) << "a near-white slab in " << folder << "/shot.png";
+}
+
+// ---- the radar's map
+
+// The sides' colours of VAV 1 (their side files' Color), as the map's points show them.
+bool VavBlue(const std::uint8_t* p) { return p[2] > 200 && p[2] - p[0] > 100 && p[1] < 190; }
+bool StoneOrange(const std::uint8_t* p) { return p[0] > 200 && p[0] - p[2] > 120 && p[1] > 90 && p[1] < 190; }
+
+// The sizes of the 4-connected regions of pixels that `in` accepts inside the rectangle.
+template <class In> std::vector<int> Regions(const Picture& picture, int left, int top, int right, int bottom, In in)
+{
+    const int w = right - left, h = bottom - top;
+    std::vector<char> seen(static_cast<std::size_t>(w) * h, 0);
+    std::vector<int> sizes, stack;
+    auto inside = [&](int x, int y) { return in(picture.At(left + x, top + y)); };
+    for (int start = 0; start < w * h; ++start) {
+        if (seen[start] || !inside(start % w, start / w))
+            continue;
+        int size = 0;
+        seen[start] = 1;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            ++size;
+            const int x = i % w, y = i / w;
+            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& n : next)
+                if (n[0] >= 0 && n[0] < w && n[1] >= 0 && n[1] < h && !seen[n[1] * w + n[0]] && inside(n[0], n[1])) {
+                    seen[n[1] * w + n[0]] = 1;
+                    stack.push_back(n[1] * w + n[0]);
+                }
+        }
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAsSeparateMarks)
+{
+    // Seven seconds into VAV 1: nothing has moved far yet. The highland's map (its viewport 0.78, 0.72,
+    // 0.2 x 0.26 of the screen, MAP_SCALE 4) looks straight down on the world's origin from R / MAP_SCALE
+    // (R, the view range, half the far clip of 1400): a world point (x, z) lies x * MAP_SCALE / R half-widths
+    // right of the viewport's centre and z * MAP_SCALE / R half-heights above it.
+    constexpr int kWidth = 640, kHeight = 512;
+    const std::string folder = brktest::MakeTempDir("battle-picture");
+    Picture picture;
+    std::string why;
+    ASSERT_TRUE(Shoot(folder, "--level vav_01 --size 640x512 --dt 0.25 --ticks 140 --seed 1", picture, why)) << why;
+    ASSERT_EQ(picture.width, kWidth);
+    ASSERT_EQ(picture.height, kHeight);
+    const double left = 0.78 * kWidth, top = 0.72 * kHeight, halfWidth = 0.1 * kWidth, halfHeight = 0.13 * kHeight;
+    const double perUnit = 4.0 / 700.0;
+    struct Building {
+        const char* name;
+        double x, z;
+        bool (*colour)(const std::uint8_t*);
+    };
+    const Building buildings[] = {
+        {"VAV HQ", -12, 0, VavBlue},          {"VAV Power", 14, -4, VavBlue},
+        {"VAV Turret 1", -8, 22, VavBlue},    {"VAV Turret 2", 10, 22, VavBlue},
+        {"Stone HQ", 12, 112, StoneOrange},   {"Stone Power", -14, 116, StoneOrange},
+        {"Stone Turret 1", 0, 92, StoneOrange},
+    };
+    for (const Building& b : buildings) {
+        const int px = static_cast<int>(left + halfWidth + b.x * perUnit * halfWidth + 0.5);
+        const int py = static_cast<int>(top + halfHeight - b.z * perUnit * halfHeight + 0.5);
+        bool found = false;
+        for (int y = py - 2; y <= py + 2 && !found; ++y)
+            for (int x = px - 2; x <= px + 2 && !found; ++x)
+                found = b.colour(picture.At(x, y));
+        EXPECT_TRUE(found) << b.name << ": no mark of its side's colour at (" << px << ", " << py << ") in " << folder
+                           << "/shot.png";
+    }
+    // Each side's contacts are separate small marks (the Stone side's fifteen objects stand in three
+    // groups; Vav's eleven around its base), and neither side's colour floods the panel.
+    const int l = static_cast<int>(left), t = static_cast<int>(top);
+    const int r = static_cast<int>(0.98 * kWidth), b = static_cast<int>(0.98 * kHeight);
+    const int panel = (r - l) * (b - t);
+    const struct {
+        const char* side;
+        bool (*colour)(const std::uint8_t*);
+        std::size_t marks;
+    } sides[] = {{"VAV", VavBlue, 6}, {"Stone", StoneOrange, 8}};
+    for (const auto& side : sides) {
+        const std::vector<int> regions = Regions(picture, l, t, r, b, side.colour);
+        int covered = 0, largest = 0;
+        for (int size : regions) {
+            covered += size;
+            largest = std::max(largest, size);
+        }
+        EXPECT_GE(regions.size(), side.marks) << side.side << ": its contacts run together";
+        EXPECT_LT(largest * 100, panel) << side.side << ": a mark above 1 % of the panel";
+        EXPECT_LT(covered * 20, panel) << side.side << ": its colour covers above 5 % of the panel";
+    }
+}
+
+// ---- the sky
+
+struct World {
+    const char* name;
+    const char* level; // a level whose first environment is of this world
+};
+
+void PrintTo(const World& w, std::ostream* out) { *out << w.name; }
+
+class SkyPicture : public ::testing::TestWithParam<World> {};
+
+// The summed channel difference of two pixels.
+int Step(const std::uint8_t* a, const std::uint8_t* b)
+{
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+TEST_P(SkyPicture, TheSkysFacesMeetWithoutAVerticalStepOfColour)
+{
+    // From the middle of the plain, turned 30 degrees and looking 15 degrees up, twelve seconds in (the
+    // first objective's plate has gone): the sky fills the view down to the hills. Its dome of 24 faces
+    // shows about six of them across the picture; where two meet, a row of the sky must go on without a
+    // step. A shot or unit crossing the sky may break a few rows, a seam breaks a run of them.
+    const World& world = GetParam();
+    const std::string folder = brktest::MakeTempDir("battle-picture");
+    WriteText(folder + "/sky.rec", "UI_REGISTER\n\nCamera 4.0000 POSITION={0 30 55} ROTATION={30 -15 0}\n");
+    Picture picture;
+    std::string why;
+    ASSERT_TRUE(Shoot(folder,
+                      std::string("--level ") + world.level +
+                          " --size 320x256 --dt 0.25 --ticks 240 --seed 1 --replay sky.rec",
+                      picture, why))
+        << why;
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 256);
+    // The sky band: below two message lines, above the hills, right of the build menu and left of the
+    // radar.
+    const int top = 80, bottom = 175, left = 75, right = 250;
+    int stepped = 0, firstRow = -1, firstColumn = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x + 1 < right; ++x)
+            if (Step(picture.At(x, y), picture.At(x + 1, y)) >= 12) {
+                if (firstRow < 0) {
+                    firstRow = y;
+                    firstColumn = x;
+                }
+                ++stepped;
+                break;
+            }
+    EXPECT_LE(stepped * 10, bottom - top) << world.name << ": " << stepped << " of " << (bottom - top)
+                                          << " sky rows step, first at (" << firstColumn << ", " << firstRow
+                                          << ") in " << folder << "/shot.png";
+    // A sky, not a wall of white: the top of the band keeps its colour (a sky lit past white shows no seam
+    // and no sky either).
+    EXPECT_FALSE(NearWhite(picture.At((left + right) / 2, top))) << world.name << ": the sky is blank white";
+    // From one row to the next the bands toward the top change the colour a little at a time.
+    int rowStep = 0;
+    for (int y = top; y + 1 < bottom; ++y)
+        rowStep = std::max(rowStep, Step(picture.At(left + 10, y), picture.At(left + 10, y + 1)));
+    EXPECT_LE(rowStep, 36) << world.name << ": a band of the sky ends in a hard step (" << folder << "/shot.png)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, SkyPicture,
+                         ::testing::Values(World{"highland", "vav_02"}, World{"dunes", "vav_03"},
+                                           World{"glacier", "vav_mp_01"}, World{"crater", "stone_09"}),
+                         [](const ::testing::TestParamInfo<World>& info) { return std::string(info.param.name); });
+
+} // namespace
