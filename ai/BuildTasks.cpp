@@ -144,8 +144,14 @@ int32_t cBuildTask::Do(rts_environment_c* environment)
         state_ = FINISHED;
         return 0;
     }
+    // A factory without the prototype among its options refuses the order: the task ends there, the
+    // name stays free, and the side counts it (re-issuing it would change nothing).
+    if (!factory->build_object(prototype, ai->NextUnitName().c_str(), 0, true)) {
+        ai->CountRefusedOrder();
+        state_ = FINISHED;
+        return 0;
+    }
     unit_name_ = ai->MakeUnitName();
-    factory->build_object(prototype, unit_name_.c_str(), 0, true);
     object_ = factory;
     state_ = RUNNING;
     return 0;

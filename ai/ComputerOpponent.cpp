@@ -431,10 +431,15 @@ void cAIOpponent::ContinueUnitNumbers()
     counter_ = next;
 }
 
-CCountedString cAIOpponent::MakeUnitName()
+CCountedString cAIOpponent::NextUnitName()
 {
     ContinueUnitNumbers();
-    CCountedString name = CCountedString("Unit") + side_->get_name() + counter_;
+    return CCountedString("Unit") + side_->get_name() + counter_;
+}
+
+CCountedString cAIOpponent::MakeUnitName()
+{
+    CCountedString name = NextUnitName();
     ++counter_;
     return name;
 }

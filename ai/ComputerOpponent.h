@@ -153,6 +153,11 @@ public:
     // "Unit", the side's name and the counter; after the level was read from a savegame the counter first
     // continues past the highest number that the side's units, cargo and production queues carry.
     CCountedString MakeUnitName();
+    // The name MakeUnitName would answer next, leaving the counter as it is.
+    CCountedString NextUnitName();
+    // A build order that its factory refused: counted, and it uses no unit name.
+    void CountRefusedOrder() { ++refused_; }
+    uint32_t RefusedOrders() const override { return refused_; }
     float RandomFloat(float lo, float hi);
     void SetRandomState(uint32_t s1, uint32_t s2)
     {
@@ -213,6 +218,19 @@ public:
     const std::string& GetDiagnosticText() const { return diagnostic_; }
 
 private:
+    // The think step's steps, in order.
+    void ThinkPower(cAIEnvData* data, rts_layout_c* level, rts_species_c* side);
+    void ThinkRepair(rts_environment_c* environment, cAIEnvData* data, rts_layout_c* level, rts_species_c* side);
+    void ThinkHarvesters(rts_environment_c* environment, cAIEnvData* data, rts_layout_c* level, rts_species_c* side);
+    void ThinkReactionBuild(rts_environment_c* environment, cAIEnvData* data, rts_layout_c* level, rts_species_c* side);
+    void ThinkExplosive(rts_environment_c* environment, cAIEnvData* data, rts_species_c* side);
+    void ThinkNewGroups(rts_environment_c* environment, cAIEnvData* data, rts_layout_c* level, rts_species_c* side);
+    void ThinkGroupActions(rts_environment_c* environment, cAIEnvData* data, rts_species_c* side);
+    bool BoardCarrier(rts_environment_c* environment, cAIGroup* group, const CVector3& centre);
+    rts_species_c* DrawEnemySide(rts_species_c* side);
+    rts_object_c* DrawAttackTarget(rts_environment_c* environment, rts_species_c* side, const rts_species_c* enemy);
+    void ThinkTactics(rts_environment_c* environment, rts_species_c* side);
+
     void Guard() const;
     void ContinueUnitNumbers();
     cAIParams& ParamsOf(const char* environment);
@@ -230,6 +248,7 @@ private:
     bool active_ = false;
     bool env_data_made_ = false;
     uint32_t counter_ = 0;
+    uint32_t refused_ = 0;
     uint32_t counted_level_generation_ = 0; // the level's generation when the counter was last brought in line
     rts_layout_c* level_;
     rts_species_c* side_;

@@ -8,6 +8,7 @@
 
 #include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
+#include "world/hooks/GameHooks.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
 #include "world/objects/Species.h"
@@ -121,6 +122,7 @@ WorldDigest ComputeWorldDigest(const rts_layout_c& level)
         s.name = side->name.c_str();
         s.fundMilli = FundMilli(*side);
         s.lost = side->get_lost();
+        s.refused = side->get_ai() != nullptr ? side->get_ai()->RefusedOrders() : 0;
         digest.sides.push_back(s);
     }
     DigestHash hash;
@@ -183,8 +185,8 @@ std::string DigestLines(std::int64_t tick, const WorldDigest& digest)
         out += FormatMilli(side.energyMilli);
         out += " fund ";
         out += FormatMilli(side.fundMilli);
-        std::snprintf(line, sizeof line, " ordered %u harvesting %u attacking %u lost %u\n", side.ordered,
-                      side.harvesting, side.attacking, side.lost);
+        std::snprintf(line, sizeof line, " ordered %u harvesting %u attacking %u lost %u refused %u\n", side.ordered,
+                      side.harvesting, side.attacking, side.lost, side.refused);
         out += line;
     }
     return out;

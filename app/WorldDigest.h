@@ -5,10 +5,12 @@
 // funds). Two runs with the same input give the same digests; the digest lines are printed by the game's
 // --digest option:
 //   tick T digest H
-//   tick T side NAME objects N energy E fund F ordered U harvesting H attacking A lost L
+//   tick T side NAME objects N energy E fund F ordered U harvesting H attacking A lost L refused R
 //                                                    (one per side, in the level's order)
 //   tick T outcome O                                 (when the level ends)
-// Later fields of the world join the hash and go at the end of the side line.
+// Later fields of the world join the hash and go at the end of the side line. R, the build orders of the
+// side's computer opponent that the factory refused so far, is the opponent's bookkeeping rather than
+// world state (in a session only one machine's opponent thinks), so it stays out of the hash.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +27,7 @@ struct SideDigest {
     std::uint32_t harvesting = 0; // living objects harvesting
     std::uint32_t attacking = 0;  // living objects attacking
     std::uint32_t lost = 0;       // objects that reached the destroyed state so far
+    std::uint32_t refused = 0;    // build orders of its computer opponent that the factory refused (no hash)
 };
 
 struct WorldDigest {

@@ -132,6 +132,16 @@ public:
         entries_.emplace_back(builder, std::vector<rts_object_c*>());
         return entries_.back().second;
     }
+    // The products calculated for one builder go to every object of its prototype in the environment.
+    void ForEveryObjectOfType(rts_environment_c* environment, const rts_object_c* prototype,
+                              const std::vector<rts_object_c*>& products)
+    {
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o->prototype == prototype->prototype) {
+                std::vector<rts_object_c*>& own = For(o);
+                own.insert(own.end(), products.begin(), products.end());
+            }
+    }
     void Rebuild()
     {
         for (auto& entry : entries_)
@@ -235,10 +245,11 @@ void CScriptLevelManager::_calculateBuildHierarchy(rts_environment_c* environmen
     BuilderProducts builders;
     for (const auto& tree : hierarchyTrees_) {
         rts_object_c* root = Prototype(level_, tree->GetType());
-        rts_object_c* builder = environment->find_object_of_type(root);
-        if (builder == nullptr)
+        if (environment->find_object_of_type(root) == nullptr)
             continue;
-        _calculateTree(builders.For(builder), *tree, environment);
+        products_.clear();
+        _calculateTree(products_, *tree, environment);
+        builders.ForEveryObjectOfType(environment, root, products_);
     }
     builders.Rebuild();
 }
@@ -285,10 +296,11 @@ void CScriptLevelManager::_calculateBuildHierarchyMultiplayer(rts_layout_c* leve
             rts_object_c* root = FindPrototypeOfSide(side.get(), tree->GetType());
             if (root == nullptr)
                 continue;
-            rts_object_c* builder = environment->find_object_of_type(root);
-            if (builder == nullptr)
+            if (environment->find_object_of_type(root) == nullptr)
                 continue;
-            _calculateTreeMultiplayer(builders.For(builder), *tree, side.get(), environment);
+            products_.clear();
+            _calculateTreeMultiplayer(products_, *tree, side.get(), environment);
+            builders.ForEveryObjectOfType(environment, root, products_);
         }
     builders.Rebuild();
 }

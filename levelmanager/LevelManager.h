@@ -125,6 +125,7 @@ private:
     std::vector<std::unique_ptr<CHierarchyTree>> hierarchyTrees_;
     std::vector<const rts_object_c*> standingTypes_; // sorted
     const rts_environment_c* standingFor_ = nullptr; // the environment they were taken of, while calculating
+    std::vector<rts_object_c*> products_;            // one tree's products while calculating (kept grown)
 };
 
 // The first environment of that name (any case), or null.

@@ -126,8 +126,8 @@ void SpecifyProducts(CScriptArgumentList& list, void*, uintptr_t userWord)
     const char* objectClass = args.Str();
     const char* type = args.Str();
     rts_object_c* prototype = FindPrototype(level, side, objectClass, type);
-    rts_object_c* factory = level->find_environment(args.Str())->find_object_of_type(prototype);
-    if (factory == nullptr)
+    rts_environment_c* environment = level->find_environment(args.Str());
+    if (environment->find_object_of_type(prototype) == nullptr)
         ErrorLog::Fatal("RTS", prototype->name.c_str(), "Could not find object!");
 
     // The list comes from the level's own script, also when a cut scene's script asks.
@@ -148,7 +148,10 @@ void SpecifyProducts(CScriptArgumentList& list, void*, uintptr_t userWord)
             break;
         products.push_back(FindPrototype(level, productSide.c_str(), productClass.c_str(), productType.c_str()));
     }
-    RebuildProducts(*factory, products);
+    // Every object of the prototype gets the options: a side's second factory of a kind builds as well.
+    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (o->prototype == prototype->prototype)
+            RebuildProducts(*o, products);
 }
 
 // The side whose character this is (a character does not name its side).

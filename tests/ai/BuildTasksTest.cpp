@@ -60,7 +60,7 @@ const Row kRows[] = {
     {"cTaskDavozad0BuildLab", "Davozad", nullptr, nullptr, "Collapsar", nullptr, "Lab"},
 };
 
-enum class Situation { missing_required, missing_factory, poor, busy, ordered };
+enum class Situation { missing_required, missing_factory, poor, busy, no_option, ordered };
 
 struct Outcome {
     std::vector<std::string> tasks; // the list after Do, the task itself first
@@ -81,6 +81,8 @@ Outcome run(AiTestWorld& w, const Row& row, Situation situation)
         out.factory = w.place(row.side, row.factory);
     if (situation == Situation::busy)
         out.factory->build_object(w.prototype(row.side, row.unit), "Busy", 0, false);
+    if (situation == Situation::no_option) // the factory builds everything of the side but the unit
+        std::erase(out.factory->product_templates(), w.prototype(row.side, row.unit));
     w.hook.log.clear();
     out.task = make_build_task(row.task, w.level.get(), w.side(row.side));
     EXPECT_NE(out.task, nullptr) << row.task;
@@ -138,6 +140,19 @@ TEST(BuildTasksTest, EveryBuildTaskAsATableRowThroughDo)
             EXPECT_EQ(AiTestWorld::queue_of(o.factory), (std::vector<std::string>{"Busy"})) << self;
         }
         {
+            // A factory without the unit among its options refuses the order: the task is done with it,
+            // takes no name (the next order still gets the first) and the side counts the refusal.
+            AiTestWorld w;
+            Outcome o = run(w, row, Situation::no_option);
+            EXPECT_TRUE(o.orders.empty()) << self;
+            EXPECT_EQ(o.tasks, (std::vector<std::string>{self + " 2 2"})) << self;
+            EXPECT_TRUE(o.task->IsFinished()) << self;
+            EXPECT_TRUE(AiTestWorld::queue_of(o.factory).empty()) << self;
+            EXPECT_STREQ(dynamic_cast<cBuildTask*>(o.task)->GetUnitName().c_str(), "") << self;
+            EXPECT_EQ(w.ai(row.side)->RefusedOrders(), 1u) << self;
+            EXPECT_STREQ(w.ai(row.side)->NextUnitName().c_str(), first_name.c_str()) << self;
+        }
+        {
             AiTestWorld w;
             Outcome o = run(w, row, Situation::ordered);
             EXPECT_EQ(o.orders, (event_log_t{std::string("build ") + row.unit + " at " + row.factory + " as " +
@@ -150,6 +165,9 @@ TEST(BuildTasksTest, EveryBuildTaskAsATableRowThroughDo)
             EXPECT_STREQ(build->GetUnitName().c_str(), first_name.c_str());
             EXPECT_EQ(AiTestWorld::queue_of(o.factory), (std::vector<std::string>{first_name})) << self;
             EXPECT_FALSE(o.task->IsFinished()) << self; // the factory still holds the order
+            EXPECT_EQ(w.ai(row.side)->RefusedOrders(), 0u) << self;
+            EXPECT_STREQ(w.ai(row.side)->NextUnitName().c_str(), (std::string("Unit") + row.side + "1").c_str())
+                << self;
             w.finish_production();
             EXPECT_TRUE(o.task->IsFinished()) << self;
             EXPECT_EQ(w.ai(row.side)->CountObjectsOfType(row.unit, w.env()), 1) << self;

@@ -76,9 +76,9 @@ TEST_F(WorldDigestTest, OneLineForTheHashAndOneForEachSide)
     EXPECT_EQ(DigestLines(40, digest), std::string("tick 40 digest ") + hash +
                                            "\n"
                                            "tick 40 side VAV objects 1 energy 1.000 fund 0.000 ordered 0 "
-                                           "harvesting 0 attacking 0 lost 0\n"
+                                           "harvesting 0 attacking 0 lost 0 refused 0\n"
                                            "tick 40 side Stone objects 0 energy 0.000 fund 0.000 ordered 0 "
-                                           "harvesting 0 attacking 0 lost 0\n");
+                                           "harvesting 0 attacking 0 lost 0 refused 0\n");
     EXPECT_EQ(OutcomeLine(7, -1), "tick 7 outcome -1\n");
 }
 

@@ -227,6 +227,36 @@ TEST_F(BuildHierarchyTest, AFlaggedChildIsOfferedOnlyWhileItsParentsTypeStands)
     EXPECT_TRUE(Products("Field", "W").empty());
 }
 
+// Every object of the root's type gets the options, for one side and per side; objects of another type
+// or in another environment keep theirs.
+TEST_F(BuildHierarchyTest, EveryObjectOfTheRootsTypeGetsTheOptions)
+{
+    lv.Populate("Field", {{"Green/Base/Crane", "C1"},
+                          {"Green/Base/Works", "W"},
+                          {"Green/Base/Crane", "C2"},
+                          {"Amber/Base/Crane", "A1"},
+                          {"Amber/Base/Crane", "A2"}});
+    lv.Populate("Yard", {{"Green/Base/Crane", "Far"}});
+    Script(std::string(kStart) + kTypes + Elements({{1, 0, 3, 1}, {2, 0, 5, 1}}),
+           "UpdateBuildHierarchy(); CalculateBuildHierarchy(\"Field\");");
+    lv.Run();
+    const std::vector<rts_object_c*> both = {Green("Destroyer", "Lancer"), Green("Base", "Tower")};
+    EXPECT_EQ(Products("Field", "C1"), both);
+    EXPECT_EQ(Products("Field", "C2"), both);
+    EXPECT_TRUE(Products("Field", "W").empty());
+    EXPECT_TRUE(Products("Yard", "Far").empty());
+
+    Script(std::string(kStart) + kTypes + Elements({{1, 0, 3, 1}}), "CalculateBuildHierarchyMultiplayer(\"Field\");", 1,
+           6);
+    lv.Manager()._updateBuildHierarchyTree();
+    lv.Run();
+    for (const char* green : {"C1", "C2"})
+        EXPECT_EQ(Products("Field", green), (std::vector<rts_object_c*>{Green("Destroyer", "Lancer")})) << green;
+    for (const char* amber : {"A1", "A2"})
+        EXPECT_EQ(Products("Field", amber), (std::vector<rts_object_c*>{lv.Prototype("Amber", "Destroyer", "Lancer")}))
+            << amber;
+}
+
 TEST_F(BuildHierarchyTest, WithoutTheRootsObjectNothingChangesAndAnUnknownEnvironmentIsFatal)
 {
     lv.Populate("Yard", {{"Green/Base/Works", "W"}});

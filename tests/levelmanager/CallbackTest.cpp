@@ -272,19 +272,26 @@ TEST_F(CallbackTest, SpecifyProductsSetsTheFactorysProductsFromTheLevelScriptsLi
                                 "  side = \"Blue\"; cls = \"Ships\";\n"
                                 "  if(i == 0){ type = \"Scout\"; } if(i == 1){ type = \"Yard\"; }\n"
                                 "  return 1;\n}\n";
+    // Two yards: every object of the type gets the options, not the first alone.
     Body(declare, "AddObject(\"Works\", \"Near\", \"Blue\", \"Ships\", \"Yard\", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, "
-                  "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0); SpecifyProducts(\"Blue\", \"Ships\", \"Yard\", \"Near\");");
+                  "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0); AddObject(\"Works2\", \"Near\", \"Blue\", \"Ships\", \"Yard\", "
+                  "900.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0); "
+                  "SpecifyProducts(\"Blue\", \"Ships\", \"Yard\", \"Near\");");
     Global("count")->L() = 2;
     Run("run");
-    rts_object_c* works = Find("Near", "Works");
-    ASSERT_NE(works, nullptr);
     rts_object_class_c* ships = Side("Blue")->find_object_class("Ships");
-    EXPECT_EQ(works->product_templates(),
-              (std::vector<rts_object_c*>{ships->find_object("Scout"), ships->find_object("Yard")}));
+    for (const char* name : {"Works", "Works2"}) {
+        rts_object_c* works = Find("Near", name);
+        ASSERT_NE(works, nullptr) << name;
+        EXPECT_EQ(works->product_templates(),
+                  (std::vector<rts_object_c*>{ships->find_object("Scout"), ships->find_object("Yard")}))
+            << name;
+    }
 
     Global("count")->L() = 0; // the list ends at once: no products
     Run("run");
     EXPECT_TRUE(Find("Near", "Works")->product_templates().empty());
+    EXPECT_TRUE(Find("Near", "Works2")->product_templates().empty());
 
     // A level script without the list procedure cannot say what to build.
     Body(std::string(kCreation) + "external void SpecifyProducts(string side, string cls, string type, string env);\n",
@@ -374,16 +381,16 @@ TEST_F(CallbackTest, ScriptErrorsNameTheirFileAndPlace)
     const std::string drifty = "float big;\nvoid Init(){\n  big = 1000000.0; big = big * big; big = big * big;\n"
                                "  big = big * big;\n    addDriftyObject(\"A\", \"Deep\", \"Rock\", big, 1.0);\n}\n";
     const int creation_rows = static_cast<int>(std::count(kCreation, kCreation + std::strlen(kCreation), '\n'));
-    const std::string drifty_place = "col: 4, row: " + std::to_string(creation_rows + 4) +
-                                     ", line " + std::to_string(creation_rows + 5) + " ";
+    const std::string drifty_place =
+        "col: 4, row: " + std::to_string(creation_rows + 4) + ", line " + std::to_string(creation_rows + 5) + " ";
     const std::string idle = "float Idle(float t){ float v; v = 1000000.0; v = v * v; v = v * v; v = v * v; ";
     struct error_case_t {
         const char* name;
-        std::string main;            // the mission script
-        std::string included;        // "part.sss", when not empty
-        bool idle;                   // the error comes from the level's "Idle" step, else from "Init"
-        const char* file;            // the report's location
-        std::string message;         // the report's message
+        std::string main;     // the mission script
+        std::string included; // "part.sss", when not empty
+        bool idle;            // the error comes from the level's "Idle" step, else from "Init"
+        const char* file;     // the report's location
+        std::string message;  // the report's message
     };
     const error_case_t cases[] = {
         {"main", divide, "", false, "mission.sss", "col: 8, row: 3, line 4 Dzielenie przez zero"},

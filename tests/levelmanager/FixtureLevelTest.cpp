@@ -41,14 +41,18 @@ TEST(FixtureLevel, TheMissionScriptPlacesTheSidesObjectsAndFunds)
     // The dock and two skimmers, one of them at 0.8 of its energy; the stones belong to no side. The
     // dock pays 30 a second for the dredger of 60 and launches it after two seconds.
     EXPECT_EQ(lines[1],
-              "tick 20 side Vav objects 3 energy 2.800 fund 1470.000 ordered 0 harvesting 0 attacking 0 lost 0");
+              "tick 20 side Vav objects 3 energy 2.800 fund 1470.000 ordered 0 harvesting 0 attacking 0 lost 0 "
+              "refused 0");
     EXPECT_EQ(lines[3],
-              "tick 40 side Vav objects 4 energy 3.800 fund 1440.000 ordered 0 harvesting 0 attacking 0 lost 0");
+              "tick 40 side Vav objects 4 energy 3.800 fund 1440.000 ordered 0 harvesting 0 attacking 0 lost 0 "
+              "refused 0");
     // The dredger harvests a stone and brings its first load of 40 back to the dock.
     EXPECT_EQ(lines[51],
-              "tick 520 side Vav objects 4 energy 3.800 fund 1440.000 ordered 0 harvesting 0 attacking 0 lost 0");
+              "tick 520 side Vav objects 4 energy 3.800 fund 1440.000 ordered 0 harvesting 0 attacking 0 lost 0 "
+              "refused 0");
     EXPECT_EQ(lines[59],
-              "tick 600 side Vav objects 4 energy 3.800 fund 1480.000 ordered 0 harvesting 0 attacking 0 lost 0");
+              "tick 600 side Vav objects 4 energy 3.800 fund 1480.000 ordered 0 harvesting 0 attacking 0 lost 0 "
+              "refused 0");
     EXPECT_EQ(err, "");
 }
 

@@ -149,6 +149,49 @@ TEST(SoakLevel, TheGameProgramPlaysBothOpponentsTheSameInEveryRun)
     EXPECT_EQ(second, first);
 }
 
+// The whole soak of twenty minutes at frames of 0.25 s: no side sits on a fund above 5000 with fewer than
+// eight objects for 6000 ticks on end (five minutes of a stalled side that could rebuild and does not).
+class SoakSeed : public ::testing::TestWithParam<int> {};
+
+TEST_P(SoakSeed, NoSideSitsOnItsFundsWithoutABaseForFiveMinutes)
+{
+    if (!HasContent())
+        GTEST_SKIP() << "the archive holds no content sides";
+    const std::string arguments = "--headless --level ai_soak --ticks 24000 --dt 0.25 --size 64x48 --seed " +
+                                  std::to_string(GetParam()) + " --digest";
+    int exitCode = -1;
+    std::string err;
+    const std::vector<std::string> lines = RunGameLines(arguments, exitCode, err);
+    ASSERT_EQ(exitCode, 0) << err;
+    EXPECT_EQ(err, "");
+    std::map<std::string, long> stalledSince; // side -> the first tick of its current stall
+    std::map<std::string, long> longest;
+    long lastTick = 0;
+    for (const std::string& line : lines) {
+        std::istringstream words(line);
+        std::string tickWord, kind, side;
+        long tick = 0;
+        words >> tickWord >> tick >> kind >> side;
+        if (kind != "side")
+            continue;
+        lastTick = tick;
+        const long objects = DigestField(line, "objects");
+        const double fund = std::strtod(line.c_str() + line.find(" fund ") + 6, nullptr);
+        if (fund > 5000.0 && objects < 8) {
+            stalledSince.try_emplace(side, tick);
+            longest[side] = std::max(longest[side], tick - stalledSince[side]);
+        } else {
+            stalledSince.erase(side);
+        }
+    }
+    EXPECT_GE(lastTick, 23900);
+    for (const char* side : {"VAV2", "Stone"})
+        EXPECT_LT(longest[side], 6000) << side << " sat on its funds with fewer than 8 objects";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SoakSeed, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "seed" + std::to_string(info.param); });
+
 TEST(SoakLevel, SavedAtTwelveThousandTicksAndLoadedIntoAFreshLevelBothOpponentsOrderOnToTwentyFourThousand)
 {
     if (!HasContent())

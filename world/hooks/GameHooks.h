@@ -42,6 +42,9 @@ public:
     virtual ~cAI() = default;
     // One step of the side's computer opponent at this tick time; the side decides when it runs.
     virtual void Update(float time) = 0;
+    // The build orders this opponent gave that the factory refused, so far (the host's bookkeeping, not
+    // world state: an opponent thinks on one machine of a session).
+    virtual uint32_t RefusedOrders() const { return 0; }
     // The opponent's two random words, for the savegame; false when it keeps none.
     virtual bool GetRandomWords(uint32_t (&)[2]) const { return false; }
     virtual void SetRandomWords(const uint32_t (&)[2]) {}

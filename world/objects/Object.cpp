@@ -792,12 +792,12 @@ void rts_object_c::unload(bool issued_locally)
         hook_->event__unload(this);
 }
 
-void rts_object_c::build_object(rts_object_c* product, const char* product_name, uint32_t queued_id,
+bool rts_object_c::build_object(rts_object_c* product, const char* product_name, uint32_t queued_id,
                                 bool issued_locally)
 {
     if (side == nullptr || !has_class(OBJECT_BUILDER | OBJECT_FACTORY) ||
         std::find(product_templates_.begin(), product_templates_.end(), product) == product_templates_.end())
-        return;
+        return false;
     if (run_here(issued_locally)) {
         queue_prototypes_.push_back(product);
         queue_ids_.push_back(queued_id != 0 ? queued_id : (rts_next_object_id() | OBJECT_ID_QUEUED));
@@ -806,6 +806,7 @@ void rts_object_c::build_object(rts_object_c* product, const char* product_name,
     }
     if (send(issued_locally))
         hook_->event__buildObject(product, this, queued_id, product_name);
+    return true;
 }
 
 void rts_object_c::cancel_build(rts_object_c* product, bool issued_locally)

@@ -180,7 +180,10 @@ public:
     void blast(bool issued_locally);
     void set_rally_point(const CVector3& point, bool issued_locally);
     void unload(bool issued_locally);
-    void build_object(rts_object_c* prototype_to_build, const char* name, uint32_t queued_id, bool issued_locally);
+    // Queues the prototype (named `name`, or after the prototype) and answers whether the order was taken:
+    // an object without a side, one that neither builds nor produces, or one without the prototype among
+    // its options refuses it, and nothing is queued or sent.
+    bool build_object(rts_object_c* prototype_to_build, const char* name, uint32_t queued_id, bool issued_locally);
     void cancel_build(rts_object_c* prototype_to_build, bool issued_locally);
     void set_tactics(uint32_t value, bool issued_locally);
 
