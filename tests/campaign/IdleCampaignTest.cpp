@@ -19,14 +19,14 @@
 
 namespace {
 
-const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+const std::string kIdleGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
 
 using GameRun = brktest::GameProgramRun;
 using brktest::DigestField;
 
 GameRun RunIdle(const std::string& level, int ticks)
 {
-    return brktest::RunGameProgram(kGame,
+    return brktest::RunGameProgram(kIdleGame,
                                    "--headless --level " + level + " --ticks " + std::to_string(ticks) +
                                        " --dt 0.25 --size 64x48 --seed 1 --digest",
                                    "campaign");
@@ -55,12 +55,12 @@ SideLine ReadSideLine(const std::string& line)
 int Quarter(long tick) { return tick <= 3000 ? 0 : tick <= 6000 ? 1 : tick <= 9000 ? 2 : 3; }
 
 // A mission and the side its player plays; every other side is the computer's.
-struct Mission {
+struct IdleLevel {
     const char* level;
     const char* player;
 };
 
-void PrintTo(const Mission& m, std::ostream* os) { *os << m.level; }
+void PrintTo(const IdleLevel& m, std::ostream* os) { *os << m.level; }
 
 // What the idle run showed.
 struct Reading {
@@ -73,7 +73,7 @@ struct Reading {
     std::map<std::string, long> refused; // each computer side's `refused` at the end
 };
 
-Reading Read(const GameRun& run, const Mission& m)
+Reading Read(const GameRun& run, const IdleLevel& m)
 {
     Reading r;
     for (const std::string& line : run.lines) {
@@ -104,22 +104,25 @@ Reading Read(const GameRun& run, const Mission& m)
     return r;
 }
 
-class IdleMission : public ::testing::TestWithParam<Mission> {};
+class IdleMission : public ::testing::TestWithParam<IdleLevel> {};
 
 TEST_P(IdleMission, ComputerSidesAttackAnIdlePlayerWhoNeitherWinsNorKeepsEverything)
 {
-    const Mission& m = GetParam();
+    const IdleLevel& m = GetParam();
     const GameRun run = RunIdle(m.level, 12000);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ASSERT_FALSE(run.lines.empty());
     const Reading r = Read(run, m);
     EXPECT_FALSE(r.won) << m.level << " won by a player who gave no order";
-    for (int q = 0; q < 4; ++q)
-        if (r.defeatAt < 0 || r.defeatAt > 3000 * q)
+    for (int q = 0; q < 4; ++q) {
+        if (r.defeatAt < 0 || r.defeatAt > 3000 * q) {
             EXPECT_TRUE(r.attacked[q]) << "no computer side attacked in quarter " << q + 1;
-    if (r.defeatAt < 0 || r.defeatAt > 6000)
+        }
+    }
+    if (r.defeatAt < 0 || r.defeatAt > 6000) {
         EXPECT_TRUE(r.lostLater) << m.player << " lost nothing after tick 6000 (" << r.lostAtHalf << " by then)";
+    }
     EXPECT_GE(r.lostAtEnd, 1) << m.player << " lost nothing";
     ASSERT_FALSE(r.refused.empty()) << "no computer side";
     for (const auto& [side, refused] : r.refused)
@@ -130,9 +133,9 @@ TEST_P(IdleMission, ComputerSidesAttackAnIdlePlayerWhoNeitherWinsNorKeepsEveryth
 // keep at it. In the others the opponents stay in their own environment or stop after their opening
 // attack; they join this list as their missions learn to press the player.
 INSTANTIATE_TEST_SUITE_P(Campaigns, IdleMission,
-                         ::testing::Values(Mission{"vav_02", "VAV"}, Mission{"vav_06", "VAV"},
-                                           Mission{"stone_01", "Stone"}, Mission{"stone_02", "Stone"},
-                                           Mission{"stone_03", "Stone"}, Mission{"stone_06", "Stone"}),
-                         [](const ::testing::TestParamInfo<Mission>& info) { return std::string(info.param.level); });
+                         ::testing::Values(IdleLevel{"vav_02", "VAV"}, IdleLevel{"vav_06", "VAV"},
+                                           IdleLevel{"stone_01", "Stone"}, IdleLevel{"stone_02", "Stone"},
+                                           IdleLevel{"stone_03", "Stone"}, IdleLevel{"stone_06", "Stone"}),
+                         [](const ::testing::TestParamInfo<IdleLevel>& info) { return std::string(info.param.level); });
 
 } // namespace

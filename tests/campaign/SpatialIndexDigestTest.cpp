@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+const std::string kIndexGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
 
 struct Level {
     const char* name;
@@ -28,7 +28,7 @@ brktest::GameProgramRun RunWithIndex(const Level& level, const char* mode)
 {
     ::setenv("BRANDELKORUM_SPATIAL_INDEX", mode, 1);
     brktest::GameProgramRun run = brktest::RunGameProgram(
-        kGame, std::string("--headless --level ") + level.name + " --ticks 2000 --digest " + level.arguments, "index");
+        kIndexGame, std::string("--headless --level ") + level.name + " --ticks 2000 --digest " + level.arguments, "index");
     ::unsetenv("BRANDELKORUM_SPATIAL_INDEX");
     return run;
 }
