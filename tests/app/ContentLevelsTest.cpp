@@ -151,22 +151,20 @@ TEST(ContentLevels, EveryLayoutLoadsAndPlaysAThousandTicksWithoutAWarning)
     }
 }
 
-TEST(ContentLevels, TheFirstLevelsScriptDecidesTheBattleWithinItsTimeLimit)
+TEST(ContentLevels, TheFirstLevelsBattleIsFoughtAndNotWonForAPlayerWhoGivesNoOrder)
 {
-    // Four minutes of game time at most: the script ends the level by the time limit, or earlier when a
-    // headquarters falls; the fade-out follows.
+    // Five minutes of game time with no input: the armies meet and both are hit, but no time limit or
+    // idle army hands the player the victory (the Stone headquarters must fall to the player's orders).
     const GameRun run = RunGame("--level vav_01 --ticks 6000 --dt 0.05 --size 160x100 --digest");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ASSERT_FALSE(run.lines.empty());
     const std::string& last = run.lines.back();
-    ASSERT_NE(last.find(" outcome "), std::string::npos) << last;
-    const int outcome = std::atoi(last.substr(last.find(" outcome ") + 9).c_str());
-    EXPECT_TRUE(outcome == 1 || outcome == -1) << last;
+    const std::size_t at = last.find(" outcome ");
+    if (at != std::string::npos) {
+        EXPECT_NE(std::atoi(last.substr(at + 9).c_str()), 1) << last;
+    }
     const int tick = std::atoi(last.substr(5).c_str());
-    EXPECT_LE(tick, 240 * 20 + 100) << last;
-    // Both armies fight: each side's objects lose energy (a side line's energy falls below its count of
-    // objects, shots and all, each of which starts whole) and each side's fire reaches the field.
     bool vavHurt = false, stoneHurt = false;
     int mostVav = 0, mostStone = 0;
     for (int t = 20; t < tick; t += 20)
