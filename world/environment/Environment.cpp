@@ -11,6 +11,7 @@
 #include "engine/scene/Light.h"
 #include "engine/scene/Scene.h"
 #include "script/loader/ScriptLoader.h"
+#include "world/behaviour/Behaviour.h"
 #include "world/blocks/WindowBlocks.h"
 #include "world/environment/WorldSimulation.h"
 #include "world/hooks/NetCommandFront.h"
@@ -303,6 +304,18 @@ CVector3 rts_environment_c::get_object_position() const { return steered_ ? stee
 
 float rts_environment_c::get_object_radius() const { return steered_ ? steered_->radius : 0.0f; }
 
+float rts_environment_c::get_group_spacing() const
+{
+    return steered_ != nullptr ? world_->get_group_spacing(steered_) : 0.0f;
+}
+
+CVector3 rts_environment_c::command_goal(const CVector3& destination)
+{
+    if (steered_ == nullptr)
+        return destination;
+    return world_->command_object(steered_, destination, CMatrix3::Identity(), false);
+}
+
 std::size_t rts_environment_c::get_neighbour_count() const
 {
     return neighbours_.size() - (steered_index_ < neighbours_.size() ? 1 : 0);
@@ -314,6 +327,10 @@ rts_body_neighbour_t rts_environment_c::get_neighbour(std::size_t index) const
     rts_body_neighbour_t n;
     n.position = o->position;
     n.radius = o->radius;
+    const rts_behaviour_c& mine = *steered_->get_behaviour();
+    const rts_behaviour_c& theirs = *o->get_behaviour();
+    n.same_group =
+        mine.in_group() && theirs.in_group() && mine.get_group() != nullptr && mine.get_group() == theirs.get_group();
     return n;
 }
 
@@ -445,6 +462,7 @@ void rts_environment_c::add_object(rts_object_c* object)
 {
     if (object == nullptr)
         return;
+    object->measure_radius();
     if (object->is_projectile())
         link_tail(object);
     else

@@ -49,9 +49,10 @@ constexpr int kAcousticPresetNone = 26;
 extern const char* const kAcousticPresets[kAcousticPresetCount];
 
 // For steering, the environment answers a body's questions about the world around the object it is
-// advancing (rts_body_surroundings_i): the other objects of the environment as neighbours. There are no
-// ground surfaces and no formation groups here yet: no object stands on a surface, the group spacing is
-// 0, and a new goal is reserved exactly where it is asked for.
+// advancing (rts_body_surroundings_i): the other objects of the environment as neighbours (marked when
+// they move in the steered object's formation group), the group's share of the spacing as the world
+// simulation reports it, and a new goal reserved through the world's goal list (beside the asked point
+// when that spot is taken). There are no ground surfaces: no object stands on a surface.
 class rts_environment_c : public rts_view_c, public rts_object_list_c, public rts_body_surroundings_i {
 public:
     // One line of the speech log: a spoken text and when it was spoken.
@@ -171,10 +172,10 @@ public:
     rts_body_surroundings_i* surroundings_for(rts_object_c* object);
     CVector3 get_object_position() const override;
     float get_object_radius() const override;
-    float get_group_spacing() const override { return 0.0f; }
+    float get_group_spacing() const override;
     std::size_t get_neighbour_count() const override;
     rts_body_neighbour_t get_neighbour(std::size_t index) const override;
-    CVector3 command_goal(const CVector3& destination) override { return destination; }
+    CVector3 command_goal(const CVector3& destination) override;
 
     // ---- state
     const CCountedString& get_name() const { return name_; }
