@@ -12,7 +12,9 @@
 #include "base/strings/StrUtil.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
+#include "base/math/Random.h"
 #include "world/level/Layout.h"
+#include "world/level/LevelSeed.h"
 #include "world/objects/Object.h"
 #include "world/objects/Species.h"
 
@@ -22,8 +24,6 @@ constexpr const char* kNoEnvData = "AI_CreateEnvData(); - nie zostalo wywolane (
 constexpr const char* kWhoAmI = "AISpecies cAI::Iam(void) -  nie wiem kim jestem ;-)";
 constexpr const char* kNoDefender = "rts_object_c* cAI::GetFirstUnassignedDefender(rts_environment_c *Env) - nie moze "
                                     "dojsc do takiej sytuacji.. ale jak widac doszlo ;-)";
-
-std::optional<uint32_t> g_seed;
 
 bool same(const char* a, const char* b) { return StrCmpNoCase(a != nullptr ? a : "", b != nullptr ? b : "") == 0; }
 
@@ -153,8 +153,7 @@ float cAISpeciesList::GetSpeciesPriority(const rts_species_c* side)
 cAIOpponent::cAIOpponent(rts_layout_c* level, rts_species_c* side) : level_(level), side_(side)
 {
     counted_level_id_ = level != nullptr ? level->get_id() : 0;
-    const uint32_t seed = g_seed ? *g_seed : static_cast<uint32_t>(std::time(nullptr));
-    computer_opponent::seed_words(seed, random_[0], random_[1]);
+    computer_opponent::seed_words(level_seed_for(side != nullptr ? side->get_name().c_str() : ""), random_[0], random_[1]);
 }
 
 cAIOpponent::~cAIOpponent()
@@ -630,14 +629,12 @@ cAI* make(rts_layout_c* level, rts_species_c* side) { return new cAIOpponent(lev
 
 void register_maker() { world_hooks::register_ai_maker(&make); }
 
-void set_seed(std::optional<uint32_t> seed) { g_seed = seed; }
-
 void seed_words(uint32_t seed, uint32_t& s1, uint32_t& s2)
 {
-    std::srand(seed);
-    s1 = static_cast<uint32_t>(std::rand()) & 0x7FFFu;
-    std::srand(seed + 8686u);
-    s2 = static_cast<uint32_t>(std::rand()) & 0x7FFFu;
+    CRandomStream stream;
+    stream.Seed(seed);
+    s1 = static_cast<uint32_t>(stream.Next01() * 32768.0) & 0x7FFFu;
+    s2 = static_cast<uint32_t>(stream.Next01() * 32768.0) & 0x7FFFu;
 }
 
 cAIOpponent* of(const rts_species_c* side)

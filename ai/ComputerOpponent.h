@@ -105,8 +105,8 @@ bool ai_has_waypoint(const rts_object_c* object);
 
 class cAIOpponent : public cAI {
 public:
-    // Empty lists, both flags clear, counter 0; the two random words from the runtime generator seeded
-    // with the program's opponent seed (computer_opponent::set_seed), else with the current time.
+    // Empty lists, both flags clear, counter 0; the two random words from the level's seed and the
+    // side's name (computer_opponent::seed_words of level_seed_for(name)).
     cAIOpponent(rts_layout_c* level, rts_species_c* side);
     ~cAIOpponent() override;
 
@@ -241,10 +241,8 @@ private:
 namespace computer_opponent {
 // Registers the maker of cAIOpponent with the world (one call at start-up).
 void register_maker();
-// The seed that new opponents take in place of the current time; none: the time.
-void set_seed(std::optional<uint32_t> seed);
-// The two random words of a seed: srand(seed), one rand; srand(seed + 8686), one rand; each kept to
-// its low 15 bits.
+// The two random words of a seed: two draws of a stream placed by the seed, each kept to 15 bits. The
+// words do not depend on the C library, nor on anything drawn before.
 void seed_words(uint32_t seed, uint32_t& s1, uint32_t& s2);
 // The opponent of a side (fatal when the side has none of this kind).
 cAIOpponent* of(const rts_species_c* side);

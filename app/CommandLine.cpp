@@ -7,7 +7,7 @@
 const char* const kCommandLineUsage =
     "usage: brandelkorum [--level KIND SIDE N | --level NAME] [--ticks N] [--dt SECONDS] [--screenshot FILE] "
     "[--digest] [--headless] [--size WxH] [--replay FILE] [--record FILE] [--skip-setup] [--skip-intro]"
-    " [--seed N]";
+    " [--seed N (the world's seed)]";
 
 namespace {
 
@@ -231,7 +231,7 @@ CommandLineParse ParseCommandLine(int argc, const char* const* argv)
     return ParseCommandLine(args);
 }
 
-std::optional<std::uint32_t> OpponentSeed(const GameCommandLine& options)
+std::optional<std::uint32_t> WorldSeed(const GameCommandLine& options)
 {
     if (options.seedGiven)
         return options.seed;

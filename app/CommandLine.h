@@ -15,8 +15,8 @@
 //   --skip-setup          no setup dialog: the stored display mode and settings, as after "Play"
 //   --skip-intro          no intro film
 // --headless and --level imply both --skip-setup and --skip-intro.
-//   --seed N              the computer opponents' seed (decimal, 0 to 4294967295); without it 0 when --dt
-//                         is given, else the current time
+//   --seed N              the world's seed (decimal, 0 to 4294967295); without it 0 when --dt is given,
+//                         else a seed from the clock at each level start
 // Each option at most once. Bad arguments: the program prints the reason and the usage line and ends
 // with kBadArgumentsExitCode.
 
@@ -60,8 +60,8 @@ struct CommandLineParse {
 // Parses the arguments after the program's name.
 CommandLineParse ParseCommandLine(const std::vector<std::string>& args);
 CommandLineParse ParseCommandLine(int argc, const char* const* argv);
-// The seed of the computer opponents: --seed N; else 0 with --dt (repeatable runs); else none, the
-// opponents take the current time.
-std::optional<std::uint32_t> OpponentSeed(const GameCommandLine& options);
+// The world's seed: --seed N; else 0 with --dt (repeatable runs); else none, each level start takes a
+// seed from the clock.
+std::optional<std::uint32_t> WorldSeed(const GameCommandLine& options);
 // The text printed for bad arguments: "brandelkorum: <reason>" and the usage line, each ending a line.
 std::string BadArgumentsText(const CommandLineParse& parse);

@@ -25,6 +25,7 @@
 #include "base/errors/ErrorLog.h"
 #include "engine/render/Renderer.h"
 #include "platform/window/Window.h"
+#include "world/level/LevelSeed.h"
 
 using namespace plat;
 
@@ -98,7 +99,7 @@ int GameMain(int argc, const char* const* argv)
         return kBadArgumentsExitCode;
     }
     const GameCommandLine& options = parse.options;
-    computer_opponent::set_seed(OpponentSeed(options));
+    set_world_seed(WorldSeed(options));
     // The menus, the end-of-mission screen and the loading screen.
     RegisterFrontEndScreens();
 

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdlib>
 
+#include "base/math/Random.h"
 #include "world/environment/Environment.h"
 #include "world/objects/Object.h"
 #include "world/objects/ObjectClass.h"
@@ -52,7 +53,7 @@ void play_from(rts_environment_c* environment, rts_speech_list_c& list)
 {
     if (list.get_count() == 0)
         return;
-    const float r = static_cast<float>(std::rand()) / (static_cast<float>(RAND_MAX) + 1.0f);
+    const float r = EffectsRandomRange(0.0f, 1.0f);
     if (rts_speech_c* cue = list.pick(r))
         environment->play_speech(cue);
 }

@@ -12,6 +12,7 @@
 #include "world/environment/Environment.h"
 #include "world/level/LevelParameters.h"
 #include "world/level/Layout.h"
+#include "world/level/LevelSeed.h"
 
 // The savegame writes the float words of the parameters as numbers and the rest as raw words.
 static_assert(CScriptLevelManager::kFloatParameters == static_cast<int>(level_parameters::kFloatWords));
@@ -66,6 +67,8 @@ CScriptLevelManager::CScriptLevelManager(rts_layout_c* level, const char* script
                                          CSavegameCatalogue* setup)
     : level_(level), net_(net), setup_(setup), script_(nullptr), scriptPath_(script_path != nullptr ? script_path : "")
 {
+    randomState[0] = level_seed() * 0x27D4EB2Fu;
+    randomState[1] = level_seed() * 0x165667B1u;
     try {
         script_.Load(scriptPath_.c_str());
         script_.Compile();

@@ -59,6 +59,8 @@ public:
     const CStr& GetScriptPath() const { return scriptPath_; }
     std::vector<CScriptObjectRecord>& CreatedObjects() { return createdObjects_; }
     const std::vector<CScriptObjectRecord>& CreatedObjects() const { return createdObjects_; }
+    // The state of the script's "Random", placed by the level's seed when the manager is made (both
+    // words 0 for seed 0).
     uint32_t randomState[2] = {0, 0};
 
     // ---- the build hierarchy (every failure is fatal, with the messages of each step)

@@ -17,13 +17,13 @@ star_ball_c::star_ball_c(const char* name, uint32_t count, const float* centre, 
     dot_c* dots = get_dots();
     const uint32_t n = get_count();
     for (uint32_t i = 0; i < n; ++i) {
-        CVector3 p(0.0f, 0.0f, RandomRange(radius_min, radius_max));
-        p.RotateY(RandomRange(0.0f, kTwoPi));
-        p.RotateX(RandomRange(0.0f, kPi));
+        CVector3 p(0.0f, 0.0f, EffectsRandomRange(radius_min, radius_max));
+        p.RotateY(EffectsRandomRange(0.0f, kTwoPi));
+        p.RotateX(EffectsRandomRange(0.0f, kPi));
         dots[i].position[0] = p.x + centre[0];
         dots[i].position[1] = p.y + centre[1];
         dots[i].position[2] = p.z + centre[2];
-        const float k = RandomRange(0.0f, 1.0f);
+        const float k = EffectsRandomRange(0.0f, 1.0f);
         for (int c = 0; c < 3; ++c)
             dots[i].colour[c] = colour_min[c] + (colour_max[c] - colour_min[c]) * k;
     }

@@ -64,23 +64,23 @@ void emitter_c::spawn(particle_t& p)
     if (radius <= 0.0f) {
         p.start_position = world_position;
     } else {
-        CVector3 q(RandomRange(0.0f, radius), 0.0f, 0.0f);
-        q.RotateZ(RandomRange(0.0f, kFullTurn));
+        CVector3 q(EffectsRandomRange(0.0f, radius), 0.0f, 0.0f);
+        q.RotateZ(EffectsRandomRange(0.0f, kFullTurn));
         p.start_position = rotation_matrix.RotateVector(q) + world_position;
     }
-    CVector3 v(0.0f, 0.0f, RandomRange(velocity_min, velocity_max));
-    v.RotateX(RandomRange(angle_min * 0.5f, angle_max * 0.5f));
-    v.RotateZ(RandomRange(0.0f, kFullTurn));
+    CVector3 v(0.0f, 0.0f, EffectsRandomRange(velocity_min, velocity_max));
+    v.RotateX(EffectsRandomRange(angle_min * 0.5f, angle_max * 0.5f));
+    v.RotateZ(EffectsRandomRange(0.0f, kFullTurn));
     p.start_velocity = rotation_matrix.RotateVector(v);
-    p.birth_time = RandomRange(previous_emitter_time_, emitter_time_);
-    p.lifetime = RandomRange(lifetime_min, lifetime_max);
+    p.birth_time = EffectsRandomRange(previous_emitter_time_, emitter_time_);
+    p.lifetime = EffectsRandomRange(lifetime_min, lifetime_max);
     p.inverse_lifetime = 1.0f / p.lifetime;
 }
 
 void emitter_c::spawn_in_past(particle_t& p)
 {
     spawn(p);
-    p.birth_time = RandomRange(emitter_time_ - p.lifetime, emitter_time_);
+    p.birth_time = EffectsRandomRange(emitter_time_ - p.lifetime, emitter_time_);
 }
 
 int emitter_c::update(particle_t& p)

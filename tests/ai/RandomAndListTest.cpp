@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "ai/List.h"
 #include "ai/WeightedChoice.h"
+#include "base/math/Random.h"
 #include "tests/ai/AiTestWorld.h"
+#include "world/level/LevelSeed.h"
 
 using namespace brktest;
 
@@ -40,26 +43,33 @@ TEST_F(RandomTest, TheGeneratorFollowsItsTwoWords)
     EXPECT_LT(ai()->RandomFloat(0.0f, 1.0f), 1.0f);
 }
 
-TEST_F(RandomTest, TheWordsComeFromTheSeedThroughTheRuntimeGenerator)
+TEST_F(RandomTest, TheWordsComeFromTheLevelSeedAndTheSideNameAndNothingElse)
 {
-    uint32_t s1 = 0, s2 = 0;
-    computer_opponent::seed_words(1234, s1, s2);
-    std::srand(1234);
-    EXPECT_EQ(s1, static_cast<uint32_t>(std::rand()) & 0x7FFFu);
-    std::srand(1234 + 8686);
-    EXPECT_EQ(s2, static_cast<uint32_t>(std::rand()) & 0x7FFFu);
-    computer_opponent::seed_words(4294967295u, s1, s2); // the second seed wraps to 8685
-    std::srand(8685);
-    EXPECT_EQ(s2, static_cast<uint32_t>(std::rand()) & 0x7FFFu);
+    // The C library's generator is left out: whatever it is seeded with, the words stay.
+    uint32_t a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+    std::srand(1);
+    computer_opponent::seed_words(1234, a1, a2);
+    std::srand(999);
+    (void)std::rand();
+    computer_opponent::seed_words(1234, b1, b2);
+    EXPECT_EQ(a1, b1);
+    EXPECT_EQ(a2, b2);
+    EXPECT_LE(a1, 0x7FFFu);
+    EXPECT_LE(a2, 0x7FFFu);
+    computer_opponent::seed_words(1235, b1, b2);
+    EXPECT_NE(std::pair(a1, a2), std::pair(b1, b2));
 
-    computer_opponent::set_seed(77u);
-    rts_species_c later("VAV2", world.level.get());
-    computer_opponent::set_seed(std::nullopt);
-    computer_opponent::seed_words(77, s1, s2);
+    // An opponent made in a level takes the words of the level's seed and its side's name; the world's
+    // own stream is not drawn for it.
+    const int32_t word = GetRandomWord();
+    rts_species_c later("VAV3", world.level.get());
+    EXPECT_EQ(GetRandomWord(), word);
+    computer_opponent::seed_words(level_seed_for("VAV3"), a1, a2);
     auto* a = computer_opponent::of(&later);
-    EXPECT_EQ(a->GetRandomWord(0), s1);
-    EXPECT_EQ(a->GetRandomWord(1), s2);
-    EXPECT_LE(a->GetRandomWord(0), 0x7FFFu);
+    EXPECT_EQ(a->GetRandomWord(0), a1);
+    EXPECT_EQ(a->GetRandomWord(1), a2);
+    computer_opponent::seed_words(level_seed_for("VAV2"), b1, b2);
+    EXPECT_NE(std::pair(a1, a2), std::pair(b1, b2));
 }
 
 TEST_F(RandomTest, WeightsWithABiasGiveConsecutiveIntervals)

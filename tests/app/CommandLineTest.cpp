@@ -145,7 +145,7 @@ TEST(CommandLine, SkippingTheSetupDialogAndTheIntroFilm)
     EXPECT_NE(std::string(kCommandLineUsage).find("[--skip-setup] [--skip-intro]"), std::string::npos);
 }
 
-TEST(CommandLine, TheSeedOfTheOpponentsIsTheGivenNumberElseZeroWithAFixedStepElseTheTime)
+TEST(CommandLine, TheWorldsSeedIsTheGivenNumberElseZeroWithAFixedStepElseTheClock)
 {
     struct Case {
         std::vector<std::string> args;
@@ -161,7 +161,7 @@ TEST(CommandLine, TheSeedOfTheOpponentsIsTheGivenNumberElseZeroWithAFixedStepEls
     for (const Case& c : cases) {
         const auto parse = ParseCommandLine(c.args);
         ASSERT_TRUE(parse.ok) << parse.error;
-        EXPECT_EQ(OpponentSeed(parse.options), c.seed) << (c.args.empty() ? "" : c.args[0] + " " + c.args[1]);
+        EXPECT_EQ(WorldSeed(parse.options), c.seed) << (c.args.empty() ? "" : c.args[0] + " " + c.args[1]);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <random>
+#include <set>
 
 #include "base/math/MathDispatch.h"
 #include "base/math/Matrix3.h"
@@ -243,6 +244,35 @@ TEST(Math, RandomGeneratorStartsTheSameEveryRun)
         ASSERT_LE(r, 3.0f);
     }
     SetRandomWord(saved);
+}
+
+TEST(Math, TheEffectsStreamNeverMovesTheWorldsAndSeedsPlaceTheWorldsStream)
+{
+    const std::int32_t saved = GetRandomWord();
+    const std::int32_t savedEffects = EffectsRandom().Word();
+    SetRandomWord(kRandomInitialWord);
+    for (int i = 0; i < 1000; ++i)
+        EffectsRandomRange(0.0f, 1.0f);
+    EXPECT_EQ(GetRandomWord(), kRandomInitialWord);
+    EXPECT_DOUBLE_EQ(Random01(), 86875383.0 / 2147483647.0);
+
+    // Seed 0 is the initial word; other seeds are other places, each a valid state of the generator.
+    CRandomStream stream;
+    stream.Seed(0);
+    EXPECT_EQ(stream.Word(), kRandomInitialWord);
+    std::set<std::int32_t> words;
+    for (std::uint32_t seed : {0u, 1u, 2u, 3u, 1000u, 0x7FFFFFFEu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        stream.Seed(seed);
+        words.insert(stream.Word());
+        for (int i = 0; i < 100; ++i) {
+            const double r = stream.Next01();
+            ASSERT_GT(r, 0.0) << seed;
+            ASSERT_LT(r, 1.0) << seed;
+        }
+    }
+    EXPECT_EQ(words.size(), 9u);
+    SetRandomWord(saved);
+    EffectsRandom().SetWord(savedEffects);
 }
 
 TEST(Math, VectorOperations)

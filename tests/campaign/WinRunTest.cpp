@@ -21,6 +21,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WrapperCheck.h"
 #include "world/level/Layout.h"
+#include "world/level/LevelSeed.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ TEST_P(VavWinRun, TheWrapperPassesTheCheckAndWinsAlsoAfterASaveAtItsMidwayStageW
         GTEST_SKIP() << "the archive holds no campaign";
 
     startup::register_all();
-    computer_opponent::set_seed(1u);
+    const world_seed_scope_c seed(1u);
     brktest::ErrorCapture errors;
     CArchivePair archives(kArchive.c_str(), nullptr);
     const std::string folder = brktest::MakeTempDir("win-run");

@@ -96,7 +96,7 @@ TEST(StarBall, ShellColoursAndDrawOrder)
     const float centre[3] = {1, -2, 3};
     const float cmin[3] = {0.0f, 0.2f, 1.0f};
     const float cmax[3] = {1.0f, 0.4f, 0.0f};
-    SetRandomWord(kRandomInitialWord);
+    EffectsRandom().SetWord(kRandomInitialWord);
     const star_ball_c ball("stars", 50, centre, 2.0f, 2.0f, cmin, cmax, 0.001f, 0.005f, false, false, &r);
     EXPECT_EQ(ball.get_near(), 1.0f);
     EXPECT_EQ(ball.get_far(), 4.0f);
@@ -113,12 +113,12 @@ TEST(StarBall, ShellColoursAndDrawOrder)
     }
 
     // The draws of the first star, in order: radius, heading, pitch, colour.
-    SetRandomWord(kRandomInitialWord);
-    const float radius = RandomRange(1.0f, 3.0f);
-    const float heading = RandomRange(0.0f, 2.0f * kPi);
-    const float pitch = RandomRange(0.0f, kPi);
-    const float k = RandomRange(0.0f, 1.0f);
-    SetRandomWord(kRandomInitialWord);
+    EffectsRandom().SetWord(kRandomInitialWord);
+    const float radius = EffectsRandomRange(1.0f, 3.0f);
+    const float heading = EffectsRandomRange(0.0f, 2.0f * kPi);
+    const float pitch = EffectsRandomRange(0.0f, kPi);
+    const float k = EffectsRandomRange(0.0f, 1.0f);
+    EffectsRandom().SetWord(kRandomInitialWord);
     const float zero[3] = {0, 0, 0};
     const star_ball_c one("one", 1, zero, 1.0f, 3.0f, cmin, cmax, 0.001f, 0.005f, false, false, &r);
     const float y = -radius * std::cos(heading) * std::sin(pitch);

@@ -21,9 +21,9 @@ namespace {
 
 // Keeps the generator's place for the test and puts it back afterwards.
 struct random_word_c {
-    int32_t saved = GetRandomWord();
-    explicit random_word_c(int32_t word) { SetRandomWord(word); }
-    ~random_word_c() { SetRandomWord(saved); }
+    int32_t saved = EffectsRandom().Word();
+    explicit random_word_c(int32_t word) { EffectsRandom().SetWord(word); }
+    ~random_word_c() { EffectsRandom().SetWord(saved); }
 };
 
 struct emitter_scene_c : effect_scene_c {
@@ -58,19 +58,19 @@ TEST(Emitter, SpawnDrawsRandomNumbersInAFixedOrder)
 
     random_word_c word(424242);
     e.spawn(p);
-    const int32_t after = GetRandomWord();
+    const int32_t after = EffectsRandom().Word();
 
-    SetRandomWord(424242);
-    CVector3 q(RandomRange(0.0f, 2.0f), 0, 0);
-    q.RotateZ(RandomRange(0.0f, 6.2831855f));
+    EffectsRandom().SetWord(424242);
+    CVector3 q(EffectsRandomRange(0.0f, 2.0f), 0, 0);
+    q.RotateZ(EffectsRandomRange(0.0f, 6.2831855f));
     const CVector3 start = e.rotation_matrix.RotateVector(q) + e.world_position;
-    CVector3 v(0, 0, RandomRange(5.0f, 7.0f));
-    v.RotateX(RandomRange(0.1f, 0.3f));
-    v.RotateZ(RandomRange(0.0f, 6.2831855f));
+    CVector3 v(0, 0, EffectsRandomRange(5.0f, 7.0f));
+    v.RotateX(EffectsRandomRange(0.1f, 0.3f));
+    v.RotateZ(EffectsRandomRange(0.0f, 6.2831855f));
     const CVector3 velocity = e.rotation_matrix.RotateVector(v);
-    const float birth = RandomRange(0.5f, 0.75f);
-    const float life = RandomRange(1.0f, 3.0f);
-    EXPECT_EQ(GetRandomWord(), after); // eight draws, no more
+    const float birth = EffectsRandomRange(0.5f, 0.75f);
+    const float life = EffectsRandomRange(1.0f, 3.0f);
+    EXPECT_EQ(EffectsRandom().Word(), after); // eight draws, no more
     EXPECT_EQ(p.start_position, start);
     EXPECT_EQ(p.start_velocity, velocity);
     EXPECT_EQ(p.birth_time, birth);
@@ -176,14 +176,14 @@ TEST(Emitter, VolcanoKeepsEveryParticleAliveAndBoundsRebirths)
     // (five random draws per rebirth: the emitter has no radius) and then left for the frame, which
     // ends showing none.
     f.emitter->set_lifetime_range(1e-6f, 2e-6f);
-    const int32_t before = GetRandomWord();
+    const int32_t before = EffectsRandom().Word();
     EXPECT_TRUE(f.frame(5.0f).empty());
-    const int32_t after = GetRandomWord();
-    SetRandomWord(before);
+    const int32_t after = EffectsRandom().Word();
+    EffectsRandom().SetWord(before);
     for (int i = 0; i < 20 * emitter_c::kMaxRebirthsPerFrame * 5; ++i)
-        RandomRange(0.0f, 1.0f);
-    EXPECT_EQ(GetRandomWord(), after);
-    SetRandomWord(after);
+        EffectsRandomRange(0.0f, 1.0f);
+    EXPECT_EQ(EffectsRandom().Word(), after);
+    EffectsRandom().SetWord(after);
     // Given lifetimes longer than a frame again, every particle is reborn alive in the next frame.
     f.emitter->set_lifetime_range(1.0f, 1.0f);
     EXPECT_EQ(f.frame(5.5f).size(), 20u);

@@ -28,6 +28,7 @@
 #include "tests/support/TestSupport.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
+#include "world/level/LevelSeed.h"
 #include "world/objects/Object.h"
 #include "world/objects/Species.h"
 
@@ -153,7 +154,7 @@ TEST(SoakLevel, SavedAtTwelveThousandTicksAndLoadedIntoAFreshLevelBothOpponentsO
     if (!HasContent())
         GTEST_SKIP() << "the archive holds no content sides";
     startup::register_all();
-    computer_opponent::set_seed(1u);
+    const world_seed_scope_c seed(1u);
     const std::string folder = brktest::MakeTempDir("soak");
     const std::string savegame = folder + "/soak.sav";
     CArchivePair archives(kArchive.c_str(), nullptr);

@@ -14,6 +14,7 @@
 #include "world/environment/Environment.h"
 #include "world/hooks/GameSetup.h"
 #include "world/level/Layout.h"
+#include "world/level/LevelSeed.h"
 #include "world/objects/Object.h"
 #include "world/objects/Species.h"
 
@@ -43,7 +44,7 @@ public:
 Machine::Machine(bool host, const std::string& archive) : brktest::TwoPlayerMachine(host, kSessionName, "vav", "stone")
 {
     startup::register_all();
-    computer_opponent::set_seed(1u);
+    set_world_seed(1u);
     archives_ = std::make_unique<CArchivePair>(archive.c_str(), nullptr);
     auto game = std::make_unique<DuelGame>();
     game->GetDispatcher()->SetTraceStream(std::make_unique<std::ostringstream>());

@@ -29,6 +29,7 @@
 #include "world/environment/Environment.h"
 #include "world/hooks/GameSetup.h"
 #include "world/level/Layout.h"
+#include "world/level/LevelSeed.h"
 #include "world/objects/Object.h"
 #include "world/objects/Species.h"
 
@@ -170,7 +171,7 @@ TEST_P(MapAgainstComputers, ComputerSeatsOnlyEndWithAnOutcomeWithinTwentyFourTho
     const Map& map = GetParam();
     const std::clock_t start = std::clock();
     startup::register_all();
-    computer_opponent::set_seed(1u);
+    const world_seed_scope_c seed(2u);
     CArchivePair archives(kArchive.c_str(), nullptr);
     brktest::ErrorCapture errors;
     // The lobby's options; computers in every seat, none of them local.
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, MapAgainstComputers, testing::ValuesIn(kBattles),
 TEST(MapSaveAndLoad, AGameSavedInMidGameAndLoadedIntoAFreshLevelGoesOnToAnEnd)
 {
     startup::register_all();
-    computer_opponent::set_seed(1u);
+    const world_seed_scope_c seed(1u);
     CArchivePair archives(kArchive.c_str(), nullptr);
     brktest::ErrorCapture errors;
     const std::string savegame = brktest::MakeTempDir("mp-map") + "/midgame.sav";
@@ -237,7 +238,7 @@ protected:
     void SetUp() override
     {
         startup::register_all();
-        computer_opponent::set_seed(1u);
+        const world_seed_scope_c seed(1u);
         setup_.game_options.game_type = 2;
         setup_.local_player_id = 7;
         setup_.multiplayer_game.seats = {Seat(2, true, 0, 0, 7), Seat(1, false, 1, 1, 0)};

@@ -104,6 +104,13 @@ float rts_random_range(float a, float b)
     return a + static_cast<float>(r) * (b - a) * (1.0f / 65536.0f);
 }
 
+void rts_seed_random(std::uint32_t seed)
+{
+    // Two different odd multipliers, so the states differ for every seed but 0.
+    g_random.s1 = seed * 0x9E3779B1u;
+    g_random.s2 = seed * 0x85EBCA77u;
+}
+
 rts_random_state_t rts_get_random_state() { return g_random; }
 
 void rts_set_random_state(const rts_random_state_t& state) { g_random = state; }

@@ -42,9 +42,11 @@ float rts_decay(float rate, float step);
 // wrapped.
 void rts_approach_angle(float& angle, float& rate, float target, float acceleration, float dt);
 
-// The world model's own random numbers: two 32-bit linear congruential states that start at 0 and are
-// never seeded, so every run draws the same sequence. A draw is in [a, b) with a resolution of 1/65536.
+// The world model's own random numbers (drift, annihilator headings): two 32-bit linear congruential
+// states, seeded at each level start; seed 0 starts both at 0. A draw is in [a, b) with a resolution of
+// 1/65536.
 float rts_random_range(float a, float b);
+void rts_seed_random(std::uint32_t seed);
 // The two states, for tests and replays that need to know or restore the generator's place.
 struct rts_random_state_t {
     std::uint32_t s1 = 0;

@@ -16,6 +16,7 @@
 #include "world/hooks/GameSetup.h"
 #include "world/level/CommandFile.h"
 #include "world/level/CutScene.h"
+#include "world/level/LevelSeed.h"
 #include "world/level/TextFile.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/objects/NamedList.h"
@@ -41,6 +42,7 @@ rts_layout_c::rts_layout_c(const char* name, renderer_c* renderer, CAudioDevice*
       charset_path_(charset_path ? charset_path : "")
 {
     rts_reset_object_ids();
+    start_level_streams();
     id_ = rts_next_object_id();
     if (hotkeys != nullptr)
         std::memcpy(hotkeys_, hotkeys, sizeof hotkeys_);

@@ -1,0 +1,197 @@
+// One world whatever is drawn: the level, its seed and the players' orders make the game, nothing else.
+// Through the game program, the digest lines of a level equal the plain run's whatever the camera does,
+// whatever the window's size and whatever is selected without an order; another seed makes another game.
+// In this process, one level loaded three times with one seed gives one game, also after another level
+// ran first, and draws of the effects' generator between the ticks change none of it.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/WorldDigest.h"
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "base/math/Random.h"
+#include "tests/support/LevelRun.h"
+#include "tests/support/TestSupport.h"
+#include "world/level/LevelSeed.h"
+
+namespace {
+
+const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+const std::string kProgram = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+
+bool HasContent()
+{
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    return archives.Exists("sides\\vav\\factory.cls") && archives.Exists("sides\\stone\\factory.cls");
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+std::string Move(double t, double x, double y, double dx, double dy)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "MouseMove %.2f X=%.3f Y=%.3f DELTA_X=%.3f DELTA_Y=%.3f\n", t, x, y, dx, dy);
+    return line;
+}
+
+// The camera carried far above the level, looking down: almost nothing is drawn from there.
+std::string FarCameraRecording()
+{
+    return "UI_REGISTER\n\nCamera 0.5 POSITION={0 5000 0} ROTATION={90 0 0}\n";
+}
+
+// The mouse turns the camera back and forth for a minute of game time, without a button.
+std::string MouseSteeredRecording()
+{
+    std::string text = "UI_REGISTER\n\n";
+    for (int i = 0; i < 240; ++i) {
+        const double t = 0.5 + 0.25 * i;
+        const double d = (i / 20) % 2 == 0 ? 0.02 : -0.02;
+        text += Move(t, 0.5, 0.5, d, d * 0.5);
+    }
+    return text;
+}
+
+// Frames dragged across the screen select what is in view; a frame in the sky's corner selects nothing;
+// the pointer then rests on the command panels at the foot of the screen (the build menu's tabs open
+// under it) and leaves them. No click ever lands on the ground, so no order is given.
+std::string SelectionRecording()
+{
+    std::string text = "UI_REGISTER\n\n";
+    for (int round = 0; round < 4; ++round) {
+        const double t = 1.0 + 12.0 * round;
+        text += Move(t, 0.05, 0.2, 0, 0);
+        char down[64];
+        std::snprintf(down, sizeof down, "LeftMouseButtonDown %.2f\n", t + 0.25);
+        text += down;
+        for (int i = 1; i <= 6; ++i)
+            text += Move(t + 0.25 * (1 + i), 0.05 + 0.9 * i / 6.0, 0.2 + 0.6 * i / 6.0, 0, 0);
+        std::snprintf(down, sizeof down, "LeftMouseButtonUp %.2f\n", t + 2.0);
+        text += down;
+        // Nothing in a small frame in the top corner: the selection empties.
+        text += Move(t + 4.0, 0.01, 0.01, 0, 0);
+        std::snprintf(down, sizeof down, "LeftMouseButtonDown %.2f\n", t + 4.25);
+        text += down;
+        text += Move(t + 4.5, 0.03, 0.03, 0, 0);
+        std::snprintf(down, sizeof down, "LeftMouseButtonUp %.2f\n", t + 4.75);
+        text += down;
+        // Over the panels at the foot of the screen and away again.
+        for (int i = 0; i < 8; ++i)
+            text += Move(t + 6.0 + 0.25 * i, 0.1 + 0.1 * i, 0.93, 0, 0);
+        text += Move(t + 9.0, 0.5, 0.5, 0, 0);
+    }
+    return text;
+}
+
+std::vector<std::string> DigestLines(const std::string& level, const std::string& extra, const std::string& tag,
+                                     const std::string& folder)
+{
+    const brktest::GameProgramRun run = brktest::RunGameProgram(
+        kProgram, "--headless --level " + level + " --ticks 1200 --dt 0.05 --digest" + extra, tag, folder);
+    EXPECT_EQ(run.exitCode, 0) << level << extra << ": " << run.err;
+    std::vector<std::string> lines;
+    for (const std::string& line : run.lines)
+        if (line.rfind("tick ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// The first line where two runs differ, or "" when they agree line for line.
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i])
+            return a[i] + "  against  " + b[i];
+    return a.size() == b.size() ? "" : "the runs have " + std::to_string(a.size()) + " and " +
+                                           std::to_string(b.size()) + " lines";
+}
+
+class ProgramDeterminism : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ProgramDeterminism, TheCameraTheWindowAndASelectionWithoutOrdersChangeNoDigestLine)
+{
+    if (!HasContent())
+        GTEST_SKIP() << "the archive holds no content sides";
+    const std::string level = GetParam();
+    const std::string folder = brktest::MakeTempDir("determinism");
+    WriteText(folder + "/far.rec", FarCameraRecording());
+    WriteText(folder + "/mouse.rec", MouseSteeredRecording());
+    WriteText(folder + "/select.rec", SelectionRecording());
+
+    const std::vector<std::string> plain = DigestLines(level, " --seed 1", "plain", folder);
+    ASSERT_GE(plain.size(), 60u) << level;
+    struct Case {
+        const char* name;
+        std::string arguments;
+    };
+    const Case cases[] = {
+        {"a recording that moves the camera far away", " --seed 1 --replay far.rec"},
+        {"a recording that steers the camera with the mouse", " --seed 1 --replay mouse.rec"},
+        {"a window of 320 x 240", " --seed 1 --size 320x240"},
+        {"a recording that selects and deselects without an order", " --seed 1 --replay select.rec"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstDifference(DigestLines(level, c.arguments, "case", folder), plain), "")
+            << level << ": " << c.name;
+    // Another seed makes another game, so the agreement above is not vacuous.
+    EXPECT_NE(FirstDifference(DigestLines(level, " --seed 2", "seed2", folder), plain), "") << level;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ProgramDeterminism, ::testing::Values("ai_soak", "vav_04"));
+
+// A level stepped in this process on a fixed tick, its digest hash taken every 20 ticks.
+class DigestRun : public brktest::LevelRun {
+public:
+    explicit DigestRun(const std::string& name) : LevelRun(name) {}
+
+    std::vector<std::uint64_t> Hashes(long ticks, int effectsDrawsPerTick)
+    {
+        std::vector<std::uint64_t> hashes;
+        for (; ticks_ < ticks; ++ticks_) {
+            if (!Frame(0.05f, true))
+                break;
+            for (int i = 0; i < effectsDrawsPerTick; ++i)
+                EffectsRandomRange(0.0f, 1.0f);
+            if (ticks_ % 20 == 0)
+                hashes.push_back(ComputeWorldDigest(level()).hash);
+        }
+        return hashes;
+    }
+};
+
+TEST(InProcessDeterminism, OneLevelLoadedThreeTimesWithOneSeedIsOneGameWhateverRanBeforeOrTheEffectsDraw)
+{
+    if (!HasContent())
+        GTEST_SKIP() << "the archive holds no content sides";
+    startup::register_all();
+    brktest::ErrorCapture errors;
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    const world_seed_scope_c scope(1u);
+    constexpr long kTicks = 600;
+
+    const std::vector<std::uint64_t> first = DigestRun("ai_soak").Hashes(kTicks, 0);
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(kTicks / 20));
+
+    // Another level with another seed first, then the same one again: the world's streams start anew.
+    set_world_seed(2u);
+    const std::vector<std::uint64_t> other = DigestRun("ai_soak").Hashes(kTicks, 0);
+    EXPECT_NE(other, first);
+    set_world_seed(1u);
+    EXPECT_EQ(DigestRun("ai_soak").Hashes(kTicks, 0), first);
+
+    // Draws of the effects' generator between the ticks leave the world's draws alone.
+    EXPECT_EQ(DigestRun("ai_soak").Hashes(kTicks, 7), first);
+    EXPECT_EQ(errors.Text(), "");
+}
+
+} // namespace

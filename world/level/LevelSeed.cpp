@@ -1,0 +1,52 @@
+#include "world/level/LevelSeed.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "base/math/Random.h"
+#include "world/body/BodyMath.h"
+
+namespace {
+
+// Seed 0 until the program entry says otherwise, so that levels made in tests repeat.
+std::optional<std::uint32_t> g_setting = 0u;
+std::uint32_t g_level_seed = 0;
+
+std::uint32_t clock_seed()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+    return static_cast<std::uint32_t>(micro) ^ static_cast<std::uint32_t>(micro >> 32);
+}
+
+} // namespace
+
+void set_world_seed(std::optional<std::uint32_t> seed) { g_setting = seed; }
+
+std::optional<std::uint32_t> get_world_seed() { return g_setting; }
+
+std::uint32_t start_level_streams()
+{
+    if (g_setting) {
+        g_level_seed = *g_setting;
+    } else {
+        g_level_seed = clock_seed();
+        std::fprintf(stderr, "brandelkorum: the world's seed is %u\n", g_level_seed);
+    }
+    WorldRandom().Seed(g_level_seed);
+    rts_seed_random(g_level_seed);
+    return g_level_seed;
+}
+
+std::uint32_t level_seed() { return g_level_seed; }
+
+std::uint32_t level_seed_for(const char* name)
+{
+    // FNV-1a of the name, mixed with the level's seed.
+    std::uint32_t h = 2166136261u;
+    for (const char* p = name != nullptr ? name : ""; *p != '\0'; ++p) {
+        h ^= static_cast<unsigned char>(*p);
+        h *= 16777619u;
+    }
+    return MixSeed(g_level_seed, h);
+}
