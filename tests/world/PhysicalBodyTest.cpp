@@ -404,21 +404,21 @@ TEST(PhysicalBody, ADetouredBodyGoesOnToItsOrderedGoal)
     const CVector3 detour = body.get_goal_point();
     ASSERT_GT((detour - ordered).Length(), 100.0f);
     around.neighbours.clear();
-    // It reaches the detour's point, then goes on to the ordered goal (reserved again) and stops there.
+    // It reaches the detour's point, then goes on to the ordered goal and stops there.
     int ticks = 0;
     while (!(body.has_arrived() && body.get_goal_point() == ordered) && ticks < 4000) {
         Tick(body, time, &around);
         ++ticks;
     }
     EXPECT_LE((body.get_position() - ordered).Length(), 5.0f);
-    ASSERT_EQ(around.commands.size(), 2u);
-    EXPECT_EQ(around.commands[1], ordered);
+    EXPECT_EQ(body.get_goal_point(), ordered);
+    ASSERT_EQ(around.commands.size(), 1u);
     // A goal given from outside ends a detour: the body keeps that goal.
     body.set_goal_point(CVector3());
     around.position = body.get_position();
     around.neighbours.push_back({body.get_position() - CVector3(0.0f, 0.0f, 20.0f), 5.0f, false});
     Tick(body, time, &around);
-    ASSERT_EQ(around.commands.size(), 3u);
+    ASSERT_EQ(around.commands.size(), 2u);
     const CVector3 next(50.0f, 0.0f, 200.0f);
     body.set_goal_point(next);
     around.neighbours.clear();
@@ -427,7 +427,7 @@ TEST(PhysicalBody, ADetouredBodyGoesOnToItsOrderedGoal)
     for (int i = 0; i < 40; ++i)
         Tick(body, time, &around);
     EXPECT_EQ(body.get_goal_point(), next);
-    EXPECT_EQ(around.commands.size(), 3u);
+    EXPECT_EQ(around.commands.size(), 2u);
 }
 
 TEST(PhysicalBody, SteeringIgnoresFarNeighboursAndArrivedBodies)

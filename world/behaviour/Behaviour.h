@@ -84,8 +84,8 @@ public:
     bool is_sphere_follower() const;
     // The first order of an object launched into the world, toward `point`: without a side a steering
     // command through the environment's world (identity frame, exact); with a side a move order of its
-    // own through the environment's order operation (`move_only`, not issued locally) unless it is a
-    // missile or a beam, which get nothing.
+    // own through the environment's order operation (exact, `move_only`, not issued locally) unless it
+    // is a missile or a beam, which get nothing.
     void reissue_move(const CVector3& point, rts_environment_c* environment, bool move_only);
 
     // ---- guns

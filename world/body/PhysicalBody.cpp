@@ -158,9 +158,10 @@ void rts_physical_object_c::set_steering_enabled(std::uint8_t value) { steering_
 void rts_physical_object_c::advance(float time, float dt, rts_body_surroundings_i* around, std::uint8_t /*flag*/)
 {
     controller.last_update_time = time - dt;
-    // At the end of a detour the body goes on to the goal it was ordered to.
+    // At the end of a detour the body goes on to the goal it was ordered to (as it was reserved by the
+    // order: a goal moved aside once more could lead it back where it came from).
     if (detoured && controller.mode == controller_t::kModeFree && has_arrived())
-        set_goal_point(around != nullptr ? around->command_goal(ordered_goal) : ordered_goal);
+        set_goal_point(ordered_goal);
     if (steering_enabled && around && !has_arrived() && controller.mode == controller_t::kModeFree)
         steer(*around);
     // The object reads the new state through the body; the roll slot starts with the current roll, so a
