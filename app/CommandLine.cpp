@@ -7,11 +7,19 @@
 const char* const kCommandLineUsage =
     "usage: brandelkorum [--level KIND SIDE N | --level NAME] [--ticks N] [--dt SECONDS] [--screenshot FILE] "
     "[--digest] [--headless] [--size WxH] [--replay FILE] [--record FILE] [--skip-setup] [--skip-intro]"
-    " [--seed N (the world's seed)]";
+    " [--seed N (the world's seed)] [--help]";
 
 namespace {
 
-constexpr int kMaxSize = 16384;
+// The largest window the renderer is asked for: each side at most 8192 pixels and the whole at most an
+// 8K frame (7680 x 4320), so that the colour, depth and read-back buffers of one frame stay within a few
+// hundred megabytes and a frame is drawn in seconds, not minutes.
+constexpr int kMaxSize = 8192;
+constexpr std::int64_t kMaxPixels = 7680ll * 4320ll;
+
+// The longest frame --dt may give: one second of game time (twenty ticks). Longer steps would make the
+// tick loop of one frame run for ever (an infinite step never drains) and stop the program answering.
+constexpr double kMaxFrameSeconds = 1.0;
 
 bool ParseInteger(const std::string& text, std::int64_t low, std::int64_t high, std::int64_t& value)
 {
@@ -50,7 +58,10 @@ bool ParseSeconds(const std::string& text, double& value)
     errno = 0;
     char* end = nullptr;
     const double parsed = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || !(parsed > 0.0))
+    if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || !(parsed > 0.0) || parsed > kMaxFrameSeconds)
+        return false;
+    // The frame step is a float: a value that rounds to zero there would never advance the world.
+    if (!(static_cast<float>(parsed) > 0.0f))
         return false;
     value = parsed;
     return true;
@@ -61,7 +72,7 @@ bool ParseSize(const std::string& text, int& width, int& height)
     const std::size_t x = text.find('x');
     std::int64_t w = 0, h = 0;
     if (x == std::string::npos || !ParseInteger(text.substr(0, x), 2, kMaxSize, w) ||
-        !ParseInteger(text.substr(x + 1), 2, kMaxSize, h))
+        !ParseInteger(text.substr(x + 1), 2, kMaxSize, h) || w * h > kMaxPixels)
         return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
@@ -192,6 +203,10 @@ private:
         if (option == "--seed") {
             options.seedGiven = true;
             return Value(option, value) && (ParseSeed(value, options.seed) || Bad(option, value));
+        }
+        if (option == "--help") {
+            options.help = true;
+            return true;
         }
         if (option == "--digest") {
             options.digest = true;

@@ -5,15 +5,16 @@
 //   --level NAME          start the level whose layout file is NAME.layout (vav_01); a level that the
 //                         tables do not list (a test level) is played once under that name
 //   --ticks N             quit after N ticks of game time (N >= 1)
-//   --dt SECONDS          make every frame that long instead of the wall clock (> 0)
+//   --dt SECONDS          make every frame that long instead of the wall clock (> 0, at most 1)
 //   --screenshot FILE     write the last frame as PNG
 //   --digest              print the world's digest lines
 //   --headless            offscreen video and no sound device, 640 x 480 unless --size
-//   --size WxH            the window's size (2 to 16384 each)
+//   --size WxH            the window's size (2 to 8192 each, at most 7680 x 4320 pixels in all)
 //   --replay FILE         replay a recording of input (UI_REGISTER) into the level
 //   --record FILE         record the level's input into FILE (written to the disk)
 //   --skip-setup          no setup dialog: the stored display mode and settings, as after "Play"
 //   --skip-intro          no intro film
+//   --help                print the usage and the levels' names on the standard output and end (exit 0)
 // --headless and --level imply both --skip-setup and --skip-intro.
 //   --seed N              the world's seed (decimal, 0 to 4294967295); without it 0 when --dt is given,
 //                         else a seed from the clock at each level start
@@ -47,6 +48,7 @@ struct GameCommandLine {
     std::string record;     // empty: none
     bool skipSetup = false; // given, or implied by --headless or --level
     bool skipIntro = false;
+    bool help = false;      // --help: the usage and the levels, nothing runs
     bool seedGiven = false;
     std::uint32_t seed = 0;
 };

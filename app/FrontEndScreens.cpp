@@ -39,10 +39,14 @@ MenuDesktopScope::MenuDesktopScope()
     MainWindowClientSize(width, height);
     if (width < 1 || height < 1)
         return;
+    // The menus lay out a 640 x 480 frame: on a larger window their screen is smaller than the window and
+    // drawn stretched over it, and the pointer's window pixels are taken back to the screen's.
+    const plat::ui::Point screen = MenuScreenSize(width, height);
     events_ = std::make_unique<plat::ui::WindowEventSource>();
+    events_->SetPointerScale(width, height, screen.x, screen.y);
     if (auto* renderer = dynamic_cast<gl_renderer_c*>(MainWindowRenderer()))
         presenter_ = std::make_unique<CMenuPresenter>(*renderer);
-    desktop_ = std::make_unique<plat::ui::Desktop>(width, height, *events_, presenter_.get());
+    desktop_ = std::make_unique<plat::ui::Desktop>(screen.x, screen.y, *events_, presenter_.get());
 }
 
 MenuDesktopScope::~MenuDesktopScope()
@@ -85,6 +89,8 @@ CLoadingWindow::~CLoadingWindow() { screen_.reset(); }
 bool CLoadingWindow::Create(const char* loaderScript) { return screen_->Create(loaderScript, nullptr); }
 
 void CLoadingWindow::SetProgress(float fraction) { screen_->SetProgress(fraction); }
+
+bool CLoadingWindow::Cancelled() const { return screen_->IsCancelled(); }
 
 LoadingWindow* MakeLoadingWindow(const char* loaderScript)
 {

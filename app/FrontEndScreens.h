@@ -52,6 +52,7 @@ public:
     ~CLoadingWindow() override;
     bool Create(const char* loaderScript);
     void SetProgress(float fraction) override;
+    bool Cancelled() const override;
     CLoadingScreen& Screen() { return *screen_; }
 
 private:

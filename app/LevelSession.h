@@ -69,6 +69,9 @@ public:
     virtual ~LoadingWindow() = default;
     // Shows the fraction (0 to 1) at once.
     virtual void SetProgress(float fraction) = 0;
+    // Whether the player asked, on this window, to leave the load (Esc): the level that loads is then
+    // dropped once its load returns, and the player goes back to the main menu.
+    virtual bool Cancelled() const { return false; }
 };
 using LoadingWindowMaker = LoadingWindow* (*)(const char* loaderScript);
 // Installs the maker (the front end does); null: no loading window is made. Returns the previous one.

@@ -103,3 +103,30 @@ std::optional<LevelChoice> FindLevelByLayoutName(std::string_view name)
     }
     return std::nullopt;
 }
+
+std::string LevelListText()
+{
+    static const char* const kKinds[kGameKindCount] = {"campaign", "multiplayer", "tutorial"};
+    static const char* const kSides[kSideCount] = {"vav", "stone"};
+    constexpr std::string_view kSuffix = ".layout";
+    std::string text;
+    std::string listed;
+    for (int row = 0; row < kLevelRowCount; ++row)
+        for (int level = 0; level < kLevelsPerRow; ++level) {
+            const int entry = row * kLevelsPerRow + level;
+            const char* layout = LevelLayout(entry);
+            if (layout == nullptr)
+                continue;
+            std::string name(layout);
+            if (name.size() > kSuffix.size())
+                name.resize(name.size() - kSuffix.size());
+            if (listed.find(" " + name + " ") != std::string::npos)
+                continue;
+            listed += " " + name + " ";
+            char line[160];
+            std::snprintf(line, sizeof line, "  %-12s %s %s %d  %s\n", name.c_str(), kKinds[row / 2],
+                          kSides[row % 2], level, LevelTitle(entry));
+            text += line;
+        }
+    return text;
+}

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 constexpr int kGameKindCampaign = 0;
@@ -46,6 +47,11 @@ struct LevelChoice {
     int level = 0;
 };
 std::optional<LevelChoice> FindLevelByLayoutName(std::string_view name);
+
+// The levels of the tables as the command line's help lists them: one line per layout in table order,
+// "  NAME  KIND SIDE N  TITLE" ("  vav_01  campaign vav 0  VAV 1"), a layout listed once (the tutorial
+// stands in both sides' rows), each line ending in a newline.
+std::string LevelListText();
 
 // The multiplayer maps, in the order the game-setup screen lists them.
 struct MultiplayerMap {

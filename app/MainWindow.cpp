@@ -262,7 +262,21 @@ LRESULT StartLevelFile(const char* title, const char* layout, const char* loader
     g_state.level = std::make_unique<rts_layout_c>(title, g_state.renderer.get(), g_state.audio.get(), g_state.game,
                                                    g_state.setup.get(), ProgramHotkeys().data(), kCharsetFile);
     g_state.level->load(layout, ReportProgress, g_state.loadingWindow);
+    const bool cancelled = g_state.loadingWindow != nullptr && g_state.loadingWindow->Cancelled();
     DestroyLoadingWindow(g_state.loadingWindow);
+    if (cancelled) {
+        // Esc on the loading screen: the level goes, whole, before it ran a frame; the player is back in
+        // the main menu (a run that plays one level only ends instead).
+        DeleteLevel();
+        DestroyGame();
+        g_state.frameTimer.reset();
+        ClearScreen(g_state.renderer.get());
+        if (ProgramRun().LevelEndsRun()) {
+            DestroyMessageWindow(g_state.window);
+            return -1;
+        }
+        return SendMessage(g_state.window, WM_START_LEVEL, 1, 0);
+    }
     if (g_state.dispatcher != nullptr)
         g_state.dispatcher->SetLevel(g_state.level.get());
     // A level's script chooses the environment shown; a level without one shows its first.

@@ -99,6 +99,11 @@ int GameMain(int argc, const char* const* argv)
         return kBadArgumentsExitCode;
     }
     const GameCommandLine& options = parse.options;
+    if (options.help) {
+        std::printf("%s\n\nlevels (--level NAME, or --level KIND SIDE N):\n%s", kCommandLineUsage,
+                    LevelListText().c_str());
+        return 0;
+    }
     set_world_seed(WorldSeed(options));
     // The menus, the end-of-mission screen and the loading screen.
     RegisterFrontEndScreens();
@@ -119,6 +124,17 @@ int GameMain(int argc, const char* const* argv)
         if (!CheckLevelChoice(options.gameKind, options.side, options.level))
             return BadArguments("no such level in the tables");
         start = {options.gameKind, options.side, options.level};
+    }
+
+    // The recording is written while the level runs: a file that cannot be made ends the run now, as a
+    // screenshot that cannot be written ends it with an error, rather than a run that records nothing.
+    if (!options.record.empty()) {
+        std::FILE* probe = std::fopen(options.record.c_str(), "ab");
+        if (probe == nullptr) {
+            std::fprintf(stderr, "brandelkorum: the recording %s cannot be written\n", options.record.c_str());
+            return kStartFailedExitCode;
+        }
+        std::fclose(probe);
     }
 
     if (options.headless) {

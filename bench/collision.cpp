@@ -1,7 +1,8 @@
-// The collision pass of an environment's contact step: 100, 500 and 1,000 movers with box volumes
-// (three units to one missile that targets a unit beside it), each pass moving every volume to where
-// its object stands, binding them and colliding every pair. The counter "allocs" is the number of
-// allocations per pass after the first passes grew the scratch (it should be 0).
+// The collision pass of an environment's contact step: CollisionPass/N/I over N = 250 to 4,000 movers
+// with box volumes (three units to one missile that targets a unit beside it), each pass moving every
+// volume to where its object stands, binding them and colliding the pairs, with the spatial index on
+// (I = 1) or off (I = 0: every pair). The counter "allocs" is the number of allocations per pass after
+// the first passes grew the scratch (it should be 0).
 
 #include <benchmark/benchmark.h>
 
@@ -20,78 +21,16 @@
 #include "world/volume/BoundingVolume.h"
 #include "world/volume/VolumeList.h"
 #include "bench/AllocationCounter.h"
+#include "bench/CollisionField.h"
 
 namespace {
 
-bounds_c cube(float half)
+using brkbench::Field;
+
+void CollisionPass(benchmark::State& state)
 {
-    bounds_c b;
-    b.minimum = CVector3(-half, -half, -half);
-    b.maximum = CVector3(half, half, half);
-    return b;
-}
-
-struct Field {
-    rts_species_c red{"red"};
-    rts_species_c blue{"blue"};
-    std::unique_ptr<rts_object_c> unit_kind;
-    std::unique_ptr<rts_object_c> missile_kind;
-    std::vector<rts_object_c*> objects;
-    rts_volume_array_t volumes;
-    rts_volume_list_c list;
-
-    explicit Field(int count)
-    {
-        unit_kind = std::make_unique<rts_object_c>("unit", nullptr, &red);
-        unit_kind->armor = 1.0f;
-        unit_kind->set_bounding_box(cube(2.0f));
-        missile_kind = std::make_unique<rts_object_c>("missile", nullptr, &blue);
-        missile_kind->class_flags = OBJECT_MISSILE;
-        missile_kind->set_bounding_box(cube(0.5f));
-        // Units on a grid 12 apart over the field; every fourth object a missile beside the unit before it.
-        const int side = 32;
-        rts_object_c* last_unit = nullptr;
-        for (int i = 0; i < count; ++i) {
-            const bool missile = i % 4 == 3 && last_unit != nullptr;
-            rts_object_c* o = (missile ? missile_kind : unit_kind)->clone();
-            const CVector3 at =
-                missile ? last_unit->position + CVector3(2.2f, 0.0f, 0.0f)
-                        : CVector3(12.0f * static_cast<float>(i % side), 0.0f, 12.0f * static_cast<float>(i / side));
-            if (missile)
-                o->get_behaviour()->set_target(R<rts_object_c>(last_unit));
-            else
-                last_unit = o;
-            o->position = at;
-            o->radius = missile ? 0.87f : 3.47f;
-            o->get_body()->set_position(at);
-            o->get_body()->set_goal_point(at + CVector3(0.0f, 0.0f, 500.0f));
-            o->get_body()->set_speed(20.0f);
-            objects.push_back(o);
-        }
-        volumes.reserve(objects.size());
-    }
-    ~Field()
-    {
-        for (rts_object_c* o : objects)
-            o->release();
-    }
-    // One contact step: every object a step further (1 unit along z), its volume moved there, the pass.
-    std::size_t pass(float t)
-    {
-        volumes.clear();
-        for (rts_object_c* o : objects) {
-            o->position.z += 1.0f;
-            o->get_body()->set_position(o->position);
-            o->refresh_volume();
-            volumes.push_back(o->get_volume());
-        }
-        list.bind(&volumes, t, t + 0.05f, false);
-        return list.collide().size();
-    }
-};
-
-void BM_CollisionPass(benchmark::State& state)
-{
+    const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
+    rts_set_spatial_index_mode(state.range(1) != 0 ? kSpatialIndexOn : kSpatialIndexOff);
     Field field(static_cast<int>(state.range(0)));
     float t = 0.0f;
     std::size_t contacts = 0;
@@ -107,8 +46,9 @@ void BM_CollisionPass(benchmark::State& state)
     }
     state.counters["contacts"] = static_cast<double>(contacts);
     state.counters["allocs"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(passes);
+    rts_set_spatial_index_mode(mode);
 }
-BENCHMARK(BM_CollisionPass)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CollisionPass)->ArgsProduct({{250, 500, 1000, 2000, 4000}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

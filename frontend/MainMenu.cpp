@@ -77,6 +77,9 @@ bool CMainMenuDialog::OnInitDialog()
     BuildButton(kFrame, "BUTTON_OPTIONS", options, kOptions);
     if (network_ == nullptr)
         multiplayer.EnableWindow(false);
+    // The shell ends a level before it shows the menu: there is never a game to resume, so RESUME is
+    // drawn with its disabled picture and takes no pointer.
+    resume.EnableWindow(false);
     newGame.ShowWindow(true);
     exit.ShowWindow(true);
     return true;

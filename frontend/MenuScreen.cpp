@@ -33,6 +33,17 @@ Point MenuFrameOrigin(int displayWidth, int displayHeight)
     return {(displayWidth - kMenuFrameWidth) / 2, (displayHeight - kMenuFrameHeight) / 2};
 }
 
+Point MenuScreenSize(int windowWidth, int windowHeight)
+{
+    if (windowWidth <= kMenuFrameWidth || windowHeight <= kMenuFrameHeight)
+        return {windowWidth, windowHeight};
+    // The smaller of the two scales fits the frame; the screen is the window divided by it, rounded.
+    const long long w = windowWidth, h = windowHeight;
+    if (w * kMenuFrameHeight >= h * kMenuFrameWidth) // as wide as 4:3 or wider: the height fits
+        return {static_cast<int>((w * kMenuFrameHeight + h / 2) / h), kMenuFrameHeight};
+    return {kMenuFrameWidth, static_cast<int>((h * kMenuFrameWidth + w / 2) / w)};
+}
+
 int MenuPosition(int origin, float position)
 {
     return static_cast<int>(std::trunc(static_cast<float>(origin) + position));

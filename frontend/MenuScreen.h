@@ -41,6 +41,11 @@ constexpr int kMenuCursor = 902;
 
 // The frame origin on a display of that size.
 plat::ui::Point MenuFrameOrigin(int displayWidth, int displayHeight);
+// The size of the menus' own screen on a window of that size: a window larger than the frame both ways
+// gets a screen of the window's shape whose shorter side is the frame's (480 high on a wide window, 640
+// wide on a tall one), drawn stretched over the window, so that the frame fills the window's height (or
+// width) with its aspect kept; a smaller window keeps its own size (the frame at its pixel size).
+plat::ui::Point MenuScreenSize(int windowWidth, int windowHeight);
 // A script position on the frame: origin + position, truncated toward zero.
 int MenuPosition(int origin, float position);
 

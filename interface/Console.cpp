@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/FileShell.h"
@@ -34,19 +35,36 @@ enum : uint32_t {
 
 bool same_name(const char* a, const char* b) { return StrCmpNoCase(a, b) == 0; }
 
+// Why the last file run answered false after it had started (empty when it did not start): the
+// console shows it as a scroll line. Main thread only, as the console.
+std::string g_run_report;
+
 // Runs `file` through a kind's command handler: false without a report when the name is no file or the
-// handler does not take the file's first command; a later command it does not take is fatal.
+// handler does not take the file's first command. A later command it does not take ends the run with
+// false ("Unknown command!"; the commands before it have run), and so does a fatal report of the reader
+// or of a command (a missing parameter, an unknown word, a missing file): a typed line must not end the
+// game. The file is not a console command then, and the line becomes a path change.
 template <class Handler> bool run_kind_file(const char* file, Handler&& handler)
 {
     if (!FileShell::FileExists(file))
         return false;
-    CScriptLoader reader(file);
-    if (reader.NextCommand() == nullptr || !handler(reader))
-        return false;
-    while (const char* command = reader.NextCommand())
-        if (!handler(reader))
-            ErrorLog::Fatal("RTS", command, "Unknown command!");
-    return true;
+    const bool throws = ErrorLog::FatalThrows();
+    ErrorLog::SetFatalThrows(true);
+    bool answer = false;
+    try {
+        CScriptLoader reader(file);
+        answer = reader.NextCommand() != nullptr && handler(reader);
+        while (answer && reader.NextCommand() != nullptr)
+            if (!handler(reader)) {
+                g_run_report = "Unknown command!";
+                answer = false;
+            }
+    } catch (const CFatalError& error) {
+        g_run_report = error.message();
+        answer = false;
+    }
+    ErrorLog::SetFatalThrows(throws);
+    return answer;
 }
 
 // Splits "head\rest" at its first backslash; false when there is none.
@@ -175,8 +193,11 @@ void rts_console_c::execute_line()
         return;
     // The path without its leading backslash, then the line.
     const CCountedString full = path_ + input_;
+    g_run_report.clear();
     if (run_console_file(level_, full.c_str() + 1))
         return;
+    if (!g_run_report.empty())
+        scroll_lines_.push_back(CCountedString(g_run_report.c_str()));
     // Copied: a file run above may not have touched it, but the argument must outlive the change.
     const CCountedString argument = input_;
     change_path(argument.c_str());

@@ -5,6 +5,8 @@
 
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/TextureFont.h"
+#include "engine/render/Bounds.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "interface/Selection.h"
@@ -30,6 +32,16 @@ void place(geom_object_c* o, const CVector3& position, const CVector3& scale)
     o->scale = scale;
     o->set_flags(true, false);
 }
+
+// The overlay scene's camera stands 3 units before the plane z = 0 with zoom 1: that plane shows a field
+// 6 units high and 6 x (width / height) units wide.
+constexpr float kOverlayFieldHeight = 6.0f;
+
+// The drawn width of an energy bar, as a fraction of the screen width: never wider than this, so that
+// the bars of units near the camera do not merge into one band, and never narrower than that, so that a
+// far unit's bar stays readable.
+constexpr float kBarWidestFraction = 0.12f;
+constexpr float kBarNarrowestFraction = 0.02f;
 
 } // namespace
 
@@ -57,6 +69,26 @@ void rts_indicator_c::bar(geom_object_c* model, float row, float x, float b, flo
     model->set_time(value);
 }
 
+float rts_indicator_c::bar_width_per_size()
+{
+    // The bar model's own width (the energy bar's), taken once from its bounds; the Part's bar spans
+    // x - size to x + size (a model 2 units wide) where there is none.
+    if (!(model_width_ > 0.0f)) {
+        model_width_ = 2.0f;
+        bounds_c bounds;
+        if (config_.energy != nullptr && config_.energy->add_bounds(&bounds, false) &&
+            bounds.maximum.x > bounds.minimum.x)
+            model_width_ = bounds.maximum.x - bounds.minimum.x;
+    }
+    // Placed with scale 4 x size, the bar covers 4 x size x model width units of the overlay's field,
+    // whose width follows the screen's shape (which a resized window changes).
+    float aspect = 4.0f / 3.0f;
+    if (scene_ && scene_->get_renderer() != nullptr && scene_->get_renderer()->get_screen_height() > 0)
+        aspect = static_cast<float>(scene_->get_renderer()->get_screen_width()) /
+                 static_cast<float>(scene_->get_renderer()->get_screen_height());
+    return 4.0f * model_width_ / (kOverlayFieldHeight * aspect);
+}
+
 void rts_indicator_c::render(float time, float dt, float curtain)
 {
     if (scene_)
@@ -64,6 +96,7 @@ void rts_indicator_c::render(float time, float dt, float curtain)
     drawn_ = 0;
     camera_c* camera = environment_->get_camera();
     const float zoom = camera != nullptr ? camera->zoom : 1.0f;
+    const float per_size = bar_width_per_size(); // the bar's width in screen widths per unit of size
     rts_object_c* hovered = pointed();
     geom_object_c* models[] = {config_.repair,  config_.energy,     config_.resource, config_.charge,
                                config_.evasive, config_.aggressive, config_.plate};
@@ -80,7 +113,11 @@ void rts_indicator_c::render(float time, float dt, float curtain)
         if (x < -1.0f || x > 1.0f || y < -1.0f || y > 1.0f)
             continue;
         const float k = zoom * o->radius / p.z;
-        const float size = k * config_.scale;
+        // The bar's drawn width stays within its screen limits; the lift keeps the unprojected size, so the
+        // block stays above the unit.
+        float size = k * config_.scale;
+        if (per_size > 0.0f && size > 0.0f)
+            size = std::clamp(size * per_size, kBarNarrowestFraction, kBarWidestFraction) / per_size;
         const float lift = k * config_.place;
         for (geom_object_c* m : models)
             hide(m);

@@ -2,7 +2,8 @@
 // rts_indicator_c (HUD element "INDICATOR"): over every selected unit and the unit under the pointer it
 // draws the unit's status: energy, resource load and charge bars, the tactics icon, its side's emblem and
 // the team number on a plate; over every unit under repair the repair icon. All are models of one overlay scene,
-// re-placed and drawn once per unit, sized with the unit's projected radius.
+// re-placed and drawn once per unit, sized with the unit's projected radius, the bars' drawn width kept
+// between 2 % and 12 % of the screen width.
 //
 // The models and the font are optional (null: not drawn). Main thread only.
 
@@ -56,10 +57,13 @@ protected:
 private:
     void draw_scene(float time);
     void bar(geom_object_c* model, float row, float x, float b, float size, float value);
+    // The energy bar's drawn width, as a fraction of the screen width, per unit of size.
+    float bar_width_per_size();
 
     rts_environment_c* environment_;
     config_t config_;
     std::unique_ptr<scene_c> scene_;
     std::unique_ptr<texture_font_c> font_;
     uint32_t drawn_ = 0;
+    float model_width_ = 0.0f; // the energy bar model's width (0: not yet measured)
 };

@@ -102,17 +102,32 @@ CVector3 rts_radar_c::map_point(float x, float y) const
                     -(y - (c_.map_y + hh)) * range / (c_.map_scale * hh));
 }
 
-bool rts_radar_c::is_contact(const rts_object_c* o, float time, const CVector3& centre, float radius) const
+bool rts_radar_c::is_shown(const rts_object_c* o, float time) const
 {
     if (o->is_projectile() || !hud_queries::is_selectable_or_visible(o))
         return false;
     if (o->side == nullptr && o->resource_kind == RESOURCE_NONE)
         return false;
     // A selected contact blinks; without a frequency it does not blink (and stays shown).
-    if (hud_selection::is_selected(o) && c_.flash_frequency > 0.0f &&
-        static_cast<int64_t>(2.0f * time * c_.flash_frequency) % 2 == 0)
-        return false;
-    return (o->position - centre).Length() <= radius;
+    return !(hud_selection::is_selected(o) && c_.flash_frequency > 0.0f &&
+             static_cast<int64_t>(2.0f * time * c_.flash_frequency) % 2 == 0);
+}
+
+void rts_radar_c::collect_contacts(float time, float range)
+{
+    map_contacts_.clear();
+    radar_contacts_.clear();
+    if (!working_)
+        return;
+    const CVector3 centre = environment_->get_camera_position();
+    for (const rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next()) {
+        if (!is_shown(o, time))
+            continue;
+        if ((o->position - CVector3()).Length() <= range)
+            map_contacts_.push_back(o);
+        if ((o->position - centre).Length() <= radius_)
+            radar_contacts_.push_back(o);
+    }
 }
 
 void rts_radar_c::colour_of(const rts_object_c* o, float* out) const
@@ -178,12 +193,9 @@ void rts_radar_c::grow(contact_mesh_t& m, scene_c* scene, const char* name, uint
         scene->insert_object(m.mesh);
 }
 
-void rts_radar_c::fill_map(float time, float range)
+void rts_radar_c::fill_map()
 {
-    uint32_t count = 0;
-    if (working_)
-        for (const rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-            count += is_contact(o, time, CVector3(), range) ? 1 : 0;
+    const auto count = static_cast<uint32_t>(map_contacts_.size());
     if (count != map_count_ || map_mesh_.mesh == nullptr) {
         grow(map_mesh_, map_.get(), "Map", count, false);
         map_count_ = count;
@@ -191,14 +203,11 @@ void rts_radar_c::fill_map(float time, float range)
     if (map_mesh_.points == nullptr || map_mesh_.points->points == nullptr)
         return;
     uint32_t i = 0;
-    if (working_)
-        for (const rts_object_c* o = environment_->get_head(); o != nullptr && i < count; o = o->get_next()) {
-            if (!is_contact(o, time, CVector3(), range))
-                continue;
-            mesh_vertex_c* v = map_mesh_.points->points[i++];
-            put(v->point, CVector3(o->position.x, 0.0f, o->position.z));
-            colour_of(o, v->colour);
-        }
+    for (const rts_object_c* o : map_contacts_) {
+        mesh_vertex_c* v = map_mesh_.points->points[i++];
+        put(v->point, CVector3(o->position.x, 0.0f, o->position.z));
+        colour_of(o, v->colour);
+    }
     map_mesh_.points->point_count = i;
     map_mesh_.points->vertex_count = i;
     for (uint32_t k = i; k < map_mesh_.capacity; ++k)
@@ -208,13 +217,9 @@ void rts_radar_c::fill_map(float time, float range)
     map_mesh_.mesh->compute_bounds();
 }
 
-void rts_radar_c::fill_radar(float time)
+void rts_radar_c::fill_radar()
 {
-    const CVector3 centre = environment_->get_camera_position();
-    uint32_t count = 0;
-    if (working_)
-        for (const rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-            count += is_contact(o, time, centre, radius_) ? 1 : 0;
+    const auto count = static_cast<uint32_t>(radar_contacts_.size());
     if (count != radar_count_ || radar_mesh_.mesh == nullptr) {
         grow(radar_mesh_, radar_.get(), "Radar", count, true);
         radar_count_ = count;
@@ -225,27 +230,24 @@ void rts_radar_c::fill_radar(float time)
     const CMatrix34& view = environment_->get_view_matrix();
     float* points = radar_mesh_.mesh->get_points();
     uint32_t i = 0;
-    if (working_)
-        for (const rts_object_c* o = environment_->get_head(); o != nullptr && i < count; o = o->get_next()) {
-            if (!is_contact(o, time, centre, radius_))
-                continue;
-            const CVector3 p = view.TransformPoint(o->position);
-            const float w = std::sqrt(p.x * p.x + p.z * p.z) * c_.triangle_scale;
-            const float h = (p.y > kFlipHeight ? 1.0f : -1.0f) * kTriangleHeight * w;
-            float* q = points + 15 * i;
-            q = put(q, CVector3(p.x, 0.0f, p.z));
-            q = put(q, CVector3(p.x - w, p.y, p.z));
-            q = put(q, CVector3(p.x + w, p.y, p.z));
-            q = put(q, CVector3(p.x, p.y + h, p.z));
-            put(q, p);
-            float colour[3];
-            colour_of(o, colour);
-            for (int k = 0; k < 2; ++k)
-                std::copy(colour, colour + 3, radar_mesh_.lines->vertices[2 * i + k].colour);
-            for (int k = 0; k < 3; ++k)
-                std::copy(colour, colour + 3, radar_mesh_.triangles->vertices[3 * i + k].colour);
-            ++i;
-        }
+    for (const rts_object_c* o : radar_contacts_) {
+        const CVector3 p = view.TransformPoint(o->position);
+        const float w = std::sqrt(p.x * p.x + p.z * p.z) * c_.triangle_scale;
+        const float h = (p.y > kFlipHeight ? 1.0f : -1.0f) * kTriangleHeight * w;
+        float* q = points + 15 * i;
+        q = put(q, CVector3(p.x, 0.0f, p.z));
+        q = put(q, CVector3(p.x - w, p.y, p.z));
+        q = put(q, CVector3(p.x + w, p.y, p.z));
+        q = put(q, CVector3(p.x, p.y + h, p.z));
+        put(q, p);
+        float colour[3];
+        colour_of(o, colour);
+        for (int k = 0; k < 2; ++k)
+            std::copy(colour, colour + 3, radar_mesh_.lines->vertices[2 * i + k].colour);
+        for (int k = 0; k < 3; ++k)
+            std::copy(colour, colour + 3, radar_mesh_.triangles->vertices[3 * i + k].colour);
+        ++i;
+    }
     radar_mesh_.lines->line_count = i;
     radar_mesh_.lines->vertex_count = 2 * i;
     radar_mesh_.triangles->triangle_count = i;
@@ -368,8 +370,9 @@ bool rts_radar_c::update(float time, float dt)
     if (narrow)
         radius_ = std::max(radius_ - dt * c_.zooming_speed, lo);
 
-    fill_map(time, range);
-    fill_radar(time);
+    collect_contacts(time, range);
+    fill_map();
+    fill_radar();
     place_indicators(range);
 
     if (buttons_) {

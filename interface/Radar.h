@@ -17,6 +17,7 @@
 
 #include <cfloat>
 #include <memory>
+#include <vector>
 
 #include "base/math/Vector3.h"
 #include "engine/mesh/Mesh.h"
@@ -115,10 +116,14 @@ private:
     };
 
     bool over_any() const { return map_hovered_ || radar_hovered_; }
-    bool is_contact(const rts_object_c* o, float time, const CVector3& centre, float radius) const;
+    // Whether the object shows as a contact at this time at all (its side or resource, its blinking).
+    bool is_shown(const rts_object_c* o, float time) const;
+    // One walk over the object list a frame: the contacts of the map (within `range` of the origin) and
+    // of the radar (within the radius of the camera), each in list order.
+    void collect_contacts(float time, float range);
     void colour_of(const rts_object_c* o, float* out) const;
-    void fill_map(float time, float range);
-    void fill_radar(float time);
+    void fill_map();
+    void fill_radar();
     void grow(contact_mesh_t& m, scene_c* scene, const char* name, uint32_t count, bool radar);
     void place_indicators(float range);
     void alarm(float time);
@@ -134,6 +139,7 @@ private:
     std::unique_ptr<texture_font_c> font_;
     contact_mesh_t map_mesh_, radar_mesh_;
     uint32_t map_count_ = 0, radar_count_ = 0;
+    std::vector<const rts_object_c*> map_contacts_, radar_contacts_; // this frame's, reused
     bool map_hovered_ = true;
     bool radar_hovered_ = true;
     float radius_ = 0.0f;

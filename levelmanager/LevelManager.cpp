@@ -19,6 +19,9 @@ static_assert(CScriptLevelManager::kFloatParameters == static_cast<int>(level_pa
 
 namespace {
 
+// The script language's error code "Zla wartosc" (a bad value).
+constexpr int32_t kBadValue = 32;
+
 // The declared type is a plain 32-bit number (float, long or unsigned): storage a word can stand in.
 bool IsWord(const CScriptTypeRef& type)
 {
@@ -44,8 +47,8 @@ CStr PositionFirst(const CScriptException& error)
     CStr text;
     if (const SScriptPosition* position = error.GetPosition()) {
         char line[64];
-        std::snprintf(line, sizeof line, "col: %li, row: %li ", static_cast<long>(position->col),
-                      static_cast<long>(position->row));
+        std::snprintf(line, sizeof line, "col: %li, row: %li, line %li ", static_cast<long>(position->col),
+                      static_cast<long>(position->row), static_cast<long>(position->row) + 1);
         text = CStr(line);
     }
     if (const char* message = CScriptException::FindMessage(error.GetCode()))
@@ -77,7 +80,7 @@ CScriptLevelManager::CScriptLevelManager(rts_layout_c* level, const char* script
         // "Load" comes after it and so restores what the save holds.
         script_.GetProgram()->RunGlobalCode();
     } catch (const CScriptException& error) {
-        ErrorLog::Fatal("RTS", scriptPath_.c_str(), error.GetText().c_str());
+        ErrorLog::Fatal("RTS", FileOf(error), error.GetText().c_str());
     }
 }
 
@@ -102,9 +105,20 @@ void CScriptLevelManager::RegisterScriptCallbacks()
     }
 }
 
+const char* CScriptLevelManager::FileOf(const CScriptException& error) const
+{
+    const SScriptPosition* position = error.GetPosition();
+    const CScriptProgram* program = script_.GetProgram();
+    if (position != nullptr && position->file != 0 && program != nullptr)
+        for (const SScriptInclude& include : program->GetIncludes())
+            if (include.file == position->file)
+                return include.name.c_str();
+    return scriptPath_.c_str();
+}
+
 void CScriptLevelManager::ReportScriptError(const CScriptException& error) const
 {
-    ErrorLog::Fatal("RTS", scriptPath_.c_str(), PositionFirst(error).c_str());
+    ErrorLog::Fatal("RTS", FileOf(error), PositionFirst(error).c_str());
 }
 
 void CScriptLevelManager::Init()
@@ -142,7 +156,18 @@ int32_t CScriptLevelManager::Idle(float time, float)
         ReportScriptError(error);
         return 0;
     }
-    return floatResult ? static_cast<int32_t>(std::bit_cast<float>(result)) : static_cast<int32_t>(result);
+    if (!floatResult)
+        return static_cast<int32_t>(result);
+    // The outcome is a 32-bit number: a float answer that is no number or lies outside that range has no
+    // outcome to give and is the script's error (converting it would be undefined).
+    const float answer = std::bit_cast<float>(result);
+    if (!(answer > -2147483904.0f && answer < 2147483648.0f)) {
+        CScriptException error(kBadValue);
+        error.SetDetail("Idle");
+        ReportScriptError(error);
+        return 0;
+    }
+    return static_cast<int32_t>(answer);
 }
 
 void CScriptLevelManager::Save(std::vector<float>& values)

@@ -100,6 +100,8 @@ private:
     // runs, whether a node's type stands is a search in them rather than a walk of the object list.
     void TakeStandingTypes(const rts_environment_c* environment);
     bool Stands(const rts_environment_c* environment, const rts_object_c* prototype) const;
+    // The file that holds the error's place: an included file by its include record, else the script.
+    const char* FileOf(const CScriptException& error) const;
     // Reports a script error raised by a call into the script and ends the program.
     void ReportScriptError(const CScriptException& error) const;
 

@@ -470,7 +470,7 @@ void CScriptInterpreter::Enter(const CScriptNode& node, CScriptFrame& frame)
         CScriptArgumentList list;
         for (size_t i = 0; i < count; ++i)
             list.AddElement(new SScriptArgument{frame.slots[i]->Storage()}, true);
-        procedure.callback(list, result, procedure.userWord);
+        CallExternal(node, list, result);
         return;
     }
     CScriptArgumentList& list = procedure.arguments;
@@ -484,7 +484,20 @@ void CScriptInterpreter::Enter(const CScriptNode& node, CScriptFrame& frame)
         ~CInUse() { flag = false; }
     } inUse{procedure.argumentsInUse};
     procedure.argumentsInUse = true;
-    procedure.callback(list, result, procedure.userWord);
+    CallExternal(node, list, result);
+}
+
+void CScriptInterpreter::CallExternal(const CScriptNode& node, CScriptArgumentList& list, void* result)
+{
+    CScriptProcedure& procedure = *node.procedure;
+    try {
+        procedure.callback(list, result, procedure.userWord);
+    } catch (CScriptException& error) {
+        // A callback's own error has no place in the source: it is the place of the call.
+        if (error.GetPosition() == nullptr)
+            error.SetPosition(node.position);
+        throw;
+    }
 }
 
 void CScriptInterpreter::BindArgument(const CScriptNode& node, size_t index, CScriptValue& value, CScriptFrame& frame)

@@ -71,6 +71,8 @@ private:
     void RunCallGeneral(SContext& ctx, const CScriptNode& node);
     // Runs the entered procedure: its body, or the callback of an external procedure.
     void Enter(const CScriptNode& node, CScriptFrame& frame);
+    // Runs an external procedure's callback; an error it raises without a place gets the call's.
+    void CallExternal(const CScriptNode& node, CScriptArgumentList& list, void* result);
     // Calls of up to this many arguments, all settled numbers, take no allocation.
     static constexpr size_t kTypedArguments = 8;
     void BindArgument(const CScriptNode& node, size_t index, CScriptValue& value, CScriptFrame& frame);

@@ -118,15 +118,14 @@ size_t CScriptPreprocessor::End() const { return m_program.m_text.size() - 1; }
 void CScriptPreprocessor::Run()
 {
     Normalise(m_program.m_text, m_program.m_positions);
-    m_program.m_macros.ResetWork();
-    RunDirectives(true);
+    RunDirectives();
+    ExpandMacros();
     Normalise(m_program.m_text, m_program.m_positions);
-    RunDirectives(false);
+    RunDirectives();
 }
 
-void CScriptPreprocessor::RunDirectives(bool expand)
+void CScriptPreprocessor::RunDirectives()
 {
-    m_expand = expand;
     m_blocks.clear();
     m_out.clear();
     m_outPos.clear();
@@ -155,8 +154,7 @@ void CScriptPreprocessor::Append(const SInput& in, size_t from, size_t to)
 
 // The text is scanned once from the start and copied to the output, less the directives and the
 // sections they remove. An included file is scanned the same way where its directive stood, so every
-// directive is met once, in the order of the text, and a macro use is expanded with the macros
-// defined at that point of the text.
+// directive is met once, in the order of the text.
 void CScriptPreprocessor::Process(const SInput& in)
 {
     const uint8_t* begin = in.text;
@@ -174,22 +172,6 @@ void CScriptPreprocessor::Process(const SInput& in)
         }
         if (ScriptIsCharConstant(begin + i, end)) {
             i += 3;
-            continue;
-        }
-        if (ScriptIsDigit(c)) {
-            // A number with letters behind it (1e5, 0x1F) is no name.
-            while (i < in.length && ScriptIsIdentChar(begin[i]))
-                ++i;
-            continue;
-        }
-        if (ScriptIsIdentStart(c)) {
-            size_t nameEnd = i + 1;
-            while (nameEnd < in.length && ScriptIsIdentChar(begin[nameEnd]))
-                ++nameEnd;
-            const size_t behind = m_expand ? ExpandUse(in, copied, i, nameEnd) : 0;
-            if (behind != 0)
-                copied = behind;
-            i = behind != 0 ? behind : nameEnd;
             continue;
         }
         if (c != '#') {
@@ -419,52 +401,94 @@ size_t CScriptPreprocessor::Else(const SInput& in, size_t after)
     return after;
 }
 
-size_t CScriptPreprocessor::ExpandUse(const SInput& in, size_t copied, size_t at, size_t nameEnd)
+void CScriptPreprocessor::ExpandMacros()
 {
-    // Looked up in place: most names are no macro, so no string is built for them.
-    const std::string_view name(reinterpret_cast<const char*>(in.text + at), nameEnd - at);
-    const CScriptMacro* macro = m_program.m_macros.Find(name);
-    if (!macro)
-        return 0;
-    const SScriptPosition where = in.positions[at];
-    const uint8_t* p = in.text + nameEnd;
-    const uint8_t* end = in.text + in.length;
+    if (m_program.m_macros.Empty())
+        return;
+    m_program.m_macros.ResetWork();
+    // One pass builds the new text: every use is replaced by its expansion, which is complete in
+    // itself (every macro inside it has been expanded), so the scan goes on behind it.
+    const std::vector<uint8_t>& text = m_program.m_text;
+    const std::vector<SScriptPosition>& positions = m_program.m_positions;
+    std::vector<uint8_t> out;
+    std::vector<SScriptPosition> outPos;
+    out.reserve(text.size());
+    outPos.reserve(text.size());
+    const uint8_t* begin = text.data();
+    const uint8_t* end = begin + End();
+    const uint8_t* p = begin;
+    const uint8_t* copied = begin; // start of the text not yet copied to `out`
+    auto flush = [&](const uint8_t* upTo) {
+        out.insert(out.end(), copied, upTo);
+        outPos.insert(outPos.end(), positions.begin() + (copied - begin), positions.begin() + (upTo - begin));
+        copied = upTo;
+    };
     std::vector<std::string> args;
-    if (macro->hasParameters) {
-        if (p >= end || *p != '(')
-            throw CScriptException(13, where);
+    while (p < end) {
+        if (*p == '"') {
+            ScriptSkipLiteral(p, end);
+            continue;
+        }
+        if (ScriptIsCharConstant(p, end)) {
+            p += 3;
+            continue;
+        }
+        if (ScriptIsDigit(*p)) {
+            while (p < end && ScriptIsIdentChar(*p))
+                ++p;
+            continue;
+        }
+        if (!ScriptIsIdentStart(*p)) {
+            ++p;
+            continue;
+        }
+        const uint8_t* nameStart = p;
+        while (p < end && ScriptIsIdentChar(*p))
+            ++p;
+        // Looked up in place: most names are no macro, so no string is built for them.
+        const std::string_view name(reinterpret_cast<const char*>(nameStart), static_cast<size_t>(p - nameStart));
+        const CScriptMacro* macro = m_program.m_macros.Find(name);
+        if (!macro)
+            continue;
+        const SScriptPosition at = positions[static_cast<size_t>(nameStart - begin)];
+        args.clear();
+        if (macro->hasParameters) {
+            if (p >= end || *p != '(')
+                throw CScriptException(13, at);
+            try {
+                CScriptMacroTable::ReadCallArguments(p, end, args);
+            } catch (CScriptException& e) {
+                e.SetPosition(at);
+                e.SetDetail(("in macrodefinition: " + std::string(name)).c_str());
+                throw;
+            }
+        }
+        std::string expansion;
         try {
-            CScriptMacroTable::ReadCallArguments(p, end, args);
+            expansion = m_program.m_macros.ExpandCall(name, args, 0);
         } catch (CScriptException& e) {
-            e.SetPosition(where);
-            e.SetDetail(("in macrodefinition: " + std::string(name)).c_str());
+            std::string use(name);
+            if (macro->hasParameters) {
+                use += '(';
+                for (size_t k = 0; k < args.size(); ++k)
+                    use += (k ? "," : "") + args[k];
+                use += ')';
+            }
+            e.SetPosition(at);
+            e.SetDetail(("in macrodefinition: " + use).c_str());
             throw;
         }
-    }
-    std::string expansion;
-    try {
-        expansion = m_program.m_macros.ExpandCall(name, args, 0);
-    } catch (CScriptException& e) {
-        std::string use(name);
-        if (macro->hasParameters) {
-            use += '(';
-            for (size_t k = 0; k < args.size(); ++k)
-                use += (k ? "," : "") + args[k];
-            use += ')';
+        flush(nameStart);
+        copied = p;
+        if (out.size() + expansion.size() > CScriptProgram::kMaxSourceSize) {
+            CScriptException e(3, at);
+            e.SetDetail("Out of memory!");
+            throw e;
         }
-        e.SetPosition(where);
-        e.SetDetail(("in macrodefinition: " + use).c_str());
-        throw;
+        out.insert(out.end(), expansion.begin(), expansion.end());
+        outPos.insert(outPos.end(), expansion.size(), at);
     }
-    // The expansion is complete in itself (every macro inside it has been expanded); each of its
-    // bytes carries the place of the use, so errors inside it point there.
-    Append(in, copied, at);
-    if (m_out.size() + expansion.size() > CScriptProgram::kMaxSourceSize) {
-        CScriptException e(3, where);
-        e.SetDetail("Out of memory!");
-        throw e;
-    }
-    m_out.insert(m_out.end(), expansion.begin(), expansion.end());
-    m_outPos.insert(m_outPos.end(), expansion.size(), where);
-    return static_cast<size_t>(p - in.text);
+    flush(end + 1); // the rest and the end marker
+    m_program.m_text.swap(out);
+    m_program.m_positions.swap(outPos);
 }

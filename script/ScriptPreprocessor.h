@@ -19,8 +19,7 @@ class CScriptPreprocessor {
 public:
     explicit CScriptPreprocessor(CScriptProgram& program) : m_program(program) {}
 
-    // Normalise and run directives, expanding every macro use met from its definition on (an
-    // "#undef" ends it); then normalise and run the directives that expansions produced.
+    // Normalise and run directives, expand macros, normalise and run directives again.
     void Run();
 
     // Steps 1-4 of normalising, on any text with its positions (the end marker included).
@@ -43,12 +42,10 @@ private:
         std::vector<SScriptPosition> positions;
     };
 
-    void RunDirectives(bool expand);
+    void RunDirectives();
     void Process(const SInput& in);
     void Append(const SInput& in, size_t from, size_t to);
-    // If the name at `at` (ending at `nameEnd`) is a defined macro, its use is replaced by its
-    // expansion in the output; answers the index behind the use, or 0 when the name is no macro.
-    size_t ExpandUse(const SInput& in, size_t copied, size_t at, size_t nameEnd);
+    void ExpandMacros();
     // Handles the directive at `at` (the "#"); answers where the scan goes on (the text between is
     // dropped).
     size_t HandleDirective(const SInput& in, size_t at, const std::string& word, SIncluded& included);
@@ -70,5 +67,4 @@ private:
     std::vector<SBlock> m_blocks;
     std::vector<uint8_t> m_out;
     std::vector<SScriptPosition> m_outPos;
-    bool m_expand = false; // macro uses are expanded in this pass
 };

@@ -271,7 +271,7 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
             break;
         rts_object_c& gate_object = *b.get_teleport_portal();
         rts_behaviour_c& g = *gate_object.get_behaviour();
-        g.open_window(t, std::max(gate_object.teleporting_interval, gate_object.launch_interval));
+        g.open_window(t, gate_object.get_clamped_range());
         b.release_motion_flag();
         g.set_transfer_lock(false);
         g.set_transfer_started(true);

@@ -391,7 +391,7 @@ bool Desktop::FireDueTimers()
     }
     for (auto& [window, id] : due) {
         const bool alive = std::any_of(timers_.begin(), timers_.end(),
-                                       [&](const Timer& t) { return t.window == window && t.id == id; });
+                                       [w = window, i = id](const Timer& t) { return t.window == w && t.id == i; });
         if (alive)
             window->SendMessage(WM_TIMER, id);
     }

@@ -83,8 +83,10 @@ bool WindowEventSource::Poll(InputEvent& event)
             event.code = static_cast<std::uint32_t>(m.wParam);
             return true;
         }
-        if (ToInput(m, event))
+        if (ToInput(m, event)) {
+            Scale(event);
             return true;
+        }
         plat::DispatchMessage(m);
     }
     return false;
@@ -102,5 +104,25 @@ void WindowEventSource::Wait(std::uint64_t milliseconds)
 }
 
 std::uint64_t WindowEventSource::Now() { return SDL_GetTicks64(); }
+
+void WindowEventSource::SetPointerScale(int windowWidth, int windowHeight, int desktopWidth, int desktopHeight)
+{
+    windowWidth_ = windowWidth;
+    windowHeight_ = windowHeight;
+    desktopWidth_ = desktopWidth;
+    desktopHeight_ = desktopHeight;
+}
+
+void WindowEventSource::Scale(InputEvent& event) const
+{
+    using K = InputEvent::Kind;
+    if (windowWidth_ < 1 || windowHeight_ < 1 || desktopWidth_ < 1 || desktopHeight_ < 1)
+        return;
+    if (event.kind != K::MouseMove && event.kind != K::ButtonDown && event.kind != K::ButtonUp &&
+        event.kind != K::Wheel)
+        return;
+    event.x = static_cast<int>(static_cast<long long>(event.x) * desktopWidth_ / windowWidth_);
+    event.y = static_cast<int>(static_cast<long long>(event.y) * desktopHeight_ / windowHeight_);
+}
 
 } // namespace plat::ui

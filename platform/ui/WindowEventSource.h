@@ -18,6 +18,16 @@ public:
     bool Poll(InputEvent& event) override;
     void Wait(std::uint64_t milliseconds) override;
     std::uint64_t Now() override;
+
+    // Pointer positions are window pixels; a desktop smaller than the window (drawn stretched over it)
+    // takes them as its own pixels: x x desktopWidth / windowWidth, likewise y, truncated. Sizes below 1
+    // leave the positions as they are (the default).
+    void SetPointerScale(int windowWidth, int windowHeight, int desktopWidth, int desktopHeight);
+
+private:
+    void Scale(InputEvent& event) const;
+
+    int windowWidth_ = 0, windowHeight_ = 0, desktopWidth_ = 0, desktopHeight_ = 0;
 };
 
 } // namespace plat::ui

@@ -80,6 +80,13 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheUsageLine)
         {"--dt", "nan"},
         {"--dt", "inf"},
         {"--dt", "0.1s"},
+        {"--dt", "1e300"},  // finite as a double, infinite as the float frame step
+        {"--dt", "1e-300"}, // zero as a float: the world would never advance
+        {"--dt", "1.5"},    // more than a second of game time a frame
+        {"--size", "16384x16384"},
+        {"--size", "8192x8192"}, // each side allowed, but more pixels than an 8K frame
+        {"--size", "8193x100"},
+        {"--help", "--help"},
         {"--screenshot"},
         {"--size", "640"},
         {"--size", "640x"},
@@ -166,3 +173,30 @@ TEST(CommandLine, TheWorldsSeedIsTheGivenNumberElseZeroWithAFixedStepElseTheCloc
 }
 
 } // namespace
+
+TEST(CommandLine, TheFrameStepAndTheWindowSizeAreAcceptedUpToTheirLimitsAndHelpIsAnOption)
+{
+    struct Case {
+        std::vector<std::string> args;
+        double dt;
+        int width, height;
+        bool help;
+    };
+    const Case cases[] = {
+        {{"--dt", "1"}, 1.0, 640, 480, false},
+        {{"--dt", "1e-6"}, 1e-6, 640, 480, false},
+        {{"--size", "7680x4320"}, 0.0, 7680, 4320, false},
+        {{"--size", "4320x7680"}, 0.0, 4320, 7680, false},
+        {{"--size", "8192x2"}, 0.0, 8192, 2, false},
+        {{"--help"}, 0.0, 640, 480, true},
+        {{"--level", "vav_01", "--help"}, 0.0, 640, 480, true},
+    };
+    for (const Case& c : cases) {
+        const auto parse = ParseCommandLine(c.args);
+        ASSERT_TRUE(parse.ok) << c.args[0] << ": " << parse.error;
+        EXPECT_DOUBLE_EQ(parse.options.dt, c.dt) << c.args[0];
+        EXPECT_EQ(parse.options.width, c.width) << c.args[0];
+        EXPECT_EQ(parse.options.height, c.height) << c.args[0];
+        EXPECT_EQ(parse.options.help, c.help) << c.args[0];
+    }
+}

@@ -13,6 +13,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -184,6 +185,17 @@ TEST(ContentLevels, TheFirstLevelsScriptDecidesTheBattleWithinItsTimeLimit)
     EXPECT_TRUE(stoneHurt) << "nothing of the Stone side's was hit";
     EXPECT_GT(mostVav, 10) << "Vav never fired";
     EXPECT_GT(mostStone, 10) << "the Stone side never fired";
+}
+
+// A console line that runs the content's own object file on the living gas vent of "VAV 1" gives it a new
+// shape while the level draws it: the level plays on to its last tick and the program ends normally.
+TEST(ContentLevels, AConsoleLineReshapesTheLivingGasVentAndTheLevelPlaysOn)
+{
+    const GameRun run = RunGame("--level vav_01 --dt 0.05 --ticks 200 --digest --seed 1 --size 160x100 --replay " +
+                                brktest::FixturePath("interface/vent_console.rec"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back().rfind("tick 200 ", 0), 0u) << run.lines.back();
 }
 
 TEST(ContentLevels, TheFirstLevelShowsTheSkyAboveTheGround)
@@ -633,6 +645,93 @@ TEST(ContentLevels, EachWorldHasItsGroundSkyLightAndSoundAndALevelThatUsesIt)
     }
     // The highland, the dunes and the glacier at least.
     EXPECT_GE(worlds, 3);
+}
+
+// The KEY=value parameters of a layout's window line ("AddWindow NAME KIND KEY=value ...").
+std::map<std::string, std::string> WindowParameters(const std::string& line)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+        const std::size_t equals = word.find('=');
+        if (equals != std::string::npos)
+            values[word.substr(0, equals)] = word.substr(equals + 1);
+    }
+    return values;
+}
+
+// The three numbers of a scene line "Keyword Name {x y z}" (or the one number of "Keyword Name v").
+std::vector<double> SceneNumbers(const std::string& scene, const std::string& keyword)
+{
+    std::istringstream lines(scene);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string first, name;
+        words >> first >> name;
+        if (first != keyword)
+            continue;
+        std::string rest;
+        std::getline(words, rest);
+        for (char& c : rest)
+            if (c == '{' || c == '}')
+                c = ' ';
+        std::istringstream numbers(rest);
+        std::vector<double> values;
+        for (double v; numbers >> v;)
+            values.push_back(v);
+        return values;
+    }
+    return {};
+}
+
+TEST(ContentLevels, EveryLayoutsLeavePromptCanBeAnsweredAndItsSaveTextSitsOnItsPlate)
+{
+    const std::set<std::string> entries = ArchiveEntries();
+    int prompts = 0, saves = 0;
+    for (const std::string& entry : entries) {
+        if (Extension(entry) != ".layout")
+            continue;
+        std::istringstream lines(Entry(entry));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string add, name, kind;
+            words >> add >> name >> kind;
+            if (add != "AddWindow")
+                continue;
+            const std::map<std::string, std::string> p = WindowParameters(line);
+            if (kind == "END_DIALOG") {
+                // The second Escape counts only between REMAIN_TIME and TIME - FADE_TIME after the first:
+                // that window must be there and wide enough for a player to hit (a quarter second at least).
+                ++prompts;
+                const double time = std::atof(p.at("TIME").c_str());
+                const double remain = std::atof(p.at("REMAIN_TIME").c_str());
+                const double fade = std::atof(p.at("FADE_TIME").c_str());
+                EXPECT_GE(time - fade - remain, 0.25) << entry << ": " << line;
+            }
+            if (kind == "SAVE_GAME_SYSTEM") {
+                // The plate scene's quad (unit square scaled by ObjectSize, at the camera's distance) seen
+                // through its camera: its extent in screen fractions, at the widest screen shape we meet
+                // (16:9), where it is narrowest.
+                ++saves;
+                const std::string scene = Entry(Resolve(entry, p.at("BACKGROUND")));
+                const std::vector<double> size = SceneNumbers(scene, "ObjectSize");
+                const std::vector<double> eye = SceneNumbers(scene, "CameraPosition");
+                const std::vector<double> zoom = SceneNumbers(scene, "ZoomFactor");
+                ASSERT_EQ(size.size(), 3u) << entry;
+                ASSERT_EQ(eye.size(), 3u) << entry;
+                ASSERT_EQ(zoom.size(), 1u) << entry;
+                const double distance = std::abs(eye[2]);
+                const double halfHeight = 0.5 * (size[1] / 2.0) * zoom[0] / distance;
+                const double halfWidth = 0.5 * (size[0] / 2.0) * zoom[0] / distance / (16.0 / 9.0);
+                const double x = std::atof(p.at("POSITION_X").c_str());
+                const double y = std::atof(p.at("POSITION_Y").c_str());
+                EXPECT_LT(std::abs(x - 0.5), halfWidth) << entry << ": the save text lies beside its plate";
+                EXPECT_LT(std::abs(y - 0.5), halfHeight) << entry << ": the save text lies above or below its plate";
+            }
+        }
+    }
+    EXPECT_GE(prompts, 60);
+    EXPECT_GE(saves, 60);
 }
 
 TEST(ContentLevels, TheArchiveAndTheFilmKeepWithinTheirSizeBudgets)

@@ -1,7 +1,7 @@
 // The tutorial level "vav_00" played by the game program on synthetic input: a recording written here
 // (keys, clicks at the points where the world's objects appear under cameras the recording places, and
-// clicks where the build menu draws its tab and slot) passes every stage in order, quick save and load,
-// the build menu and research among them, and wins the lesson; the run recorded by the game and replayed
+// clicks where the build menu draws its tab and slot) passes every stage in order, the leave prompt
+// (shown and put away), the build menu and research among them, and wins the lesson; the run recorded by the game and replayed
 // at the same frame step does the same at the same ticks; without input the tutorial waits at its first
 // stage, the same on every run.
 
@@ -60,7 +60,7 @@ struct Vec {
 };
 
 // Key codes of the default hot keys.
-constexpr int kTab = 9, kControl = 17, kAlt = 18, kLeft = 37, kOne = 49, kStop = 83, kF5 = 116, kF8 = 119;
+constexpr int kTab = 9, kShift = 16, kControl = 17, kAlt = 18, kEscape = 27, kLeft = 37, kOne = 49, kStop = 83;
 
 class Recording {
 public:
@@ -207,9 +207,10 @@ void WriteLesson(const std::string& path)
     r.Down(27.0, kAlt);
     r.Click(27.0);
     r.Up(27.75, kAlt);
-    // The rally point, toolbar, radar and selector stages end with their lines; then quick save and load.
-    r.Key(101.0, kF5);
-    r.Key(105.0, kF8);
+    // The rally point, toolbar, radar and selector stages end with their lines; then the leave prompt:
+    // Escape shows it, another key puts it away, and the lesson goes on.
+    r.Key(101.0, kEscape);
+    r.Key(102.0, kShift);
     // Pause and the objective display end with their lines. Build: the first ship of the headquarters'
     // tab, where the build menu draws its first slot.
     const Spot slot = HudSpot("build_grid.scene", "Slot0");
@@ -246,8 +247,7 @@ TEST(Tutorial, ASyntheticPlayerPassesEveryStageInOrderAndWinsAndTheReplayDoesThe
     ASSERT_EQ(played.exitCode, 0) << played.err;
     EXPECT_EQ(played.err, "");
     // Camera, click, frame, group, Tab, move, stop, attack, harvest, dock, rally point, toolbar, radar,
-    // environment selector, quick save and load (through the mission's Save and Load), pause, the
-    // objective display, the build menu and research are passed one after another; the instructor's last
+    // environment selector, the leave prompt, pause, the objective display, the build menu and research are passed one after another; the instructor's last
     // word ends the lesson, won.
     std::vector<int> expected;
     for (int objective = 1; objective <= 18; ++objective)

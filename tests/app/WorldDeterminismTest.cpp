@@ -1,6 +1,7 @@
 // One world whatever is drawn: the level, its seed and the players' orders make the game, nothing else.
 // Through the game program, the digest lines of a level equal the plain run's whatever the camera does,
-// whatever the window's size and whatever is selected without an order; another seed makes another game.
+// whatever the window's size and whatever is selected without an order; another seed, or an order after
+// the same selection, makes another game.
 // In this process, one level loaded three times with one seed gives one game, also after another level
 // ran first, and draws of the effects' generator between the ticks change none of it.
 
@@ -62,33 +63,42 @@ std::string MouseSteeredRecording()
     return text;
 }
 
-// Frames dragged across the screen select what is in view; a frame in the sky's corner selects nothing;
-// the pointer then rests on the command panels at the foot of the screen (the build menu's tabs open
-// under it) and leaves them. No click ever lands on the ground, so no order is given.
-std::string SelectionRecording()
+std::string Button(const char* what, double t)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "%s %.2f\n", what, t);
+    return line;
+}
+
+// A frame dragged across the whole screen selects what is in view; a frame in the sky's corner selects
+// nothing; the pointer then goes over the build menu at the left and away. No click lands on the ground,
+// so no order is given, unless `thenOrder`, when a click on open ground follows the first selection (the
+// control: the selection is live, so an order changes the game).
+std::string SelectionRecording(bool thenOrder)
 {
     std::string text = "UI_REGISTER\n\n";
     for (int round = 0; round < 4; ++round) {
-        const double t = 1.0 + 12.0 * round;
-        text += Move(t, 0.05, 0.2, 0, 0);
-        char down[64];
-        std::snprintf(down, sizeof down, "LeftMouseButtonDown %.2f\n", t + 0.25);
-        text += down;
+        const double t = 30.0 + 12.0 * round;
+        text += Move(t, 0.02, 0.02, 0, 0);
+        text += Button("LeftMouseButtonDown", t + 0.25);
         for (int i = 1; i <= 6; ++i)
-            text += Move(t + 0.25 * (1 + i), 0.05 + 0.9 * i / 6.0, 0.2 + 0.6 * i / 6.0, 0, 0);
-        std::snprintf(down, sizeof down, "LeftMouseButtonUp %.2f\n", t + 2.0);
-        text += down;
+            text += Move(t + 0.25 * (1 + i), 0.02 + 0.96 * i / 6.0, 0.02 + 0.96 * i / 6.0, 0, 0);
+        text += Button("LeftMouseButtonUp", t + 2.0);
+        if (thenOrder && round == 0) {
+            text += Move(t + 3.0, 0.6, 0.5, 0, 0);
+            text += Button("LeftMouseButtonDown", t + 3.25);
+            text += Button("LeftMouseButtonUp", t + 3.5);
+            text += Button("LeftMouseButtonClick", t + 3.5);
+        }
         // Nothing in a small frame in the top corner: the selection empties.
-        text += Move(t + 4.0, 0.01, 0.01, 0, 0);
-        std::snprintf(down, sizeof down, "LeftMouseButtonDown %.2f\n", t + 4.25);
-        text += down;
-        text += Move(t + 4.5, 0.03, 0.03, 0, 0);
-        std::snprintf(down, sizeof down, "LeftMouseButtonUp %.2f\n", t + 4.75);
-        text += down;
-        // Over the panels at the foot of the screen and away again.
+        text += Move(t + 5.0, 0.005, 0.005, 0, 0);
+        text += Button("LeftMouseButtonDown", t + 5.25);
+        text += Move(t + 5.5, 0.015, 0.015, 0, 0);
+        text += Button("LeftMouseButtonUp", t + 5.75);
+        // Over the build menu and away again.
         for (int i = 0; i < 8; ++i)
-            text += Move(t + 6.0 + 0.25 * i, 0.1 + 0.1 * i, 0.93, 0, 0);
-        text += Move(t + 9.0, 0.5, 0.5, 0, 0);
+            text += Move(t + 7.0 + 0.25 * i, 0.06 + 0.02 * i, 0.15 + 0.06 * i, 0, 0);
+        text += Move(t + 10.0, 0.5, 0.5, 0, 0);
     }
     return text;
 }
@@ -126,7 +136,8 @@ TEST_P(ProgramDeterminism, TheCameraTheWindowAndASelectionWithoutOrdersChangeNoD
     const std::string folder = brktest::MakeTempDir("determinism");
     WriteText(folder + "/far.rec", FarCameraRecording());
     WriteText(folder + "/mouse.rec", MouseSteeredRecording());
-    WriteText(folder + "/select.rec", SelectionRecording());
+    WriteText(folder + "/select.rec", SelectionRecording(false));
+    WriteText(folder + "/order.rec", SelectionRecording(true));
 
     const std::vector<std::string> plain = DigestLines(level, " --seed 1", "plain", folder);
     ASSERT_GE(plain.size(), 60u) << level;
@@ -143,8 +154,11 @@ TEST_P(ProgramDeterminism, TheCameraTheWindowAndASelectionWithoutOrdersChangeNoD
     for (const Case& c : cases)
         EXPECT_EQ(FirstDifference(DigestLines(level, c.arguments, "case", folder), plain), "")
             << level << ": " << c.name;
-    // Another seed makes another game, so the agreement above is not vacuous.
+    // Another seed makes another game, and the selection above was live (an order after it changes the
+    // game), so the agreement above is not vacuous.
     EXPECT_NE(FirstDifference(DigestLines(level, " --seed 2", "seed2", folder), plain), "") << level;
+    EXPECT_NE(FirstDifference(DigestLines(level, " --seed 1 --replay order.rec", "order", folder), plain), "")
+        << level;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ProgramDeterminism, ::testing::Values("ai_soak", "vav_04"));

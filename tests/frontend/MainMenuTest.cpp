@@ -169,6 +169,24 @@ TEST_F(MainMenuTest, EachButtonAnswersItsCodeAndFillsTheRecord)
     }
 }
 
+TEST_F(MainMenuTest, ResumeIsGreyedAndAPressOnItChangesNothing)
+{
+    At(100, [this] {
+        EXPECT_FALSE(Menu()->resume.IsWindowEnabled());
+        EXPECT_TRUE(Menu()->newGame.IsWindowEnabled());
+    });
+    Click(150, kMain, "BUTTON_RESUME");
+    ExpectTop<CMainMenuDialog>(200, "main menu");
+    ExitAt(300);
+    setup.kind = 0;
+    setup.side = 9;
+    setup.level = 5;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(setup.kind, 0u);
+    EXPECT_EQ(setup.side, 9u);
+    EXPECT_EQ(setup.level, 5u);
+}
+
 TEST_F(MainMenuTest, MultiplayerNeedsANetworkObjectAndLeavesAnOpenSession)
 {
     // Without a network object the button is disabled and a press on it does nothing.

@@ -20,6 +20,7 @@
 #include "app/PlayerSettings.h"
 #include "app/startup/Startup.h"
 #include "frontend/LoadingScreen.h"
+#include "frontend/MenuScreen.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Desktop.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
@@ -63,17 +64,29 @@ public:
         g_loadingProgress = window->Screen().GetProgress();
     }
     void SetProgress(float fraction) override { inner_->SetProgress(fraction); }
+    bool Cancelled() const override { return inner_->Cancelled(); }
 
 private:
     std::unique_ptr<LoadingWindow> inner_;
 };
+Point g_loadingScreenSize;
 LoadingWindow* WatchLoading(const char* script)
 {
     LoadingWindow* inner = MakeLoadingWindow(script);
     if (inner == nullptr)
         return nullptr;
     ++g_loadingWindows;
+    if (plat::ui::Desktop* desktop = plat::ui::Desktop::Current())
+        g_loadingScreenSize = {desktop->GetScreenWidth(), desktop->GetScreenHeight()};
     return new WatchedLoadingWindow(inner);
+}
+
+// The main menu's runs, when a test counts them instead of showing it: each leaves the program.
+int g_menuRuns = 0;
+int CountedMenu(const MainMenuRequest&)
+{
+    ++g_menuRuns;
+    return 0;
 }
 
 // The end screens shown and their answers.
@@ -88,6 +101,18 @@ int WatchEndScreen(const EndMissionRequest& request)
 void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
 
 // The desktop's request to close the program.
+void PushKey(SDL_Keycode key)
+{
+    for (bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        Push(e);
+    }
+}
+
 void PushCloseRequest()
 {
     SDL_Event quit{};
@@ -162,9 +187,11 @@ protected:
         SetMainWindowDevices(MainWindowDevices());
         ProgramRun().Configure(GameCommandLine());
     }
-    void Open()
+    void Open(int width = 800, int height = 600)
     {
-        window = CreateMessageWindow("main", 800, 600, false, MainWindowProc);
+        windowWidth = width;
+        windowHeight = height;
+        window = CreateMessageWindow("main", width, height, false, MainWindowProc);
         ASSERT_NE(window, nullptr);
         ShowMessageWindow(window);
     }
@@ -184,21 +211,35 @@ protected:
                 return static_cast<int>(message.wParam);
         return -1;
     }
-    // A control of the test menu on the 800 x 600 display.
-    static Point At(const std::string& frame, const std::string& control)
+    // The window point of a point of the menus' screen, which is drawn stretched over the window.
+    Point OnWindow(Point screen) const
+    {
+        const Point size = MenuScreenSize(windowWidth, windowHeight);
+        // The first window pixel whose screen pixel is this one, plus half a screen pixel.
+        return {static_cast<int>((2LL * screen.x + 1) * windowWidth / (2LL * size.x)),
+                static_cast<int>((2LL * screen.y + 1) * windowHeight / (2LL * size.y))};
+    }
+    // A control of the test menu: the middle of its button on the frame, centred on the menus' screen.
+    Point At(const std::string& frame, const std::string& control) const
     {
         const menutest::Place p = menutest::ControlPlace(frame, control);
-        return {static_cast<int>(80.0f + p.x) + menutest::kButtonWidth / 2,
-                static_cast<int>(60.0f + p.y) + menutest::kButtonHeight / 2};
+        const Point size = MenuScreenSize(windowWidth, windowHeight);
+        const Point origin = MenuFrameOrigin(size.x, size.y);
+        return OnWindow({static_cast<int>(static_cast<float>(origin.x) + p.x) + menutest::kButtonWidth / 2,
+                         static_cast<int>(static_cast<float>(origin.y) + p.y) + menutest::kButtonHeight / 2});
     }
-    static Point PromptOk()
+    Point PromptOk() const
     {
-        return {400 - menutest::kPromptWidth / 2 + 10 + 20, 300 - menutest::kPromptHeight / 2 + 30 + 10};
+        const Point size = MenuScreenSize(windowWidth, windowHeight);
+        return OnWindow({size.x / 2 - menutest::kPromptWidth / 2 + 10 + 20,
+                         size.y / 2 - menutest::kPromptHeight / 2 + 30 + 10});
     }
 
     menutest::MenuFiles world;
     brktest::ErrorCapture warnings;
     WindowHandle window = nullptr;
+    int windowWidth = 800;
+    int windowHeight = 600;
 
 private:
     // A test whose screens do not end as they must fails instead of waiting for ever: after a while
@@ -278,6 +319,76 @@ TEST_F(ShellMenuRunTest, ACloseRequestOnTheEndScreenEndsTheProgramThroughTheMenu
     EXPECT_FALSE(IsMessageWindow(window)) << "the menu that follows takes the close request and leaves";
     EXPECT_EQ(Quit(), 0);
     window = nullptr;
+}
+
+TEST_F(ShellMenuRunTest, EscOnTheLoadingScreenDropsTheLevelAndGoesBackToTheMainMenu)
+{
+    Open();
+    g_menuRuns = 0;
+    SetMainMenu(CountedMenu);
+    // The loading screen takes the waiting input at its first progress: Esc leaves the load.
+    PushKey(SDLK_ESCAPE);
+    SetStartLevel({0, 0, 1});
+    EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 0, 0), -1) << "the menu that follows is left";
+    EXPECT_EQ(g_loadingWindows, 1);
+    EXPECT_EQ(g_menuRuns, 1) << "Esc leads back to the main menu";
+    EXPECT_EQ(MainWindowLevel(), nullptr) << "nothing of the level is left";
+    EXPECT_FALSE(IsMessageWindow(window));
+    EXPECT_EQ(Quit(), 0);
+    window = nullptr;
+
+    // Without Esc the same start plays the level.
+    Open();
+    g_menuRuns = 0;
+    SetStartLevel({0, 0, 1});
+    EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 0, 0), 0);
+    ASSERT_NE(MainWindowLevel(), nullptr);
+    EXPECT_STREQ(MainWindowLevel()->get_name().c_str(), "VAV 2");
+    EXPECT_EQ(g_menuRuns, 0);
+}
+
+TEST_F(ShellMenuRunTest, OnLargeWindowsTheMenusFillTheHeightWithTheirAspectKeptAndClicksFindTheirButtons)
+{
+    struct Case {
+        int width, height;
+        Point screen; // the menus' own screen, stretched over the window
+    };
+    const Case cases[] = {
+        {1280, 1024, {640, 512}},
+        {1920, 1080, {853, 480}},
+        {800, 600, {640, 480}},
+        {640, 480, {640, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        EXPECT_EQ(MenuScreenSize(c.width, c.height).x, c.screen.x);
+        EXPECT_EQ(MenuScreenSize(c.width, c.height).y, c.screen.y);
+        // The frame's 480 rows cover the window's height, within a screen pixel.
+        const double scale = static_cast<double>(c.height) / c.screen.y;
+        EXPECT_NEAR(static_cast<double>(c.width) / c.screen.x, scale, scale / c.screen.x);
+    }
+    // Smaller windows keep the frame at its pixel size.
+    EXPECT_EQ(MenuScreenSize(320, 240).x, 320);
+    EXPECT_EQ(MenuScreenSize(1024, 400).y, 400);
+
+    for (const Case& c : {cases[0], cases[1]}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Open(c.width, c.height);
+        g_loadingWindows = 0;
+        g_loadingScreenSize = {};
+        // NEW GAME at its scaled place opens the side choice; its first side starts VAV 1.
+        PushClick(At("MAIN_MENU_FRAME", "BUTTON_NEW_GAME"));
+        PushClick(At("STARTGAME_FRAME", "BUTTON_EARTH"));
+        EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 1, 0), 0);
+        ASSERT_NE(MainWindowLevel(), nullptr);
+        EXPECT_STREQ(MainWindowLevel()->get_name().c_str(), "VAV 1");
+        EXPECT_EQ(g_loadingWindows, 1);
+        EXPECT_EQ(g_loadingScreenSize.x, c.screen.x) << "the loading screen is scaled the same";
+        EXPECT_EQ(g_loadingScreenSize.y, c.screen.y);
+        DestroyMessageWindow(window);
+        EXPECT_EQ(Quit(), 0);
+        window = nullptr;
+    }
 }
 
 } // namespace

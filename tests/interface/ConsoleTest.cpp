@@ -200,12 +200,49 @@ TEST_F(ConsoleTest, ALineRunsAFileOfItsMembersKindOrChangesThePath)
     EXPECT_EQ(console->history().size(), 10u);
 }
 
-TEST_F(ConsoleTest, AnUnknownCommandLaterInAFileStaysFatal)
+// A file whose first command is taken but that fails later (a command its kind does not know, a missing
+// parameter, a word out of a command's list) ends there: what ran before stays, the line becomes a path
+// change with the report as a scroll line, and the level goes on.
+TEST_F(ConsoleTest, AFileThatFailsAfterItsFirstCommandBecomesAPathWithItsReport)
 {
+    files.Add("rock.obj", "OBJECT\nNickname Rock\n");
+    files.Add("bogus.obj", "OBJECT\nNickname X\nBogus 1\nNickname Late\n");
+    files.Add("short.obj", "OBJECT\nNickname Y\nAddGun G shell.obj RANGE=5\n");
+    files.Add("word.obj", "OBJECT\nNickname Z\nResource GOLD\n");
+    files.Add("bare.obj", "OBJECT\nNickname W\nArmor\n");
+    ASSERT_TRUE(level.execute_command("AddObject Rock rock.obj"));
     open();
-    for (char c : std::string("broken.lay"))
-        level.key_char(static_cast<uint8_t>(c));
-    EXPECT_FATAL(level.key_down(kEnter), "RTS", "Unknown command!");
+    struct failing_file_t {
+        const char* line;
+        const char* nickname; // of the rock after the run
+        const char* report;
+    };
+    const failing_file_t cases[] = {
+        {"Rock\\bogus.obj", "X", "Unknown command!"},
+        {"Rock\\short.obj", "Y", "Parameter not found!"},
+        {"Rock\\word.obj", "Z", "Unknown resource!"},
+        {"Rock\\bare.obj", "W", "Invalid number of parameters!"},
+    };
+    for (const failing_file_t& c : cases) {
+        SCOPED_TRACE(c.line);
+        enter("\\");
+        enter(c.line);
+        EXPECT_EQ(console->get_path(), ("\\" + std::string(c.line) + "\\").c_str());
+        ASSERT_FALSE(console->scroll_lines().empty());
+        EXPECT_EQ(console->scroll_lines().back(), c.report);
+        EXPECT_EQ(std::string(level.find_object("Rock")->nickname.c_str()), c.nickname);
+    }
+    // A level file: its first command ran.
+    enter("\\");
+    enter("broken.lay");
+    EXPECT_EQ(console->get_path(), "\\broken.lay\\");
+    EXPECT_EQ(console->scroll_lines().back(), "Unknown command!");
+    EXPECT_EQ(level.get_par_time(), 1.0);
+    // The console goes on working.
+    enter("\\");
+    enter("more.lay");
+    EXPECT_EQ(level.get_par_time(), 42.0);
+    EXPECT_EQ(console->get_path(), "\\");
 }
 
 TEST_F(ConsoleTest, DrawsTheInputLineThePulsingCursorAndTheNewestLines)

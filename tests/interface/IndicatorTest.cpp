@@ -135,6 +135,35 @@ TEST_F(IndicatorTest, ASelectedMilitaryUnitShowsEnergyTacticsAndItsTeam)
     EXPECT_EQ(renderer.log.count("draw_text_f"), 0);
 }
 
+TEST_F(IndicatorTest, TheBarsWidthStaysBetweenTwoAndTwelvePercentOfTheScreenAndTheLiftFollowsTheUnit)
+{
+    // Null models have no bounds: the bar spans x - size to x + size, one screen width per unit of size
+    // on the 4:3 field. k = zoom 2 x radius 2 / depth; size = k x SCALE 0.5; lift = k x PLACE 1.
+    struct Case {
+        float depth;
+        float size; // as drawn
+        float lift; // never clamped
+    };
+    const Case cases[] = {
+        {2.0f, 0.12f, 2.0f},    // near: 1.0 wide asked, the widest drawn
+        {20.0f, 0.1f, 0.2f},    // between the limits: as asked
+        {100.0f, 0.02f, 0.04f}, // far: the narrowest drawn, asked 0.02
+        {190.0f, 0.02f, 4.0f / 190.0f},
+    };
+    rts_object_c* u = make("u", OBJECT_MILITARY, &own, {0, 0, 20});
+    hud_selection::select(u);
+    for (const Case& c : cases) {
+        u->position = CVector3(0, 0, c.depth);
+        indicator->render(1.0f, 0.1f, 0.0f);
+        ASSERT_TRUE(shown(energy)) << c.depth;
+        EXPECT_NEAR(energy->scale.x, 4.0f * c.size, 1e-5f) << c.depth;
+        const float b = -c.lift;
+        EXPECT_NEAR(energy->position.y, 3.0f * (b - 0.02f), 1e-5f) << c.depth;
+        // The tactics icon stands at the clamped block's left end.
+        EXPECT_NEAR(evasive->position.x, 4.0f * (-c.size + 0.02f), 1e-5f) << c.depth;
+    }
+}
+
 TEST_F(IndicatorTest, OnlyTheRepairIconOverAnUnselectedUnitUnderRepair)
 {
     rts_object_c* u = make("u", OBJECT_HARVESTER, &own, {0, 0, 20});

@@ -2,7 +2,9 @@
 // that are not finite; tactics; the active side and environment; funds; a factory's products; the
 // announcement playing.
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -362,3 +364,51 @@ TEST_F(CallbackTest, TwoManagersOverOneScriptKeepTheirOwnBindings)
 }
 
 } // namespace
+
+// A script error names the file that holds its place, with the place's column and row (from 0) and the
+// editor's line (from 1): in the main script, in an included file, and for a callback's own error the
+// place of its call. A float "Idle" answer that is no 32-bit outcome is an error naming "Idle".
+TEST_F(CallbackTest, ScriptErrorsNameTheirFileAndPlace)
+{
+    const std::string divide = "long a;\nvoid Init(){\n  a = 0;\n  a = 5 / a;\n}\n";
+    const std::string drifty = "float big;\nvoid Init(){\n  big = 1000000.0; big = big * big; big = big * big;\n"
+                               "  big = big * big;\n    addDriftyObject(\"A\", \"Deep\", \"Rock\", big, 1.0);\n}\n";
+    const int creation_rows = static_cast<int>(std::count(kCreation, kCreation + std::strlen(kCreation), '\n'));
+    const std::string drifty_place = "col: 4, row: " + std::to_string(creation_rows + 4) +
+                                     ", line " + std::to_string(creation_rows + 5) + " ";
+    const std::string idle = "float Idle(float t){ float v; v = 1000000.0; v = v * v; v = v * v; v = v * v; ";
+    struct error_case_t {
+        const char* name;
+        std::string main;            // the mission script
+        std::string included;        // "part.sss", when not empty
+        bool idle;                   // the error comes from the level's "Idle" step, else from "Init"
+        const char* file;            // the report's location
+        std::string message;         // the report's message
+    };
+    const error_case_t cases[] = {
+        {"main", divide, "", false, "mission.sss", "col: 8, row: 3, line 4 Dzielenie przez zero"},
+        {"included", "long b;\n#include \"part.sss\"\n", divide, false, "part.sss",
+         "col: 8, row: 3, line 4 Dzielenie przez zero"},
+        {"callback", std::string(kCreation) + drifty, "", false, "mission.sss",
+         drifty_place + "Zla wartosc addDriftyObject: driftRadius"},
+        {"idle NaN", idle + "return v - v; }\n", "", true, "mission.sss", "Zla wartosc Idle"},
+        {"idle infinity", idle + "return v; }\n", "", true, "mission.sss", "Zla wartosc Idle"},
+        {"idle 3e9", "float Idle(float t){ return 3000000000.0; }\n", "", true, "mission.sss", "Zla wartosc Idle"},
+    };
+    for (const error_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.included.empty())
+            files.Add("part.sss", brktest::Crlf(c.included));
+        CScriptLevelManager& m = Script(c.main);
+        const auto fatal = brktest::CatchFatal([&] {
+            if (c.idle)
+                m.Idle(1.0f, 0.05f);
+            else
+                m.Init();
+        });
+        ASSERT_TRUE(fatal.has_value());
+        EXPECT_STREQ(fatal->module(), "RTS");
+        EXPECT_STREQ(fatal->location(), c.file);
+        EXPECT_EQ(std::string(fatal->message()), c.message);
+    }
+}

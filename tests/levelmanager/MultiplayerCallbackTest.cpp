@@ -60,7 +60,7 @@ public:
         files.Add("reaper.obj", Crlf("OBJECT\nHarvester 1\n"));
         files.Add("works.obj", Crlf("OBJECT\nFactory 1\n"));
         files.Add("crane.obj", Crlf("OBJECT\nBuilder 1\n"));
-        files.Add("post.obj", Crlf("OBJECT\nStationary 1\nAddGun Main shell.obj RANGE=40\n"));
+        files.Add("post.obj", Crlf("OBJECT\nStationary 1\nAddGun Main shell.obj RANGE=40 FIELD_OF_FIRE=360 POSITION={0 0 0}\n"));
         files.Add("rock.obj", Crlf("OBJECT\nResource FERRUM\n"));
         files.Add("space.env", Crlf("ENVIRONMENT\n"));
         level = std::make_unique<rts_layout_c>("Mp", &renderer, &audio, withGameObject ? &hook : nullptr, &setup,

@@ -457,7 +457,7 @@ TEST_F(WorldCommands, TheMotionRecordMovesTheBodyAndTheLastSynchronisationIsKept
     EXPECT_EQ(body.get_goal_point(), r.destination); // mode 0
     EXPECT_EQ(body.get_speed(), 4.0f);
     EXPECT_EQ(body.get_angles(), CVector3(0.5f, 0.25f, 0.0f));
-    EXPECT_EQ(body.get_velocity(), CVector3(0.1f, 0.2f, 0.0f));
+    EXPECT_EQ(body.get_angular_velocity(), CVector3(0.1f, 0.2f, 0.0f));
     EXPECT_EQ(body.get_roll(), 0.7f);
     EXPECT_EQ(body.get_roll_rate(), 0.8f);
 

@@ -67,8 +67,9 @@ TEST_P(LevelShot, ShowsTheWorldAndTheHudPanels)
     // may reach over the lower part.
     const int leftFrom = top + 6, leftTo = top + (bottom - top) / 3;
     int leftEdge = 0, topEdge = 0;
+    // The background scene's left edge lies a few pixels inside the window's bound.
     for (int y = leftFrom; y < leftTo; ++y)
-        leftEdge += differs(left + 3, y, left - 4, y) ? 1 : 0;
+        leftEdge += differs(left + 10, y, left - 4, y) ? 1 : 0;
     for (int x = left + 6; x < right - 6; ++x)
         topEdge += differs(x, top + 3, x, top - 4) ? 1 : 0;
     EXPECT_GT(leftEdge, (leftTo - leftFrom) * 7 / 10) << k.level << ": the radar panels' left edge does not show";

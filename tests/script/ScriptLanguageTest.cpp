@@ -221,7 +221,7 @@ const SCase kCases[] = {
     {"macro_blank_before_paren", "#define F(a) a\nlong r; r = F (1);", "E13 @1:12"},
     {"macro_blank_before_parameter_list", "#define F (4)\nlong r; r = F;", "long:4"},
     {"macro_redefined", "#define A 1\n#define A 2\nlong r;", "E10 @1:0 [A]"},
-    {"macro_undef_redefine_applies_after", "#define A 1\nlong r; r = A;\n#undef A\n#define A 2\n", "long:1"},
+    {"macro_undef_redefine_whole_file", "#define A 1\nlong r; r = A;\n#undef A\n#define A 2\n", "long:2"},
     {"macro_undef_unknown", "#undef NOPE\nlong r; r = 1;", "long:1"},
     {"macro_self", "#define A A\nlong r; r = A;", "E17 @1:12 [in macrodefinition: A]"},
     {"macro_continuation", "#define A 1 \\\n+ 2\nlong r; r = A;", "long:3"},

@@ -1,6 +1,7 @@
-// Macros take effect from their "#define" on and end at their "#undef": a use is expanded with the
-// macros defined at its place in the text (included files count at the place of their "#include"),
-// and an expansion is read again for the macros it names.
+// The preprocessor carries out every directive first and then expands every macro use with the macros
+// the directives left: a use before its "#define" is expanded, a macro removed by "#undef" and not defined
+// again is expanded nowhere, and after "#undef" and a new "#define" every use takes the last body
+// (included files' definitions too). An expansion is read again for the macros it names.
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,14 @@ struct SCase {
 void PrintTo(const SCase& c, std::ostream* out) { *out << c.name; }
 
 const SCase kCases[] = {
-    {"use_before_define_is_a_name", "long A; long r; A = 7; r = A;\n#define A 5\n", "long:7"},
-    {"define_applies_after_its_line", "long A; long r; A = 7; r = A;\n#define A 5\nr = r * 10 + A;", "long:75"},
-    {"undef_ends_the_macro", "#define A 5\nlong r; r = A;\n#undef A\nlong A; A = 1; r = r + A;", "long:6"},
-    {"redefine_after_undef", "#define A 1\nlong r; r = A;\n#undef A\n#define A 10\nr = r + A;", "long:11"},
+    {"use_before_define_is_expanded", "long r; r = A;\n#define A 5\n", "long:5"},
+    {"define_applies_to_the_whole_file", "long r; r = A;\n#define A 5\nr = r * 10 + A;", "long:55"},
+    {"undef_removes_it_everywhere", "long A; A = 1;\n#define A 5\nlong r; r = A;\n#undef A\n", "long:1"},
+    {"redefine_after_undef_takes_the_last_body", "#define A 1\nlong r; r = A;\n#undef A\n#define A 10\nr = r + A;",
+     "long:20"},
     {"redefine_without_undef", "#define A 1\n#define A 2\nlong r;", "E10 @1:0 [A]"},
     {"undef_unknown_is_accepted", "#undef NOPE\nlong r; r = 1;", "long:1"},
     {"body_names_later_macro", "#define B A+1\n#define A 2\nlong r; r = B;", "long:3"},
-    {"body_macro_defined_after_use", "#define B A\nlong A; long r; A = 4; r = B;\n#define A 9\n", "long:4"},
-    {"body_macro_undefined_before_use", "#define A 9\n#define B A\n#undef A\nlong A; long r; A = 4; r = B;", "long:4"},
     {"expansion_rescanned", "#define ONE 1\n#define TWO ONE+ONE\n#define F(x) x*TWO\nlong r; r = F(3);", "long:4"},
     {"macro_in_argument", "#define SQ(x) x*x\n#define INC(x) x+1\nlong r; r = SQ(INC(2));", "long:5"},
     {"define_in_removed_section", "#ifdef NO\n#define A 1\n#endif\nlong A; long r; A = 2; r = A;", "long:2"},
@@ -34,7 +34,7 @@ const SCase kCases[] = {
     {"switch_by_define_and_undef",
      "long r;\n#define STEP 1\nr = STEP;\n#undef STEP\n#define STEP 10\nr = r + STEP;\n#undef STEP\n#define STEP 100\n"
      "r = r + STEP;",
-     "long:111"},
+     "long:300"},
     {"macro_name_in_string_kept", "#define A 5\nstring r; r = \"A\";", "string:A"},
     {"wrong_argument_count", "#define F(a,b) a\nlong r;\nr = F(1);", "E18 @2:4 [in macrodefinition: F(1)]"},
     {"error_inside_expansion_at_use", "#define A (1+)\nlong r;\nr = A;", "E39 @2:4"},
@@ -42,7 +42,7 @@ const SCase kCases[] = {
 
 class ScriptMacroOrderTable : public ::testing::TestWithParam<SCase> {};
 
-TEST_P(ScriptMacroOrderTable, ExpandsInTextOrder)
+TEST_P(ScriptMacroOrderTable, ExpandsWithTheTableTheDirectivesLeft)
 {
     const SCase& c = GetParam();
     const scripttest::SOutcome outcome = scripttest::RunScript(scripttest::Crlf(c.source));
@@ -52,15 +52,14 @@ TEST_P(ScriptMacroOrderTable, ExpandsInTextOrder)
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptMacroOrderTable, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SCase>& info) { return std::string(info.param.name); });
 
-TEST(ScriptMacroOrder, AnIncludedDefinitionAppliesFromTheIncludeOn)
+TEST(ScriptMacroOrder, AnIncludedDefinitionAppliesToTheWholeFile)
 {
     CMemoryFileProvider files;
     files.Add("defs.sss", scripttest::Crlf("#define LIMIT 40\n#define TWICE(x) x+x"));
     const scripttest::SOutcome o = scripttest::RunScript(
-        scripttest::Crlf(
-            "long LIMIT; LIMIT = 1;\nlong r; r = LIMIT;\n#include \"defs.sss\"\nr = r + LIMIT + TWICE(1);"),
-        [](CScriptHost&) {}, &files);
-    EXPECT_EQ(scripttest::DescribeOutcome(o), "long:43");
+        scripttest::Crlf("long r; r = LIMIT;\n#include \"defs.sss\"\nr = r + LIMIT + TWICE(1);"), [](CScriptHost&) {},
+        &files);
+    EXPECT_EQ(scripttest::DescribeOutcome(o), "long:82");
 }
 
 } // namespace

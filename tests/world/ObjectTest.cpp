@@ -18,6 +18,7 @@
 #include "tests/world/WorldTestSupport.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/behaviour/Gun.h"
+#include "world/body/BodyMath.h"
 #include "world/body/BodySettings.h"
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
@@ -101,8 +102,8 @@ const char* kEveryKeyword = "OBJECT\n"
                             "BuildPlace\n"
                             "AddGun Cannon shell.obj POSITION={0 1 2} ROTATION={0 0 0} RANGE=120 FIELD_OF_FIRE=60 "
                             "FIRE_DURATION=0.5 FIRE_INTERVAL=1 SERIES_DURATION=3 SERIES_INTERVAL=2 THRUST=0\n"
-                            "AddGun Ray beam.obj RANGE=80 FIELD_OF_FIRE=360 THRUST=4\n"
-                            "AddGun Spare shell.obj RANGE=10\n"
+                            "AddGun Ray beam.obj RANGE=80 FIELD_OF_FIRE=360 POSITION={0 0 0} THRUST=4\n"
+                            "AddGun Spare shell.obj RANGE=10 FIELD_OF_FIRE=30 POSITION={0 0 1}\n"
                             "RemoveGun spare\n"
                             "Annihilator shell.obj QUOTA=3\n"
                             "Obliterator shell.obj QUOTA=2\n"
@@ -131,7 +132,7 @@ protected:
         files.Add("units\\dart.obj", "OBJECT\nMissile 1\nLinearVelocity 60\nLinearAcceleration 200\n");
         files.Add("units\\rock.obj", "OBJECT\nShape empty.ase\n");
         files.Add("units\\bad.obj", "OBJECT\nArmour 3\n");
-        files.Add("units\\badgun.obj", "OBJECT\nAddGun G rock.obj\n");
+        files.Add("units\\badgun.obj", "OBJECT\nAddGun G rock.obj RANGE=1 FIELD_OF_FIRE=1 POSITION={0 0 0}\n");
         files.Add("units\\badres.obj", "OBJECT\nResource GOLD\n");
     }
     ~ObjectTest() override { FileShell::SetCurrentDirectory("\\"); }
@@ -498,6 +499,47 @@ TEST_F(ObjectTest, BadObjectFilesAreFatal)
     EXPECT_FATAL(load("Bad", "units\\badres.obj"), "RTS", "Unknown resource!");
 }
 
+// A gun needs its range, field of fire and position: each absent is the reader's report naming the key,
+// and no gun is added. Without ROTATION the gun points along heading, pitch and roll 0.
+TEST_F(ObjectTest, AGunWithoutRangeFieldOfFireOrPositionIsTheReadersReport)
+{
+    struct gun_case_t {
+        const char* line;
+        const char* missing; // nullptr: the gun is added
+    };
+    const gun_case_t cases[] = {
+        {"AddGun G shell.obj FIELD_OF_FIRE=90 POSITION={0 0 1}", "RANGE"},
+        {"AddGun G shell.obj RANGE=50 POSITION={0 0 1}", "FIELD_OF_FIRE"},
+        {"AddGun G shell.obj RANGE=50 FIELD_OF_FIRE=90", "POSITION"},
+        {"AddGun G shell.obj RANGE=50 FIELD_OF_FIRE=90 POSITION={0 0 1}", nullptr},
+    };
+    FileShell::SetCurrentDirectory("\\units\\");
+    for (const gun_case_t& c : cases) {
+        SCOPED_TRACE(c.line);
+        rts_object_c tank("Tank", &level, nullptr, nullptr, &renderer, &audio, nullptr);
+        auto fatal = CatchFatal([&] { tank.execute_command(c.line); });
+        if (c.missing != nullptr) {
+            ASSERT_TRUE(fatal.has_value());
+            EXPECT_STREQ(fatal->module(), "SCRIPT");
+            EXPECT_STREQ(fatal->message(), "Parameter not found!");
+            EXPECT_STREQ(fatal->location(), c.missing);
+            EXPECT_EQ(tank.get_behaviour()->get_gun_count(), 0u);
+            continue;
+        }
+        ASSERT_FALSE(fatal.has_value());
+        ASSERT_EQ(tank.get_behaviour()->get_gun_count(), 1u);
+        const auto& gun = tank.get_behaviour()->get_guns()[0];
+        EXPECT_FLOAT_EQ(gun->get_range(), 50.0f);
+        EXPECT_FLOAT_EQ(gun->get_field_of_fire(), 90.0f * kDegree);
+        EXPECT_EQ(gun->get_position(), CVector3(0, 0, 1));
+        EXPECT_EQ(gun->get_direction(), rts_direction_of_angles(CVector3()));
+        EXPECT_FLOAT_EQ(gun->get_fire_period(), 0.0f);
+        EXPECT_FLOAT_EQ(gun->get_series_period(), 0.0f);
+        EXPECT_FLOAT_EQ(gun->get_thrust(), 0.0f);
+    }
+    FileShell::SetCurrentDirectory("\\");
+}
+
 TEST_F(ObjectTest, AnInstanceGetsItsOwnGunsShotsTemplatesAndSounds)
 {
     auto tank = load("Tank", "units\\tank.obj");
@@ -540,6 +582,30 @@ TEST_F(ObjectTest, ADestroyedObjectStaysUntilItsExplosionEnds)
     EXPECT_TRUE(o->update(nullptr, 3.05f, 0.05f)); // the shock wave (Demolisher off) is not running
     EXPECT_FALSE(o->update(nullptr, 3.1f, 0.05f));
     o->state_flags = 0;
+    o->release();
+}
+
+// The operation sound starts with the operation phase of the animation and stops when the phase has
+// played out (its outro after the engagement ends).
+TEST_F(ObjectTest, TheOperationSoundPlaysWithTheOperationPhase)
+{
+    auto tank = load("Tank", "units\\tank.obj");
+    tank->class_flags = 0;
+    rts_object_c* o = tank->clone();
+    const rts_sound_emitter_c* sound = o->get_sounds().get_operation();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(o->update(nullptr, 1.0f, 0.05f));
+    EXPECT_FALSE(sound->is_playing());
+    o->state_flags |= OBJECT_STATE_MARKED; // engaged this tick
+    ASSERT_TRUE(o->update(nullptr, 1.05f, 0.05f));
+    EXPECT_TRUE(sound->is_playing());
+    o->state_flags |= OBJECT_STATE_MARKED;
+    ASSERT_TRUE(o->update(nullptr, 1.1f, 0.05f));
+    EXPECT_TRUE(sound->is_playing());
+    // No longer engaged: the loop cycle and the outro play out (the phase ends within the loop period).
+    ASSERT_TRUE(o->update(nullptr, 1.15f, 0.05f));
+    ASSERT_TRUE(o->update(nullptr, 2.5f, 0.05f));
+    EXPECT_FALSE(sound->is_playing());
     o->release();
 }
 

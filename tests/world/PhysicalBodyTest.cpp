@@ -270,7 +270,7 @@ TEST(PhysicalBody, SetDirectionWritesAnglesAndTheirCopy)
     EXPECT_EQ(body.get_controller().angles_copy, body.get_angles());
     EXPECT_NEAR(body.get_direction().x, -1.0f, 1e-6f);
     body.set_speed(4.0f);
-    EXPECT_NEAR(body.get_velocity_scaled().x, -4.0f, 1e-5f);
+    EXPECT_NEAR(body.get_velocity().x, -4.0f, 1e-5f);
 }
 
 TEST(PhysicalBody, LevelPointIsWhereBrakingEnds)

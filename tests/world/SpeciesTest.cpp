@@ -392,6 +392,32 @@ TEST_F(SpeciesTest, CloneChangesTheOwnSidesLivingObjectsOnlyAndRestoreTakesItBac
     EXPECT_FLOAT_EQ(own->armor, 9.0f);
 }
 
+// An invention whose script files are absent reads them as empty: it loads, applies and revokes without
+// a report and without changing anything.
+TEST_F(SpeciesTest, AnInventionNamingAbsentScriptsLoadsAndAppliesWithoutChange)
+{
+    files.Add("ghost.inv", "INVENTION\nCost 5\nObjectScript nowhere.cmd RESTORE=gone.cmd CLONE=1\n"
+                           "ObjectClassScript missing.cmd\nSpeciesScript absent.cmd\n");
+    files.Add("ghosts.icl", "INVENTION_CLASS\nAddInvention Ghost ghost.inv\n");
+    load_level();
+    rts_species_c* side = red();
+    ASSERT_TRUE(side->execute_command("AddInventionClass Ghosts ghosts.icl"));
+    rts_object_c* own = place(red_tank());
+    const float priority = side->find_object_class("Tanks")->priority;
+    const float mass_density = side->mass_density;
+    rts_invention_c* ghost = side->find_invention("Ghost");
+    ASSERT_NE(ghost, nullptr);
+    ghost->apply();
+    EXPECT_TRUE(ghost->is_researched());
+    EXPECT_FLOAT_EQ(red_tank()->armor, 1.0f);
+    EXPECT_FLOAT_EQ(own->armor, 1.0f);
+    EXPECT_FLOAT_EQ(side->find_object_class("Tanks")->priority, priority);
+    EXPECT_FLOAT_EQ(side->mass_density, mass_density);
+    ghost->revoke();
+    EXPECT_FALSE(ghost->is_researched());
+    EXPECT_FLOAT_EQ(own->armor, 1.0f);
+}
+
 TEST_F(SpeciesTest, AOneSecondFrameRunsTheOpponentThreeTimesAndNoneDuringACutScene)
 {
     CountingAI::times().clear();

@@ -163,12 +163,44 @@ TEST_F(SoundTest, TheEnvironmentPlaysOneSpeechAtATime)
     EXPECT_EQ(audio.log.count("b.wav.Play"), 1);
     EXPECT_EQ(environment->speech_queue().size(), 1u);
 
-    // A cut scene empties the queue.
-    level.execute_command("AddCutScene Intro intro.sss");
-    level.set_active_cut_scene(level.find_cut_scene("Intro"));
+    as_recording(b.get_sound())->finish();
     environment->update(0.15f, 0.05f);
     EXPECT_TRUE(environment->speech_queue().empty());
-    environment->play_speech(&a);
-    EXPECT_TRUE(environment->speech_queue().empty());
+}
+
+TEST_F(SoundTest, ACueOfACutScenesTimeWaitsAndIsHeardOnceAfterIt)
+{
+    LevelManagerScope managers;
+    auto* environment = new rts_environment_c("E", &level, &renderer, &audio, nullptr);
+    level.add_environment(environment);
+    level.set_active_environment(environment);
+    rts_speech_c plan("Battleplan", &level, &audio, "Battle plan ready", "plan.wav", 0.0f, false);
+    rts_speech_c next("Next", &level, &audio, "", "next.wav", 0.0f, false);
+    level.execute_command("AddCutScene Intro intro.sss");
+    level.set_active_cut_scene(level.find_cut_scene("Intro"));
+
+    // Played twice during the briefing: logged both times, queued once, not heard while it runs.
+    environment->play_speech(&plan);
+    environment->play_speech(&plan);
+    environment->play_speech(&next);
+    for (float t = 0.05f; t < 0.5f; t += 0.05f)
+        environment->update(t, 0.05f);
+    EXPECT_EQ(environment->speech_log().size(), 2u);
+    EXPECT_EQ(environment->speech_queue().size(), 2u);
+    EXPECT_EQ(audio.log.count("plan.wav.Play"), 0);
+
+    // The cut scene ends: the first tick after it starts the cue, once; the next one follows it.
     level.set_active_cut_scene(nullptr);
+    environment->update(0.5f, 0.05f);
+    EXPECT_EQ(audio.log.count("plan.wav.Play"), 1);
+    environment->update(0.55f, 0.05f);
+    EXPECT_EQ(audio.log.count("plan.wav.Play"), 1);
+    EXPECT_EQ(audio.log.count("next.wav.Play"), 0);
+    as_recording(plan.get_sound())->finish();
+    environment->update(0.6f, 0.05f);
+    EXPECT_EQ(audio.log.count("plan.wav.Play"), 1);
+    EXPECT_EQ(audio.log.count("next.wav.Play"), 1);
+    as_recording(next.get_sound())->finish();
+    environment->update(0.65f, 0.05f);
+    EXPECT_TRUE(environment->speech_queue().empty());
 }

@@ -240,7 +240,7 @@ void rts_gun_c::stop_beam()
 bool rts_gun_c::lead_target(const rts_object_c& target, CVector3& out) const
 {
     const rts_physical_object_c* body = target.get_body();
-    const float target_speed = body != nullptr ? body->get_velocity_scaled().Length() : 0.0f;
+    const float target_speed = body != nullptr ? body->get_velocity().Length() : 0.0f;
     const rts_physical_object_c* shot_body = shot_prototype_ != nullptr ? shot_prototype_->get_body() : nullptr;
     const float shot_speed = shot_body != nullptr ? shot_body->get_spacing_factor() : 0.0f;
     const CVector3 p = target.position;
@@ -390,7 +390,7 @@ void rts_gun_c::drive_beam(rts_environment_c* environment, const R<rts_object_c>
         return; // an existing beam stays where it is
     beam_environment_ = environment;
     rts_physical_object_c* target_body = target->get_body();
-    const CVector3 velocity = target_body != nullptr ? target_body->get_velocity_scaled() : CVector3();
+    const CVector3 velocity = target_body != nullptr ? target_body->get_velocity() : CVector3();
     const CVector3 p = target->position + velocity * step;
     const CVector3 d = p - world_position_;
     const float dist = d.Length();
@@ -405,6 +405,7 @@ void rts_gun_c::drive_beam(rts_environment_c* environment, const R<rts_object_c>
     }
     beam_->get_behaviour()->set_target(target);
     rts_launch_object(beam_, world_position_, u);
+    environment->refresh_index(beam_); // moved outside its own update
     beam_length_ = dist;
     beam_->set_length_scale(dist); // the beam reaches its target (drawn and collided so)
     if (thrust_ != 0.0f && target_body != nullptr) {

@@ -28,6 +28,10 @@ public:
     // What the object's group adds to its spacing distance: the group's speed value minus the leader's
     // radius; 0 when the object is in no group.
     virtual float get_group_spacing() const = 0;
+    // Called before the neighbours are read with the object's spacing distance: the answer may then leave
+    // out objects whose gap (centre distance minus both radii) is surely larger than `spacing`, keeping
+    // the others in their order. The default keeps every object.
+    virtual void narrow_neighbours(float spacing) { (void)spacing; }
     // The other objects of the environment (never the steered object itself), by index 0 .. count - 1.
     virtual std::size_t get_neighbour_count() const = 0;
     virtual rts_body_neighbour_t get_neighbour(std::size_t index) const = 0;

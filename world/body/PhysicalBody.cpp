@@ -63,9 +63,9 @@ CVector3 rts_physical_object_c::get_direction() const
     return rts_direction_of_angles(controller.angles);
 }
 
-CVector3 rts_physical_object_c::get_velocity_scaled() const { return get_direction() * controller.speed; }
+CVector3 rts_physical_object_c::get_velocity() const { return get_direction() * controller.speed; }
 
-CVector3 rts_physical_object_c::get_velocity() const { return controller.velocity; }
+CVector3 rts_physical_object_c::get_angular_velocity() const { return controller.velocity; }
 
 float rts_physical_object_c::get_lean_limit() const { return controller.lean_limit; }
 
@@ -177,6 +177,7 @@ void rts_physical_object_c::steer(rts_body_surroundings_i& around)
     const CVector3 from = around.get_object_position();
     const float distance = (goal_point - from).Length();
     const float spacing = rts_spacing_distance(*this, around.get_group_spacing());
+    around.narrow_neighbours(spacing);
     const rts_way_t way =
         rts_find_way(from, around.get_object_radius(), goal_point, spacing, around, !is_independent());
     // Only a blocked straight way with a free way beside it changes the goal: the object is sent as far
@@ -207,7 +208,7 @@ float rts_physical_object_c::get_effective_stopping_distance() const { return co
 
 CVector3 rts_physical_object_c::get_level_point() const
 {
-    const CVector3 moving = get_velocity_scaled();
+    const CVector3 moving = get_velocity();
     if (moving.Length() == 0.0f)
         return get_position();
 

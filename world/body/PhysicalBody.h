@@ -7,8 +7,8 @@
 // into each clone (member by member, the controller through its copy).
 //
 // Names by meaning, for callers: set_position moves the body to a point (its current position);
-// set_goal_point sets the point it steers for in mode 0; get_velocity is the angular velocity of the
-// angles, get_velocity_scaled the direction times the speed. get_stopping_distance (2 x speed limit /
+// set_goal_point sets the point it steers for in mode 0; get_velocity is the direction times the speed,
+// get_angular_velocity the angular velocity of the angles. get_stopping_distance (2 x speed limit /
 // deceleration) is the turning diameter; get_spacing_factor keeps the class's linear speed, whatever the
 // group pacing does to the speed limit; get_level_point is the rest point.
 //
@@ -45,8 +45,8 @@ public:
     virtual CVector3 get_angles() const;
     // The unit vector of heading and pitch; while drifting, the drift direction.
     virtual CVector3 get_direction() const;
-    virtual CVector3 get_velocity_scaled() const;
     virtual CVector3 get_velocity() const;
+    virtual CVector3 get_angular_velocity() const;
     virtual float get_lean_limit() const;
     virtual float get_roll() const;
     virtual float get_roll_rate() const;

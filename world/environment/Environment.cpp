@@ -230,11 +230,13 @@ bool rts_environment_c::update(float time, float dt)
     world_->update(this, time, dt);                       // 5.
     step_contacts(time, dt);                              // 6.
     service_speech_queue();                               // 7.
+    index_refresh_all(); // the world's phases moved objects: searches between ticks see them
     return true;
 }
 
 void rts_environment_c::update_objects(float time, float dt)
 {
+    index_refresh_all();
     neighbours_.clear();
     for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
         neighbours_.push_back(o);
@@ -251,6 +253,7 @@ void rts_environment_c::update_objects(float time, float dt)
                 world_->stop_command(scratch_, this);
                 world_->remove_object(o);
             }
+            refresh_index(o);
             ++update_cursor_;
         }
         o = next;
@@ -285,6 +288,7 @@ void rts_environment_c::step_contacts(float time, float dt)
 
 rts_body_surroundings_i* rts_environment_c::surroundings_for(rts_object_c* object)
 {
+    neighbours_narrowed_ = false;
     if (!updating_objects_) {
         neighbours_.clear();
         for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
@@ -316,14 +320,58 @@ CVector3 rts_environment_c::command_goal(const CVector3& destination)
     return world_->command_object(steered_, destination, CMatrix3::Identity(), false);
 }
 
+void rts_environment_c::narrow_neighbours(float spacing)
+{
+    neighbours_narrowed_ = false;
+    const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
+    if (mode == kSpatialIndexOff || steered_ == nullptr)
+        return;
+    // A neighbour counts when |centre distance| - both radii <= spacing: its centre lies within the
+    // spacing plus both radii, the other's at most the largest indexed radius.
+    const float reach = spacing + steered_->radius + index_radius_;
+    const float padded = reach + std::fabs(reach) * 1e-4f + 1e-2f;
+    if (!index_gather(steered_->position, padded, near_order_t::list, updating_objects_, steered_, near_steered_))
+        return;
+    neighbours_narrowed_ = true;
+    if (mode == kSpatialIndexChecked)
+        check_neighbours(spacing);
+}
+
+void rts_environment_c::check_neighbours(float spacing) const
+{
+    // The neighbours that count, in the order the steering meets them: the walk's and the index's.
+    const CVector3 position = steered_->position;
+    const float radius = steered_->radius;
+    auto counts = [&](const rts_object_c* o) {
+        const float gap = (o->position - position).Length() - radius - o->radius;
+        return gap <= spacing;
+    };
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < neighbours_.size(); ++i) {
+        if (i == steered_index_ || !counts(neighbours_[i]))
+            continue;
+        while (at < near_steered_.size() && !counts(near_steered_[at]))
+            ++at;
+        if (at == near_steered_.size() || near_steered_[at] != neighbours_[i])
+            rts_spatial_index_differs("steering neighbours");
+        ++at;
+    }
+    for (; at < near_steered_.size(); ++at)
+        if (counts(near_steered_[at]))
+            rts_spatial_index_differs("steering neighbours");
+}
+
 std::size_t rts_environment_c::get_neighbour_count() const
 {
+    if (neighbours_narrowed_)
+        return near_steered_.size();
     return neighbours_.size() - (steered_index_ < neighbours_.size() ? 1 : 0);
 }
 
 rts_body_neighbour_t rts_environment_c::get_neighbour(std::size_t index) const
 {
-    const rts_object_c* o = neighbours_[index >= steered_index_ ? index + 1 : index];
+    const rts_object_c* o =
+        neighbours_narrowed_ ? near_steered_[index] : neighbours_[index >= steered_index_ ? index + 1 : index];
     rts_body_neighbour_t n;
     n.position = o->position;
     n.radius = o->radius;
@@ -336,13 +384,22 @@ rts_body_neighbour_t rts_environment_c::get_neighbour(std::size_t index) const
 
 void rts_environment_c::service_speech_queue()
 {
-    if (!active_ || level_->get_active_cut_scene() != nullptr) {
+    if (!active_) {
         speech_queue_.clear();
+        speech_front_started_ = false;
         return;
+    }
+    // A cut scene holds the queue: nothing starts and nothing is dropped until it has ended.
+    if (level_->get_active_cut_scene() != nullptr)
+        return;
+    if (!speech_queue_.empty() && !speech_front_started_) {
+        speech_queue_.front()->play();
+        speech_front_started_ = true;
     }
     while (!speech_queue_.empty() && !speech_queue_.front()->is_playing()) {
         speech_queue_.pop_front();
-        if (!speech_queue_.empty())
+        speech_front_started_ = !speech_queue_.empty();
+        if (speech_front_started_)
             speech_queue_.front()->play();
     }
 }
@@ -467,8 +524,10 @@ void rts_environment_c::add_object(rts_object_c* object)
         link_tail(object);
     else
         link_head(object);
-    if (!object->is_projectile() && object->side != nullptr)
+    const bool unit = !object->is_projectile() && object->side != nullptr;
+    if (unit)
         units_.push_back(object);
+    index_add(object, unit);
     if (!object->is_projectile() && !object->has_class(OBJECT_VOLATILE) && !object->is_teleporting())
         solid_objects_.push_back(object);
     if (active_)
@@ -495,8 +554,157 @@ void rts_environment_c::remove_object(rts_object_c* object)
     }
     remove_from(units_, object);
     remove_from(solid_objects_, object);
+    index_remove(object);
     if (hovered_ == object)
         hovered_ = nullptr;
+}
+
+// ---- the spatial index
+
+namespace {
+
+// World units a side of the index's cells: about the reach of the steering's and the guard's searches.
+constexpr float kIndexCell = 32.0f;
+
+} // namespace
+
+const rts_environment_c::index_entry_t* rts_environment_c::index_entry_of(const rts_object_c* object) const
+{
+    const uint32_t slot = object->spatial_slot;
+    if (slot < index_entries_.size() && index_entries_[slot].object == object)
+        return &index_entries_[slot];
+    return nullptr;
+}
+
+void rts_environment_c::index_add(rts_object_c* object, bool unit)
+{
+    if (index_entry_of(object) != nullptr)
+        return;
+    uint32_t slot;
+    if (!index_free_.empty()) {
+        slot = index_free_.back();
+        index_free_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(index_entries_.size());
+        index_entries_.emplace_back();
+    }
+    index_entry_t& e = index_entries_[slot];
+    e.object = object;
+    e.list_key = object->is_projectile() ? tail_key_++ : --head_key_; // as link_tail and link_head place it
+    e.unit_key = unit ? ++unit_key_ : 0;
+    e.in_snapshot = !updating_objects_; // an object added during the updates is no neighbour until the next
+    object->spatial_slot = slot;
+    grid_.insert(slot, object->position);
+    index_radius_ = std::max(index_radius_, object->radius);
+}
+
+void rts_environment_c::index_remove(rts_object_c* object)
+{
+    if (index_entry_of(object) == nullptr)
+        return;
+    const uint32_t slot = object->spatial_slot;
+    grid_.erase(slot);
+    index_entries_[slot] = index_entry_t();
+    index_free_.push_back(slot);
+    object->spatial_slot = rts_spatial_grid_c::kNone;
+}
+
+void rts_environment_c::refresh_index(rts_object_c* object)
+{
+    if (object == nullptr || index_entry_of(object) == nullptr)
+        return;
+    grid_.move(object->spatial_slot, object->position);
+    index_radius_ = std::max(index_radius_, object->radius);
+}
+
+void rts_environment_c::index_refresh_all()
+{
+    bool outside = !grid_.is_laid_out();
+    float radius = 0.0f;
+    rts_ground_rect_t rect;
+    for (index_entry_t& e : index_entries_) {
+        if (e.object == nullptr)
+            continue;
+        e.in_snapshot = true;
+        const CVector3& p = e.object->position;
+        rect.add(p);
+        radius = std::max(radius, e.object->radius);
+        if (!outside && std::isfinite(p.x) && std::isfinite(p.z) && !grid_.covers(p))
+            outside = true;
+    }
+    index_radius_ = radius;
+    if (outside)
+        grid_.layout_over(rect, kIndexCell);
+    for (uint32_t slot = 0; slot < index_entries_.size(); ++slot)
+        if (index_entries_[slot].object != nullptr)
+            grid_.move(slot, index_entries_[slot].object->position);
+}
+
+bool rts_environment_c::index_gather(const CVector3& centre, float reach, near_order_t order, bool snapshot_only,
+                                     const rts_object_c* skip, rts_object_array_t& out)
+{
+    // A query over more cells than there are objects costs more than the walk.
+    const std::size_t cells = grid_.count_query_cells(centre, reach);
+    if (cells == 0 || cells > index_entries_.size())
+        return false;
+    index_sort_.clear();
+    grid_.visit(centre, reach, [&](uint32_t slot) {
+        const index_entry_t& e = index_entries_[slot];
+        if (e.object == skip || (snapshot_only && !e.in_snapshot))
+            return;
+        if (order == near_order_t::list)
+            index_sort_.emplace_back(e.list_key, e.object);
+        else if (e.unit_key != 0)
+            index_sort_.emplace_back(static_cast<int64_t>(e.unit_key), e.object);
+    });
+    std::sort(index_sort_.begin(), index_sort_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.clear();
+    for (const auto& k : index_sort_)
+        out.push_back(k.second);
+    return true;
+}
+
+const rts_object_array_t& rts_environment_c::objects_near(const CVector3& centre, float distance, near_order_t order)
+{
+    const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
+    const float reach = std::fabs(distance) * (1.0f + 1e-4f) + 1e-2f;
+    if (mode == kSpatialIndexOff || !index_gather(centre, reach, order, false, nullptr, near_)) {
+        if (order == near_order_t::units)
+            return units_;
+        near_.clear();
+        for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
+            near_.push_back(o);
+        return near_;
+    }
+    if (mode == kSpatialIndexChecked) {
+        // The objects within the distance, in order: the walk's and the index's.
+        const float squared = distance * distance;
+        auto within = [&](const rts_object_c* o) {
+            const CVector3 d = o->position - centre;
+            return !(d.Dot(d) > squared);
+        };
+        std::size_t at = 0;
+        auto meet = [&](const rts_object_c* o) {
+            if (!within(o))
+                return;
+            while (at < near_.size() && !within(near_[at]))
+                ++at;
+            if (at == near_.size() || near_[at] != o)
+                rts_spatial_index_differs("objects near");
+            ++at;
+        };
+        if (order == near_order_t::units) {
+            for (const rts_object_c* o : units_)
+                meet(o);
+        } else {
+            for (const rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
+                meet(o);
+        }
+        for (; at < near_.size(); ++at)
+            if (within(near_[at]))
+                rts_spatial_index_differs("objects near");
+    }
+    return near_;
 }
 
 void rts_environment_c::remove_from(rts_object_array_t& array, rts_object_c* object)
@@ -664,12 +872,18 @@ void rts_environment_c::play_speech(rts_speech_c* speech)
         return;
     if (!speech->get_text().IsEmpty())
         speech_log_.push_back({speech->get_text(), speech_time_, static_cast<float>(level_->get_level_time())});
-    if (!active_ || level_->get_active_cut_scene() != nullptr)
+    if (!active_)
         return;
     if (std::find(speech_queue_.begin(), speech_queue_.end(), speech) != speech_queue_.end())
         return;
-    if (speech_queue_.empty())
+    // During a cut scene the cue waits in the queue, unheard, and starts when the cut scene has ended
+    // (service_speech_queue); otherwise the first cue of an empty queue starts at once.
+    if (speech_queue_.empty() && level_->get_active_cut_scene() == nullptr) {
         speech->play();
+        speech_front_started_ = true;
+    } else if (speech_queue_.empty()) {
+        speech_front_started_ = false;
+    }
     speech_queue_.push_back(speech);
 }
 

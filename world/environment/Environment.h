@@ -28,6 +28,7 @@
 #include "world/hooks/ObjectArray.h"
 #include "world/objects/Object.h"
 #include "world/view/View.h"
+#include "world/volume/SpatialGrid.h"
 #include "world/volume/VolumeList.h"
 #include "world/window/WindowList.h"
 
@@ -53,6 +54,14 @@ extern const char* const kAcousticPresets[kAcousticPresetCount];
 // they move in the steered object's formation group), the group's share of the spacing as the world
 // simulation reports it, and a new goal reserved through the world's goal list (beside the asked point
 // when that spot is taken). There are no ground surfaces: no object stands on a surface.
+//
+// The spatial index: every object of the environment has an entry in a grid over the ground plane
+// (rts_spatial_grid_c), placed where the object stood when it was added, at the start of each tick's
+// object updates, after its own update and whenever it is moved from outside (refresh_index). The
+// searches of the tick that ask which objects lie within a distance of a point (the steering's
+// neighbours, the guard's search) take the grid's candidates and order them as the walk over the list
+// or the units array would meet them (each entry keeps its place in both), so every answer, and the
+// world, is the same as without the index (rts_spatial_index_mode).
 class rts_environment_c : public rts_view_c, public rts_object_list_c, public rts_body_surroundings_i {
 public:
     // One line of the speech log: a spoken text and when it was spoken.
@@ -112,6 +121,15 @@ public:
     void remove_object(rts_object_c* object) override;
     const rts_object_array_t& units() const { return units_; }
     const rts_object_array_t& solid_objects() const { return solid_objects_; }
+    // The objects that may lie within `distance` (3D) of `centre`: every object nearer is among them, as
+    // is every object whose position is not finite; in the order of the object list or of units()
+    // (only units then). A superset: the caller applies its exact test. Valid until the next call.
+    // Without the index (or for a centre or distance that is not finite) it is the whole list or units().
+    enum class near_order_t { list, units };
+    const rts_object_array_t& objects_near(const CVector3& centre, float distance, near_order_t order);
+    // Places the object's index entry where the object stands now: called by whatever moves an object
+    // of this environment during the tick outside the object's own update.
+    void refresh_index(rts_object_c* object);
     uint32_t count_selected() const;
     void unselect_all();
 
@@ -143,8 +161,9 @@ public:
     uint32_t get_motion_count() const { return static_cast<uint32_t>(motions_.size()); }
 
     // ---- speech
-    // Logs the cue's text; while active and no cut scene runs, queues a cue not yet queued, starting it
-    // at once when the queue was empty.
+    // Logs the cue's text; while active, queues a cue not yet queued, starting it at once when the queue
+    // was empty and no cut scene runs. During a cut scene the queue waits: its first cue starts on the
+    // first tick after the cut scene has ended.
     void play_speech(rts_speech_c* speech);
     const std::deque<rts_speech_c*>& speech_queue() const { return speech_queue_; }
     const std::vector<spoken_text_t>& speech_log() const { return speech_log_; }
@@ -175,6 +194,7 @@ public:
     CVector3 get_object_position() const override;
     float get_object_radius() const override;
     float get_group_spacing() const override;
+    void narrow_neighbours(float spacing) override;
     std::size_t get_neighbour_count() const override;
     rts_body_neighbour_t get_neighbour(std::size_t index) const override;
     CVector3 command_goal(const CVector3& destination) override;
@@ -209,6 +229,24 @@ private:
     void pick_hovered();
     void pick_sun();
     static void remove_from(rts_object_array_t& array, rts_object_c* object);
+    // The spatial index (see the class comment).
+    struct index_entry_t {
+        rts_object_c* object = nullptr;
+        int64_t list_key = 0;    // ascending in list order
+        uint64_t unit_key = 0;   // ascending in units() order; 0: not in units()
+        bool in_snapshot = true; // among the steering's neighbours of this tick's updates
+    };
+    const index_entry_t* index_entry_of(const rts_object_c* object) const;
+    void index_add(rts_object_c* object, bool unit);
+    void index_remove(rts_object_c* object);
+    // Every entry to where its object stands (a new layout when one has left the grid's rectangle), all
+    // in the snapshot.
+    void index_refresh_all();
+    // The candidates within `reach` (ground plane) of `centre`, sorted by list or unit key, into `out`;
+    // false when the grid cannot bound the query.
+    bool index_gather(const CVector3& centre, float reach, near_order_t order, bool snapshot_only,
+                      const rts_object_c* skip, rts_object_array_t& out);
+    void check_neighbours(float spacing) const;
 
     CCountedString name_;
     uint32_t id_;
@@ -224,6 +262,7 @@ private:
     float speech_time_ = 0.0f;
     rts_window_list_c hud_;
     std::deque<rts_speech_c*> speech_queue_; // not owned
+    bool speech_front_started_ = false;      // the queue's first cue was started (false: it waits)
     std::unique_ptr<scene_c> scene_;
     float radius_ = 0.0f;
     light_c* sun_ = nullptr;
@@ -245,6 +284,17 @@ private:
     std::size_t steered_index_ = 0;
     std::size_t update_cursor_ = 0;
     bool updating_objects_ = false;
-    rts_object_array_t scratch_; // reused by the order operations
+    std::vector<index_entry_t> index_entries_; // by slot
+    std::vector<uint32_t> index_free_;         // slots to reuse
+    rts_spatial_grid_c grid_;
+    int64_t head_key_ = 0;
+    int64_t tail_key_ = 0;
+    uint64_t unit_key_ = 0;
+    float index_radius_ = 0.0f; // no indexed object is larger (since the last refresh)
+    std::vector<std::pair<int64_t, rts_object_c*>> index_sort_;
+    rts_object_array_t near_;          // answer of objects_near
+    rts_object_array_t near_steered_;  // the narrowed neighbours of the steered object
+    bool neighbours_narrowed_ = false; // the steering reads near_steered_ instead of neighbours_
+    rts_object_array_t scratch_;       // reused by the order operations
     rts_object_array_t scratch_targets_;
 };

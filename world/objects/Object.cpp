@@ -184,7 +184,11 @@ void rts_object_c::release()
     if (is_active())
         ErrorLog::Fatal("RTS", name.c_str(), "Could not release active object!");
     if (is_prototype()) {
-        delete this;
+        // Instances still out read their prototype when they come back: it waits for the last of them.
+        if (instances_out_ > 0)
+            released_ = true;
+        else
+            delete this;
         return;
     }
     rts_object_c* p = prototype;
@@ -196,6 +200,8 @@ void rts_object_c::release()
     p->pool_.push_back(this);
     if (p->instances_out_ > 0)
         --p->instances_out_;
+    if (p->released_ && p->instances_out_ == 0)
+        delete p; // deletes this one with its pool
 }
 
 void rts_object_c::reset_from_prototype()
@@ -203,6 +209,7 @@ void rts_object_c::reset_from_prototype()
     const rts_object_c& p = *prototype;
     ranges_.rewind();
     sounds_.stop_all();
+    operation_sounding_ = false;
     height_factor = p.height_factor;
     length_scale_ = p.length_scale_;
     body_ = std::make_unique<rts_physical_object_c>(*p.body_);
@@ -326,12 +333,39 @@ void rts_object_c::activate_in(rts_environment_c* environment)
         }
 }
 
+void rts_object_c::replace_node(geom_object_c*& slot, geom_object_c* fresh, bool on_shape)
+{
+    geom_object_c* old = slot;
+    if (is_active() && scene_owner_ != nullptr) {
+        scene_owner_->unlink_scene_object(old); // also clears the links of the nodes hung on it
+        if (fresh != nullptr) {
+            scene_owner_->add_scene_object(fresh);
+            if (on_shape)
+                scene_owner_->set_scene_object_parent(fresh, shape);
+        }
+    }
+    slot = fresh;
+    delete old;
+}
+
+void rts_object_c::hang_children_on_shape()
+{
+    if (!is_active() || scene_owner_ == nullptr)
+        return;
+    for (geom_object_c* fire : engine_fires_)
+        scene_owner_->set_scene_object_parent(fire, shape);
+    for (geom_object_c* child :
+         {selection_marker_, highlight_marker_, composition_node_, shock_wave_node_, explosion_node_})
+        scene_owner_->set_scene_object_parent(child, shape);
+}
+
 void rts_object_c::deactivate_in(rts_environment_c* environment)
 {
     state_flags &= ~OBJECT_STATE_POINTED;
     if (!is_active())
         return;
     sounds_.stop_all();
+    operation_sounding_ = false;
     rts_environment_c* e = scene_owner_ ? scene_owner_ : environment;
     if (e != nullptr) {
         for (geom_object_c* effect :
@@ -432,12 +466,21 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
     rotation = CVector3(angles.x, angles.y, body_->get_roll());
     orientation = dir;
     direction = dir;
-    linear_velocity = body_->get_velocity_scaled();
-    angular_velocity = body_->get_velocity();
+    linear_velocity = body_->get_velocity();
+    angular_velocity = body_->get_angular_velocity();
     // 2. The animation clip.
     const bool engaged = behaviour_->is_attacking() ||
                          (state_flags & (OBJECT_STATE_LAUNCHED | OBJECT_STATE_PLACED | OBJECT_STATE_MARKED)) != 0;
     const rts_animation_clip_t clip = ranges_.phase(time, engaged, !body_->has_arrived());
+    // The operation sound plays with the operation phase.
+    const bool operating = ranges_.is_operating(time);
+    if (operating != operation_sounding_) {
+        if (operating)
+            sounds_.play_operation();
+        else
+            sounds_.stop_operation();
+        operation_sounding_ = operating;
+    }
     // 3. Visibility.
     const bool decomposition_over = decomposition_start != FLT_MAX && time > decomposition_start + composition_duration;
     const bool explosion_over = explosion_start != FLT_MAX && time > explosion_start + explosion_duration;

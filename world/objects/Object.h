@@ -482,10 +482,14 @@ public:
     uint32_t target_id = 0;
     float time = 0.0f;
     uint32_t team = 0;
+    // The entry of the environment's spatial index that holds this object (rebuilt, never saved; the
+    // environment checks that the entry is this object's before it trusts the number).
+    uint32_t spatial_slot = 0xFFFFFFFFu;
     geom_object_c* shape = nullptr; // the full-detail shape (owned)
 
 private:
     friend class rts_object_list_c;
+    friend struct rts_object_file_c; // the OBJECT file's command handlers
     // An instance copy of `p`.
     explicit rts_object_c(rts_object_c& p);
     void reset_from_prototype();
@@ -524,6 +528,12 @@ private:
     void remove_queue_entry(std::size_t i);
     rts_object_c* make_template(const char* name, const char* file_name);
     void set_place(rts_object_place_t& place, const CScriptParameters& p);
+    // Puts `fresh` (owned, may be null) in `slot` and deletes the old node. While the object is active the
+    // fresh node takes the old one's place in the scene first, hung on the shape when `on_shape` is set;
+    // the old node's scene links are cleared before it is freed, so nothing in the scene points at it.
+    void replace_node(geom_object_c*& slot, geom_object_c* fresh, bool on_shape);
+    // Hangs the engine fires, the markers and the effect nodes on the current shape (while active).
+    void hang_children_on_shape();
     void clone_parts_from(const rts_object_c& p);
     void delete_parts();
 
@@ -534,6 +544,10 @@ private:
     std::vector<rts_object_c*> pool_;
     uint32_t pool_capacity_ = 0;
     uint32_t instances_out_ = 0;
+    // A prototype released while instances of it are out (a shot or carried template replaced or removed
+    // under living objects): it stays until the last instance comes back, then deletes itself.
+    bool released_ = false;
+    bool operation_sounding_ = false; // the operation sound was started with the operation phase
     renderer_c* resources_;
     CAudioDevice* audio_;
     CNetCommandFront* hook_;

@@ -669,13 +669,11 @@ void rts_object_c::guard_search(rts_environment_c* environment)
         if (take)
             found.push_back(o);
     };
-    if (has_class(OBJECT_GUARD)) {
-        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
-            consider(o);
-    } else {
-        for (rts_object_c* o : environment->units())
-            consider(o);
-    }
+    // The environment's index gives the objects that may lie within the range, in the walk's order.
+    const auto order = has_class(OBJECT_GUARD) ? rts_environment_c::near_order_t::list
+                                               : rts_environment_c::near_order_t::units;
+    for (rts_object_c* o : environment->objects_near(position, range, order))
+        consider(o);
     if (!found.empty()) {
         rts_object_array_t me(1, this);
         environment->attack_group_to_group(found, me, tactics == 2, false);

@@ -23,11 +23,12 @@ bool passes(const CStr& filter, const char* name)
     return filter.IsEmpty() || StrCmpNoCase(filter.c_str(), name) == 0;
 }
 
-// A reader over the file, or none for an empty file (applying it then changes nothing). A missing file
-// is the file system's fatal report: the file system has no query that answers absence without one.
+// A reader over the file, or none for a missing or empty file (applying it then changes nothing). The
+// existence query comes first: the size query of an absent name is the file system's fatal report.
 std::unique_ptr<CScriptLoader> open_reader(const char* file_name)
 {
-    if (file_name == nullptr || *file_name == '\0' || FileShell::GetFileSize(file_name) == 0)
+    if (file_name == nullptr || *file_name == '\0' || !FileShell::FileExists(file_name) ||
+        FileShell::GetFileSize(file_name) == 0)
         return nullptr;
     return std::make_unique<CScriptLoader>(file_name);
 }

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
@@ -12,6 +13,7 @@
 #include "world/behaviour/Behaviour.h"
 #include "world/body/BodyMath.h"
 #include "world/body/PhysicalBody.h"
+#include "world/environment/Environment.h"
 #include "world/level/CommandFile.h"
 #include "world/objects/Object.h"
 #include "world/objects/ObjectClass.h"
@@ -91,9 +93,10 @@ bool rts_object_c::execute_command(const char* line)
 
 rts_object_c* rts_object_c::make_template(const char* template_name, const char* file_name)
 {
-    auto* t = new rts_object_c(template_name, level_, side, nullptr, resources_, audio_, hook_);
+    // Held until it has read its file: a fatal report while reading (which the console survives) frees it.
+    auto t = std::make_unique<rts_object_c>(template_name, level_, side, nullptr, resources_, audio_, hook_);
     t->load_block(file_name);
-    return t;
+    return t.release();
 }
 
 void rts_object_c::set_place(rts_object_place_t& place, const CScriptParameters& p)
@@ -107,226 +110,315 @@ void rts_object_c::set_place(rts_object_place_t& place, const CScriptParameters&
     }
 }
 
-bool rts_object_c::execute(const CScriptParameters& p)
-{
-    const char* c = p.GetCommandName();
-    const auto number = [&p](int i) { return static_cast<float>(p.GetParameterFloat(i)); };
-    const auto named = [&p](const char* key, float fallback) {
-        return static_cast<float>(p.GetNamedParameterFloatDefault(key, fallback));
-    };
-    rts_physical_object_c& body = *body_;
-    const auto limits = [this] { return rts_body_limits_from_settings(body_settings_); };
+// The handlers of the OBJECT keywords, one short function each, in the order of the file's table. They
+// are the reader's, not the object's: the object's own operations stay in its class.
+struct rts_object_file_c {
+    using object_t = rts_object_c;
+    using params_t = CScriptParameters;
 
-    if (is(c, "OBJECT")) {
-        // the top keyword
-    } else if (is(c, "Nickname")) {
-        nickname = p.GetParameter(1);
-    } else if (is(c, "Shape")) {
+    static float number(const params_t& p, int i) { return static_cast<float>(p.GetParameterFloat(i)); }
+    static float named(const params_t& p, const char* key, float fallback)
+    {
+        return static_cast<float>(p.GetNamedParameterFloatDefault(key, fallback));
+    }
+    static rts_body_limits_t limits(const object_t& o) { return rts_body_limits_from_settings(o.body_settings_); }
+    static geom_object_c* load(const object_t& o, const char* node_name, const char* file)
+    {
+        return geom_object_c::load(node_name, file, o.resources_);
+    }
+
+    static void top(object_t&, const params_t&) {}
+    static void nickname(object_t& o, const params_t& p) { o.nickname = p.GetParameter(1); }
+
+    // Shape, in its seven steps. Each new node is loaded before the old one goes (a load that fails leaves
+    // the object whole); on a living object it takes the old node's place in the scene.
+    static void shape(object_t& o, const params_t& p)
+    {
+        // 1. The shapes.
         const char* file = p.FindParameter(1);
         if (file != nullptr) {
-            delete shape;
-            shape = geom_object_c::load(name.c_str(), file, resources_);
-            current_shape_ = shape;
+            o.replace_node(o.shape, load(o, o.name.c_str(), file), false);
+            o.hang_children_on_shape();
         }
-        if (const char* mid = p.FindNamedParameter("MID_DETAIL")) {
-            delete mid_shape_;
-            mid_shape_ = geom_object_c::load(name.c_str(), mid, resources_);
-        }
-        if (const char* low = p.FindNamedParameter("LOW_DETAIL")) {
-            delete low_shape_;
-            low_shape_ = geom_object_c::load(name.c_str(), low, resources_);
-        }
-        const float start = shape ? shape->start_time : 0.0f;
-        const float end = shape ? shape->end_time : 0.0f;
-        ranges_.set(named("LOOP_START", start), named("LOOP_END", end), named("OPERATION_START", 0.0f),
-                    named("OPERATION_END", 0.0f), named("OPERATION_LOOP_START", 0.0f),
-                    named("OPERATION_LOOP_END", 0.0f), named("MOTION_START", 0.0f), named("MOTION_END", 0.0f),
-                    named("MOTION_LOOP_START", 0.0f), named("MOTION_LOOP_END", 0.0f));
+        if (const char* mid = p.FindNamedParameter("MID_DETAIL"))
+            o.replace_node(o.mid_shape_, load(o, o.name.c_str(), mid), false);
+        if (const char* low = p.FindNamedParameter("LOW_DETAIL"))
+            o.replace_node(o.low_shape_, load(o, o.name.c_str(), low), false);
+        o.current_shape_ = o.shape; // the level of detail is chosen again at the next update
+        // 2. The animation ranges.
+        const float start = o.shape ? o.shape->start_time : 0.0f;
+        const float end = o.shape ? o.shape->end_time : 0.0f;
+        o.ranges_.set(named(p, "LOOP_START", start), named(p, "LOOP_END", end), named(p, "OPERATION_START", 0.0f),
+                      named(p, "OPERATION_END", 0.0f), named(p, "OPERATION_LOOP_START", 0.0f),
+                      named(p, "OPERATION_LOOP_END", 0.0f), named(p, "MOTION_START", 0.0f),
+                      named(p, "MOTION_END", 0.0f), named(p, "MOTION_LOOP_START", 0.0f),
+                      named(p, "MOTION_LOOP_END", 0.0f));
+        // 3. The box and the collision volume.
         if (file != nullptr)
-            measure_shape(file);
-        mid_detail_distance = named("MID_DETAIL_DISTANCE", mid_detail_distance);
-        low_detail_distance = named("LOW_DETAIL_DISTANCE", low_detail_distance);
+            o.measure_shape(file);
+        // 4. Distances and scales.
+        o.mid_detail_distance = named(p, "MID_DETAIL_DISTANCE", o.mid_detail_distance);
+        o.low_detail_distance = named(p, "LOW_DETAIL_DISTANCE", o.low_detail_distance);
         const bool has_scale = p.HasNamedParameter("SCALE");
-        const float scale = has_scale ? named("SCALE", 1.0f) : 0.0f;
-        scale_min = named("SCALE_MIN", has_scale ? scale : scale_min);
-        scale_max = named("SCALE_MAX", has_scale ? scale : scale_max);
-        if (const char* f = p.FindNamedParameter("EXPLOSION")) {
-            delete explosion_node_;
-            explosion_node_ = geom_object_c::load(name.c_str(), f, resources_);
-            explosion_duration = shock_wave_duration = animation_length(explosion_node_);
-        }
-        if (const char* f = p.FindNamedParameter("SHOCK_WAVE")) {
-            delete shock_wave_node_;
-            shock_wave_node_ = geom_object_c::load(name.c_str(), f, resources_);
-            shock_wave_duration = animation_length(shock_wave_node_);
-        }
-        if (const char* f = p.FindNamedParameter("COMPOSITION")) {
-            delete composition_node_;
-            composition_node_ = geom_object_c::load(name.c_str(), f, resources_);
-            composition_duration = animation_length(composition_node_);
-        }
-    } else if (is(c, "Icon")) {
-        delete icon_;
-        icon_ = geom_object_c::load("Icon", p.GetParameter(1), resources_);
-    } else if (is(c, "Formation")) {
+        const float scale = has_scale ? named(p, "SCALE", 1.0f) : 0.0f;
+        o.scale_min = named(p, "SCALE_MIN", has_scale ? scale : o.scale_min);
+        o.scale_max = named(p, "SCALE_MAX", has_scale ? scale : o.scale_max);
+        // 5. to 7. The effect nodes and their durations.
+        if (const char* f = p.FindNamedParameter("EXPLOSION"))
+            o.explosion_duration = o.shock_wave_duration = replace_effect(o, o.explosion_node_, f);
+        if (const char* f = p.FindNamedParameter("SHOCK_WAVE"))
+            o.shock_wave_duration = replace_effect(o, o.shock_wave_node_, f);
+        if (const char* f = p.FindNamedParameter("COMPOSITION"))
+            o.composition_duration = replace_effect(o, o.composition_node_, f);
+        if (file != nullptr && o.shape != nullptr && o.is_active())
+            o.shape->stop_animation(); // as activation leaves it: each frame gives it its clip
+    }
+    // An effect node hangs on the shape and stays still until its effect starts; its length is read
+    // before a living object's copy is stopped.
+    static float replace_effect(object_t& o, geom_object_c*& slot, const char* file)
+    {
+        o.replace_node(slot, load(o, o.name.c_str(), file), true);
+        const float length = animation_length(slot);
+        if (slot != nullptr && o.is_active())
+            slot->stop_animation();
+        return length;
+    }
+
+    static void icon(object_t& o, const params_t& p)
+    {
+        geom_object_c* icon = load(o, "Icon", p.GetParameter(1));
+        delete o.icon_;
+        o.icon_ = icon;
+    }
+    static void formation(object_t& o, const params_t& p)
+    {
         const char* f = p.GetParameter(1);
-        formation = is(f, "NONE") ? "" : f;
-    } else if (is(c, "AddEngineFire")) {
-        geom_object_c* fire = p.HasParameter(2) ? geom_object_c::load(p.GetParameter(1), p.GetParameter(2), resources_)
+        o.formation = is(f, "NONE") ? "" : f;
+    }
+    static void add_engine_fire(object_t& o, const params_t& p)
+    {
+        geom_object_c* fire = p.HasParameter(2) ? load(o, p.GetParameter(1), p.GetParameter(2))
                                                 : new null_object_c(p.GetParameter(1));
         fire->position = p.GetNamedParameterVectorDefault("POSITION", CVector3());
         fire->rotation = p.GetNamedParameterAnglesDefault("ROTATION", CVector3());
-        engine_fires_.push_back(fire);
-    } else if (is(c, "Sound")) {
-        const float priority = get_priority();
+        o.engine_fires_.push_back(fire);
+        if (o.is_active() && o.scene_owner_ != nullptr) { // as activation links the others
+            o.scene_owner_->add_scene_object(fire);
+            o.scene_owner_->set_scene_object_parent(fire, o.shape);
+            fire->start_animation(o.time, true);
+        }
+    }
+    static void sound(object_t& o, const params_t& p)
+    {
+        const float priority = o.get_priority();
         if (const char* f = p.FindParameter(1))
-            sounds_.set_main(f, priority);
+            o.sounds_.set_main(f, priority);
         if (const char* f = p.FindNamedParameter("OPERATION"))
-            sounds_.set_operation(f, priority);
+            o.sounds_.set_operation(f, priority);
         if (const char* f = p.FindNamedParameter("EXPLOSION"))
-            sounds_.set_explosion(f, priority);
-    } else if (is(c, "LinearVelocity")) {
-        body_settings_.linear_velocity = number(1);
-        body.set_speed_limit(limits().speed_limit);
-    } else if (is(c, "LinearAcceleration")) {
-        body_settings_.linear_acceleration = number(1);
-        body.set_acceleration(limits().acceleration);
-    } else if (is(c, "AngularVelocity")) {
-        body_settings_.angular_velocity = number(1);
-        body.set_deceleration(limits().deceleration);
-    } else if (is(c, "AngularAcceleration")) {
-        body_settings_.angular_acceleration = number(1);
-        body.set_turning_acceleration(limits().turning_acceleration);
-    } else if (is(c, "Spin")) {
-        body_settings_.spin = number(1);
-        body.set_spin_rate(limits().spin_rate);
-    } else if (is(c, "InertiaFactor")) {
-        body_settings_.inertia_factor = number(1);
-        body.set_lean_limit(limits().lean_limit);
-    } else if (is(c, "Maneuverable")) {
-        body_settings_.maneuverable = p.GetParameterFlag(1);
-        body.set_upright(limits().upright_flag);
-        body.set_upright_default(limits().upright_flag);
-        class_flags =
-            body_settings_.maneuverable ? (class_flags | OBJECT_MANEUVERABLE) : (class_flags & ~OBJECT_MANEUVERABLE);
-    } else if (is(c, "Upright")) {
-        body_settings_.upright = p.GetParameterFlag(1);
-        body.set_level_switch(limits().level_switch);
-        class_flags = body_settings_.upright ? (class_flags | OBJECT_UPRIGHT) : (class_flags & ~OBJECT_UPRIGHT);
-    } else if (is(c, "Avoidance")) {
-        body_settings_.avoidance = p.GetParameterFlag(1);
-        body.set_steering_enabled(limits().steering_enabled);
-    } else if (is(c, "SensorEfficiency")) {
-        sensor_efficiency = number(1);
-    } else if (is(c, "Armor")) {
-        armor = number(1);
-    } else if (is(c, "ShieldQuality")) {
-        shield_quality = number(1);
-    } else if (is(c, "SensibilityFactor")) {
-        sensibility_factor = number(1);
-    } else if (is(c, "ImpactForceFactor")) {
-        impact_force_factor = number(1);
-    } else if (is(c, "PerturbationDuration")) {
-        perturbation_duration = number(1);
-    } else if (is(c, "Drain")) {
-        drain = number(1);
-    } else if (is(c, "RegenerationEfficiency")) {
-        regeneration_efficiency = number(1);
-    } else if (is(c, "ChargeEfficiency")) {
-        charge_efficiency = number(1);
-    } else if (is(c, "Capacity")) {
-        capacity = number(1);
-    } else if (is(c, "PowerSupply")) {
-        power = number(1);
-    } else if (is(c, "PowerConsumption")) {
-        power = -number(1);
-    } else if (is(c, "Cost")) {
-        cost = number(1);
-    } else if (is(c, "ParasiteForceFactor")) {
-        parasite_force_factor = number(1);
-    } else if (is(c, "HarvestPlace")) {
-        harvest_place = p.GetParameterVector(1);
-    } else if (is(c, "PortalRadius")) {
-        portal_radius = number(1);
-    } else if (is(c, "TeleportingDuration")) {
-        teleporting_duration = number(1);
-    } else if (is(c, "TeleportingInterval")) {
-        teleporting_interval = number(1);
-    } else if (is(c, "DockRadius")) {
-        dock_radius = number(1);
-    } else if (is(c, "LaunchInterval")) {
-        launch_interval = number(1);
-    } else if (is(c, "BuildInterval")) {
-        build_interval = number(1);
-    } else if (is(c, "ShockWaveEfficiency")) {
-        shock_wave_efficiency = number(1);
-    } else if (is(c, "ShockWaveForceFactor")) {
-        shock_wave_force_factor = number(1);
-    } else if (is(c, "Resource")) {
+            o.sounds_.set_explosion(f, priority);
+    }
+
+    // Motion: each value into the body settings, then the body's limit that it feeds.
+    static void linear_velocity(object_t& o, const params_t& p)
+    {
+        o.body_settings_.linear_velocity = number(p, 1);
+        o.body_->set_speed_limit(limits(o).speed_limit);
+    }
+    static void linear_acceleration(object_t& o, const params_t& p)
+    {
+        o.body_settings_.linear_acceleration = number(p, 1);
+        o.body_->set_acceleration(limits(o).acceleration);
+    }
+    static void angular_velocity(object_t& o, const params_t& p)
+    {
+        o.body_settings_.angular_velocity = number(p, 1);
+        o.body_->set_deceleration(limits(o).deceleration);
+    }
+    static void angular_acceleration(object_t& o, const params_t& p)
+    {
+        o.body_settings_.angular_acceleration = number(p, 1);
+        o.body_->set_turning_acceleration(limits(o).turning_acceleration);
+    }
+    static void spin(object_t& o, const params_t& p)
+    {
+        o.body_settings_.spin = number(p, 1);
+        o.body_->set_spin_rate(limits(o).spin_rate);
+    }
+    static void inertia_factor(object_t& o, const params_t& p)
+    {
+        o.body_settings_.inertia_factor = number(p, 1);
+        o.body_->set_lean_limit(limits(o).lean_limit);
+    }
+    static void maneuverable(object_t& o, const params_t& p)
+    {
+        o.body_settings_.maneuverable = p.GetParameterFlag(1);
+        o.body_->set_upright(limits(o).upright_flag);
+        o.body_->set_upright_default(limits(o).upright_flag);
+        set_flag(o, OBJECT_MANEUVERABLE, o.body_settings_.maneuverable);
+    }
+    static void upright(object_t& o, const params_t& p)
+    {
+        o.body_settings_.upright = p.GetParameterFlag(1);
+        o.body_->set_level_switch(limits(o).level_switch);
+        set_flag(o, OBJECT_UPRIGHT, o.body_settings_.upright);
+    }
+    static void avoidance(object_t& o, const params_t& p)
+    {
+        o.body_settings_.avoidance = p.GetParameterFlag(1);
+        o.body_->set_steering_enabled(limits(o).steering_enabled);
+    }
+    static void set_flag(object_t& o, uint32_t flag, bool on)
+    {
+        o.class_flags = on ? (o.class_flags | flag) : (o.class_flags & ~flag);
+    }
+
+    // Economy and capabilities: one number each.
+    template <float rts_object_c::*field> static void number_field(object_t& o, const params_t& p)
+    {
+        o.*field = number(p, 1);
+    }
+    static void power_supply(object_t& o, const params_t& p) { o.power = number(p, 1); }
+    static void power_consumption(object_t& o, const params_t& p) { o.power = -number(p, 1); }
+    static void harvest_place(object_t& o, const params_t& p) { o.harvest_place = p.GetParameterVector(1); }
+    static void resource(object_t& o, const params_t& p)
+    {
+        static const struct {
+            const char* word;
+            int32_t kind;
+        } kResources[] = {{"NONE", RESOURCE_NONE},
+                          {"HYDROGENIUM", RESOURCE_HYDROGENIUM},
+                          {"FERRUM", RESOURCE_FERRUM},
+                          {"URANIUM", RESOURCE_URANIUM}};
         const char* word = p.GetParameter(1);
-        if (is(word, "NONE"))
-            resource_kind = RESOURCE_NONE;
-        else if (is(word, "HYDROGENIUM"))
-            resource_kind = RESOURCE_HYDROGENIUM;
-        else if (is(word, "FERRUM"))
-            resource_kind = RESOURCE_FERRUM;
-        else if (is(word, "URANIUM"))
-            resource_kind = RESOURCE_URANIUM;
-        else
-            ErrorLog::Fatal("RTS", word, "Unknown resource!");
-    } else if (is(c, "DockingPlace")) {
-        set_place(docking_place, p);
-    } else if (is(c, "LaunchPlace")) {
-        set_place(launch_place, p);
-    } else if (is(c, "BuildPlace")) {
-        set_place(build_place, p);
-    } else if (is(c, "AddGun")) {
+        for (const auto& r : kResources)
+            if (is(word, r.word)) {
+                o.resource_kind = r.kind;
+                return;
+            }
+        ErrorLog::Fatal("RTS", word, "Unknown resource!");
+    }
+    static void docking_place(object_t& o, const params_t& p) { o.set_place(o.docking_place, p); }
+    static void launch_place(object_t& o, const params_t& p) { o.set_place(o.launch_place, p); }
+    static void build_place(object_t& o, const params_t& p) { o.set_place(o.build_place, p); }
+
+    // Weapons and carried templates.
+    static void add_gun(object_t& o, const params_t& p)
+    {
         const char* gun_name = p.GetParameter(1);
         const char* file = p.GetParameter(2);
-        rts_object_c* shot = make_template(gun_name, file);
+        // Range, field of fire and position have no default: a gun without them could never engage, so
+        // their absence is the reader's report, before anything is made. ROTATION stays optional.
+        const float range = static_cast<float>(p.GetNamedParameterFloat("RANGE"));
+        const float field_of_fire = static_cast<float>(p.GetNamedParameterFloat("FIELD_OF_FIRE")) * kRadiansPerDegree;
+        const CVector3 position = p.GetNamedParameterVector("POSITION");
+        std::unique_ptr<rts_object_c> shot(o.make_template(gun_name, file));
         const char* type = nullptr;
         if (shot->has_class(OBJECT_MISSILE))
             type = "BULLET_GUN";
         else if (shot->has_class(OBJECT_LASER))
             type = "LASER_GUN";
         else {
-            delete shot;
+            shot.reset();
             ErrorLog::Fatal("RTS", file, "Invalid weapon type!");
+            return;
+        }
+        const float fire_duration = named(p, "FIRE_DURATION", 0.0f);
+        const float fire_interval = named(p, "FIRE_INTERVAL", 0.0f);
+        const float series_duration = named(p, "SERIES_DURATION", 0.0f);
+        const float series_interval = named(p, "SERIES_INTERVAL", 0.0f);
+        o.behaviour_->add_gun(gun_name, type, 0.0f, position,
+                              rts_direction_of_angles(p.GetNamedParameterAnglesDefault("ROTATION", CVector3())),
+                              field_of_fire, range, series_interval + series_duration, series_duration,
+                              fire_interval + fire_duration, fire_duration, shot.release(), &o,
+                              named(p, "THRUST", 0.0f));
+    }
+    static void remove_gun(object_t& o, const params_t& p) { o.behaviour_->remove_gun(p.GetParameter(1)); }
+    static void annihilator(object_t& o, const params_t& p)
+    {
+        if (const char* file = p.FindParameter(1))
+            o.set_annihilator(o.make_template("Annihilator", file), o.annihilator_quota);
+        o.annihilator_quota =
+            static_cast<uint32_t>(p.GetNamedParameterIntDefault("QUOTA", static_cast<int>(o.annihilator_quota)));
+    }
+    static void obliterator(object_t& o, const params_t& p)
+    {
+        if (const char* file = p.FindParameter(1))
+            o.set_obliterator(o.make_template("Obliterator", file), o.obliterator_quota);
+        o.obliterator_quota =
+            static_cast<uint32_t>(p.GetNamedParameterIntDefault("QUOTA", static_cast<int>(o.obliterator_quota)));
+    }
+
+    struct command_t {
+        const char* keyword;
+        void (*handler)(object_t&, const params_t&);
+    };
+    static const command_t kCommands[];
+};
+
+const rts_object_file_c::command_t rts_object_file_c::kCommands[] = {
+    {"OBJECT", &top}, // the top keyword
+    {"Nickname", &nickname},
+    {"Shape", &shape},
+    {"Icon", &icon},
+    {"Formation", &formation},
+    {"AddEngineFire", &add_engine_fire},
+    {"Sound", &sound},
+    {"LinearVelocity", &linear_velocity},
+    {"LinearAcceleration", &linear_acceleration},
+    {"AngularVelocity", &angular_velocity},
+    {"AngularAcceleration", &angular_acceleration},
+    {"Spin", &spin},
+    {"InertiaFactor", &inertia_factor},
+    {"Maneuverable", &maneuverable},
+    {"Upright", &upright},
+    {"Avoidance", &avoidance},
+    {"SensorEfficiency", &number_field<&rts_object_c::sensor_efficiency>},
+    {"Armor", &number_field<&rts_object_c::armor>},
+    {"ShieldQuality", &number_field<&rts_object_c::shield_quality>},
+    {"SensibilityFactor", &number_field<&rts_object_c::sensibility_factor>},
+    {"ImpactForceFactor", &number_field<&rts_object_c::impact_force_factor>},
+    {"PerturbationDuration", &number_field<&rts_object_c::perturbation_duration>},
+    {"Drain", &number_field<&rts_object_c::drain>},
+    {"RegenerationEfficiency", &number_field<&rts_object_c::regeneration_efficiency>},
+    {"ChargeEfficiency", &number_field<&rts_object_c::charge_efficiency>},
+    {"Capacity", &number_field<&rts_object_c::capacity>},
+    {"PowerSupply", &power_supply},
+    {"PowerConsumption", &power_consumption},
+    {"Cost", &number_field<&rts_object_c::cost>},
+    {"ParasiteForceFactor", &number_field<&rts_object_c::parasite_force_factor>},
+    {"HarvestPlace", &harvest_place},
+    {"PortalRadius", &number_field<&rts_object_c::portal_radius>},
+    {"TeleportingDuration", &number_field<&rts_object_c::teleporting_duration>},
+    {"TeleportingInterval", &number_field<&rts_object_c::teleporting_interval>},
+    {"DockRadius", &number_field<&rts_object_c::dock_radius>},
+    {"LaunchInterval", &number_field<&rts_object_c::launch_interval>},
+    {"BuildInterval", &number_field<&rts_object_c::build_interval>},
+    {"ShockWaveEfficiency", &number_field<&rts_object_c::shock_wave_efficiency>},
+    {"ShockWaveForceFactor", &number_field<&rts_object_c::shock_wave_force_factor>},
+    {"Resource", &resource},
+    {"DockingPlace", &docking_place},
+    {"LaunchPlace", &launch_place},
+    {"BuildPlace", &build_place},
+    {"AddGun", &add_gun},
+    {"RemoveGun", &remove_gun},
+    {"Annihilator", &annihilator},
+    {"Obliterator", &obliterator},
+};
+
+bool rts_object_c::execute(const CScriptParameters& p)
+{
+    const char* c = p.GetCommandName();
+    for (const rts_object_file_c::command_t& command : rts_object_file_c::kCommands)
+        if (is(c, command.keyword)) {
+            command.handler(*this, p);
             return true;
         }
-        const float fire_duration = named("FIRE_DURATION", 0.0f);
-        const float fire_interval = named("FIRE_INTERVAL", 0.0f);
-        const float series_duration = named("SERIES_DURATION", 0.0f);
-        const float series_interval = named("SERIES_INTERVAL", 0.0f);
-        behaviour_->add_gun(gun_name, type, 0.0f, p.GetNamedParameterVectorDefault("POSITION", CVector3()),
-                            rts_direction_of_angles(p.GetNamedParameterAnglesDefault("ROTATION", CVector3())),
-                            named("FIELD_OF_FIRE", 0.0f) * kRadiansPerDegree, named("RANGE", 0.0f),
-                            series_interval + series_duration, series_duration, fire_interval + fire_duration,
-                            fire_duration, shot, this, named("THRUST", 0.0f));
-    } else if (is(c, "RemoveGun")) {
-        behaviour_->remove_gun(p.GetParameter(1));
-    } else if (is(c, "Annihilator")) {
-        if (const char* file = p.FindParameter(1)) {
-            set_annihilator(make_template("Annihilator", file), annihilator_quota);
+    // Role flags: 0 clears, anything else sets.
+    for (const flag_keyword_t& f : kRoleFlags)
+        if (is(c, f.keyword)) {
+            rts_object_file_c::set_flag(*this, f.flag, p.GetParameterInt(1) != 0);
+            return true;
         }
-        annihilator_quota =
-            static_cast<uint32_t>(p.GetNamedParameterIntDefault("QUOTA", static_cast<int>(annihilator_quota)));
-    } else if (is(c, "Obliterator")) {
-        if (const char* file = p.FindParameter(1)) {
-            set_obliterator(make_template("Obliterator", file), obliterator_quota);
-        }
-        obliterator_quota =
-            static_cast<uint32_t>(p.GetNamedParameterIntDefault("QUOTA", static_cast<int>(obliterator_quota)));
-    } else {
-        for (const flag_keyword_t& f : kRoleFlags)
-            if (is(c, f.keyword)) {
-                if (p.GetParameterInt(1) != 0)
-                    class_flags |= f.flag;
-                else
-                    class_flags &= ~f.flag;
-                return true;
-            }
-        return false;
-    }
-    return true;
+    return false;
 }

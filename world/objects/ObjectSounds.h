@@ -83,6 +83,8 @@ public:
         float phase_stop = -3.402823466e+38f;
     };
     const range_t& get_operation() const { return operation_; }
+    // The operation phase plays at time t (from its start to the end of its outro).
+    bool is_operating(float t) const { return operation_.phase_start <= t && t < operation_.phase_stop; }
     const range_t& get_motion() const { return motion_; }
 
 private:

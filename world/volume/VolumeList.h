@@ -6,6 +6,12 @@
 // with strength 0 answers true), when they are close enough to meet within the span at their speeds
 // (the broad phase), and when their volume trees touch (rts_bounding_volume_c::touches).
 //
+// The broad phase does not test every pair: the bound bodies' points go into a grid, and each volume i
+// is tested only against the volumes j after it that the grid gives as near enough to meet in the span
+// at the fastest speed and largest size of the pass, in the order of j. The pairs left out fail the
+// broad phase anyway, and the interaction test with strength 0 only answers, so the contacts are the
+// same, in the same order, as those of the walk over every pair.
+//
 // The contacts and the pass's scratch keep their capacity from pass to pass: once grown, a pass
 // allocates nothing. The list lives with its environment; a binding lasts until the next bind or reset.
 // Main thread only.
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "base/math/Vector3.h"
+#include "world/volume/SpatialGrid.h"
 
 class rts_bounding_volume_c;
 class rts_object_c;
@@ -58,10 +65,19 @@ private:
         float radius;
     };
 
+    // The three tests of the pair (i, j), appending its contact when all hold.
+    void test_pair(std::size_t i, std::size_t j, float dt);
+    void collide_every_pair(float dt);
+    void collide_near_pairs(float dt);
+
     rts_volume_array_t* volumes_ = nullptr;
     rts_contact_list_t contacts_;
     float start_ = 0.0f;
     float end_ = 1.0f;
     bool owns_volumes_ = false;
     std::vector<entry_t> entries_;
+    rts_spatial_grid_c grid_;
+    std::vector<uint32_t> wild_;       // entries whose point, speed or radius is not finite
+    std::vector<uint32_t> candidates_; // the j of one i
+    rts_contact_list_t checked_;       // the walk's answer in the checked mode
 };

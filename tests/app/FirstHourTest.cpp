@@ -1,0 +1,265 @@
+// A new player's first hour with the game program, headless: the command line's help and the values it
+// refuses (a frame step no float holds, a window no renderer allocates, a recording that cannot be
+// written), the end of a run on SIGTERM, the leave prompt of a level answered by Escape as a player
+// presses it (recordings on VAV 1), and the energy bars over a selected fighter near and far (pixels of
+// the tutorial's picture).
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+
+using GameRun = brktest::GameProgramRun;
+
+GameRun RunGame(const std::string& arguments, const std::string& folder = "")
+{
+    return brktest::RunGameProgram(kGame, arguments, "first-hour", folder);
+}
+
+bool HasOutcome(const GameRun& run)
+{
+    for (const std::string& line : run.lines)
+        if (line.find(" outcome ") != std::string::npos)
+            return true;
+    return false;
+}
+
+// ---- the command line
+
+TEST(FirstHour, HelpPrintsTheUsageAndTheLevelsAndEndsWellAnUnknownOptionStillFails)
+{
+    const GameRun help = RunGame("--help");
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_EQ(help.err, "");
+    EXPECT_NE(help.out.find("usage: brandelkorum"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--help"), std::string::npos) << help.out;
+    for (const char* level : {"vav_00", "vav_01", "stone_11", "vav_mp_01", "Tutorial", "VAV 1"})
+        EXPECT_NE(help.out.find(level), std::string::npos) << level << " is not listed:\n" << help.out;
+
+    const GameRun unknown = RunGame("--helpme");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("unknown argument --helpme"), std::string::npos) << unknown.err;
+}
+
+TEST(FirstHour, ValuesThatWouldHangTheRunAreRefusedAndARecordingThatCannotBeWrittenFails)
+{
+    // Each of these once ran for ever (an infinite frame step, a window of a gigabyte).
+    for (const char* arguments : {"--headless --level vav_01 --dt 1e300 --ticks 20",
+                                  "--headless --level vav_01 --dt 5 --ticks 20",
+                                  "--headless --level vav_01 --size 16384x16384 --ticks 20"}) {
+        const GameRun run = RunGame(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments << ": " << run.err;
+        EXPECT_NE(run.err.find("bad value for"), std::string::npos) << arguments << ": " << run.err;
+        EXPECT_TRUE(run.lines.empty()) << arguments;
+    }
+    const std::string folder = brktest::MakeTempDir("first-hour");
+    const GameRun record =
+        RunGame("--headless --level vav_01 --dt 0.05 --ticks 20 --record '" + folder + "/no/such/folder/a.rec'");
+    EXPECT_NE(record.exitCode, 0);
+    EXPECT_NE(record.exitCode, -1);
+    EXPECT_NE(record.err.find("cannot be written"), std::string::npos) << record.err;
+    // A writable one is written.
+    const GameRun written = RunGame("--headless --level vav_01 --dt 0.05 --ticks 20 --record a.rec", folder);
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_TRUE(brktest::ReadWholeFile(folder + "/a.rec").has_value());
+}
+
+TEST(FirstHour, SigtermEndsARunningLevel)
+{
+    const std::string folder = brktest::MakeTempDir("first-hour");
+    const std::string out = folder + "/out.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (std::freopen(out.c_str(), "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
+            _exit(127);
+        ::setenv("BRANDELKORUM_HOME", folder.c_str(), 1);
+        execl(kGame.c_str(), kGame.c_str(), "--headless", "--level", "vav_01", "--dt", "0.05", "--digest",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Once the level runs (its first digest line is out), the signal; the run ends within moments. The
+    // waits are bounds, not measurements: a run that does not end fails after them.
+    bool running = false;
+    for (int i = 0; i < 600 && !running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        running = brktest::ReadWholeFile(out).value_or("").find(" digest ") != std::string::npos;
+    }
+    EXPECT_TRUE(running) << "the level did not start";
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 300 && done == 0; ++i) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "SIGTERM did not end the run";
+    }
+    EXPECT_TRUE(WIFEXITED(status) || WIFSIGNALED(status));
+}
+
+// ---- the leave prompt, by recordings
+
+// A recording of key presses: each a press, its release and the hit a frame later.
+class KeyRecording {
+public:
+    void Key(double t, int code)
+    {
+        Line(t, "KeyDown", code);
+        Line(t + 0.05, "KeyUp", code);
+        Line(t + 0.05, "KeyHit", code);
+    }
+    void Write(const std::string& path) const
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(("UI_REGISTER\n\n" + text_).c_str(), f);
+        std::fclose(f);
+    }
+
+private:
+    void Line(double t, const char* name, int code)
+    {
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %.4f CODE=%d\n", name, t, code);
+        text_ += line;
+    }
+    std::string text_;
+};
+
+constexpr int kEscape = 27, kShift = 16;
+
+TEST(FirstHour, TheLeavePromptTakesASecondEscapeOnlyWhileItIsUpAndNotFading)
+{
+    // VAV 1's prompt: TIME 4, REMAIN_TIME 0.5, FADE_TIME 0.5. Its opening cut scene (3 s), during which
+    // Escape does not open the prompt, is over by the first press at 6 s.
+    struct Press {
+        double after; // seconds after the first Escape
+        int code;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"a second Escape too soon", {{0.2, kEscape}}, false},
+        {"a second Escape while the prompt is up", {{1.0, kEscape}}, true},
+        {"a second Escape after the prompt has gone shows it again", {{4.5, kEscape}}, false},
+        {"the prompt shown again takes its second Escape", {{4.5, kEscape}, {5.5, kEscape}}, true},
+        {"another key puts the prompt away: Escape while it fades does nothing",
+         {{0.6, kShift}, {1.0, kEscape}},
+         false},
+    };
+    const std::string folder = brktest::MakeTempDir("first-hour");
+    for (const Case& c : cases) {
+        KeyRecording recording;
+        recording.Key(6.0, kEscape);
+        for (const Press& p : c.presses)
+            recording.Key(6.0 + p.after, p.code);
+        recording.Write(folder + "/esc.rec");
+        // Fourteen seconds: the last press at 11.5 s, then the level's fade-out of 1.5 s.
+        const GameRun run = RunGame(
+            "--headless --level vav_01 --size 160x120 --dt 0.05 --ticks 280 --digest --seed 1 --replay esc.rec", folder);
+        EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(HasOutcome(run), c.ends) << c.name << ":\n" << run.out;
+    }
+}
+
+// ---- the energy bars, by pixels
+
+struct Picture {
+    unsigned width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(unsigned x, unsigned y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+
+bool ReadPicture(const std::string& file, Picture& picture)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr))
+        return false;
+    picture.width = image.width;
+    picture.height = image.height;
+    return true;
+}
+
+// The energy bar's bright green (the HUD's bar model), far from the highland's grass.
+bool BarGreen(const unsigned char* p) { return p[1] > 200 && p[0] < 140 && p[2] < 150 && p[1] - p[0] > 90; }
+
+TEST(FirstHour, TheEnergyBarOfASelectedFighterStaysBetweenTwoAndTwelvePercentOfTheScreenNearAndFar)
+{
+    // The tutorial's first fighter, S5 at (-8, 5, 30): selected with a click in the middle of the
+    // screen from 20 units away, then seen from `distance` units in front (near, the bar is the widest
+    // drawn; far, the narrowest).
+    const std::string folder = brktest::MakeTempDir("first-hour");
+    constexpr unsigned kWidth = 1280, kHeight = 1024;
+    for (const float distance : {30.0f, 200.0f}) {
+        std::string text = "UI_REGISTER\n\n";
+        char line[160];
+        auto look = [&](double t, float d) {
+            std::snprintf(line, sizeof line, "Camera %.4f POSITION={-8 5 %.4f} ROTATION={0 0 0}\n", t, 30.0f - d);
+            text += line;
+        };
+        look(1.0, 20.0f);
+        text += "MouseMove 1.0000 X=0.5 Y=0.5 DELTA_X=0 DELTA_Y=0\n";
+        text += "LeftMouseButtonDown 1.2500\nLeftMouseButtonUp 1.5000\nLeftMouseButtonClick 1.5000\n";
+        look(2.0, distance);
+        FILE* f = std::fopen((folder + "/bars.rec").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        const std::string shot = folder + "/bars.png";
+        const GameRun run = RunGame("--headless --level vav_00 --size 1280x1024 --dt 0.05 --ticks 60 --replay "
+                                    "bars.rec --screenshot bars.png",
+                                    folder);
+        ASSERT_EQ(run.exitCode, 0) << distance << ": " << run.err;
+        Picture picture;
+        ASSERT_TRUE(ReadPicture(shot, picture)) << distance;
+        ASSERT_EQ(picture.width, kWidth);
+        ASSERT_EQ(picture.height, kHeight);
+        // The longest run of the bar's green in any row, and the rows that hold one of at least 8 pixels.
+        unsigned longest = 0, rows = 0, shortestRow = kWidth;
+        for (unsigned y = 0; y < kHeight; ++y) {
+            unsigned run = 0, rowLongest = 0;
+            for (unsigned x = 0; x < kWidth; ++x) {
+                run = BarGreen(picture.at(x, y)) ? run + 1 : 0;
+                rowLongest = std::max(rowLongest, run);
+            }
+            if (rowLongest >= 8) {
+                ++rows;
+                shortestRow = std::min(shortestRow, rowLongest);
+            }
+            longest = std::max(longest, rowLongest);
+        }
+        ASSERT_GT(rows, 0u) << "no energy bar at " << distance;
+        EXPECT_LE(longest, static_cast<unsigned>(0.12 * kWidth) + 2) << "at " << distance;
+        EXPECT_GE(shortestRow, static_cast<unsigned>(0.02 * kWidth) - 2) << "at " << distance;
+    }
+}
+
+} // namespace

@@ -1,0 +1,470 @@
+// The environments' spatial index: the grid's candidates, and whole worlds played with the index off, on
+// and checked (every search also walks and a different answer is fatal), which must end bit for bit
+// alike: every object's position, goal and energy after every tick, over a table of layouts (crowded,
+// spread, on cell borders, crossing cells within a tick, teleported, removed and added within a tick,
+// several environments, after a savegame load), and the collision pass's contacts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/errors/ErrorLog.h"
+#include "base/math/Random.h"
+#include "engine/render/Bounds.h"
+#include "engine/scene/Scene.h"
+#include "simulation/World.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/body/BodySettings.h"
+#include "world/body/PhysicalBody.h"
+#include "world/environment/Environment.h"
+#include "world/level/Layout.h"
+#include "world/level/Savegame.h"
+#include "world/objects/Object.h"
+#include "world/objects/Species.h"
+#include "world/volume/BoundingVolume.h"
+#include "world/volume/SpatialGrid.h"
+#include "world/volume/VolumeList.h"
+
+namespace {
+
+constexpr float kTick = 0.05f;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+class ModeScope {
+public:
+    explicit ModeScope(rts_spatial_index_mode_t mode) : saved_(rts_spatial_index_mode())
+    {
+        rts_set_spatial_index_mode(mode);
+    }
+    ~ModeScope() { rts_set_spatial_index_mode(saved_); }
+
+private:
+    rts_spatial_index_mode_t saved_;
+};
+
+std::vector<uint32_t> Visit(const rts_spatial_grid_c& grid, const CVector3& at, float reach)
+{
+    std::vector<uint32_t> ids;
+    grid.visit(at, reach, [&](uint32_t id) { ids.push_back(id); });
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST(SpatialGridTest, AQueryMeetsEveryEntryWithinItsSquareAndTheStrayOnes)
+{
+    rts_spatial_grid_c grid;
+    grid.layout(0.0f, 0.0f, 100.0f, 100.0f, 10.0f);
+    grid.insert(0, CVector3(5, 0, 5));
+    grid.insert(1, CVector3(10, 0, 10)); // on a cell corner
+    grid.insert(2, CVector3(95, 0, 95));
+    grid.insert(3, CVector3(-500, 0, 50));  // left of the rectangle: in the edge column
+    grid.insert(4, CVector3(kNaN, 0, 0));   // stray: met by every query
+    grid.insert(5, CVector3(50, 0, 1e30f)); // far beyond: in the edge row
+    EXPECT_EQ(grid.size(), 6u);
+    EXPECT_EQ(Visit(grid, CVector3(0, 0, 0), 10.0f), (std::vector<uint32_t>{0, 1, 4}));
+    EXPECT_EQ(Visit(grid, CVector3(-400, 0, 50), 101.0f), (std::vector<uint32_t>{0, 3, 4})); // column 0
+    EXPECT_EQ(Visit(grid, CVector3(50, 0, 200), 1.0f), (std::vector<uint32_t>{4, 5}));
+    // Moving across cells, erasing, and the queries that cannot be bounded.
+    grid.move(0, CVector3(90, 0, 90));
+    EXPECT_EQ(Visit(grid, CVector3(0, 0, 0), 10.0f), (std::vector<uint32_t>{1, 4}));
+    EXPECT_EQ(Visit(grid, CVector3(92, 0, 92), 1.0f), (std::vector<uint32_t>{0, 2, 4}));
+    grid.erase(4);
+    grid.erase(4);
+    EXPECT_EQ(grid.size(), 5u);
+    EXPECT_FALSE(grid.visit(CVector3(kNaN, 0, 0), 1.0f, [](uint32_t) {}));
+    EXPECT_FALSE(grid.visit(CVector3(), std::numeric_limits<float>::infinity(), [](uint32_t) {}));
+}
+
+// ---- whole worlds, the index off, on and checked
+
+struct World {
+    brktest::RecordingRenderer renderer;
+    rts_layout_c level{"Index", &renderer, nullptr, nullptr, nullptr, nullptr, ""};
+    rts_species_c* red = nullptr;
+    rts_species_c* blue = nullptr;
+    std::vector<rts_environment_c*> environments;
+    rts_object_c* mover = nullptr;
+    rts_object_c* fast = nullptr;
+    rts_object_c* soldier[2] = {nullptr, nullptr};
+    float time = 0.0f;
+    int named = 0;
+
+    explicit World(int environment_count)
+    {
+        simulation::register_world_maker();
+        red = new rts_species_c("Red", &level);
+        blue = new rts_species_c("Blue", &level);
+        level.add_species(red);
+        level.add_species(blue);
+        red->sensor_range = 15.0f; // x radius 2: 30 units
+        blue->sensor_range = 15.0f;
+        for (int e = 0; e < environment_count; ++e) {
+            auto* environment =
+                new rts_environment_c(("E" + std::to_string(e)).c_str(), &level, &renderer, nullptr, nullptr);
+            auto* scene = new scene_c("S", &renderer);
+            scene->far_clip_plane = 40000.0f;
+            environment->set_scene(scene);
+            level.add_environment(environment);
+            environments.push_back(environment);
+        }
+        mover = kind("Mover", nullptr, 0, 20.0f);
+        fast = kind("Fast", nullptr, 0, 1200.0f); // 60 units a tick: across cells within a tick
+        for (int s = 0; s < 2; ++s) {
+            rts_species_c* side = s == 0 ? red : blue;
+            soldier[s] = kind(s == 0 ? "RedSoldier" : "BlueSoldier", side, OBJECT_MILITARY, 20.0f);
+            soldier[s]->tactics = 1;
+            soldier[s]->armor = 1.0f;
+            auto* shot = new rts_object_c("Shot", nullptr, side); // owned by the gun
+            shot->class_flags = OBJECT_MISSILE;
+            shot->radius = 0.5f;
+            shot->get_body()->set_speed_limit(60.0f);
+            soldier[s]->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 1.0f, 40.0f,
+                                                 0.0f, 0.0f, 0.5f, 0.0f, shot, soldier[s], 0.0f);
+        }
+    }
+    ~World()
+    {
+        for (rts_environment_c* environment : environments)
+            while (rts_object_c* o = environment->get_head()) {
+                environment->remove_object(o);
+                o->state_flags &= ~OBJECT_STATE_ACTIVE;
+                o->release();
+            }
+        world_simulation::register_world_maker(nullptr);
+    }
+    rts_object_c* kind(const char* name, rts_species_c* side, uint32_t flags, float speed)
+    {
+        auto* p = new rts_object_c(name, &level, side);
+        p->class_flags = flags;
+        p->radius = 2.0f;
+        bounds_c box;
+        box.minimum = CVector3(-1.5f, -1.5f, -1.5f);
+        box.maximum = CVector3(1.5f, 1.5f, 1.5f);
+        p->set_bounding_box(box);
+        rts_body_settings_t settings;
+        settings.linear_velocity = speed;
+        settings.linear_acceleration = speed * 2.0f;
+        settings.angular_velocity = 90.0f;
+        settings.angular_acceleration = 180.0f;
+        settings.avoidance = true;
+        rts_apply_body_settings(*p->get_body(), settings);
+        level.add_object(p);
+        return p;
+    }
+    rts_object_c* put(rts_object_c* kind_of, const CVector3& at, const CVector3& goal, int environment = 0)
+    {
+        rts_object_c* o = kind_of->clone();
+        o->name = (std::string(kind_of->name.c_str()) + std::to_string(++named)).c_str();
+        o->position = at;
+        o->get_body()->set_position(at);
+        o->get_body()->set_goal_point(goal);
+        environments[static_cast<std::size_t>(environment)]->add_object(o);
+        return o;
+    }
+    void tick()
+    {
+        time += kTick;
+        for (rts_environment_c* environment : environments)
+            environment->update(time, kTick);
+    }
+    // Every object's state that the searches steer, bit for bit, environment by environment.
+    std::string state() const
+    {
+        std::string s;
+        auto bits = [&](float v) {
+            uint32_t u;
+            std::memcpy(&u, &v, sizeof u);
+            s += std::to_string(u) + ' ';
+        };
+        for (const rts_environment_c* environment : environments) {
+            for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+                s += std::string(o->name.c_str()) + ' ';
+                for (const CVector3& v : {o->position, o->get_body()->get_goal_point()}) {
+                    bits(v.x);
+                    bits(v.y);
+                    bits(v.z);
+                }
+                bits(o->energy);
+                s += std::to_string(o->is_busy()) + '\n';
+            }
+            s += "--\n";
+        }
+        return s;
+    }
+};
+
+struct layout_case_t {
+    const char* name;
+    int environments;
+    std::function<void(World&)> setup;
+    // Called before each tick (tick from 1): what happens between ticks.
+    std::function<void(World&, int)> between = nullptr;
+};
+
+// Movers on a ring bound for the opposite point.
+void Ring(World& w, rts_object_c* kind_of, int count, float spacing, int environment = 0, CVector3 centre = {})
+{
+    const float radius = spacing * static_cast<float>(count) / 6.2831855f;
+    for (int i = 0; i < count; ++i) {
+        const float a = 6.2831855f * static_cast<float>(i) / static_cast<float>(count);
+        const CVector3 offset(radius * std::cos(a), 0.0f, radius * std::sin(a));
+        w.put(kind_of, centre + offset, centre - offset, environment);
+    }
+}
+
+// Two lines of soldiers facing each other; they find each other by their search and shoot.
+void Skirmish(World& w, int per_side)
+{
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < per_side; ++i) {
+            const CVector3 at(6.0f * static_cast<float>(i), 0.0f, s == 0 ? 0.0f : 25.0f);
+            w.put(w.soldier[s], at, at);
+        }
+}
+
+const layout_case_t kLayouts[] = {
+    {"crowded", 1, [](World& w) { Ring(w, w.mover, 80, 3.0f); }},
+    {"spread", 1, [](World& w) { Ring(w, w.mover, 60, 45.0f); }},
+    {"on cell borders", 1,
+     [](World& w) {
+         for (int i = 0; i < 8; ++i)
+             for (int j = 0; j < 8; ++j) {
+                 const CVector3 at(32.0f * static_cast<float>(i - 4), 0.0f, 32.0f * static_cast<float>(j - 4));
+                 w.put(w.mover, at, CVector3(-at.x, 0.0f, at.z + 1.0f));
+             }
+     }},
+    {"crossing cells within a tick", 1,
+     [](World& w) {
+         Ring(w, w.fast, 40, 8.0f);
+         Ring(w, w.mover, 40, 4.0f);
+         for (rts_object_c* o = w.environments[0]->get_head(); o != nullptr; o = o->get_next())
+             o->get_body()->set_speed(1200.0f); // at full speed from the first tick
+     }},
+    {"teleported", 1, [](World& w) { Ring(w, w.mover, 60, 6.0f); },
+     [](World& w, int tick) {
+         if (tick % 4 != 0)
+             return;
+         int k = 0;
+         for (rts_object_c* o = w.environments[0]->get_head(); o != nullptr; o = o->get_next())
+             if (++k % 7 == tick % 7) { // a jump across the ring, and far out of the grid once
+                 const CVector3 to = tick == 8 ? CVector3(5000.0f, 0.0f, -3000.0f) : o->position * -0.5f;
+                 o->position = to;
+                 o->get_body()->set_position(to);
+             }
+     }},
+    {"removed and added within a tick", 1,
+     [](World& w) {
+         Skirmish(w, 12);
+         Ring(w, w.mover, 20, 5.0f, 0, CVector3(30, 0, 12));
+     }},
+    {"several environments", 3,
+     [](World& w) {
+         Ring(w, w.mover, 50, 4.0f, 0);
+         Ring(w, w.mover, 50, 4.0f, 1); // the same place in another environment
+         Skirmish(w, 8);
+         Ring(w, w.fast, 30, 6.0f, 2);
+     }},
+};
+
+std::vector<std::string> Play(const layout_case_t& c, rts_spatial_index_mode_t mode, int ticks)
+{
+    ModeScope scope(mode);
+    SetRandomWord(54); // the guns' spread: the same draws in every run
+    World w(c.environments);
+    c.setup(w);
+    std::vector<std::string> states;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        if (c.between)
+            c.between(w, tick);
+        w.tick();
+        states.push_back(w.state());
+    }
+    return states;
+}
+
+class SpatialIndexLayouts : public ::testing::TestWithParam<layout_case_t> {};
+
+TEST_P(SpatialIndexLayouts, TheWorldIsTheSameBitForBitWithTheIndexOffOnAndChecked)
+{
+    const layout_case_t& c = GetParam();
+    const int ticks = 60;
+    const std::vector<std::string> off = Play(c, kSpatialIndexOff, ticks);
+    const std::vector<std::string> on = Play(c, kSpatialIndexOn, ticks);
+    std::vector<std::string> checked;
+    try {
+        checked = Play(c, kSpatialIndexChecked, ticks);
+    } catch (const CFatalError& error) {
+        FAIL() << c.name << ": " << error.what();
+    }
+    ASSERT_EQ(off.size(), on.size());
+    for (std::size_t t = 0; t < off.size(); ++t) {
+        ASSERT_EQ(off[t], on[t]) << c.name << ": the index changed the world at tick " << t + 1;
+        ASSERT_EQ(off[t], checked[t]) << c.name << ": tick " << t + 1;
+    }
+    EXPECT_NE(off.front(), off.back()) << c.name << ": nothing moved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SpatialIndexLayouts, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<layout_case_t>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(SpatialIndexTest, TheSoldiersFindEachOtherAndShotsComeAndGo)
+{
+    // The skirmish layout does what the table relies on: searches that find, shots added and removed.
+    ModeScope scope(kSpatialIndexChecked);
+    World w(1);
+    Skirmish(w, 12);
+    std::size_t most = 0;
+    for (int tick = 0; tick < 60; ++tick) {
+        w.tick();
+        most = std::max<std::size_t>(most, w.environments[0]->get_object_count());
+    }
+    EXPECT_GT(most, 24u);
+    int attacking = 0;
+    for (const rts_object_c* o : w.environments[0]->units())
+        attacking += o->get_behaviour()->is_attacking() ? 1 : 0;
+    EXPECT_GT(attacking, 0);
+}
+
+TEST(SpatialIndexTest, AfterASavegameLoadTheWorldGoesOnTheSameWithTheIndexOffAndOn)
+{
+    auto play = [](rts_spatial_index_mode_t mode) {
+        ModeScope scope(mode);
+        SetRandomWord(54);
+        World w(1);
+        Ring(w, w.mover, 60, 5.0f);
+        for (int tick = 0; tick < 10; ++tick)
+            w.tick();
+        std::string text;
+        EXPECT_FALSE(build_savegame_text(w.level, text).has_value());
+        EXPECT_FALSE(load_savegame_text(w.level, text, "save").has_value());
+        std::vector<std::string> states;
+        for (int tick = 0; tick < 30; ++tick) {
+            w.tick();
+            states.push_back(w.state());
+        }
+        return states;
+    };
+    const std::vector<std::string> off = play(kSpatialIndexOff);
+    std::vector<std::string> checked;
+    try {
+        checked = play(kSpatialIndexChecked);
+    } catch (const CFatalError& error) {
+        FAIL() << error.what();
+    }
+    EXPECT_EQ(off, checked);
+    EXPECT_EQ(off, play(kSpatialIndexOn));
+}
+
+TEST(SpatialIndexTest, TheSteeringOfOneObjectGetsTheWalksNeighboursInTheListsOrder)
+{
+    // Outside the tick the environment answers from the whole list; narrowed, it keeps the order and
+    // leaves out only objects whose gap is larger than the spacing.
+    ModeScope scope(kSpatialIndexOn);
+    World w(1);
+    std::vector<rts_object_c*> objects;
+    for (int i = 0; i < 200; ++i)
+        objects.push_back(
+            w.put(w.mover, CVector3(7.0f * static_cast<float>(i % 20), 0.0f, 7.0f * static_cast<float>(i / 20)), {}));
+    w.environments[0]->update(0.0f, 0.0f); // lays the grid over the objects
+    rts_object_c* middle = objects[105];
+    rts_body_surroundings_i* around = w.environments[0]->surroundings_for(middle);
+    const std::size_t all = around->get_neighbour_count();
+    EXPECT_EQ(all, 199u);
+    std::vector<CVector3> walked;
+    for (std::size_t i = 0; i < all; ++i) {
+        const rts_body_neighbour_t n = around->get_neighbour(i);
+        if ((n.position - middle->position).Length() - middle->radius - n.radius <= 10.0f)
+            walked.push_back(n.position);
+    }
+    around->narrow_neighbours(10.0f);
+    const std::size_t narrowed = around->get_neighbour_count();
+    EXPECT_LT(narrowed, 100u);
+    std::vector<CVector3> near;
+    for (std::size_t i = 0; i < narrowed; ++i) {
+        const rts_body_neighbour_t n = around->get_neighbour(i);
+        if ((n.position - middle->position).Length() - middle->radius - n.radius <= 10.0f)
+            near.push_back(n.position);
+    }
+    EXPECT_EQ(near, walked);
+    EXPECT_EQ(walked.size(), 12u); // 7, 9.9 and 14 apart (gap 10)
+}
+
+// ---- the collision pass
+
+bounds_c Cube(float half)
+{
+    bounds_c b;
+    b.minimum = CVector3(-half, -half, -half);
+    b.maximum = CVector3(half, half, half);
+    return b;
+}
+
+TEST(SpatialIndexTest, TheCollisionPassAnswersTheSameContactsInTheSameOrder)
+{
+    rts_species_c red("red");
+    rts_species_c blue("blue");
+    rts_object_c unit("unit", nullptr, &red);
+    unit.set_bounding_box(Cube(2.0f));
+    rts_object_c missile("missile", nullptr, &blue);
+    missile.class_flags = OBJECT_MISSILE;
+    missile.set_bounding_box(Cube(0.5f));
+    std::vector<rts_object_c*> objects;
+    rts_object_c* last = nullptr;
+    // A crowd on cell borders and off them, missiles at their targets, and wild ones: a point that is
+    // not a number (which the broad phase lets through) and an endless speed.
+    for (int i = 0; i < 160; ++i) {
+        const bool is_missile = i % 3 == 2 && last != nullptr;
+        rts_object_c* o = (is_missile ? missile : unit).clone();
+        CVector3 at = is_missile ? last->position + CVector3(1.5f, 0.0f, 0.0f)
+                                 : CVector3(4.0f * static_cast<float>(i % 16), 0.0f, 4.0f * static_cast<float>(i / 16));
+        if (i == 40)
+            at = CVector3(kNaN, 0.0f, 0.0f);
+        if (is_missile)
+            o->get_behaviour()->set_target(R<rts_object_c>(last));
+        else
+            last = o;
+        o->position = at;
+        o->radius = is_missile ? 0.87f : 3.47f;
+        o->get_body()->set_position(at);
+        o->get_body()->set_goal_point(at + CVector3(0.0f, 0.0f, 500.0f));
+        o->get_body()->set_speed(i == 77 ? std::numeric_limits<float>::infinity() : 20.0f);
+        objects.push_back(o);
+    }
+    auto pass = [&](rts_spatial_index_mode_t mode) {
+        ModeScope scope(mode);
+        rts_volume_array_t volumes;
+        for (rts_object_c* o : objects) {
+            o->refresh_volume();
+            volumes.push_back(o->get_volume());
+        }
+        rts_volume_list_c list;
+        list.bind(&volumes, 1.0f, 1.05f, false);
+        std::vector<std::string> contacts;
+        for (const rts_contact_c& c : list.collide())
+            contacts.push_back(std::string(c.first->name.c_str()) +
+                               std::to_string(std::find(objects.begin(), objects.end(), c.first) - objects.begin()) +
+                               "-" +
+                               std::to_string(std::find(objects.begin(), objects.end(), c.second) - objects.begin()) +
+                               "@" + std::to_string(c.time));
+        return contacts;
+    };
+    const std::vector<std::string> off = pass(kSpatialIndexOff);
+    EXPECT_GT(off.size(), 20u);
+    EXPECT_EQ(pass(kSpatialIndexOn), off);
+    EXPECT_NO_THROW(pass(kSpatialIndexChecked));
+    for (rts_object_c* o : objects)
+        o->release();
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#pragma once
+// rts_spatial_grid_c: a uniform grid of square cells over the ground plane (x and z) that answers which
+// entries may lie near a point. The world's searches ("which objects lie within distance d of this
+// one") ask it for candidates and then apply their own exact test to each, in their own order: the grid
+// only narrows, it never decides. An entry is a caller's id (0 .. any, dense ids keep the arrays small)
+// with the point it was last placed at.
+//
+// Correctness rests on two rules: a point outside the laid-out rectangle falls into the nearest edge
+// cell (and a query is clamped the same way, so it still meets it), and a point that is not finite goes
+// to the stray cell, which every query visits (a not-a-number distance passes many tests that compare
+// with `>`). A query whose centre or reach is not finite cannot be bounded: visit() answers false and
+// the caller walks everything.
+//
+// Cells are linked lists through per-id arrays; once the arrays and the cells have grown, inserting,
+// moving, erasing and querying allocate nothing. Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/math/Vector3.h"
+
+// Whether the world's searches use spatial grids: 0 off (every search walks every object or pair), 1 on,
+// 2 on and checked (each search also walks and a different answer is fatal "Spatial index differs!",
+// module "RTS"; for tests). The answers, and so the world, are the same in every mode. Read once from
+// the environment variable BRANDELKORUM_SPATIAL_INDEX (default 1); tests and benchmarks set it.
+enum rts_spatial_index_mode_t { kSpatialIndexOff = 0, kSpatialIndexOn = 1, kSpatialIndexChecked = 2 };
+rts_spatial_index_mode_t rts_spatial_index_mode();
+void rts_set_spatial_index_mode(rts_spatial_index_mode_t mode);
+// Reports the fatal error of a checked search that found a difference.
+[[noreturn]] void rts_spatial_index_differs(const char* search);
+
+// The rectangle on the ground plane that a set of finite points covers (empty until one is added).
+struct rts_ground_rect_t {
+    float x0 = 3.402823466e+38f;
+    float z0 = 3.402823466e+38f;
+    float x1 = -3.402823466e+38f;
+    float z1 = -3.402823466e+38f;
+    // Points that are not finite are left out.
+    void add(const CVector3& p);
+    bool empty() const { return !(x0 <= x1); }
+};
+
+class rts_spatial_grid_c {
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    // The most cells a layout makes: a larger rectangle gets larger cells.
+    static constexpr std::size_t kMaxCells = 256u * 256u;
+
+    // Lays the cells (`cell` world units a side, at least 1) over [x0, x1] x [z0, z1] and empties them;
+    // every entry is dropped.
+    void layout(float x0, float z0, float x1, float z1, float cell);
+    // Lays the grid over `rect` widened by a quarter of its size and `cell` on every side (a unit square
+    // round the origin when it is empty).
+    void layout_over(const rts_ground_rect_t& rect, float cell);
+    bool is_laid_out() const { return columns_ > 0; }
+    // Whether a finite point lies inside the laid-out rectangle.
+    bool covers(const CVector3& p) const;
+
+    // An id not yet in the grid (one already in is moved).
+    void insert(uint32_t id, const CVector3& p);
+    // Re-bins an id when its cell changes; an id not in the grid is inserted.
+    void move(uint32_t id, const CVector3& p);
+    // Nothing for an id not in the grid.
+    void erase(uint32_t id);
+    bool contains(uint32_t id) const { return id < cell_of_.size() && cell_of_[id] != kNone; }
+    std::size_t size() const { return size_; }
+
+    // Calls f(id) for every entry of the cells that meet the square of half side `reach` round `centre`
+    // (x and z) and of the stray cell, cell by cell in no particular order. False (nothing visited) when
+    // the centre or the reach is not finite, or no layout exists.
+    template <class F> bool visit(const CVector3& centre, float reach, F&& f) const
+    {
+        int cx0, cz0, cx1, cz1;
+        if (!query_cells(centre, reach, cx0, cz0, cx1, cz1))
+            return false;
+        for (int cz = cz0; cz <= cz1; ++cz)
+            for (int cx = cx0; cx <= cx1; ++cx)
+                for (uint32_t id = heads_[static_cast<std::size_t>(cz) * columns_ + cx]; id != kNone; id = next_[id])
+                    f(id);
+        for (uint32_t id = heads_[stray_cell()]; id != kNone; id = next_[id])
+            f(id);
+        return true;
+    }
+    // The number of cells visit() would walk (without the stray cell); 0 when it would answer false.
+    std::size_t count_query_cells(const CVector3& centre, float reach) const;
+
+private:
+    std::size_t stray_cell() const { return heads_.size() - 1; }
+    uint32_t cell_for(const CVector3& p) const;
+    int column_for(float x) const;
+    int row_for(float z) const;
+    bool query_cells(const CVector3& centre, float reach, int& cx0, int& cz0, int& cx1, int& cz1) const;
+    void link(uint32_t id, uint32_t cell);
+    void unlink(uint32_t id);
+
+    float x0_ = 0.0f;
+    float z0_ = 0.0f;
+    float x1_ = 0.0f;
+    float z1_ = 0.0f;
+    float inverse_cell_ = 1.0f;
+    int columns_ = 0;
+    int rows_ = 0;
+    std::size_t size_ = 0;
+    std::vector<uint32_t> heads_;   // per cell, the stray cell last
+    std::vector<uint32_t> next_;    // per id
+    std::vector<uint32_t> prev_;    // per id
+    std::vector<uint32_t> cell_of_; // per id; kNone: not in the grid
+};
