@@ -124,6 +124,19 @@ TEST_F(EconomyBehaviourTest, AFactoryKeepsTheEntryWhileItsLaunchPlaceIsTaken)
     EXPECT_TRUE(f->get_queue_ids().empty());
 }
 
+TEST_F(EconomyBehaviourTest, ABuildingBesideTheFactoryDoesNotHoldItsUnitsIn)
+{
+    // A building never clears the way: one whose reach covers the launch point (a turret put close to
+    // the factory) must not keep a unit inside for good; the unit comes out and steers off.
+    rts_object_c* f = factory(0.0f);
+    rts_object_c* building = area.sim.kind("turret", "", OBJECT_STATIONARY, 4.0f, &area.red);
+    area.put(building, "turret", CVector3(3, 0, 8));
+    area.red.set_fund(1000.0);
+    f->build_object(scout, "s", 0, true);
+    ASSERT_TRUE(area.tick_until([&] { return f->get_queue_ids().empty(); }, 40)) << "the unit never came out";
+    EXPECT_EQ(count_of(area.environment, scout), 1);
+}
+
 TEST_F(EconomyBehaviourTest, CancellingSearchesTheQueueFromTheBackAndRefundsWhatThatEntryCost)
 {
     rts_object_c* f = factory(0.0f);

@@ -129,11 +129,16 @@ bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_o
     const CVector3 point = to_world_point(launch_place.position);
     const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
     const float r = product.box_radius();
+    // Who takes a place: never the launcher or the product itself. A product that moves waits only for
+    // those that can clear the way; a building (a neighbour whose reach covers the launch point) never
+    // would, and the product steers off past it. A product that stays keeps clear of everybody.
+    const bool moves = !product.has_class(OBJECT_STATIONARY);
     auto free = [&](const CVector3& at) {
         if (environment == nullptr)
             return true;
         for (const rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next())
-            if (other != this && other != &product && (other->position - at).Length() < other->radius + r)
+            if (other != this && other != &product && !(moves && other->has_class(OBJECT_STATIONARY)) &&
+                (other->position - at).Length() < other->radius + r)
                 return false;
         return true;
     };
