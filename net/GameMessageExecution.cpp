@@ -272,13 +272,20 @@ void CBuildObjectMessage::Execute(CMessageDispatcher& dispatcher)
         prototype = d->WorldCommands().FindPrototype(factory->side, prototypeId_);
     if (prototype != nullptr) {
         if (IsHost(*d)) {
-            // The host builds as its own command: a fresh id, and a new buildObject to every player.
-            d->WorldCommands().BuildObject(factory, prototype, 0, true);
+            // The host draws the product's id: the build runs here under a fresh id, and a copy that
+            // carries it goes to every player.
+            const std::size_t before = factory->get_queue_ids().size();
+            d->WorldCommands().BuildObject(factory, prototype, 0, false, name_.c_str());
+            if (factory->get_queue_ids().size() > before) {
+                auto* copy = static_cast<CBuildObjectMessage*>(Clone());
+                copy->SetObjectId(factory->get_queue_ids().back());
+                d->GetSession()->Send(copy, DPID_ALLPLAYERS, false);
+            }
         } else {
             // The host's id: the counter is raised past it, so ids drawn here later do not meet the
             // host's (as a savegame load does).
             d->WorldCommands().RaiseObjectIds(objectId_ & kObjectIdNumberMask);
-            d->WorldCommands().BuildObject(factory, prototype, objectId_, false);
+            d->WorldCommands().BuildObject(factory, prototype, objectId_, false, name_.c_str());
         }
     }
     d->Trace("end execute message - buildObject", d->Clock());

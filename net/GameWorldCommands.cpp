@@ -69,9 +69,9 @@ rts_object_c* CGameWorldCommands::FindPrototype(rts_species_c* side, std::uint32
 }
 
 void CGameWorldCommands::BuildObject(rts_object_c* factory, rts_object_c* prototype, std::uint32_t id,
-                                     bool issuedLocally)
+                                     bool issuedLocally, const char* name)
 {
-    factory->build_object(prototype, nullptr, id, issuedLocally);
+    factory->build_object(prototype, name, id, issuedLocally);
 }
 
 std::uint32_t CGameWorldCommands::CancelBuild(rts_object_c* factory, rts_object_c* prototype, bool issuedLocally)

@@ -33,7 +33,8 @@ public:
 
     // Through the side's object classes in order, each class's prototypes in order.
     rts_object_c* FindPrototype(rts_species_c* side, std::uint32_t prototypeId) override;
-    void BuildObject(rts_object_c* factory, rts_object_c* prototype, std::uint32_t id, bool issuedLocally) override;
+    void BuildObject(rts_object_c* factory, rts_object_c* prototype, std::uint32_t id, bool issuedLocally,
+                     const char* name) override;
     // The queue id of the entry the factory's cancel_build removed (its last one of that prototype), or
     // 0 when it removed none.
     std::uint32_t CancelBuild(rts_object_c* factory, rts_object_c* prototype, bool issuedLocally) override;

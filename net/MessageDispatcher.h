@@ -99,6 +99,15 @@ public:
 
     std::uint32_t HeaderSize() const { return kHeaderSize; }
     const CPacketHeader& GetCurrentHeader() const { return currentHeader_; }
+    // Executes one message as if it came in a packet with that header (the current header is put back
+    // afterwards).
+    void ExecuteAs(const CPacketHeader& header, CGameMessage& message)
+    {
+        const CPacketHeader saved = currentHeader_;
+        currentHeader_ = header;
+        ExecuteMessage(message);
+        currentHeader_ = saved;
+    }
     static bool ReadHeader(CPacketReader& reader, CPacketHeader& header);
     static std::uint32_t WriteHeader(std::uint8_t* buffer, const CPacketHeader& header);
     // Bytes of the record as a packet.

@@ -42,11 +42,12 @@ void CMultiplayerGame::Reset()
 {
     state_ = CNetStartState();
     lastSyncCount_ = 0;
+    ownOrders_.clear();
 }
 
 bool CMultiplayerGame::IsHostOrOffline() const { return !session_->IsInSession() || session_->IsHost(); }
 
-bool CMultiplayerGame::IsExecutedLocally(bool issuedLocally) { return IsHostOrOffline() || !issuedLocally; }
+bool CMultiplayerGame::IsExecutedLocally(bool issuedLocally) { return !InSession() || !issuedLocally; }
 
 DPID CMultiplayerGame::GetSendTarget() const { return session_->IsHost() ? DPID_ALLPLAYERS : session_->GetHostId(); }
 
@@ -57,6 +58,15 @@ void CMultiplayerGame::ProcessReceived()
     if (!InSession())
         return;
     received_.RemoveAllElements();
+    if (session_->IsHost() && !ownOrders_.empty()) {
+        // Executed on the host, a message runs its order here and goes to every player as a relay does.
+        std::vector<std::unique_ptr<CGameMessage>> own;
+        own.swap(ownOrders_);
+        runningOwn_ = true;
+        for (const auto& message : own)
+            session_->ExecuteOwnMessage(*message);
+        runningOwn_ = false;
+    }
     session_->TakeReceived(received_);
     session_->ExecuteAll(received_);
     received_.RemoveAllElements();
@@ -179,7 +189,10 @@ void CMultiplayerGame::Post(const char* trace, CGameMessage* message)
     if (message == nullptr)
         return;
     dispatcher_->Trace(trace, session_->ClockSeconds());
-    session_->Send(message, GetSendTarget(), false);
+    if (session_->IsHost())
+        ownOrders_.emplace_back(message);
+    else
+        session_->Send(message, GetSendTarget(), false);
 }
 
 void CMultiplayerGame::event__Move(const rts_object_array_t& objects, const CVector3& destination)
@@ -333,17 +346,16 @@ void CMultiplayerGame::event__setRallyPoint(rts_object_c* object, const CVector3
     }
 }
 
-void CMultiplayerGame::event__buildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id)
+void CMultiplayerGame::event__buildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id,
+                                         const char* name)
 {
     if (!InSession() || prototype == nullptr || object == nullptr)
         return;
-    // A build that ran here drew the product's id into the factory's queue: that id travels, so every
-    // machine queues the product under it (the world hands over the id it was given, 0 for a fresh one).
-    const auto& queued = object->get_queue_prototypes();
-    if (id == 0 && IsHostOrOffline() && !queued.empty() && queued.back() == prototype)
-        id = object->get_queue_ids().back();
+    // The id is 0 (the host draws a fresh one when it runs the build and sends it on); the product's
+    // name travels with it, so it is launched under one name everywhere.
     if (auto* m = Make<CBuildObjectMessage>(kMsgBuildObject)) {
         m->Set(id, prototype->id, object->id);
+        m->Name() = name != nullptr ? name : "";
         char text[96];
         std::snprintf(text, sizeof text, "event__buildObject facid: %u, objid: %u", object->id, id);
         Post(text, m);

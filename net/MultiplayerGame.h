@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "net/GameMessageDispatcher.h"
 #include "net/NetSession.h"
@@ -38,13 +39,17 @@ public:
     // False while this frame must not step (waiting for the players or the common start).
     virtual bool FrameGate();
     virtual void UpdateStart();
-    // Executes every received packet in order (in a session).
+    // Executes every received packet in order (in a session). On the host the orders its own player gave
+    // since the last frame run first, each sent to every player as it runs, then the clients' orders as
+    // they came, each relayed: every machine runs the same orders in the same order at the same frame.
     virtual void ProcessReceived();
     // The host's synchronisation, at most every kSyncInterval of level time.
     virtual void SynchronizeWorld(float time);
     CNetSession* GetSession() const { return session_.get(); }
     CGameMessageDispatcher* GetDispatcher() const { return dispatcher_.get(); }
 
+    // In a session no order runs where it is issued: the host's own wait for the start of the next
+    // frame (ProcessReceived), a client's go to the host; every machine runs them as the host sends them.
     bool IsExecutedLocally(bool issuedLocally) override;
     bool RunsGameLogic() override { return IsHostOrOffline(); }
     virtual bool IsHostOrOffline() const;
@@ -68,7 +73,7 @@ public:
     void event__blast(rts_object_c* object) override;
     void event__setRallyPoint(rts_object_c* object, const CVector3& point) override;
     void event__unload(rts_object_c* object) override;
-    void event__buildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id) override;
+    void event__buildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id, const char* name) override;
     void event__cancelBuildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id) override;
 
     // 0 (every player) on the host; the host's player id on a client.
@@ -80,6 +85,10 @@ public:
     virtual void SyncGlobal(rts_species_c* side);
 
     const CNetStartState& GetStartState() const { return state_; }
+    // True while the host runs its own orders at the start of a frame.
+    bool RunningOwnOrders() const { return runningOwn_; }
+    // The host's own orders waiting for the next frame, in the order given.
+    const std::vector<std::unique_ptr<CGameMessage>>& OwnOrders() const { return ownOrders_; }
     // The objects the last synchronisation round sent.
     std::uint32_t LastSyncCount() const { return lastSyncCount_; }
 
@@ -90,6 +99,9 @@ private:
     void Post(const char* trace, CGameMessage* message);
     void SendObjectCommand(const char* trace, std::uint16_t id, rts_object_c* object);
 
+    // The host's own orders of this frame, run and sent at the start of the next.
+    std::vector<std::unique_ptr<CGameMessage>> ownOrders_;
+    bool runningOwn_ = false;
     std::unique_ptr<CNetSession> session_;
     std::unique_ptr<CGameMessageDispatcher> dispatcher_;
     CList<CPacketRecord> received_;

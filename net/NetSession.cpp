@@ -519,6 +519,16 @@ void CNetSession::ExecuteQueued()
     ExecuteAll(taken);
 }
 
+void CNetSession::ExecuteOwnMessage(CGameMessage& message)
+{
+    if (dispatcher_ == nullptr)
+        return;
+    CSemaphoreHold hold(executionLock_);
+    CPacketHeader header;
+    header.sender = GetLocalId();
+    dispatcher_->ExecuteAs(header, message);
+}
+
 void CNetSession::ClearQueue()
 {
     if (dispatcher_ == nullptr)

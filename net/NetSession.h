@@ -146,6 +146,9 @@ public:
     void ExecuteQueued();
     void ClearQueue();
     std::uint32_t ExecuteMessage(CGameMessage& message);
+    // Executes a message of this machine's own player as if it came from this machine (the current
+    // header names the local id as its sender).
+    void ExecuteOwnMessage(CGameMessage& message);
 
     // Forwards to the dispatcher's Trace.
     void Trace(const char* text, double value) override;

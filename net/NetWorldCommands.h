@@ -35,7 +35,9 @@ public:
     // The side's prototype of that id (the first match in its prototype lists), or null.
     virtual rts_object_c* FindPrototype(rts_species_c* side, std::uint32_t prototypeId) { return nullptr; }
     // The factory's build_object(prototype, no name, id, issuedLocally); id 0 draws a fresh one.
-    virtual void BuildObject(rts_object_c* factory, rts_object_c* prototype, std::uint32_t id, bool issuedLocally) {}
+    // `name`: the product's name (the prototype's when empty).
+    virtual void BuildObject(rts_object_c* factory, rts_object_c* prototype, std::uint32_t id, bool issuedLocally,
+                             const char* name) {}
     // The factory's cancel_build: the id of the cancelled object (0 for none).
     virtual std::uint32_t CancelBuild(rts_object_c* factory, rts_object_c* prototype, bool issuedLocally) { return 0; }
     // Raises the program-wide object-id counter to at least `number` (ids drawn later are above it).

@@ -1,11 +1,13 @@
 #include "tests/mpmaps/DuelMachine.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "ai/ComputerOpponent.h"
 #include "app/WorldDigest.h"
 #include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
+#include "base/math/Random.h"
 #include "net/DirectPlayTypes.h"
 #include "net/MultiplayerGame.h"
 #include "tests/audio/fakes/RecordingAudio.h"
@@ -30,10 +32,10 @@ public:
         ++orders;
         CMultiplayerGame::event__Attack(attackers, targets, attackOnly);
     }
-    void event__buildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id) override
+    void event__buildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id, const char* name) override
     {
         ++orders;
-        CMultiplayerGame::event__buildObject(prototype, object, id);
+        CMultiplayerGame::event__buildObject(prototype, object, id, name);
     }
 
     int orders = 0;
@@ -118,6 +120,26 @@ std::int32_t Machine::Outcome() const { return level_->get_outcome(); }
 int Machine::SentOrders() const { return static_cast<const DuelGame&>(*game_).orders; }
 
 std::uint64_t Machine::Digest() const { return ComputeWorldDigest(*level_).hash; }
+
+std::string Machine::Objects(bool detail) const
+{
+    std::string text;
+    char extra[160];
+    if (detail)
+        text += "streams " + std::to_string(GetRandomWord()) + ";";
+    for (const auto& environment : level_->environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+            text += std::to_string(o->id) + ":" + o->get_name().c_str() + ":" +
+                    (o->side != nullptr ? o->side->get_name().c_str() : "-");
+            if (detail) {
+                std::snprintf(extra, sizeof extra, ":%.9g:%.9g,%.9g,%.9g:%d", o->energy, o->position.x,
+                              o->position.y, o->position.z, o->is_busy() ? 1 : 0);
+                text += extra;
+            }
+            text += ";";
+        }
+    return text;
+}
 
 std::string Machine::Standing() const
 {

@@ -53,6 +53,9 @@ public:
     std::uint64_t Digest() const;
     // The attack and build orders this machine sent as its player's (its wrapper's, through the network).
     int SentOrders() const;
+    // Every object of every environment in list order, "ID:NAME:SIDE" each, separated by ";" (SIDE the
+    // side's name, "-" for none); with `detail` also the energy, position and busy state of each.
+    std::string Objects(bool detail = false) const;
     // The objects standing per side, "NAME=N" for each side with objects, in the level's order.
     std::string Standing() const;
 

@@ -3,14 +3,17 @@
 // and plays Stone in the second. Each machine loads its own side's layout, a test layout of the game's
 // data whose wrapper script plays the local seat as a player would (its orders go out as the player's,
 // through the game's network orders), and the frames run in lockstep, each machine's frame only once the
-// other's packets have arrived. Both machines name the same winner: outcome 1 on the one, -1 on the
-// other. The digests of the two worlds need not match (harvesters, healers and guards decide on the host
-// alone); the first tick where they differ is printed with the ends.
+// other's packets have arrived. Every machine makes the automatic decisions (harvest, return to the depot,
+// guard and heal searches) alike and runs every order at the same frame, so the two worlds are one: the
+// digests agree at every tick to the end of the duel (the first object that differs is shown when they
+// do not), both end at the same tick with one winner (outcome 1 on the one, -1 on the other), and every
+// object stands on both machines under one id, name and side.
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -36,6 +39,30 @@ constexpr int kMostTicks = 24000;
 const std::string kData = std::string(BRK_SOURCE_DIR) + "/data/brandelkorum";
 
 std::uint64_t Number(const std::string& word) { return std::stoull(word); }
+
+// The entries of an object list ("a;b;...") split at ";".
+std::vector<std::string> Entries(const std::string& list)
+{
+    std::vector<std::string> entries;
+    std::stringstream in(list);
+    for (std::string entry; std::getline(in, entry, ';');)
+        entries.push_back(entry);
+    return entries;
+}
+
+// The first entry where two object lists differ, both sides shown; empty when they agree.
+std::string FirstObjectDifference(const std::string& host, const std::string& client)
+{
+    const auto a = Entries(host);
+    const auto b = Entries(client);
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string x = i < a.size() ? a[i] : "(none)";
+        const std::string y = i < b.size() ? b[i] : "(none)";
+        if (x != y)
+            return "object " + std::to_string(i) + ": host " + x + ", client " + y;
+    }
+    return "";
+}
 
 // ---- the wrappers' check
 
@@ -157,27 +184,40 @@ TEST_P(LoopbackDuel, BothMachinesNameTheSameWinner)
             clientEnd = tick;
             clientOutcome = static_cast<std::int32_t>(std::stol(words[4]));
         }
-        if (firstDifference < 0 && Number(words[6]) != host.Digest())
+        if (firstDifference < 0 && Number(words[6]) != host.Digest()) {
             firstDifference = tick;
+            const std::string clientObjects = client.Ask("objects detail", "objects");
+            ADD_FAILURE() << map.name << ": the digests differ at tick " << tick << "; "
+                          << FirstObjectDifference(host.Objects(true), clientObjects.substr(8));
+        }
         host.Synchronize(tick);
         host.Flush();
     }
     const std::string hostStanding = host.Standing();
     const std::string clientStanding = client.Ask("standing", "standing");
     const auto clientCpu = Words(client.Ask("cpu", "cpu"));
-    std::printf("%s: host (Vav) outcome %d at tick %d, client (Stone) outcome %d at tick %d; the digests first "
-                "differ at tick %d; CPU seconds: host %.1f, client %s\n",
-                map.name, host.Outcome(), host.EndTick(), clientOutcome, clientEnd, firstDifference,
-                CpuSeconds() - cpuBefore, clientCpu.size() > 1 ? clientCpu[1].c_str() : "?");
+    std::printf("%s: host (Vav) outcome %d at tick %d, client (Stone) outcome %d at tick %d; CPU seconds: host "
+                "%.1f, client %s\n",
+                map.name, host.Outcome(), host.EndTick(), clientOutcome, clientEnd, CpuSeconds() - cpuBefore,
+                clientCpu.size() > 1 ? clientCpu[1].c_str() : "?");
+    if (firstDifference < 0)
+        std::printf("%s: digests agree through tick %d of %d\n", map.name, tick - 1, std::max(host.EndTick(), clientEnd));
     std::printf("  standing on the host: %s; on the client: %s\n", hostStanding.c_str(), clientStanding.c_str());
+
+    // One world: the same objects, names and sides on both machines to the end.
+    const std::string clientObjects = client.Ask("objects", "objects");
+    EXPECT_EQ(FirstObjectDifference(host.Objects(), clientObjects.substr(8)), "");
+    EXPECT_EQ(host.Objects(), clientObjects.substr(8));
 
     // Each seat's wrapper ordered as its player: its orders went out through the game's network orders.
     EXPECT_GT(host.SentOrders(), 0);
     EXPECT_GT(Number(Words(client.Ask("orders", "orders"))[1]), 0u);
     ASSERT_TRUE(host.Ended()) << "no end on the host by tick " << tick;
     ASSERT_GE(clientEnd, 0) << "no end on the client by tick " << tick;
-    // One winner: the one machine's side won, the other's lost.
+    // One winner: the one machine's side won, the other's lost, at the same tick.
     EXPECT_EQ(host.Outcome() * clientOutcome, -1) << "host " << host.Outcome() << ", client " << clientOutcome;
+    EXPECT_EQ(host.EndTick(), clientEnd);
+    EXPECT_EQ(firstDifference, -1) << "the digests differ from tick " << firstDifference;
     client.Command("quit");
 }
 

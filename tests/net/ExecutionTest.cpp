@@ -243,11 +243,14 @@ TEST_F(Execution, AClientsOwnOrderRunsThereOnlyWhenTheHostsCopyComesBack)
     EXPECT_EQ(WorldLog::lines()[2], "cE1 move[102](5 0 0) queued 0");
     EXPECT_EQ(WorldLog::lines()[3], "cE1 stop[102] queued 0");
     EXPECT_EQ(client.GetDispatcher()->GetOutgoingCount(), 0u);
-    // The host's own order runs there at once and goes to every player.
+    // The host's own order waits for the host's next frame, then runs there and goes to every player.
     WorldLog::lines().clear();
     FindObjectById(hostLevel_->level.get(), 101, unit);
     hostLevel_->env(0)->move_group({unit}, CVector3(1, 1, 1), false, true);
-    EXPECT_EQ(WorldLog::lines(), (log_t{"E1 move[101](1 1 1) queued 0"}));
+    EXPECT_TRUE(WorldLog::lines().empty());
+    EXPECT_TRUE(Relayed().empty());
+    host.ProcessReceived();
+    EXPECT_EQ(WorldLog::lines(), (log_t{"E1 move[101](1 1 1) queued 1"}));
     EXPECT_EQ(Relayed().size(), 1u);
 }
 
@@ -288,21 +291,24 @@ TEST_F(Execution, ObjectCommandsRunOnTheObjectThenAreRelayedAndNotWhenItIsMissin
     }
 }
 
-TEST_F(Execution, BuildObjectTheHostBuildsAsItsOwnTheClientWithTheHostsIdAboveItsCounter)
+TEST_F(Execution, BuildObjectTheHostDrawsTheIdTheClientBuildsWithTheHostsIdAboveItsCounterBothUnderItsName)
 {
     auto build = [this](std::uint32_t prototype) {
         auto* m = Make<CBuildObjectMessage>(kMsgBuildObject);
         m->Set(0x20000011, prototype, 107);
+        m->Name() = "Recruit 3";
         return m;
     };
     Receive(pair_.host, build(40));
-    EXPECT_EQ(WorldLog::lines(), (log_t{"build 40 in 107 id 0 local queued 0"}));
+    // The host draws the id (0: a fresh one); its copy with the drawn id goes out once the factory
+    // queued it (this fake world queues nothing).
+    EXPECT_EQ(WorldLog::lines(), (log_t{"build 40 in 107 id 0 as Recruit 3 queued 0"}));
     EXPECT_TRUE(Relayed().empty());
     EXPECT_EQ(TakeLines(pair_.hostTrace), (std::vector<std::string>{"execute message - buildObject id: 536870929",
                                                                     "end execute message - buildObject"}));
     WorldLog::lines().clear();
     Receive(pair_.client, build(40));
-    EXPECT_EQ(WorldLog::lines(), (log_t{"raise ids 17 queued 0", "build 40 in 107 id 536870929 queued 0"}));
+    EXPECT_EQ(WorldLog::lines(), (log_t{"raise ids 17 queued 0", "build 40 in 107 id 536870929 as Recruit 3 queued 0"}));
     WorldLog::lines().clear();
     Receive(pair_.client, build(41)); // no such prototype
     EXPECT_TRUE(WorldLog::lines().empty());

@@ -142,10 +142,10 @@ public:
         auto it = prototypes.find(id);
         return it == prototypes.end() ? nullptr : it->second;
     }
-    void BuildObject(rts_object_c* f, rts_object_c* p, std::uint32_t id, bool local) override
+    void BuildObject(rts_object_c* f, rts_object_c* p, std::uint32_t id, bool local, const char* name) override
     {
         WorldLog::add("build " + std::to_string(p->id) + " in " + std::to_string(f->id) + " id " + std::to_string(id) +
-                      Flag(local));
+                      (name != nullptr && *name ? std::string(" as ") + name : std::string()) + Flag(local));
     }
     std::uint32_t CancelBuild(rts_object_c* f, rts_object_c* p, bool local) override
     {

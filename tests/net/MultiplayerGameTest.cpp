@@ -51,7 +51,7 @@ TEST_F(Game, WhereAnOrderRunsOnHostAndClient)
         bool issued;
         bool runs;
     } cases[] = {
-        {"host issuing", &pair_.host, true, true},
+        {"host issuing", &pair_.host, true, false}, // it runs at the host's next frame, as everywhere
         {"host received", &pair_.host, false, true},
         {"client issuing", &pair_.client, true, false},
         {"client received", &pair_.client, false, true},
@@ -99,23 +99,29 @@ TEST_F(Game, EachSenderQueuesItsKindForTheHostOrEveryPlayer)
          [&](CMultiplayerGame& g) { g.event__setRallyPoint(&a, CVector3(4, 5, 6)); }},
         {"event__unload", kMsgUnload, [&](CMultiplayerGame& g) { g.event__unload(&a); }},
         {"event__buildObject facid: 11, objid: 77", kMsgBuildObject,
-         [&](CMultiplayerGame& g) { g.event__buildObject(&proto, &a, 77); }},
+         [&](CMultiplayerGame& g) { g.event__buildObject(&proto, &a, 77, nullptr); }},
         {"event__cancelBuildObject", kMsgCancelBuildObject,
          [&](CMultiplayerGame& g) { g.event__cancelBuildObject(&proto, &a, 0); }},
     };
     const DPID hostId = pair_.host.GetSession()->GetLocalId();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trace);
-        for (CMultiplayerGame* g : {&pair_.host, &pair_.client}) {
-            const DPID target = g == &pair_.host ? 0 : hostId;
-            g->GetDispatcher()->ClearOutgoing();
-            c.send(*g);
-            auto queued = Queued(*g, target);
-            ASSERT_EQ(queued.size(), 1u);
-            EXPECT_EQ(queued[0]->GetId(), c.kind);
-            EXPECT_EQ(g->GetDispatcher()->GetOutgoingCount(), 1u);
-            EXPECT_TRUE(Has(g == &pair_.host ? pair_.hostTrace : pair_.clientTrace, std::string(c.trace) + "\n"));
-        }
+        // The client's go to the host at once.
+        pair_.client.GetDispatcher()->ClearOutgoing();
+        c.send(pair_.client);
+        auto queued = Queued(pair_.client, hostId);
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0]->GetId(), c.kind);
+        EXPECT_EQ(pair_.client.GetDispatcher()->GetOutgoingCount(), 1u);
+        EXPECT_TRUE(Has(pair_.clientTrace, std::string(c.trace) + "\n"));
+        // The host's wait for its next frame, which runs and sends them.
+        const std::size_t before = pair_.host.OwnOrders().size();
+        pair_.host.GetDispatcher()->ClearOutgoing();
+        c.send(pair_.host);
+        ASSERT_EQ(pair_.host.OwnOrders().size(), before + 1);
+        EXPECT_EQ(pair_.host.OwnOrders().back()->GetId(), c.kind);
+        EXPECT_EQ(pair_.host.GetDispatcher()->GetOutgoingCount(), 0u);
+        EXPECT_TRUE(Has(pair_.hostTrace, std::string(c.trace) + "\n"));
     }
     // The fields as the senders fill them.
     pair_.client.GetDispatcher()->ClearOutgoing();
@@ -124,11 +130,12 @@ TEST_F(Game, EachSenderQueuesItsKindForTheHostOrEveryPlayer)
     EXPECT_EQ(harvest->GetGroup(), CIdList{12}); // the targets first
     EXPECT_EQ(harvest->GetSecondGroup(), CIdList{11});
     pair_.client.GetDispatcher()->ClearOutgoing();
-    pair_.client.event__buildObject(&proto, &a, 77);
+    pair_.client.event__buildObject(&proto, &a, 77, "Scout 7");
     const auto* build = dynamic_cast<const CBuildObjectMessage*>(Queued(pair_.client, hostId)[0]);
     EXPECT_EQ(build->GetObjectId(), 77u);
     EXPECT_EQ(build->GetPrototypeId(), 40u);
     EXPECT_EQ(build->GetFactoryId(), 11u);
+    EXPECT_STREQ(build->GetName().c_str(), "Scout 7"); // the product travels under its name
 
     // Group senders with an empty list send nothing.
     pair_.host.GetDispatcher()->ClearOutgoing();
@@ -137,8 +144,10 @@ TEST_F(Game, EachSenderQueuesItsKindForTheHostOrEveryPlayer)
     pair_.host.event__Attack(both, none, false);
     pair_.host.event__Attack(none, both, false);
     pair_.host.event__Harvest(none, both);
+    const std::size_t held = pair_.host.OwnOrders().size();
     pair_.host.event__Teleport(none, &a);
     EXPECT_EQ(pair_.host.GetDispatcher()->GetOutgoingCount(), 0u);
+    EXPECT_EQ(pair_.host.OwnOrders().size(), held);
 }
 
 TEST_F(Game, TheHostWaitsForEveryPlayersReadyThenPingsAndAnnouncesTheStart)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -134,8 +135,8 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
     EXPECT_TRUE(queued);
     EXPECT_TRUE(researching);
 
-    // The same world operations in the same order on both; the host ran its own orders at once and the
-    // client's as they came, the client ran everything as it came from the host.
+    // The same world operations in the same order on both: every machine ran every order as the host
+    // ran and sent it, the host's own at its next frame.
     const std::string head = client.Ask("log", "log ");
     const std::size_t n = Number(Words(head)[1]);
     std::vector<std::string> clientLog;
@@ -152,9 +153,57 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
         EXPECT_EQ(clientLog[i], Operation(clientLog[i])) << "the client ran its own order before the host's copy";
         hostOwn += hostLog[i] != Operation(hostLog[i]) ? 1 : 0;
     }
-    // Every order of both sides ran once: nine of the host's own and eight of the client's, whose build
-    // the host queues as its own command (it draws the product's id).
-    EXPECT_EQ(hostOwn, 10);
+    // Every order of both sides ran once: nine of the host's own and eight of the client's (whose build
+    // runs under the id the host draws for it).
+    EXPECT_EQ(hostOwn, 9);
     // Nothing more: the malformed packets (moves, rally points, a fund of the host's side) ran nowhere.
     EXPECT_EQ(hostLog.size(), 17u);
+}
+
+// The same two machines through a battle: after the short game's orders, each side sends every tank at
+// the other's at tick kBattleTick, and the guns and the guard searches run on both machines alike for
+// 2,000 ticks; the digests agree after every tick.
+TEST_F(TwoProcessGame, ABattleOfTwoThousandTicksKeepsOneWorldOnBothMachines)
+{
+    constexpr int kBattleTicks = 2000;
+    const std::string fixtures = brktest::FixturePath("net/duel");
+    duel::Machine host(true);
+    PeerProcess client("net_game_peer", {fixtures});
+    client.Command("join");
+    ASSERT_TRUE(host.Open(kLimit));
+    ASSERT_EQ(Words(client.Expect("join"))[1], "ok");
+    std::string error;
+    ASSERT_TRUE(host.Load(fixtures, error)) << error;
+    ASSERT_EQ(client.Ask("load", "load"), "load ok");
+    client.Command("start");
+    ASSERT_TRUE(host.RunStartProtocol(kLimit));
+    ASSERT_EQ(Words(client.Expect("start"))[1], "ok");
+    nettest::StartLosses lost;
+    ASSERT_TRUE(nettest::SettleStartCounts(host, client, lost));
+    const int redBefore = host.Standing("Red");
+    const int blueBefore = host.Standing("Blue");
+
+    for (int tick = 0; tick < kBattleTicks; ++tick) {
+        const int orderTick = tick > 0 ? tick : -1;
+        const auto input = Words(client.Ask("input " + std::to_string(orderTick), "input"));
+        ASSERT_EQ(input.size(), 3u);
+        host.GiveInputs(orderTick);
+        host.Flush();
+        ASSERT_TRUE(host.WaitReceived(Number(input[2]) - lost.fromClient, kLimit)) << "tick " << tick;
+        ASSERT_TRUE(host.Frame(tick)) << "tick " << tick;
+        host.Flush();
+        const std::string answer = client.Ask(
+            "frame " + std::to_string(tick) + " " + std::to_string(host.SentToPeer() - lost.toClient), "frame");
+        ASSERT_EQ(answer.rfind("frame " + std::to_string(tick) + " ok ", 0), 0u) << answer;
+        ASSERT_EQ(duel::FirstDifference(host.Digest(), Tail(answer, 3)), "") << "tick " << tick;
+        host.Synchronize(tick);
+        host.Flush();
+    }
+    // Both machines count the same standing objects per side.
+    const int red = host.Standing("Red");
+    const int blue = host.Standing("Blue");
+    std::printf("battle: Red %d -> %d, Blue %d -> %d standing after %d ticks\n", redBefore, red, blueBefore, blue,
+                kBattleTicks);
+    EXPECT_EQ(client.Ask("standing Red", "standing"), "standing " + std::to_string(red));
+    EXPECT_EQ(client.Ask("standing Blue", "standing"), "standing " + std::to_string(blue));
 }

@@ -524,8 +524,10 @@ TEST_F(WorldPair, ABuildIsQueuedUnderTheIdTheHostDrewOnBothMachinesAndItsCancelR
     ASSERT_TRUE(Deliver(pair_.host, pair_.client, [&] { return !clientFactory_->get_queue_ids().empty(); }));
     EXPECT_EQ(clientFactory_->get_queue_ids(), (ids_t{drawn}));
 
-    // The host's own build: the same.
+    // The host's own build: the same, at the host's next frame.
     hostFactory_->build_object(hostWorld_->prototype("Tank"), nullptr, 0, true);
+    EXPECT_EQ(hostFactory_->get_queue_ids().size(), 1u);
+    pair_.host.ProcessReceived();
     ASSERT_EQ(hostFactory_->get_queue_ids().size(), 2u);
     const std::uint32_t second = hostFactory_->get_queue_ids().back();
     ASSERT_TRUE(Deliver(pair_.host, pair_.client, [&] { return clientFactory_->get_queue_ids().size() == 2; }));

@@ -157,7 +157,7 @@ TEST_F(HarvestDockTest, ALaunchedHarvesterSearchesVisibleSourcesAndAFullOneRetur
     EXPECT_NEAR(far_away->get_fill_fraction(), 1.0f, 1e-6f);
 }
 
-TEST_F(HarvestDockTest, OnlyWhereTheGameLogicRunsDoesAHarvesterLookForWork)
+TEST_F(HarvestDockTest, AHarvesterLooksForWorkOnEveryMachineOfASessionAlike)
 {
     for (const hook_mode_e mode : {hook_mode_e::host, hook_mode_e::client}) {
         SCOPED_TRACE(mode == hook_mode_e::host ? "host" : "client");
@@ -176,7 +176,8 @@ TEST_F(HarvestDockTest, OnlyWhereTheGameLogicRunsDoesAHarvesterLookForWork)
         h->state_flags |= OBJECT_STATE_HARVEST_SEARCH;
         a.environment->add_object(h);
         a.tick();
-        EXPECT_EQ(a.sim.world->harvests().GetCount(), mode == hook_mode_e::host ? 1 : 0);
+        // Every machine makes the same automatic decision, so the worlds stay one.
+        EXPECT_EQ(a.sim.world->harvests().GetCount(), 1);
         a.environment->remove_object(h);
         h->release();
     }

@@ -228,7 +228,7 @@ public:
     void event__blast(rts_object_c*) override {}
     void event__setRallyPoint(rts_object_c*, const CVector3&) override {}
     void event__unload(rts_object_c*) override {}
-    void event__buildObject(rts_object_c*, rts_object_c*, uint32_t) override {}
+    void event__buildObject(rts_object_c*, rts_object_c*, uint32_t, const char*) override {}
     void event__cancelBuildObject(rts_object_c*, rts_object_c*, uint32_t) override {}
 
     event_log_t log;
@@ -275,7 +275,7 @@ public:
     void event__blast(rts_object_c* o) override { note("blast " + label(o)); }
     void event__setRallyPoint(rts_object_c* o, const CVector3& p) override { note("rally " + label(o) + vec(p)); }
     void event__unload(rts_object_c* o) override { note("unload " + label(o)); }
-    void event__buildObject(rts_object_c* product, rts_object_c* factory, uint32_t id) override
+    void event__buildObject(rts_object_c* product, rts_object_c* factory, uint32_t id, const char*) override
     {
         rts_object_state_t record;
         factory->save_state(record);

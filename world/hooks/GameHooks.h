@@ -32,6 +32,9 @@ public:
     virtual void Save(std::vector<float>& values) = 0;
     // Calls "Load" with the values as its 20 arguments.
     virtual void Load(const std::vector<float>& values) = 0;
+    // The two words of the script's random numbers, for the savegame; false when it keeps none.
+    virtual bool GetRandomState(uint32_t (&)[2]) const { return false; }
+    virtual void SetRandomState(const uint32_t (&)[2]) {}
 };
 
 class cAI {
@@ -39,6 +42,9 @@ public:
     virtual ~cAI() = default;
     // One step of the side's computer opponent at this tick time; the side decides when it runs.
     virtual void Update(float time) = 0;
+    // The opponent's two random words, for the savegame; false when it keeps none.
+    virtual bool GetRandomWords(uint32_t (&)[2]) const { return false; }
+    virtual void SetRandomWords(const uint32_t (&)[2]) {}
 };
 
 // Loads and compiles the script at `script_path` and binds its callbacks; hook and setup may be null.

@@ -50,7 +50,9 @@ public:
     virtual void event__blast(rts_object_c* object) = 0;
     virtual void event__setRallyPoint(rts_object_c* object, const CVector3& point) = 0;
     virtual void event__unload(rts_object_c* object) = 0;
-    virtual void event__buildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id) = 0;
+    // `name`: the name the product takes when it is launched (the prototype's name when empty or null).
+    virtual void event__buildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id,
+                                    const char* name) = 0;
     virtual void event__cancelBuildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id) = 0;
 };
 

@@ -818,7 +818,7 @@ void rts_object_c::build_object(rts_object_c* product, const char* product_name,
         queue_spent_.push_back(0.0);
     }
     if (send(issued_locally))
-        hook_->event__buildObject(product, this, queued_id);
+        hook_->event__buildObject(product, this, queued_id, product_name);
 }
 
 void rts_object_c::cancel_build(rts_object_c* product, bool issued_locally)

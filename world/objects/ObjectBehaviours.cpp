@@ -689,8 +689,6 @@ void rts_object_c::guard_search(rts_environment_c* environment)
 
 void rts_object_c::behaviour_steps(rts_environment_c* environment, float dt)
 {
-    // Automatic decisions are made only where the game logic runs (no session, or the host).
-    const bool logic = hook_ == nullptr || hook_->RunsGameLogic();
     regeneration_step(dt);
     repair_step(dt);
     charging_step(dt);
@@ -704,11 +702,11 @@ void rts_object_c::behaviour_steps(rts_environment_c* environment, float dt)
         }
         state_flags &= ~(OBJECT_STATE_RALLY_POINT | OBJECT_STATE_LAUNCH_WAITING);
     }
-    if (has_class(OBJECT_HARVESTER) && logic && (state_flags & OBJECT_STATE_HARVEST_SEARCH) != 0 && !is_busy())
+    if (has_class(OBJECT_HARVESTER) && (state_flags & OBJECT_STATE_HARVEST_SEARCH) != 0 && !is_busy())
         harvest_search(environment);
-    if (has_class(OBJECT_HARVESTER) && logic && !is_busy())
+    if (has_class(OBJECT_HARVESTER) && !is_busy())
         return_to_depot(environment);
-    if (logic && (can_attack() || has_class(OBJECT_KAMIKAZE)) && !is_busy())
+    if ((can_attack() || has_class(OBJECT_KAMIKAZE)) && !is_busy())
         guard_search(environment);
     if (has_class(OBJECT_DEPOT | OBJECT_TRANSPORTER) && (state_flags & OBJECT_STATE_UNLOADING) != 0 && !is_busy())
         unload_step(environment);

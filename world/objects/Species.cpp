@@ -238,7 +238,9 @@ void rts_species_c::step_ai(float time)
         ai_clock_ += kAIStep;
         if (level_ != nullptr && level_->get_active_cut_scene() != nullptr)
             continue;
-        if (ai_)
+        // In a network game the opponent thinks on the host alone: its orders are issued there and travel
+        // to every machine as game commands, so every machine runs each of them once.
+        if (ai_ && (hook_ == nullptr || hook_->RunsGameLogic()))
             ai_->Update(static_cast<float>(ai_time_));
         ai_time_ += kAIStep;
     }

@@ -96,31 +96,29 @@ private:
     rts_simulation_world_c inner_;
 };
 
-// A received tactics command, logged as it runs.
+// The game object of this process (one machine each).
+const CMultiplayerGame* g_game = nullptr;
+
+// A tactics command, logged as it runs ("local" when it is one of this machine's own orders, which the
+// host runs at its next frame).
 class LoggingCommands final : public CGameWorldCommands {
 public:
     void SetTactics(rts_object_c* o, std::uint32_t tactics, bool local) override
     {
         if (!local)
-            Add("tactics " + Id(o) + " " + std::to_string(tactics), false);
+            Add("tactics " + Id(o) + " " + std::to_string(tactics), g_game != nullptr && g_game->RunningOwnOrders());
         CGameWorldCommands::SetTactics(o, tactics, local);
     }
 };
 
-// The game object: the run-here question keeps its flag for the world's log; a tactics command this
-// machine gives and runs itself (the host's own) is logged where it is sent.
+// The game object: the run-here question keeps its flag for the world's log (a machine's own orders run
+// as the host runs them).
 class ArenaGame final : public CMultiplayerGame {
 public:
     bool IsExecutedLocally(bool issuedLocally) override
     {
-        g_lastFlag = issuedLocally;
+        g_lastFlag = issuedLocally || RunningOwnOrders();
         return CMultiplayerGame::IsExecutedLocally(issuedLocally);
-    }
-    void event__setTactic(rts_object_c* o, int32_t value) override
-    {
-        if (IsHostOrOffline())
-            Add("tactics " + Id(o) + " " + std::to_string(value), true);
-        CMultiplayerGame::event__setTactic(o, value);
     }
 
     LoggingCommands commands;
@@ -140,6 +138,7 @@ Machine::Machine(bool host) : brktest::TwoPlayerMachine(host, kSessionName, "vav
     game->GetDispatcher()->SetTraceStream(std::make_unique<std::ostringstream>());
     game->GetDispatcher()->SetWorldCommands(&game->commands);
     game_ = std::move(game);
+    g_game = game_.get();
     renderer_ = std::make_unique<brktest::RecordingRenderer>();
 }
 
@@ -148,6 +147,7 @@ Machine::~Machine()
     Close();
     files_.reset();
     world_simulation::register_world_maker(nullptr);
+    g_game = nullptr;
 }
 
 bool Machine::Load(const std::string& folder, std::string& error)

@@ -43,11 +43,15 @@ bool g_lastFlag = false;
 
 void Add(const std::string& line, bool issuedLocally) { Log().push_back(line + (issuedLocally ? " local" : "")); }
 
-// A received command: logged unless it runs as this machine's own.
+// The game object of this process (one machine each).
+const CMultiplayerGame* g_game = nullptr;
+
+// A command as it runs: marked "local" when it is one of this machine's own orders. One issued locally
+// does not run where it is issued (it runs when the host runs it).
 void Received(const std::string& line, bool issuedLocally)
 {
     if (!issuedLocally)
-        Add(line, false);
+        Add(line, g_game != nullptr && g_game->RunningOwnOrders());
 }
 
 std::string Id(const rts_object_c* o) { return std::to_string(o != nullptr ? o->id : 0); }
@@ -129,10 +133,11 @@ public:
         Received("rally " + Id(o), local);
         CGameWorldCommands::SetRallyPoint(o, point, local);
     }
-    void BuildObject(rts_object_c* factory, rts_object_c* prototype, std::uint32_t id, bool local) override
+    void BuildObject(rts_object_c* factory, rts_object_c* prototype, std::uint32_t id, bool local,
+                     const char* name) override
     {
         Received("build " + Id(factory) + " " + Id(prototype), local);
-        CGameWorldCommands::BuildObject(factory, prototype, id, local);
+        CGameWorldCommands::BuildObject(factory, prototype, id, local, name);
     }
     std::uint32_t CancelBuild(rts_object_c* factory, rts_object_c* prototype, bool local) override
     {
@@ -151,55 +156,17 @@ public:
     }
 };
 
-// The game object: the run-here question keeps its flag for the world's log; the commands this machine
-// gives and runs itself (the host's own) are logged where they are sent.
+// The game object: the run-here question keeps its flag for the world's log. A machine runs its own
+// orders as it runs every other (the host at its next frame): they are marked where they run.
 class DuelGame final : public CMultiplayerGame {
 public:
     bool IsExecutedLocally(bool issuedLocally) override
     {
-        g_lastFlag = issuedLocally;
+        g_lastFlag = issuedLocally || RunningOwnOrders();
         return CMultiplayerGame::IsExecutedLocally(issuedLocally);
-    }
-    void event__setTactic(rts_object_c* o, int32_t value) override
-    {
-        Own("tactics " + Id(o) + " " + std::to_string(value));
-        CMultiplayerGame::event__setTactic(o, value);
-    }
-    void event__sellObject(rts_object_c* o) override
-    {
-        Own("command " + std::to_string(static_cast<int>(ObjectCommand::kSell)) + " " + Id(o));
-        CMultiplayerGame::event__sellObject(o);
-    }
-    void event__setRallyPoint(rts_object_c* o, const CVector3& point) override
-    {
-        Own("rally " + Id(o));
-        CMultiplayerGame::event__setRallyPoint(o, point);
-    }
-    void event__buildObject(rts_object_c* prototype, rts_object_c* factory, uint32_t id) override
-    {
-        Own("build " + Id(factory) + " " + Id(prototype));
-        CMultiplayerGame::event__buildObject(prototype, factory, id);
-    }
-    void event__cancelBuildObject(rts_object_c* prototype, rts_object_c* factory, uint32_t id) override
-    {
-        Own("cancel " + Id(factory) + " " + Id(prototype));
-        CMultiplayerGame::event__cancelBuildObject(prototype, factory, id);
-    }
-    void event__Research(rts_species_c* side, rts_invention_c* invention) override
-    {
-        Own("research " + std::to_string(side->id) + " " + std::to_string(invention ? invention->get_id() : 0));
-        CMultiplayerGame::event__Research(side, invention);
     }
 
     LoggingCommands commands;
-
-private:
-    // Only where a locally issued command runs at once (the host).
-    void Own(const std::string& line)
-    {
-        if (IsHostOrOffline())
-            Add(line, true);
-    }
 };
 
 DuelGame& Game(const std::unique_ptr<CMultiplayerGame>& game) { return static_cast<DuelGame&>(*game); }
@@ -224,6 +191,7 @@ Machine::Machine(bool host) : brktest::TwoPlayerMachine(host, kSessionName, "red
     startup::register_all();
     world_simulation::register_world_maker(&LoggingWorld::Make);
     game_ = std::make_unique<DuelGame>();
+    g_game = game_.get();
     game_->GetDispatcher()->SetTraceStream(std::make_unique<std::ostringstream>());
     game_->GetDispatcher()->SetWorldCommands(&Game(game_).commands);
     renderer_ = std::make_unique<brktest::RecordingRenderer>();
@@ -234,6 +202,7 @@ Machine::~Machine()
     Close();
     files_.reset();
     world_simulation::register_world_maker(nullptr);
+    g_game = nullptr;
 }
 
 bool Machine::Load(const std::string& folder, std::string& error)
@@ -300,6 +269,16 @@ rts_object_c* Machine::Find(const char* name) const
 
 int Machine::LastOrderTick() { return 17; }
 
+int Machine::Standing(const char* side) const
+{
+    int n = 0;
+    for (const auto& environment : level_->environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o->side != nullptr && !o->is_destroyed() && std::strcmp(o->side->get_name().c_str(), side) == 0)
+                ++n;
+    return n;
+}
+
 int Machine::GiveInputs(int tick)
 {
     rts_environment_c* plain = level_->environments().front().get();
@@ -313,6 +292,19 @@ int Machine::GiveInputs(int tick)
                 out.push_back(o);
         return out;
     };
+    if (tick == kBattleTick) {
+        // Every tank of this side attacks every tank of the other; the guns and the guard searches do
+        // the rest.
+        rts_object_array_t own, enemy;
+        for (rts_object_c* o = plain->get_head(); o != nullptr; o = o->get_next())
+            if (o->get_prototype() != nullptr && o->side != nullptr && !o->is_destroyed() &&
+                std::strcmp(o->get_prototype()->name.c_str(), "Tank") == 0)
+                (o->side == side ? own : enemy).push_back(o);
+        if (own.empty() || enemy.empty())
+            return 0;
+        plain->attack_group_to_group(enemy, own, false, true);
+        return 1;
+    }
     int given = 1;
     if (host_) {
         switch (tick) {

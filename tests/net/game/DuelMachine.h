@@ -52,8 +52,12 @@ public:
     // ---- the orders of each side per tick
     // Gives this machine's orders for tick T (issued locally); answers how many it gave.
     int GiveInputs(int tick);
-    // The last tick that gives orders.
+    // The last tick that gives orders of the short game (a battle follows from kBattleTick).
     static int LastOrderTick();
+    // The tick of the battle: each side sends every tank it has at the other's tanks.
+    static constexpr int kBattleTick = 60;
+    // The objects of the side ("Red", "Blue") not destroyed.
+    int Standing(const char* side) const;
 
     // ---- what is compared
     std::vector<std::string> Digest() const;

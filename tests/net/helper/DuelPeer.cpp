@@ -13,6 +13,7 @@
 //                          packets from the host have arrived: the whole frame of tick T, flushed)
 //   cpu                 -> "cpu SECONDS"                      (the CPU time of this process so far)
 //   orders              -> "orders N"                         (attack and build orders sent as the player's)
+//   objects [detail]    -> "objects ID:NAME:SIDE;..."         (every object; detail adds energy, place, busy)
 //   standing            -> "standing SIDE=N,..."
 //   quit
 
@@ -58,6 +59,10 @@ int main(int argc, char** argv)
                                         (self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6));
         } else if (command == "orders") {
             Say("orders " + std::to_string(machine.SentOrders()));
+        } else if (command == "objects") {
+            std::string detail;
+            in >> detail;
+            Say("objects " + machine.Objects(detail == "detail"));
         } else if (command == "standing") {
             Say("standing " + machine.Standing());
         }

@@ -10,6 +10,7 @@
 //   start               -> "start ok RECEIVED SENT" | "start failed"  (the start protocol; the packet counts
 //                          from and to the host once the gate opened)
 //   counts SENT         -> "counts RECEIVED SENT"     (waits at most 5 s for SENT packets from the host)
+//   standing SIDE       -> "standing N"              (the side's objects not destroyed)
 //   input T             -> "input T SENT"            (the orders of tick T given and flushed)
 //   frame T COUNT       -> "frame T ok WORD..." | "frame T failed REASON"  (once COUNT packets from the host
 //                          have arrived: the whole frame of tick T, flushed, then the digest)
@@ -42,6 +43,10 @@ int main(int argc, char** argv)
                     std::to_string(machine.SentToPeer()));
             else
                 Say("start failed");
+        } else if (command == "standing") {
+            std::string side;
+            in >> side;
+            Say("standing " + std::to_string(machine.Standing(side.c_str())));
         } else if (command == "input") {
             int tick = 0;
             in >> tick;
