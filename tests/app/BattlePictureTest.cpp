@@ -54,62 +54,6 @@ bool NearWhite(const std::uint8_t* p)
     return lo >= 215 && hi - lo <= 30;
 }
 
-// The pixel count of the largest 4-connected near-white region.
-int LargestNearWhiteRegion(const Picture& picture)
-{
-    const int w = picture.width, h = picture.height;
-    std::vector<char> seen(static_cast<std::size_t>(w) * h, 0);
-    std::vector<int> stack;
-    int largest = 0;
-    for (int start = 0; start < w * h; ++start) {
-        if (seen[start] || !NearWhite(picture.At(start % w, start / w)))
-            continue;
-        int size = 0;
-        seen[start] = 1;
-        stack.assign(1, start);
-        while (!stack.empty()) {
-            const int i = stack.back();
-            stack.pop_back();
-            ++size;
-            const int x = i % w, y = i / w;
-            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-            for (const auto& n : next) {
-                if (n[0] < 0 || n[0] >= w || n[1] < 0 || n[1] >= h)
-                    continue;
-                const int j = n[1] * w + n[0];
-                if (!seen[j] && NearWhite(picture.At(n[0], n[1]))) {
-                    seen[j] = 1;
-                    stack.push_back(j);
-                }
-            }
-        }
-        largest = std::max(largest, size);
-    }
-    return largest;
-}
-
-TEST(BattlePicture, NoLargeNearWhiteShapeHangsInTheBattleOfVav1)
-{
-    // A minute into VAV 1 (seed 1, the world of a 0.05 s frame step), the pointer at rest in the middle of
-    // the screen over the Stone side's turret by the headquarters: the lines that join the objects at the
-    // pointer's depth to the point it rests on show, with the units, shots and explosions of the battle.
-    // At 1280 x 1024 a region above 2,000 pixels (0.15 % of the screen) is a slab, not a highlight; the
-    // same share of this 320 x 256 window is 125 pixels.
-    const std::string folder = brktest::MakeTempDir("battle-picture");
-    Picture picture;
-    std::string why;
-    ASSERT_TRUE(Shoot(folder, "--level vav_01 --size 320x256 --dt 0.25 --ticks 1200 --seed 1", picture, why)) << why;
-    ASSERT_EQ(picture.width, 320);
-    ASSERT_EQ(picture.height, 256);
-    EXPECT_LE(LargestNearWhiteRegion(picture), 125) << "a near-white slab in " << folder << "/shot.png";
-}
-
-// ---- the radar's map
-
-// The sides' colours of VAV 1 (their side files' Color), as the map's points show them.
-bool VavBlue(const std::uint8_t* p) { return p[2] > 200 && p[2] - p[0] > 100 && p[1] < 190; }
-bool StoneOrange(const std::uint8_t* p) { return p[0] > 200 && p[0] - p[2] > 120 && p[1] > 90 && p[1] < 190; }
-
 // The sizes of the 4-connected regions of pixels that `in` accepts inside the rectangle.
 template <class In> std::vector<int> Regions(const Picture& picture, int left, int top, int right, int bottom, In in)
 {
@@ -139,6 +83,35 @@ template <class In> std::vector<int> Regions(const Picture& picture, int left, i
     }
     return sizes;
 }
+
+// The pixel count of the largest 4-connected near-white region.
+int LargestNearWhiteRegion(const Picture& picture)
+{
+    const std::vector<int> sizes = Regions(picture, 0, 0, picture.width, picture.height, NearWhite);
+    return sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+}
+
+TEST(BattlePicture, NoLargeNearWhiteShapeHangsInTheBattleOfVav1)
+{
+    // A minute into VAV 1 (seed 1, the world of a 0.05 s frame step), the pointer at rest in the middle of
+    // the screen over the Stone side's turret by the headquarters: the lines that join the objects at the
+    // pointer's depth to the point it rests on show, with the units, shots and explosions of the battle.
+    // At 1280 x 1024 a region above 2,000 pixels (0.15 % of the screen) is a slab, not a highlight; the
+    // same share of this 320 x 256 window is 125 pixels.
+    const std::string folder = brktest::MakeTempDir("battle-picture");
+    Picture picture;
+    std::string why;
+    ASSERT_TRUE(Shoot(folder, "--level vav_01 --size 320x256 --dt 0.25 --ticks 1200 --seed 1", picture, why)) << why;
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 256);
+    EXPECT_LE(LargestNearWhiteRegion(picture), 125) << "a near-white slab in " << folder << "/shot.png";
+}
+
+// ---- the radar's map
+
+// The sides' colours of VAV 1 (their side files' Color), as the map's points show them.
+bool VavBlue(const std::uint8_t* p) { return p[2] > 200 && p[2] - p[0] > 100 && p[1] < 190; }
+bool StoneOrange(const std::uint8_t* p) { return p[0] > 200 && p[0] - p[2] > 120 && p[1] > 90 && p[1] < 190; }
 
 TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAsSeparateMarks)
 {
