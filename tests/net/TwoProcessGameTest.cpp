@@ -202,54 +202,6 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
                                         "synchronizeGlobalData", "setTrackObj"}));
 }
 
-// The same two machines through a battle: after the short game's orders, each side sends every tank at
-// the other's at tick kBattleTick, and the guns and the guard searches run on both machines alike for
-// 2,000 ticks; the digests agree after every tick.
-TEST_F(TwoProcessGame, ABattleOfTwoThousandTicksKeepsOneWorldOnBothMachines)
-{
-    constexpr int kBattleTicks = 2000;
-    const std::string fixtures = brktest::FixturePath("net/duel");
-    duel::Machine host(true);
-    PeerProcess client("net_game_peer", {fixtures});
-    client.Command("join");
-    ASSERT_TRUE(host.Open(kLimit));
-    ASSERT_EQ(Words(client.Expect("join"))[1], "ok");
-    std::string error;
-    ASSERT_TRUE(host.Load(fixtures, error)) << error;
-    ASSERT_EQ(Words(client.Ask("load", "load"))[1], "ok");
-    client.Command("start");
-    ASSERT_TRUE(host.RunStartProtocol(kLimit));
-    ASSERT_EQ(Words(client.Expect("start"))[1], "ok");
-    nettest::StartLosses lost;
-    ASSERT_TRUE(nettest::SettleStartCounts(host, client, lost));
-    const int redBefore = host.Standing("Red");
-    const int blueBefore = host.Standing("Blue");
-
-    for (int tick = 0; tick < kBattleTicks; ++tick) {
-        const int orderTick = tick > 0 ? tick : -1;
-        const auto input = Words(client.Ask("input " + std::to_string(orderTick), "input"));
-        ASSERT_EQ(input.size(), 3u);
-        host.GiveInputs(orderTick);
-        host.Flush();
-        ASSERT_TRUE(host.WaitReceived(Number(input[2]) - lost.fromClient, kLimit)) << "tick " << tick;
-        ASSERT_TRUE(host.Frame(tick)) << "tick " << tick;
-        host.Flush();
-        const std::string answer = client.Ask(
-            "frame " + std::to_string(tick) + " " + std::to_string(host.SentToPeer() - lost.toClient), "frame");
-        ASSERT_EQ(answer.rfind("frame " + std::to_string(tick) + " ok ", 0), 0u) << answer;
-        ASSERT_EQ(duel::FirstDifference(host.Digest(), Tail(answer, 3)), "") << "tick " << tick;
-        host.Synchronize(tick);
-        host.Flush();
-    }
-    // Both machines count the same standing objects per side.
-    const int red = host.Standing("Red");
-    const int blue = host.Standing("Blue");
-    std::printf("battle: Red %d -> %d, Blue %d -> %d standing after %d ticks\n", redBefore, red, blueBefore, blue,
-                kBattleTicks);
-    EXPECT_EQ(client.Ask("standing Red", "standing"), "standing " + std::to_string(red));
-    EXPECT_EQ(client.Ask("standing Blue", "standing"), "standing " + std::to_string(blue));
-}
-
 namespace {
 
 // Both machines joined, loaded and through the start protocol, then `ticks` frames in lockstep without
@@ -280,6 +232,46 @@ void StartAndPlay(duel::Machine& host, PeerProcess& client, const std::string& f
 constexpr int kPlayedTicks = 20;
 
 } // namespace
+
+// The same two machines through a battle: after the short game's orders, each side sends every tank at
+// the other's at tick kBattleTick, and the guns and the guard searches run on both machines alike for
+// 2,000 ticks; the digests agree after every tick.
+TEST_F(TwoProcessGame, ABattleOfTwoThousandTicksKeepsOneWorldOnBothMachines)
+{
+    constexpr int kBattleTicks = 2000;
+    const std::string fixtures = brktest::FixturePath("net/duel");
+    duel::Machine host(true);
+    PeerProcess client("net_game_peer", {fixtures});
+    nettest::StartLosses lost;
+    ASSERT_NO_FATAL_FAILURE(StartAndPlay(host, client, fixtures, 0, lost));
+    const int redBefore = host.Standing("Red");
+    const int blueBefore = host.Standing("Blue");
+
+    for (int tick = 0; tick < kBattleTicks; ++tick) {
+        const int orderTick = tick > 0 ? tick : -1;
+        const auto input = Words(client.Ask("input " + std::to_string(orderTick), "input"));
+        ASSERT_EQ(input.size(), 3u);
+        host.GiveInputs(orderTick);
+        host.Flush();
+        ASSERT_TRUE(host.WaitReceived(Number(input[2]) - lost.fromClient, kLimit)) << "tick " << tick;
+        ASSERT_TRUE(host.Frame(tick)) << "tick " << tick;
+        host.Flush();
+        const std::string answer = client.Ask(
+            "frame " + std::to_string(tick) + " " + std::to_string(host.SentToPeer() - lost.toClient), "frame");
+        ASSERT_EQ(answer.rfind("frame " + std::to_string(tick) + " ok ", 0), 0u) << answer;
+        ASSERT_EQ(duel::FirstDifference(host.Digest(), Tail(answer, 3)), "") << "tick " << tick;
+        host.Synchronize(tick);
+        host.Flush();
+    }
+    // Both machines count the same standing objects per side.
+    const int red = host.Standing("Red");
+    const int blue = host.Standing("Blue");
+    std::printf("battle: Red %d -> %d, Blue %d -> %d standing after %d ticks\n", redBefore, red, blueBefore, blue,
+                kBattleTicks);
+    EXPECT_EQ(client.Ask("standing Red", "standing"), "standing " + std::to_string(red));
+    EXPECT_EQ(client.Ask("standing Blue", "standing"), "standing " + std::to_string(blue));
+}
+
 
 TEST_F(TwoProcessGame, AClientThatLeavesIsNamedOnTheHostWhoseGameGoesOn)
 {
