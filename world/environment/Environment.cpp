@@ -229,7 +229,6 @@ bool rts_environment_c::update(float time, float dt)
     world_->update(this, time, dt);                       // 5.
     step_contacts(time, dt);                              // 6.
     service_speech_queue();                               // 7.
-    index_refresh_all(); // the world's phases moved objects: searches between ticks see them
     return true;
 }
 
