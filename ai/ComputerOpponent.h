@@ -109,6 +109,12 @@ public:
     // side's name (computer_opponent::seed_words of level_seed_for(name)).
     cAIOpponent(rts_layout_c* level, rts_species_c* side);
     ~cAIOpponent() override;
+    bool GetRandomWords(uint32_t (&words)[2]) const override
+    {
+        GetRandomState(words[0], words[1]);
+        return true;
+    }
+    void SetRandomWords(const uint32_t (&words)[2]) override { SetRandomState(words[0], words[1]); }
 
     // ---- the script's switches (virtual: the level script's callbacks reach them, and tests record them)
     virtual void CreateEnvData();
@@ -243,7 +249,7 @@ private:
     bool env_data_made_ = false;
     uint32_t counter_ = 0;
     uint32_t refused_ = 0;
-    uint32_t counted_level_id_ = 0; // the level's id when the counter was last brought in line with it
+    uint32_t counted_level_generation_ = 0; // the level's generation when the counter was last brought in line
     rts_layout_c* level_;
     rts_species_c* side_;
     uint32_t steps_ = 0;

@@ -22,6 +22,13 @@ struct rts_world_group_t {
     std::string formation;
     rts_object_c* leader = nullptr;
     rts_object_array_t members;
+    // Where the group is going and whether it moves or attacks (a savegame restores the move).
+    CVector3 destination{};
+    bool moving = false;
+    bool attacking = false;
+    // An attacking group's targets in target order, and whether it attacks only (no move).
+    rts_object_array_t targets;
+    bool attack_only = false;
 };
 
 class rts_world_c {

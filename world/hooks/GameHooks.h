@@ -32,6 +32,9 @@ public:
     virtual void Save(std::vector<float>& values) = 0;
     // Calls "Load" with the values as its 20 arguments.
     virtual void Load(const std::vector<float>& values) = 0;
+    // The two words of the script's random numbers, for the savegame; false when it keeps none.
+    virtual bool GetRandomState(uint32_t (&)[2]) const { return false; }
+    virtual void SetRandomState(const uint32_t (&)[2]) {}
 };
 
 class cAI {
@@ -42,6 +45,9 @@ public:
     // The build orders this opponent gave that the factory refused, so far (the host's bookkeeping, not
     // world state: an opponent thinks on one machine of a session).
     virtual uint32_t RefusedOrders() const { return 0; }
+    // The opponent's two random words, for the savegame; false when it keeps none.
+    virtual bool GetRandomWords(uint32_t (&)[2]) const { return false; }
+    virtual void SetRandomWords(const uint32_t (&)[2]) {}
 };
 
 // Loads and compiles the script at `script_path` and binds its callbacks; hook and setup may be null.

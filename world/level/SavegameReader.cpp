@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <unordered_map>
@@ -17,7 +18,11 @@
 #include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
 #include "script/loader/ScriptParameters.h"
+#include "base/math/Random.h"
+#include "world/body/BodyMath.h"
 #include "world/body/PhysicalBody.h"
+#include "world/hooks/GameHooks.h"
+#include "world/level/LevelSeed.h"
 #include "world/environment/Environment.h"
 #include "world/environment/OrderQueue.h"
 #include "world/environment/WorldSimulation.h"
@@ -32,8 +37,13 @@
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
+// The largest magnitude of a coordinate, velocity or angle (in degrees) read from a savegame: far
+// beyond any world, and small enough that the world's arithmetic on it stays finite.
+constexpr double kLargestVectorPart = 1.0e6;
 // The id bits that count for the counter (the pool and queue markers left out).
 constexpr uint32_t kIdNumberMask = 0x1FFFFFFF;
+// The defined state bits (up to destroyed, 0x80000) that a savegame keeps.
+constexpr uint32_t kSavedStateBits = 0xFFFFFu & ~OBJECT_STATE_NOT_SAVED;
 
 struct planned_cargo_t {
     rts_object_c* prototype = nullptr;
@@ -55,6 +65,10 @@ struct planned_side_t {
     rts_species_c* side = nullptr;
     rts_species_c::saved_t record;
     std::vector<rts_invention_c*> invented;
+    uint32_t lost = 0;
+    bool has_opponent = false;
+    double ai_clock = 0.0, ai_time = 0.0;
+    uint32_t ai_words[2] = {0, 0};
 };
 
 struct planned_order_t {
@@ -66,11 +80,22 @@ struct planned_order_t {
 
 // One step of the second pass, in the order of the text.
 struct step_t {
-    enum kind_e { side, camera_position, camera_rotation, target_distance, object, link, formation, order } kind;
+    enum kind_e {
+        side,
+        camera_position,
+        camera_rotation,
+        target_distance,
+        clocks,
+        object,
+        link,
+        formation,
+        order
+    } kind;
     rts_environment_c* environment = nullptr;
     std::size_t index = 0; // into the plan's sides, objects, formations or orders
     CVector3 vector{};
     float number = 0.0f;
+    double clock = 0.0; // clocks: the environment's contact clock (number: its speech time)
     // A link: this environment's portal `first_id` takes portal `second_id` of `other` as destination.
     uint32_t first_id = 0, second_id = 0;
     rts_environment_c* other = nullptr;
@@ -85,9 +110,21 @@ struct plan_t {
     double level_time = 0.0;
     std::vector<float> parameters;
     bool highlight = false;
+    // Written since the savegame gives back the game that was saved; older texts leave them out.
+    bool has_clocks = false, has_last_id = false, has_random = false, has_script_random = false;
+    double level_clock = 0.0, tick_clock = 0.0, script_clock = 0.0;
+    uint32_t last_id = 0;
+    int32_t random_word = 0;
+    rts_random_state_t motion_random;
+    uint32_t seed = 0;
+    uint32_t script_random[2] = {0, 0};
     std::vector<planned_side_t> sides;
     std::vector<planned_object_t> objects;
     std::vector<std::vector<uint32_t>> formations;
+    std::vector<std::optional<CVector3>> formation_destinations;
+    // An attacking group's targets (empty: not attacking) and its attack-only flag.
+    std::vector<std::vector<uint32_t>> formation_targets;
+    std::vector<bool> formation_attack_only;
     std::vector<planned_order_t> orders;
     std::vector<step_t> steps;
 };
@@ -105,11 +142,24 @@ public:
         : level_(level), text_(text), file_name_(file_name != nullptr ? file_name : "")
     {}
 
+    // The line of the command read last (from 1).
+    int line_number() const { return line_number_; }
+
     plan_t run()
     {
+        bool header = false;
         while (next_command()) {
             const char* c = command();
+            // The text must start with its top keyword: anything else (an empty entry, another file) is
+            // not a savegame, and reading it would empty the level.
+            if (!header && !is(c, "SAVEGAME"))
+                fail("Missing savegame header!", c);
+            if (ended_)
+                fail("Unknown command!", c); // nothing follows the end line
             if (is(c, "SAVEGAME")) {
+                header = true;
+            } else if (is(c, "EndSavegame")) {
+                ended_ = true;
             } else if (is(c, "Layout")) {
                 if (!StrEqualNoCase(required(1), level_.get_name().c_str()))
                     fail("Inconsistent layout name!", required(1));
@@ -121,23 +171,74 @@ public:
                 plan_.has_active_environment = true;
             } else if (is(c, "CurrentObjective")) {
                 plan_.objective = static_cast<int32_t>(integer(required(1)));
+                // Counted from the start or, below 0, from the end of the level's objectives (a level
+                // without objective texts takes any index).
+                const int64_t count = static_cast<int64_t>(level_.objective_count());
+                if (count > 0 && (plan_.objective >= count || plan_.objective < -count))
+                    fail("Invalid parameter!", command());
                 plan_.has_objective = true;
             } else if (is(c, "LevelTime")) {
-                plan_.level_time = number(required(1));
+                plan_.level_time = non_negative(required(1));
                 plan_.has_level_time = true;
             } else if (is(c, "LevelParameters")) {
-                plan_.parameters = level_parameters::parse(line_.c_str());
+                if (!level_parameters::parse_checked(line_.c_str(), plan_.parameters))
+                    fail("Invalid parameter!", command());
                 plan_.has_parameters = true;
             } else if (is(c, "Highlight")) {
                 plan_.highlight = integer(required(1)) != 0;
                 plan_.has_highlight = true;
+            } else if (is(c, "Clocks")) {
+                plan_.level_clock = number(required(1));
+                plan_.tick_clock = number(required(2));
+                plan_.script_clock = number(required(3));
+                const int64_t ticks = integer(required(4));
+                // The tick count is the tick clock's: a text where they part was edited.
+                if (plan_.tick_clock < -rts_layout_c::kTickStep || plan_.level_clock < 0.0 ||
+                    ticks != std::llround((plan_.tick_clock + rts_layout_c::kTickStep) / rts_layout_c::kTickStep))
+                    fail("Invalid parameter!", command());
+                plan_.has_clocks = true;
+            } else if (is(c, "LastId")) {
+                plan_.last_id = id_number(required(1));
+                plan_.has_last_id = true;
+            } else if (is(c, "Random")) {
+                plan_.random_word = static_cast<int32_t>(integer(required(1)));
+                plan_.motion_random.s1 = id_number(required(2));
+                plan_.motion_random.s2 = id_number(required(3));
+                plan_.seed = id_number(required(4));
+                plan_.has_random = true;
+            } else if (is(c, "ScriptRandom")) {
+                plan_.script_random[0] = id_number(required(1));
+                plan_.script_random[1] = id_number(required(2));
+                plan_.has_script_random = true;
             } else if (is(c, "BeginSpecies")) {
-                read_side(side_named(required(1), id_of("ID")));
+                rts_species_c* side = side_named(required(1), id_of("ID"));
+                if (++sides_seen_[side] > 1)
+                    fail("Duplicate species!", required(1));
+                read_side(side);
             } else if (is(c, "BeginEnvironment")) {
-                read_environment(environment_named(required(1), id_of("ID")));
+                rts_environment_c* environment = environment_named(required(1), id_of("ID"));
+                if (++environments_seen_[environment] > 2)
+                    fail("Duplicate environment!", required(1));
+                read_environment(environment);
             } else {
                 fail("Unknown command!", c);
             }
+        }
+        if (!header)
+            fail("Missing savegame header!", file_name_);
+        // The writer ends its text with "EndSavegame" (texts with clocks are its own): a text cut between
+        // blocks would otherwise load as a level without its orders or some of its objects. An older
+        // text, without the end line, must hold every side once and every environment twice as soon as
+        // it holds any block of them.
+        if (plan_.has_clocks && !ended_)
+            fail("Unexpected end of file!", file_name_);
+        if (!sides_seen_.empty() || !environments_seen_.empty()) {
+            for (const auto& side : level_.species())
+                if (sides_seen_[side.get()] != 1)
+                    fail("Unexpected end of file!", file_name_);
+            for (const auto& environment : level_.environments())
+                if (environments_seen_[environment.get()] != 2)
+                    fail("Unexpected end of file!", file_name_);
         }
         return std::move(plan_);
     }
@@ -154,6 +255,7 @@ private:
                 end = text_.size();
             line_.assign(text_, position_, end - position_);
             position_ = end + 1;
+            ++line_number_;
             if (line_.find('\0') != std::string::npos)
                 fail("Unknown command!", "\\0");
             if (parameters_.ParseCommand(line_.c_str()) != nullptr)
@@ -214,19 +316,76 @@ private:
 
     uint32_t id_of(const char* key) const { return id_number(required_named(key)); }
 
-    CVector3 vector(const char* text) const
+    double non_negative(const char* text) const
     {
-        const CVector3 v = ParseVector(text);
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+        const double value = number(text);
+        if (value < 0.0)
             fail("Invalid parameter!", command());
-        return v;
+        return value;
     }
 
+    // A share: energy, charge and fill are fractions of their full amount.
+    float fraction(const char* text) const
+    {
+        const double value = number(text);
+        if (value < 0.0 || value > 1.0)
+            fail("Invalid parameter!", command());
+        return static_cast<float>(value);
+    }
+
+    // The tactics: 0, 1 or 2.
+    uint32_t tactics(const char* text) const
+    {
+        const int64_t value = integer(text);
+        if (value < 0 || value > 2)
+            fail("Invalid parameter!", command());
+        return static_cast<uint32_t>(value);
+    }
+
+    // A state word: only the defined bits that a savegame keeps.
+    uint32_t states(const char* text) const
+    {
+        const int64_t value = integer(text);
+        if (value < 0 || (static_cast<uint32_t>(value) & (kSavedStateBits ^ 0xFFFFFFFFu)) != 0)
+            fail("Invalid parameter!", command());
+        return static_cast<uint32_t>(value);
+    }
+
+    // Three numbers in f64, braces optional: every one finite and within the f32 range.
+    void triple(const char* text, double (&out)[3]) const
+    {
+        const char* p = text;
+        auto skip = [&p] {
+            while (*p == ' ' || *p == '\t' || *p == '{' || *p == '}')
+                ++p;
+        };
+        for (double& value : out) {
+            skip();
+            char* end = nullptr;
+            value = std::strtod(p, &end);
+            if (end == p || !std::isfinite(value) || std::fabs(value) > kLargestVectorPart)
+                fail("Invalid parameter!", command());
+            p = end;
+        }
+        skip();
+        if (*p != '\0')
+            fail("Invalid parameter!", command());
+    }
+
+    CVector3 vector(const char* text) const
+    {
+        double v[3];
+        triple(text, v);
+        return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+    }
+
+    // Degrees to radians in f64, then narrowed: the writer's f64 degrees come back to the same f32.
     CVector3 angles(const char* text) const
     {
-        const CVector3 d = vector(text);
-        return {static_cast<float>(d.x * kRadiansPerDegree), static_cast<float>(d.y * kRadiansPerDegree),
-                static_cast<float>(d.z * kRadiansPerDegree)};
+        double d[3];
+        triple(text, d);
+        return {static_cast<float>(d[0] * kRadiansPerDegree), static_cast<float>(d[1] * kRadiansPerDegree),
+                static_cast<float>(d[2] * kRadiansPerDegree)};
     }
 
     rts_species_c* side_named(const char* name, uint32_t id) const
@@ -310,7 +469,7 @@ private:
             if (is(c, "EndSpecies"))
                 break;
             if (is(c, "Fund")) {
-                planned.record.fund = number(required(1));
+                planned.record.fund = non_negative(required(1));
             } else if (is(c, "InventionClass")) {
                 rts_invention_class_c* owner = invention_class(*side, required(1));
                 planned.record.research_options.push_back(owner);
@@ -319,7 +478,7 @@ private:
             } else if (is(c, "ResearchInvention")) {
                 rts_invention_class_c* owner = invention_class(*side, required_named("CLASS"));
                 planned.record.research_queue.push_back(invention(*owner, required(1)));
-                planned.record.research_spent.push_back(number(required_named("COST")));
+                planned.record.research_spent.push_back(non_negative(required_named("COST")));
             } else if (is(c, "Ally")) {
                 planned.record.allies.push_back(side_named(required(1), id_of("ID")));
             } else if (is(c, "Team")) {
@@ -328,6 +487,14 @@ private:
                 planned.record.sell_allowed = false;
             } else if (is(c, "BlockRepair")) {
                 planned.record.repair_allowed = false;
+            } else if (is(c, "Lost")) {
+                planned.lost = id_number(required(1));
+            } else if (is(c, "Opponent")) {
+                planned.ai_clock = number(required(1));
+                planned.ai_time = number(required(2));
+                planned.ai_words[0] = id_number(required(3));
+                planned.ai_words[1] = id_number(required(4));
+                planned.has_opponent = true;
             } else {
                 fail("Unknown command!", c);
             }
@@ -363,6 +530,11 @@ private:
             } else if (is(c, "TargetDistance")) {
                 plan_.steps.push_back(
                     {step_t::target_distance, environment, 0, {}, static_cast<float>(number(required(1)))});
+            } else if (is(c, "Clocks")) {
+                step_t step{step_t::clocks, environment};
+                step.clock = number(required(1));
+                step.number = static_cast<float>(number(required(2)));
+                plan_.steps.push_back(step);
             } else if (is(c, "BeginObject")) {
                 read_object(environment);
             } else if (is(c, "Link")) {
@@ -394,12 +566,47 @@ private:
                     if (std::find(members.begin(), members.end(), id) == members.end())
                         members.push_back(id);
                 plan_.formations.push_back(std::move(members));
+                std::optional<CVector3> destination;
+                if (const char* d = parameters_.FindNamedParameter("DESTINATION"))
+                    destination = vector(d);
+                plan_.formation_destinations.push_back(destination);
+                std::vector<uint32_t> targets;
+                if (const char* list = parameters_.FindNamedParameter("TARGETS")) {
+                    const auto& known = ids_[environment];
+                    for (const std::string& word : words_of(list)) {
+                        const uint32_t id = id_number(word.c_str());
+                        if (known.count(id) == 0)
+                            fail("Could not find object!", word);
+                        targets.push_back(id);
+                    }
+                }
+                plan_.formation_targets.push_back(std::move(targets));
+                const char* only = parameters_.FindNamedParameter("ATTACKONLY");
+                plan_.formation_attack_only.push_back(only != nullptr && integer(only) != 0);
             } else if (is(c, "BeginOrder")) {
                 read_order(environment);
             } else {
                 fail("Unknown command!", c);
             }
         }
+    }
+
+    static std::vector<std::string> words_of(const char* list)
+    {
+        std::vector<std::string> words;
+        std::string word;
+        for (const char* p = list;; ++p) {
+            if (*p == ' ' || *p == '\t' || *p == '\0') {
+                if (!word.empty())
+                    words.push_back(word);
+                word.clear();
+                if (*p == '\0')
+                    break;
+            } else {
+                word += *p;
+            }
+        }
+        return words;
     }
 
     void take_id(uint32_t id, const char* name)
@@ -445,17 +652,17 @@ private:
             else if (is(c, "DriftRadius"))
                 r.drift_radius = static_cast<float>(number(required(1)));
             else if (is(c, "Energy"))
-                r.energy = static_cast<float>(number(required(1)));
+                r.energy = fraction(required(1));
             else if (is(c, "Charged"))
-                r.charged = static_cast<float>(number(required(1)));
+                r.charged = fraction(required(1));
             else if (is(c, "Filled"))
-                r.filled = static_cast<float>(number(required(1)));
+                r.filled = fraction(required(1));
             else if (is(c, "Tactics"))
-                r.tactics = static_cast<uint32_t>(integer(required(1)));
+                r.tactics = tactics(required(1));
             else if (is(c, "Team"))
                 r.team = static_cast<uint32_t>(integer(required(1)));
             else if (is(c, "States"))
-                r.states = static_cast<uint32_t>(integer(required(1)));
+                r.states = states(required(1));
             else if (is(c, "Cargo")) {
                 planned_cargo_t cargo;
                 cargo.name = required(1);
@@ -464,12 +671,12 @@ private:
                     class_prototype(required_named("SPECIES"), required_named("CLASS"), required_named("TYPE"));
                 take_id(cargo.id, cargo.name.c_str());
                 cargo.record.orientation = cargo.record.direction = CVector3(0.0f, 0.0f, 1.0f);
-                cargo.record.energy = static_cast<float>(number(required_named("ENERGY")));
-                cargo.record.charged = static_cast<float>(number(required_named("CHARGED")));
-                cargo.record.filled = static_cast<float>(number(required_named("FILLED")));
-                cargo.record.tactics = static_cast<uint32_t>(integer(required_named("TACTICS")));
+                cargo.record.energy = fraction(required_named("ENERGY"));
+                cargo.record.charged = fraction(required_named("CHARGED"));
+                cargo.record.filled = fraction(required_named("FILLED"));
+                cargo.record.tactics = tactics(required_named("TACTICS"));
                 cargo.record.team = static_cast<uint32_t>(integer(required_named("TEAM")));
-                cargo.record.states = static_cast<uint32_t>(integer(required_named("STATES")));
+                cargo.record.states = states(required_named("STATES"));
                 o.cargo.push_back(std::move(cargo));
             } else if (is(c, "ProductTemplate")) {
                 r.product_templates.push_back(
@@ -479,7 +686,7 @@ private:
                     class_prototype(required_named("SPECIES"), required_named("CLASS"), required_named("TYPE")));
                 r.queue_ids.push_back(id_of("ID"));
                 r.queue_names.emplace_back(required(1));
-                r.queue_spent.push_back(number(required_named("COST")));
+                r.queue_spent.push_back(non_negative(required_named("COST")));
             } else {
                 fail("Unknown command!", c);
             }
@@ -497,16 +704,25 @@ private:
             const char* c = command();
             if (is(c, "EndOrder"))
                 break;
-            if (is(c, "Type"))
-                order.type = static_cast<uint32_t>(integer(required(1)));
+            if (is(c, "Type")) {
+                // One of the order types: another number would be carried out as nothing known.
+                const int64_t type = integer(required(1));
+                if (type < ORDER_NONE || type > ORDER_STOP)
+                    fail("Invalid parameter!", command());
+                order.type = static_cast<uint32_t>(type);
+            }
             else if (is(c, "Source"))
                 order.sources = ids_in(environment);
             else if (is(c, "Target"))
                 order.targets = ids_in(environment);
             else if (is(c, "Destination"))
                 order.destination = vector(required(1));
-            else if (is(c, "Flags"))
-                order.flags = static_cast<uint32_t>(integer(required(1)));
+            else if (is(c, "Flags")) {
+                const int64_t flags = integer(required(1));
+                if (flags < 0 || (flags & ~int64_t{ORDER_MOVE_OPTION | ORDER_ATTACK_OPTION | ORDER_ISSUED_LOCALLY}) != 0)
+                    fail("Invalid parameter!", command());
+                order.flags = static_cast<uint32_t>(flags);
+            }
             else
                 fail("Unknown command!", c);
         }
@@ -523,10 +739,15 @@ private:
     plan_t plan_;
     std::unordered_map<const rts_environment_c*, std::unordered_set<uint32_t>> ids_;
     std::unordered_set<uint32_t> all_ids_;
+    int line_number_ = 0;
+    bool ended_ = false;
+    std::unordered_map<const rts_species_c*, int> sides_seen_;
+    std::unordered_map<const rts_environment_c*, int> environments_seen_;
 };
 
 // The level without its running state: no speech, no current cut scene, environment or side, no
-// objects or orders, no applied inventions, and a new id.
+// objects or orders, no applied inventions. The level keeps its id: a new one would shift the id of
+// every object made after the load.
 void empty_level(rts_layout_c& level)
 {
     level.clear_announcements();
@@ -547,7 +768,20 @@ void empty_level(rts_layout_c& level)
         for (const auto& owner : side->invention_classes())
             for (const auto& invention : owner->inventions())
                 invention->revoke();
-    level.renew_id();
+}
+
+// The loaded objects of one environment go into its list in the saved order. An object that is not a
+// projectile goes to the head of the list and a projectile to its tail, so the others are added last
+// first: the list then holds the saved order and the environment's unit lists hold the order in which
+// the objects came into the game, as in the game that was saved.
+void add_in_saved_order(rts_environment_c& environment, const std::vector<rts_object_c*>& objects)
+{
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (!(*it)->is_projectile())
+            environment.add_object(*it);
+    for (rts_object_c* o : objects)
+        if (o->is_projectile())
+            environment.add_object(o);
 }
 
 // The body goes where the record says, as launching or drifting places it; the restored state word
@@ -582,15 +816,36 @@ void carry_out(rts_layout_c& level, plan_t& plan)
     uint32_t largest = 0;
     auto note = [&](uint32_t id) { largest = std::max(largest, id & kIdNumberMask); };
 
+    // Objects are made as their steps come and added per environment before the first step that looks
+    // them up (links, formations and orders follow every object block).
+    std::vector<std::pair<rts_environment_c*, std::vector<rts_object_c*>>> made;
+    bool added = false;
+    auto add_made = [&] {
+        if (added)
+            return;
+        added = true;
+        for (auto& [environment, objects] : made)
+            add_in_saved_order(*environment, objects);
+    };
+
     for (const step_t& step : plan.steps) {
+        if (step.kind == step_t::link || step.kind == step_t::formation || step.kind == step_t::order)
+            add_made();
         switch (step.kind) {
         case step_t::side: {
             planned_side_t& s = plan.sides[step.index];
             for (rts_invention_c* invention : s.invented)
                 invention->apply();
             s.side->restore_state(s.record);
+            s.side->set_lost(s.lost);
+            if (s.has_opponent) {
+                s.side->set_ai_clocks(s.ai_clock, s.ai_time);
+                if (cAI* ai = s.side->get_ai())
+                    ai->SetRandomWords(s.ai_words);
+            }
             break;
         }
+        case step_t::clocks: step.environment->set_clocks(step.clock, step.number); break;
         case step_t::camera_position:
             step.environment->update_camera(step.vector, step.environment->get_camera_rotation(), 0.0f);
             break;
@@ -617,7 +872,9 @@ void carry_out(rts_layout_c& level, plan_t& plan)
             // Restored while the clone is inactive, placed, then added once.
             o->restore_state(p.record);
             place_body(*o, p.record);
-            step.environment->add_object(o);
+            if (made.empty() || made.back().first != step.environment)
+                made.emplace_back(step.environment, std::vector<rts_object_c*>{});
+            made.back().second.push_back(o);
             break;
         }
         case step_t::link:
@@ -627,7 +884,14 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         case step_t::formation: {
             const rts_object_array_t members = objects_of(*step.environment, plan.formations[step.index]);
             if (!members.empty()) {
-                step.environment->move_group(members, members.front()->get_position(), false, true);
+                const std::optional<CVector3>& destination = plan.formation_destinations[step.index];
+                const std::vector<uint32_t>& targets = plan.formation_targets[step.index];
+                if (!targets.empty())
+                    step.environment->attack_group_to_group(objects_of(*step.environment, targets), members,
+                                                            plan.formation_attack_only[step.index], true);
+                else
+                    step.environment->move_group(members, destination ? *destination : members.front()->get_position(),
+                                                 false, true);
                 // The line names the leader first; the new group keeps it as its leader.
                 if (rts_world_c* world = step.environment->get_world())
                     world->set_group_leader(members.front());
@@ -647,7 +911,22 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         }
         }
     }
-    rts_raise_object_ids(largest);
+    add_made();
+    // The counter as saved, so that the next ids are those the saved game would draw; an older text
+    // only raises it above every loaded id.
+    if (plan.has_last_id)
+        rts_set_object_ids(std::max(plan.last_id, largest));
+    else
+        rts_raise_object_ids(largest);
+    if (plan.has_clocks)
+        level.set_clocks(plan.level_clock, plan.tick_clock, plan.script_clock);
+    if (plan.has_random) {
+        WorldRandom().SetWord(plan.random_word);
+        rts_set_random_state(plan.motion_random);
+        set_level_seed(plan.seed);
+    }
+    if (plan.has_script_random && level.get_level_manager() != nullptr)
+        level.get_level_manager()->SetRandomState(plan.script_random);
 
     if (plan.has_objective)
         level.set_objective_index(plan.objective);
@@ -668,13 +947,25 @@ void carry_out(rts_layout_c& level, plan_t& plan)
 std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const std::string& text, const char* file_name)
 {
     plan_t plan;
+    planner_c planner(level, text, file_name);
     try {
-        plan = planner_c(level, text, file_name).run();
+        plan = planner.run();
     } catch (const failure_t& f) {
-        return f.error;
+        savegame_error_t error = f.error;
+        error.file = file_name != nullptr ? file_name : "";
+        error.line = planner.line_number();
+        return error;
     }
     carry_out(level, plan);
+    level.note_savegame_read();
     return std::nullopt;
+}
+
+std::string savegame_error_text(const savegame_error_t& error)
+{
+    if (error.line > 0)
+        return error.file + ":" + std::to_string(error.line) + ": " + error.message + " (" + error.location + ")";
+    return error.location + ": " + error.message;
 }
 
 std::optional<savegame_error_t> load_game(rts_layout_c& level, const char* archive_path, const char* entry_name)
