@@ -157,6 +157,9 @@ public:
     CCountedString NextUnitName();
     // A build order that its factory refused: counted, and it uses no unit name.
     void CountRefusedOrder() { ++refused_; }
+    // OpponentExact.cpp.
+    void WriteExact(rts_exact_writer_c& out) const override;
+    bool ReadExact(rts_exact_reader_c& in) override;
     uint32_t RefusedOrders() const override { return refused_; }
     float RandomFloat(float lo, float hi);
     void SetRandomState(uint32_t s1, uint32_t s2)

@@ -63,6 +63,9 @@ public:
         randomState[1] = words[1];
     }
 
+    void SaveGlobals(rts_exact_writer_c& out) const override;
+    bool LoadGlobals(rts_exact_reader_c& in) override;
+
     rts_layout_c* GetLevel() const { return level_; }
     CNetCommandFront* GetNet() const { return net_; }
     CSavegameCatalogue* GetSetup() const { return setup_; }

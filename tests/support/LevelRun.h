@@ -32,6 +32,14 @@ public:
         time_ = other.time_;
         first_ = false;
     }
+    // Goes on from the given tick count and clock (those of another run when its game was saved).
+    void ContinueAt(long ticks, float time)
+    {
+        ticks_ = ticks;
+        time_ = time;
+        first_ = false;
+    }
+    float time() const { return time_; }
     rts_layout_c& level() { return level_; }
     long ticks() const { return ticks_; }
 

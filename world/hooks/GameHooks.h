@@ -18,6 +18,9 @@ class CSavegameCatalogue;
 class rts_layout_c;
 class rts_species_c;
 
+class rts_exact_reader_c;
+class rts_exact_writer_c;
+
 class CLevelManager {
 public:
     virtual ~CLevelManager() = default;
@@ -35,6 +38,11 @@ public:
     // The two words of the script's random numbers, for the savegame; false when it keeps none.
     virtual bool GetRandomState(uint32_t (&)[2]) const { return false; }
     virtual void SetRandomState(const uint32_t (&)[2]) {}
+    // The script's plain global variables as savegame words (ExactState.h: name, type, value each), so
+    // that a loaded script goes on with the timers and memories it had; LoadGlobals sets those whose
+    // name and type still match and answers false when the words do not read.
+    virtual void SaveGlobals(rts_exact_writer_c&) const {}
+    virtual bool LoadGlobals(rts_exact_reader_c&) { return true; }
 };
 
 class cAI {
@@ -48,6 +56,10 @@ public:
     // The opponent's two random words, for the savegame; false when it keeps none.
     virtual bool GetRandomWords(uint32_t (&)[2]) const { return false; }
     virtual void SetRandomWords(const uint32_t (&)[2]) {}
+    // The opponent's plans word for word (ExactState.h): its counters, the sides' standing, and per
+    // environment its tasks and groups. ReadExact replaces them; false when the words do not read.
+    virtual void WriteExact(rts_exact_writer_c&) const {}
+    virtual bool ReadExact(rts_exact_reader_c&) { return true; }
 };
 
 // Loads and compiles the script at `script_path` and binds its callbacks; hook and setup may be null.

@@ -20,8 +20,10 @@
 #include "world/body/BodyMath.h"
 #include "world/hooks/GameHooks.h"
 #include "world/level/LevelSeed.h"
+#include "world/objects/ExactState.h"
 #include "world/objects/ObjectId.h"
 #include "world/behaviour/Behaviour.h"
+#include "world/behaviour/Gun.h"
 #include "world/environment/Environment.h"
 #include "world/environment/OrderQueue.h"
 #include "world/environment/WorldSimulation.h"
@@ -71,8 +73,8 @@ long long ticks_run(const rts_layout_c& level)
     return std::llround((level.get_tick_clock() + rts_layout_c::kTickStep) / rts_layout_c::kTickStep);
 }
 
-// Neither a projectile nor finished.
-bool is_saved(const rts_object_c* object) { return !object->is_projectile() && !object->is_gone(); }
+// Not a projectile: destroyed and selling objects are saved with their timers and go on finishing.
+bool is_saved(const rts_object_c* object) { return !object->is_projectile(); }
 
 void put_ids(std::string& text, const char* keyword, const rts_object_array_t& objects)
 {
@@ -83,23 +85,10 @@ void put_ids(std::string& text, const char* keyword, const rts_object_array_t& o
     text += "\r\n";
 }
 
-// What the sales of the side's objects still owe it: selling objects are not saved, so their
-// remaining value goes into the fund written.
-double sale_value_owed(const rts_layout_c& level, const rts_species_c& side)
-{
-    double owed = 0.0;
-    for (const auto& environment : level.environments())
-        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
-            if (o->get_species() == &side)
-                owed += o->get_sale_value_owed();
-    return owed;
-}
-
 std::optional<savegame_error_t> put_side(std::string& text, const rts_layout_c& level, const rts_species_c& side)
 {
     rts_species_c::saved_t record;
     side.save_state(record);
-    record.fund += sale_value_owed(level, side);
     if (record.research_queue.size() != record.research_spent.size())
         return savegame_error_t{"Inconsistent research arrays!", side.get_name().c_str()};
     put(text, "\r\nBeginSpecies \"%s\" ID=%u\r\n", side.get_name().c_str(), side.get_id());
@@ -134,11 +123,43 @@ std::optional<savegame_error_t> put_side(std::string& text, const rts_layout_c& 
     const bool has_words = side.get_ai() != nullptr && side.get_ai()->GetRandomWords(words);
     if (side.is_ai_started() || has_words)
         put(text, "\tOpponent %.17g %.17g %u %u\r\n", side.get_ai_clock(), side.get_ai_time(), words[0], words[1]);
+    if (const cAI* ai = side.get_ai()) {
+        std::string plans;
+        rts_exact_writer_c exact(plans);
+        ai->WriteExact(exact);
+        if (!plans.empty())
+            text += "\tOpponentPlans" + plans + "\r\n";
+    }
     text += "EndSpecies\r\n";
     return std::nullopt;
 }
 
-std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c& object)
+// A gun that fires shots of the shot's kind: an object of the level (the first in list order) and the
+// gun's place among its guns. A shot in flight is saved with it, so that the reader clones the same
+// prototype; false for a shot no gun of the level fires any more, and for beams (their gun keeps them).
+bool find_shot_source(const rts_layout_c& level, const rts_object_c& shot, uint32_t& shooter, uint32_t& gun)
+{
+    if (shot.has_class(OBJECT_LASER))
+        return false;
+    for (const auto& environment : level.environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+            const rts_behaviour_c* b = o->is_projectile() ? nullptr : o->get_behaviour();
+            if (b == nullptr)
+                continue;
+            for (uint32_t i = 0; i < b->get_gun_count(); ++i) {
+                const rts_object_c* p = b->get_guns()[i]->get_shot_prototype();
+                if (p != nullptr && p->get_prototype() == shot.get_prototype()) {
+                    shooter = o->get_id();
+                    gun = i;
+                    return true;
+                }
+            }
+        }
+    return false;
+}
+
+std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c& object,
+                                           const uint32_t* shot_source = nullptr)
 {
     rts_object_state_t record;
     object.save_state(record);
@@ -151,6 +172,8 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
         put(text, " SPECIES=\"%s\"", object.get_species()->get_name().c_str());
     if (object.get_object_class() != nullptr)
         put(text, " CLASS=\"%s\"", object.get_object_class()->get_name().c_str());
+    if (shot_source != nullptr)
+        put(text, " SHOOTER=%u GUN=%u", shot_source[0], shot_source[1]);
     put(text, " TYPE=\"%s\"\r\n", object.get_prototype()->get_name().c_str());
     put_vector(text, "Position", record.position);
     put_angles(text, "Rotation", record.rotation);
@@ -187,6 +210,11 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
     put(text, "\t\tTactics %u\r\n", record.tactics);
     put(text, "\t\tTeam %u\r\n", record.team);
     put(text, "\t\tStates %u\r\n", record.states & ~OBJECT_STATE_NOT_SAVED);
+    // The running state word for word (timers, body, behaviour, guns): the load goes on from it.
+    text += "\t\tExact";
+    rts_exact_writer_c exact(text);
+    object.write_exact(exact);
+    text += "\r\n";
     text += "\tEndObject\r\n";
     return std::nullopt;
 }
@@ -204,10 +232,17 @@ std::optional<savegame_error_t> put_objects(std::string& text, const rts_environ
     // The time of the environment's last contact step and of its last tick.
     put(text, "\tClocks %.17g %.9g\r\n", environment.get_contact_clock(),
         static_cast<double>(environment.get_speech_time()));
-    for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next())
-        if (is_saved(o))
+    for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next()) {
+        uint32_t source[2] = {0, 0};
+        if (is_saved(o)) {
             if (auto error = put_object(text, *o))
                 return error;
+        } else if (environment.get_level() != nullptr &&
+                   find_shot_source(*environment.get_level(), *o, source[0], source[1])) {
+            if (auto error = put_object(text, *o, source))
+                return error;
+        }
+    }
     text += "EndEnvironment\r\n";
     return std::nullopt;
 }
@@ -283,6 +318,14 @@ void put_orders(std::string& text, rts_environment_c& environment)
     put(text, "\r\nBeginEnvironment \"%s\" ID=%u\r\n", environment.get_name().c_str(), environment.get_id());
     const bool links = put_links(text, environment);
     bool separate = put_formations(text, environment) || links;
+    // The world's running operations word for word: with them the load restores the groups and records
+    // as they were instead of giving the orders below again.
+    if (const rts_world_c* world = environment.get_world(); world != nullptr && world->has_exact_state()) {
+        text += "\tWorld";
+        rts_exact_writer_c exact(text);
+        world->write_exact(exact);
+        text += "\r\n";
+    }
     const rts_order_queue_c& orders = environment.orders();
     for (uint32_t i = 0; i < orders.get_count(); ++i) {
         const rts_order_c& order = orders.get(i);
@@ -338,6 +381,14 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
     uint32_t words[2] = {0, 0};
     if (level.get_level_manager() != nullptr && level.get_level_manager()->GetRandomState(words))
         put(text, "ScriptRandom %u %u\r\n", words[0], words[1]);
+    // The script's globals: its timers and memories go on as they were.
+    if (level.get_level_manager() != nullptr) {
+        std::string globals;
+        rts_exact_writer_c exact(globals);
+        level.get_level_manager()->SaveGlobals(exact);
+        if (!globals.empty())
+            text += "ScriptGlobals" + globals + "\r\n";
+    }
 
     for (const auto& side : level.species())
         if (auto error = put_side(text, level, *side))
@@ -347,6 +398,19 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
             return error;
     for (const auto& environment : level.environments())
         put_orders(text, *environment);
+    // The prototypes' pools (the level's, then each side's classes'), so that recycled objects come
+    // back as they would have.
+    text += "Pools";
+    {
+        rts_exact_writer_c exact(text);
+        for (const rts_object_c* p = level.rts_object_list_c::get_head(); p != nullptr; p = p->get_next())
+            p->write_pool(exact);
+        for (const auto& side : level.species())
+            for (const auto& c : side->object_classes())
+                for (const rts_object_c* p = c->get_head(); p != nullptr; p = p->get_next())
+                    p->write_pool(exact);
+    }
+    text += "\r\n";
     // The end of the text: a file cut anywhere before it is refused.
     text += "\r\nEndSavegame\r\n";
     return std::nullopt;

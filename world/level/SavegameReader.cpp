@@ -19,6 +19,8 @@
 #include "base/strings/StrUtil.h"
 #include "script/loader/ScriptParameters.h"
 #include "base/math/Random.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/behaviour/Gun.h"
 #include "world/body/BodyMath.h"
 #include "world/body/PhysicalBody.h"
 #include "world/hooks/GameHooks.h"
@@ -29,6 +31,7 @@
 #include "world/level/Layout.h"
 #include "world/level/LevelParameters.h"
 #include "world/level/Savegame.h"
+#include "world/objects/ExactState.h"
 #include "world/objects/Object.h"
 #include "world/objects/ObjectClass.h"
 #include "world/objects/ObjectId.h"
@@ -59,6 +62,11 @@ struct planned_object_t {
     std::string name;
     rts_object_state_t record;
     std::vector<planned_cargo_t> cargo;
+    // The running state word for word (an older text has none) and the object made for it.
+    std::vector<std::string> exact;
+    rts_object_c* made = nullptr;
+    // A shot in flight: the object whose gun (by place) fires its kind; its prototype is that gun's.
+    uint32_t shooter = 0, gun = 0;
 };
 
 struct planned_side_t {
@@ -69,6 +77,8 @@ struct planned_side_t {
     bool has_opponent = false;
     double ai_clock = 0.0, ai_time = 0.0;
     uint32_t ai_words[2] = {0, 0};
+    // The opponent's plans word for word (none in an older text).
+    std::vector<std::string> ai_exact;
 };
 
 struct planned_order_t {
@@ -127,6 +137,13 @@ struct plan_t {
     std::vector<bool> formation_attack_only;
     std::vector<planned_order_t> orders;
     std::vector<step_t> steps;
+    // Each environment's world word for word: with it the groups and records are restored as saved,
+    // and the orders are remembered without being given again.
+    std::unordered_map<const rts_environment_c*, std::vector<std::string>> world_exact;
+    // The script's globals (none in an older text).
+    std::vector<std::string> script_globals;
+    // The prototypes' pools (none in an older text).
+    std::vector<std::string> pools;
 };
 
 struct failure_t {
@@ -210,6 +227,10 @@ public:
                 plan_.script_random[0] = id_number(required(1));
                 plan_.script_random[1] = id_number(required(2));
                 plan_.has_script_random = true;
+            } else if (is(c, "Pools")) {
+                plan_.pools = exact_words();
+            } else if (is(c, "ScriptGlobals")) {
+                plan_.script_globals = exact_words();
             } else if (is(c, "BeginSpecies")) {
                 rts_species_c* side = side_named(required(1), id_of("ID"));
                 if (++sides_seen_[side] > 1)
@@ -495,6 +516,8 @@ private:
                 planned.ai_words[0] = id_number(required(3));
                 planned.ai_words[1] = id_number(required(4));
                 planned.has_opponent = true;
+            } else if (is(c, "OpponentPlans")) {
+                planned.ai_exact = exact_words();
             } else {
                 fail("Unknown command!", c);
             }
@@ -583,12 +606,38 @@ private:
                 plan_.formation_targets.push_back(std::move(targets));
                 const char* only = parameters_.FindNamedParameter("ATTACKONLY");
                 plan_.formation_attack_only.push_back(only != nullptr && integer(only) != 0);
+            } else if (is(c, "World")) {
+                plan_.world_exact[environment] = exact_words();
             } else if (is(c, "BeginOrder")) {
                 read_order(environment);
             } else {
                 fail("Unknown command!", c);
             }
         }
+    }
+
+    // The words after the command of an exact line: each a finite number or a name word ('x' and hex
+    // digits).
+    std::vector<std::string> exact_words() const
+    {
+        std::string text = line_;
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+            text.pop_back();
+        std::vector<std::string> words = words_of(text.c_str());
+        if (!words.empty())
+            words.erase(words.begin());
+        for (const std::string& word : words) {
+            if (word[0] == 'x') {
+                if (word.size() % 2 != 1 || word.find_first_not_of("0123456789abcdef", 1) != std::string::npos)
+                    fail("Invalid parameter!", command());
+            } else {
+                char* end = nullptr;
+                const double value = std::strtod(word.c_str(), &end);
+                if (end == word.c_str() || *end != '\0' || !std::isfinite(value) || std::fabs(value) > 3.5e38)
+                    fail("Invalid parameter!", command());
+            }
+        }
+        return words;
     }
 
     static std::vector<std::string> words_of(const char* list)
@@ -624,8 +673,13 @@ private:
         const char* side = parameters_.FindNamedParameter("SPECIES");
         const char* object_class = parameters_.FindNamedParameter("CLASS");
         const char* type = required_named("TYPE");
-        o.prototype = side != nullptr && object_class != nullptr ? class_prototype(side, object_class, type)
-                                                                 : level_prototype(type);
+        if (parameters_.FindNamedParameter("SHOOTER") != nullptr) {
+            o.shooter = id_of("SHOOTER");
+            o.gun = id_of("GUN");
+        } else {
+            o.prototype = side != nullptr && object_class != nullptr ? class_prototype(side, object_class, type)
+                                                                     : level_prototype(type);
+        }
         take_id(o.id, o.name.c_str());
         // The defaults of a fresh object.
         o.record.orientation = o.record.direction = CVector3(0.0f, 0.0f, 1.0f);
@@ -663,6 +717,8 @@ private:
                 r.team = static_cast<uint32_t>(integer(required(1)));
             else if (is(c, "States"))
                 r.states = states(required(1));
+            else if (is(c, "Exact"))
+                o.exact = exact_words();
             else if (is(c, "Cargo")) {
                 planned_cargo_t cargo;
                 cargo.name = required(1);
@@ -810,6 +866,69 @@ rts_object_array_t objects_of(rts_environment_c& environment, const std::vector<
     return out;
 }
 
+// The order goes back into the environment's memory of orders as it was, without being given again
+// (the world's words hold what it started).
+void remember_order(rts_environment_c& environment, const rts_order_c& order)
+{
+    const bool local = (order.flags & ORDER_ISSUED_LOCALLY) != 0;
+    rts_order_queue_c& queue = environment.orders();
+    switch (order.type) {
+    case ORDER_MOVE: queue.add_move(order.sources, order.destination, (order.flags & ORDER_MOVE_OPTION) != 0, local); break;
+    case ORDER_DOCK:
+        if (!order.targets.empty())
+            queue.add_dock(order.targets.front(), order.sources, local);
+        break;
+    case ORDER_ATTACK:
+        queue.add_attack(order.targets, order.sources, (order.flags & ORDER_ATTACK_OPTION) != 0, local);
+        break;
+    case ORDER_HARVEST: queue.add_harvest(order.targets, order.sources, local); break;
+    case ORDER_TELEPORT:
+        if (!order.targets.empty())
+            queue.add_teleport(order.targets.front(), order.sources, local);
+        break;
+    case ORDER_STOP: queue.add_stop(order.sources, local); break;
+    default: break;
+    }
+}
+
+// The worlds' and the objects' running state word for word, once every object is in its list: first
+// the worlds (groups bind their members), then each object (its body, behaviour and guns). Words that
+// do not fit (another build of the objects) are reported and leave what the orders rebuilt.
+void restore_exact(rts_layout_c& level, const plan_t& plan)
+{
+    std::unordered_map<uint32_t, rts_object_c*> by_id;
+    for (const auto& environment : level.environments())
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            by_id.emplace(o->id, o);
+    const auto resolve = [&by_id](uint32_t id) -> rts_object_c* {
+        const auto found = by_id.find(id);
+        return found != by_id.end() ? found->second : nullptr;
+    };
+    for (const auto& environment : level.environments()) {
+        const auto words = plan.world_exact.find(environment.get());
+        if (words == plan.world_exact.end() || environment->get_world() == nullptr)
+            continue;
+        rts_exact_reader_c in(words->second, resolve);
+        if (!environment->get_world()->read_exact(in))
+            ErrorLog::Warning("RTS", environment->get_name().c_str(), "Invalid world state!");
+    }
+    for (const planned_side_t& s : plan.sides) {
+        cAI* ai = s.side->get_ai();
+        if (s.ai_exact.empty() || ai == nullptr)
+            continue;
+        rts_exact_reader_c in(s.ai_exact, resolve);
+        if (!ai->ReadExact(in))
+            ErrorLog::Warning("RTS", s.side->get_name().c_str(), "Invalid opponent state!");
+    }
+    for (const planned_object_t& p : plan.objects) {
+        if (p.exact.empty() || p.made == nullptr)
+            continue;
+        rts_exact_reader_c in(p.exact, resolve);
+        if (!p.made->read_exact(in))
+            ErrorLog::Warning("RTS", p.name.c_str(), "Invalid object state!");
+    }
+}
+
 void carry_out(rts_layout_c& level, plan_t& plan)
 {
     empty_level(level);
@@ -819,6 +938,7 @@ void carry_out(rts_layout_c& level, plan_t& plan)
     // Objects are made as their steps come and added per environment before the first step that looks
     // them up (links, formations and orders follow every object block).
     std::vector<std::pair<rts_environment_c*, std::vector<rts_object_c*>>> made;
+    std::unordered_map<uint32_t, rts_object_c*> made_by_id;
     bool added = false;
     auto add_made = [&] {
         if (added)
@@ -855,7 +975,23 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         case step_t::target_distance: step.environment->set_focus_distance(step.number); break;
         case step_t::object: {
             planned_object_t& p = plan.objects[step.index];
-            rts_object_c* o = p.prototype->clone();
+            rts_object_c* o = nullptr;
+            if (p.shooter != 0) {
+                // A shot: cloned from its gun's prototype; left out when the gun is not there.
+                const auto shooter = made_by_id.find(p.shooter);
+                const rts_behaviour_c* b = shooter != made_by_id.end() ? shooter->second->get_behaviour() : nullptr;
+                const rts_object_c* shot = b != nullptr && p.gun < b->get_gun_count()
+                                               ? b->get_guns()[p.gun]->get_shot_prototype()
+                                               : nullptr;
+                if (shot == nullptr) {
+                    ErrorLog::Warning("RTS", p.name.c_str(), "Could not find object!");
+                    break;
+                }
+                o = const_cast<rts_object_c*>(shot)->clone();
+            } else {
+                o = p.prototype->clone();
+            }
+            made_by_id[p.id] = o;
             o->id = p.id;
             o->name = p.name.c_str();
             note(p.id);
@@ -872,6 +1008,7 @@ void carry_out(rts_layout_c& level, plan_t& plan)
             // Restored while the clone is inactive, placed, then added once.
             o->restore_state(p.record);
             place_body(*o, p.record);
+            p.made = o;
             if (made.empty() || made.back().first != step.environment)
                 made.emplace_back(step.environment, std::vector<rts_object_c*>{});
             made.back().second.push_back(o);
@@ -882,6 +1019,8 @@ void carry_out(rts_layout_c& level, plan_t& plan)
                 ->portal_link(step.other, step.other->find_object_by_id(step.second_id));
             break;
         case step_t::formation: {
+            if (plan.world_exact.count(step.environment) != 0)
+                break; // the world's words restore the group
             const rts_object_array_t members = objects_of(*step.environment, plan.formations[step.index]);
             if (!members.empty()) {
                 const std::optional<CVector3>& destination = plan.formation_destinations[step.index];
@@ -906,12 +1045,27 @@ void carry_out(rts_layout_c& level, plan_t& plan)
             order.targets = objects_of(*step.environment, p.targets);
             order.destination = p.destination;
             order.flags = p.flags;
-            order.execute(*step.environment);
+            if (plan.world_exact.count(step.environment) != 0)
+                remember_order(*step.environment, order);
+            else
+                order.execute(*step.environment);
             break;
         }
         }
     }
     add_made();
+    restore_exact(level, plan);
+    if (!plan.pools.empty()) {
+        rts_exact_reader_c in(plan.pools, nullptr);
+        for (rts_object_c* p = level.rts_object_list_c::get_head(); p != nullptr && in.good(); p = p->get_next())
+            p->read_pool(in);
+        for (const auto& side : level.species())
+            for (const auto& c : side->object_classes())
+                for (rts_object_c* p = c->get_head(); p != nullptr && in.good(); p = p->get_next())
+                    p->read_pool(in);
+        if (!in.good() || !in.done())
+            ErrorLog::Warning("RTS", level.get_name().c_str(), "Invalid pools!");
+    }
     // The counter as saved, so that the next ids are those the saved game would draw; an older text
     // only raises it above every loaded id.
     if (plan.has_last_id)
@@ -934,6 +1088,12 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         level.set_level_time(plan.level_time);
     if (plan.has_parameters)
         level.load_level_parameters(plan.parameters);
+    // After the script's "Load": the globals as they were saved are what the script goes on with.
+    if (!plan.script_globals.empty() && level.get_level_manager() != nullptr) {
+        rts_exact_reader_c in(plan.script_globals, nullptr);
+        if (!level.get_level_manager()->LoadGlobals(in))
+            ErrorLog::Warning("RTS", level.get_name().c_str(), "Invalid script globals!");
+    }
     if (plan.has_highlight)
         level.set_highlight(plan.highlight);
     if (plan.has_active_species)
