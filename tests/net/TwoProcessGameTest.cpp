@@ -230,7 +230,8 @@ void StartAndPlay(duel::Machine& host, PeerProcess& client, const std::string& f
     }
 }
 
-constexpr int kPlayedTicks = 20;
+// The tick at which a machine leaves: ten seconds into the game.
+constexpr int kPlayedTicks = 200;
 
 } // namespace
 
