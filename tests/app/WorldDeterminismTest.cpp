@@ -196,11 +196,13 @@ TEST(InProcessDeterminism, OneLevelLoadedThreeTimesWithOneSeedIsOneGameWhateverR
     const std::vector<std::uint64_t> first = DigestRun("ai_soak").Hashes(kTicks, 0);
     ASSERT_EQ(first.size(), static_cast<std::size_t>(kTicks / 20));
 
-    // Another level with another seed first, then the same one again: the world's streams start anew.
+    // The same level with another seed, then another level, then the first again: the world's streams
+    // start anew at each level start, whatever the level before drew.
     set_world_seed(2u);
     const std::vector<std::uint64_t> other = DigestRun("ai_soak").Hashes(kTicks, 0);
     EXPECT_NE(other, first);
     set_world_seed(1u);
+    EXPECT_FALSE(DigestRun("vav_04").Hashes(kTicks / 2, 0).empty());
     EXPECT_EQ(DigestRun("ai_soak").Hashes(kTicks, 0), first);
 
     // Draws of the effects' generator between the ticks leave the world's draws alone.
