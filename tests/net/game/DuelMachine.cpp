@@ -171,12 +171,12 @@ public:
 
 DuelGame& Game(const std::unique_ptr<CMultiplayerGame>& game) { return static_cast<DuelGame&>(*game); }
 
-constexpr const char* kFiles[] = {"duel.layout", "duel.env",  "duel.scene", "duel.sss", "red.spc",
-                                  "blue.spc",    "green.spc",    "units.cls", "tank.obj",   "bolt.obj", "fort.obj",
-                                  "factory.obj", "ideas.icl", "idea.inv",
-                                  // The battle level's own.
-                                  "battle.layout", "battle.sss", "army.spc", "army.cls", "armed.obj", "guard.obj",
-                                  "shell.obj", "depot.obj", "harvester.obj", "stone.obj", "block.ase", "hull.ase", "pellet.ase"};
+constexpr const char* kFiles[] = {
+    "duel.layout", "duel.env", "duel.scene", "duel.sss", "red.spc", "blue.spc", "green.spc", "units.cls", "tank.obj",
+    "bolt.obj", "fort.obj", "factory.obj", "ideas.icl", "idea.inv",
+    // The battle level's own.
+    "battle.layout", "battle.sss", "army.spc", "army.cls", "armed.obj", "guard.obj", "shell.obj", "depot.obj",
+    "harvester.obj", "stone.obj", "block.ase", "hull.ase", "pellet.ase"};
 
 std::string Hex(float v)
 {
