@@ -258,6 +258,7 @@ TEST_F(TwoProcessGame, ABattleOfTwoThousandTicksKeepsOneWorldOnBothMachines)
     }
 
     int harvesters[2] = {};
+    bool guarding[2] = {};
     for (int tick = 0; tick < kBattleTicks; ++tick) {
         const int orderTick = tick > 0 ? tick : -1;
         const auto input = Words(client.Ask("input " + std::to_string(orderTick), "input"));
@@ -273,8 +274,10 @@ TEST_F(TwoProcessGame, ABattleOfTwoThousandTicksKeepsOneWorldOnBothMachines)
         ASSERT_EQ(duel::FirstDifference(host.Digest(), Tail(answer, 3)), "") << "tick " << tick;
         host.Synchronize(tick);
         host.Flush();
-        for (int s = 0; s < 2; ++s)
+        for (int s = 0; s < 2; ++s) {
             harvesters[s] = std::max(harvesters[s], host.Standing(kSides[s], "Harvester"));
+            guarding[s] = guarding[s] || host.Engaged(kSides[s], "Guard") > 0;
+        }
     }
     for (int s = 0; s < 2; ++s) {
         SCOPED_TRACE(kSides[s]);
@@ -285,6 +288,8 @@ TEST_F(TwoProcessGame, ABattleOfTwoThousandTicksKeepsOneWorldOnBothMachines)
         // The depot built its harvester, whose loads came home: more than the harvester cost.
         EXPECT_EQ(harvesters[s], 1);
         EXPECT_GT(host.Fund(kSides[s]), fundBefore[s]);
+        // The guard took up the fight by itself (no order gives it one).
+        EXPECT_TRUE(guarding[s]);
         // The other side's shells destroyed tanks of this side (no order removes any).
         EXPECT_LT(tanks, 3);
         // Both machines count the same standing objects per side.

@@ -301,6 +301,18 @@ int Machine::Standing(const char* side, const char* kind) const
     return n;
 }
 
+int Machine::Engaged(const char* side, const char* kind) const
+{
+    int n = 0;
+    for (const auto& environment : level_->environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o->side != nullptr && !o->is_destroyed() && o->is_engaged() && o->get_prototype() != nullptr &&
+                std::strcmp(o->side->get_name().c_str(), side) == 0 &&
+                std::strcmp(o->get_prototype()->name.c_str(), kind) == 0)
+                ++n;
+    return n;
+}
+
 double Machine::Fund(const char* side) const { return level_->find_species(side)->get_fund(); }
 
 int Machine::GiveInputs(int tick)

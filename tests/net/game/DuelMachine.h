@@ -63,6 +63,8 @@ public:
     static constexpr int kHarvesterTick = 2;
     // The objects of the side ("Red", "Blue") not destroyed; of one kind ("Tank") when `kind` is given.
     int Standing(const char* side, const char* kind = nullptr) const;
+    // Those of them engaged in a fight (holding a target, attacking or having fired).
+    int Engaged(const char* side, const char* kind) const;
     // What the side holds.
     double Fund(const char* side) const;
 
