@@ -31,6 +31,26 @@ using namespace brktest;
 
 namespace {
 
+// The text without the lines that hold running state word for word (the objects', the worlds', the
+// opponents', the script's and the pools'), for comparing the named fields with a written text.
+std::string without_exact_lines(const std::string& text)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        bool exact = false;
+        for (const char* prefix : {"\t\tExact", "\tWorld", "\tOpponentPlans", "ScriptGlobals", "Pools"})
+            exact = exact || line.rfind(prefix, 0) == 0;
+        if (!exact)
+            out += line;
+        start = end;
+    }
+    return out;
+}
+
 class SavegameTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -200,11 +220,20 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
                                  "EndEnvironment\r\n"
                                  "\r\n"
                                  "EndSavegame\r\n";
-    EXPECT_EQ(text(), expected);
+    // The named fields as above; the running state word for word follows each object's fields.
+    const std::string written = text();
+    EXPECT_EQ(without_exact_lines(written), expected);
+    std::size_t objects = 0, exact = 0;
+    for (std::size_t at = written.find("\tBeginObject "); at != std::string::npos; at = written.find("\tBeginObject ", at + 1))
+        ++objects;
+    for (std::size_t at = written.find("\t\tExact "); at != std::string::npos; at = written.find("\t\tExact ", at + 1))
+        ++exact;
+    EXPECT_EQ(exact, objects);
+    EXPECT_NE(written.find("\r\nPools"), std::string::npos);
     a->state_flags &= ~OBJECT_STATE_ACTIVE;
 }
 
-TEST_F(SavegameTest, LeftOutAreFinishedObjectsProjectilesAndTheirIdsInOrders)
+TEST_F(SavegameTest, FinishedObjectsAreSavedAndAShotNoGunFiresIsLeftOutWithItsIdsInOrders)
 {
     rts_object_c* a = place(*tank, "Alpha", CVector3());
     rts_object_c* sold = place(*tank, "Sold", CVector3());
@@ -214,15 +243,21 @@ TEST_F(SavegameTest, LeftOutAreFinishedObjectsProjectilesAndTheirIdsInOrders)
     wreck->state_flags |= OBJECT_STATE_DESTROYED;
     field->orders().add_attack({wreck, a}, {s, sold, a}, true, true);
     const std::string t = text();
-    EXPECT_NE(t.find("\"Alpha\""), std::string::npos);
-    for (const char* gone : {"\"Sold\"", "\"Wreck\"", "\"Shot\""})
-        EXPECT_EQ(t.find(gone), std::string::npos) << gone;
+    // A sale and a wreck go on finishing after a load; a shot is saved only with a gun that fires its
+    // kind (the reader clones it from that gun), and no object here has one.
+    for (const char* kept : {"\"Alpha\"", "\"Sold\"", "\"Wreck\""})
+        EXPECT_NE(t.find(kept), std::string::npos) << kept;
+    EXPECT_EQ(t.find("\"Shot\""), std::string::npos);
     const std::string id = std::to_string(a->get_id());
-    EXPECT_NE(t.find("\t\tSource " + id + "\r\n\t\tTarget " + id + "\r\n"), std::string::npos) << t;
+    const std::string sold_id = std::to_string(sold->get_id());
+    const std::string wreck_id = std::to_string(wreck->get_id());
+    EXPECT_NE(t.find("\t\tSource " + sold_id + " " + id + "\r\n\t\tTarget " + wreck_id + " " + id + "\r\n"),
+              std::string::npos)
+        << t;
     EXPECT_NE(t.find("\t\tFlags 6\r\n"), std::string::npos);
 }
 
-TEST_F(SavegameTest, TheFundWrittenHoldsWhatRunningSalesStillOwe)
+TEST_F(SavegameTest, ARunningSaleIsSavedAndTheFundIsWrittenAsItStands)
 {
     red->retail_ratio = 0.5f;
     tank->cost = 100.0f;
@@ -234,9 +269,9 @@ TEST_F(SavegameTest, TheFundWrittenHoldsWhatRunningSalesStillOwe)
         bool destroyed;
         double fund;
     };
-    // Retail value 0.5 x 0.8 x 100 = 40, paid over 2 s.
+    // The sale is saved with its timers and pays the rest after a load: nothing owed goes into the fund.
     for (const case_t& c :
-         {case_t{"a quarter through", 0.5f, false, 250.0 + 30.0}, case_t{"just started", 0.0f, false, 250.0 + 40.0},
+         {case_t{"a quarter through", 0.5f, false, 250.0}, case_t{"just started", 0.0f, false, 250.0},
           case_t{"window over", 2.5f, false, 250.0}, case_t{"destroyed", 0.5f, true, 250.0}}) {
         SCOPED_TRACE(c.name);
         rts_object_c* shop = place(*tank, "Shop", CVector3());
@@ -247,7 +282,7 @@ TEST_F(SavegameTest, TheFundWrittenHoldsWhatRunningSalesStillOwe)
         if (c.destroyed)
             shop->state_flags |= OBJECT_STATE_DESTROYED;
         const std::string t = text();
-        EXPECT_EQ(t.find("\"Shop\""), std::string::npos); // the object itself is not saved
+        EXPECT_NE(t.find("\"Shop\""), std::string::npos);
         char line[64];
         std::snprintf(line, sizeof line, "\tFund %g\r\n", c.fund);
         EXPECT_NE(t.find(line), std::string::npos) << t.substr(0, 300);
@@ -751,7 +786,7 @@ TEST_F(SavegameTest, PortalLinksAreWrittenPerLinkedPortalAndRestoredOnLoad)
     meadow->add_object(there);
     here->portal_link(meadow, there);
     there->portal_link(field, here);
-    // A link to a portal that is not saved would lose an id: the line is left out whole.
+    // A destroyed portal is saved as well, and so is the link to it.
     lone->portal_link(field, gone);
     gone->state_flags |= OBJECT_STATE_DESTROYED;
     const auto id = [](const rts_object_c* o) { return std::to_string(o->get_id()); };
@@ -763,7 +798,7 @@ TEST_F(SavegameTest, PortalLinksAreWrittenPerLinkedPortalAndRestoredOnLoad)
     std::size_t lines = 0;
     for (std::size_t at = first.find("\tLink "); at != std::string::npos; at = first.find("\tLink ", at + 1))
         ++lines;
-    EXPECT_EQ(lines, 2u);
+    EXPECT_EQ(lines, 3u);
 
     const std::string path = MakeTempDir("savegame_links") + "/slot.sav";
     ASSERT_FALSE(save_game(level, path.c_str(), "savegame.txt").has_value());
@@ -775,7 +810,7 @@ TEST_F(SavegameTest, PortalLinksAreWrittenPerLinkedPortalAndRestoredOnLoad)
     EXPECT_EQ(new_here->get_behaviour()->get_portal_link_environment(), meadow);
     EXPECT_EQ(new_there->get_behaviour()->get_portal_link(), new_here);
     EXPECT_EQ(new_there->get_behaviour()->get_portal_link_environment(), field);
-    EXPECT_EQ(field->find_object("Lone")->get_behaviour()->get_portal_link(), nullptr);
+    EXPECT_EQ(field->find_object("Lone")->get_behaviour()->get_portal_link(), field->find_object("Gone"));
     // Saving again writes the same links.
     const std::string second = text();
     EXPECT_NE(second.find(forth), std::string::npos);
@@ -860,13 +895,14 @@ TEST_F(SavegameGroupsTest, FormationLinesNameTheLeaderThenSavedMembersAndRestore
     world().move_group({a, b, sold, s, c}, CVector3(), field, 0, false);
     world().set_group_leader(b);
     world().move_group({d}, CVector3(), field, 0, false);
-    world().move_group({lone, sold}, CVector3(), field, 0, false); // led by an object that is not saved
+    world().move_group({lone, sold}, CVector3(), field, 0, false); // led by the object being sold
 
     const std::string first = text();
     write_seed("groups.sav", first);
     const auto id = [](const rts_object_c* o) { return std::to_string(o->get_id()); };
     EXPECT_EQ(formation_lines(first),
-              formation_lines("\tFormation " + id(b) + " " + id(a) + " " + id(c) + "\r\n\tFormation " + id(d) + "\r\n"))
+              formation_lines("\tFormation " + id(b) + " " + id(a) + " " + id(c) + "\r\n\tFormation " +
+                              id(d) + "\r\n\tFormation " + id(sold) + " " + id(lone) + "\r\n"))
         << first;
     // The order block after a Formation line is set apart by an empty line.
     field->orders().add_move({d}, CVector3(1, 0, 1), true, true);
@@ -874,7 +910,7 @@ TEST_F(SavegameGroupsTest, FormationLinesNameTheLeaderThenSavedMembersAndRestore
     field->orders().clear();
 
     ASSERT_FALSE(load_savegame_text(level, first, "save").has_value());
-    ASSERT_EQ(world().groups.size(), 2u);
+    ASSERT_EQ(world().groups.size(), 3u);
     const auto leader_of = [&](const char* name) -> std::string {
         for (const rts_world_group_t& g : world().groups)
             for (const rts_object_c* m : g.members)
