@@ -82,6 +82,8 @@ class SoakLevel {
 public:
     SoakLevel()
     {
+        // Nothing reads the frames' calls of the soak's runs.
+        renderer_.log.recording = false;
         level_.load("ai_soak.layout");
         level_.activate();
     }
