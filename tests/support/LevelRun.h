@@ -19,6 +19,8 @@ public:
     explicit LevelRun(const std::string& name, CSavegameCatalogue* setup = nullptr)
         : level_(name.c_str(), &renderer_, &audio_, nullptr, setup, nullptr, "")
     {
+        // Nothing reads the frames' calls of a whole level's run.
+        renderer_.log.recording = false;
         level_.load((name + ".layout").c_str());
         level_.activate();
     }
