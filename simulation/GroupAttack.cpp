@@ -16,14 +16,6 @@ namespace {
 
 constexpr float kClose = 15.0f;
 
-rts_object_list_t list_of_own(const std::vector<R<rts_object_c>>& own)
-{
-    rts_object_list_t list;
-    for (const R<rts_object_c>& h : own)
-        list.AddElement(h);
-    return list;
-}
-
 CVector3 unit_toward(const CVector3& from, const CVector3& to) { return rts_math_unit(to - from); }
 
 } // namespace
@@ -115,7 +107,7 @@ void rts_group_c::attack_step(rts_environment_c* environment, float time, float 
             if (!targets.members.IsEmpty())
                 b.weapon_step(environment, targets.members, time, dt, ram_aim);
         } else if (!b.own_targets().empty()) {
-            b.weapon_step(environment, list_of_own(b.own_targets()), time, dt, ram_aim);
+            b.weapon_step(environment, get_target_list(node->element), time, dt, ram_aim);
         }
     }
 }
@@ -167,7 +159,7 @@ void rts_group_c::aim_members()
         if (!b.attacks_own_targets() && !targets.members.IsEmpty())
             t = targets.rank_members(m->position);
         else if (b.attacks_own_targets() && !b.own_targets().empty())
-            t = rank_objects(list_of_own(b.own_targets()), m->position);
+            t = rank_objects(get_target_list(node->element), m->position);
         if (t)
             m->get_body()->turn_to(unit_toward(m->position, t->position));
     }

@@ -220,6 +220,17 @@ void rts_simulation_world_c::list_groups(std::vector<rts_world_group_t>& out) co
     }
 }
 
+float rts_simulation_world_c::get_group_spacing(const rts_object_c* object) const
+{
+    if (object == nullptr)
+        return 0.0f;
+    const rts_behaviour_c& b = *object->get_behaviour();
+    const rts_group_c* g = b.in_group() ? b.get_group() : nullptr;
+    if (g == nullptr || !g->leader)
+        return 0.0f;
+    return g->get_formation_radius() - g->leader->radius;
+}
+
 void rts_simulation_world_c::set_group_leader(rts_object_c* object)
 {
     if (object == nullptr)
@@ -274,9 +285,16 @@ void rts_simulation_world_c::attack_group_to_group(const rts_object_list_t& orde
     collect_group_members(new_groups, a); // 5.
     withdraw_all_groups(a);               // 6.
     rts_object_list_t handed_back;
-    withdraw_all_teleports(a, handed_back);                                                  // 7.
-    withdraw_from_docking(a);                                                                // 8.
-    drop_handed_back_from_groups(new_groups, handed_back);                                   // 9.
+    withdraw_all_teleports(a, handed_back);                // 7.
+    withdraw_from_docking(a);                              // 8.
+    drop_handed_back_from_groups(new_groups, handed_back); // 9.
+    // An escort's own attack (not attack-only) is carried out by its whole group under the leader: the
+    // group's targets, the leader's steering and every member firing. Handing the targets to the escort
+    // alone would leave them where the "Sphere" weapon step never looks, and the group frozen.
+    if (escort_flag) {
+        escort_flag = false;
+        escort = R<rts_object_c>();
+    }
     start_group_attacks(new_groups, targets, attack_only, escort_flag, leader_flag, escort); // 10.
 }
 
@@ -585,6 +603,19 @@ void rts_simulation_world_c::ordered_members(const rts_object_list_t& members, c
 
 // ---- duplicate checks
 
+namespace {
+
+// Some member of the group attacks targets of its own.
+bool any_own_targets(const rts_group_c& g)
+{
+    for (const rts_object_node_t* m = g.members.GetHeadNode(); m != g.members.GetSentinel(); m = m->next)
+        if (m->element->get_behaviour()->attacks_own_targets())
+            return true;
+    return false;
+}
+
+} // namespace
+
 void rts_simulation_world_c::drop_duplicate_attack_groups(rts_group_list_t& groups, const rts_object_list_t& targets,
                                                           bool attack_only)
 {
@@ -595,6 +626,16 @@ void rts_simulation_world_c::drop_duplicate_attack_groups(rts_group_list_t& grou
             const rts_group_c& existing = *e->element;
             if (existing.attacking && existing.attack_flag == attack_only && existing.members == n.members &&
                 existing.targets.members == targets) {
+                n.dissolved = true;
+                groups.RemoveElement(node);
+                break;
+            }
+            // The same group, still on its attack, sent on other targets: the running attack takes them on
+            // where it stands. Starting it afresh would throw its manoeuvre back to the approach, and a
+            // group ordered again every tick would never complete a pass.
+            if (existing.attacking && !existing.started && existing.attack_flag == attack_only &&
+                existing.members == n.members && !targets.IsEmpty() && !any_own_targets(existing)) {
+                e->element->targets.members = targets;
                 n.dissolved = true;
                 groups.RemoveElement(node);
                 break;
@@ -621,6 +662,17 @@ void rts_simulation_world_c::drop_duplicate_harvest_records(rts_harvest_list_t& 
 
 namespace {
 
+// The two lists hold the same objects, in any order (neither holds one twice).
+bool same_objects(const rts_object_list_t& a, const rts_object_list_t& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (const rts_object_node_t* n = a.GetHeadNode(); n != a.GetSentinel(); n = n->next)
+        if (b.FindNode(n->element.Get()) == nullptr)
+            return false;
+    return true;
+}
+
 // A traveller past its approach: waiting for the portal, entering it or inside its window.
 bool keeps_place(const rts_object_c& o)
 {
@@ -640,6 +692,14 @@ void rts_simulation_world_c::drop_duplicate_teleport_records(rts_teleport_list_t
     for (teleport_node_t* node = records.GetHeadNode(); node != records.GetSentinel();) {
         teleport_node_t* next = node->next;
         rts_object_list_t& members = node->element->members;
+        // The same travellers through the same portal, in whatever order: the running record goes on
+        // untouched, every traveller keeping its state and its goal.
+        for (const teleport_node_t* e = teleports_.GetHeadNode(); e != teleports_.GetSentinel(); e = e->next)
+            if (e->element->gate && e->element->environment == environment &&
+                e->element->portal.Get() == portal.Get() && same_objects(e->element->members, members)) {
+                members.RemoveAllElements();
+                break;
+            }
         for (rts_object_node_t* m = members.GetHeadNode(); m != members.GetSentinel();) {
             rts_object_node_t* following = m->next;
             for (const teleport_node_t* e = teleports_.GetHeadNode(); e != teleports_.GetSentinel(); e = e->next)
@@ -669,10 +729,13 @@ void rts_simulation_world_c::withdraw_from_groups(const rts_object_set_t& set, s
         ordered_members(g->members, set, ordered);
         if (ordered.IsEmpty())
             continue;
-        if (ordered.GetCount() == g->members.GetCount())
+        if (ordered.GetCount() == g->members.GetCount()) {
             nodes.push_back(node);
-        else
+        } else {
             g->remove_objects(ordered);
+            if (reform_if_leaderless(g, pieces_))
+                nodes.push_back(node);
+        }
     }
 }
 
@@ -781,6 +844,7 @@ void rts_simulation_world_c::withdraw_all_groups(const rts_object_set_t& set)
     std::vector<group_node_t*> nodes;
     withdraw_from_groups(set, nodes);
     unlink_group_nodes(nodes);
+    adopt_pieces(pieces_); // after the old groups' goals are free
 }
 
 void rts_simulation_world_c::withdraw_all_harvesting(const rts_object_set_t& set)
@@ -913,6 +977,8 @@ void rts_simulation_world_c::start_docking(const rts_object_list_t& objects, con
 void rts_simulation_world_c::stop_groups(const rts_object_set_t& set, rts_environment_c*)
 {
     rts_group_list_t made;
+    rts_group_list_t pieces;
+    std::vector<group_node_t*> ended;
     for (group_node_t* node = groups_.GetHeadNode(); node != groups_.GetSentinel(); node = node->next) {
         R<rts_group_c> g = node->element;
         rts_object_list_t stopped;
@@ -924,6 +990,8 @@ void rts_simulation_world_c::stop_groups(const rts_object_set_t& set, rts_enviro
             continue;
         }
         g->remove_objects(stopped);
+        if (reform_if_leaderless(g, pieces))
+            ended.push_back(node);
         auto* split = new rts_group_c(g, stopped);
         R<rts_group_c> handle = R<rts_group_c>::Own(split);
         ArrangeFormation(*split, split->moving, split->attacking, split->destination, split->targets.members);
@@ -931,8 +999,10 @@ void rts_simulation_world_c::stop_groups(const rts_object_set_t& set, rts_enviro
         split->stop();
         made.AddElement(handle);
     }
+    unlink_group_nodes(ended);
     for (group_node_t* node = made.GetHeadNode(); node != made.GetSentinel(); node = node->next)
         groups_.AddElement(node->element);
+    adopt_pieces(pieces);
 }
 
 void rts_simulation_world_c::stop_individual_moves(const rts_object_set_t& set, rts_environment_c*)
@@ -1298,13 +1368,7 @@ void rts_simulation_world_c::remove_from_records(const R<rts_object_c>& object, 
         if (g->is_empty() && !o->is_projectile())
             remove_group(g);
     });
-    for (group_node_t* node = reformed.GetHeadNode(); node != reformed.GetSentinel(); node = node->next) {
-        rts_group_c& g = *node->element;
-        if (g.leader)
-            g.destination = command_object_in_group(node->element, g.leader->get_body()->get_goal_point(),
-                                                    CMatrix3::Identity(), false);
-        groups_.AddElement(node->element);
-    }
+    adopt_pieces(reformed);
     // 2. Harvest records.
     for_each_in_snapshot(harvests_, [&](const R<rts_harvest_operation_c>& r) {
         r->remove_object(object);
@@ -1362,6 +1426,29 @@ void rts_simulation_world_c::remove_from_records(const R<rts_object_c>& object, 
     }
 }
 
+bool rts_simulation_world_c::reform_if_leaderless(const R<rts_group_c>& group, rts_group_list_t& out)
+{
+    // A "Sphere" group whose leader left keeps its followers bound to nobody: the phases pass over a
+    // group without a leader, so they would stay busy for good and its goal stay reserved. It falls
+    // apart into groups of one as on a removal, each going on with the old group's order.
+    if (group->leader || group->is_empty())
+        return false;
+    reform_group(group, out);
+    return true;
+}
+
+void rts_simulation_world_c::adopt_pieces(rts_group_list_t& pieces)
+{
+    for (group_node_t* node = pieces.GetHeadNode(); node != pieces.GetSentinel(); node = node->next) {
+        rts_group_c& g = *node->element;
+        if (g.leader)
+            g.destination = command_object_in_group(node->element, g.leader->get_body()->get_goal_point(),
+                                                    CMatrix3::Identity(), false);
+        groups_.AddElement(node->element);
+    }
+    pieces.RemoveAllElements();
+}
+
 void rts_simulation_world_c::reform_group(const R<rts_group_c>& group, rts_group_list_t& out)
 {
     const rts_object_list_t remaining(group->members);
@@ -1370,6 +1457,10 @@ void rts_simulation_world_c::reform_group(const R<rts_group_c>& group, rts_group
         group->remove_objects(one);
         auto* g = new rts_group_c(group, one);
         R<rts_group_c> handle = R<rts_group_c>::Own(g);
+        // Its member goes on with the old group's order (leaving the old group set it idle).
+        if (g->attacking || g->moving)
+            node->element->get_behaviour()->set_mode(g->attacking ? rts_behaviour_c::kAttacking
+                                                                  : rts_behaviour_c::kMoving);
         ArrangeFormation(*g, g->moving, g->attacking, g->destination, g->targets.members);
         g->update_slowest_speed();
         out.AddElement(handle);

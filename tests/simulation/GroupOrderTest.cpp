@@ -14,6 +14,7 @@ namespace {
 
 class GroupOrderTest : public ::testing::Test {
 protected:
+    rts_species_c red{"red"}; // outlives the objects of its side
     SimulationWorld sim;
     rts_simulation_world_c& world = *sim.world;
     rts_environment_c* environment = sim.environment.get();
@@ -90,11 +91,14 @@ TEST_F(GroupOrderTest, AnAttackOrderedForOneEscortIsCarriedOutByItsLeader)
     ASSERT_EQ(group_lines(world), (lines_t{"Sphere[L e1 e2] L"}));
     const rts_group_c& g = *world.groups().GetHeadElement();
     EXPECT_TRUE(g.attacking);
-    EXPECT_EQ(names(g.targets.members), "[]"); // the escort attacks on its own
-    ASSERT_EQ(e1->get_behaviour()->own_targets().size(), 1u);
-    EXPECT_EQ(e1->get_behaviour()->own_targets()[0].Get(), t);
-    EXPECT_TRUE(e1->get_behaviour()->attacks_own_targets());
-    EXPECT_FALSE(g.targets_exhausted()); // a follower still has a target of its own
+    // The whole group takes the target on: the group's targets, no member on its own.
+    EXPECT_EQ(names(g.targets.members), "[T]");
+    for (rts_object_c* m : {l, e1, e2}) {
+        EXPECT_TRUE(m->get_behaviour()->own_targets().empty()) << m->name.c_str();
+        EXPECT_FALSE(m->get_behaviour()->attacks_own_targets()) << m->name.c_str();
+        EXPECT_EQ(m->get_behaviour()->get_mode(), rts_behaviour_c::kAttacking) << m->name.c_str();
+    }
+    EXPECT_FALSE(g.targets_exhausted());
 }
 
 TEST_F(GroupOrderTest, ARepeatedIdenticalAttackChangesNothing)
@@ -120,6 +124,43 @@ TEST_F(GroupOrderTest, ARepeatedIdenticalAttackChangesNothing)
     world.attack_group_to_group(attackers, targets, environment, false);
     ASSERT_EQ(world.groups().GetCount(), 1);
     EXPECT_FALSE(world.groups().GetHeadElement()->attack_flag);
+}
+
+TEST_F(GroupOrderTest, TheSameGroupSentOnOtherTargetsGoesOnWithItsRunningPass)
+{
+    rts_object_c* tank = sim.kind("tank", "Delta");
+    rts_object_c* target_kind = sim.kind("target");
+    rts_object_c* a = sim.make(tank, "a", CVector3(0, 0, 0));
+    rts_object_c* b = sim.make(tank, "b", CVector3(10, 0, 0));
+    const rts_object_list_t attackers = list_of({a, b});
+    rts_object_c* near = sim.make(target_kind, "T", CVector3(0, 0, 12));
+    rts_object_c* other = sim.make(target_kind, "U", CVector3(10, 0, 14));
+    world.attack_group_to_group(attackers, list_of({near}), environment, true);
+    ASSERT_EQ(world.groups().GetCount(), 1);
+    rts_group_c* g = world.groups().GetHeadElement().Get();
+    ASSERT_EQ(g->attack_style, 0);
+    // Close to its target at once: the first step swerves to the point beside it.
+    world.update(environment, 0.0f, 0.05f);
+    ASSERT_EQ(g->style_state_0, 1);
+    const CVector3 swerve = g->destination;
+    const int goals = world.goals().GetCount();
+
+    // Ordered on another target, and back again within the same tick (as a planner that walks its
+    // enemies does): the running group takes the targets and goes on with its pass.
+    world.attack_group_to_group(attackers, list_of({other}), environment, true);
+    world.attack_group_to_group(attackers, list_of({near, other}), environment, true);
+    ASSERT_EQ(world.groups().GetCount(), 1);
+    EXPECT_EQ(world.groups().GetHeadElement().Get(), g);
+    EXPECT_EQ(g->style_state_0, 1);
+    EXPECT_EQ(g->destination, swerve);
+    EXPECT_EQ(world.goals().GetCount(), goals);
+    EXPECT_TRUE(g->targets.members == list_of({near, other}));
+    EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kAttacking);
+
+    // A member less is another group: it starts afresh.
+    world.attack_group_to_group(list_of({a}), list_of({near}), environment, true);
+    for (const CListNode<rts_group_c>* n = world.groups().GetHeadNode(); n != world.groups().GetSentinel(); n = n->next)
+        EXPECT_FALSE(n->element->members == attackers);
 }
 
 TEST_F(GroupOrderTest, StoppingTwoOfFiveMembersLeavesAHaltedGroupOfTwo)
@@ -240,6 +281,145 @@ TEST_F(GroupOrderTest, AnAttackWhoseTargetsAreGoneWindsDownThenEndsWhenTheMember
     EXPECT_FALSE(g.attacking);
     EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
     EXPECT_EQ(b->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+}
+
+TEST_F(GroupOrderTest, TheEnvironmentGivesTheSteeringItsGroupsSpacingItsFellowsAndReservedGoals)
+{
+    rts_object_c* tank = sim.kind("tank", "Claw");
+    rts_object_c* a = sim.make(tank, "a", CVector3(0, 0, 0), true);
+    rts_object_c* b = sim.make(tank, "b", CVector3(10, 0, 0), true);
+    rts_object_c* c = sim.make(tank, "c", CVector3(20, 0, 0), true);
+    rts_object_c* other = sim.make(sim.kind("truck"), "u", CVector3(0, 0, -30), true);
+    world.move_group(list_of({a, b, c}), CVector3(0, 0, 500), environment, 0, false);
+    ASSERT_EQ(world.groups().GetCount(), 1);
+    const rts_group_c& g = *world.groups().GetHeadElement();
+
+    // The group's share of the spacing: its formation radius less its leader's radius.
+    rts_body_surroundings_i* around = environment->surroundings_for(b);
+    EXPECT_GT(g.get_formation_radius(), g.leader->radius);
+    EXPECT_FLOAT_EQ(around->get_group_spacing(), g.get_formation_radius() - g.leader->radius);
+    // Its fellows are marked as such, anybody else not.
+    ASSERT_EQ(around->get_neighbour_count(), 3u);
+    int fellows = 0;
+    for (std::size_t i = 0; i < around->get_neighbour_count(); ++i) {
+        const rts_body_neighbour_t n = around->get_neighbour(i);
+        if (n.position == other->position)
+            EXPECT_FALSE(n.same_group);
+        else
+            fellows += n.same_group ? 1 : 0;
+    }
+    EXPECT_EQ(fellows, 2);
+    // Outside a group: no share and no fellows.
+    around = environment->surroundings_for(other);
+    EXPECT_FLOAT_EQ(around->get_group_spacing(), 0.0f);
+    for (std::size_t i = 0; i < around->get_neighbour_count(); ++i)
+        EXPECT_FALSE(around->get_neighbour(i).same_group);
+
+    // A steering goal is reserved in the world's goal list: a second one on the same spot goes beside it.
+    const int goals = world.goals().GetCount();
+    const CVector3 spot(0, 0, -300);
+    EXPECT_EQ(environment->surroundings_for(other)->command_goal(spot), spot);
+    EXPECT_EQ(world.goals().GetCount(), goals + 1);
+    rts_object_c* second = sim.make(sim.kind("jeep"), "v", CVector3(30, 0, -30), true);
+    const CVector3 beside = environment->surroundings_for(second)->command_goal(spot);
+    EXPECT_GE((beside - spot).Length(), 2.0f + 2.0f + 10.0f);
+    EXPECT_EQ(world.goals().GetCount(), goals + 2);
+}
+
+TEST_F(GroupOrderTest, AnObjectIsOnItsWayWithItsGroupUntilItOrItsLeaderIsAtRest)
+{
+    rts_object_c* carrier = sim.kind("carrier", "Sphere");
+    rts_object_c* escort = sim.kind("escort", "Sphere", OBJECT_ESCORT);
+    rts_object_c* tank = sim.kind("tank", "Claw");
+    rts_object_c* l = sim.make(carrier, "L", CVector3(0, 0, 0));
+    rts_object_c* e = sim.make(escort, "e", CVector3(5, 0, 0));
+    rts_object_c* a = sim.make(tank, "a", CVector3(100, 0, 0));
+    rts_object_c* b = sim.make(tank, "b", CVector3(110, 0, 0));
+    rts_object_c* lone = sim.make(sim.kind("truck"), "u", CVector3(-50, 0, 0));
+    world.move_group(list_of({l, e}), CVector3(0, 0, 300), environment, 0, false);
+    world.move_group(list_of({a, b}), CVector3(100, 0, 300), environment, 0, false);
+    const rts_group_c& claw = *world.groups().GetTailElement();
+    ASSERT_EQ(claw.leader.Get(), a);
+    auto test = [](rts_object_c* o) { return o->get_behaviour()->sphere_formation_test(); };
+    auto rest = [](rts_object_c* o) { SimulationWorld::place(o, o->position); };
+    auto away = [](rts_object_c* o) { o->get_body()->set_goal_point(o->position + CVector3(0, 0, 100)); };
+
+    // Moving in a "Sphere" group: the leader (no Escort) and the escort follower, each until at rest.
+    away(l);
+    away(e);
+    EXPECT_TRUE(test(l));
+    EXPECT_TRUE(test(e));
+    rest(l);
+    EXPECT_FALSE(test(l));
+    EXPECT_TRUE(test(e));
+    rest(e);
+    EXPECT_FALSE(test(e));
+    // Moving in another group: undecided while the leader is under way, then the member's own rest.
+    away(a);
+    away(b);
+    EXPECT_TRUE(test(b));
+    rest(a);
+    EXPECT_TRUE(test(b));
+    EXPECT_FALSE(test(a));
+    rest(b);
+    EXPECT_FALSE(test(b));
+    // Outside a move: whether it has a mode at all; moving without a group: true; destroyed: false.
+    EXPECT_FALSE(test(lone));
+    lone->get_behaviour()->set_mode(rts_behaviour_c::kAttacking);
+    EXPECT_TRUE(test(lone));
+    lone->get_behaviour()->set_mode(rts_behaviour_c::kMoving);
+    EXPECT_TRUE(test(lone));
+    b->state_flags |= OBJECT_STATE_DESTROYED;
+    away(b);
+    EXPECT_FALSE(test(b));
+    b->state_flags &= ~OBJECT_STATE_DESTROYED;
+}
+
+TEST_F(GroupOrderTest, ASphereFollowerAttackingItsOwnTargetsReadsThemAsItsTargetList)
+{
+    rts_object_c* l = sim.make(sim.kind("carrier", "Sphere"), "L", CVector3(0, 0, 0));
+    rts_object_c* e = sim.make(sim.kind("escort", "Sphere", OBJECT_ESCORT), "e", CVector3(5, 0, 0));
+    rts_object_c* target_kind = sim.kind("target");
+    rts_object_c* t = sim.make(target_kind, "T", CVector3(0, 0, 300));
+    rts_object_c* u = sim.make(target_kind, "U", CVector3(0, 0, 400));
+    world.move_group(list_of({l, e}), CVector3(0, 0, 100), environment, 0, false);
+    world.attack_group_to_group(list_of({l}), list_of({t}), environment, false);
+    ASSERT_EQ(group_lines(world), (lines_t{"Sphere[L e] L"}));
+    rts_group_c& g = *world.groups().GetHeadElement();
+    EXPECT_FALSE(l->get_behaviour()->is_sphere_follower());
+    EXPECT_FALSE(e->get_behaviour()->is_sphere_follower());
+    EXPECT_EQ(names(g.get_target_list(R<rts_object_c>(e))), "[T]");
+    // The escort takes targets of its own: it alone reads them, the leader the group's.
+    g.attack(list_of({u}), false, true, false, R<rts_object_c>(e));
+    EXPECT_TRUE(e->get_behaviour()->is_sphere_follower());
+    EXPECT_FALSE(l->get_behaviour()->is_sphere_follower());
+    EXPECT_EQ(names(g.get_target_list(R<rts_object_c>(e))), "[U]");
+    EXPECT_EQ(names(g.get_target_list(R<rts_object_c>(l))), "[T]");
+    EXPECT_EQ(names(g.get_target_list(R<rts_object_c>())), "[T]");
+}
+
+TEST_F(GroupOrderTest, ALaunchedObjectIsSentOnAsItsSideAndClassSay)
+{
+    const CVector3 point(0, 0, 40);
+    // Without a side: a steering goal exactly there.
+    rts_object_c* loose = sim.make(sim.kind("crate"), "c", CVector3(), true);
+    loose->get_behaviour()->reissue_move(point, environment, true);
+    EXPECT_EQ(loose->get_body()->get_goal_point(), point);
+    EXPECT_NE(loose->get_behaviour()->get_waypoint(), nullptr);
+    EXPECT_EQ(world.objects().GetCount(), 0);
+    // With a side: a move order of its own.
+    rts_object_c* truck = sim.make(sim.kind("truck", "", 0, 2.0f, &red), "t", CVector3(), true);
+    truck->get_behaviour()->reissue_move(point, environment, true);
+    EXPECT_EQ(names(world.objects()), "[t]");
+    EXPECT_EQ(truck->get_behaviour()->get_mode(), rts_behaviour_c::kMoving);
+    // A missile or a beam with a side: nothing.
+    for (uint32_t flag : {OBJECT_MISSILE, OBJECT_LASER}) {
+        rts_object_c* shot = sim.make(sim.kind("shot", "", flag, 0.5f, &red), "s", CVector3(), true);
+        shot->get_behaviour()->reissue_move(point, environment, true);
+        EXPECT_EQ(shot->get_body()->get_goal_point(), CVector3());
+        EXPECT_EQ(shot->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+    }
+    EXPECT_EQ(names(world.objects()), "[t]");
 }
 
 } // namespace

@@ -130,6 +130,10 @@ private:
     std::uint8_t upright_default = 0;
     std::uint8_t flag_6 = 0;
     CVector3 goal_point;
+    // While the steering has sent the body round its neighbours (detoured != 0), the goal it was given
+    // before: it goes on there once it reaches the detour's point. Any goal set from outside ends it.
+    CVector3 ordered_goal;
+    std::uint8_t detoured = 0;
     std::uint8_t steering_variant = 0;
     float spacing_factor = 0.0f;
     rts_motion_controller_c controller;

@@ -11,6 +11,7 @@
 #include "engine/scene/Light.h"
 #include "engine/scene/Scene.h"
 #include "script/loader/ScriptLoader.h"
+#include "world/behaviour/Behaviour.h"
 #include "world/blocks/WindowBlocks.h"
 #include "world/environment/WorldSimulation.h"
 #include "world/hooks/NetCommandFront.h"
@@ -347,6 +348,18 @@ void rts_environment_c::check_neighbours(float spacing) const
             rts_spatial_index_differs("steering neighbours");
 }
 
+float rts_environment_c::get_group_spacing() const
+{
+    return steered_ != nullptr ? world_->get_group_spacing(steered_) : 0.0f;
+}
+
+CVector3 rts_environment_c::command_goal(const CVector3& destination)
+{
+    if (steered_ == nullptr)
+        return destination;
+    return world_->command_object(steered_, destination, CMatrix3::Identity(), false);
+}
+
 std::size_t rts_environment_c::get_neighbour_count() const
 {
     if (neighbours_narrowed_)
@@ -361,6 +374,10 @@ rts_body_neighbour_t rts_environment_c::get_neighbour(std::size_t index) const
     rts_body_neighbour_t n;
     n.position = o->position;
     n.radius = o->radius;
+    const rts_behaviour_c& mine = *steered_->get_behaviour();
+    const rts_behaviour_c& theirs = *o->get_behaviour();
+    n.same_group =
+        mine.in_group() && theirs.in_group() && mine.get_group() != nullptr && mine.get_group() == theirs.get_group();
     return n;
 }
 
@@ -501,6 +518,7 @@ void rts_environment_c::add_object(rts_object_c* object)
 {
     if (object == nullptr)
         return;
+    object->measure_radius();
     if (object->is_projectile())
         link_tail(object);
     else
@@ -721,12 +739,12 @@ CVector3 rts_environment_c::clamp_to_radius(const CVector3& point) const
 }
 
 void rts_environment_c::move_group(const rts_object_array_t& objects, const CVector3& destination, bool move_only,
-                                   bool issued_locally)
+                                   bool issued_locally, bool exact)
 {
     if (!objects.empty()) {
         const CVector3 clamped = clamp_to_radius(destination);
         if (hook_executes_here(hook_, issued_locally))
-            world_->move_group(objects, clamped, this, 0, move_only);
+            world_->move_group(objects, clamped, this, exact ? 1 : 0, move_only);
         if (hook_sends(hook_, issued_locally))
             hook_->event__Move(objects, clamped);
     }
