@@ -92,6 +92,12 @@ void rts_physical_object_c::set_goal_point(const CVector3& point)
     detoured = 0;
 }
 
+void rts_physical_object_c::restore_goal_point(const CVector3& point)
+{
+    goal_point = point;
+    controller.goal_point_copy = point;
+}
+
 void rts_physical_object_c::set_position(const CVector3& point) { controller.position = point; }
 
 void rts_physical_object_c::set_direction(const CVector3& direction)

@@ -58,6 +58,10 @@ public:
     // The point the controller reports for its state: its integrated position.
     virtual CVector3 get_current_point() const;
     virtual void set_goal_point(const CVector3& point);
+    // The goal point as another machine of the session reports it for this same body: the point is
+    // taken, a detour in progress is kept (the report carries no detour, and both machines step it
+    // alike), where set_goal_point, a new goal, ends it.
+    void restore_goal_point(const CVector3& point);
     virtual void set_position(const CVector3& point);
     virtual void set_direction(const CVector3& direction);
     virtual void set_speed(float value);
