@@ -25,12 +25,11 @@ float body_speed(const rts_object_c* o) { return o->get_body() != nullptr ? o->g
 
 bool is_ready(const rts_object_c* o) { return o->get_behaviour() != nullptr && o->get_behaviour()->is_ready(); }
 
-// The member is engaged: it is still on its way with its group, or attacking (not merely standing in a
-// formation group after its move).
+// The member is engaged: it flies in a "Sphere" formation group.
 bool sphere_formation_test(const rts_object_c* o)
 {
     const rts_behaviour_c* b = o->get_behaviour();
-    return b != nullptr && b->sphere_formation_test();
+    return b != nullptr && b->in_group() && b->get_group() != nullptr && b->get_group()->is_sphere();
 }
 
 // The side's object of the highest class priority among those the filter lets through; the first wins
