@@ -603,19 +603,6 @@ void rts_simulation_world_c::ordered_members(const rts_object_list_t& members, c
 
 // ---- duplicate checks
 
-namespace {
-
-// Some member of the group attacks targets of its own.
-bool any_own_targets(const rts_group_c& g)
-{
-    for (const rts_object_node_t* m = g.members.GetHeadNode(); m != g.members.GetSentinel(); m = m->next)
-        if (m->element->get_behaviour()->attacks_own_targets())
-            return true;
-    return false;
-}
-
-} // namespace
-
 void rts_simulation_world_c::drop_duplicate_attack_groups(rts_group_list_t& groups, const rts_object_list_t& targets,
                                                           bool attack_only)
 {
@@ -626,16 +613,6 @@ void rts_simulation_world_c::drop_duplicate_attack_groups(rts_group_list_t& grou
             const rts_group_c& existing = *e->element;
             if (existing.attacking && existing.attack_flag == attack_only && existing.members == n.members &&
                 existing.targets.members == targets) {
-                n.dissolved = true;
-                groups.RemoveElement(node);
-                break;
-            }
-            // The same group, still on its attack, sent on other targets: the running attack takes them on
-            // where it stands. Starting it afresh would throw its manoeuvre back to the approach, and a
-            // group ordered again every tick would never complete a pass.
-            if (existing.attacking && !existing.started && existing.attack_flag == attack_only &&
-                existing.members == n.members && !targets.IsEmpty() && !any_own_targets(existing)) {
-                e->element->targets.members = targets;
                 n.dissolved = true;
                 groups.RemoveElement(node);
                 break;

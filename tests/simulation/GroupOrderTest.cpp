@@ -126,43 +126,6 @@ TEST_F(GroupOrderTest, ARepeatedIdenticalAttackChangesNothing)
     EXPECT_FALSE(world.groups().GetHeadElement()->attack_flag);
 }
 
-TEST_F(GroupOrderTest, TheSameGroupSentOnOtherTargetsGoesOnWithItsRunningPass)
-{
-    rts_object_c* tank = sim.kind("tank", "Delta");
-    rts_object_c* target_kind = sim.kind("target");
-    rts_object_c* a = sim.make(tank, "a", CVector3(0, 0, 0));
-    rts_object_c* b = sim.make(tank, "b", CVector3(10, 0, 0));
-    const rts_object_list_t attackers = list_of({a, b});
-    rts_object_c* near = sim.make(target_kind, "T", CVector3(0, 0, 12));
-    rts_object_c* other = sim.make(target_kind, "U", CVector3(10, 0, 14));
-    world.attack_group_to_group(attackers, list_of({near}), environment, true);
-    ASSERT_EQ(world.groups().GetCount(), 1);
-    rts_group_c* g = world.groups().GetHeadElement().Get();
-    ASSERT_EQ(g->attack_style, 0);
-    // Close to its target at once: the first step swerves to the point beside it.
-    world.update(environment, 0.0f, 0.05f);
-    ASSERT_EQ(g->style_state_0, 1);
-    const CVector3 swerve = g->destination;
-    const int goals = world.goals().GetCount();
-
-    // Ordered on another target, and back again within the same tick (as a planner that walks its
-    // enemies does): the running group takes the targets and goes on with its pass.
-    world.attack_group_to_group(attackers, list_of({other}), environment, true);
-    world.attack_group_to_group(attackers, list_of({near, other}), environment, true);
-    ASSERT_EQ(world.groups().GetCount(), 1);
-    EXPECT_EQ(world.groups().GetHeadElement().Get(), g);
-    EXPECT_EQ(g->style_state_0, 1);
-    EXPECT_EQ(g->destination, swerve);
-    EXPECT_EQ(world.goals().GetCount(), goals);
-    EXPECT_TRUE(g->targets.members == list_of({near, other}));
-    EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kAttacking);
-
-    // A member less is another group: it starts afresh.
-    world.attack_group_to_group(list_of({a}), list_of({near}), environment, true);
-    for (const CListNode<rts_group_c>* n = world.groups().GetHeadNode(); n != world.groups().GetSentinel(); n = n->next)
-        EXPECT_FALSE(n->element->members == attackers);
-}
-
 TEST_F(GroupOrderTest, StoppingTwoOfFiveMembersLeavesAHaltedGroupOfTwo)
 {
     rts_object_c* tank = sim.kind("tank", "Wall");

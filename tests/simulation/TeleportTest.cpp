@@ -110,29 +110,6 @@ TEST_F(TeleportTest, TravellersPassOneAtATimeIntoTheLinkedEnvironment)
     EXPECT_FALSE(here->get_behaviour()->is_portal_busy());
 }
 
-TEST_F(TeleportTest, TheNextTravellerComesOutOnlyOnceTheFirstHasClearedTheLaunchPlace)
-{
-    rts_object_c* a = traveller("a");
-    rts_object_c* b = traveller("b");
-    sim.environment->teleport_objects(here, {a, b}, true);
-    ASSERT_TRUE(tick_until([&] { return holds(there, a); }));
-    // a stops where it came out: b stays inside its portal.
-    a->get_body()->set_goal_point(a->get_body()->get_position());
-    for (int i = 0; i < 60; ++i) {
-        tick();
-        EXPECT_FALSE(holds(there, b)) << "at " << t;
-        EXPECT_TRUE(holds(*sim.environment, b));
-    }
-    EXPECT_EQ(state(b), 3);
-    // a drives off: b comes out, never on a.
-    a->get_body()->set_goal_point(CVector3(500, 0, 60));
-    ASSERT_TRUE(tick_until([&] { return holds(there, b); }));
-    for (int i = 0; i < 20; ++i) {
-        EXPECT_GE((a->position - b->position).Length(), a->radius + b->radius) << "at " << t;
-        tick();
-    }
-}
-
 TEST_F(TeleportTest, APortalWithoutADestinationReleasesTheTraveller)
 {
     rts_object_c* lone = sim.make(gate, "lone", CVector3(0, 0, 100), true);

@@ -463,5 +463,5 @@ void rts_behaviour_c::reissue_move(const CVector3& point, rts_environment_c* env
         return;
     // Through the environment's order operation (not issued locally: it runs wherever the launch runs), so
     // that the order queue, and with it the savegame, holds the move.
-    environment->move_group(rts_object_array_t(1, owner_), point, move_only, false, true);
+    environment->move_group(rts_object_array_t(1, owner_), point, move_only, false);
 }

@@ -84,7 +84,9 @@ public:
     bool is_sphere_follower() const;
     // The first order of an object launched into the world, toward `point`: without a side a steering
     // command through the environment's world (identity frame, exact); with a side a move order of its
-    // own through the environment's order operation (exact, `move_only`, not issued locally) unless it
+    // own through the environment's order operation (its goal set beside a taken spot, `move_only`, not
+    // issued locally: every product of a factory is sent to one point, and exact goals would pile them
+    // there) unless it
     // is a missile or a beam, which get nothing.
     void reissue_move(const CVector3& point, rts_environment_c* environment, bool move_only);
 
