@@ -34,6 +34,7 @@ public:
     bool IsFinished() override;
 
     const CCountedString& GetUnitName() const { return unit_name_; }
+    void SetUnitName(const char* name) { unit_name_ = name; }
     const build_task_recipe_t& GetRecipe() const { return recipe_; }
 
 private:

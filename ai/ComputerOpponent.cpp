@@ -152,7 +152,7 @@ float cAISpeciesList::GetSpeciesPriority(const rts_species_c* side)
 
 cAIOpponent::cAIOpponent(rts_layout_c* level, rts_species_c* side) : level_(level), side_(side)
 {
-    counted_level_id_ = level != nullptr ? level->get_id() : 0;
+    counted_level_generation_ = level != nullptr ? level->get_generation() : 0;
     computer_opponent::seed_words(level_seed_for(side != nullptr ? side->get_name().c_str() : ""), random_[0], random_[1]);
 }
 
@@ -407,11 +407,11 @@ std::optional<uint32_t> unit_number(const char* name, const std::string& prefix)
 
 void cAIOpponent::ContinueUnitNumbers()
 {
-    // A level read from a savegame gets a new id, and the counter of the opponent that wrote it is not
-    // saved: it continues after the highest number in use, so no new unit takes a standing unit's name.
-    if (level_ == nullptr || level_->get_id() == counted_level_id_)
+    // After a savegame is read into the level (its generation goes up) the counter continues after the
+    // highest number in use, so no new unit takes a standing unit's name.
+    if (level_ == nullptr || level_->get_generation() == counted_level_generation_)
         return;
-    counted_level_id_ = level_->get_id();
+    counted_level_generation_ = level_->get_generation();
     const std::string prefix = std::string("Unit") + side_->get_name().c_str();
     uint32_t next = 0;
     auto note = [&](const char* name) {

@@ -109,6 +109,12 @@ public:
     // side's name (computer_opponent::seed_words of level_seed_for(name)).
     cAIOpponent(rts_layout_c* level, rts_species_c* side);
     ~cAIOpponent() override;
+    bool GetRandomWords(uint32_t (&words)[2]) const override
+    {
+        GetRandomState(words[0], words[1]);
+        return true;
+    }
+    void SetRandomWords(const uint32_t (&words)[2]) override { SetRandomState(words[0], words[1]); }
 
     // ---- the script's switches (virtual: the level script's callbacks reach them, and tests record them)
     virtual void CreateEnvData();
@@ -151,6 +157,9 @@ public:
     CCountedString NextUnitName();
     // A build order that its factory refused: counted, and it uses no unit name.
     void CountRefusedOrder() { ++refused_; }
+    // OpponentExact.cpp.
+    void WriteExact(rts_exact_writer_c& out) const override;
+    bool ReadExact(rts_exact_reader_c& in) override;
     uint32_t RefusedOrders() const override { return refused_; }
     float RandomFloat(float lo, float hi);
     void SetRandomState(uint32_t s1, uint32_t s2)
@@ -243,7 +252,7 @@ private:
     bool env_data_made_ = false;
     uint32_t counter_ = 0;
     uint32_t refused_ = 0;
-    uint32_t counted_level_id_ = 0; // the level's id when the counter was last brought in line with it
+    uint32_t counted_level_generation_ = 0; // the level's generation when the counter was last brought in line
     rts_layout_c* level_;
     rts_species_c* side_;
     uint32_t steps_ = 0;

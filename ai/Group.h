@@ -15,6 +15,8 @@
 #include "base/math/Vector3.h"
 
 class cAIOpponent;
+class rts_exact_reader_c;
+class rts_exact_writer_c;
 class rts_environment_c;
 class rts_layout_c;
 class rts_object_c;
@@ -64,6 +66,8 @@ public:
     // ---- the operations
     // Kinds 1 to 5: attacks the target, or, given none, every enemy of the environment it can reach;
     // may take the portal instead. Other kinds: nothing.
+    // An empty group restored from a savegame (ReadExact fills it).
+    cAIGroup(rts_layout_c* level, rts_species_c* side, rts_environment_c* environment, AIGroupKind kind);
     void Attack(rts_object_c* target);
     void SetTarget(rts_object_c* object);
     void MoveTo(const CVector3& point);
@@ -93,6 +97,9 @@ public:
     static cAIGroup* FindGroupOf(cList<cAIGroup>& groups, const rts_object_c* object);
     // The kind's class test.
     static bool PassesClassTest(AIGroupKind kind, const rts_object_c* object);
+    // The group word for word, for a savegame (OpponentExact.cpp).
+    void WriteExact(rts_exact_writer_c& out) const;
+    void ReadExact(rts_exact_reader_c& in);
 
 private:
     cAIOpponent* Opponent() const;

@@ -40,6 +40,12 @@ public:
     rts_species_c* GetSide() const { return side_; }
     int32_t GetState() const { return state_; }
     void SetState(int32_t state) { state_ = state; }
+    // A task restored from a savegame.
+    void SetObjects(rts_object_c* object, rts_object_c* second)
+    {
+        object_ = object;
+        second_ = second;
+    }
 
 protected:
     CCountedString name_;

@@ -23,6 +23,7 @@ void GameRunControl::Configure(const GameCommandLine& options)
     record_ = options.record;
     levelEndsRun_ = false;
     nextDigest_ = kDigestInterval;
+    lastTicks_ = 0;
     objectiveLevel_ = nullptr;
     objective_ = 0;
     captureArmed_ = false;
@@ -46,6 +47,9 @@ std::int64_t GameRunControl::TicksRun(const rts_layout_c& level)
 bool GameRunControl::AfterFrame(const rts_layout_c& level)
 {
     const std::int64_t ticks = TicksRun(level);
+    if (ticks < lastTicks_)
+        nextDigest_ = (ticks / kDigestInterval + 1) * kDigestInterval;
+    lastTicks_ = ticks;
     if (digest_) {
         if (objectiveLevel_ != &level) {
             objectiveLevel_ = &level;

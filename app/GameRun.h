@@ -68,6 +68,9 @@ private:
     std::string record_; // empty: none
     bool levelEndsRun_ = false;
     std::int64_t nextDigest_ = kDigestInterval;
+    // The ticks at the last frame: a savegame's load takes them back, and the digest goes on from the
+    // first digest tick after the loaded one.
+    std::int64_t lastTicks_ = 0;
     const rts_layout_c* objectiveLevel_ = nullptr; // the level whose objective was last seen
     std::int32_t objective_ = 0;
     std::FILE* out_ = stdout;

@@ -15,9 +15,19 @@ namespace {
 
 constexpr int kQuickSaveRow = 44;
 constexpr int kQuickLoadRow = 45;
+// Seconds a failed save's or load's message stays on screen between its fades.
+constexpr float kFailureShown = 4.0f;
 
+// Logged as "*** RTS Warning [FILE:LINE]: message (command)" for a savegame text's line, else with its
+// location.
 void warn(const savegame_error_t& failure)
 {
+    if (failure.line > 0) {
+        const std::string where = failure.file + ":" + std::to_string(failure.line);
+        const std::string message = failure.message + " (" + failure.location + ")";
+        ErrorLog::Warning("RTS", where.c_str(), message.c_str());
+        return;
+    }
     ErrorLog::Warning("RTS", failure.location.c_str(), failure.message.c_str());
 }
 
@@ -84,7 +94,10 @@ void rts_save_game_system_c::save()
     const std::string description = describe(quick_save_prefix_) + time_suffix(level_->get_level_time());
     const std::string path = std::string(setup_->application_folder.c_str()) + file;
     if (std::optional<savegame_error_t> failure = level_->save_game(path.c_str(), file.c_str())) {
+        // The player sees the failure instead of the save message; the earlier file and record stay.
         warn(*failure);
+        shown_text_ = "Could not save: " + savegame_error_text(*failure);
+        message_end_ = current_time_ + kFailureShown + 2.0f * fade_time_;
         return;
     }
     setup_->savegame_file = file.c_str();
@@ -100,8 +113,14 @@ void rts_save_game_system_c::load()
 {
     const std::string file = setup_->savegame_file.c_str();
     const std::string path = std::string(setup_->application_folder.c_str()) + file;
-    if (std::optional<savegame_error_t> failure = level_->load_game(path.c_str(), file.c_str()))
+    if (std::optional<savegame_error_t> failure = level_->load_game(path.c_str(), file.c_str())) {
+        // The game plays on as it was; the failure replaces the load message.
         warn(*failure);
+        shown_text_ = savegame_error_text(*failure);
+        if (!(message_start_ <= current_time_ && current_time_ <= message_end_))
+            message_start_ = current_time_; // a load at the level's start had no message yet
+        message_end_ = current_time_ + kFailureShown + 2.0f * fade_time_;
+    }
 }
 
 bool rts_save_game_system_c::update(float time, float)
@@ -133,7 +152,8 @@ bool rts_save_game_system_c::update(float time, float)
             load_pending_ = false;
         } else {
             save_pending_ = load_pending_ = false;
-            message_end_ = time + fade_time_;
+            if (message_end_ == FLT_MAX) // a failure keeps its own time on screen
+                message_end_ = time + fade_time_;
         }
     }
     return true;

@@ -57,6 +57,8 @@ public:
     static std::string time_suffix(double seconds);
 
     float get_message_start() const { return message_start_; }
+    // The message shown: the save or load message, or the failure that replaced it.
+    const std::string& get_shown_text() const { return shown_text_; }
     float get_message_end() const { return message_end_; }
     // The message's visibility at `now` before the curtain (0 when not shown).
     float visibility(float now) const;

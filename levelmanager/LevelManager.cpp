@@ -6,7 +6,10 @@
 #include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
 #include "levelmanager/ScriptCallbacks.h"
+#include "script/ScriptCell.h"
 #include "script/ScriptCompound.h"
+#include "script/ScriptScope.h"
+#include "world/objects/ExactState.h"
 #include "script/ScriptProcedure.h"
 #include "script/ScriptTypeDef.h"
 #include "world/environment/Environment.h"
@@ -233,3 +236,59 @@ namespace level_manager {
 void register_maker() { world_hooks::register_level_manager_maker(&MakeLevelManager); }
 
 } // namespace level_manager
+
+// ---- the script's globals in a savegame
+
+void CScriptLevelManager::SaveGlobals(rts_exact_writer_c& out) const
+{
+    const CScriptProgram* program = const_cast<CScriptHost&>(script_).GetProgram();
+    if (program == nullptr)
+        return;
+    const CScriptScope& globals = program->GlobalScope();
+    for (size_t i = 0; i < globals.Count(); ++i) {
+        const CScriptCompound* var = globals.At(i);
+        if (var == nullptr || !var->IsBasicValue() || var->Storage() == nullptr)
+            continue;
+        out.s(var->name);
+        const int32_t type = var->TypeId();
+        out.i(type);
+        if (type == kScriptTypeString) {
+            out.s(static_cast<const CStr*>(var->Storage())->c_str());
+            continue;
+        }
+        const UScriptCell cell = ScriptReadCell(var->Storage(), static_cast<uint8_t>(type));
+        switch (type) {
+        case kScriptTypeFloat: out.f(cell.f); break;
+        case kScriptTypeLong: out.i(cell.l); break;
+        case kScriptTypeChar: out.i(cell.c); break;
+        default: out.u(cell.u); break;
+        }
+    }
+}
+
+bool CScriptLevelManager::LoadGlobals(rts_exact_reader_c& in)
+{
+    CScriptProgram* program = script_.GetProgram();
+    while (in.good() && !in.done()) {
+        const std::string name = in.s();
+        const int32_t type = in.i();
+        UScriptCell cell{};
+        std::string text;
+        switch (type) {
+        case kScriptTypeString: text = in.s(); break;
+        case kScriptTypeFloat: cell.f = in.f(); break;
+        case kScriptTypeLong: cell.l = in.i(); break;
+        case kScriptTypeChar: cell.c = static_cast<int8_t>(in.i()); break;
+        case kScriptTypeUnsigned: cell.u = in.u(); break;
+        default: return false;
+        }
+        CScriptCompound* var = program != nullptr ? program->FindGlobal(name) : nullptr;
+        if (!in.good() || var == nullptr || !var->IsBasicValue() || var->TypeId() != type || var->Storage() == nullptr)
+            continue;
+        if (type == kScriptTypeString)
+            *static_cast<CStr*>(var->Storage()) = text.c_str();
+        else
+            ScriptStoreCell(var->Storage(), cell, static_cast<uint8_t>(type));
+    }
+    return in.good();
+}

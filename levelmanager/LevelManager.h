@@ -51,6 +51,20 @@ public:
     void Save(std::vector<float>& values) override;
     // Hands the script exactly 20 words: the first 20 values (their bit patterns), missing ones 0.
     void Load(const std::vector<float>& values) override;
+    bool GetRandomState(uint32_t (&words)[2]) const override
+    {
+        words[0] = randomState[0];
+        words[1] = randomState[1];
+        return true;
+    }
+    void SetRandomState(const uint32_t (&words)[2]) override
+    {
+        randomState[0] = words[0];
+        randomState[1] = words[1];
+    }
+
+    void SaveGlobals(rts_exact_writer_c& out) const override;
+    bool LoadGlobals(rts_exact_reader_c& in) override;
 
     rts_layout_c* GetLevel() const { return level_; }
     CNetCommandFront* GetNet() const { return net_; }

@@ -113,6 +113,8 @@ public:
     }
     const CScriptTypeDef* FindType(std::string_view name) const;
     CScriptCompound* FindGlobal(std::string_view name) const { return m_global.scope->Find(name); }
+    // The global variables in declaration order.
+    const CScriptScope& GlobalScope() const { return *m_global.scope; }
     CScriptCompound* FindGlobal(std::string_view name, uint32_t hash) const { return m_global.scope->Find(name, hash); }
     bool IsCompiled() const { return m_compiled; }
 

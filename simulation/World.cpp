@@ -215,6 +215,13 @@ void rts_simulation_world_c::list_groups(std::vector<rts_world_group_t>& out) co
         rts_world_group_t& entry = out.emplace_back();
         entry.formation = g.formation.c_str();
         entry.leader = g.leader.Get();
+        entry.destination = g.destination;
+        entry.moving = g.moving;
+        entry.attacking = g.attacking;
+        entry.attack_only = g.attack_flag;
+        for (const rts_object_node_t* t = g.targets.members.GetHeadNode(); t != g.targets.members.GetSentinel();
+             t = t->next)
+            entry.targets.push_back(t->element.Get());
         for (const rts_object_node_t* m = g.members.GetHeadNode(); m != g.members.GetSentinel(); m = m->next)
             entry.members.push_back(m->element.Get());
     }

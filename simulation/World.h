@@ -59,6 +59,10 @@ public:
     void set_group_leader(rts_object_c* object) override;
     CVector3 command_object(rts_object_c* object, const CVector3& destination, const CMatrix3& orientation,
                             bool exact) override;
+    // WorldExact.cpp.
+    bool has_exact_state() const override { return true; }
+    void write_exact(rts_exact_writer_c& out) const override;
+    bool read_exact(rts_exact_reader_c& in) override;
 
     // ---- the order entry points on handle lists
     void move_group(const rts_object_list_t& objects, const CVector3& destination, rts_environment_c* environment,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -445,6 +446,9 @@ private:
         std::string line;
         Node* key = nullptr;
         bool first = true;
+        // A damaged file is kept aside before the next write replaces it: without its header it is
+        // read as empty, with a damaged key or value line what can be read is kept.
+        bool damaged = false;
         for (int c = std::fgetc(file);; c = std::fgetc(file)) {
             if (c != EOF && c != '\n') {
                 line += static_cast<char>(c);
@@ -454,8 +458,10 @@ private:
                 line.pop_back();
             if (first) {
                 first = false;
-                if (line != kFileHeader)
+                if (line != kFileHeader) {
+                    damaged = !(line.empty() && c == EOF); // an empty file is only new
                     break; // not ours: start empty
+                }
             } else if (!line.empty() && line[0] == '[' && line.back() == ']') {
                 key = &root_;
                 std::string escaped = line.substr(1, line.size() - 2);
@@ -468,8 +474,10 @@ private:
                     if (end > start) {
                         if (ParseKeyName(escaped.substr(start, end - start), name))
                             key = key->AddChild(name);
-                        else
+                        else {
                             key = nullptr; // a damaged header: its values are skipped
+                            damaged = true;
+                        }
                     }
                     start = end + 1;
                 }
@@ -480,6 +488,8 @@ private:
                         *existing = std::move(value);
                     else
                         key->values.push_back(std::move(value));
+                } else {
+                    damaged = true;
                 }
             }
             line.clear();
@@ -487,6 +497,38 @@ private:
                 break;
         }
         std::fclose(file);
+        if (damaged)
+            KeepDamagedCopy();
+    }
+
+    // Copies the file byte for byte to the first free "settings.reg.damaged-N" beside it and warns.
+    void KeepDamagedCopy() const
+    {
+        std::FILE* in = std::fopen(path_.c_str(), "rb");
+        if (in == nullptr)
+            return;
+        std::string bytes;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            bytes.append(buffer, n);
+        std::fclose(in);
+        for (int n = 1; n < 1000; ++n) {
+            const std::string copy = path_ + ".damaged-" + std::to_string(n);
+            const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                break;
+            }
+            bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            written = ::fsync(fd) == 0 && written;
+            written = ::close(fd) == 0 && written;
+            std::fprintf(stderr, written ? "brandelkorum: the settings file %s is damaged; it is kept as %s\n"
+                                         : "brandelkorum: the settings file %s is damaged; could not keep it as %s\n",
+                         path_.c_str(), copy.c_str());
+            return;
+        }
+        std::fprintf(stderr, "brandelkorum: the settings file %s is damaged\n", path_.c_str());
     }
 
     std::string path_;

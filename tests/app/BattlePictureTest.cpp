@@ -1,7 +1,8 @@
 // What the game program draws of a battle, read from its own headless pictures (small windows, frames
 // of a quarter second, so that each run costs a few seconds): no large near-white shape hangs in the
 // battle of VAV 1 once the pointer has rested on a unit, the radar's map shows VAV 1's buildings where
-// they stand as separate marks in their sides' colours, and the sky of every world shows no hard
+// they stand as separate marks in their sides' colours, the radar marks each contact of a test level
+// once on the map and, within its radius, once more as a triangle, and the sky of every world shows no hard
 // vertical step of colour where two of its faces meet.
 
 #include <gtest/gtest.h>
@@ -18,14 +19,17 @@
 namespace {
 
 const std::string kBattleGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+// The program beside the trial levels of the tests (tests/fixtures/game).
+const std::string kFixtureGame = std::string(BRK_FIXTURE_GAME) + "/brandelkorum";
 
 using brktest::Picture;
 
 // Runs the game program headless in `folder` and reads the picture it wrote there as shot.png.
-bool Shoot(const std::string& folder, const std::string& arguments, Picture& picture, std::string& why)
+bool Shoot(const std::string& folder, const std::string& arguments, Picture& picture, std::string& why,
+           const std::string& program = kBattleGame)
 {
     const brktest::GameProgramRun run =
-        brktest::RunGameProgram(kBattleGame, "--headless " + arguments + " --screenshot shot.png", "battle-picture", folder);
+        brktest::RunGameProgram(program, "--headless " + arguments + " --screenshot shot.png", "battle-picture", folder);
     if (run.exitCode != 0) {
         why = "exit " + std::to_string(run.exitCode) + ": " + run.err;
         return false;
@@ -113,12 +117,39 @@ TEST(BattlePicture, NoLargeNearWhiteShapeHangsInTheBattleOfVav1)
 bool VavBlue(const std::uint8_t* p) { return p[2] > 200 && p[2] - p[0] > 100 && p[1] < 190; }
 bool StoneOrange(const std::uint8_t* p) { return p[0] > 200 && p[0] - p[2] > 120 && p[1] > 90 && p[1] < 190; }
 
+// The highland's radar panel in a picture: the map and the radar share one viewport (0.78, 0.72, 0.2 x
+// 0.26 of the screen). The map (MAP_SCALE 4) looks straight down on the world's origin from R / MAP_SCALE
+// (R, the view range, half the far clip of 1400): a world point (x, z) lies x * MAP_SCALE / R half-widths
+// right of the viewport's centre and z * MAP_SCALE / R half-heights above it.
+struct RadarPanel {
+    double left, top, halfWidth, halfHeight;
+    explicit RadarPanel(const Picture& p)
+        : left(0.78 * p.width), top(0.72 * p.height), halfWidth(0.1 * p.width), halfHeight(0.13 * p.height)
+    {
+    }
+    int MapX(double x) const { return static_cast<int>(left + halfWidth + x * (4.0 / 700.0) * halfWidth + 0.5); }
+    int MapY(double z) const { return static_cast<int>(top + halfHeight - z * (4.0 / 700.0) * halfHeight + 0.5); }
+    // The panel's rectangle, left to its right and bottom edges (0.98 of the screen).
+    int Left() const { return static_cast<int>(left); }
+    int Top() const { return static_cast<int>(top); }
+    int Right(const Picture& p) const { return static_cast<int>(0.98 * p.width); }
+    int Bottom(const Picture& p) const { return static_cast<int>(0.98 * p.height); }
+};
+
+// Whether a pixel the colour test accepts lies within two pixels of the map point of (x, z).
+bool MapMarkAt(const Picture& picture, const RadarPanel& panel, double x, double z, bool (*colour)(const std::uint8_t*))
+{
+    const int px = panel.MapX(x), py = panel.MapY(z);
+    for (int y = py - 2; y <= py + 2; ++y)
+        for (int x2 = px - 2; x2 <= px + 2; ++x2)
+            if (colour(picture.At(x2, y)))
+                return true;
+    return false;
+}
+
 TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAsSeparateMarks)
 {
-    // Seven seconds into VAV 1: nothing has moved far yet. The highland's map (its viewport 0.78, 0.72,
-    // 0.2 x 0.26 of the screen, MAP_SCALE 4) looks straight down on the world's origin from R / MAP_SCALE
-    // (R, the view range, half the far clip of 1400): a world point (x, z) lies x * MAP_SCALE / R half-widths
-    // right of the viewport's centre and z * MAP_SCALE / R half-heights above it.
+    // Seven seconds into VAV 1: nothing has moved far yet.
     constexpr int kWidth = 640, kHeight = 512;
     const std::string folder = brktest::MakeTempDir("battle-picture");
     Picture picture;
@@ -126,8 +157,7 @@ TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAsSeparateMarks
     ASSERT_TRUE(Shoot(folder, "--level vav_01 --size 640x512 --dt 0.25 --ticks 140 --seed 1", picture, why)) << why;
     ASSERT_EQ(picture.width, kWidth);
     ASSERT_EQ(picture.height, kHeight);
-    const double left = 0.78 * kWidth, top = 0.72 * kHeight, halfWidth = 0.1 * kWidth, halfHeight = 0.13 * kHeight;
-    const double perUnit = 4.0 / 700.0;
+    const RadarPanel panel(picture);
     struct Building {
         const char* name;
         double x, z;
@@ -139,21 +169,14 @@ TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAsSeparateMarks
         {"Stone HQ", 12, 112, StoneOrange},   {"Stone Power", -14, 116, StoneOrange},
         {"Stone Turret 1", 0, 92, StoneOrange},
     };
-    for (const Building& b : buildings) {
-        const int px = static_cast<int>(left + halfWidth + b.x * perUnit * halfWidth + 0.5);
-        const int py = static_cast<int>(top + halfHeight - b.z * perUnit * halfHeight + 0.5);
-        bool found = false;
-        for (int y = py - 2; y <= py + 2 && !found; ++y)
-            for (int x = px - 2; x <= px + 2 && !found; ++x)
-                found = b.colour(picture.At(x, y));
-        EXPECT_TRUE(found) << b.name << ": no mark of its side's colour at (" << px << ", " << py << ") in " << folder
-                           << "/shot.png";
-    }
+    for (const Building& b : buildings)
+        EXPECT_TRUE(MapMarkAt(picture, panel, b.x, b.z, b.colour))
+            << b.name << ": no mark of its side's colour at (" << panel.MapX(b.x) << ", " << panel.MapY(b.z) << ") in "
+            << folder << "/shot.png";
     // Each side's contacts are separate small marks (the Stone side's fifteen objects stand in three
     // groups; Vav's eleven around its base), and neither side's colour floods the panel.
-    const int l = static_cast<int>(left), t = static_cast<int>(top);
-    const int r = static_cast<int>(0.98 * kWidth), b = static_cast<int>(0.98 * kHeight);
-    const int panel = (r - l) * (b - t);
+    const int l = panel.Left(), t = panel.Top(), r = panel.Right(picture), b = panel.Bottom(picture);
+    const int area = (r - l) * (b - t);
     const struct {
         const char* side;
         bool (*colour)(const std::uint8_t*);
@@ -167,10 +190,79 @@ TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAsSeparateMarks
             largest = std::max(largest, size);
         }
         EXPECT_GE(regions.size(), side.marks) << side.side << ": its contacts run together";
-        EXPECT_LT(largest * 100, panel) << side.side << ": a mark above 1 % of the panel";
-        EXPECT_LT(covered * 20, panel) << side.side << ": its colour covers above 5 % of the panel";
+        EXPECT_LT(largest * 100, area) << side.side << ": a mark above 1 % of the panel";
+        EXPECT_LT(covered * 20, area) << side.side << ": its colour covers above 5 % of the panel";
     }
 }
+
+// The Red side of the radar's test level (its side file's Color {0.95 0.2 0.15}).
+bool TestRed(const std::uint8_t* p) { return p[0] > 200 && p[1] < 110 && p[2] < 100; }
+bool VavOrTestRed(const std::uint8_t* p) { return VavBlue(p) || TestRed(p); }
+
+struct RadarView {
+    const char* name;
+    const char* recording; // camera lines replayed from the start, or none
+    std::size_t vavMarks, redMarks;
+};
+
+void PrintTo(const RadarView& v, std::ostream* out) { *out << v.name; }
+
+class RadarContacts : public ::testing::TestWithParam<RadarView> {};
+
+TEST_P(RadarContacts, EachContactIsItsOwnSmallMarkInItsSidesColour)
+{
+    // The radar's test level: on the highland, beacons of Vav at (-60, 40) and of the Red side at
+    // (60, 40) and (0, 120), five seconds in. From the camera's starting place (0, 55, -95) all three lie
+    // within the radar's starting radius (360, halfway between its least radius 20 and the view range
+    // 700): each is a point on the map and a triangle on the radar. From 600 units behind the middle they
+    // lie beyond it: points on the map only.
+    const RadarView& view = GetParam();
+    const std::string folder = brktest::MakeTempDir("battle-picture");
+    std::string arguments = "--level radar --size 640x512 --dt 0.25 --ticks 20 --seed 1";
+    if (view.recording != nullptr) {
+        WriteText(folder + "/view.rec", view.recording);
+        arguments += " --replay view.rec";
+    }
+    Picture picture;
+    std::string why;
+    ASSERT_TRUE(Shoot(folder, arguments, picture, why, kFixtureGame)) << why;
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 512);
+    const RadarPanel panel(picture);
+    const struct {
+        const char* name;
+        double x, z;
+        bool (*colour)(const std::uint8_t*);
+    } beacons[] = {{"West", -60, 40, VavBlue}, {"East", 60, 40, TestRed}, {"Ahead", 0, 120, TestRed}};
+    for (const auto& b : beacons)
+        EXPECT_TRUE(MapMarkAt(picture, panel, b.x, b.z, b.colour))
+            << view.name << ": " << b.name << " has no mark at (" << panel.MapX(b.x) << ", " << panel.MapY(b.z)
+            << ") in " << folder << "/shot.png";
+    const int l = panel.Left(), t = panel.Top(), r = panel.Right(picture), b = panel.Bottom(picture);
+    const int area = (r - l) * (b - t);
+    const std::vector<int> vav = Regions(picture, l, t, r, b, VavBlue);
+    const std::vector<int> red = Regions(picture, l, t, r, b, TestRed);
+    EXPECT_EQ(vav.size(), view.vavMarks) << view.name << ": Vav's marks in " << folder << "/shot.png";
+    EXPECT_EQ(red.size(), view.redMarks) << view.name << ": the Red side's marks in " << folder << "/shot.png";
+    // No two marks touch: taken together, the two colours make as many regions as apart.
+    EXPECT_EQ(Regions(picture, l, t, r, b, VavOrTestRed).size(), vav.size() + red.size())
+        << view.name << ": marks of the two sides touch in " << folder << "/shot.png";
+    for (const std::vector<int>* side : {&vav, &red}) {
+        int covered = 0;
+        for (int size : *side) {
+            EXPECT_LT(size * 100, area) << view.name << ": a mark above 1 % of the panel";
+            covered += size;
+        }
+        EXPECT_LT(covered * 20, area) << view.name << ": a side's colour covers above 5 % of the panel";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, RadarContacts,
+    ::testing::Values(RadarView{"AllWithinTheRadius", nullptr, 2, 4},
+                      RadarView{"AllBeyondTheRadius",
+                                "UI_REGISTER\n\nCamera 1.0000 POSITION={0 55 -600} ROTATION={0 20 0}\n", 1, 2}),
+    [](const ::testing::TestParamInfo<RadarView>& info) { return std::string(info.param.name); });
 
 // ---- the sky
 

@@ -25,32 +25,49 @@
 #include <string>
 #include <vector>
 
+#include "base/archive/PackedArchive.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 const std::string kGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
 const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
-const std::string kZrk = std::string(BRK_BINARY_DIR) + "/tools/zrk";
-
-// The standard output of a command.
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 std::string Lower(std::string text)
 {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+// The built archive, read in this process: the checks read thousands of its entries, and a process
+// of the archive tool for each took most of their time.
+CPackedArchive& ContentArchive()
+{
+    static CPackedArchive archive(kArchive.c_str());
+    return archive;
+}
+
+// The entries' names, in lower case, with backslashes.
+std::set<std::string> ArchiveEntries()
+{
+    std::set<std::string> entries;
+    CPackedArchive& archive = ContentArchive();
+    for (std::uint32_t i = 0; i < archive.GetEntryCount(); ++i)
+        entries.insert(Lower(archive.GetEntry(i).name));
+    return entries;
+}
+
+// An entry's bytes (any case); empty when the archive lacks it.
+std::string Entry(const std::string& name)
+{
+    CPackedArchive& archive = ContentArchive();
+    const ZrkEntry* entry = archive.Find(name.c_str());
+    if (entry == nullptr)
+        return "";
+    std::string bytes(entry->size, '\0');
+    bytes.resize(archive.ReadEntry(entry, bytes.data(), entry->size));
+    return bytes;
 }
 
 using GameRun = brktest::GameProgramRun;
@@ -85,11 +102,7 @@ std::vector<SideLine> SidesAt(const GameRun& run, int tick)
 
 TEST(ContentLevels, EveryFileAContentFileNamesLiesInTheArchive)
 {
-    // The entries: "name<TAB>size<TAB>packed" lines, names with backslashes.
-    std::set<std::string> entries;
-    std::istringstream list(Output("'" + kZrk + "' list '" + kArchive + "'"));
-    for (std::string line; std::getline(list, line);)
-        entries.insert(Lower(line.substr(0, line.find('\t'))));
+    const std::set<std::string> entries = ArchiveEntries();
     ASSERT_GT(entries.size(), 100u);
     // Every word of a text file of the content that ends in a file kind the game reads is a name:
     // absolute from the archive's root ("\models\x.lws") or relative to the folder of the file naming it.
@@ -102,7 +115,7 @@ TEST(ContentLevels, EveryFileAContentFileNamesLiesInTheArchive)
         const std::size_t dot = entry.rfind('.');
         if (dot == std::string::npos || kinds.count(entry.substr(dot)) == 0 || entry.rfind("script_test", 0) == 0)
             continue;
-        const std::string text = Output("'" + kZrk + "' cat '" + kArchive + "' '" + entry + "'");
+        const std::string text = Entry(entry);
         const std::size_t slash = entry.rfind('\\');
         const std::string folder = slash == std::string::npos ? "" : entry.substr(0, slash + 1);
         for (std::sregex_iterator m(text.begin(), text.end(), name), end; m != end; ++m) {
@@ -234,17 +247,6 @@ TEST(ContentLevels, TheFirstLevelShowsTheSkyAboveTheGround)
 }
 
 // ---- the content's files, read from the archive
-
-std::set<std::string> ArchiveEntries()
-{
-    std::set<std::string> entries;
-    std::istringstream list(Output("'" + kZrk + "' list '" + kArchive + "'"));
-    for (std::string line; std::getline(list, line);)
-        entries.insert(Lower(line.substr(0, line.find('\t'))));
-    return entries;
-}
-
-std::string Entry(const std::string& name) { return Output("'" + kZrk + "' cat '" + kArchive + "' '" + name + "'"); }
 
 // A name as a file writes it: from the archive's root ("\x\y.ase") or beside the file naming it.
 std::string Resolve(const std::string& naming, const std::string& named)

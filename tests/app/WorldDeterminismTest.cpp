@@ -1,7 +1,7 @@
 // One world whatever is drawn: the level, its seed and the players' orders make the game, nothing else.
 // Through the game program, the digest lines of a level equal the plain run's whatever the camera does,
-// whatever the window's size and whatever is selected without an order; another seed, or an order after
-// the same selection, makes another game.
+// whatever the window's size and whatever is selected, or browsed in the build menu, without an order;
+// another seed, or an order after the same selection, makes another game.
 // In this process, one level loaded three times with one seed gives one game, also after another level
 // ran first, and draws of the effects' generator between the ticks change none of it.
 
@@ -71,9 +71,10 @@ std::string Button(const char* what, double t)
 }
 
 // A frame dragged across the whole screen selects what is in view; a frame in the sky's corner selects
-// nothing; the pointer then goes over the build menu at the left and away. No click lands on the ground,
-// so no order is given, unless `thenOrder`, when a click on open ground follows the first selection (the
-// control: the selection is live, so an order changes the game).
+// nothing; the pointer then goes over the build menu at the left, turns its pages by their tabs and goes
+// away. No click lands on the ground or on a menu item, so no order is given, unless `thenOrder`, when a
+// click on open ground follows the first selection (the control: the selection is live, so an order
+// changes the game).
 std::string SelectionRecording(bool thenOrder)
 {
     std::string text = "UI_REGISTER\n\n";
@@ -95,9 +96,18 @@ std::string SelectionRecording(bool thenOrder)
         text += Button("LeftMouseButtonDown", t + 5.25);
         text += Move(t + 5.5, 0.015, 0.015, 0, 0);
         text += Button("LeftMouseButtonUp", t + 5.75);
-        // Over the build menu and away again.
+        // Over the build menu, a click on each of three of its tabs (a producing class, the research
+        // tab, another class: the grid shows another page, no job is queued), and away again.
         for (int i = 0; i < 8; ++i)
             text += Move(t + 7.0 + 0.25 * i, 0.06 + 0.02 * i, 0.15 + 0.06 * i, 0, 0);
+        const double tabs[] = {0.125, 0.05, 0.2};
+        for (int i = 0; i < 3; ++i) {
+            const double at = t + 9.0 + 0.3 * i;
+            text += Move(at, tabs[i], 0.117, 0, 0);
+            text += Button("LeftMouseButtonDown", at + 0.1);
+            text += Button("LeftMouseButtonUp", at + 0.2);
+            text += Button("LeftMouseButtonClick", at + 0.2);
+        }
         text += Move(t + 10.0, 0.5, 0.5, 0, 0);
     }
     return text;
@@ -196,11 +206,13 @@ TEST(InProcessDeterminism, OneLevelLoadedThreeTimesWithOneSeedIsOneGameWhateverR
     const std::vector<std::uint64_t> first = DigestRun("ai_soak").Hashes(kTicks, 0);
     ASSERT_EQ(first.size(), static_cast<std::size_t>(kTicks / 20));
 
-    // Another level with another seed first, then the same one again: the world's streams start anew.
+    // The same level with another seed, then another level, then the first again: the world's streams
+    // start anew at each level start, whatever the level before drew.
     set_world_seed(2u);
     const std::vector<std::uint64_t> other = DigestRun("ai_soak").Hashes(kTicks, 0);
     EXPECT_NE(other, first);
     set_world_seed(1u);
+    EXPECT_FALSE(DigestRun("vav_04").Hashes(kTicks / 2, 0).empty());
     EXPECT_EQ(DigestRun("ai_soak").Hashes(kTicks, 0), first);
 
     // Draws of the effects' generator between the ticks leave the world's draws alone.

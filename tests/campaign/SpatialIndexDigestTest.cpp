@@ -3,7 +3,7 @@
 // range) played by the game program
 // through tick 2,000 print the same digest lines with the index off
 // (BRANDELKORUM_SPATIAL_INDEX=0) and on and checked (=2: every search is also walked, and a different
-// answer ends the run with a fatal error).
+// answer ends the run with a fatal error). Windows of 64 x 48: the digest is the same at any size.
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,10 @@ void PrintTo(const Level& l, std::ostream* os) { *os << l.name; }
 brktest::GameProgramRun RunWithIndex(const Level& level, const char* mode)
 {
     ::setenv("BRANDELKORUM_SPATIAL_INDEX", mode, 1);
-    brktest::GameProgramRun run = brktest::RunGameProgram(
-        kIndexGame, std::string("--headless --level ") + level.name + " --ticks 2000 --digest " + level.arguments, "index");
+    brktest::GameProgramRun run = brktest::RunGameProgram(kIndexGame,
+                                                          std::string("--headless --level ") + level.name +
+                                                              " --ticks 2000 --size 64x48 --digest " + level.arguments,
+                                                          "index");
     ::unsetenv("BRANDELKORUM_SPATIAL_INDEX");
     return run;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "engine/opengl/TextureFont.h"
 #include "interface/Messages.h"
@@ -141,6 +142,70 @@ TEST_F(QuickSaveTest, ASaveIntoAMissingFolderWarnsAddsNoRecordAndPlaysOn)
     EXPECT_STREQ(setup.savegame_file.c_str(), "earlier.sav");
 }
 
+// A save that cannot be written shows why instead of the save message; the earlier file, its bytes
+// and the record stay, and no temporary file is left behind.
+TEST_F(QuickSaveTest, AFailedSaveShowsWhyAndKeepsTheEarlierFileAndRecord)
+{
+    make("u", OBJECT_MILITARY, own, {0, 0, 0});
+    auto system = make_system();
+    system->update(0.0f, 0.0f);
+    run(*system, kF5, 1.0f);
+    const std::string path = folder + "earth_forces_03.sav";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(system->get_shown_text(), "Saving");
+    auto bytes_of = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string earlier = bytes_of(path);
+    make("v", OBJECT_MILITARY, own, {5, 0, 5}); // a save now would write other bytes
+    {
+        std::ofstream plain(folder + "plain");
+        plain << "x";
+    }
+    struct case_t {
+        const char* name;
+        std::string application_folder;
+        std::string blocker; // a folder made where the temporary file would go
+    };
+    const case_t cases[] = {
+        {"temporary name taken", folder, path + ".tmp"},
+        {"folder is a file", folder + "plain/", ""},
+        {"missing folder", folder + "missing/deeper/", ""},
+    };
+    float from = 10.0f;
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.blocker.empty())
+            std::filesystem::create_directories(c.blocker + "/inside");
+        setup.application_folder = c.application_folder.c_str();
+        const auto records = setup.savegames;
+        ErrorCapture capture;
+        system->update(from, 0.1f);
+        EXPECT_FALSE(system->key_hit(kF5));
+        for (float t = from + 0.1f; t < from + 1.0f; t += 0.1f)
+            system->update(t, 0.1f);
+        EXPECT_EQ(system->get_shown_text().rfind("Could not save: ", 0), 0u) << system->get_shown_text();
+        EXPECT_GT(system->get_message_end(), from + 4.0f); // long enough to be read
+        EXPECT_NE(capture.Text().find("RTS"), std::string::npos);
+        EXPECT_EQ(bytes_of(path), earlier);
+        EXPECT_EQ(setup.savegames.size(), records.size());
+        EXPECT_STREQ(setup.savegame_file.c_str(), "earth_forces_03.sav");
+        if (!c.blocker.empty()) {
+            std::filesystem::remove_all(c.blocker);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(c.application_folder + "earth_forces_03.sav.tmp"));
+        }
+        from += 10.0f;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    // With the folder back the save is written.
+    setup.application_folder = folder.c_str();
+    run(*system, kF5, from);
+    EXPECT_EQ(system->get_shown_text(), "Saving");
+    EXPECT_NE(bytes_of(path), earlier);
+}
+
 TEST_F(QuickSaveTest, ALoadOfATruncatedSavegameWarnsAndKeepsTheRunningLevel)
 {
     make("u", OBJECT_MILITARY, own, {0, 0, 0});
@@ -156,6 +221,7 @@ TEST_F(QuickSaveTest, ALoadOfATruncatedSavegameWarnsAndKeepsTheRunningLevel)
     run(*system, kF8, 3.0f);
     EXPECT_NE(capture.Text().find("RTS"), std::string::npos);
     EXPECT_EQ(level.get_generation(), generation); // nothing was read
+    EXPECT_NE(system->get_shown_text(), "Loading"); // the failure is shown instead
     EXPECT_EQ(environment->get_object_count(), 1u);
     EXPECT_EQ(std::filesystem::file_size(path), size / 2); // the file as it was
 }

@@ -82,6 +82,8 @@ class SoakLevel {
 public:
     SoakLevel()
     {
+        // Nothing reads the frames' calls of the soak's runs.
+        renderer_.log.recording = false;
         level_.load("ai_soak.layout");
         level_.activate();
     }
@@ -123,8 +125,9 @@ TEST(SoakLevel, TheGameProgramPlaysBothOpponentsTheSameInEveryRun)
 {
     if (!HasContent())
         GTEST_SKIP() << "the archive holds no content sides";
-    // Two and a half minutes of game time (the whole soak of twenty minutes is run by hand: see the README).
-    const std::string arguments = "--headless --level ai_soak --ticks 3000 --dt 0.05 --seed 1 --digest";
+    // Two and a half minutes of game time (the whole soak of twenty minutes is run by hand: see the README),
+    // in a window of 64 x 48: the digest is the same at any size, and the software rasteriser's cost is not.
+    const std::string arguments = "--headless --level ai_soak --ticks 3000 --dt 0.05 --size 64x48 --seed 1 --digest";
     int exitCode = -1;
     std::string err;
     const std::vector<std::string> first = RunGameLines(arguments, exitCode, err);

@@ -6,7 +6,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/archive/PackedArchive.h"
@@ -115,14 +117,22 @@ protected:
         return names;
     }
 
-    // Checks a looping track in the archive and answers the game's track it is.
+    // Checks a looping track in the archive and answers the game's track it is. A track and loop time
+    // already checked are not decoded again: the layouts share a few soundtracks.
     void ExpectLoopingTrack(const std::string& file, double loopSeconds)
     {
         SCOPED_TRACE(file);
+        std::string name = Lower(file);
+        if (!name.empty() && name[0] == '\\')
+            name.erase(0, 1);
+        if (!checkedLoops_.insert({name, loopSeconds}).second)
+            return;
         musicgen::Pcm pcm = DecodeOgg(Read(file));
         ASSERT_GT(pcm.Frames(), 0u) << "missing or not Ogg Vorbis";
         EXPECT_EQ(LoopJoinFault(pcm, loopSeconds), "");
     }
+
+    std::set<std::pair<std::string, double>> checkedLoops_;
 };
 
 TEST_F(ContentSound, EveryLayoutsSoundtrackPairJoinsAtItsLoopTimes)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -204,17 +205,17 @@ TEST_F(TwoProcessGame, BothMachinesRunTheSameOrdersAndKeepTheSameWorldTickByTick
 
 namespace {
 
-// Both machines joined, loaded and through the start protocol, then `ticks` frames in lockstep without
-// orders.
+// Both machines joined, loaded the level of `layout` and through the start protocol, then `ticks` frames
+// in lockstep without orders.
 void StartAndPlay(duel::Machine& host, PeerProcess& client, const std::string& fixtures, int ticks,
-                  nettest::StartLosses& lost)
+                  nettest::StartLosses& lost, const std::string& layout = "duel.layout")
 {
     client.Command("join");
     ASSERT_TRUE(host.Open(kLimit));
     ASSERT_EQ(Words(client.Expect("join"))[1], "ok");
     std::string error;
-    ASSERT_TRUE(host.Load(fixtures, error)) << error;
-    ASSERT_EQ(Words(client.Ask("load", "load"))[1], "ok");
+    ASSERT_TRUE(host.Load(fixtures, error, layout)) << error;
+    ASSERT_EQ(Words(client.Ask("load " + layout, "load"))[1], "ok");
     client.Command("start");
     ASSERT_TRUE(host.RunStartProtocol(kLimit));
     ASSERT_EQ(Words(client.Expect("start"))[1], "ok");
@@ -229,13 +230,16 @@ void StartAndPlay(duel::Machine& host, PeerProcess& client, const std::string& f
     }
 }
 
-constexpr int kPlayedTicks = 20;
+// The tick at which a machine leaves: ten seconds into the game.
+constexpr int kPlayedTicks = 200;
 
 } // namespace
 
-// The same two machines through a battle: after the short game's orders, each side sends every tank at
-// the other's at tick kBattleTick, and the guns and the guard searches run on both machines alike for
-// 2,000 ticks; the digests agree after every tick.
+// The same two machines through a battle on a level of its own: each depot builds a harvester, which
+// harvests the stone at its side's back and brings the loads home; at tick kBattleTick each side sends
+// its tanks at the other's tanks and guard, and the guns, the guards (which shoot at the other side's
+// shells) and the guard searches run on both machines alike for 2,000 ticks. The digests agree after
+// every tick, and the shells destroy objects of both sides.
 TEST_F(TwoProcessGame, ABattleOfTwoThousandTicksKeepsOneWorldOnBothMachines)
 {
     constexpr int kBattleTicks = 2000;
@@ -243,10 +247,18 @@ TEST_F(TwoProcessGame, ABattleOfTwoThousandTicksKeepsOneWorldOnBothMachines)
     duel::Machine host(true);
     PeerProcess client("net_game_peer", {fixtures});
     nettest::StartLosses lost;
-    ASSERT_NO_FATAL_FAILURE(StartAndPlay(host, client, fixtures, 0, lost));
-    const int redBefore = host.Standing("Red");
-    const int blueBefore = host.Standing("Blue");
+    ASSERT_NO_FATAL_FAILURE(StartAndPlay(host, client, fixtures, 0, lost, duel::kBattleLayout));
+    const char* const kSides[] = {"Red", "Blue"};
+    int before[2] = {};
+    double fundBefore[2] = {};
+    for (int s = 0; s < 2; ++s) {
+        before[s] = host.Standing(kSides[s]);
+        fundBefore[s] = host.Fund(kSides[s]);
+        ASSERT_EQ(host.Standing(kSides[s], "Tank"), 3) << kSides[s];
+    }
 
+    int harvesters[2] = {};
+    bool guarding[2] = {};
     for (int tick = 0; tick < kBattleTicks; ++tick) {
         const int orderTick = tick > 0 ? tick : -1;
         const auto input = Words(client.Ask("input " + std::to_string(orderTick), "input"));
@@ -262,16 +274,30 @@ TEST_F(TwoProcessGame, ABattleOfTwoThousandTicksKeepsOneWorldOnBothMachines)
         ASSERT_EQ(duel::FirstDifference(host.Digest(), Tail(answer, 3)), "") << "tick " << tick;
         host.Synchronize(tick);
         host.Flush();
+        for (int s = 0; s < 2; ++s) {
+            harvesters[s] = std::max(harvesters[s], host.Standing(kSides[s], "Harvester"));
+            guarding[s] = guarding[s] || host.Engaged(kSides[s], "Guard") > 0;
+        }
     }
-    // Both machines count the same standing objects per side.
-    const int red = host.Standing("Red");
-    const int blue = host.Standing("Blue");
-    std::printf("battle: Red %d -> %d, Blue %d -> %d standing after %d ticks\n", redBefore, red, blueBefore, blue,
-                kBattleTicks);
-    EXPECT_EQ(client.Ask("standing Red", "standing"), "standing " + std::to_string(red));
-    EXPECT_EQ(client.Ask("standing Blue", "standing"), "standing " + std::to_string(blue));
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(kSides[s]);
+        const int tanks = host.Standing(kSides[s], "Tank");
+        const int standing = host.Standing(kSides[s]);
+        std::printf("battle: %s %d -> %d standing (%d tanks), fund %+.1f after %d ticks\n", kSides[s], before[s],
+                    standing, tanks, host.Fund(kSides[s]) - fundBefore[s], kBattleTicks);
+        // The depot built its harvester, whose loads came home: more than the harvester cost.
+        EXPECT_EQ(harvesters[s], 1);
+        EXPECT_GT(host.Fund(kSides[s]), fundBefore[s]);
+        // The guard took up the fight by itself (no order gives it one).
+        EXPECT_TRUE(guarding[s]);
+        // The other side's shells destroyed tanks of this side (no order removes any).
+        EXPECT_LT(tanks, 3);
+        // Both machines count the same standing objects per side.
+        EXPECT_EQ(client.Ask(std::string("standing ") + kSides[s], "standing"), "standing " + std::to_string(standing));
+        EXPECT_EQ(client.Ask(std::string("standing ") + kSides[s] + " Tank", "standing"),
+                  "standing " + std::to_string(tanks));
+    }
 }
-
 
 TEST_F(TwoProcessGame, AClientThatLeavesIsNamedOnTheHostWhoseGameGoesOn)
 {

@@ -133,3 +133,57 @@ TEST(SettingsStore, BatchThatCannotWriteReportsItAndLeavesTheOldFile)
 }
 
 } // namespace
+
+// A settings file that is not wholly readable is kept aside byte for byte before a write replaces it.
+TEST(SettingsStore, ADamagedFileIsKeptAsideByteForByte)
+{
+    const std::string path = SettingsFilePath();
+    WriteDword(TestKey(), "Good", 1);
+    std::string good;
+    {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            good.append(buffer, n);
+        std::fclose(in);
+    }
+    const std::size_t first_line = good.find('\n');
+    ASSERT_NE(first_line, std::string::npos);
+    std::string random_bytes;
+    for (int i = 0; i < 300; ++i)
+        random_bytes += static_cast<char>((i * 7919 + 13) % 256);
+    struct case_t {
+        const char* name;
+        std::string bytes;
+    };
+    const case_t cases[] = {
+        {"damaged header", "X" + good.substr(1)},
+        {"random bytes", random_bytes},
+        {"cut file", good.substr(0, first_line / 2)},
+        {"damaged key", good + "[Software\\%zz]\r\n\"My campaign\"=dword:00000001\r\n"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int n = 1; n < 10; ++n)
+            std::filesystem::remove(path + ".damaged-" + std::to_string(n));
+        {
+            std::FILE* out = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            std::fwrite(c.bytes.data(), 1, c.bytes.size(), out);
+            std::fclose(out);
+        }
+        KeyExists(TestKey()); // reads the file
+        WriteDword(TestKey(), "After", 2); // and replaces it
+        std::string kept;
+        std::FILE* in = std::fopen((path + ".damaged-1").c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            kept.append(buffer, n);
+        std::fclose(in);
+        EXPECT_EQ(kept, c.bytes);
+    }
+    for (int n = 1; n < 10; ++n)
+        std::filesystem::remove(path + ".damaged-" + std::to_string(n));
+}

@@ -19,6 +19,8 @@ public:
     explicit LevelRun(const std::string& name, CSavegameCatalogue* setup = nullptr)
         : level_(name.c_str(), &renderer_, &audio_, nullptr, setup, nullptr, "")
     {
+        // Nothing reads the frames' calls of a whole level's run.
+        renderer_.log.recording = false;
         level_.load((name + ".layout").c_str());
         level_.activate();
     }
@@ -32,6 +34,14 @@ public:
         time_ = other.time_;
         first_ = false;
     }
+    // Goes on from the given tick count and clock (those of another run when its game was saved).
+    void ContinueAt(long ticks, float time)
+    {
+        ticks_ = ticks;
+        time_ = time;
+        first_ = false;
+    }
+    float time() const { return time_; }
     rts_layout_c& level() { return level_; }
     long ticks() const { return ticks_; }
 

@@ -130,6 +130,8 @@ protected:
         files.Add("units\\shell.obj", "OBJECT\nMissile 1\nLinearVelocity 50\n");
         files.Add("units\\beam.obj", "OBJECT\nLaser 1\n");
         files.Add("units\\dart.obj", "OBJECT\nMissile 1\nLinearVelocity 60\nLinearAcceleration 200\n");
+        files.Add("units\\slug.obj", "OBJECT\nMissile 1\nShape tank.ase\n");
+        files.Add("units\\gunner.obj", "OBJECT\nAddGun Sling slug.obj RANGE=10 FIELD_OF_FIRE=30 POSITION={0 0 1}\n");
         files.Add("units\\rock.obj", "OBJECT\nShape empty.ase\n");
         files.Add("units\\bad.obj", "OBJECT\nArmour 3\n");
         files.Add("units\\badgun.obj", "OBJECT\nAddGun G rock.obj RANGE=1 FIELD_OF_FIRE=1 POSITION={0 0 0}\n");
@@ -496,6 +498,28 @@ TEST_F(ObjectTest, ShapesWithoutABoxAreNotMeasuredAndDistancesAloneKeepTheShape)
         EXPECT_FLOAT_EQ(tank->scale_max, c.maximum);
     }
     EXPECT_FALSE(tank->execute_command("Armour 3"));
+}
+
+// A shot without a shape has no collision volume and can never hit: the file that arms a gun with one
+// is reported (the shot and the beam of the every-keyword tank), one whose shot has a shape is not.
+TEST_F(ObjectTest, AGunWhoseShotHasNoShapeIsReported)
+{
+    warnings.Clear();
+    auto tank = load("Tank", "units\\tank.obj");
+    // Three guns: the Cannon's and the spare's shell, the Ray's beam.
+    const std::string text = warnings.Text();
+    const std::string message = "Shot without a shape hits nothing!";
+    std::size_t count = 0;
+    for (std::size_t at = text.find(message); at != std::string::npos; at = text.find(message, at + 1))
+        ++count;
+    EXPECT_EQ(count, 3u) << text;
+    EXPECT_NE(text.find("shell.obj"), std::string::npos) << text;
+    EXPECT_NE(text.find("beam.obj"), std::string::npos) << text;
+    warnings.Clear();
+    auto gunner = load("Gunner", "units\\gunner.obj");
+    ASSERT_EQ(gunner->get_behaviour()->get_guns().size(), 1u);
+    EXPECT_TRUE(gunner->get_behaviour()->get_guns()[0]->get_shot_prototype()->has_collision_volume());
+    EXPECT_EQ(warnings.Text().find("hits nothing"), std::string::npos) << warnings.Text();
 }
 
 TEST_F(ObjectTest, BadObjectFilesAreFatal)

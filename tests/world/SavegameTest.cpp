@@ -19,6 +19,10 @@
 #include "world/level/CutScene.h"
 #include "world/level/Layout.h"
 #include "world/level/LevelParameters.h"
+#include "world/level/LevelSeed.h"
+#include "base/math/Random.h"
+#include "world/body/BodyMath.h"
+#include "world/objects/ObjectId.h"
 #include "world/level/Savegame.h"
 #include "world/objects/Object.h"
 #include "world/objects/Species.h"
@@ -26,6 +30,26 @@
 using namespace brktest;
 
 namespace {
+
+// The text without the lines that hold running state word for word (the objects', the worlds', the
+// opponents', the script's and the pools'), for comparing the named fields with a written text.
+std::string without_exact_lines(const std::string& text)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        bool exact = false;
+        for (const char* prefix : {"\t\tExact", "\tWorld", "\tOpponentPlans", "ScriptGlobals", "Pools"})
+            exact = exact || line.rfind(prefix, 0) == 0;
+        if (!exact)
+            out += line;
+        start = end;
+    }
+    return out;
+}
 
 class SavegameTest : public ::testing::Test {
 protected:
@@ -97,8 +121,12 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
     field->orders().add_move({a, s}, CVector3(4, 0, 4), true, true);
     field->orders().add_harvest({r}, {a}, false);
     field->orders().add_stop({s}, true); // only a projectile: an empty Source line
+    SetRandomWord(777);
+    rts_set_random_state({11u, 22u});
+    set_level_seed(5);
 
-    // Ordinary objects go to the head of the environment's list: the last placed comes first.
+    // Ordinary objects go to the head of the environment's list: the last placed comes first. Every
+    // number reads back to the same bits (the level time in full, pi radians as its f64 degrees).
     const std::string expected = "SAVEGAME\r\n\r\n"
                                  "Layout \"Test\" ID=" +
                                  std::to_string(level.get_id()) +
@@ -107,8 +135,13 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
                                  std::to_string(red->get_id()) +
                                  "\r\n"
                                  "CurrentObjective 2\r\n"
-                                 "LevelTime 1234.57\r\n"
+                                 "LevelTime 1234.5678\r\n"
                                  "Highlight 0\r\n"
+                                 "Clocks 0 -0.050000000000000003 -0.20000000000000001 0\r\n"
+                                 "LastId " +
+                                 std::to_string(rts_last_object_id()) +
+                                 "\r\n"
+                                 "Random 777 11 22 5\r\n"
                                  "\r\n"
                                  "BeginSpecies \"Red\" ID=" +
                                  std::to_string(red->get_id()) +
@@ -122,6 +155,7 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
                                  "\tCameraPosition {0 0 0}\r\n"
                                  "\tCameraRotation {0 0 0}\r\n"
                                  "\tTargetDistance 0\r\n"
+                                 "\tClocks -1 0\r\n"
                                  "\r\n"
                                  "\tBeginObject \"Stone\" ID=" +
                                  std::to_string(r->get_id()) +
@@ -146,7 +180,7 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
                                  std::to_string(a->get_id()) +
                                  " SPECIES=\"Red\" TYPE=\"Tank\"\r\n"
                                  "\t\tPosition {1.5 0 -2}\r\n"
-                                 "\t\tRotation {180 0 0}\r\n"
+                                 "\t\tRotation {180.00000500895632 0 0}\r\n"
                                  "\t\tOrientation {0 0 1}\r\n"
                                  "\t\tDirection {0 0 1}\r\n"
                                  "\t\tLinearVelocity {0 0 0}\r\n"
@@ -183,12 +217,23 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
                                  "\t\tDestination {0 0 0}\r\n"
                                  "\t\tFlags 4\r\n"
                                  "\tEndOrder\r\n"
-                                 "EndEnvironment\r\n";
-    EXPECT_EQ(text(), expected);
+                                 "EndEnvironment\r\n"
+                                 "\r\n"
+                                 "EndSavegame\r\n";
+    // The named fields as above; the running state word for word follows each object's fields.
+    const std::string written = text();
+    EXPECT_EQ(without_exact_lines(written), expected);
+    std::size_t objects = 0, exact = 0;
+    for (std::size_t at = written.find("\tBeginObject "); at != std::string::npos; at = written.find("\tBeginObject ", at + 1))
+        ++objects;
+    for (std::size_t at = written.find("\t\tExact "); at != std::string::npos; at = written.find("\t\tExact ", at + 1))
+        ++exact;
+    EXPECT_EQ(exact, objects);
+    EXPECT_NE(written.find("\r\nPools"), std::string::npos);
     a->state_flags &= ~OBJECT_STATE_ACTIVE;
 }
 
-TEST_F(SavegameTest, LeftOutAreFinishedObjectsProjectilesAndTheirIdsInOrders)
+TEST_F(SavegameTest, FinishedObjectsAreSavedAndAShotNoGunFiresIsLeftOutWithItsIdsInOrders)
 {
     rts_object_c* a = place(*tank, "Alpha", CVector3());
     rts_object_c* sold = place(*tank, "Sold", CVector3());
@@ -198,15 +243,21 @@ TEST_F(SavegameTest, LeftOutAreFinishedObjectsProjectilesAndTheirIdsInOrders)
     wreck->state_flags |= OBJECT_STATE_DESTROYED;
     field->orders().add_attack({wreck, a}, {s, sold, a}, true, true);
     const std::string t = text();
-    EXPECT_NE(t.find("\"Alpha\""), std::string::npos);
-    for (const char* gone : {"\"Sold\"", "\"Wreck\"", "\"Shot\""})
-        EXPECT_EQ(t.find(gone), std::string::npos) << gone;
+    // A sale and a wreck go on finishing after a load; a shot is saved only with a gun that fires its
+    // kind (the reader clones it from that gun), and no object here has one.
+    for (const char* kept : {"\"Alpha\"", "\"Sold\"", "\"Wreck\""})
+        EXPECT_NE(t.find(kept), std::string::npos) << kept;
+    EXPECT_EQ(t.find("\"Shot\""), std::string::npos);
     const std::string id = std::to_string(a->get_id());
-    EXPECT_NE(t.find("\t\tSource " + id + "\r\n\t\tTarget " + id + "\r\n"), std::string::npos) << t;
+    const std::string sold_id = std::to_string(sold->get_id());
+    const std::string wreck_id = std::to_string(wreck->get_id());
+    EXPECT_NE(t.find("\t\tSource " + sold_id + " " + id + "\r\n\t\tTarget " + wreck_id + " " + id + "\r\n"),
+              std::string::npos)
+        << t;
     EXPECT_NE(t.find("\t\tFlags 6\r\n"), std::string::npos);
 }
 
-TEST_F(SavegameTest, TheFundWrittenHoldsWhatRunningSalesStillOwe)
+TEST_F(SavegameTest, ARunningSaleIsSavedAndTheFundIsWrittenAsItStands)
 {
     red->retail_ratio = 0.5f;
     tank->cost = 100.0f;
@@ -218,9 +269,9 @@ TEST_F(SavegameTest, TheFundWrittenHoldsWhatRunningSalesStillOwe)
         bool destroyed;
         double fund;
     };
-    // Retail value 0.5 x 0.8 x 100 = 40, paid over 2 s.
+    // The sale is saved with its timers and pays the rest after a load: nothing owed goes into the fund.
     for (const case_t& c :
-         {case_t{"a quarter through", 0.5f, false, 250.0 + 30.0}, case_t{"just started", 0.0f, false, 250.0 + 40.0},
+         {case_t{"a quarter through", 0.5f, false, 250.0}, case_t{"just started", 0.0f, false, 250.0},
           case_t{"window over", 2.5f, false, 250.0}, case_t{"destroyed", 0.5f, true, 250.0}}) {
         SCOPED_TRACE(c.name);
         rts_object_c* shop = place(*tank, "Shop", CVector3());
@@ -231,7 +282,7 @@ TEST_F(SavegameTest, TheFundWrittenHoldsWhatRunningSalesStillOwe)
         if (c.destroyed)
             shop->state_flags |= OBJECT_STATE_DESTROYED;
         const std::string t = text();
-        EXPECT_EQ(t.find("\"Shop\""), std::string::npos); // the object itself is not saved
+        EXPECT_NE(t.find("\"Shop\""), std::string::npos);
         char line[64];
         std::snprintf(line, sizeof line, "\tFund %g\r\n", c.fund);
         EXPECT_NE(t.find(line), std::string::npos) << t.substr(0, 300);
@@ -285,7 +336,8 @@ std::string without_layout(const std::string& text)
 // The seeds of the savegame reader's fuzz harness: savegames that the tests write.
 void write_seed(const char* name, const std::string& text)
 {
-    const std::string folder = std::string(BRK_SOURCE_DIR) + "/fuzz/seeds/savegame";
+    // Under the build folder: the tracked seeds are never rewritten by a test run.
+    const std::string folder = std::string(BRK_BINARY_DIR) + "/fuzz/seeds/savegame";
     std::error_code ignored; // a tree that cannot be written keeps its seeds
     std::filesystem::create_directories(folder, ignored);
     std::ofstream(folder + "/" + name, std::ios::binary) << text;
@@ -307,8 +359,7 @@ std::vector<object_view_t> view_of(const rts_environment_c& environment)
     for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next())
         out.push_back({o->get_id(), o->get_name().c_str(), o->get_prototype()->get_name().c_str(), o->get_species(),
                        o->position, o->energy, o->tactics, o->state_flags & ~OBJECT_STATE_NOT_SAVED});
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-    return out;
+    return out; // in list order: the order breaks ties in the world step
 }
 
 } // namespace
@@ -319,7 +370,7 @@ TEST_F(SavegameTest, SaveLoadSaveKeepsObjectsFundsOrdersAndTheText)
     rts_object_c* b = place(*tank, "Bravo", CVector3(-3, 0, 4.25f));
     rts_object_c* r = place(*rock, "Stone", CVector3(10, 0, 10));
     a->energy = 0.5f;
-    b->tactics = 3;
+    b->tactics = 2; // the highest of the three tactics
     b->state_flags |= OBJECT_STATE_SELECTED;
     b->rotation = CVector3(1.0f, 0.5f, 0.25f);
     level.set_active_species(red);
@@ -350,11 +401,9 @@ TEST_F(SavegameTest, SaveLoadSaveKeepsObjectsFundsOrdersAndTheText)
     EXPECT_EQ(field->orders().get(1).type, ORDER_HARVEST);
     EXPECT_EQ(field->orders().get(1).targets[0]->get_name(), "Stone");
 
-    // The objects come back in reverse order (each goes to the head); a second round restores it.
+    // The objects come back in the saved order and the level keeps its id: the text is the same.
     const std::string second = text();
-    EXPECT_NE(second, first);
-    ASSERT_FALSE(load_savegame_text(level, second, "save").has_value());
-    EXPECT_EQ(without_layout(text()), without_layout(first));
+    EXPECT_EQ(second, first);
 
     // Later clones draw ids above every loaded one.
     rts_object_c* later = place(*tank, "Later", CVector3());
@@ -407,6 +456,86 @@ TEST_F(SavegameTest, TeamsAlliesAndTheSellAndRepairSwitchesRoundTripAndOldTextsG
         EXPECT_TRUE(side->repair_allowed);
     }
     EXPECT_TRUE(red->is_enemy(blue));
+}
+
+// Every number comes back to the same bits, the clocks, the id counter, the world's random streams and
+// the sides' losses come back as saved, and the objects keep their order.
+TEST_F(SavegameTest, ALoadGivesBackTheSavedBitsClocksIdsRandomStreamsAndOrder)
+{
+    rts_object_c* a = place(*tank, "Alpha", CVector3(-22.4455395f, 4.51768112f, 188.228271f));
+    a->rotation = CVector3(1.23456791f, 0.1f, 6.2831850f);
+    a->linear_velocity = CVector3(1.0f / 3.0f, -3.0e-7f, 123456.789f);
+    a->angular_velocity = CVector3(0.017f, -0.3f, 2.0e-5f);
+    a->energy = 0.1f;
+    a->charged = 1.0f / 7.0f;
+    place(*rock, "Stone", CVector3(0.1f, 0.2f, 0.3f));
+    place(*tank, "Bravo", CVector3(7.0f / 3.0f, 0, 0));
+    red->set_fund(850.4999977722764);
+    for (int i = 0; i < 3; ++i)
+        red->note_lost();
+    level.set_level_time(5.6000000000000023);
+    level.set_clocks(5.4500000812113285, 5.4499999999999886, 5.4000000000000021);
+    field->set_clocks(5.4499998092651367, 5.44999981f);
+    SetRandomWord(502440629);
+    rts_set_random_state({2654435761u, 2246822519u});
+    set_level_seed(91);
+    const uint32_t last_id = rts_last_object_id();
+    const uint32_t alpha = a->get_id();
+    const auto objects = view_of(*field);
+    const std::string first = text();
+
+    // The game goes on: every one of them changes.
+    a->position = CVector3(1, 1, 1);
+    a->rotation = CVector3();
+    red->set_fund(1.0);
+    red->note_lost();
+    level.set_clocks(9.0, 8.95, 8.8);
+    field->set_clocks(8.95, 8.95f);
+    Random01();
+    rts_random_range(0.0f, 1.0f);
+    set_level_seed(3);
+    place(*tank, "Later", CVector3());
+
+    ASSERT_FALSE(load_savegame_text(level, first, "save").has_value());
+    EXPECT_EQ(view_of(*field), objects); // in list order
+    const rts_object_c* back = field->find_object_by_id(alpha);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->position, CVector3(-22.4455395f, 4.51768112f, 188.228271f));
+    EXPECT_EQ(back->rotation, CVector3(1.23456791f, 0.1f, 6.2831850f));
+    EXPECT_EQ(back->linear_velocity, CVector3(1.0f / 3.0f, -3.0e-7f, 123456.789f));
+    EXPECT_EQ(back->angular_velocity, CVector3(0.017f, -0.3f, 2.0e-5f));
+    EXPECT_EQ(back->energy, 0.1f);
+    EXPECT_EQ(back->charged, 1.0f / 7.0f);
+    EXPECT_EQ(red->get_fund(), 850.4999977722764);
+    EXPECT_EQ(red->get_lost(), 3u);
+    EXPECT_EQ(level.get_level_time(), 5.6000000000000023);
+    EXPECT_EQ(level.get_level_clock(), 5.4500000812113285);
+    EXPECT_EQ(level.get_tick_clock(), 5.4499999999999886);
+    EXPECT_EQ(level.get_script_clock(), 5.4000000000000021);
+    EXPECT_EQ(field->get_contact_clock(), 5.4499998092651367);
+    EXPECT_EQ(field->get_speech_time(), 5.44999981f);
+    EXPECT_EQ(GetRandomWord(), 502440629);
+    EXPECT_EQ(rts_get_random_state().s1, 2654435761u);
+    EXPECT_EQ(rts_get_random_state().s2, 2246822519u);
+    EXPECT_EQ(level_seed(), 91u);
+    EXPECT_EQ(rts_last_object_id(), last_id); // set, not raised past the later object's id
+    EXPECT_EQ(text(), first);                 // save, load, save: the same bytes
+
+    // A text written before these lines existed still reads: the clocks stay, the ids are raised.
+    std::string older;
+    for (std::size_t at = 0; at < first.size();) {
+        const std::size_t end = first.find('\n', at) + 1;
+        const std::string line = first.substr(at, end - at);
+        if (line.rfind("Clocks", 0) != 0 && line.rfind("\tClocks", 0) != 0 && line.rfind("LastId", 0) != 0 &&
+            line.rfind("Random", 0) != 0 && line.rfind("\tLost", 0) != 0)
+            older += line;
+        at = end;
+    }
+    level.set_clocks(9.0, 8.95, 8.8);
+    ASSERT_FALSE(load_savegame_text(level, older, "save").has_value());
+    EXPECT_EQ(level.get_tick_clock(), 8.95);
+    EXPECT_EQ(view_of(*field), objects);
+    EXPECT_GE(rts_last_object_id(), alpha);
 }
 
 TEST_F(SavegameTest, ThreeHundredObjectsInOneOrderRoundTrip)
@@ -470,6 +599,90 @@ TEST_F(SavegameTest, ADamagedSavegameIsRefusedAndTheLevelPlaysOn)
     write_seed("cut", cases[6].text);
 }
 
+// One edit per row: each is refused with its message, the text's line and the command, and the level
+// plays on as it was.
+TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
+{
+    level.set_objectives({"first", "second"});
+    rts_object_c* a = place(*tank, "Alpha", CVector3(1, 0, 2));
+    a->energy = 0.5f;
+    rts_object_c* r = place(*rock, "Stone", CVector3(10, 0, 10));
+    field->orders().add_move({r}, CVector3(), false, true);
+    const std::string good = text();
+    auto line_of = [&](const std::string& what) {
+        const std::size_t at = good.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        return static_cast<int>(std::count(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+    };
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    const std::string orders_block = "BeginEnvironment \"Field\" ID=" + std::to_string(field->get_id()) + "\r\n\tBeginOrder";
+    struct case_t {
+        const char* name;
+        std::string text;
+        int line;
+        const char* message;
+        const char* command;
+    };
+    const case_t cases[] = {
+        {"energy 7", replace("Energy 0.5", "Energy 7"), line_of("Energy 0.5"), "Invalid parameter!", "Energy"},
+        {"energy -1", replace("Energy 0.5", "Energy -1"), line_of("Energy 0.5"), "Invalid parameter!", "Energy"},
+        {"energy -3e38", replace("Energy 0.5", "Energy -3e38"), line_of("Energy 0.5"), "Invalid parameter!", "Energy"},
+        {"energy NaN", replace("Energy 0.5", "Energy nan"), line_of("Energy 0.5"), "Invalid parameter!", "Energy"},
+        {"tactics 99", replace("Tactics 0", "Tactics 99"), line_of("Tactics 0"), "Invalid parameter!", "Tactics"},
+        {"undefined state bit", replace("States 0", "States 1048576"), line_of("States 0"), "Invalid parameter!",
+         "States"},
+        {"hidden state bit", replace("States 0", "States 65536"), line_of("States 0"), "Invalid parameter!", "States"},
+        {"position NaN", replace("Position {1 0 2}", "Position {nan 0 2}"), line_of("Position {1 0 2}"),
+         "Invalid parameter!", "Position"},
+        {"velocity 3e38", replace("LinearVelocity {0 0 0}", "LinearVelocity {3e38 3e38 3e38}"),
+         line_of("LinearVelocity {0 0 0}"), "Invalid parameter!", "LinearVelocity"},
+        {"level parameters zz", replace("Highlight 0", "LevelParameters zz 1\r\nHighlight 0"), line_of("Highlight 0"),
+         "Invalid parameter!", "LevelParameters"},
+        {"objective 999", replace("CurrentObjective 0", "CurrentObjective 999"), line_of("CurrentObjective 0"),
+         "Invalid parameter!", "CurrentObjective"},
+        {"negative level time", replace("LevelTime 0", "LevelTime -5"), line_of("LevelTime 0"), "Invalid parameter!",
+         "LevelTime"},
+        {"unknown type", replace("TYPE=\"Rock\"", "TYPE=\"Boulder\""), line_of("TYPE=\"Rock\""),
+         "Could not find object!", "Boulder"},
+        {"unknown formation id", replace(orders_block, orders_block.substr(0, orders_block.size() - 11) +
+                                                             "\tFormation 999999\r\n\tBeginOrder"),
+         line_of(orders_block) + 1, "Could not find object!", "999999"},
+        {"duplicate id", replace("\"Alpha\" ID=" + std::to_string(a->get_id()), "\"Alpha\" ID=" + std::to_string(r->get_id())),
+         line_of("\"Alpha\" ID="), "Duplicate object id!", "Alpha"},
+        {"unknown order type", replace("\t\tType 1\r\n", "\t\tType 77\r\n"), line_of("\t\tType 1\r\n"),
+         "Invalid parameter!", "Type"},
+        {"undefined order flag", replace("\t\tFlags 4\r\n", "\t\tFlags 4100\r\n"), line_of("\t\tFlags 4\r\n"),
+         "Invalid parameter!", "Flags"},
+        {"no header", good.substr(std::string("SAVEGAME\r\n\r\n").size()), 1, "Missing savegame header!", "Layout"},
+        {"cut between blocks", good.substr(0, good.find(orders_block)), line_of(orders_block) - 1,
+         "Unexpected end of file!", "save"},
+        {"cut before the end line", good.substr(0, good.find("EndSavegame")), line_of("EndSavegame") - 1,
+         "Unexpected end of file!", "save"},
+    };
+    const auto before = view_of(*field);
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto error = load_savegame_text(level, c.text, "save");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(savegame_error_text(*error),
+                  "save:" + std::to_string(c.line) + ": " + c.message + " (" + c.command + ")");
+        EXPECT_EQ(view_of(*field), before);
+        EXPECT_EQ(field->orders().get_count(), 1u);
+        EXPECT_EQ(red->get_fund(), 250.0);
+    }
+    // An empty entry is no savegame: it would empty the level.
+    auto error = load_savegame_text(level, "", "save");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message, "Missing savegame header!");
+    EXPECT_EQ(view_of(*field), before);
+    ASSERT_FALSE(load_savegame_text(level, good, "save").has_value());
+    EXPECT_EQ(view_of(*field), before);
+}
+
 TEST_F(SavegameTest, AnArchiveRoundTripAndAMissingFileIsAnswered)
 {
     place(*tank, "Alpha", CVector3(1, 0, 2));
@@ -531,7 +744,7 @@ TEST_F(SavegameTest, ADamagedSavegameArchiveIsRefusedAndTheLevelPlaysOn)
         {"another entry", good, "other.txt", "File does not exist!"},
     };
     // The seeds of the archive reader's fuzz harness.
-    const std::string seeds = std::string(BRK_SOURCE_DIR) + "/fuzz/seeds/savegame_archive";
+    const std::string seeds = std::string(BRK_BINARY_DIR) + "/fuzz/seeds/savegame_archive";
     std::error_code ignored; // a tree that cannot be written keeps its seeds
     std::filesystem::create_directories(seeds, ignored);
     std::ofstream(seeds + "/good.sav", std::ios::binary) << good;
@@ -573,7 +786,7 @@ TEST_F(SavegameTest, PortalLinksAreWrittenPerLinkedPortalAndRestoredOnLoad)
     meadow->add_object(there);
     here->portal_link(meadow, there);
     there->portal_link(field, here);
-    // A link to a portal that is not saved would lose an id: the line is left out whole.
+    // A destroyed portal is saved as well, and so is the link to it.
     lone->portal_link(field, gone);
     gone->state_flags |= OBJECT_STATE_DESTROYED;
     const auto id = [](const rts_object_c* o) { return std::to_string(o->get_id()); };
@@ -585,7 +798,7 @@ TEST_F(SavegameTest, PortalLinksAreWrittenPerLinkedPortalAndRestoredOnLoad)
     std::size_t lines = 0;
     for (std::size_t at = first.find("\tLink "); at != std::string::npos; at = first.find("\tLink ", at + 1))
         ++lines;
-    EXPECT_EQ(lines, 2u);
+    EXPECT_EQ(lines, 3u);
 
     const std::string path = MakeTempDir("savegame_links") + "/slot.sav";
     ASSERT_FALSE(save_game(level, path.c_str(), "savegame.txt").has_value());
@@ -597,7 +810,7 @@ TEST_F(SavegameTest, PortalLinksAreWrittenPerLinkedPortalAndRestoredOnLoad)
     EXPECT_EQ(new_here->get_behaviour()->get_portal_link_environment(), meadow);
     EXPECT_EQ(new_there->get_behaviour()->get_portal_link(), new_here);
     EXPECT_EQ(new_there->get_behaviour()->get_portal_link_environment(), field);
-    EXPECT_EQ(field->find_object("Lone")->get_behaviour()->get_portal_link(), nullptr);
+    EXPECT_EQ(field->find_object("Lone")->get_behaviour()->get_portal_link(), field->find_object("Gone"));
     // Saving again writes the same links.
     const std::string second = text();
     EXPECT_NE(second.find(forth), std::string::npos);
@@ -682,13 +895,14 @@ TEST_F(SavegameGroupsTest, FormationLinesNameTheLeaderThenSavedMembersAndRestore
     world().move_group({a, b, sold, s, c}, CVector3(), field, 0, false);
     world().set_group_leader(b);
     world().move_group({d}, CVector3(), field, 0, false);
-    world().move_group({lone, sold}, CVector3(), field, 0, false); // led by an object that is not saved
+    world().move_group({lone, sold}, CVector3(), field, 0, false); // led by the object being sold
 
     const std::string first = text();
     write_seed("groups.sav", first);
     const auto id = [](const rts_object_c* o) { return std::to_string(o->get_id()); };
     EXPECT_EQ(formation_lines(first),
-              formation_lines("\tFormation " + id(b) + " " + id(a) + " " + id(c) + "\r\n\tFormation " + id(d) + "\r\n"))
+              formation_lines("\tFormation " + id(b) + " " + id(a) + " " + id(c) + "\r\n\tFormation " +
+                              id(d) + "\r\n\tFormation " + id(sold) + " " + id(lone) + "\r\n"))
         << first;
     // The order block after a Formation line is set apart by an empty line.
     field->orders().add_move({d}, CVector3(1, 0, 1), true, true);
@@ -696,7 +910,7 @@ TEST_F(SavegameGroupsTest, FormationLinesNameTheLeaderThenSavedMembersAndRestore
     field->orders().clear();
 
     ASSERT_FALSE(load_savegame_text(level, first, "save").has_value());
-    ASSERT_EQ(world().groups.size(), 2u);
+    ASSERT_EQ(world().groups.size(), 3u);
     const auto leader_of = [&](const char* name) -> std::string {
         for (const rts_world_group_t& g : world().groups)
             for (const rts_object_c* m : g.members)

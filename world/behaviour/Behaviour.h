@@ -16,6 +16,8 @@
 #include "world/behaviour/Gun.h"
 
 class rts_environment_c;
+class rts_exact_reader_c;
+class rts_exact_writer_c;
 class rts_group_c;
 class rts_object_c;
 
@@ -200,6 +202,11 @@ public:
     void release_upright();
     void hold_motion_flag(bool value);
     void release_motion_flag();
+
+    // The running state but the group binding and the reserved destination (the world's to restore),
+    // with every gun's, for a savegame (ExactState.h). False when the gun count differs.
+    void write_exact(rts_exact_writer_c& out) const;
+    bool read_exact(rts_exact_reader_c& in);
 
 private:
     bool owner_destroyed() const;

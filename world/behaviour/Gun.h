@@ -20,6 +20,8 @@
 #include "base/strings/CCountedString.h"
 
 class rts_environment_c;
+class rts_exact_reader_c;
+class rts_exact_writer_c;
 class rts_object_c;
 
 // The keeper of homing shots: the shot follows its target from its launch on (one registration by the
@@ -106,6 +108,10 @@ public:
     bool lead_target(const rts_object_c& target, CVector3& out) const;
     // Another unit stands between the mount and the point.
     bool is_line_blocked(rts_environment_c* environment, const CVector3& point, const rts_object_c* target) const;
+
+    // The gun's running state (mount in the world, rhythm, beam), for a savegame (ExactState.h).
+    void write_exact(rts_exact_writer_c& out) const;
+    void read_exact(rts_exact_reader_c& in);
 
 private:
     void launch_shot(float spread, float near_distance, float far_distance, const CMatrix3& orientation,

@@ -20,6 +20,8 @@
 #include "world/body/MotionController.h"
 
 class rts_body_surroundings_i;
+class rts_exact_reader_c;
+class rts_exact_writer_c;
 
 class rts_physical_object_c {
 public:
@@ -118,6 +120,10 @@ public:
 
     // The steering routine (0: independent; else a group follower that passes its own group's members).
     std::uint8_t get_steering_variant() const { return steering_variant; }
+
+    // Every field of the body and its controller, for a savegame (ExactState.h).
+    void write_exact(rts_exact_writer_c& out) const;
+    void read_exact(rts_exact_reader_c& in);
 
     // The controller, for the body's owner and for tests.
     const rts_motion_controller_c& get_controller() const { return controller; }

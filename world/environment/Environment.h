@@ -232,6 +232,14 @@ public:
     float get_hovered_distance() const { return hovered_distance_; }
     // The tick time of the last contact step (-1 before the first).
     double get_contact_clock() const { return contact_clock_; }
+    // The time of the last tick as the speech log stamps it.
+    float get_speech_time() const { return speech_time_; }
+    // A savegame puts both back, so the first tick after a load spans what it would have spanned.
+    void set_clocks(double contact_clock, float speech_time)
+    {
+        contact_clock_ = contact_clock;
+        speech_time_ = speech_time;
+    }
     rts_volume_list_c& volume_list() { return volume_list_; }
 
 private:

@@ -22,7 +22,17 @@ struct rts_world_group_t {
     std::string formation;
     rts_object_c* leader = nullptr;
     rts_object_array_t members;
+    // Where the group is going and whether it moves or attacks (a savegame restores the move).
+    CVector3 destination{};
+    bool moving = false;
+    bool attacking = false;
+    // An attacking group's targets in target order, and whether it attacks only (no move).
+    rts_object_array_t targets;
+    bool attack_only = false;
 };
+
+class rts_exact_reader_c;
+class rts_exact_writer_c;
 
 class rts_world_c {
 public:
@@ -58,6 +68,13 @@ public:
     virtual void list_groups(std::vector<rts_world_group_t>& out) const { out.clear(); }
     // Makes the object the leader of the group it belongs to; nothing when it belongs to none.
     virtual void set_group_leader(rts_object_c* /*object*/) {}
+    // The running operations word for word, for a savegame (ExactState.h): reserved destinations, lone
+    // movers, docking objects, groups, harvest and teleport records and the objects' reserved
+    // destinations. read_exact replaces them all (the level's objects are in place); false when the
+    // words do not read. A world that runs nothing writes nothing and reads nothing.
+    virtual bool has_exact_state() const { return false; }
+    virtual void write_exact(rts_exact_writer_c& /*out*/) const {}
+    virtual bool read_exact(rts_exact_reader_c& /*in*/) { return true; }
 };
 
 // A world that carries out nothing: the environments' world until the simulation registers its maker.

@@ -18,6 +18,9 @@ class CSavegameCatalogue;
 class rts_layout_c;
 class rts_species_c;
 
+class rts_exact_reader_c;
+class rts_exact_writer_c;
+
 class CLevelManager {
 public:
     virtual ~CLevelManager() = default;
@@ -32,6 +35,14 @@ public:
     virtual void Save(std::vector<float>& values) = 0;
     // Calls "Load" with the values as its 20 arguments.
     virtual void Load(const std::vector<float>& values) = 0;
+    // The two words of the script's random numbers, for the savegame; false when it keeps none.
+    virtual bool GetRandomState(uint32_t (&)[2]) const { return false; }
+    virtual void SetRandomState(const uint32_t (&)[2]) {}
+    // The script's plain global variables as savegame words (ExactState.h: name, type, value each), so
+    // that a loaded script goes on with the timers and memories it had; LoadGlobals sets those whose
+    // name and type still match and answers false when the words do not read.
+    virtual void SaveGlobals(rts_exact_writer_c&) const {}
+    virtual bool LoadGlobals(rts_exact_reader_c&) { return true; }
 };
 
 class cAI {
@@ -42,6 +53,13 @@ public:
     // The build orders this opponent gave that the factory refused, so far (the host's bookkeeping, not
     // world state: an opponent thinks on one machine of a session).
     virtual uint32_t RefusedOrders() const { return 0; }
+    // The opponent's two random words, for the savegame; false when it keeps none.
+    virtual bool GetRandomWords(uint32_t (&)[2]) const { return false; }
+    virtual void SetRandomWords(const uint32_t (&)[2]) {}
+    // The opponent's plans word for word (ExactState.h): its counters, the sides' standing, and per
+    // environment its tasks and groups. ReadExact replaces them; false when the words do not read.
+    virtual void WriteExact(rts_exact_writer_c&) const {}
+    virtual bool ReadExact(rts_exact_reader_c&) { return true; }
 };
 
 // Loads and compiles the script at `script_path` and binds its callbacks; hook and setup may be null.

@@ -302,10 +302,7 @@ std::optional<savegame_error_t> rts_layout_c::save_game(const char* archive_path
 
 std::optional<savegame_error_t> rts_layout_c::load_game(const char* archive_path, const char* entry_name)
 {
-    std::optional<savegame_error_t> failure = ::load_game(*this, archive_path, entry_name);
-    if (!failure)
-        ++generation_;
-    return failure;
+    return ::load_game(*this, archive_path, entry_name);
 }
 
 void rts_layout_c::save_game_or_end(const char* archive_path, const char* entry_name) const
@@ -316,7 +313,6 @@ void rts_layout_c::save_game_or_end(const char* archive_path, const char* entry_
 void rts_layout_c::load_game_or_end(const char* archive_path, const char* entry_name)
 {
     LoadSavegame(*this, archive_path, entry_name);
-    ++generation_;
 }
 
 void rts_layout_c::renew_id() { id_ = rts_next_object_id(); }

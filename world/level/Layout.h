@@ -158,6 +158,14 @@ public:
     double get_level_clock() const { return level_clock_; }
     double get_tick_clock() const { return tick_clock_; }
     double get_script_clock() const { return script_clock_; }
+    // A savegame puts the clocks back (seconds): the level clock, the tick clock and the level-manager
+    // clock; the next frame then runs the tick after the saved one.
+    void set_clocks(double level_clock, double tick_clock, double script_clock)
+    {
+        level_clock_ = level_clock;
+        tick_clock_ = tick_clock;
+        script_clock_ = script_clock;
+    }
     double get_frame_step() const { return frame_step_; }
     uint32_t get_frame_counter() const { return frame_counter_; }
     // The par time when above 0, else the level time: the playing time reported at the level's end.
@@ -221,6 +229,7 @@ public:
     void set_objectives(std::vector<CCountedString> texts);
     void set_objective_index(int32_t index) { objective_index_ = index; }
     int32_t get_objective_index() const { return objective_index_; }
+    std::size_t objective_count() const { return objectives_.size(); }
     // The entry at the index counted from the start (>= 0) or from the end (< 0); empty out of range.
     const CCountedString& get_string_at(int32_t index) const;
     const CCountedString& get_current_objective() const { return get_string_at(objective_index_); }
@@ -228,6 +237,8 @@ public:
     // ---- words the HUD reads: the generation goes up by one after every savegame read into the level
     // (the spoken prompts start over then); nothing sets the prompt hold, which stays 0.
     uint32_t get_generation() const { return generation_; }
+    // Called by the savegame reader once a savegame has been read into the level.
+    void note_savegame_read() { ++generation_; }
     uint32_t get_prompt_hold() const { return prompt_hold_; }
 
     // ---- keys: true when `code` is not 0 and equals one of the row's three codes.

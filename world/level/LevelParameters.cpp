@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 #include "base/strings/StrUtil.h"
@@ -45,6 +46,43 @@ std::string format(const std::vector<float>& values)
     }
     line += "\r\n";
     return line;
+}
+
+bool parse_checked(const char* line, std::vector<float>& values)
+{
+    values.clear();
+    const char* p = line;
+    std::string token;
+    bool first = true;
+    while (*p != '\0') {
+        while (IsSpace(*p))
+            ++p;
+        if (*p == '\0')
+            break;
+        token.clear();
+        while (*p != '\0' && !IsSpace(*p))
+            token += *p++;
+        if (first && StrCmpNoCase(token.c_str(), kKeyword) == 0) {
+            first = false;
+            continue;
+        }
+        first = false;
+        char* end = nullptr;
+        if (token[0] == '#') {
+            if (token.size() < 2 || token.size() > 9 || !std::isxdigit(static_cast<unsigned char>(token[1])))
+                return false;
+            const unsigned long word = std::strtoul(token.c_str() + 1, &end, 16);
+            if (*end != '\0')
+                return false;
+            values.push_back(std::bit_cast<float>(static_cast<uint32_t>(word)));
+        } else {
+            const float value = std::strtof(token.c_str(), &end);
+            if (end == token.c_str() || *end != '\0' || !std::isfinite(value))
+                return false;
+            values.push_back(value);
+        }
+    }
+    return true;
 }
 
 std::vector<float> parse(const char* line)

@@ -20,5 +20,8 @@ std::string format(const std::vector<float>& values);
 // The values of the tokens after the keyword (the line may hold the keyword or start after it); a
 // token that is neither form reads as 0.
 std::vector<float> parse(const char* line);
+// As parse, but every token must be a finite number or "#" with 1 to 8 hexadecimal digits: false, with
+// nothing answered, when one is not (a savegame's line is checked before it is used).
+bool parse_checked(const char* line, std::vector<float>& values);
 
 } // namespace level_parameters

@@ -49,6 +49,8 @@ std::uint32_t start_level_streams()
 
 std::uint32_t level_seed() { return g_level_seed; }
 
+void set_level_seed(std::uint32_t seed) { g_level_seed = seed; }
+
 std::uint32_t level_seed_for(const char* name)
 {
     // FNV-1a of the name, mixed with the level's seed.

@@ -24,6 +24,8 @@ std::uint32_t start_level_streams();
 
 // The seed the current level started with.
 std::uint32_t level_seed();
+// Sets the current level's seed (a savegame's), without seeding any stream.
+void set_level_seed(std::uint32_t seed);
 
 // The seed of one of the level's own generators (a computer opponent's, a script's), derived from the
 // level's seed and a name, so that it does not depend on what else was made before it.

@@ -1,17 +1,29 @@
 #include "world/level/Savegame.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "base/archive/ZrkArchiveBuilder.h"
 #include "base/filesystem/DiskFile.h"
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/OutputFile.h"
+#include "base/math/Random.h"
 #include "base/strings/CCountedString.h"
+#include "world/body/BodyMath.h"
+#include "world/hooks/GameHooks.h"
+#include "world/level/LevelSeed.h"
+#include "world/objects/ExactState.h"
+#include "world/objects/ObjectId.h"
 #include "world/behaviour/Behaviour.h"
+#include "world/behaviour/Gun.h"
 #include "world/environment/Environment.h"
 #include "world/environment/OrderQueue.h"
 #include "world/environment/WorldSimulation.h"
@@ -36,16 +48,33 @@ void put(std::string& text, const char* format, ...)
     text.append(piece.c_str(), piece.GetLength());
 }
 
-void put_vector(std::string& text, const char* keyword, const CVector3& v, double scale = 1.0)
+// Every number is written so that it reads back to the same bits: an f32 with 9 significant digits,
+// an f64 (and an angle in degrees, an f64 product) with 17.
+void put_vector(std::string& text, const char* keyword, const CVector3& v)
 {
-    put(text, "\t\t%s {%g %g %g}\r\n", keyword, v.x * scale, v.y * scale, v.z * scale);
+    put(text, "\t\t%s {%.9g %.9g %.9g}\r\n", keyword, static_cast<double>(v.x), static_cast<double>(v.y),
+        static_cast<double>(v.z));
+}
+
+// Radians as degrees: the f64 product, which the reader's f64 product with the inverse factor narrows
+// back to the same f32.
+void put_angles(std::string& text, const char* keyword, const CVector3& v)
+{
+    put(text, "\t\t%s {%.17g %.17g %.17g}\r\n", keyword, v.x * kDegreesPerRadian, v.y * kDegreesPerRadian,
+        v.z * kDegreesPerRadian);
 }
 
 const char* name_or_none(const rts_species_c* side) { return side != nullptr ? side->get_name().c_str() : "(None)"; }
 const char* name_or_none(const rts_object_class_c* c) { return c != nullptr ? c->get_name().c_str() : "(None)"; }
 
-// Neither a projectile nor finished.
-bool is_saved(const rts_object_c* object) { return !object->is_projectile() && !object->is_gone(); }
+// The ticks the level has run: the tick clock counts from -0.05.
+long long ticks_run(const rts_layout_c& level)
+{
+    return std::llround((level.get_tick_clock() + rts_layout_c::kTickStep) / rts_layout_c::kTickStep);
+}
+
+// Not a projectile: destroyed and selling objects are saved with their timers and go on finishing.
+bool is_saved(const rts_object_c* object) { return !object->is_projectile(); }
 
 void put_ids(std::string& text, const char* keyword, const rts_object_array_t& objects)
 {
@@ -56,27 +85,14 @@ void put_ids(std::string& text, const char* keyword, const rts_object_array_t& o
     text += "\r\n";
 }
 
-// What the sales of the side's objects still owe it: selling objects are not saved, so their
-// remaining value goes into the fund written.
-double sale_value_owed(const rts_layout_c& level, const rts_species_c& side)
-{
-    double owed = 0.0;
-    for (const auto& environment : level.environments())
-        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
-            if (o->get_species() == &side)
-                owed += o->get_sale_value_owed();
-    return owed;
-}
-
 std::optional<savegame_error_t> put_side(std::string& text, const rts_layout_c& level, const rts_species_c& side)
 {
     rts_species_c::saved_t record;
     side.save_state(record);
-    record.fund += sale_value_owed(level, side);
     if (record.research_queue.size() != record.research_spent.size())
         return savegame_error_t{"Inconsistent research arrays!", side.get_name().c_str()};
     put(text, "\r\nBeginSpecies \"%s\" ID=%u\r\n", side.get_name().c_str(), side.get_id());
-    put(text, "\tFund %g\r\n", record.fund);
+    put(text, "\tFund %.17g\r\n", record.fund);
     for (const rts_invention_class_c* option : record.research_options) {
         put(text, "\tInventionClass \"%s\"", option->get_name().c_str());
         for (const auto& invention : option->inventions())
@@ -86,7 +102,7 @@ std::optional<savegame_error_t> put_side(std::string& text, const rts_layout_c& 
     }
     for (std::size_t i = 0; i < record.research_queue.size(); ++i) {
         const rts_invention_c* invention = record.research_queue[i];
-        put(text, "\tResearchInvention \"%s\" CLASS=\"%s\" COST=%g\r\n", invention->get_name_key().c_str(),
+        put(text, "\tResearchInvention \"%s\" CLASS=\"%s\" COST=%.17g\r\n", invention->get_name_key().c_str(),
             invention->get_invention_class()->get_name().c_str(), record.research_spent[i]);
     }
     // The allies, the team and the switched-off selling and repairing are written only when they differ from a new
@@ -99,11 +115,51 @@ std::optional<savegame_error_t> put_side(std::string& text, const rts_layout_c& 
         text += "\tBlockSell\r\n";
     if (!record.repair_allowed)
         text += "\tBlockRepair\r\n";
+    if (side.get_lost() != 0)
+        put(text, "\tLost %u\r\n", side.get_lost());
+    // The computer opponent's clocks and random words, so that it thinks at the same ticks and draws
+    // the same choices after a load.
+    uint32_t words[2] = {0, 0};
+    const bool has_words = side.get_ai() != nullptr && side.get_ai()->GetRandomWords(words);
+    if (side.is_ai_started() || has_words)
+        put(text, "\tOpponent %.17g %.17g %u %u\r\n", side.get_ai_clock(), side.get_ai_time(), words[0], words[1]);
+    if (const cAI* ai = side.get_ai()) {
+        std::string plans;
+        rts_exact_writer_c exact(plans);
+        ai->WriteExact(exact);
+        if (!plans.empty())
+            text += "\tOpponentPlans" + plans + "\r\n";
+    }
     text += "EndSpecies\r\n";
     return std::nullopt;
 }
 
-std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c& object)
+// A gun that fires shots of the shot's kind: an object of the level (the first in list order) and the
+// gun's place among its guns. A shot in flight is saved with it, so that the reader clones the same
+// prototype; false for a shot no gun of the level fires any more, and for beams (their gun keeps them).
+bool find_shot_source(const rts_layout_c& level, const rts_object_c& shot, uint32_t& shooter, uint32_t& gun)
+{
+    if (shot.has_class(OBJECT_LASER))
+        return false;
+    for (const auto& environment : level.environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+            const rts_behaviour_c* b = o->is_projectile() ? nullptr : o->get_behaviour();
+            if (b == nullptr)
+                continue;
+            for (uint32_t i = 0; i < b->get_gun_count(); ++i) {
+                const rts_object_c* p = b->get_guns()[i]->get_shot_prototype();
+                if (p != nullptr && p->get_prototype() == shot.get_prototype()) {
+                    shooter = o->get_id();
+                    gun = i;
+                    return true;
+                }
+            }
+        }
+    return false;
+}
+
+std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c& object,
+                                           const uint32_t* shot_source = nullptr)
 {
     rts_object_state_t record;
     object.save_state(record);
@@ -116,26 +172,30 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
         put(text, " SPECIES=\"%s\"", object.get_species()->get_name().c_str());
     if (object.get_object_class() != nullptr)
         put(text, " CLASS=\"%s\"", object.get_object_class()->get_name().c_str());
+    if (shot_source != nullptr)
+        put(text, " SHOOTER=%u GUN=%u", shot_source[0], shot_source[1]);
     put(text, " TYPE=\"%s\"\r\n", object.get_prototype()->get_name().c_str());
     put_vector(text, "Position", record.position);
-    put_vector(text, "Rotation", record.rotation, kDegreesPerRadian);
+    put_angles(text, "Rotation", record.rotation);
     put_vector(text, "Orientation", record.orientation);
     put_vector(text, "Direction", record.direction);
     put_vector(text, "LinearVelocity", record.linear_velocity);
-    put_vector(text, "AngularVelocity", record.angular_velocity, kDegreesPerRadian);
-    put(text, "\t\tDriftRadius %g\r\n", record.drift_radius);
-    put(text, "\t\tEnergy %g\r\n", record.energy);
-    put(text, "\t\tCharged %g\r\n", record.charged);
-    put(text, "\t\tFilled %g\r\n", record.filled);
+    put_angles(text, "AngularVelocity", record.angular_velocity);
+    put(text, "\t\tDriftRadius %.9g\r\n", static_cast<double>(record.drift_radius));
+    put(text, "\t\tEnergy %.9g\r\n", static_cast<double>(record.energy));
+    put(text, "\t\tCharged %.9g\r\n", static_cast<double>(record.charged));
+    put(text, "\t\tFilled %.9g\r\n", static_cast<double>(record.filled));
     for (const rts_object_c* cargo : record.cargo) {
         rts_object_state_t carried;
         cargo->save_state(carried);
         put(text,
-            "\t\tCargo \"%s\" ID=%u SPECIES=\"%s\" CLASS=\"%s\" TYPE=\"%s\" ENERGY=%g CHARGED=%g FILLED=%g TACTICS=%u "
+            "\t\tCargo \"%s\" ID=%u SPECIES=\"%s\" CLASS=\"%s\" TYPE=\"%s\" ENERGY=%.9g CHARGED=%.9g FILLED=%.9g "
+            "TACTICS=%u "
             "TEAM=%u STATES=%u\r\n",
             cargo->get_name().c_str(), cargo->get_id(), name_or_none(cargo->get_species()),
-            name_or_none(cargo->get_object_class()), cargo->get_prototype()->get_name().c_str(), carried.energy,
-            carried.charged, carried.filled, carried.tactics, carried.team, carried.states);
+            name_or_none(cargo->get_object_class()), cargo->get_prototype()->get_name().c_str(),
+            static_cast<double>(carried.energy), static_cast<double>(carried.charged),
+            static_cast<double>(carried.filled), carried.tactics, carried.team, carried.states);
     }
     put_vector(text, "RallyPoint", record.rally_point);
     for (const rts_object_c* t : record.product_templates)
@@ -143,13 +203,18 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
             name_or_none(t->get_species()), name_or_none(t->get_object_class()));
     for (std::size_t i = 0; i < n; ++i) {
         const rts_object_c* p = record.queue_prototypes[i];
-        put(text, "\t\tAssembleTemplate \"%s\" ID=%u SPECIES=\"%s\" CLASS=\"%s\" TYPE=\"%s\" COST=%g\r\n",
+        put(text, "\t\tAssembleTemplate \"%s\" ID=%u SPECIES=\"%s\" CLASS=\"%s\" TYPE=\"%s\" COST=%.17g\r\n",
             record.queue_names[i].c_str(), record.queue_ids[i], name_or_none(p->get_species()),
             name_or_none(p->get_object_class()), p->get_prototype()->get_name().c_str(), record.queue_spent[i]);
     }
     put(text, "\t\tTactics %u\r\n", record.tactics);
     put(text, "\t\tTeam %u\r\n", record.team);
     put(text, "\t\tStates %u\r\n", record.states & ~OBJECT_STATE_NOT_SAVED);
+    // The running state word for word (timers, body, behaviour, guns): the load goes on from it.
+    text += "\t\tExact";
+    rts_exact_writer_c exact(text);
+    object.write_exact(exact);
+    text += "\r\n";
     text += "\tEndObject\r\n";
     return std::nullopt;
 }
@@ -159,14 +224,25 @@ std::optional<savegame_error_t> put_objects(std::string& text, const rts_environ
     put(text, "\r\nBeginEnvironment \"%s\" ID=%u\r\n", environment.get_name().c_str(), environment.get_id());
     const CVector3& position = environment.get_camera_position();
     const CVector3& rotation = environment.get_camera_rotation();
-    put(text, "\tCameraPosition {%g %g %g}\r\n", position.x, position.y, position.z);
-    put(text, "\tCameraRotation {%g %g %g}\r\n", rotation.x * kDegreesPerRadian, rotation.y * kDegreesPerRadian,
-        rotation.z * kDegreesPerRadian);
-    put(text, "\tTargetDistance %g\r\n", environment.get_focus_distance());
-    for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next())
-        if (is_saved(o))
+    put(text, "\tCameraPosition {%.9g %.9g %.9g}\r\n", static_cast<double>(position.x), static_cast<double>(position.y),
+        static_cast<double>(position.z));
+    put(text, "\tCameraRotation {%.17g %.17g %.17g}\r\n", rotation.x * kDegreesPerRadian,
+        rotation.y * kDegreesPerRadian, rotation.z * kDegreesPerRadian);
+    put(text, "\tTargetDistance %.9g\r\n", static_cast<double>(environment.get_focus_distance()));
+    // The time of the environment's last contact step and of its last tick.
+    put(text, "\tClocks %.17g %.9g\r\n", environment.get_contact_clock(),
+        static_cast<double>(environment.get_speech_time()));
+    for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next()) {
+        uint32_t source[2] = {0, 0};
+        if (is_saved(o)) {
             if (auto error = put_object(text, *o))
                 return error;
+        } else if (environment.get_level() != nullptr &&
+                   find_shot_source(*environment.get_level(), *o, source[0], source[1])) {
+            if (auto error = put_object(text, *o, source))
+                return error;
+        }
+    }
     text += "EndEnvironment\r\n";
     return std::nullopt;
 }
@@ -193,6 +269,23 @@ bool put_formations(std::string& text, const rts_environment_c& environment)
             for (const rts_object_c* member : group.members)
                 if (member != o && is_saved(member))
                     put(text, " %u", member->get_id());
+            // Where a moving group goes: the load sends it on there instead of to its leader's place.
+            // An attacking group's targets (those saved): the load sends it on at them.
+            bool any_target = false;
+            for (const rts_object_c* t : group.targets)
+                any_target = any_target || is_saved(t);
+            if (group.attacking && any_target) {
+                text += " TARGETS=\"";
+                bool first = true;
+                for (const rts_object_c* t : group.targets)
+                    if (is_saved(t)) {
+                        put(text, first ? "%u" : " %u", t->get_id());
+                        first = false;
+                    }
+                put(text, "\" ATTACKONLY=%u", group.attack_only ? 1u : 0u);
+            } else if (group.moving)
+                put(text, " DESTINATION={%.9g %.9g %.9g}", static_cast<double>(group.destination.x),
+                    static_cast<double>(group.destination.y), static_cast<double>(group.destination.z));
             text += "\r\n";
             wrote = true;
         }
@@ -225,6 +318,14 @@ void put_orders(std::string& text, rts_environment_c& environment)
     put(text, "\r\nBeginEnvironment \"%s\" ID=%u\r\n", environment.get_name().c_str(), environment.get_id());
     const bool links = put_links(text, environment);
     bool separate = put_formations(text, environment) || links;
+    // The world's running operations word for word: with them the load restores the groups and records
+    // as they were instead of giving the orders below again.
+    if (const rts_world_c* world = environment.get_world(); world != nullptr && world->has_exact_state()) {
+        text += "\tWorld";
+        rts_exact_writer_c exact(text);
+        world->write_exact(exact);
+        text += "\r\n";
+    }
     const rts_order_queue_c& orders = environment.orders();
     for (uint32_t i = 0; i < orders.get_count(); ++i) {
         const rts_order_c& order = orders.get(i);
@@ -237,7 +338,8 @@ void put_orders(std::string& text, rts_environment_c& environment)
             put_ids(text, "\t\tSource", order.sources);
         if (!order.targets.empty())
             put_ids(text, "\t\tTarget", order.targets);
-        put(text, "\t\tDestination {%g %g %g}\r\n", order.destination.x, order.destination.y, order.destination.z);
+        put(text, "\t\tDestination {%.9g %.9g %.9g}\r\n", static_cast<double>(order.destination.x),
+            static_cast<double>(order.destination.y), static_cast<double>(order.destination.z));
         put(text, "\t\tFlags %u\r\n", order.flags);
         text += "\tEndOrder\r\n";
     }
@@ -262,11 +364,31 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
     if (const rts_environment_c* environment = level.get_active_environment())
         put(text, "ActiveEnvironment \"%s\" ID=%u\r\n", environment->get_name().c_str(), environment->get_id());
     put(text, "CurrentObjective %d\r\n", level.get_objective_index());
-    put(text, "LevelTime %g\r\n", level.get_level_time());
+    put(text, "LevelTime %.17g\r\n", level.get_level_time());
     std::vector<float> parameters;
     level.save_level_parameters(parameters);
     text += level_parameters::format(parameters);
     put(text, "Highlight %u\r\n", level.get_highlight() ? 1u : 0u);
+    // The level clock, the tick clock, the level-manager clock (seconds) and the ticks run, so that the
+    // game goes on from the saved tick.
+    put(text, "Clocks %.17g %.17g %.17g %lld\r\n", level.get_level_clock(), level.get_tick_clock(),
+        level.get_script_clock(), static_cast<long long>(ticks_run(level)));
+    // The object-id counter and the world's random streams (the Park-Miller word, the motion generator's
+    // two words, the level's seed) and the level script's random words.
+    put(text, "LastId %u\r\n", rts_last_object_id());
+    const rts_random_state_t motion = rts_get_random_state();
+    put(text, "Random %d %u %u %u\r\n", static_cast<int>(WorldRandom().Word()), motion.s1, motion.s2, level_seed());
+    uint32_t words[2] = {0, 0};
+    if (level.get_level_manager() != nullptr && level.get_level_manager()->GetRandomState(words))
+        put(text, "ScriptRandom %u %u\r\n", words[0], words[1]);
+    // The script's globals: its timers and memories go on as they were.
+    if (level.get_level_manager() != nullptr) {
+        std::string globals;
+        rts_exact_writer_c exact(globals);
+        level.get_level_manager()->SaveGlobals(exact);
+        if (!globals.empty())
+            text += "ScriptGlobals" + globals + "\r\n";
+    }
 
     for (const auto& side : level.species())
         if (auto error = put_side(text, level, *side))
@@ -276,6 +398,21 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
             return error;
     for (const auto& environment : level.environments())
         put_orders(text, *environment);
+    // The prototypes' pools (the level's, then each side's classes'), so that recycled objects come
+    // back as they would have.
+    text += "Pools";
+    {
+        rts_exact_writer_c exact(text);
+        for (const rts_object_c* p = level.rts_object_list_c::get_head(); p != nullptr; p = p->get_next())
+            p->write_pool(exact);
+        for (const auto& side : level.species())
+            for (const auto& c : side->object_classes())
+                for (const rts_object_c* p = c->get_head(); p != nullptr; p = p->get_next())
+                    p->write_pool(exact);
+    }
+    text += "\r\n";
+    // The end of the text: a file cut anywhere before it is refused.
+    text += "\r\nEndSavegame\r\n";
     return std::nullopt;
 }
 
@@ -294,18 +431,39 @@ std::optional<savegame_error_t> save_game(const rts_layout_c& level, const char*
     const std::vector<unsigned char> bytes = builder.Build();
     const std::string target = FileShell::DiskPath(archive_path, true).c_str();
     const std::string temporary = target + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
-        return savegame_error_t{"Invalid path!", location};
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    std::error_code code;
-    if (written)
-        std::filesystem::rename(temporary, target, code);
-    if (!written || code) {
-        std::filesystem::remove(temporary, code);
-        return savegame_error_t{"Could not write file!", location};
+    // The bytes reach the disk (fsync) before the rename makes them the savegame: a crash or a power
+    // cut leaves either the old file or the new one, never a part of one.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return savegame_error_t{"Invalid path!", std::string(location) + " (" + std::strerror(errno) + ")"};
+    std::size_t done = 0;
+    int reason = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            reason = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (reason == 0 && ::fsync(fd) != 0)
+        reason = errno;
+    if (::close(fd) != 0 && reason == 0)
+        reason = errno;
+    if (reason == 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
+        reason = errno;
+    if (reason != 0) {
+        ::unlink(temporary.c_str());
+        return savegame_error_t{"Could not write file!", std::string(location) + " (" + std::strerror(reason) + ")"};
+    }
+    // The folder's entry for the new name reaches the disk as well.
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
     }
     return std::nullopt;
 }

@@ -9,14 +9,26 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 class rts_layout_c;
 
 // Why a savegame could not be written or read: the system's message and its location.
 struct savegame_error_t {
+    savegame_error_t(std::string message_text = {}, std::string where = {})
+        : message(std::move(message_text)), location(std::move(where))
+    {}
     std::string message;
     std::string location;
+    // Where a savegame text failed to read: its file (the entry's name) and line (from 1; 0 when the
+    // failure is not the text's).
+    std::string file;
+    int line = 0;
 };
+
+// The failure as it is shown and logged: "FILE:LINE: message (location)" for a text's line, else
+// "location: message".
+std::string savegame_error_text(const savegame_error_t& error);
 
 // The whole savegame text of the level; a level playing a cut scene or one that has ended cannot be
 // saved ("Could not save active cut-scene!", "Could not save aborted level!", the level's name).

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <unordered_map>
@@ -17,13 +18,20 @@
 #include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
 #include "script/loader/ScriptParameters.h"
+#include "base/math/Random.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/behaviour/Gun.h"
+#include "world/body/BodyMath.h"
 #include "world/body/PhysicalBody.h"
+#include "world/hooks/GameHooks.h"
+#include "world/level/LevelSeed.h"
 #include "world/environment/Environment.h"
 #include "world/environment/OrderQueue.h"
 #include "world/environment/WorldSimulation.h"
 #include "world/level/Layout.h"
 #include "world/level/LevelParameters.h"
 #include "world/level/Savegame.h"
+#include "world/objects/ExactState.h"
 #include "world/objects/Object.h"
 #include "world/objects/ObjectClass.h"
 #include "world/objects/ObjectId.h"
@@ -32,8 +40,13 @@
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
+// The largest magnitude of a coordinate, velocity or angle (in degrees) read from a savegame: far
+// beyond any world, and small enough that the world's arithmetic on it stays finite.
+constexpr double kLargestVectorPart = 1.0e6;
 // The id bits that count for the counter (the pool and queue markers left out).
 constexpr uint32_t kIdNumberMask = 0x1FFFFFFF;
+// The defined state bits (up to destroyed, 0x80000) that a savegame keeps.
+constexpr uint32_t kSavedStateBits = 0xFFFFFu & ~OBJECT_STATE_NOT_SAVED;
 
 struct planned_cargo_t {
     rts_object_c* prototype = nullptr;
@@ -49,12 +62,23 @@ struct planned_object_t {
     std::string name;
     rts_object_state_t record;
     std::vector<planned_cargo_t> cargo;
+    // The running state word for word (an older text has none) and the object made for it.
+    std::vector<std::string> exact;
+    rts_object_c* made = nullptr;
+    // A shot in flight: the object whose gun (by place) fires its kind; its prototype is that gun's.
+    uint32_t shooter = 0, gun = 0;
 };
 
 struct planned_side_t {
     rts_species_c* side = nullptr;
     rts_species_c::saved_t record;
     std::vector<rts_invention_c*> invented;
+    uint32_t lost = 0;
+    bool has_opponent = false;
+    double ai_clock = 0.0, ai_time = 0.0;
+    uint32_t ai_words[2] = {0, 0};
+    // The opponent's plans word for word (none in an older text).
+    std::vector<std::string> ai_exact;
 };
 
 struct planned_order_t {
@@ -66,11 +90,22 @@ struct planned_order_t {
 
 // One step of the second pass, in the order of the text.
 struct step_t {
-    enum kind_e { side, camera_position, camera_rotation, target_distance, object, link, formation, order } kind;
+    enum kind_e {
+        side,
+        camera_position,
+        camera_rotation,
+        target_distance,
+        clocks,
+        object,
+        link,
+        formation,
+        order
+    } kind;
     rts_environment_c* environment = nullptr;
     std::size_t index = 0; // into the plan's sides, objects, formations or orders
     CVector3 vector{};
     float number = 0.0f;
+    double clock = 0.0; // clocks: the environment's contact clock (number: its speech time)
     // A link: this environment's portal `first_id` takes portal `second_id` of `other` as destination.
     uint32_t first_id = 0, second_id = 0;
     rts_environment_c* other = nullptr;
@@ -85,11 +120,30 @@ struct plan_t {
     double level_time = 0.0;
     std::vector<float> parameters;
     bool highlight = false;
+    // Written since the savegame gives back the game that was saved; older texts leave them out.
+    bool has_clocks = false, has_last_id = false, has_random = false, has_script_random = false;
+    double level_clock = 0.0, tick_clock = 0.0, script_clock = 0.0;
+    uint32_t last_id = 0;
+    int32_t random_word = 0;
+    rts_random_state_t motion_random;
+    uint32_t seed = 0;
+    uint32_t script_random[2] = {0, 0};
     std::vector<planned_side_t> sides;
     std::vector<planned_object_t> objects;
     std::vector<std::vector<uint32_t>> formations;
+    std::vector<std::optional<CVector3>> formation_destinations;
+    // An attacking group's targets (empty: not attacking) and its attack-only flag.
+    std::vector<std::vector<uint32_t>> formation_targets;
+    std::vector<bool> formation_attack_only;
     std::vector<planned_order_t> orders;
     std::vector<step_t> steps;
+    // Each environment's world word for word: with it the groups and records are restored as saved,
+    // and the orders are remembered without being given again.
+    std::unordered_map<const rts_environment_c*, std::vector<std::string>> world_exact;
+    // The script's globals (none in an older text).
+    std::vector<std::string> script_globals;
+    // The prototypes' pools (none in an older text).
+    std::vector<std::string> pools;
 };
 
 struct failure_t {
@@ -105,11 +159,24 @@ public:
         : level_(level), text_(text), file_name_(file_name != nullptr ? file_name : "")
     {}
 
+    // The line of the command read last (from 1).
+    int line_number() const { return line_number_; }
+
     plan_t run()
     {
+        bool header = false;
         while (next_command()) {
             const char* c = command();
+            // The text must start with its top keyword: anything else (an empty entry, another file) is
+            // not a savegame, and reading it would empty the level.
+            if (!header && !is(c, "SAVEGAME"))
+                fail("Missing savegame header!", c);
+            if (ended_)
+                fail("Unknown command!", c); // nothing follows the end line
             if (is(c, "SAVEGAME")) {
+                header = true;
+            } else if (is(c, "EndSavegame")) {
+                ended_ = true;
             } else if (is(c, "Layout")) {
                 if (!StrEqualNoCase(required(1), level_.get_name().c_str()))
                     fail("Inconsistent layout name!", required(1));
@@ -121,23 +188,78 @@ public:
                 plan_.has_active_environment = true;
             } else if (is(c, "CurrentObjective")) {
                 plan_.objective = static_cast<int32_t>(integer(required(1)));
+                // Counted from the start or, below 0, from the end of the level's objectives (a level
+                // without objective texts takes any index).
+                const int64_t count = static_cast<int64_t>(level_.objective_count());
+                if (count > 0 && (plan_.objective >= count || plan_.objective < -count))
+                    fail("Invalid parameter!", command());
                 plan_.has_objective = true;
             } else if (is(c, "LevelTime")) {
-                plan_.level_time = number(required(1));
+                plan_.level_time = non_negative(required(1));
                 plan_.has_level_time = true;
             } else if (is(c, "LevelParameters")) {
-                plan_.parameters = level_parameters::parse(line_.c_str());
+                if (!level_parameters::parse_checked(line_.c_str(), plan_.parameters))
+                    fail("Invalid parameter!", command());
                 plan_.has_parameters = true;
             } else if (is(c, "Highlight")) {
                 plan_.highlight = integer(required(1)) != 0;
                 plan_.has_highlight = true;
+            } else if (is(c, "Clocks")) {
+                plan_.level_clock = number(required(1));
+                plan_.tick_clock = number(required(2));
+                plan_.script_clock = number(required(3));
+                const int64_t ticks = integer(required(4));
+                // The tick count is the tick clock's: a text where they part was edited.
+                if (plan_.tick_clock < -rts_layout_c::kTickStep || plan_.level_clock < 0.0 ||
+                    ticks != std::llround((plan_.tick_clock + rts_layout_c::kTickStep) / rts_layout_c::kTickStep))
+                    fail("Invalid parameter!", command());
+                plan_.has_clocks = true;
+            } else if (is(c, "LastId")) {
+                plan_.last_id = id_number(required(1));
+                plan_.has_last_id = true;
+            } else if (is(c, "Random")) {
+                plan_.random_word = static_cast<int32_t>(integer(required(1)));
+                plan_.motion_random.s1 = id_number(required(2));
+                plan_.motion_random.s2 = id_number(required(3));
+                plan_.seed = id_number(required(4));
+                plan_.has_random = true;
+            } else if (is(c, "ScriptRandom")) {
+                plan_.script_random[0] = id_number(required(1));
+                plan_.script_random[1] = id_number(required(2));
+                plan_.has_script_random = true;
+            } else if (is(c, "Pools")) {
+                plan_.pools = exact_words();
+            } else if (is(c, "ScriptGlobals")) {
+                plan_.script_globals = exact_words();
             } else if (is(c, "BeginSpecies")) {
-                read_side(side_named(required(1), id_of("ID")));
+                rts_species_c* side = side_named(required(1), id_of("ID"));
+                if (++sides_seen_[side] > 1)
+                    fail("Duplicate species!", required(1));
+                read_side(side);
             } else if (is(c, "BeginEnvironment")) {
-                read_environment(environment_named(required(1), id_of("ID")));
+                rts_environment_c* environment = environment_named(required(1), id_of("ID"));
+                if (++environments_seen_[environment] > 2)
+                    fail("Duplicate environment!", required(1));
+                read_environment(environment);
             } else {
                 fail("Unknown command!", c);
             }
+        }
+        if (!header)
+            fail("Missing savegame header!", file_name_);
+        // The writer ends its text with "EndSavegame" (texts with clocks are its own): a text cut between
+        // blocks would otherwise load as a level without its orders or some of its objects. An older
+        // text, without the end line, must hold every side once and every environment twice as soon as
+        // it holds any block of them.
+        if (plan_.has_clocks && !ended_)
+            fail("Unexpected end of file!", file_name_);
+        if (!sides_seen_.empty() || !environments_seen_.empty()) {
+            for (const auto& side : level_.species())
+                if (sides_seen_[side.get()] != 1)
+                    fail("Unexpected end of file!", file_name_);
+            for (const auto& environment : level_.environments())
+                if (environments_seen_[environment.get()] != 2)
+                    fail("Unexpected end of file!", file_name_);
         }
         return std::move(plan_);
     }
@@ -154,6 +276,7 @@ private:
                 end = text_.size();
             line_.assign(text_, position_, end - position_);
             position_ = end + 1;
+            ++line_number_;
             if (line_.find('\0') != std::string::npos)
                 fail("Unknown command!", "\\0");
             if (parameters_.ParseCommand(line_.c_str()) != nullptr)
@@ -214,19 +337,76 @@ private:
 
     uint32_t id_of(const char* key) const { return id_number(required_named(key)); }
 
-    CVector3 vector(const char* text) const
+    double non_negative(const char* text) const
     {
-        const CVector3 v = ParseVector(text);
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+        const double value = number(text);
+        if (value < 0.0)
             fail("Invalid parameter!", command());
-        return v;
+        return value;
     }
 
+    // A share: energy, charge and fill are fractions of their full amount.
+    float fraction(const char* text) const
+    {
+        const double value = number(text);
+        if (value < 0.0 || value > 1.0)
+            fail("Invalid parameter!", command());
+        return static_cast<float>(value);
+    }
+
+    // The tactics: 0, 1 or 2.
+    uint32_t tactics(const char* text) const
+    {
+        const int64_t value = integer(text);
+        if (value < 0 || value > 2)
+            fail("Invalid parameter!", command());
+        return static_cast<uint32_t>(value);
+    }
+
+    // A state word: only the defined bits that a savegame keeps.
+    uint32_t states(const char* text) const
+    {
+        const int64_t value = integer(text);
+        if (value < 0 || (static_cast<uint32_t>(value) & (kSavedStateBits ^ 0xFFFFFFFFu)) != 0)
+            fail("Invalid parameter!", command());
+        return static_cast<uint32_t>(value);
+    }
+
+    // Three numbers in f64, braces optional: every one finite and within the f32 range.
+    void triple(const char* text, double (&out)[3]) const
+    {
+        const char* p = text;
+        auto skip = [&p] {
+            while (*p == ' ' || *p == '\t' || *p == '{' || *p == '}')
+                ++p;
+        };
+        for (double& value : out) {
+            skip();
+            char* end = nullptr;
+            value = std::strtod(p, &end);
+            if (end == p || !std::isfinite(value) || std::fabs(value) > kLargestVectorPart)
+                fail("Invalid parameter!", command());
+            p = end;
+        }
+        skip();
+        if (*p != '\0')
+            fail("Invalid parameter!", command());
+    }
+
+    CVector3 vector(const char* text) const
+    {
+        double v[3];
+        triple(text, v);
+        return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+    }
+
+    // Degrees to radians in f64, then narrowed: the writer's f64 degrees come back to the same f32.
     CVector3 angles(const char* text) const
     {
-        const CVector3 d = vector(text);
-        return {static_cast<float>(d.x * kRadiansPerDegree), static_cast<float>(d.y * kRadiansPerDegree),
-                static_cast<float>(d.z * kRadiansPerDegree)};
+        double d[3];
+        triple(text, d);
+        return {static_cast<float>(d[0] * kRadiansPerDegree), static_cast<float>(d[1] * kRadiansPerDegree),
+                static_cast<float>(d[2] * kRadiansPerDegree)};
     }
 
     rts_species_c* side_named(const char* name, uint32_t id) const
@@ -310,7 +490,7 @@ private:
             if (is(c, "EndSpecies"))
                 break;
             if (is(c, "Fund")) {
-                planned.record.fund = number(required(1));
+                planned.record.fund = non_negative(required(1));
             } else if (is(c, "InventionClass")) {
                 rts_invention_class_c* owner = invention_class(*side, required(1));
                 planned.record.research_options.push_back(owner);
@@ -319,7 +499,7 @@ private:
             } else if (is(c, "ResearchInvention")) {
                 rts_invention_class_c* owner = invention_class(*side, required_named("CLASS"));
                 planned.record.research_queue.push_back(invention(*owner, required(1)));
-                planned.record.research_spent.push_back(number(required_named("COST")));
+                planned.record.research_spent.push_back(non_negative(required_named("COST")));
             } else if (is(c, "Ally")) {
                 planned.record.allies.push_back(side_named(required(1), id_of("ID")));
             } else if (is(c, "Team")) {
@@ -328,6 +508,16 @@ private:
                 planned.record.sell_allowed = false;
             } else if (is(c, "BlockRepair")) {
                 planned.record.repair_allowed = false;
+            } else if (is(c, "Lost")) {
+                planned.lost = id_number(required(1));
+            } else if (is(c, "Opponent")) {
+                planned.ai_clock = number(required(1));
+                planned.ai_time = number(required(2));
+                planned.ai_words[0] = id_number(required(3));
+                planned.ai_words[1] = id_number(required(4));
+                planned.has_opponent = true;
+            } else if (is(c, "OpponentPlans")) {
+                planned.ai_exact = exact_words();
             } else {
                 fail("Unknown command!", c);
             }
@@ -363,6 +553,11 @@ private:
             } else if (is(c, "TargetDistance")) {
                 plan_.steps.push_back(
                     {step_t::target_distance, environment, 0, {}, static_cast<float>(number(required(1)))});
+            } else if (is(c, "Clocks")) {
+                step_t step{step_t::clocks, environment};
+                step.clock = number(required(1));
+                step.number = static_cast<float>(number(required(2)));
+                plan_.steps.push_back(step);
             } else if (is(c, "BeginObject")) {
                 read_object(environment);
             } else if (is(c, "Link")) {
@@ -394,12 +589,73 @@ private:
                     if (std::find(members.begin(), members.end(), id) == members.end())
                         members.push_back(id);
                 plan_.formations.push_back(std::move(members));
+                std::optional<CVector3> destination;
+                if (const char* d = parameters_.FindNamedParameter("DESTINATION"))
+                    destination = vector(d);
+                plan_.formation_destinations.push_back(destination);
+                std::vector<uint32_t> targets;
+                if (const char* list = parameters_.FindNamedParameter("TARGETS")) {
+                    const auto& known = ids_[environment];
+                    for (const std::string& word : words_of(list)) {
+                        const uint32_t id = id_number(word.c_str());
+                        if (known.count(id) == 0)
+                            fail("Could not find object!", word);
+                        targets.push_back(id);
+                    }
+                }
+                plan_.formation_targets.push_back(std::move(targets));
+                const char* only = parameters_.FindNamedParameter("ATTACKONLY");
+                plan_.formation_attack_only.push_back(only != nullptr && integer(only) != 0);
+            } else if (is(c, "World")) {
+                plan_.world_exact[environment] = exact_words();
             } else if (is(c, "BeginOrder")) {
                 read_order(environment);
             } else {
                 fail("Unknown command!", c);
             }
         }
+    }
+
+    // The words after the command of an exact line: each a finite number or a name word ('x' and hex
+    // digits).
+    std::vector<std::string> exact_words() const
+    {
+        std::string text = line_;
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+            text.pop_back();
+        std::vector<std::string> words = words_of(text.c_str());
+        if (!words.empty())
+            words.erase(words.begin());
+        for (const std::string& word : words) {
+            if (word[0] == 'x') {
+                if (word.size() % 2 != 1 || word.find_first_not_of("0123456789abcdef", 1) != std::string::npos)
+                    fail("Invalid parameter!", command());
+            } else {
+                char* end = nullptr;
+                const double value = std::strtod(word.c_str(), &end);
+                if (end == word.c_str() || *end != '\0' || !std::isfinite(value) || std::fabs(value) > 3.5e38)
+                    fail("Invalid parameter!", command());
+            }
+        }
+        return words;
+    }
+
+    static std::vector<std::string> words_of(const char* list)
+    {
+        std::vector<std::string> words;
+        std::string word;
+        for (const char* p = list;; ++p) {
+            if (*p == ' ' || *p == '\t' || *p == '\0') {
+                if (!word.empty())
+                    words.push_back(word);
+                word.clear();
+                if (*p == '\0')
+                    break;
+            } else {
+                word += *p;
+            }
+        }
+        return words;
     }
 
     void take_id(uint32_t id, const char* name)
@@ -417,8 +673,13 @@ private:
         const char* side = parameters_.FindNamedParameter("SPECIES");
         const char* object_class = parameters_.FindNamedParameter("CLASS");
         const char* type = required_named("TYPE");
-        o.prototype = side != nullptr && object_class != nullptr ? class_prototype(side, object_class, type)
-                                                                 : level_prototype(type);
+        if (parameters_.FindNamedParameter("SHOOTER") != nullptr) {
+            o.shooter = id_of("SHOOTER");
+            o.gun = id_of("GUN");
+        } else {
+            o.prototype = side != nullptr && object_class != nullptr ? class_prototype(side, object_class, type)
+                                                                     : level_prototype(type);
+        }
         take_id(o.id, o.name.c_str());
         // The defaults of a fresh object.
         o.record.orientation = o.record.direction = CVector3(0.0f, 0.0f, 1.0f);
@@ -445,17 +706,19 @@ private:
             else if (is(c, "DriftRadius"))
                 r.drift_radius = static_cast<float>(number(required(1)));
             else if (is(c, "Energy"))
-                r.energy = static_cast<float>(number(required(1)));
+                r.energy = fraction(required(1));
             else if (is(c, "Charged"))
-                r.charged = static_cast<float>(number(required(1)));
+                r.charged = fraction(required(1));
             else if (is(c, "Filled"))
-                r.filled = static_cast<float>(number(required(1)));
+                r.filled = fraction(required(1));
             else if (is(c, "Tactics"))
-                r.tactics = static_cast<uint32_t>(integer(required(1)));
+                r.tactics = tactics(required(1));
             else if (is(c, "Team"))
                 r.team = static_cast<uint32_t>(integer(required(1)));
             else if (is(c, "States"))
-                r.states = static_cast<uint32_t>(integer(required(1)));
+                r.states = states(required(1));
+            else if (is(c, "Exact"))
+                o.exact = exact_words();
             else if (is(c, "Cargo")) {
                 planned_cargo_t cargo;
                 cargo.name = required(1);
@@ -464,12 +727,12 @@ private:
                     class_prototype(required_named("SPECIES"), required_named("CLASS"), required_named("TYPE"));
                 take_id(cargo.id, cargo.name.c_str());
                 cargo.record.orientation = cargo.record.direction = CVector3(0.0f, 0.0f, 1.0f);
-                cargo.record.energy = static_cast<float>(number(required_named("ENERGY")));
-                cargo.record.charged = static_cast<float>(number(required_named("CHARGED")));
-                cargo.record.filled = static_cast<float>(number(required_named("FILLED")));
-                cargo.record.tactics = static_cast<uint32_t>(integer(required_named("TACTICS")));
+                cargo.record.energy = fraction(required_named("ENERGY"));
+                cargo.record.charged = fraction(required_named("CHARGED"));
+                cargo.record.filled = fraction(required_named("FILLED"));
+                cargo.record.tactics = tactics(required_named("TACTICS"));
                 cargo.record.team = static_cast<uint32_t>(integer(required_named("TEAM")));
-                cargo.record.states = static_cast<uint32_t>(integer(required_named("STATES")));
+                cargo.record.states = states(required_named("STATES"));
                 o.cargo.push_back(std::move(cargo));
             } else if (is(c, "ProductTemplate")) {
                 r.product_templates.push_back(
@@ -479,7 +742,7 @@ private:
                     class_prototype(required_named("SPECIES"), required_named("CLASS"), required_named("TYPE")));
                 r.queue_ids.push_back(id_of("ID"));
                 r.queue_names.emplace_back(required(1));
-                r.queue_spent.push_back(number(required_named("COST")));
+                r.queue_spent.push_back(non_negative(required_named("COST")));
             } else {
                 fail("Unknown command!", c);
             }
@@ -497,16 +760,25 @@ private:
             const char* c = command();
             if (is(c, "EndOrder"))
                 break;
-            if (is(c, "Type"))
-                order.type = static_cast<uint32_t>(integer(required(1)));
+            if (is(c, "Type")) {
+                // One of the order types: another number would be carried out as nothing known.
+                const int64_t type = integer(required(1));
+                if (type < ORDER_NONE || type > ORDER_STOP)
+                    fail("Invalid parameter!", command());
+                order.type = static_cast<uint32_t>(type);
+            }
             else if (is(c, "Source"))
                 order.sources = ids_in(environment);
             else if (is(c, "Target"))
                 order.targets = ids_in(environment);
             else if (is(c, "Destination"))
                 order.destination = vector(required(1));
-            else if (is(c, "Flags"))
-                order.flags = static_cast<uint32_t>(integer(required(1)));
+            else if (is(c, "Flags")) {
+                const int64_t flags = integer(required(1));
+                if (flags < 0 || (flags & ~int64_t{ORDER_MOVE_OPTION | ORDER_ATTACK_OPTION | ORDER_ISSUED_LOCALLY}) != 0)
+                    fail("Invalid parameter!", command());
+                order.flags = static_cast<uint32_t>(flags);
+            }
             else
                 fail("Unknown command!", c);
         }
@@ -523,10 +795,15 @@ private:
     plan_t plan_;
     std::unordered_map<const rts_environment_c*, std::unordered_set<uint32_t>> ids_;
     std::unordered_set<uint32_t> all_ids_;
+    int line_number_ = 0;
+    bool ended_ = false;
+    std::unordered_map<const rts_species_c*, int> sides_seen_;
+    std::unordered_map<const rts_environment_c*, int> environments_seen_;
 };
 
 // The level without its running state: no speech, no current cut scene, environment or side, no
-// objects or orders, no applied inventions, and a new id.
+// objects or orders, no applied inventions. The level keeps its id: a new one would shift the id of
+// every object made after the load.
 void empty_level(rts_layout_c& level)
 {
     level.clear_announcements();
@@ -547,7 +824,20 @@ void empty_level(rts_layout_c& level)
         for (const auto& owner : side->invention_classes())
             for (const auto& invention : owner->inventions())
                 invention->revoke();
-    level.renew_id();
+}
+
+// The loaded objects of one environment go into its list in the saved order. An object that is not a
+// projectile goes to the head of the list and a projectile to its tail, so the others are added last
+// first: the list then holds the saved order and the environment's unit lists hold the order in which
+// the objects came into the game, as in the game that was saved.
+void add_in_saved_order(rts_environment_c& environment, const std::vector<rts_object_c*>& objects)
+{
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (!(*it)->is_projectile())
+            environment.add_object(*it);
+    for (rts_object_c* o : objects)
+        if (o->is_projectile())
+            environment.add_object(o);
 }
 
 // The body goes where the record says, as launching or drifting places it; the restored state word
@@ -576,21 +866,106 @@ rts_object_array_t objects_of(rts_environment_c& environment, const std::vector<
     return out;
 }
 
+// The order goes back into the environment's memory of orders as it was, without being given again
+// (the world's words hold what it started).
+void remember_order(rts_environment_c& environment, const rts_order_c& order)
+{
+    const bool local = (order.flags & ORDER_ISSUED_LOCALLY) != 0;
+    rts_order_queue_c& queue = environment.orders();
+    switch (order.type) {
+    case ORDER_MOVE: queue.add_move(order.sources, order.destination, (order.flags & ORDER_MOVE_OPTION) != 0, local); break;
+    case ORDER_DOCK:
+        if (!order.targets.empty())
+            queue.add_dock(order.targets.front(), order.sources, local);
+        break;
+    case ORDER_ATTACK:
+        queue.add_attack(order.targets, order.sources, (order.flags & ORDER_ATTACK_OPTION) != 0, local);
+        break;
+    case ORDER_HARVEST: queue.add_harvest(order.targets, order.sources, local); break;
+    case ORDER_TELEPORT:
+        if (!order.targets.empty())
+            queue.add_teleport(order.targets.front(), order.sources, local);
+        break;
+    case ORDER_STOP: queue.add_stop(order.sources, local); break;
+    default: break;
+    }
+}
+
+// The worlds' and the objects' running state word for word, once every object is in its list: first
+// the worlds (groups bind their members), then each object (its body, behaviour and guns). Words that
+// do not fit (another build of the objects) are reported and leave what the orders rebuilt.
+void restore_exact(rts_layout_c& level, const plan_t& plan)
+{
+    std::unordered_map<uint32_t, rts_object_c*> by_id;
+    for (const auto& environment : level.environments())
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            by_id.emplace(o->id, o);
+    const auto resolve = [&by_id](uint32_t id) -> rts_object_c* {
+        const auto found = by_id.find(id);
+        return found != by_id.end() ? found->second : nullptr;
+    };
+    for (const auto& environment : level.environments()) {
+        const auto words = plan.world_exact.find(environment.get());
+        if (words == plan.world_exact.end() || environment->get_world() == nullptr)
+            continue;
+        rts_exact_reader_c in(words->second, resolve);
+        if (!environment->get_world()->read_exact(in))
+            ErrorLog::Warning("RTS", environment->get_name().c_str(), "Invalid world state!");
+    }
+    for (const planned_side_t& s : plan.sides) {
+        cAI* ai = s.side->get_ai();
+        if (s.ai_exact.empty() || ai == nullptr)
+            continue;
+        rts_exact_reader_c in(s.ai_exact, resolve);
+        if (!ai->ReadExact(in))
+            ErrorLog::Warning("RTS", s.side->get_name().c_str(), "Invalid opponent state!");
+    }
+    for (const planned_object_t& p : plan.objects) {
+        if (p.exact.empty() || p.made == nullptr)
+            continue;
+        rts_exact_reader_c in(p.exact, resolve);
+        if (!p.made->read_exact(in))
+            ErrorLog::Warning("RTS", p.name.c_str(), "Invalid object state!");
+    }
+}
+
 void carry_out(rts_layout_c& level, plan_t& plan)
 {
     empty_level(level);
     uint32_t largest = 0;
     auto note = [&](uint32_t id) { largest = std::max(largest, id & kIdNumberMask); };
 
+    // Objects are made as their steps come and added per environment before the first step that looks
+    // them up (links, formations and orders follow every object block).
+    std::vector<std::pair<rts_environment_c*, std::vector<rts_object_c*>>> made;
+    std::unordered_map<uint32_t, rts_object_c*> made_by_id;
+    bool added = false;
+    auto add_made = [&] {
+        if (added)
+            return;
+        added = true;
+        for (auto& [environment, objects] : made)
+            add_in_saved_order(*environment, objects);
+    };
+
     for (const step_t& step : plan.steps) {
+        if (step.kind == step_t::link || step.kind == step_t::formation || step.kind == step_t::order)
+            add_made();
         switch (step.kind) {
         case step_t::side: {
             planned_side_t& s = plan.sides[step.index];
             for (rts_invention_c* invention : s.invented)
                 invention->apply();
             s.side->restore_state(s.record);
+            s.side->set_lost(s.lost);
+            if (s.has_opponent) {
+                s.side->set_ai_clocks(s.ai_clock, s.ai_time);
+                if (cAI* ai = s.side->get_ai())
+                    ai->SetRandomWords(s.ai_words);
+            }
             break;
         }
+        case step_t::clocks: step.environment->set_clocks(step.clock, step.number); break;
         case step_t::camera_position:
             step.environment->update_camera(step.vector, step.environment->get_camera_rotation(), 0.0f);
             break;
@@ -600,7 +975,23 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         case step_t::target_distance: step.environment->set_focus_distance(step.number); break;
         case step_t::object: {
             planned_object_t& p = plan.objects[step.index];
-            rts_object_c* o = p.prototype->clone();
+            rts_object_c* o = nullptr;
+            if (p.shooter != 0) {
+                // A shot: cloned from its gun's prototype; left out when the gun is not there.
+                const auto shooter = made_by_id.find(p.shooter);
+                const rts_behaviour_c* b = shooter != made_by_id.end() ? shooter->second->get_behaviour() : nullptr;
+                const rts_object_c* shot = b != nullptr && p.gun < b->get_gun_count()
+                                               ? b->get_guns()[p.gun]->get_shot_prototype()
+                                               : nullptr;
+                if (shot == nullptr) {
+                    ErrorLog::Warning("RTS", p.name.c_str(), "Could not find object!");
+                    break;
+                }
+                o = const_cast<rts_object_c*>(shot)->clone();
+            } else {
+                o = p.prototype->clone();
+            }
+            made_by_id[p.id] = o;
             o->id = p.id;
             o->name = p.name.c_str();
             note(p.id);
@@ -617,7 +1008,10 @@ void carry_out(rts_layout_c& level, plan_t& plan)
             // Restored while the clone is inactive, placed, then added once.
             o->restore_state(p.record);
             place_body(*o, p.record);
-            step.environment->add_object(o);
+            p.made = o;
+            if (made.empty() || made.back().first != step.environment)
+                made.emplace_back(step.environment, std::vector<rts_object_c*>{});
+            made.back().second.push_back(o);
             break;
         }
         case step_t::link:
@@ -625,9 +1019,18 @@ void carry_out(rts_layout_c& level, plan_t& plan)
                 ->portal_link(step.other, step.other->find_object_by_id(step.second_id));
             break;
         case step_t::formation: {
+            if (plan.world_exact.count(step.environment) != 0)
+                break; // the world's words restore the group
             const rts_object_array_t members = objects_of(*step.environment, plan.formations[step.index]);
             if (!members.empty()) {
-                step.environment->move_group(members, members.front()->get_position(), false, true);
+                const std::optional<CVector3>& destination = plan.formation_destinations[step.index];
+                const std::vector<uint32_t>& targets = plan.formation_targets[step.index];
+                if (!targets.empty())
+                    step.environment->attack_group_to_group(objects_of(*step.environment, targets), members,
+                                                            plan.formation_attack_only[step.index], true);
+                else
+                    step.environment->move_group(members, destination ? *destination : members.front()->get_position(),
+                                                 false, true);
                 // The line names the leader first; the new group keeps it as its leader.
                 if (rts_world_c* world = step.environment->get_world())
                     world->set_group_leader(members.front());
@@ -642,12 +1045,42 @@ void carry_out(rts_layout_c& level, plan_t& plan)
             order.targets = objects_of(*step.environment, p.targets);
             order.destination = p.destination;
             order.flags = p.flags;
-            order.execute(*step.environment);
+            if (plan.world_exact.count(step.environment) != 0)
+                remember_order(*step.environment, order);
+            else
+                order.execute(*step.environment);
             break;
         }
         }
     }
-    rts_raise_object_ids(largest);
+    add_made();
+    restore_exact(level, plan);
+    if (!plan.pools.empty()) {
+        rts_exact_reader_c in(plan.pools, nullptr);
+        for (rts_object_c* p = level.rts_object_list_c::get_head(); p != nullptr && in.good(); p = p->get_next())
+            p->read_pool(in);
+        for (const auto& side : level.species())
+            for (const auto& c : side->object_classes())
+                for (rts_object_c* p = c->get_head(); p != nullptr && in.good(); p = p->get_next())
+                    p->read_pool(in);
+        if (!in.good() || !in.done())
+            ErrorLog::Warning("RTS", level.get_name().c_str(), "Invalid pools!");
+    }
+    // The counter as saved, so that the next ids are those the saved game would draw; an older text
+    // only raises it above every loaded id.
+    if (plan.has_last_id)
+        rts_set_object_ids(std::max(plan.last_id, largest));
+    else
+        rts_raise_object_ids(largest);
+    if (plan.has_clocks)
+        level.set_clocks(plan.level_clock, plan.tick_clock, plan.script_clock);
+    if (plan.has_random) {
+        WorldRandom().SetWord(plan.random_word);
+        rts_set_random_state(plan.motion_random);
+        set_level_seed(plan.seed);
+    }
+    if (plan.has_script_random && level.get_level_manager() != nullptr)
+        level.get_level_manager()->SetRandomState(plan.script_random);
 
     if (plan.has_objective)
         level.set_objective_index(plan.objective);
@@ -655,6 +1088,12 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         level.set_level_time(plan.level_time);
     if (plan.has_parameters)
         level.load_level_parameters(plan.parameters);
+    // After the script's "Load": the globals as they were saved are what the script goes on with.
+    if (!plan.script_globals.empty() && level.get_level_manager() != nullptr) {
+        rts_exact_reader_c in(plan.script_globals, nullptr);
+        if (!level.get_level_manager()->LoadGlobals(in))
+            ErrorLog::Warning("RTS", level.get_name().c_str(), "Invalid script globals!");
+    }
     if (plan.has_highlight)
         level.set_highlight(plan.highlight);
     if (plan.has_active_species)
@@ -668,13 +1107,25 @@ void carry_out(rts_layout_c& level, plan_t& plan)
 std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const std::string& text, const char* file_name)
 {
     plan_t plan;
+    planner_c planner(level, text, file_name);
     try {
-        plan = planner_c(level, text, file_name).run();
+        plan = planner.run();
     } catch (const failure_t& f) {
-        return f.error;
+        savegame_error_t error = f.error;
+        error.file = file_name != nullptr ? file_name : "";
+        error.line = planner.line_number();
+        return error;
     }
     carry_out(level, plan);
+    level.note_savegame_read();
     return std::nullopt;
+}
+
+std::string savegame_error_text(const savegame_error_t& error)
+{
+    if (error.line > 0)
+        return error.file + ":" + std::to_string(error.line) + ": " + error.message + " (" + error.location + ")";
+    return error.location + ": " + error.message;
 }
 
 std::optional<savegame_error_t> load_game(rts_layout_c& level, const char* archive_path, const char* entry_name)

@@ -21,6 +21,8 @@ class geom_object_c;
 class renderer_c;
 class rts_behaviour_c;
 class rts_bounding_volume_c;
+class rts_exact_reader_c;
+class rts_exact_writer_c;
 class rts_layout_c;
 class rts_object_c;
 class rts_object_class_c;
@@ -161,6 +163,16 @@ public:
 
     // ---- savegame
     void save_state(rts_object_state_t& record) const;
+    // The running state beyond the record: the timers of launching, building, composing, selling,
+    // shock wave and explosion, the state word but active and pointed-at, the body, the behaviour
+    // and its guns (ExactState.h). read_exact answers false when the words do not fit this object.
+    void write_exact(rts_exact_writer_c& out) const;
+    bool read_exact(rts_exact_reader_c& in);
+    // A prototype's pool word for word: its count and each waiting instance's radius from its last life
+    // (a recycled object keeps it until its first tick measures it again). read_pool makes the pool
+    // that many instances with those radii.
+    void write_pool(rts_exact_writer_c& out) const;
+    void read_pool(rts_exact_reader_c& in);
     // Fatal "Could not restore active object!" on an active object.
     void restore_state(const rts_object_state_t& record);
 

@@ -323,6 +323,10 @@ struct rts_object_file_c {
             ErrorLog::Fatal("RTS", file, "Invalid weapon type!");
             return;
         }
+        // A shot does its damage where its collision volume meets its target: one without a shape (or
+        // whose shape gives no box) has no volume, flies and is spent without ever hitting.
+        if (!shot->has_collision_volume())
+            ErrorLog::Warning("RTS", file, "Shot without a shape hits nothing!");
         const float fire_duration = named(p, "FIRE_DURATION", 0.0f);
         const float fire_interval = named(p, "FIRE_INTERVAL", 0.0f);
         const float series_duration = named(p, "SERIES_DURATION", 0.0f);

@@ -10,6 +10,8 @@ uint32_t rts_next_object_id() { return ++g_last_id; }
 
 uint32_t rts_last_object_id() { return g_last_id; }
 
+void rts_set_object_ids(uint32_t last) { g_last_id = last; }
+
 void rts_raise_object_ids(uint32_t number)
 {
     if (number > g_last_id)

@@ -18,3 +18,5 @@ uint32_t rts_last_object_id();
 // elsewhere, such as another machine's or a savegame's, is never drawn again here). A lower number
 // changes nothing.
 void rts_raise_object_ids(uint32_t number);
+// Sets the counter (a savegame's), so that the ids drawn next are those the saved game would draw.
+void rts_set_object_ids(uint32_t last);

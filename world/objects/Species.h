@@ -58,6 +58,8 @@ public:
     // loaded: the count is not saved)
     void note_lost() { ++lost_; }
     uint32_t get_lost() const { return lost_; }
+    // A savegame puts the count back.
+    void set_lost(uint32_t lost) { lost_ = lost; }
 
     // ---- power
     float get_power_supply() const { return power_supply_; }
@@ -133,6 +135,14 @@ public:
     geom_object_c* get_highlight_shape() const { return highlight_; }
     double get_ai_clock() const { return ai_clock_; }
     double get_ai_time() const { return ai_time_; }
+    // A savegame puts the opponent's clocks back (seconds of tick time); the clock counts as started.
+    void set_ai_clocks(double clock, double time)
+    {
+        ai_clock_ = clock;
+        ai_time_ = time;
+        ai_started_ = true;
+    }
+    bool is_ai_started() const { return ai_started_; }
     // Something of the game (an object in an environment, a live instance of one of its prototypes)
     // still points to this side.
     bool is_referenced() const;

@@ -64,6 +64,9 @@ struct recorded_call_t {
 class call_log_c {
 public:
     void add(const char* name, std::string args) { calls_.push_back({name, std::move(args)}); }
+    // While off, the renderer neither formats nor keeps its calls: for runs of whole levels that read
+    // no log, where the formatting would cost more than the level.
+    bool recording = true;
     void clear() { calls_.clear(); }
 
     const std::vector<recorded_call_t>& calls() const { return calls_; }
@@ -119,8 +122,9 @@ public:
     texture_c* create_texture(const char* key, image_c* image, bool mipmap, bool filter, bool high_quality,
                               bool fixed) override
     {
-        log.add("create_texture", join_args({call_log_c::text_arg(key), call_log_c::image(image), f(mipmap), f(filter),
-                                             f(high_quality), f(fixed)}));
+        if (log.recording)
+            log.add("create_texture", join_args({call_log_c::text_arg(key), call_log_c::image(image), f(mipmap),
+                                                 f(filter), f(high_quality), f(fixed)}));
         if (refuse_textures || image == nullptr)
             return nullptr;
         return new recording_texture_c(*image, mipmap, filter, high_quality, fixed);
@@ -130,25 +134,35 @@ public:
     // ---- the device
     void* get_device_context() override
     {
-        log.add("get_device_context", "");
+        if (log.recording)
+            log.add("get_device_context", "");
         return nullptr;
     }
     void screen_size_changed(int32_t width, int32_t height) override
     {
-        log.add("screen_size_changed", join_args({n(width), n(height)}));
+        if (log.recording)
+            log.add("screen_size_changed", join_args({n(width), n(height)}));
     }
     void set_background_rect(int32_t x, int32_t y, int32_t width, int32_t height) override
     {
-        log.add("set_background_rect", join_args({n(x), n(y), n(width), n(height)}));
+        if (log.recording)
+            log.add("set_background_rect", join_args({n(x), n(y), n(width), n(height)}));
     }
     void set_viewport(int32_t x, int32_t y, int32_t width, int32_t height) override
     {
-        log.add("set_viewport", join_args({n(x), n(y), n(width), n(height)}));
+        if (log.recording)
+            log.add("set_viewport", join_args({n(x), n(y), n(width), n(height)}));
     }
-    void swap_buffers() override { log.add("swap_buffers", ""); }
+    void swap_buffers() override
+    {
+        if (log.recording)
+            log.add("swap_buffers", "");
+    }
     void clear(const float* colour, bool clear_colour, bool clear_depth, bool clear_stencil) override
     {
-        log.add("clear", join_args({call_log_c::colour(colour), f(clear_colour), f(clear_depth), f(clear_stencil)}));
+        if (log.recording)
+            log.add("clear",
+                    join_args({call_log_c::colour(colour), f(clear_colour), f(clear_depth), f(clear_stencil)}));
     }
 
     // ---- the frame
@@ -157,13 +171,16 @@ public:
                         bool specular_maps, fog_c* fog, map_c* reflection_map, float seam_angle, bool reflection_world,
                         bool draw_bounds) override
     {
-        std::string list = "[";
-        for (int32_t i = 0; i < object_count; ++i)
-            list += (i ? ", " : "") + log.label(objects[i]);
-        list += "]";
-        log.add("render_objects", join_args({list, log.lights(lights, light_count), n(near_depth), n(far_depth),
-                                             f(depth_test), f(shading), f(antialiasing), f(specular_maps), tag(fog),
-                                             tag(reflection_map), n(seam_angle), f(reflection_world), f(draw_bounds)}));
+        if (log.recording) {
+            std::string list = "[";
+            for (int32_t i = 0; i < object_count; ++i)
+                list += (i ? ", " : "") + log.label(objects[i]);
+            list += "]";
+            log.add("render_objects",
+                    join_args({list, log.lights(lights, light_count), n(near_depth), n(far_depth), f(depth_test),
+                               f(shading), f(antialiasing), f(specular_maps), tag(fog), tag(reflection_map),
+                               n(seam_angle), f(reflection_world), f(draw_bounds)}));
+        }
         if constexpr (!std::is_same_v<Base, renderer_c>)
             Base::render_objects(objects, object_count, lights, light_count, near_depth, far_depth, depth_test, shading,
                                  antialiasing, specular_maps, fog, reflection_map, seam_angle, reflection_world,
@@ -173,81 +190,119 @@ public:
                      bool shading, bool antialiasing, bool specular_maps, fog_c* fog, map_c* reflection_map,
                      float seam_angle, bool reflection_world) override
     {
-        log.add("begin_scene", join_args({log.lights(lights, light_count), n(near_depth), n(far_depth), f(depth_test),
-                                          f(shading), f(antialiasing), f(specular_maps), tag(fog), tag(reflection_map),
-                                          n(seam_angle), f(reflection_world)}));
+        if (log.recording)
+            log.add("begin_scene", join_args({log.lights(lights, light_count), n(near_depth), n(far_depth),
+                                              f(depth_test), f(shading), f(antialiasing), f(specular_maps), tag(fog),
+                                              tag(reflection_map), n(seam_angle), f(reflection_world)}));
     }
-    void end_scene() override { log.add("end_scene", ""); }
-    void begin_object(geom_object_c* object) override { log.add("begin_object", log.label(object)); }
-    void end_object() override { log.add("end_object", ""); }
+    void end_scene() override
+    {
+        if (log.recording)
+            log.add("end_scene", "");
+    }
+    void begin_object(geom_object_c* object) override
+    {
+        if (log.recording)
+            log.add("begin_object", log.label(object));
+    }
+    void end_object() override
+    {
+        if (log.recording)
+            log.add("end_object", "");
+    }
 
     // ---- text
     void draw_text_mb(texture_font_c* font, float x, float y, const char* text, const float* colours,
                       const float* transparencies, bool additive) override
     {
-        log.add("draw_text_mb", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text), set(colours),
-                                           set(transparencies), f(additive)}));
+        if (log.recording)
+            log.add("draw_text_mb", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text), set(colours),
+                                               set(transparencies), f(additive)}));
     }
     void draw_text(texture_font_c* font, float x, float y, const char* text, const float* colours,
                    const float* transparencies, bool additive) override
     {
-        log.add("draw_text", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text), set(colours),
-                                        set(transparencies), f(additive)}));
+        if (log.recording)
+            log.add("draw_text", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text), set(colours),
+                                            set(transparencies), f(additive)}));
     }
     void draw_text_mb_f(texture_font_c* font, float x, float y, const char* text, const float* colour,
                         float transparency, bool additive) override
     {
-        log.add("draw_text_mb_f", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text),
-                                             call_log_c::colour(colour), n(transparency), f(additive)}));
+        if (log.recording)
+            log.add("draw_text_mb_f", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text),
+                                                 call_log_c::colour(colour), n(transparency), f(additive)}));
     }
     void draw_text_f(texture_font_c* font, float x, float y, const char* text, const float* colour, float transparency,
                      bool additive) override
     {
-        log.add("draw_text_f", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text), call_log_c::colour(colour),
-                                          n(transparency), f(additive)}));
+        if (log.recording)
+            log.add("draw_text_f", join_args({tag(font), n(x), n(y), call_log_c::text_arg(text),
+                                              call_log_c::colour(colour), n(transparency), f(additive)}));
     }
 
     // ---- primitives
-    void draw_grid(rt_grid_c* grid) override { log.add("draw_grid", tag(grid)); }
-    void draw_pixel_map(pixel_map_c* pixel_map) override { log.add("draw_pixel_map", tag(pixel_map)); }
+    void draw_grid(rt_grid_c* grid) override
+    {
+        if (log.recording)
+            log.add("draw_grid", tag(grid));
+    }
+    void draw_pixel_map(pixel_map_c* pixel_map) override
+    {
+        if (log.recording)
+            log.add("draw_pixel_map", tag(pixel_map));
+    }
     void draw_dots(dots_c* dots, const CMatrix34& view) override
     {
-        log.add("draw_dots", join_args({tag(dots), call_log_c::matrix(view)}));
+        if (log.recording)
+            log.add("draw_dots", join_args({tag(dots), call_log_c::matrix(view)}));
     }
     void draw_box(const box_c& box, const float* colour, const CMatrix34& transform) override
     {
-        log.add("draw_box",
-                join_args({call_log_c::box(box), call_log_c::colour(colour), call_log_c::matrix(transform)}));
+        if (log.recording)
+            log.add("draw_box",
+                    join_args({call_log_c::box(box), call_log_c::colour(colour), call_log_c::matrix(transform)}));
     }
     void draw_rectangle(const rectangle_c& rectangle, const float* colour, const CMatrix34& transform) override
     {
-        log.add("draw_rectangle", join_args({call_log_c::rectangle(rectangle), call_log_c::colour(colour),
-                                             call_log_c::matrix(transform)}));
+        if (log.recording)
+            log.add("draw_rectangle", join_args({call_log_c::rectangle(rectangle), call_log_c::colour(colour),
+                                                 call_log_c::matrix(transform)}));
     }
     void draw_sprite(sprite_c* sprite, float dissolve, bool additive) override
     {
-        log.add("draw_sprite", join_args({tag(sprite), n(dissolve), f(additive)}));
+        if (log.recording)
+            log.add("draw_sprite", join_args({tag(sprite), n(dissolve), f(additive)}));
     }
     void draw_triangles(mesh_triangle_c* const* triangles, int32_t count, material_c* material) override
     {
-        log.add("draw_triangles", join_args({n(count), tag(material)}));
+        if (log.recording)
+            log.add("draw_triangles", join_args({n(count), tag(material)}));
     }
     void draw_lines(mesh_line_c* lines, int32_t count, material_c* material) override
     {
-        log.add("draw_lines", join_args({n(count), tag(material)}));
+        if (log.recording)
+            log.add("draw_lines", join_args({n(count), tag(material)}));
     }
     void draw_points(mesh_vertex_c* const* points, int32_t count, material_c* material) override
     {
-        log.add("draw_points", join_args({n(count), tag(material)}));
+        if (log.recording)
+            log.add("draw_points", join_args({n(count), tag(material)}));
     }
-    void multiply_screen(const float* colour) override { log.add("multiply_screen", call_log_c::colour(colour)); }
+    void multiply_screen(const float* colour) override
+    {
+        if (log.recording)
+            log.add("multiply_screen", call_log_c::colour(colour));
+    }
     void blend_screen(const float* colour, float alpha) override
     {
-        log.add("blend_screen", join_args({call_log_c::colour(colour), n(alpha)}));
+        if (log.recording)
+            log.add("blend_screen", join_args({call_log_c::colour(colour), n(alpha)}));
     }
     void describe(std::ostream& out) override
     {
-        log.add("describe", "");
+        if (log.recording)
+            log.add("describe", "");
         Base::describe(out);
     }
 

@@ -171,9 +171,12 @@ public:
 
 DuelGame& Game(const std::unique_ptr<CMultiplayerGame>& game) { return static_cast<DuelGame&>(*game); }
 
-constexpr const char* kFiles[] = {"duel.layout", "duel.env",  "duel.scene", "duel.sss", "red.spc",
-                                  "blue.spc",    "green.spc",    "units.cls", "tank.obj",   "bolt.obj", "fort.obj",
-                                  "factory.obj", "ideas.icl", "idea.inv"};
+constexpr const char* kFiles[] = {
+    "duel.layout", "duel.env", "duel.scene", "duel.sss", "red.spc", "blue.spc", "green.spc", "units.cls", "tank.obj",
+    "bolt.obj", "fort.obj", "factory.obj", "ideas.icl", "idea.inv",
+    // The battle level's own.
+    "battle.layout", "battle.sss", "army.spc", "army.cls", "armed.obj", "guard.obj", "shell.obj", "depot.obj",
+    "harvester.obj", "stone.obj", "block.ase", "hull.ase", "pellet.ase"};
 
 std::string Hex(float v)
 {
@@ -205,8 +208,9 @@ Machine::~Machine()
     g_game = nullptr;
 }
 
-bool Machine::Load(const std::string& folder, std::string& error)
+bool Machine::Load(const std::string& folder, std::string& error, const std::string& layout)
 {
+    battle_ = layout == kBattleLayout;
     files_ = std::make_unique<CMemoryFileProvider>();
     for (const char* name : kFiles) {
         std::ifstream in(folder + "/" + name, std::ios::binary);
@@ -224,16 +228,21 @@ bool Machine::Load(const std::string& folder, std::string& error)
         return false;
     }
     level_ = std::make_unique<rts_layout_c>("Duel", renderer_.get(), nullptr, game_.get(), nullptr, nullptr, "");
-    level_->load("duel.layout");
+    level_->load(layout.c_str());
     level_->activate(); // its script places the objects
     for (const auto& side : level_->species()) {
         side->set_fund(1000000.0);
         side->collect_research_options({side->find_invention_class("Ideas")});
-        rts_object_c* tank = side->find_object_class("Units")->find_object("Tank");
+        // The factories build tanks, the depots harvesters.
+        rts_object_class_c* units = side->find_object_class("Units");
         for (const auto& environment : level_->environments())
-            for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
-                if (o->side == side.get() && std::strcmp(o->get_prototype()->name.c_str(), "Factory") == 0)
-                    o->product_templates().push_back(tank);
+            for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+                const char* kind = o->side == side.get() ? o->get_prototype()->name.c_str() : "";
+                if (std::strcmp(kind, "Factory") == 0)
+                    o->product_templates().push_back(units->find_object("Tank"));
+                else if (std::strcmp(kind, "Depot") == 0)
+                    o->product_templates().push_back(units->find_object("Harvester"));
+            }
     }
     std::uint32_t hostId = 0, clientId = 0;
     if (!SeatIds(hostId, clientId, error))
@@ -280,15 +289,31 @@ rts_object_c* Machine::Find(const char* name) const
 
 int Machine::LastOrderTick() { return 17; }
 
-int Machine::Standing(const char* side) const
+int Machine::Standing(const char* side, const char* kind) const
 {
     int n = 0;
     for (const auto& environment : level_->environments())
         for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
-            if (o->side != nullptr && !o->is_destroyed() && std::strcmp(o->side->get_name().c_str(), side) == 0)
+            if (o->side != nullptr && !o->is_destroyed() && std::strcmp(o->side->get_name().c_str(), side) == 0 &&
+                (kind == nullptr ||
+                 (o->get_prototype() != nullptr && std::strcmp(o->get_prototype()->name.c_str(), kind) == 0)))
                 ++n;
     return n;
 }
+
+int Machine::Engaged(const char* side, const char* kind) const
+{
+    int n = 0;
+    for (const auto& environment : level_->environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o->side != nullptr && !o->is_destroyed() && o->is_engaged() && o->get_prototype() != nullptr &&
+                std::strcmp(o->side->get_name().c_str(), side) == 0 &&
+                std::strcmp(o->get_prototype()->name.c_str(), kind) == 0)
+                ++n;
+    return n;
+}
+
+double Machine::Fund(const char* side) const { return level_->find_species(side)->get_fund(); }
 
 int Machine::GiveInputs(int tick)
 {
@@ -303,21 +328,34 @@ int Machine::GiveInputs(int tick)
                 out.push_back(o);
         return out;
     };
+    if (battle_ && tick == kHarvesterTick) {
+        // Each depot builds a harvester, which goes for the stone by itself.
+        Find(host_ ? "Red depot" : "Blue depot")
+            ->build_object(side->find_object_class("Units")->find_object("Harvester"), nullptr, 0, true);
+        return 1;
+    }
     if (tick == kBattleTick) {
-        // Every tank of this side attacks every tank of the other; the guns and the guard searches do
-        // the rest.
+        // Every tank of this side attacks every tank (and in the battle level every guard) of the other;
+        // the guns and the guard searches do the rest.
         rts_object_array_t own, enemy;
-        for (rts_object_c* o = plain->get_head(); o != nullptr; o = o->get_next())
-            if (o->get_prototype() != nullptr && o->side != nullptr && !o->is_destroyed() &&
-                std::strcmp(o->get_prototype()->name.c_str(), "Tank") == 0)
+        for (rts_object_c* o = plain->get_head(); o != nullptr; o = o->get_next()) {
+            if (o->get_prototype() == nullptr || o->side == nullptr || o->is_destroyed())
+                continue;
+            const char* kind = o->get_prototype()->name.c_str();
+            if (std::strcmp(kind, "Tank") == 0)
                 (o->side == side ? own : enemy).push_back(o);
+            else if (battle_ && o->side != side && std::strcmp(kind, "Guard") == 0)
+                enemy.push_back(o);
+        }
         if (own.empty() || enemy.empty())
             return 0;
         plain->attack_group_to_group(enemy, own, false, true);
         return 1;
     }
     int given = 1;
-    if (host_) {
+    if (battle_) {
+        given = 0; // the battle level's only orders are the two above
+    } else if (host_) {
         switch (tick) {
         case 2: plain->move_group(objects({"Red 1", "Red 2"}), CVector3(-10.0f, 0.0f, 50.0f), false, true); break;
         case 4:

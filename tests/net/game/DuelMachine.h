@@ -2,8 +2,9 @@
 // One machine of the two-process network game test: the multiplayer game object with its session on
 // 127.0.0.1 (worker stopped, flushed with SendNow), the tests' own level of two sides (tests/fixtures/
 // net/duel: three tanks, a fort and a factory each, funds well above any payment, a script that gives
-// no orders) over the real world model and world simulation, headless (recording renderer), and the
-// frame's steps in the shell's order. The test program hosts; the helper program
+// no orders; or the battle level of the same folder: tanks, a guard and a depot each, harvesters built
+// from the depots, stones to harvest) over the real world model and world simulation, headless
+// (recording renderer), and the frame's steps in the shell's order. The test program hosts; the helper program
 // (helper/GamePeer.cpp) joins; both share this code.
 //
 // Each machine logs the world operations it runs: the orders as they reach the world simulation, the
@@ -36,8 +37,9 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     // ---- the level
-    // Loads the level from the fixture folder; false with the reason in `error`.
-    bool Load(const std::string& fixtureFolder, std::string& error);
+    // Loads the level (the duel, or kBattleLayout) from the fixture folder; false with the reason in
+    // `error`.
+    bool Load(const std::string& fixtureFolder, std::string& error, const std::string& layout = "duel.layout");
 
     // ---- the frames
     // The start protocol: frames of ProcessReceived, UpdateStart and FrameGate, each followed by a
@@ -54,10 +56,17 @@ public:
     int GiveInputs(int tick);
     // The last tick that gives orders of the short game (a battle follows from kBattleTick).
     static int LastOrderTick();
-    // The tick of the battle: each side sends every tank it has at the other's tanks.
+    // The tick of the battle: each side sends every tank it has at the other's tanks (and guards).
     static constexpr int kBattleTick = 60;
-    // The objects of the side ("Red", "Blue") not destroyed.
-    int Standing(const char* side) const;
+    // In the battle level the orders are only these: each depot builds a harvester at kHarvesterTick,
+    // and the attack at kBattleTick.
+    static constexpr int kHarvesterTick = 2;
+    // The objects of the side ("Red", "Blue") not destroyed; of one kind ("Tank") when `kind` is given.
+    int Standing(const char* side, const char* kind = nullptr) const;
+    // Those of them engaged in a fight (holding a target, attacking or having fired).
+    int Engaged(const char* side, const char* kind) const;
+    // What the side holds.
+    double Fund(const char* side) const;
 
     // ---- what is compared
     std::vector<std::string> Digest() const;
@@ -75,7 +84,11 @@ private:
 
     std::unique_ptr<renderer_c> renderer_; // a recording renderer: headless
     std::unique_ptr<CMemoryFileProvider> files_;
+    bool battle_ = false;
 };
+
+// The level of tanks, guards, depots and harvesters that fight it out (tests/fixtures/net/duel).
+constexpr const char* kBattleLayout = "battle.layout";
 
 // The first difference between the host's and the client's digests ("" when they agree): every word
 // equal but the funds, where the client's may lie within one float step of the host's.

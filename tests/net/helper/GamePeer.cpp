@@ -6,12 +6,13 @@
 //
 // Commands and answers:
 //   join                -> "join ok LOCAL HOST" | "join failed"
-//   load                -> "load ok SEED" | "load failed REASON"  (SEED: the world seed the level started
+//   load [LAYOUT]       -> "load ok SEED" | "load failed REASON"  (the duel, or the named layout of the
+//                          folder; SEED: the world seed the level started
 //                          from; this process's own seed setting is 424242 until the host's comes)
 //   start               -> "start ok RECEIVED SENT" | "start failed"  (the start protocol; the packet counts
 //                          from and to the host once the gate opened)
 //   counts SENT         -> "counts RECEIVED SENT"     (waits at most 5 s for SENT packets from the host)
-//   standing SIDE       -> "standing N"              (the side's objects not destroyed)
+//   standing SIDE [KIND] -> "standing N"             (the side's objects not destroyed, of the kind if given)
 //   input T             -> "input T SENT"            (the orders of tick T given and flushed)
 //   frame T COUNT       -> "frame T ok WORD..." | "frame T failed REASON"  (once COUNT packets from the host
 //                          have arrived: the whole frame of tick T, flushed, then the digest)
@@ -44,8 +45,12 @@ int main(int argc, char** argv)
     duel::Machine machine(false);
     peer::Serve(machine, [&](const std::string& command, std::istringstream& in) {
         if (command == "load") {
+            std::string layout;
+            if (!(in >> layout))
+                layout = "duel.layout";
             std::string error;
-            Say(machine.Load(folder, error) ? "load ok " + std::to_string(level_seed()) : "load failed " + error);
+            Say(machine.Load(folder, error, layout) ? "load ok " + std::to_string(level_seed())
+                                                    : "load failed " + error);
         } else if (command == "start") {
             if (machine.RunStartProtocol(kLimit))
                 Say("start ok " + std::to_string(machine.ReceivedFromPeer()) + " " +
@@ -53,9 +58,9 @@ int main(int argc, char** argv)
             else
                 Say("start failed");
         } else if (command == "standing") {
-            std::string side;
-            in >> side;
-            Say("standing " + std::to_string(machine.Standing(side.c_str())));
+            std::string side, kind;
+            in >> side >> kind;
+            Say("standing " + std::to_string(machine.Standing(side.c_str(), kind.empty() ? nullptr : kind.c_str())));
         } else if (command == "input") {
             int tick = 0;
             in >> tick;

@@ -1,0 +1,125 @@
+// A game saved and loaded goes on as the game that was only saved: fighting levels of both campaigns
+// played in this process to a tick, saved there, then played on by a fresh level that loaded the save.
+// Every digest line from the saved tick on equals the line of the same tick of the game that went on
+// without the load.
+//
+// With BRANDELKORUM_ROUNDTRIP_DUMP set to a folder, both runs write their savegame text of every
+// compared tick there (first-T.txt, loaded-T.txt), so that a difference can be traced to its field.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/WorldDigest.h"
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "tests/support/LevelRun.h"
+#include "tests/support/TestSupport.h"
+#include "world/level/LevelSeed.h"
+#include "world/level/Savegame.h"
+
+namespace {
+
+constexpr float kRoundTripTick = 0.05f;
+const std::string kRoundTripArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+
+struct RoundTrip {
+    const char* level;
+    long savedAt;   // the tick of the save
+    long compared;  // the ticks compared after it
+};
+
+void PrintTo(const RoundTrip& r, std::ostream* os) { *os << r.level << " at " << r.savedAt; }
+
+// A level stepped one tick at a time, keeping its digest lines.
+class DigestRun : public brktest::LevelRun {
+public:
+    using brktest::LevelRun::LevelRun;
+    // One tick; false when the level stopped.
+    bool Tick()
+    {
+        if (!Frame(kRoundTripTick, true))
+            return false;
+        ++ticks_;
+        return true;
+    }
+    // A frame that runs no tick: a fresh level adds each frame's step to its clock in the next frame,
+    // so the first frame after a load into it only takes up the step (the game that was saved had).
+    void TakeUpStep() { Frame(kRoundTripTick, true); }
+    std::string Lines() { return DigestLines(ticks_, ComputeWorldDigest(level())) + OutcomeLine(ticks_, level().get_outcome()); }
+    std::string Text()
+    {
+        std::string text;
+        const auto error = build_savegame_text(level(), text);
+        return error ? "error " + error->message : text;
+    }
+};
+
+void DumpText(const char* folder, const std::string& name, long tick, const std::string& text)
+{
+    if (folder == nullptr)
+        return;
+    std::ofstream(std::string(folder) + "/" + name + "-" + std::to_string(tick) + ".txt", std::ios::binary) << text;
+}
+
+class SavegameRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(SavegameRoundTrip, TheLoadedGameGoesOnWithTheSavedGamesDigestLines)
+{
+    const RoundTrip& trip = GetParam();
+    {
+        CArchivePair archives(kRoundTripArchive.c_str(), nullptr);
+        if (!archives.Exists((std::string(trip.level) + ".layout").c_str()))
+            GTEST_SKIP() << "the archive holds no " << trip.level;
+    }
+    startup::register_all();
+    const world_seed_scope_c seed(1u);
+    brktest::ErrorCapture errors;
+    CArchivePair archives(kRoundTripArchive.c_str(), nullptr);
+    const char* dump = std::getenv("BRANDELKORUM_ROUNDTRIP_DUMP");
+    const std::string savegame = brktest::MakeTempDir("round-trip") + "/game.sav";
+
+    DigestRun first(trip.level);
+    while (first.ticks() < trip.savedAt)
+        ASSERT_TRUE(first.Tick()) << trip.level << " ended at tick " << first.ticks();
+    const std::string savedText = first.Text();
+    const float savedTime = first.time();
+    const auto saved = first.level().save_game(savegame.c_str(), "savegame.txt");
+    ASSERT_FALSE(saved.has_value()) << saved->message << " " << saved->location;
+    std::vector<std::string> expected;
+    for (long i = 0; i < trip.compared && first.Tick(); ++i) {
+        expected.push_back(first.Lines());
+        if (dump != nullptr)
+            DumpText(dump, "first", first.ticks(), first.Text());
+    }
+
+    DigestRun second(trip.level);
+    const auto loaded = second.level().load_game(savegame.c_str(), "savegame.txt");
+    ASSERT_FALSE(loaded.has_value()) << savegame_error_text(*loaded);
+    second.ContinueAt(trip.savedAt, savedTime);
+    second.TakeUpStep();
+    if (dump != nullptr) {
+        DumpText(dump, "first", trip.savedAt, savedText);
+        DumpText(dump, "loaded", trip.savedAt, second.Text());
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(second.Tick()) << "the loaded game stopped";
+        const std::string lines = second.Lines();
+        if (dump != nullptr)
+            DumpText(dump, "loaded", second.ticks(), second.Text());
+        ASSERT_EQ(lines, expected[i]) << trip.level << ": the first difference " << i + 1 << " ticks after the load";
+    }
+    EXPECT_EQ(errors.Text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SavegameRoundTrip,
+                         ::testing::Values(RoundTrip{"win_stone_07", 1200, 2000}),
+                         [](const ::testing::TestParamInfo<RoundTrip>& info) {
+                             return std::string(info.param.level) + "_" + std::to_string(info.param.savedAt);
+                         });
+
+} // namespace

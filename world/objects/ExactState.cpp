@@ -1,0 +1,332 @@
+#include "world/objects/ExactState.h"
+
+#include <cstdarg>
+
+#include "base/containers/R.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/behaviour/Gun.h"
+#include "world/body/PhysicalBody.h"
+#include "world/objects/Object.h"
+
+void rts_exact_writer_c::put(const char* format, ...)
+{
+    char word[48];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(word, sizeof word, format, arguments);
+    va_end(arguments);
+    text_ += ' ';
+    text_ += word;
+}
+
+void rts_exact_writer_c::ref(const rts_object_c* object) { u(object != nullptr ? object->id : 0u); }
+
+// ---- the body: its own fields, then the controller's in declaration order
+
+void rts_physical_object_c::write_exact(rts_exact_writer_c& out) const
+{
+    out.u(steering_enabled);
+    out.u(upright_default);
+    out.u(flag_6);
+    out.v(goal_point);
+    out.u(steering_variant);
+    out.f(spacing_factor);
+    const rts_motion_controller_c& c = controller;
+    for (float value : {c.speed_limit, c.acceleration, c.stopping_distance, c.turning_acceleration, c.deceleration,
+                        c.lean_limit, c.last_update_time, c.roll, c.roll_rate, c.lean_angle})
+        out.f(value);
+    out.v(c.position);
+    out.v(c.goal_point_copy);
+    out.v(c.angles);
+    out.v(c.steering_vector);
+    out.f(c.speed);
+    out.v(c.velocity);
+    out.i(c.mode);
+    out.v(c.target_angles);
+    out.f(c.mode_speed);
+    out.f(c.target_speed);
+    out.u(c.burst_running);
+    out.u(c.burst_stop_requested);
+    out.f(c.burst_rate);
+    out.f(c.burst_duration);
+    out.f(c.drift_a);
+    out.f(c.drift_b);
+    out.v(c.drift_phases);
+    out.v(c.drift_rates);
+    out.f(c.drift_phase4);
+    out.f(c.drift_frequency);
+    out.u(c.upright_flag);
+    out.u(c.arrived_flag);
+    out.v(c.angles_copy);
+    out.u(c.level_switch_1);
+    out.u(c.level_switch_2);
+    out.f(c.level_value);
+    out.u(c.spin_flag);
+    out.f(c.spin_rate);
+    out.f(c.spin_angle);
+}
+
+void rts_physical_object_c::read_exact(rts_exact_reader_c& in)
+{
+    steering_enabled = static_cast<std::uint8_t>(in.u());
+    upright_default = static_cast<std::uint8_t>(in.u());
+    flag_6 = static_cast<std::uint8_t>(in.u());
+    goal_point = in.v();
+    steering_variant = static_cast<std::uint8_t>(in.u());
+    spacing_factor = in.f();
+    rts_motion_controller_c& c = controller;
+    for (float* value : {&c.speed_limit, &c.acceleration, &c.stopping_distance, &c.turning_acceleration,
+                         &c.deceleration, &c.lean_limit, &c.last_update_time, &c.roll, &c.roll_rate, &c.lean_angle})
+        *value = in.f();
+    c.position = in.v();
+    c.goal_point_copy = in.v();
+    c.angles = in.v();
+    c.steering_vector = in.v();
+    c.speed = in.f();
+    c.velocity = in.v();
+    c.mode = in.i();
+    c.target_angles = in.v();
+    c.mode_speed = in.f();
+    c.target_speed = in.f();
+    c.burst_running = static_cast<std::uint8_t>(in.u());
+    c.burst_stop_requested = static_cast<std::uint8_t>(in.u());
+    c.burst_rate = in.f();
+    c.burst_duration = in.f();
+    c.drift_a = in.f();
+    c.drift_b = in.f();
+    c.drift_phases = in.v();
+    c.drift_rates = in.v();
+    c.drift_phase4 = in.f();
+    c.drift_frequency = in.f();
+    c.upright_flag = static_cast<std::uint8_t>(in.u());
+    c.arrived_flag = static_cast<std::uint8_t>(in.u());
+    c.angles_copy = in.v();
+    c.level_switch_1 = static_cast<std::uint8_t>(in.u());
+    c.level_switch_2 = static_cast<std::uint8_t>(in.u());
+    c.level_value = in.f();
+    c.spin_flag = static_cast<std::uint8_t>(in.u());
+    c.spin_rate = in.f();
+    c.spin_angle = in.f();
+}
+
+// ---- a gun
+
+void rts_gun_c::write_exact(rts_exact_writer_c& out) const
+{
+    out.v(world_position_);
+    out.v(world_direction_);
+    out.f(phase_);
+    out.f(series_start_);
+    out.f(fire_start_);
+    out.b(beam_active_);
+    out.b(beam_stopped_);
+    out.f(beam_length_);
+}
+
+void rts_gun_c::read_exact(rts_exact_reader_c& in)
+{
+    world_position_ = in.v();
+    world_direction_ = in.v();
+    phase_ = in.f();
+    series_start_ = in.f();
+    fire_start_ = in.f();
+    // A beam object is not saved: a beam that was live starts again at the gun's next shot.
+    const bool active = in.b();
+    const bool stopped = in.b();
+    beam_length_ = in.f();
+    if (beam_ == nullptr) {
+        beam_active_ = false;
+        beam_stopped_ = true;
+    } else {
+        beam_active_ = active;
+        beam_stopped_ = stopped;
+    }
+}
+
+// ---- the behaviour
+
+namespace {
+
+void write_handle(rts_exact_writer_c& out, const R<rts_object_c>& handle) { out.ref(handle.Get()); }
+
+R<rts_object_c> read_handle(rts_exact_reader_c& in)
+{
+    rts_object_c* object = in.ref();
+    return object != nullptr ? R<rts_object_c>(object) : R<rts_object_c>();
+}
+
+} // namespace
+
+void rts_behaviour_c::write_exact(rts_exact_writer_c& out) const
+{
+    for (bool flag : {upright_override_, command_flag_, motion_flag_override_, ready_, accepts_commands_,
+                      class_switch_2_, class_switch_3_})
+        out.b(flag);
+    for (uint32_t word : command_orientation_)
+        out.u(word);
+    out.v(formation_point_);
+    out.i(mode_);
+    out.u(static_cast<uint32_t>(own_targets_.size()));
+    for (const R<rts_object_c>& t : own_targets_)
+        write_handle(out, t);
+    write_handle(out, target_);
+    for (bool flag : {attacks_own_targets_, attack_flag_2_, fired_, aim_valid_})
+        out.b(flag);
+    write_handle(out, aim_target_);
+    for (bool flag : {occupied_, harvest_engaged_, harvest_bound_, loading_})
+        out.b(flag);
+    out.v(harvest_point_);
+    out.i(harvest_state_);
+    write_handle(out, harvest_source_);
+    for (bool flag : {portal_busy_, portal_window_set_, transfer_lock_, transfer_started_})
+        out.b(flag);
+    write_handle(out, portal_user_);
+    write_handle(out, portal_partner_);
+    write_handle(out, teleport_portal_);
+    out.i(teleport_state_);
+    out.f(window_start_);
+    out.f(window_length_);
+    out.f(transfer_delay_);
+    out.b(docking_flag_);
+    write_handle(out, occupant_);
+    write_handle(out, dock_);
+    out.i(docking_state_);
+    out.b(docking_extra_flag_);
+    write_handle(out, docking_extra_1_);
+    write_handle(out, docking_extra_2_);
+    out.i(docking_extra_word_);
+    out.u(saved_upright_);
+    out.u(saved_avoidance_);
+    out.u(static_cast<uint32_t>(guns_.size()));
+    for (const R<rts_gun_c>& gun : guns_)
+        gun->write_exact(out);
+}
+
+bool rts_behaviour_c::read_exact(rts_exact_reader_c& in)
+{
+    for (bool* flag : {&upright_override_, &command_flag_, &motion_flag_override_, &ready_, &accepts_commands_,
+                       &class_switch_2_, &class_switch_3_})
+        *flag = in.b();
+    for (uint32_t& word : command_orientation_)
+        word = in.u();
+    formation_point_ = in.v();
+    mode_ = in.i();
+    const uint32_t own = in.u();
+    own_targets_.clear();
+    for (uint32_t i = 0; i < own && in.good(); ++i)
+        if (R<rts_object_c> t = read_handle(in))
+            own_targets_.push_back(t);
+    if (R<rts_object_c> target = read_handle(in))
+        set_target(target);
+    else
+        clear_target();
+    for (bool* flag : {&attacks_own_targets_, &attack_flag_2_, &fired_, &aim_valid_})
+        *flag = in.b();
+    aim_target_ = read_handle(in);
+    for (bool* flag : {&occupied_, &harvest_engaged_, &harvest_bound_, &loading_})
+        *flag = in.b();
+    harvest_point_ = in.v();
+    harvest_state_ = in.i();
+    harvest_source_ = read_handle(in);
+    for (bool* flag : {&portal_busy_, &portal_window_set_, &transfer_lock_, &transfer_started_})
+        *flag = in.b();
+    portal_user_ = read_handle(in);
+    portal_partner_ = read_handle(in);
+    teleport_portal_ = read_handle(in);
+    teleport_state_ = in.i();
+    window_start_ = in.f();
+    window_length_ = in.f();
+    transfer_delay_ = in.f();
+    docking_flag_ = in.b();
+    occupant_ = read_handle(in);
+    dock_ = read_handle(in);
+    docking_state_ = in.i();
+    docking_extra_flag_ = in.b();
+    docking_extra_1_ = read_handle(in);
+    docking_extra_2_ = read_handle(in);
+    docking_extra_word_ = in.i();
+    saved_upright_ = static_cast<uint8_t>(in.u());
+    saved_avoidance_ = static_cast<uint8_t>(in.u());
+    if (in.u() != guns_.size())
+        return false;
+    for (const R<rts_gun_c>& gun : guns_)
+        gun->read_exact(in);
+    return in.good();
+}
+
+// ---- the object
+
+void rts_object_c::write_exact(rts_exact_writer_c& out) const
+{
+    for (float value : {time, last_launch, last_build, composition_start, decomposition_start, shock_wave_start,
+                        explosion_start})
+        out.f(value);
+    out.u(target_id);
+    out.u(annihilator_quota);
+    out.u(obliterator_quota);
+    out.b(under_way_);
+    out.u(state_flags & ~(OBJECT_STATE_ACTIVE | OBJECT_STATE_POINTED));
+    // The radius of the shape's box as the last tick measured it (the next tick's neighbours read it).
+    out.f(radius);
+    out.f(length_scale_);
+    out.b(body_ != nullptr);
+    if (body_ != nullptr)
+        body_->write_exact(out);
+    out.b(behaviour_ != nullptr);
+    if (behaviour_ != nullptr)
+        behaviour_->write_exact(out);
+}
+
+bool rts_object_c::read_exact(rts_exact_reader_c& in)
+{
+    for (float* value : {&time, &last_launch, &last_build, &composition_start, &decomposition_start,
+                         &shock_wave_start, &explosion_start})
+        *value = in.f();
+    target_id = in.u();
+    annihilator_quota = in.u();
+    obliterator_quota = in.u();
+    under_way_ = in.b();
+    const uint32_t states = in.u() & ~(OBJECT_STATE_ACTIVE | OBJECT_STATE_POINTED);
+    state_flags = (state_flags & (OBJECT_STATE_ACTIVE | OBJECT_STATE_POINTED)) | states;
+    radius = in.f();
+    length_scale_ = in.f();
+    if (in.b() != (body_ != nullptr))
+        return false;
+    if (body_ != nullptr)
+        body_->read_exact(in);
+    if (in.b() != (behaviour_ != nullptr))
+        return false;
+    if (behaviour_ != nullptr && !behaviour_->read_exact(in))
+        return false;
+    return in.good() && in.done();
+}
+
+// ---- a prototype's pool
+
+void rts_object_c::write_pool(rts_exact_writer_c& out) const
+{
+    out.u(static_cast<uint32_t>(pool_.size()));
+    for (const rts_object_c* o : pool_)
+        out.f(o->radius);
+}
+
+void rts_object_c::read_pool(rts_exact_reader_c& in)
+{
+    const uint32_t count = in.u();
+    if (!in.good() || count > 100000)
+        return;
+    while (pool_.size() > count) {
+        delete pool_.back();
+        pool_.pop_back();
+    }
+    while (pool_.size() < count) {
+        // A fresh instance waits as a released one does (the id counter is set after the load).
+        rts_object_c* o = new rts_object_c(*this);
+        o->reset_from_prototype();
+        pool_.push_back(o);
+    }
+    if (pool_capacity_ < pool_.size())
+        pool_capacity_ = static_cast<uint32_t>(pool_.capacity());
+    for (rts_object_c* o : pool_)
+        o->radius = in.f();
+}
