@@ -9,6 +9,7 @@
 add_executable(brandelkorum ${CMAKE_SOURCE_DIR}/game/main.cpp)
 target_link_libraries(brandelkorum PRIVATE brk_app)
 set_target_properties(brandelkorum PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+brk_sanitized_program(brandelkorum brk_engine_gl) # draws through the OpenGL driver (brk_app)
 
 # Music and voices, each made again only when its generator or its words change.
 set(BRK_SOUND_OUT ${CMAKE_BINARY_DIR}/content/sound)

@@ -29,4 +29,19 @@ function(brk_tool name)
   add_executable(${name} ${CMAKE_SOURCE_DIR}/tools/${name}.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+  brk_sanitized_program(${name} ${ARGN})
+endfunction()
+
+# In sanitizer builds a program the build or the tests run gets the leak suppressions of the system
+# libraries; one that drives the OpenGL driver (links brk_engine_gl) has leak checking off, as the test
+# programs that do (see tests/support/GlLeakCheckOff.cpp). Without this the generators the build runs
+# fail at exit over the libraries' own allocations.
+function(brk_sanitized_program name)
+  if(NOT BRK_SANITIZE AND NOT BRK_FUZZ)
+    return()
+  endif()
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/LsanSuppressions.cpp)
+  if("brk_engine_gl" IN_LIST ARGN)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/GlLeakCheckOff.cpp)
+  endif()
 endfunction()

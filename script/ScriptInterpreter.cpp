@@ -416,6 +416,13 @@ void CScriptInterpreter::RunCall(SContext& ctx, const CScriptNode& node)
     Enter(node, frame);
 }
 
+// Argument i of a call travels as a typed value. The mask has a bit for each of the first 32 arguments
+// only (a call with more has none set): a shift by 32 or more is undefined.
+static bool IsTypedArgument(const CScriptNode& node, size_t i)
+{
+    return i < 32 && (node.typedArguments >> i & 1u) != 0;
+}
+
 void CScriptInterpreter::RunCallGeneral(SContext& ctx, const CScriptNode& node)
 {
     CScriptProcedure& procedure = *node.procedure;
@@ -428,7 +435,7 @@ void CScriptInterpreter::RunCallGeneral(SContext& ctx, const CScriptNode& node)
     std::vector<CScriptValue>& values = scratch.Values();
     for (size_t i = 0; i < count; ++i) {
         const CScriptNode& arg = *node.children[i];
-        if (node.typedArguments & (1u << i)) {
+        if (IsTypedArgument(node, i)) {
             cells[i] = OperandAs(ctx, arg, static_cast<uint8_t>(procedure.parameters[i].type.def->id));
             continue;
         }
@@ -443,7 +450,7 @@ void CScriptInterpreter::RunCallGeneral(SContext& ctx, const CScriptNode& node)
     CActivation activation(procedure, m_program.m_callDepth);
     CScriptFrame& frame = activation.Frame();
     for (size_t i = 0; i < count; ++i) {
-        if (node.typedArguments & (1u << i)) {
+        if (IsTypedArgument(node, i)) {
             CScriptCompound& param = *frame.own[i];
             ScriptStoreCell(param.Storage(), cells[i], static_cast<uint8_t>(param.TypeId()));
             CountCopy();

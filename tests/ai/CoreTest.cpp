@@ -238,10 +238,12 @@ TEST_F(CoreTest, FreeUnitsAreOwnAndNotReady)
     rts_environment_c* moon = world.env("Moon");
     EXPECT_EQ(ai()->CountFreeLightFighter(moon), 0);
     EXPECT_EQ(ai()->GetFirstFreeLightFighter(moon), nullptr);
-    world.env("Moon")->remove_object(moon->get_head());
+    rts_object_c* moon_turret = moon->get_head();
+    world.env("Moon")->remove_object(moon_turret);
     EXPECT_FATAL(ai()->GetFirstUnassignedDefender(moon), "",
                  "rts_object_c* cAI::GetFirstUnassignedDefender(rts_environment_c *Env) - nie moze dojsc do takiej "
                  "sytuacji.. ale jak widac doszlo ;-)");
+    moon_turret->release(); // in no environment now: back to its prototype's pool
 }
 
 TEST_F(CoreTest, HomePointStrengthBalanceAndDeposits)

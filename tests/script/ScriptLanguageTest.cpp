@@ -119,6 +119,11 @@ const SLanguageCase kLanguageCases[] = {
     {"for_void_condition", "long r; void p(){ } for(;p();){ }", "E75 @0:20"},
     {"break_in_global_code", "long r; r = 1; break; r = 2;", "E76 @0:15"},
     {"break_in_procedure", "long r; void p(){ break; } p();", "E76 @0:18"},
+    // More arguments than the call's mask of typed arguments has bits: the later ones go the general way.
+    {"call_with_33_arguments",
+     "long r; long f(long a0, long a1, long a2, long a3, long a4, long a5, long a6, long a7, long a8, long a9, long a10, long a11, long a12, long a13, long a14, long a15, long a16, long a17, long a18, long a19, long a20, long a21, long a22, long a23, long a24, long a25, long a26, long a27, long a28, long a29, long a30, long a31, long a32"
+     "){ return a0 + a32; } r = f(100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32);",
+     "long:132"},
     {"return_inside_for_inside_if",
      "long r; long p(){ long i; for(i = 0; i < 9; i += 1){ if(i == 3){ return i; } } return 99; } r = p();", "long:3"},
     {"return_before_brace", "void p(){ return }", "E24 @0:17"},

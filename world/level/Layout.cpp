@@ -54,6 +54,14 @@ rts_layout_c::~rts_layout_c()
     // The windows leave the screen while the level they ask is still whole (a level deleted while active:
     // the window list's own destructor would deactivate them after this one has run).
     rts_window_list_c::deactivate();
+    // They go first, too: a window holds what the level owns (the announcements' window the speech it
+    // plays, which a side's character owns) and lets go of it in its destructor. The window list deletes
+    // those waiting for their removal as well.
+    while (rts_window_c* window = rts_window_list_c::get_tail()) {
+        rts_window_list_c::remove(window);
+        delete window;
+    }
+    removed_windows_.clear();
     level_manager_.reset();
     action_stream_.reset();
     main_stream_.reset();
@@ -68,8 +76,6 @@ rts_layout_c::~rts_layout_c()
     }
     active_species_ = nullptr;
     species_.clear();
-    // The window list deletes every window, those waiting for their removal too.
-    removed_windows_.clear();
 }
 
 // ---- the window event interface
@@ -195,7 +201,7 @@ void rts_layout_c::remove_window(rts_window_c* window)
     // While the level runs, a window may be removed from inside a window's own call (a console line, or
     // one the input player replays while the windows render): it stays until the frame's end.
     if (!is_active()) {
-        remove(window);
+        rts_window_list_c::remove(window);
         delete window;
     } else if (std::find(removed_windows_.begin(), removed_windows_.end(), window) == removed_windows_.end()) {
         removed_windows_.push_back(window);
@@ -205,7 +211,7 @@ void rts_layout_c::remove_window(rts_window_c* window)
 void rts_layout_c::delete_removed_windows()
 {
     for (rts_window_c* window : removed_windows_) {
-        remove(window);
+        rts_window_list_c::remove(window);
         delete window;
     }
     removed_windows_.clear();
