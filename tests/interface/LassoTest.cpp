@@ -35,8 +35,11 @@ protected:
         environment->set_pointer_in_scene(true);
         environment->set_focus_distance(50.0f);
         const float white[3] = {1.0f, 1.0f, 1.0f};
+        // As the game hands it over: in the environment's scene, which the lasso takes it out of.
+        auto* marker = new null_object_c("Attack Marker");
+        environment->add_scene_object(marker);
         lasso = std::make_unique<rts_lasso_c>("Lasso", environment.get(), nullptr, nullptr, nullptr, 0.0f, 0.0f, white,
-                                              0.0f, new null_object_c("Attack Marker"));
+                                              0.0f, marker);
         lasso->activate();
     }
     ~LassoTest() override
