@@ -48,9 +48,10 @@ std::string format(const std::vector<float>& values)
     return line;
 }
 
-bool parse_checked(const char* line, std::vector<float>& values)
+// Calls `take` with each word of the line after the leading keyword (if the line starts with it); stops
+// and answers false as soon as `take` does.
+template <class Take> bool for_each_value_word(const char* line, Take take)
 {
-    values.clear();
     const char* p = line;
     std::string token;
     bool first = true;
@@ -67,6 +68,16 @@ bool parse_checked(const char* line, std::vector<float>& values)
             continue;
         }
         first = false;
+        if (!take(token))
+            return false;
+    }
+    return true;
+}
+
+bool parse_checked(const char* line, std::vector<float>& values)
+{
+    values.clear();
+    return for_each_value_word(line, [&](const std::string& token) {
         char* end = nullptr;
         if (token[0] == '#') {
             if (token.size() < 2 || token.size() > 9 || !std::isxdigit(static_cast<unsigned char>(token[1])))
@@ -75,37 +86,23 @@ bool parse_checked(const char* line, std::vector<float>& values)
             if (*end != '\0')
                 return false;
             values.push_back(std::bit_cast<float>(static_cast<uint32_t>(word)));
-        } else {
-            const float value = std::strtof(token.c_str(), &end);
-            if (end == token.c_str() || *end != '\0' || !std::isfinite(value))
-                return false;
-            values.push_back(value);
+            return true;
         }
-    }
-    return true;
+        const float value = std::strtof(token.c_str(), &end);
+        if (end == token.c_str() || *end != '\0' || !std::isfinite(value))
+            return false;
+        values.push_back(value);
+        return true;
+    });
 }
 
 std::vector<float> parse(const char* line)
 {
     std::vector<float> values;
-    const char* p = line;
-    std::string token;
-    bool first = true;
-    while (*p != '\0') {
-        while (IsSpace(*p))
-            ++p;
-        if (*p == '\0')
-            break;
-        token.clear();
-        while (*p != '\0' && !IsSpace(*p))
-            token += *p++;
-        if (first && StrCmpNoCase(token.c_str(), kKeyword) == 0) {
-            first = false;
-            continue;
-        }
-        first = false;
+    for_each_value_word(line, [&](const std::string& token) {
         values.push_back(ParseToken(token));
-    }
+        return true;
+    });
     return values;
 }
 
