@@ -50,7 +50,8 @@ void BM_EnvironmentTick(benchmark::State& state)
 }
 BENCHMARK(BM_EnvironmentTick);
 
-// A level of 1,000 objects of one side in one environment, with a move order for all of them.
+// A level of 1,000 objects of one side in one environment, with a move order for all of them; every
+// twentieth is being sold (its sale saved with its timers).
 struct savegame_level_t {
     brktest::RecordingRenderer renderer;
     rts_layout_c level{"Bench", &renderer, nullptr, nullptr, nullptr, nullptr, ""};
@@ -62,7 +63,11 @@ struct savegame_level_t {
         level.add_species(side);
         environment = new rts_environment_c("E", &level, &renderer, nullptr, nullptr);
         level.add_environment(environment);
+        side->retail_ratio = 0.5f;
         auto* unit = new rts_object_c("Unit", &level, side);
+        unit->cost = 100.0f;
+        unit->class_flags |= OBJECT_SELLABLE;
+        unit->composition_duration = 2.0f;
         level.add_object(unit);
         rts_object_array_t all;
         for (int i = 0; i < kObjects; ++i) {
@@ -70,6 +75,8 @@ struct savegame_level_t {
             o->name = "Unit";
             o->position = CVector3(static_cast<float>(i), 0.0f, static_cast<float>(i % 37));
             environment->add_object(o);
+            if (i % 20 == 0)
+                o->sell(true);
             all.push_back(o);
         }
         environment->orders().add_move(all, CVector3(5, 0, 5), false, true);
@@ -93,6 +100,7 @@ void BM_SavegameWrite(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.counters["file_bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_SavegameWrite);
 
@@ -109,6 +117,7 @@ void BM_SavegameRead(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.counters["file_bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_SavegameRead);
 
