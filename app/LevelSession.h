@@ -20,6 +20,7 @@ struct LevelSession {
 };
 
 // Game-kind words of the game setup.
+constexpr int kSetupKindNewCampaign = 1; // the side chosen, its first level or one the command line names
 constexpr int kSetupKindMultiplayer = 4;
 constexpr int kSetupKindTutorial = 7;
 

@@ -354,7 +354,22 @@ MainMenu SetMainMenu(MainMenu menu)
 }
 bool HasMainMenu() { return g_mainMenu != nullptr; }
 
-void SetStartLevel(const LevelSession& session) { g_state.session = session; }
+void SetStartLevel(const LevelSession& session)
+{
+    g_state.session = session;
+    // The game is set up as the menus set it up for that level: a new campaign game on its side and
+    // level (its quick saves named after them), the tutorial (no quick saves) or a multiplayer map, with
+    // no savegame to load.
+    if (CSavegameCatalogue* setup = g_state.setup.get()) {
+        setup->kind = session.gameKind == kGameKindTutorial      ? GAME_KIND_TUTORIAL
+                      : session.gameKind == kGameKindMultiplayer ? GAME_KIND_MULTIPLAYER
+                                                                 : kSetupKindNewCampaign;
+        setup->side = static_cast<uint32_t>(session.side);
+        setup->level = static_cast<uint32_t>(session.level);
+        setup->savegame_file = "";
+        setup->savegame_description = "";
+    }
+}
 void SetStartLayout(const char* name) { g_state.startLayout = name != nullptr ? name : ""; }
 void SetLevelEndsRun(bool ends) { ProgramRun().SetLevelEndsRun(ends); }
 

@@ -127,14 +127,19 @@ bool rts_save_game_system_c::update(float time, float)
 {
     current_time_ = time;
     if (start_record_pending_) {
-        if (may_save() && setup_->kind != GAME_KIND_CONTINUE) {
+        // The record of the level's start waits for the first frame saving is allowed (an opening cut
+        // scene forbids it at first); a game continued from a savegame, and one that never saves, make none.
+        if (setup_ == nullptr || hook_ != nullptr || setup_->kind == GAME_KIND_CONTINUE ||
+            setup_->kind == GAME_KIND_MULTIPLAYER || setup_->kind == GAME_KIND_TUTORIAL) {
+            start_record_pending_ = false;
+        } else if (may_save()) {
             setup_->savegame_file = "";
             const std::string description = describe(auto_save_prefix_);
             remove_first_described(*setup_, description);
             setup_->savegame_description = description.c_str();
             setup_->AddSavegame(description.c_str(), setup_->level, setup_->side, "");
+            start_record_pending_ = false;
         }
-        start_record_pending_ = false;
     }
     if (start_load_pending_) {
         if (hook_ == nullptr && setup_ != nullptr && setup_->kind == GAME_KIND_CONTINUE &&

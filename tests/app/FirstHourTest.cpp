@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +184,60 @@ TEST(FirstHour, TheLeavePromptTakesASecondEscapeOnlyWhileItIsUpAndNotFading)
             "--headless --level vav_01 --size 160x120 --dt 0.05 --ticks 280 --digest --seed 1 --replay esc.rec", folder);
         EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
         EXPECT_EQ(HasOutcome(run), c.ends) << c.name << ":\n" << run.out;
+    }
+}
+
+// ---- the level of the command line, set up as the menus set it up
+
+constexpr int kQuickSaveKey = 0x74; // F5
+
+TEST(FirstHour, TheCommandLinesLevelIsSetUpAsTheMenusSetItUpAndQuickSavesUnderItsSideAndLevel)
+{
+    // F5 six seconds in (after the opening cut scenes). A campaign level quick-saves in the file of its
+    // side and level and keeps the record of its start for that side and level; the tutorial, as from
+    // the menu, neither quick-saves nor keeps a record.
+    struct Case {
+        const char* level;
+        const char* saved; // the quick save's file, or none
+        int side, number;  // the level-start record's side and level words
+    };
+    const Case cases[] = {
+        {"vav_02", "earth_forces_02.sav", 0, 1},
+        {"stone_11", "daemons_11.sav", 1, 10},
+        {"vav_00", nullptr, 0, 0},
+    };
+    KeyRecording recording;
+    recording.Key(6.0, kQuickSaveKey);
+    const char* const earlierHome = std::getenv("BRANDELKORUM_HOME");
+    const std::string restoreHome = earlierHome != nullptr ? earlierHome : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        const std::string folder = brktest::MakeTempDir("first-hour");
+        recording.Write(folder + "/save.rec");
+        ::setenv("BRANDELKORUM_HOME", folder.c_str(), 1); // the settings and savegames of this run alone
+        const GameRun run = RunFirstHour(std::string("--headless --level ") + c.level +
+                                             " --size 160x120 --dt 0.05 --ticks 160 --seed 1 --replay save.rec",
+                                         folder);
+        ::setenv("BRANDELKORUM_HOME", restoreHome.c_str(), 1);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> saves;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".sav")
+                saves.push_back(entry.path().filename().string());
+        const std::string settings = brktest::ReadWholeFile(folder + "/settings.reg").value_or("");
+        if (c.saved == nullptr) {
+            EXPECT_TRUE(saves.empty()) << saves.front();
+            EXPECT_EQ(settings.find("Savegame 0"), std::string::npos) << settings;
+            continue;
+        }
+        EXPECT_EQ(saves, std::vector<std::string>{c.saved});
+        char side[40], number[40];
+        std::snprintf(side, sizeof side, "\"Species\"=dword:%08x", c.side);
+        std::snprintf(number, sizeof number, "\"Layout\"=dword:%08x", c.number);
+        const std::size_t record = settings.find("Savegame 0]");
+        ASSERT_NE(record, std::string::npos) << settings;
+        EXPECT_NE(settings.find(side, record), std::string::npos) << settings;
+        EXPECT_NE(settings.find(number, record), std::string::npos) << settings;
     }
 }
 
