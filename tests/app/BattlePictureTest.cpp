@@ -212,10 +212,11 @@ class RadarContacts : public ::testing::TestWithParam<RadarView> {};
 TEST_P(RadarContacts, EachContactIsItsOwnSmallMarkInItsSidesColour)
 {
     // The radar's test level: on the highland, beacons of Vav at (-60, 40) and of the Red side at
-    // (60, 40) and (0, 120), five seconds in. From the camera's starting place (0, 55, -95) all three lie
-    // within the radar's starting radius (360, halfway between its least radius 20 and the view range
-    // 700): each is a point on the map and a triangle on the radar. From 600 units behind the middle they
-    // lie beyond it: points on the map only.
+    // (60, 40) and (0, 120), a second in (twenty ticks). From the camera's starting place (0, 55, -95)
+    // all three lie within the radar's starting radius (360, halfway between its least radius 20 and the
+    // view range 700): each is a point on the map and a triangle on the radar. From 600 units behind the
+    // middle (the camera line of the recording, replayed at one second) they lie beyond it: points on the
+    // map only.
     const RadarView& view = GetParam();
     const std::string folder = brktest::MakeTempDir("battle-picture");
     std::string arguments = "--level radar --size 640x512 --dt 0.25 --ticks 20 --seed 1";
