@@ -124,6 +124,8 @@ public:
     // Every field of the body and its controller, for a savegame (ExactState.h).
     void write_exact(rts_exact_writer_c& out) const;
     void read_exact(rts_exact_reader_c& in);
+    // The one list of fields both of them go through, in their order in the line.
+    template <class Body, class Io> static void exchange_exact(Body& body, Io& io);
 
     // The controller, for the body's owner and for tests.
     const rts_motion_controller_c& get_controller() const { return controller; }

@@ -23,91 +23,52 @@ void rts_exact_writer_c::ref(const rts_object_c* object) { u(object != nullptr ?
 
 // ---- the body: its own fields, then the controller's in declaration order
 
-void rts_physical_object_c::write_exact(rts_exact_writer_c& out) const
+template <class Body, class Io> void rts_physical_object_c::exchange_exact(Body& body, Io& io)
 {
-    out.u(steering_enabled);
-    out.u(upright_default);
-    out.u(flag_6);
-    out.v(goal_point);
-    out.u(steering_variant);
-    out.f(spacing_factor);
-    const rts_motion_controller_c& c = controller;
-    for (float value : {c.speed_limit, c.acceleration, c.stopping_distance, c.turning_acceleration, c.deceleration,
-                        c.lean_limit, c.last_update_time, c.roll, c.roll_rate, c.lean_angle})
-        out.f(value);
-    out.v(c.position);
-    out.v(c.goal_point_copy);
-    out.v(c.angles);
-    out.v(c.steering_vector);
-    out.f(c.speed);
-    out.v(c.velocity);
-    out.i(c.mode);
-    out.v(c.target_angles);
-    out.f(c.mode_speed);
-    out.f(c.target_speed);
-    out.u(c.burst_running);
-    out.u(c.burst_stop_requested);
-    out.f(c.burst_rate);
-    out.f(c.burst_duration);
-    out.f(c.drift_a);
-    out.f(c.drift_b);
-    out.v(c.drift_phases);
-    out.v(c.drift_rates);
-    out.f(c.drift_phase4);
-    out.f(c.drift_frequency);
-    out.u(c.upright_flag);
-    out.u(c.arrived_flag);
-    out.v(c.angles_copy);
-    out.u(c.level_switch_1);
-    out.u(c.level_switch_2);
-    out.f(c.level_value);
-    out.u(c.spin_flag);
-    out.f(c.spin_rate);
-    out.f(c.spin_angle);
+    io.field(body.steering_enabled);
+    io.field(body.upright_default);
+    io.field(body.flag_6);
+    io.field(body.goal_point);
+    io.field(body.steering_variant);
+    io.field(body.spacing_factor);
+    auto& c = body.controller;
+    for (auto* value : {&c.speed_limit, &c.acceleration, &c.stopping_distance, &c.turning_acceleration,
+                        &c.deceleration, &c.lean_limit, &c.last_update_time, &c.roll, &c.roll_rate, &c.lean_angle})
+        io.field(*value);
+    io.field(c.position);
+    io.field(c.goal_point_copy);
+    io.field(c.angles);
+    io.field(c.steering_vector);
+    io.field(c.speed);
+    io.field(c.velocity);
+    io.field(c.mode);
+    io.field(c.target_angles);
+    io.field(c.mode_speed);
+    io.field(c.target_speed);
+    io.field(c.burst_running);
+    io.field(c.burst_stop_requested);
+    io.field(c.burst_rate);
+    io.field(c.burst_duration);
+    io.field(c.drift_a);
+    io.field(c.drift_b);
+    io.field(c.drift_phases);
+    io.field(c.drift_rates);
+    io.field(c.drift_phase4);
+    io.field(c.drift_frequency);
+    io.field(c.upright_flag);
+    io.field(c.arrived_flag);
+    io.field(c.angles_copy);
+    io.field(c.level_switch_1);
+    io.field(c.level_switch_2);
+    io.field(c.level_value);
+    io.field(c.spin_flag);
+    io.field(c.spin_rate);
+    io.field(c.spin_angle);
 }
 
-void rts_physical_object_c::read_exact(rts_exact_reader_c& in)
-{
-    steering_enabled = static_cast<std::uint8_t>(in.u());
-    upright_default = static_cast<std::uint8_t>(in.u());
-    flag_6 = static_cast<std::uint8_t>(in.u());
-    goal_point = in.v();
-    steering_variant = static_cast<std::uint8_t>(in.u());
-    spacing_factor = in.f();
-    rts_motion_controller_c& c = controller;
-    for (float* value : {&c.speed_limit, &c.acceleration, &c.stopping_distance, &c.turning_acceleration,
-                         &c.deceleration, &c.lean_limit, &c.last_update_time, &c.roll, &c.roll_rate, &c.lean_angle})
-        *value = in.f();
-    c.position = in.v();
-    c.goal_point_copy = in.v();
-    c.angles = in.v();
-    c.steering_vector = in.v();
-    c.speed = in.f();
-    c.velocity = in.v();
-    c.mode = in.i();
-    c.target_angles = in.v();
-    c.mode_speed = in.f();
-    c.target_speed = in.f();
-    c.burst_running = static_cast<std::uint8_t>(in.u());
-    c.burst_stop_requested = static_cast<std::uint8_t>(in.u());
-    c.burst_rate = in.f();
-    c.burst_duration = in.f();
-    c.drift_a = in.f();
-    c.drift_b = in.f();
-    c.drift_phases = in.v();
-    c.drift_rates = in.v();
-    c.drift_phase4 = in.f();
-    c.drift_frequency = in.f();
-    c.upright_flag = static_cast<std::uint8_t>(in.u());
-    c.arrived_flag = static_cast<std::uint8_t>(in.u());
-    c.angles_copy = in.v();
-    c.level_switch_1 = static_cast<std::uint8_t>(in.u());
-    c.level_switch_2 = static_cast<std::uint8_t>(in.u());
-    c.level_value = in.f();
-    c.spin_flag = static_cast<std::uint8_t>(in.u());
-    c.spin_rate = in.f();
-    c.spin_angle = in.f();
-}
+void rts_physical_object_c::write_exact(rts_exact_writer_c& out) const { exchange_exact(*this, out); }
+
+void rts_physical_object_c::read_exact(rts_exact_reader_c& in) { exchange_exact(*this, in); }
 
 // ---- a gun
 

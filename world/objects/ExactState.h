@@ -35,6 +35,11 @@ public:
         f(value.y);
         f(value.z);
     }
+    // One field by its type, so that a single list of fields serves writing and reading.
+    void field(float value) { f(value); }
+    void field(std::int32_t value) { i(value); }
+    void field(std::uint8_t value) { u(value); }
+    void field(const CVector3& value) { v(value); }
     // An object as its id; 0 for none.
     void ref(const rts_object_c* object);
     // A name as one word: 'x' and two hex digits a byte.
@@ -87,6 +92,11 @@ public:
         const float z = f();
         return CVector3(x, y, z);
     }
+    // One field by its type, the counterpart of the writer's.
+    void field(float& value) { value = f(); }
+    void field(std::int32_t& value) { value = i(); }
+    void field(std::uint8_t& value) { value = static_cast<std::uint8_t>(u()); }
+    void field(CVector3& value) { value = v(); }
     // The object of the id read; null for 0 or an id the resolver does not know.
     rts_object_c* ref()
     {
