@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/math/Random.h"
 #include "bench/BenchTimes.h"
 #include "bench/CollisionField.h"
 #include "engine/scene/Scene.h"
@@ -61,6 +62,10 @@ struct Field {
 
     explicit Field(float sensor_range)
     {
+        // Every run plays the same world from the same place of the world's random stream (the guns'
+        // phases, the shots' scatter): without it each run, and the index on and off, would fight a
+        // different battle.
+        SetRandomWord(kRandomInitialWord);
         simulation::register_world_maker();
         environment = std::make_unique<rts_environment_c>("E", nullptr, &renderer, nullptr, nullptr);
         auto* scene = new scene_c("S", &renderer);

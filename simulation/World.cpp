@@ -241,6 +241,7 @@ void rts_simulation_world_c::set_group_leader(rts_object_c* object)
 void rts_simulation_world_c::move_group(const rts_object_list_t& ordered, const CVector3& destination,
                                         rts_environment_c* environment, int exact, bool move_only)
 {
+    mark_recorded(ordered);
     rts_object_list_t objects(ordered);
     complete_sphere_groups(objects);                              // 1.
     rts_group_list_t new_groups;                                  //
@@ -268,6 +269,8 @@ void rts_simulation_world_c::move_group(const rts_object_list_t& ordered, const 
 void rts_simulation_world_c::attack_group_to_group(const rts_object_list_t& ordered, const rts_object_list_t& targets,
                                                    rts_environment_c* environment, bool attack_only)
 {
+    mark_recorded(ordered);
+    mark_recorded(targets);
     rts_object_list_t attackers(ordered);
     bool escort_flag = false;
     bool leader_flag = false;
@@ -290,6 +293,8 @@ void rts_simulation_world_c::attack_group_to_group(const rts_object_list_t& orde
 void rts_simulation_world_c::harvest(const rts_object_list_t& harvesters, const rts_object_list_t& targets,
                                      rts_environment_c* environment)
 {
+    mark_recorded(harvesters);
+    mark_recorded(targets);
     rts_harvest_list_t records;
     build_harvest_record(harvesters, records, environment, false); // 1.
     drop_duplicate_harvest_records(records, targets);              // 2.
@@ -307,6 +312,8 @@ void rts_simulation_world_c::harvest(const rts_object_list_t& harvesters, const 
 void rts_simulation_world_c::teleport_objects(const rts_object_list_t& objects, R<rts_object_c> portal,
                                               rts_environment_c* environment)
 {
+    mark_recorded(objects);
+    mark_recorded(portal.Get());
     rts_teleport_list_t records;
     build_teleport_record(objects, records, environment, false);   // 1.
     drop_duplicate_teleport_records(records, portal, environment); // 2.
@@ -323,6 +330,8 @@ void rts_simulation_world_c::teleport_objects(const rts_object_list_t& objects, 
 
 void rts_simulation_world_c::dock_object(R<rts_object_c> object, R<rts_object_c> target, rts_environment_c*)
 {
+    mark_recorded(object.Get());
+    mark_recorded(target.Get());
     rts_object_list_t d = rts_make_object_list(object); // 1.
     remove_objects_docking_at(d, target.Get());         // 2.
     rts_object_set_t a;
@@ -1259,21 +1268,30 @@ void rts_simulation_world_c::remove_teleport_record(R<rts_teleport_operation_c> 
 void rts_simulation_world_c::append_attachments(const rts_attachment_list_t& records)
 {
     for (const CListNode<rts_object_pair_c>* node = records.GetHeadNode(); node != records.GetSentinel();
-         node = node->next)
+         node = node->next) {
+        mark_recorded(node->element->first.Get());
+        mark_recorded(node->element->second.Get());
         attachments_.AddElement(node->element);
+    }
 }
 
 void rts_simulation_world_c::append_teleport_records(const rts_teleport_list_t& records)
 {
-    for (const teleport_node_t* node = records.GetHeadNode(); node != records.GetSentinel(); node = node->next)
+    for (const teleport_node_t* node = records.GetHeadNode(); node != records.GetSentinel(); node = node->next) {
+        mark_recorded(node->element->members);
+        mark_recorded(node->element->portal.Get());
         teleports_.AddElement(node->element);
+    }
 }
 
 void rts_simulation_world_c::add_shot_records(const rts_shot_list_t& records)
 {
     for (const CListNode<rts_shot_record_c>* node = records.GetHeadNode(); node != records.GetSentinel();
-         node = node->next)
+         node = node->next) {
+        mark_recorded(node->element->get_shot().Get());
+        mark_recorded(node->element->get_target().Get());
         shots_.AddElement(node->element);
+    }
 }
 
 void rts_simulation_world_c::remove_portal_from_teleports(R<rts_object_c> portal)
@@ -1295,16 +1313,26 @@ void rts_simulation_world_c::remove_object(R<rts_object_c> object, rts_environme
 void rts_simulation_world_c::remove_from_records(const R<rts_object_c>& object, rts_environment_c* environment)
 {
     rts_object_c* o = object.Get();
-    // 1. Groups: a "Sphere" group that loses a member falls apart into groups of one.
+    // Only an object marked as recorded can be held by the groups, the lone moves, docking, attachments
+    // and shot records: the removal of any other (a shot, most often) skips their walks.
+    const bool held = may_hold(o);
+    // 1. Groups: a "Sphere" group that loses a member falls apart into groups of one. An object no group
+    // holds only sweeps out the empty groups (unless it is a projectile).
     rts_group_list_t reformed;
-    for_each_in_snapshot(groups_, [&](const R<rts_group_c>& g) {
-        const bool member = g->members.FindNode(o) != nullptr;
-        g->remove_object(object);
-        if (member && g->is_sphere() && !g->is_empty())
-            reform_group(g, reformed);
-        if (g->is_empty() && !o->is_projectile())
-            remove_group(g);
-    });
+    if (held)
+        for_each_in_snapshot(groups_, [&](const R<rts_group_c>& g) {
+            const bool member = g->members.FindNode(o) != nullptr;
+            g->remove_object(object);
+            if (member && g->is_sphere() && !g->is_empty())
+                reform_group(g, reformed);
+            if (g->is_empty() && !o->is_projectile())
+                remove_group(g);
+        });
+    else if (!o->is_projectile())
+        for_each_in_snapshot(groups_, [&](const R<rts_group_c>& g) {
+            if (g->is_empty())
+                remove_group(g);
+        });
     for (group_node_t* node = reformed.GetHeadNode(); node != reformed.GetSentinel(); node = node->next) {
         rts_group_c& g = *node->element;
         if (g.leader)
@@ -1326,26 +1354,29 @@ void rts_simulation_world_c::remove_from_records(const R<rts_object_c>& object, 
         if (r->is_empty())
             remove_teleport_record(r);
     });
-    // 5. Its own docking and the attachments that name it.
-    if (rts_object_node_t* node = docking_.FindNode(o)) {
-        abort_docking(node->element, environment);
-        docking_.RemoveElement(node);
+    // 5. Its own docking, the attachments that name it and its own move alone.
+    if (held) {
+        if (rts_object_node_t* node = docking_.FindNode(o)) {
+            abort_docking(node->element, environment);
+            docking_.RemoveElement(node);
+        }
+        for (CListNode<rts_object_pair_c>* node = attachments_.GetHeadNode(); node != attachments_.GetSentinel();) {
+            CListNode<rts_object_pair_c>* next = node->next;
+            if (node->element->first.Get() == o || node->element->second.Get() == o)
+                attachments_.RemoveElement(node);
+            node = next;
+        }
+        while (rts_object_node_t* node = objects_.FindNode(o))
+            objects_.RemoveElement(node);
     }
-    for (CListNode<rts_object_pair_c>* node = attachments_.GetHeadNode(); node != attachments_.GetSentinel();) {
-        CListNode<rts_object_pair_c>* next = node->next;
-        if (node->element->first.Get() == o || node->element->second.Get() == o)
-            attachments_.RemoveElement(node);
-        node = next;
-    }
-    // Its own move alone.
-    while (rts_object_node_t* node = objects_.FindNode(o))
-        objects_.RemoveElement(node);
     // 6. What other objects hold of it: targets of objects and shots, and the groups' target lists.
     // (No object's target handle names it: no walk can find one.)
     if (environment != nullptr && rts_behaviour_c::is_anyones_target(o))
         for (rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next())
             if (other != o && other->get_behaviour()->get_target().Get() == o)
                 other->get_behaviour()->clear_target();
+    if (!held) // no shot record and no group names it
+        return;
     for (CListNode<rts_shot_record_c>* node = shots_.GetHeadNode(); node != shots_.GetSentinel();) {
         CListNode<rts_shot_record_c>* next = node->next;
         if (node->element->get_shot().Get() == o)

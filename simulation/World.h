@@ -126,6 +126,10 @@ public:
     const rts_attachment_list_t& attachments() const { return attachments_; }
     const rts_object_list_t& docking() const { return docking_; }
     const rts_shot_list_t& shots() const { return shots_; }
+    // Whether any record holds the object: a group (as leader, member, target or a member's own
+    // target), a harvest or teleport record (the portal too), the lone moves, docking, an attachment or
+    // a shot record (as the shot or its target). A walk over them all (WorldRecordMarks.cpp).
+    bool holds(const rts_object_c* object) const;
 
 private:
     using group_node_t = CListNode<rts_group_c>;
@@ -199,6 +203,14 @@ private:
     void unlink_portal(rts_object_c* object);
     void remove_from_docking(const rts_object_c* object, rts_environment_c* environment);
     void unlink_goal(CListNode<rts_goal_c>* node);
+    // The record marks (WorldRecordMarks.cpp): whatever is handed to the world to be recorded is marked
+    // on its behaviour (rts_behaviour_c::mark_recorded); after a load, everything the records hold.
+    static void mark_recorded(const rts_object_c* object);
+    static void mark_recorded(const rts_object_list_t& objects);
+    void mark_all_recorded();
+    // Whether a record may hold the object: its mark. In the spatial index's checked mode a record that
+    // holds an unmarked object is a fatal error.
+    bool may_hold(const rts_object_c* object) const;
 
     rts_environment_c* environment_;
     rts_goal_list_t goals_;

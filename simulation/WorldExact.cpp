@@ -250,5 +250,6 @@ bool rts_simulation_world_c::read_exact(rts_exact_reader_c& in)
         if (o != nullptr && o->get_behaviour() != nullptr)
             o->get_behaviour()->set_waypoint(node);
     }
+    mark_all_recorded(); // removal walks the records only for marked objects
     return in.good() && in.done();
 }

@@ -9,6 +9,7 @@
 
 #include "base/math/Random.h"
 #include "tests/simulation/SimulationTestSupport.h"
+#include "world/volume/SpatialGrid.h"
 
 using namespace brktest;
 
@@ -216,6 +217,40 @@ TEST_F(GunTest, AUnitOfASideInTheLineOfFireBlocksIt)
     (void)aside;
     (void)sideless;
     (void)between;
+}
+
+// The line of fire takes the units near the mount from the environment's index: over a field of units
+// every answer is the walk's (the index off), and the checked mode, which walks as well, finds no
+// difference.
+TEST_F(GunTest, TheLineOfFireIsTheSameWithTheIndexOffOnAndChecked)
+{
+    rts_object_c* a = shooter("a", CVector3(3, 0, -2));
+    rts_gun_c& gun = arm(a, "BULLET_GUN", 360.0f, 1000.0f, nullptr);
+    for (int i = -12; i <= 12; ++i)
+        for (int k = -12; k <= 12; ++k)
+            if (i != 0 || k != 0)
+                unit("u", CVector3(17.0f * i + 0.5f * k, 0.0f, 17.0f * k), (i + k) % 2 != 0 ? &red : &blue,
+                     1.0f + static_cast<float>((i + 12) % 4));
+    const rts_spatial_index_mode_t saved = rts_spatial_index_mode();
+    int blocked = 0;
+    int clear = 0;
+    for (float distance : {20.0f, 60.0f, 150.0f, 400.0f})
+        for (int d = 0; d < 48; ++d) {
+            const float angle = static_cast<float>(d) * 6.2831853f / 48.0f;
+            const CVector3 point(distance * std::cos(angle), 0.0f, distance * std::sin(angle));
+            bool answers[3];
+            for (rts_spatial_index_mode_t mode : {kSpatialIndexOff, kSpatialIndexOn, kSpatialIndexChecked}) {
+                rts_set_spatial_index_mode(mode);
+                answers[mode] = gun.is_line_blocked(environment, point, nullptr);
+            }
+            EXPECT_EQ(answers[kSpatialIndexOn], answers[kSpatialIndexOff]) << distance << " " << d;
+            EXPECT_EQ(answers[kSpatialIndexChecked], answers[kSpatialIndexOff]) << distance << " " << d;
+            ++(answers[kSpatialIndexOff] ? blocked : clear);
+        }
+    rts_set_spatial_index_mode(saved);
+    EXPECT_GT(blocked, 0);
+    EXPECT_GT(clear, 0);
+    EXPECT_TRUE(environment->last_near_narrowed()); // the index answered, not the whole list
 }
 
 TEST_F(GunTest, AHomingMissileIsKeptOnItsTargetAPlainOneFliesToItsHitPoint)

@@ -3,11 +3,17 @@
 // every reference that other objects, shots and groups held to it.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/errors/ErrorLog.h"
 #include "tests/simulation/SimulationTestSupport.h"
+#include "world/objects/ExactState.h"
+#include "world/volume/SpatialGrid.h"
 
 using namespace brktest;
 
@@ -205,6 +211,206 @@ TEST_F(RemovalTest, ADestroyedObjectIsOutOfTheWorldBeforeTheWorldStepsThatTick)
     ASSERT_EQ(world.groups().GetCount(), 1);
     EXPECT_EQ(names(world.groups().GetHeadElement()->members), "[b]");
     EXPECT_FALSE(a->get_behaviour()->in_group());
+}
+
+// Every kind of record that can hold an object: the object handed to the world is marked as recorded,
+// the record holds it, and its removal takes it out.
+struct held_case_t {
+    const char* name;
+    // Sets up the record in the world and answers the object it holds.
+    std::function<rts_object_c*(SimulationWorld&)> hold;
+};
+
+void PrintTo(const held_case_t& c, std::ostream* os) { *os << c.name; }
+
+class RemovalFromEachRecord : public ::testing::TestWithParam<held_case_t> {};
+
+TEST_P(RemovalFromEachRecord, TheRemovedObjectIsMarkedAndLeavesTheRecord)
+{
+    SimulationWorld sim;
+    rts_simulation_world_c& world = *sim.world;
+    rts_object_c* x = GetParam().hold(sim);
+    ASSERT_TRUE(world.holds(x));
+    EXPECT_TRUE(x->get_behaviour()->may_be_recorded());
+    world.remove_object(x);
+    EXPECT_FALSE(world.holds(x));
+}
+
+rts_object_c* HeldPair(SimulationWorld& sim, bool second, bool shot)
+{
+    rts_object_c* kind = sim.kind(shot ? "missile" : "crane", "", shot ? OBJECT_MISSILE | OBJECT_HOMING : 0u);
+    rts_object_c* a = sim.make(kind, "x", CVector3(), true);
+    rts_object_c* b = sim.make(sim.kind("load"), "y", CVector3(10, 0, 0), true);
+    if (shot) {
+        rts_shot_list_t shots;
+        shots.AddElement(R<rts_shot_record_c>::Own(new rts_shot_record_c(R<rts_object_c>(a), R<rts_object_c>(b))));
+        sim.world->add_shot_records(shots);
+    } else {
+        rts_attachment_list_t pairs;
+        R<rts_object_pair_c> pair = R<rts_object_pair_c>::Own(new rts_object_pair_c);
+        pair->first = R<rts_object_c>(a);
+        pair->second = R<rts_object_c>(b);
+        pairs.AddElement(pair);
+        sim.world->append_attachments(pairs);
+    }
+    return second ? b : a;
+}
+
+const held_case_t kHeldCases[] = {
+    {"GroupMember",
+     [](SimulationWorld& sim) {
+         rts_object_c* tank = sim.kind("tank", "Claw");
+         rts_object_c* x = sim.make(tank, "x", CVector3());
+         sim.world->move_group(list_of({x, sim.make(tank, "y", CVector3(10, 0, 0))}), CVector3(0, 0, 100),
+                               sim.environment.get(), 0, false);
+         return x;
+     }},
+    {"GroupTarget",
+     [](SimulationWorld& sim) {
+         rts_object_c* x = sim.make(sim.kind("target"), "x", CVector3(0, 0, 100));
+         rts_object_c* hunter = sim.make(sim.kind("tank", "X", OBJECT_KAMIKAZE), "h", CVector3());
+         sim.world->attack_group_to_group(list_of({hunter}), list_of({x}), sim.environment.get(), false);
+         return x;
+     }},
+    {"MembersOwnTarget",
+     [](SimulationWorld& sim) {
+         rts_object_c* escort = sim.kind("escort", "Sphere", OBJECT_ESCORT);
+         rts_object_c* l = sim.make(sim.kind("carrier", "Sphere"), "L", CVector3());
+         rts_object_c* e = sim.make(escort, "e", CVector3(5, 0, 0));
+         rts_object_c* x = sim.make(sim.kind("target"), "x", CVector3(0, 0, 300));
+         sim.world->move_group(list_of({l, e}), CVector3(0, 0, 100), sim.environment.get(), 0, false);
+         sim.world->attack_group_to_group(list_of({e}), list_of({x}), sim.environment.get(), false);
+         EXPECT_EQ(e->get_behaviour()->own_targets().size(), 1u);
+         return x;
+     }},
+    {"Harvester",
+     [](SimulationWorld& sim) {
+         rts_object_c* truck = sim.kind("truck", "", OBJECT_HARVESTER);
+         rts_object_c* x = sim.make(truck, "x", CVector3());
+         sim.world->harvest(list_of({x, sim.make(truck, "y", CVector3(10, 0, 0))}),
+                            list_of({sim.make(sim.kind("ore"), "ore", CVector3(100, 0, 0))}), sim.environment.get());
+         return x;
+     }},
+    {"HarvestSource",
+     [](SimulationWorld& sim) {
+         rts_object_c* ore = sim.kind("ore");
+         rts_object_c* x = sim.make(ore, "x", CVector3(100, 0, 0));
+         sim.world->harvest(list_of({sim.make(sim.kind("truck", "", OBJECT_HARVESTER), "h", CVector3())}),
+                            list_of({x, sim.make(ore, "y", CVector3(-100, 0, 0))}), sim.environment.get());
+         return x;
+     }},
+    {"Traveller",
+     [](SimulationWorld& sim) {
+         rts_object_c* truck = sim.kind("truck");
+         rts_object_c* portal = sim.make(sim.kind("portal", "", OBJECT_PORTAL, 10.0f), "portal", CVector3());
+         rts_object_c* x = sim.make(truck, "x", CVector3(20, 0, 0));
+         sim.world->teleport_objects(list_of({x, sim.make(truck, "y", CVector3(30, 0, 0))}), R<rts_object_c>(portal),
+                                     sim.environment.get());
+         return x;
+     }},
+    {"Portal",
+     [](SimulationWorld& sim) {
+         rts_object_c* x = sim.make(sim.kind("portal", "", OBJECT_PORTAL, 10.0f), "x", CVector3());
+         sim.world->teleport_objects(list_of({sim.make(sim.kind("truck"), "t", CVector3(20, 0, 0))}),
+                                     R<rts_object_c>(x), sim.environment.get());
+         return x;
+     }},
+    {"LoneMover",
+     [](SimulationWorld& sim) {
+         rts_object_c* x = sim.make(sim.kind("truck"), "x", CVector3());
+         sim.world->move_group(list_of({x}), CVector3(0, 0, 100), sim.environment.get(), 0, false);
+         return x;
+     }},
+    {"Docking",
+     [](SimulationWorld& sim) {
+         rts_object_c* depot = sim.make(sim.kind("depot", "", OBJECT_DEPOT, 10.0f), "depot", CVector3());
+         rts_object_c* x = sim.make(sim.kind("truck", "", OBJECT_HARVESTER), "x", CVector3(50, 0, 0));
+         sim.world->dock_object(x, depot, sim.environment.get());
+         return x;
+     }},
+    {"AttachedFirst", [](SimulationWorld& sim) { return HeldPair(sim, false, false); }},
+    {"AttachedSecond", [](SimulationWorld& sim) { return HeldPair(sim, true, false); }},
+    {"RecordedShot", [](SimulationWorld& sim) { return HeldPair(sim, false, true); }},
+    {"RecordedShotsTarget", [](SimulationWorld& sim) { return HeldPair(sim, true, true); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, RemovalFromEachRecord, ::testing::ValuesIn(kHeldCases),
+                         [](const ::testing::TestParamInfo<held_case_t>& info) { return info.param.name; });
+
+// Records read from a game written by another world were never handed to the reading world as orders:
+// the load marks whatever they hold, and removals clear them.
+TEST_F(RemovalTest, TheObjectsOfLoadedRecordsAreMarkedAndClearedWhenRemoved)
+{
+    rts_object_c* tank = sim.kind("tank", "X", OBJECT_KAMIKAZE);
+    rts_object_c* target = sim.kind("target");
+    rts_object_c* truck = sim.kind("truck");
+    rts_object_c* missile = sim.kind("missile", "", OBJECT_MISSILE | OBJECT_HOMING);
+    const std::vector<std::pair<rts_object_c*, const char*>> made = {
+        {tank, "a"}, {tank, "b"}, {target, "t"}, {truck, "m"}, {missile, "s"}};
+    std::vector<rts_object_c*> here;
+    for (std::size_t i = 0; i < made.size(); ++i)
+        here.push_back(sim.make(made[i].first, made[i].second, CVector3(20.0f * i, 0, 0), true));
+    world.attack_group_to_group(list_of({here[0], here[1]}), list_of({here[2]}), environment, false);
+    world.move_group(list_of({here[3]}), CVector3(0, 0, 100), environment, 0, false);
+    rts_shot_list_t shots;
+    shots.AddElement(
+        R<rts_shot_record_c>::Own(new rts_shot_record_c(R<rts_object_c>(here[4]), R<rts_object_c>(here[2]))));
+    world.add_shot_records(shots);
+    std::string text;
+    rts_exact_writer_c out(text);
+    world.write_exact(out);
+
+    SimulationWorld other;
+    std::map<uint32_t, rts_object_c*> by_id;
+    std::vector<rts_object_c*> there;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        there.push_back(other.make(made[i].first, made[i].second, CVector3(20.0f * i, 0, 0), true));
+        by_id[here[i]->id] = there.back();
+    }
+    std::vector<std::string> words;
+    std::istringstream split(text);
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    rts_exact_reader_c in(words, [&by_id](uint32_t id) {
+        const auto found = by_id.find(id);
+        return found != by_id.end() ? found->second : nullptr;
+    });
+    ASSERT_TRUE(other.world->read_exact(in));
+    for (rts_object_c* o : there) {
+        EXPECT_TRUE(other.world->holds(o)) << o->name.c_str();
+        EXPECT_TRUE(o->get_behaviour()->may_be_recorded()) << o->name.c_str();
+    }
+    for (rts_object_c* o : there) {
+        other.world->remove_object(o);
+        EXPECT_FALSE(other.world->holds(o)) << o->name.c_str();
+    }
+}
+
+// A shot that no record names was never marked, and its removal walks none of the records: an entry
+// slipped into a group behind the world's back stays where it is, and the spatial index's checked mode
+// (which searches the records on every such removal) stops on it.
+TEST_F(RemovalTest, AShotNoRecordNamesIsRemovedWithoutWalkingTheRecords)
+{
+    rts_object_c* t = sim.make(sim.kind("target"), "t", CVector3(0, 0, 100), true);
+    rts_object_c* hunter = sim.make(sim.kind("tank", "X", OBJECT_KAMIKAZE), "h", CVector3(), true);
+    world.attack_group_to_group(list_of({hunter}), list_of({t}), environment, false);
+    rts_object_c* shot = sim.make(sim.kind("shot", "", OBJECT_MISSILE, 0.5f), "shot", CVector3(0, 0, 5), true);
+    shot->get_behaviour()->set_target(R<rts_object_c>(t));
+    EXPECT_FALSE(shot->get_behaviour()->may_be_recorded());
+    EXPECT_FALSE(world.holds(shot));
+    world.remove_object(shot);
+    ASSERT_EQ(group_lines(world), (lines_t{"X[h] h"}));
+    rts_group_c& g = *world.groups().GetHeadElement();
+    EXPECT_EQ(names(g.targets.members), "[t]");
+
+    g.targets.members.AddElement(R<rts_object_c>(shot));
+    world.remove_object(shot);
+    EXPECT_EQ(names(g.targets.members), "[t shot]");
+    const rts_spatial_index_mode_t saved = rts_spatial_index_mode();
+    rts_set_spatial_index_mode(kSpatialIndexChecked);
+    EXPECT_THROW(world.remove_object(shot), CFatalError);
+    rts_set_spatial_index_mode(saved);
+    g.targets.members.RemoveElement(g.targets.members.FindNode(shot));
 }
 
 } // namespace

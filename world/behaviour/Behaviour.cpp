@@ -117,7 +117,7 @@ bool arrived_and_settled(const rts_object_c* o)
 rts_behaviour_c::rts_behaviour_c(rts_object_c* owner) : owner_(owner) {}
 
 rts_behaviour_c::rts_behaviour_c(const rts_behaviour_c& t, rts_object_c* owner)
-    : upright_override_(t.upright_override_), in_group_(t.in_group_), group_(t.group_), command_flag_(t.command_flag_),
+    : recorded_(t.recorded_), upright_override_(t.upright_override_), in_group_(t.in_group_), group_(t.group_), command_flag_(t.command_flag_),
       formation_point_(t.formation_point_), motion_flag_override_(t.motion_flag_override_), ready_(t.ready_),
       waypoint_(nullptr), accepts_commands_(t.accepts_commands_), class_switch_2_(t.class_switch_2_),
       class_switch_3_(t.class_switch_3_), mode_(t.mode_), own_targets_(t.own_targets_), target_(t.target_),

@@ -107,6 +107,14 @@ public:
     static bool is_anyones_target(const rts_object_c* object);
     R<rts_object_c> get_aim_target() const;
 
+    // ---- the world's records
+    // Whether the world's records may hold the owner (as a member or a target of a group, a member's
+    // own target, in a harvest or teleport record, moving alone, docking, attached, or in a shot
+    // record): marked by the world whenever an object is handed to it to record, never unmarked (a copy
+    // keeps it). An object never marked is held by none of them, and its removal skips their walks.
+    void mark_recorded() { recorded_ = true; }
+    bool may_be_recorded() const { return recorded_; }
+
     // ---- harvest
     bool is_occupied() const { return occupied_; }
     void set_occupied(bool flag) { occupied_ = flag; }
@@ -211,6 +219,7 @@ public:
 private:
     bool owner_destroyed() const;
 
+    bool recorded_ = false;
     bool upright_override_ = false;
     bool in_group_ = false;
     rts_group_c* group_ = nullptr;

@@ -98,7 +98,8 @@ rts_gun_c::rts_gun_c(const char* name, const char* type, float start_time, const
                      const CVector3& mount_direction, float field_of_fire, float range, float series_period,
                      float series_duration, float fire_period, float fire_duration, rts_object_c* shot_prototype,
                      rts_object_c* owner, float thrust)
-    : type_(type), name_(name), mount_position_(mount_position), mount_direction_(mount_direction),
+    : type_(type), kind_(kind_of(type_.c_str())), name_(name), mount_position_(mount_position),
+      mount_direction_(mount_direction),
       field_of_fire_(field_of_fire), range_(range), series_period_(series_period), series_duration_(series_duration),
       fire_period_(fire_period), fire_duration_(fire_duration), phase_(RandomRange(0.0f, series_duration)),
       series_start_(start_time), fire_start_(start_time), shot_prototype_(shot_prototype), owner_(owner),
@@ -106,7 +107,7 @@ rts_gun_c::rts_gun_c(const char* name, const char* type, float start_time, const
 {}
 
 rts_gun_c::rts_gun_c(const rts_gun_c& other)
-    : type_(other.type_), name_(other.name_), mount_position_(other.mount_position_),
+    : type_(other.type_), kind_(other.kind_), name_(other.name_), mount_position_(other.mount_position_),
       mount_direction_(other.mount_direction_), world_position_(other.world_position_),
       world_direction_(other.world_direction_), field_of_fire_(other.field_of_fire_), range_(other.range_),
       series_period_(other.series_period_), series_duration_(other.series_duration_), fire_period_(other.fire_period_),
@@ -123,9 +124,14 @@ rts_gun_c::~rts_gun_c()
         shot_prototype_->release();
 }
 
-bool rts_gun_c::is_bullet_gun() const { return StrCmpNoCase(type_.c_str(), "Bullet_Gun") == 0; }
-
-bool rts_gun_c::is_laser_gun() const { return StrCmpNoCase(type_.c_str(), "Laser_Gun") == 0; }
+rts_gun_c::kind_t rts_gun_c::kind_of(const char* type)
+{
+    if (StrCmpNoCase(type, "Bullet_Gun") == 0)
+        return kind_t::bullet;
+    if (StrCmpNoCase(type, "Laser_Gun") == 0)
+        return kind_t::laser;
+    return kind_t::other;
+}
 
 bool rts_gun_c::is_full_circle() const
 {
@@ -352,11 +358,14 @@ bool rts_gun_c::is_line_blocked(rts_environment_c* environment, const CVector3& 
     const float length = (point - world_position_).Length();
     const float limit = length - 0.001f;
     const CVector3 u = rts_math_unit(point - world_position_);
-    for (const rts_object_c* o : environment->units()) {
+    // Only a unit within `limit` of the mount can block (the test below): the environment's index gives
+    // them, or every unit when it cannot narrow. The answer does not depend on their order.
+    for (const rts_object_c* o : environment->objects_near(world_position_, limit,
+                                                           rts_environment_c::near_order_t::units)) {
         if (o == nullptr || o->side == nullptr || o == owner_ || o == target)
             continue;
         // Only a sphere wholly nearer than the point can block: |o - mount| + radius < limit, compared
-        // squared so that the walk over every unit takes no square root.
+        // squared so that the test takes no square root.
         const float reach = limit - o->radius;
         const CVector3 offset = o->position - world_position_;
         if (!(reach > 0.0f) || offset.Dot(offset) >= reach * reach)

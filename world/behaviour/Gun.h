@@ -13,6 +13,8 @@
 //
 // Angles are radians; times seconds of game time. Main thread only.
 
+#include <cstdint>
+
 #include "base/containers/CAbstractList.h"
 #include "base/containers/R.h"
 #include "base/math/Matrix3.h"
@@ -54,8 +56,8 @@ public:
     rts_object_c* get_owner() const { return owner_; }
     const CCountedString& get_name() const { return name_; }
     const CCountedString& get_type() const { return type_; }
-    bool is_bullet_gun() const;
-    bool is_laser_gun() const;
+    bool is_bullet_gun() const { return kind_ == kind_t::bullet; }
+    bool is_laser_gun() const { return kind_ == kind_t::laser; }
     CVector3 get_position() const { return mount_position_; }
     CVector3 get_direction() const { return mount_direction_; }
     float get_field_of_fire() const { return field_of_fire_; }
@@ -118,7 +120,12 @@ private:
                      rts_environment_c* environment, const R<rts_object_c>& target);
     void drive_beam(rts_environment_c* environment, const R<rts_object_c>& target, float step);
 
+    // The type's kind, read from the name once: every shot and step asks it.
+    enum class kind_t : uint8_t { other, bullet, laser };
+    static kind_t kind_of(const char* type);
+
     CCountedString type_;
+    kind_t kind_;
     CCountedString name_;
     CVector3 mount_position_;
     CVector3 mount_direction_;

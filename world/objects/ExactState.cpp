@@ -175,8 +175,10 @@ bool rts_behaviour_c::read_exact(rts_exact_reader_c& in)
     const uint32_t own = in.u();
     own_targets_.clear();
     for (uint32_t i = 0; i < own && in.good(); ++i)
-        if (R<rts_object_c> t = read_handle(in))
+        if (R<rts_object_c> t = read_handle(in)) {
+            t->get_behaviour()->mark_recorded(); // a member's own target is held by its group's record
             own_targets_.push_back(t);
+        }
     if (R<rts_object_c> target = read_handle(in))
         set_target(target);
     else
