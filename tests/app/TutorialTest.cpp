@@ -1,9 +1,11 @@
-// The tutorial level "vav_00" played by the game program on synthetic input: a recording written here
-// (keys, clicks at the points where the world's objects appear under cameras the recording places, and
-// clicks where the build menu draws its tab and slot) passes every stage in order, the leave prompt
-// (shown and put away), the build menu and research among them, and wins the lesson; the run recorded by the game and replayed
-// at the same frame step does the same at the same ticks; without input the tutorial waits at its first
-// stage, the same on every run.
+// The tutorial level "vav_00" played by the game program on synthetic input, set up as the menu sets it
+// up (the tutorial's game kind, which allows no quick save): the synthetic player's recording
+// (TutorialLesson.h: keys, clicks at the points where the world's objects appear under cameras the
+// recording places, and clicks where the build menu draws its tab and slot) passes every stage in order,
+// the leave prompt (shown and put away), the build menu and research among them, and wins the lesson;
+// the run recorded by the game and replayed at the same frame step does the same at the same ticks;
+// without input the tutorial waits at its first stage, the same on every run. TutorialFromMenuTest
+// starts the same lesson from the menu's TUTORIAL button.
 
 #include <gtest/gtest.h>
 
