@@ -43,6 +43,10 @@ constexpr float kOverlayFieldHeight = 6.0f;
 constexpr float kBarWidestFraction = 0.12f;
 constexpr float kBarNarrowestFraction = 0.02f;
 
+// How far inside the screen's top and bottom edges (in half-heights of the screen) a lifted block of bars
+// is kept: room for a bar's own thickness.
+constexpr float kBlockEdgeMargin = 0.05f;
+
 } // namespace
 
 rts_indicator_c::rts_indicator_c(const char* name, rts_environment_c* environment, const config_t& config)
@@ -132,7 +136,15 @@ void rts_indicator_c::render(float time, float dt, float curtain)
             ++drawn_;
             continue;
         }
-        const float b = y - lift;
+        // A unit so near that the lift would carry its block off the screen (it fills the view) has the
+        // block drawn at the screen's edge instead, every bar of it inside.
+        float b = y - lift;
+        const float top_row = std::min({config_.energy_y, config_.resource_y, config_.charge_y});
+        const float bottom_row = std::max({config_.energy_y, config_.resource_y, config_.charge_y});
+        const float highest = 1.0f - kBlockEdgeMargin + 2.0f * top_row;
+        const float lowest = -1.0f + kBlockEdgeMargin + 2.0f * bottom_row;
+        if (lowest <= highest)
+            b = std::clamp(b, lowest, highest);
         bar(config_.energy, config_.energy_y, x, b, size, o->get_energy());
         if (o->has_class(OBJECT_HARVESTER | OBJECT_TRANSPORTER) && o->get_capacity() > 0.0f)
             bar(config_.resource, config_.resource_y, x, b, size, o->get_filled());

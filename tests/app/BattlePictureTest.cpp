@@ -1,9 +1,10 @@
 // What the game program draws of a battle, read from its own headless pictures (small windows, frames
-// of a quarter second, so that each run costs a few seconds): no large near-white shape hangs in the
-// battle of VAV 1 once the pointer has rested on a unit, the radar's map shows VAV 1's buildings where
+// of a quarter second, so that each run costs a few seconds, and frames of a player's 0.05 s where the
+// battle's look depends on them): no large near-white shape hangs in the battle of VAV 1 after a minute
+// or a hundred seconds, the pointer resting on a unit, the radar's map shows VAV 1's buildings where
 // they stand as separate marks in their sides' colours, the radar marks each contact of a test level
-// once on the map and, within its radius, once more as a triangle, and the sky of every world shows no hard
-// vertical step of colour where two of its faces meet.
+// once on the map and, within its radius, once more as a triangle, and the sky of every world, seen along
+// eight headings round the circle, shows no hard vertical step of colour where two of its faces meet.
 
 #include <gtest/gtest.h>
 
@@ -95,21 +96,32 @@ int LargestNearWhiteRegion(const Picture& picture)
     return sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
 }
 
-TEST(BattlePicture, NoLargeNearWhiteShapeHangsInTheBattleOfVav1)
+class BattleWithoutSlab : public ::testing::TestWithParam<int> {};
+
+TEST_P(BattleWithoutSlab, NoLargeNearWhiteShapeHangsInTheBattleOfVav1)
 {
-    // A minute into VAV 1 (seed 1, the world of a 0.05 s frame step), the pointer at rest in the middle of
-    // the screen over the Stone side's turret by the headquarters: the lines that join the objects at the
-    // pointer's depth to the point it rests on show, with the units, shots and explosions of the battle.
-    // At 1280 x 1024 a region above 2,000 pixels (0.15 % of the screen) is a slab, not a highlight; the
-    // same share of this 320 x 256 window is 125 pixels.
+    // A minute and a hundred seconds into VAV 1 (seed 1, frames of 0.05 s, as a player's), the pointer
+    // at rest in the middle of the screen over the Stone side's turret by the headquarters: the lines
+    // that join the objects at the pointer's depth to the point it rests on show, with the units,
+    // shots, explosions and wrecks of the battle. At 1280 x 1024 a region above 2,000 pixels (0.15 % of
+    // the screen) is a slab, not a highlight; the same share of this 320 x 256 window is 125 pixels.
+    const int ticks = GetParam();
     const std::string folder = brktest::MakeTempDir("battle-picture");
     Picture picture;
     std::string why;
-    ASSERT_TRUE(Shoot(folder, "--level vav_01 --size 320x256 --dt 0.25 --ticks 1200 --seed 1", picture, why)) << why;
+    ASSERT_TRUE(Shoot(folder, "--level vav_01 --size 320x256 --dt 0.05 --ticks " + std::to_string(ticks) + " --seed 1",
+                      picture, why))
+        << why;
     ASSERT_EQ(picture.width, 320);
     ASSERT_EQ(picture.height, 256);
-    EXPECT_LE(LargestNearWhiteRegion(picture), 125) << "a near-white slab in " << folder << "/shot.png";
+    EXPECT_LE(LargestNearWhiteRegion(picture), 125)
+        << "a near-white slab at tick " << ticks << " in " << folder << "/shot.png";
 }
+
+INSTANTIATE_TEST_SUITE_P(Seconds, BattleWithoutSlab, ::testing::Values(1200, 2000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "At" + std::to_string(info.param / 20) + "s";
+                         });
 
 // ---- the radar's map
 
@@ -272,9 +284,15 @@ struct World {
     const char* level; // a level whose first environment is of this world
 };
 
-void PrintTo(const World& w, std::ostream* out) { *out << w.name; }
+// A world seen along one heading (degrees of turn about the vertical).
+struct SkyView {
+    World world;
+    int heading;
+};
 
-class SkyPicture : public ::testing::TestWithParam<World> {};
+void PrintTo(const SkyView& v, std::ostream* out) { *out << v.world.name << " " << v.heading; }
+
+class SkyPicture : public ::testing::TestWithParam<SkyView> {};
 
 // The summed channel difference of two pixels.
 int Step(const std::uint8_t* a, const std::uint8_t* b)
@@ -282,15 +300,18 @@ int Step(const std::uint8_t* a, const std::uint8_t* b)
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
 
-TEST_P(SkyPicture, TheSkysFacesMeetWithoutAVerticalStepOfColour)
+TEST_P(SkyPicture, TheSkysFacesMeetWithoutAVerticalStepOfColourWhereverTheCameraTurns)
 {
-    // From the middle of the plain, turned 30 degrees and looking 15 degrees up, twelve seconds in (the
-    // first objective's plate has gone): the sky fills the view down to the hills. Its dome of 24 faces
-    // shows about six of them across the picture; where two meet, a row of the sky must go on without a
-    // step. A shot or unit crossing the sky may break a few rows, a seam breaks a run of them.
-    const World& world = GetParam();
+    // From the middle of the plain, turned to the heading and looking 15 degrees up, twelve seconds in
+    // (the first objective's plate has gone): the sky fills the view down to the hills. Its dome of 24
+    // faces shows about six of them across the picture, and eight headings 45 degrees apart see every
+    // place where two meet at least twice; where two meet, a row of the sky must go on without a step.
+    // A shot or unit crossing the sky may break a few rows, a seam breaks a run of them.
+    const SkyView& view = GetParam();
+    const World& world = view.world;
     const std::string folder = brktest::MakeTempDir("battle-picture");
-    WriteText(folder + "/sky.rec", "UI_REGISTER\n\nCamera 4.0000 POSITION={0 30 55} ROTATION={30 -15 0}\n");
+    WriteText(folder + "/sky.rec", "UI_REGISTER\n\nCamera 4.0000 POSITION={0 30 55} ROTATION={" +
+                                       std::to_string(view.heading) + " -15 0}\n");
     Picture picture;
     std::string why;
     ASSERT_TRUE(Shoot(folder,
@@ -314,9 +335,9 @@ TEST_P(SkyPicture, TheSkysFacesMeetWithoutAVerticalStepOfColour)
                 ++stepped;
                 break;
             }
-    EXPECT_LE(stepped * 10, bottom - top) << world.name << ": " << stepped << " of " << (bottom - top)
-                                          << " sky rows step, first at (" << firstColumn << ", " << firstRow
-                                          << ") in " << folder << "/shot.png";
+    EXPECT_LE(stepped * 10, bottom - top) << world.name << " at " << view.heading << " degrees: " << stepped
+                                          << " of " << (bottom - top) << " sky rows step, first at (" << firstColumn
+                                          << ", " << firstRow << ") in " << folder << "/shot.png";
     // A sky, not a wall of white: the top of the band keeps its colour (a sky lit past white shows no seam
     // and no sky either).
     EXPECT_FALSE(NearWhite(picture.At((left + right) / 2, top))) << world.name << ": the sky is blank white";
@@ -327,9 +348,19 @@ TEST_P(SkyPicture, TheSkysFacesMeetWithoutAVerticalStepOfColour)
     EXPECT_LE(rowStep, 36) << world.name << ": a band of the sky ends in a hard step (" << folder << "/shot.png)";
 }
 
-INSTANTIATE_TEST_SUITE_P(Worlds, SkyPicture,
-                         ::testing::Values(World{"highland", "vav_02"}, World{"dunes", "vav_03"},
-                                           World{"glacier", "vav_mp_01"}, World{"crater", "stone_09"}),
-                         [](const ::testing::TestParamInfo<World>& info) { return std::string(info.param.name); });
+std::vector<SkyView> SkyViews()
+{
+    const World worlds[] = {{"highland", "vav_02"}, {"dunes", "vav_03"}, {"glacier", "vav_mp_01"}, {"crater", "stone_09"}};
+    std::vector<SkyView> views;
+    for (const World& w : worlds)
+        for (int heading = 0; heading < 360; heading += 45)
+            views.push_back({w, heading});
+    return views;
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, SkyPicture, ::testing::ValuesIn(SkyViews()),
+                         [](const ::testing::TestParamInfo<SkyView>& info) {
+                             return std::string(info.param.world.name) + "_" + std::to_string(info.param.heading);
+                         });
 
 } // namespace

@@ -271,10 +271,10 @@ TEST(FirstHour, TheEnergyBarOfASelectedFighterStaysBetweenTwoAndTwelvePercentOfT
 {
     // The tutorial's first fighter, S5 at (-8, 5, 30): selected with a click in the middle of the
     // screen from 20 units away, then seen from `distance` units in front (near, the bar is the widest
-    // drawn; far, the narrowest).
+    // drawn; far, the narrowest). The window has the shape of 1280 x 1024 at half its size.
     const std::string folder = brktest::MakeTempDir("first-hour");
-    constexpr unsigned kWidth = 1280, kHeight = 1024;
-    for (const float distance : {30.0f, 200.0f}) {
+    constexpr unsigned kWidth = 640, kHeight = 512;
+    for (const float distance : {5.0f, 30.0f, 200.0f}) {
         std::string text = "UI_REGISTER\n\n";
         char line[160];
         auto look = [&](double t, float d) {
@@ -290,7 +290,7 @@ TEST(FirstHour, TheEnergyBarOfASelectedFighterStaysBetweenTwoAndTwelvePercentOfT
         std::fputs(text.c_str(), f);
         std::fclose(f);
         const std::string shot = folder + "/bars.png";
-        const GameRun run = RunFirstHour("--headless --level vav_00 --size 1280x1024 --dt 0.05 --ticks 60 --replay "
+        const GameRun run = RunFirstHour("--headless --level vav_00 --size 640x512 --dt 0.05 --ticks 60 --replay "
                                     "bars.rec --screenshot bars.png",
                                     folder);
         ASSERT_EQ(run.exitCode, 0) << distance << ": " << run.err;

@@ -20,7 +20,9 @@
 #include "app/PlayerSettings.h"
 #include "app/startup/Startup.h"
 #include "frontend/LoadingScreen.h"
+#include "frontend/MainMenu.h"
 #include "frontend/MenuScreen.h"
+#include "frontend/SideSelectDialog.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Desktop.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
@@ -95,6 +97,94 @@ int WatchEndScreen(const EndMissionRequest& request)
 {
     const int code = ShowEndMissionScreen(request);
     g_endScreenCodes.push_back(code);
+    return code;
+}
+
+// The main menu driven by what it shows: each time the desktop presents its screen, the watching
+// presenter notes the screen in front and the pixels of RESUME and NEW GAME on it, then pushes the next
+// pointer events (the desktop takes waiting input before it paints, so events pushed all at once would
+// be handled before anything is drawn): on the first picture of the main menu the pointer goes to
+// RESUME and clicks it, and the menu is redrawn; on the next, it clicks NEW GAME; on the side choice,
+// the first side.
+struct MenuPresents {
+    std::vector<std::string> screens; // "main menu", "side choice" or "other", each when it came to the front
+    int mainMenuPresents = 0;
+    long resumeGrey = 0, resumeOther = 0; // RESUME's button pixels: its disabled picture, or anything else
+    long newGameLive = 0;                 // NEW GAME's button pixels in its normal or highlighted picture
+    Point resume, newGame, firstSide;     // where the pointer clicks, in window pixels
+};
+MenuPresents g_menuPresents;
+
+void PushClick(Point p);
+
+// The menus' screen holds the frame centred; a button's rectangle there (the test menu's buttons are
+// solid pictures of one colour per state).
+plat::ui::Rect ButtonOnScreen(const plat::ui::Surface& screen, const std::string& control)
+{
+    const Point origin = MenuFrameOrigin(screen.Width(), screen.Height());
+    const menutest::Place p = menutest::ControlPlace("MAIN_MENU_FRAME", control);
+    const int left = static_cast<int>(static_cast<float>(origin.x) + p.x);
+    const int top = static_cast<int>(static_cast<float>(origin.y) + p.y);
+    return {left, top, left + menutest::kButtonWidth, top + menutest::kButtonHeight};
+}
+
+class MenuWatchingPresenter final : public plat::ui::Presenter {
+public:
+    void Present(const plat::ui::Surface& screen, const plat::ui::Rect&) override
+    {
+        plat::ui::Desktop* desktop = plat::ui::Desktop::Current();
+        if (desktop == nullptr || desktop->ModalStack().empty())
+            return;
+        plat::ui::Dialog* top = desktop->ModalStack().back();
+        const std::string name = dynamic_cast<CMainMenuDialog*>(top) != nullptr    ? "main menu"
+                                 : dynamic_cast<CSideSelectDialog*>(top) != nullptr ? "side choice"
+                                                                                     : "other";
+        if (g_menuPresents.screens.empty() || g_menuPresents.screens.back() != name)
+            g_menuPresents.screens.push_back(name);
+        if (name == "side choice" && !sideChosen_) {
+            sideChosen_ = true;
+            PushClick(g_menuPresents.firstSide);
+        }
+        if (name != "main menu")
+            return;
+        ++g_menuPresents.mainMenuPresents;
+        const plat::ui::Rect resume = ButtonOnScreen(screen, "BUTTON_RESUME");
+        for (int y = resume.top; y < resume.bottom; ++y)
+            for (int x = resume.left; x < resume.right; ++x)
+                ++(screen.ColourAt(x, y) == menutest::kButtonDisabled ? g_menuPresents.resumeGrey
+                                                                      : g_menuPresents.resumeOther);
+        const plat::ui::Rect newGame = ButtonOnScreen(screen, "BUTTON_NEW_GAME");
+        for (int y = newGame.top; y < newGame.bottom; ++y)
+            for (int x = newGame.left; x < newGame.right; ++x) {
+                const std::uint32_t c = screen.ColourAt(x, y);
+                g_menuPresents.newGameLive += c == menutest::kButtonColour || c == menutest::kButtonHighlight;
+            }
+        if (g_menuPresents.mainMenuPresents == 1) {
+            // RESUME, with no game to resume: the pointer rests on it and clicks it twice; then the whole
+            // menu is drawn again, the pointer still on RESUME.
+            PushClick(g_menuPresents.resume);
+            PushClick(g_menuPresents.resume);
+            top->Invalidate(true);
+        } else if (g_menuPresents.mainMenuPresents == 2) {
+            PushClick(g_menuPresents.newGame);
+        }
+    }
+
+private:
+    bool sideChosen_ = false;
+};
+
+// The shell's main menu on its own desktop (the one the shell makes for a menu: the window's size, the
+// pointer scaled), shown through the watching presenter.
+int WatchedMainMenu(const MainMenuRequest& request)
+{
+    const MenuDesktopScope scope;
+    MenuWatchingPresenter presenter;
+    if (plat::ui::Desktop* desktop = plat::ui::Desktop::Current())
+        desktop->SetPresenter(&presenter);
+    const int code = ShowMainMenu(request);
+    if (plat::ui::Desktop* desktop = plat::ui::Desktop::Current())
+        desktop->SetPresenter(nullptr);
     return code;
 }
 
@@ -376,15 +466,27 @@ TEST_F(ShellMenuRunTest, OnLargeWindowsTheMenusFillTheHeightWithTheirAspectKeptA
         Open(c.width, c.height);
         g_loadingWindows = 0;
         g_loadingScreenSize = {};
-        // NEW GAME at its scaled place opens the side choice; its first side starts VAV 1.
-        PushClick(At("MAIN_MENU_FRAME", "BUTTON_NEW_GAME"));
-        PushClick(At("STARTGAME_FRAME", "BUTTON_EARTH"));
+        // RESUME clicked, then NEW GAME at its scaled place opens the side choice; its first side starts
+        // VAV 1 (the clicks follow the menus' pictures, see MenuWatchingPresenter).
+        g_menuPresents = MenuPresents();
+        g_menuPresents.resume = At("MAIN_MENU_FRAME", "BUTTON_RESUME");
+        g_menuPresents.newGame = At("MAIN_MENU_FRAME", "BUTTON_NEW_GAME");
+        g_menuPresents.firstSide = At("STARTGAME_FRAME", "BUTTON_EARTH");
+        SetMainMenu(WatchedMainMenu);
         EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 1, 0), 0);
         ASSERT_NE(MainWindowLevel(), nullptr);
         EXPECT_STREQ(MainWindowLevel()->get_name().c_str(), "VAV 1");
         EXPECT_EQ(g_loadingWindows, 1);
         EXPECT_EQ(g_loadingScreenSize.x, c.screen.x) << "the loading screen is scaled the same";
         EXPECT_EQ(g_loadingScreenSize.y, c.screen.y);
+        // The main menu, then straight the side choice: the clicks on RESUME opened nothing. RESUME was
+        // drawn greyed all along, pointed at or not, while NEW GAME was live.
+        EXPECT_EQ(g_menuPresents.screens, (std::vector<std::string>{"main menu", "side choice"}));
+        EXPECT_EQ(g_menuPresents.mainMenuPresents, 2) << "drawn before and after the clicks on RESUME";
+        EXPECT_GT(g_menuPresents.resumeGrey, 0);
+        EXPECT_EQ(g_menuPresents.resumeOther, 0) << "RESUME drawn in its live colours";
+        EXPECT_GT(g_menuPresents.newGameLive, 0);
+        EXPECT_EQ(MainWindowSetup()->kind, 1u) << "a new game, not a resumed one";
         DestroyMessageWindow(window);
         EXPECT_EQ(Quit(), 0);
         window = nullptr;

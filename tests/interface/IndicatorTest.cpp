@@ -135,20 +135,22 @@ TEST_F(IndicatorTest, ASelectedMilitaryUnitShowsEnergyTacticsAndItsTeam)
     EXPECT_EQ(renderer.log.count("draw_text_f"), 0);
 }
 
-TEST_F(IndicatorTest, TheBarsWidthStaysBetweenTwoAndTwelvePercentOfTheScreenAndTheLiftFollowsTheUnit)
+TEST_F(IndicatorTest, TheBarsWidthStaysBetweenTwoAndTwelvePercentOfTheScreenAndTheLiftFollowsTheUnitOnTheScreen)
 {
     // Null models have no bounds: the bar spans x - size to x + size, one screen width per unit of size
-    // on the 4:3 field. k = zoom 2 x radius 2 / depth; size = k x SCALE 0.5; lift = k x PLACE 1.
+    // on the 4:3 field. k = zoom 2 x radius 2 / depth; size = k x SCALE 0.5; lift = k x PLACE 1, the
+    // block at y - lift (y = 0 here), unless that would carry its lowest bar (CHARGE_POSITION_Y 0.03)
+    // past the screen's bottom edge less its margin of 0.05: -1 + 0.05 + 2 x 0.03 = -0.89.
     struct Case {
         float depth;
-        float size; // as drawn
-        float lift; // never clamped
+        float size;  // as drawn
+        float block; // the block's place as drawn
     };
     const Case cases[] = {
-        {2.0f, 0.12f, 2.0f},    // near: 1.0 wide asked, the widest drawn
-        {20.0f, 0.1f, 0.2f},    // between the limits: as asked
-        {100.0f, 0.02f, 0.04f}, // far: the narrowest drawn, asked 0.02
-        {190.0f, 0.02f, 4.0f / 190.0f},
+        {2.0f, 0.12f, -0.89f},           // near: 1.0 wide asked, the widest drawn; lifted 2, held at the edge
+        {20.0f, 0.1f, -0.2f},            // between the limits: as asked
+        {100.0f, 0.02f, -0.04f},         // far: the narrowest drawn, asked 0.02
+        {190.0f, 0.02f, -4.0f / 190.0f},
     };
     rts_object_c* u = make("u", OBJECT_MILITARY, &own, {0, 0, 20});
     hud_selection::select(u);
@@ -157,8 +159,9 @@ TEST_F(IndicatorTest, TheBarsWidthStaysBetweenTwoAndTwelvePercentOfTheScreenAndT
         indicator->render(1.0f, 0.1f, 0.0f);
         ASSERT_TRUE(shown(energy)) << c.depth;
         EXPECT_NEAR(energy->scale.x, 4.0f * c.size, 1e-5f) << c.depth;
-        const float b = -c.lift;
-        EXPECT_NEAR(energy->position.y, 3.0f * (b - 0.02f), 1e-5f) << c.depth;
+        EXPECT_NEAR(energy->position.y, 3.0f * (c.block - 0.02f), 1e-5f) << c.depth;
+        // The bar lies on the field (3 units either side of its middle).
+        EXPECT_GT(energy->position.y, -3.0f) << c.depth;
         // The tactics icon stands at the clamped block's left end.
         EXPECT_NEAR(evasive->position.x, 4.0f * (-c.size + 0.02f), 1e-5f) << c.depth;
     }

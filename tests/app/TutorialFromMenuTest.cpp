@@ -1,0 +1,178 @@
+// The tutorial as a new player starts it: the program's main window in this process, on the game's
+// archive with the game's own menus, its OpenGL renderer on the offscreen display. The pointer moves
+// onto TUTORIAL and clicks it through the window's messages; the menu sets the tutorial's game kind and
+// the lesson starts. The tutorial's synthetic player (TutorialLesson.h) then goes through the whole
+// lesson under that kind: every one of its objective lines in order, then its outcome, won.
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/FrontEndScreens.h"
+#include "app/GameRun.h"
+#include "app/LevelSession.h"
+#include "app/LevelTables.h"
+#include "app/MainWindow.h"
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "frontend/MenuScreen.h"
+#include "script/ScriptHost.h"
+#include "tests/app/TutorialLesson.h"
+#include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/support/TestSupport.h"
+#include "world/hooks/GameSetup.h"
+#include "world/level/Layout.h"
+
+namespace {
+
+using namespace plat;
+
+const std::string kMenuTutorialArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+constexpr const char* kMenuTutorialScript = "menu\\script_menu.sss";
+constexpr int kMenuTutorialWidth = 320, kMenuTutorialHeight = 240;
+
+CAudioDevice* MakeMenuTutorialAudio(WindowHandle) { return new brktest::RecordingAudioDevice; }
+
+// The main menu's runs: the first is the game's own; any later one (after the lesson) leaves the program.
+int g_menuTutorialMenus = 0;
+int MenuTutorialMainMenu(const MainMenuRequest& request)
+{
+    return g_menuTutorialMenus++ == 0 ? ShowMainMenu(request) : 0;
+}
+
+void PushMenuTutorialEvent(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+// The pointer moves to a window point, then presses and releases the left button there.
+void PushMenuTutorialClick(int x, int y)
+{
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    PushMenuTutorialEvent(motion);
+    for (bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        PushMenuTutorialEvent(e);
+    }
+}
+
+// The middle of TUTORIAL on the window, where the game's menu script places it on its frame (the frame
+// centred on the menus' screen, which is the window's own at this size).
+bool TutorialButtonOnWindow(int& x, int& y)
+{
+    CScriptHost host;
+    LoadMenuScript(host, kMenuTutorialScript);
+    CStr frame("MAIN_MENU_FRAME"), control("BUTTON_TUTORIAL");
+    float fx = 0, fy = 0, width = 0, height = 0;
+    if (!MenuQuery(&host, "getButtonData", nullptr, &frame, &control, &fx, &fy, &width, &height))
+        return false;
+    const plat::ui::Point screen = MenuScreenSize(kMenuTutorialWidth, kMenuTutorialHeight);
+    if (screen.x != kMenuTutorialWidth || screen.y != kMenuTutorialHeight)
+        return false; // a scaled menu would need its window points mapped
+    const plat::ui::Point origin = MenuFrameOrigin(screen.x, screen.y);
+    x = MenuPosition(origin.x, fx) + static_cast<int>(width / 2);
+    y = MenuPosition(origin.y, fy) + static_cast<int>(height / 2);
+    return x > 0 && y > 0 && x < kMenuTutorialWidth && y < kMenuTutorialHeight;
+}
+
+TEST(TutorialFromMenu, TutorialClickedInTheMenuStartsTheLessonWhichThePlayerFinishesToTheWin)
+{
+    startup::register_all();
+    CArchivePair archives(kMenuTutorialArchive.c_str(), nullptr);
+    if (!archives.Exists("vav_00.layout"))
+        GTEST_SKIP() << "the archive holds no tutorial";
+    const std::string folder = brktest::MakeTempDir("tutorial-menu");
+    tutorial_lesson::WriteLesson(folder + "/lesson.rec");
+    int buttonX = 0, buttonY = 0;
+    ASSERT_TRUE(TutorialButtonOnWindow(buttonX, buttonY)) << "TUTORIAL is not on the window";
+
+    RegisterFrontEndScreens();
+    g_menuTutorialMenus = 0;
+    SetMainMenu(MenuTutorialMainMenu);
+    SetEndMissionScreen(nullptr); // the stand-in: to the menu at once
+    MainWindowDevices devices;
+    devices.windowedRenderer = true;
+    devices.makeAudio = MakeMenuTutorialAudio;
+    SetMainWindowDevices(devices);
+    // The lesson's run as TutorialTest gives it to the program: frames of five ticks, the digest and
+    // objective lines (into a file here), the lesson's recording replayed into the level.
+    GameCommandLine options;
+    options.dt = tutorial_lesson::kFrame;
+    options.ticks = 24000;
+    options.digest = true;
+    options.replay = folder + "/lesson.rec";
+    ProgramRun().Configure(options);
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ProgramRun().SetOutput(out);
+    SetLevelEndsRun(false);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    WindowHandle window =
+        CreateMessageWindow("brandelkorum", kMenuTutorialWidth, kMenuTutorialHeight, false, MainWindowProc);
+    ASSERT_NE(window, nullptr);
+    ShowMessageWindow(window);
+    ASSERT_NE(MainWindowRenderer(), nullptr) << "no OpenGL on the offscreen display";
+    // TUTORIAL, pointed at and clicked; a close request after it ends the menu should the click miss.
+    PushMenuTutorialClick(buttonX, buttonY);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    PushMenuTutorialEvent(quit);
+    EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 1, 0), 0) << "the menu started no level";
+    ASSERT_NE(MainWindowLevel(), nullptr);
+    ASSERT_NE(MainWindowSetup(), nullptr);
+    EXPECT_EQ(MainWindowSetup()->kind, static_cast<std::uint32_t>(kSetupKindTutorial));
+    EXPECT_EQ(MainWindowSession().gameKind, kGameKindTutorial);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); // the close request the menu did not need
+
+    // The lesson, frame by frame, until its level has ended and the menu after it left the program
+    // (or the run's ticks are spent).
+    for (int frame = 0; frame < 6000 && IsMessageWindow(window) && g_menuTutorialMenus < 2; ++frame)
+        SendMessage(window, WM_FRAME, 0, 0);
+    if (IsMessageWindow(window))
+        DestroyMessageWindow(window);
+    WindowMessage message;
+    while (PeekMessage(message))
+        if (message.message == WM_QUIT)
+            break;
+
+    std::fflush(out);
+    std::rewind(out);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+        text.append(buffer, n);
+    std::fclose(out);
+    ProgramRun().SetOutput(stdout);
+    std::vector<int> objectives;
+    int outcome = 0;
+    std::size_t at = 0;
+    while ((at = text.find(" objective ", at)) != std::string::npos)
+        objectives.push_back(std::atoi(text.c_str() + (at += 11)));
+    if (const std::size_t o = text.find(" outcome "); o != std::string::npos)
+        outcome = std::atoi(text.c_str() + o + 9);
+    std::vector<int> expected;
+    for (int objective = 1; objective <= 18; ++objective)
+        expected.push_back(objective);
+    EXPECT_EQ(objectives, expected) << text;
+    EXPECT_EQ(outcome, 1) << text;
+
+    SetMainMenu(nullptr);
+    SetEndMissionScreen(nullptr);
+    SetLoadingWindowMaker(nullptr);
+    SetMainWindowDevices(MainWindowDevices());
+    ProgramRun().Configure(GameCommandLine());
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#pragma once
+// The tutorial's synthetic player: a recording (UI_REGISTER) of keys, clicks at the points where the
+// world's objects appear under cameras the recording places, and clicks where the build menu draws its
+// tab and slot, that goes through every stage of the lesson "vav_00" in order to its end. Replayed by
+// the game program (--replay) or in this process, at frames of kFrame seconds.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "tests/support/TestSupport.h"
+
+namespace tutorial_lesson {
+
+// The frame step of the lesson's runs: the lesson waits minutes for its research, so the runs step five
+// ticks a frame and render once; every action of the recording spans whole frames.
+constexpr double kFrame = 0.25;
+
+struct Vec {
+    float x, y, z;
+};
+
+// Key codes of the default hot keys.
+constexpr int kTab = 9, kShift = 16, kControl = 17, kAlt = 18, kEscape = 27, kLeft = 37, kOne = 49, kStop = 83;
+
+class Recording {
+public:
+    Recording() { text_ = "UI_REGISTER\n\n"; }
+
+    void Key(double t, int code)
+    {
+        Line(t, "KeyDown", "CODE=" + std::to_string(code));
+        Line(t + kFrame, "KeyUp", "CODE=" + std::to_string(code));
+        Line(t + kFrame, "KeyHit", "CODE=" + std::to_string(code));
+    }
+    void Down(double t, int code) { Line(t, "KeyDown", "CODE=" + std::to_string(code)); }
+    void Up(double t, int code) { Line(t, "KeyUp", "CODE=" + std::to_string(code)); }
+
+    // Places the camera level with `target`, `distance` in front of it looking along +z (no turn): the
+    // target's projection is then the middle of the screen.
+    void LookAt(double t, const Vec& target, float distance)
+    {
+        eye_ = {target.x, target.y, target.z - distance};
+        Line(t, "Camera", "POSITION={" + F(eye_.x) + " " + F(eye_.y) + " " + F(eye_.z) + "} ROTATION={0 0 0}");
+    }
+    // The screen point of a world point under the last LookAt camera, taking a view of 90 degrees across
+    // the width and 4:3 (only the middle is exact whatever the lens; other points need only miss things).
+    void Point(double t, const Vec& world)
+    {
+        const float depth = world.z - eye_.z;
+        const float u = 0.5f + 0.5f * (world.x - eye_.x) / depth;
+        const float v = 0.5f - 0.5f * (world.y - eye_.y) / depth * (4.0f / 3.0f);
+        Screen(t, u, v);
+    }
+    void Screen(double t, float u, float v)
+    {
+        Line(t, "MouseMove", "X=" + F(u) + " Y=" + F(v) + " DELTA_X=0 DELTA_Y=0");
+    }
+    // A left click where the pointer is, a frame after `t` (the frame at `t` sees the pointer arrive).
+    void Click(double t)
+    {
+        Line(t + kFrame, "LeftMouseButtonDown", "");
+        Line(t + 2 * kFrame, "LeftMouseButtonUp", "");
+        Line(t + 2 * kFrame, "LeftMouseButtonClick", "");
+    }
+    // A frame dragged across the screen from corner to corner (the pointer's moves carry no motion of the
+    // mouse, which would turn the camera).
+    void Frame(double t)
+    {
+        Line(t, "MouseMove", "X=0.02 Y=0.02 DELTA_X=0 DELTA_Y=0");
+        Line(t + kFrame, "LeftMouseButtonDown", "");
+        for (int i = 1; i <= 6; ++i) {
+            const float p = 0.02f + 0.96f * static_cast<float>(i) / 6.0f;
+            Line(t + kFrame * (1 + i), "MouseMove", "X=" + F(p) + " Y=" + F(p) + " DELTA_X=0 DELTA_Y=0");
+        }
+        Line(t + kFrame * 8, "LeftMouseButtonUp", "");
+    }
+    void Write(const std::string& path) const
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text_.c_str(), f);
+        std::fclose(f);
+    }
+
+private:
+    static std::string F(double v)
+    {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.4f", v);
+        return b;
+    }
+    void Line(double t, const char* name, const std::string& values)
+    {
+        text_ += std::string(name) + " " + F(t) + (values.empty() ? "" : " " + values) + "\n";
+    }
+
+    std::string text_;
+    Vec eye_{0, 0, -1};
+};
+
+// Where the tutorial's mission places things.
+inline const Vec kShip1{-8, 5, 30};
+inline const Vec kHarvester{-36, 3, 14};
+inline const Vec kCrystal{-45, -20, 15};
+inline const Vec kTransporter{0, 5, 75};
+
+// Where the build menu draws an object of its scenes: the position an "ObjectPosition NAME {x y z}" line
+// of the scene file gives, in the HUD's field of 8 by 6 units seen from (0, 0, -3) at zoom 1.
+struct Spot {
+    float u, v;
+};
+inline Spot HudSpot(const std::string& scene, const std::string& name)
+{
+    const std::string text =
+        brktest::ReadWholeFile(std::string(BRK_SOURCE_DIR) + "/data/brandelkorum/interface/" + scene).value_or("");
+    const std::string key = "ObjectPosition " + name + " {";
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << name << " in " << scene;
+        return {0.5f, 0.5f};
+    }
+    std::istringstream position(text.substr(at + key.size()));
+    float x = 0, y = 0;
+    position >> x >> y;
+    return {0.5f + x / 8.0f, 0.5f - y / 6.0f};
+}
+
+// A player going through the whole lesson, each action after its stage has begun.
+inline void WriteLesson(const std::string& path)
+{
+    Recording r;
+    // Camera: a second of the left arrow key flies the camera sixty units aside.
+    r.Down(1.0, kLeft);
+    r.Up(2.0, kLeft);
+    // Click: the first fighter in the middle of the screen.
+    r.LookAt(3.0, kShip1, 20);
+    r.Point(3.0, kShip1);
+    r.Click(3.0);
+    // Frame: all three ships in view, a frame across the screen.
+    r.LookAt(4.5, {0, 5, 31}, 40);
+    r.Frame(4.5);
+    // Group one: Control and 1.
+    r.Down(7.0, kControl);
+    r.Key(7.25, kOne);
+    r.Up(7.75, kControl);
+    // Tab calls the group back after the instructor has cleared the selection.
+    r.Key(9.0, kTab);
+    // Move: a click on open ground below the first fighter; then stop.
+    r.LookAt(10.5, kShip1, 20);
+    r.Screen(10.5, 0.3f, 0.8f);
+    r.Click(10.5);
+    r.Key(11.75, kStop);
+    // Attack: the fighters still selected, a click on the Stone transporter.
+    r.LookAt(13.0, kTransporter, 30);
+    r.Point(13.0, kTransporter);
+    r.Click(13.0);
+    // Harvest: the harvester selected, a click on the crystal outcrop.
+    r.LookAt(15.0, kHarvester, 20);
+    r.Point(15.0, kHarvester);
+    r.Click(15.0);
+    r.LookAt(16.0, kCrystal, 30);
+    r.Point(16.0, kCrystal);
+    r.Click(16.0);
+    // Dock: Alt and a click at the outcrop, where the harvester works.
+    r.LookAt(27.0, kCrystal, 30);
+    r.Point(27.0, kCrystal);
+    r.Down(27.0, kAlt);
+    r.Click(27.0);
+    r.Up(27.75, kAlt);
+    // The rally point, toolbar, radar and selector stages end with their lines; then the leave prompt:
+    // Escape shows it, another key puts it away, and the lesson goes on.
+    r.Key(101.0, kEscape);
+    r.Key(102.0, kShift);
+    // Pause and the objective display end with their lines. Build: the first ship of the headquarters'
+    // tab, where the build menu draws its first slot.
+    const Spot slot = HudSpot("build_grid.scene", "Slot0");
+    const Spot research = HudSpot("build_tabs.scene", "Tab0");
+    r.Screen(120.0, slot.u, slot.v);
+    r.Click(120.0);
+    // Research: the research tab, then its first invention in the same first slot.
+    r.Screen(123.0, research.u, research.v);
+    r.Click(123.0);
+    r.Screen(124.0, slot.u, slot.v);
+    r.Click(124.0);
+    // The research runs its time; the instructor's last word ends the lesson.
+    r.Write(path);
+}
+
+} // namespace tutorial_lesson
