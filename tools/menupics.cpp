@@ -244,9 +244,11 @@ std::string g_stage, g_scenedump, g_scratch;
 int g_failures = 0;
 
 // Renders the first of the named files that the staging folder holds (names as the game writes them,
-// with backslashes) at w x h; an empty picture when none renders.
+// with backslashes) at w x h; an empty picture when none renders. Several pictures show one model at one
+// size: each is rendered once.
 Picture Render(std::initializer_list<const char*> candidates, int w, int h, double time = 1.0)
 {
+    static std::map<std::string, Picture> rendered;
     for (const char* name : candidates) {
         std::string disk = name;
         std::replace(disk.begin(), disk.end(), '\\', '/');
@@ -255,6 +257,9 @@ Picture Render(std::initializer_list<const char*> candidates, int w, int h, doub
         std::string base = disk;
         std::replace(base.begin(), base.end(), '/', '_');
         const fs::path out = fs::path(g_scratch) / (base + "_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+        const std::string key = out.string() + " " + std::to_string(time);
+        if (const auto known = rendered.find(key); known != rendered.end())
+            return known->second;
         const std::string command = "cd '" + g_stage + "' && SDL_VIDEODRIVER=offscreen '" + g_scenedump + "' '" + name +
                                     "' --png '" + out.string() + "' --time " + std::to_string(time) + " --size " +
                                     std::to_string(w) + "x" + std::to_string(h) + " > /dev/null 2>&1";
@@ -271,6 +276,7 @@ Picture Render(std::initializer_list<const char*> candidates, int w, int h, doub
                 const std::uint8_t* q = image.row(j) + i * 3;
                 p.Set(i, j, {q[0], q[1], q[2]});
             }
+        rendered.emplace(key, p);
         return p;
     }
     return Picture(0, 0);

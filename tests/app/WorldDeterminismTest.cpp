@@ -149,25 +149,30 @@ TEST_P(ProgramDeterminism, TheCameraTheWindowAndASelectionWithoutOrdersChangeNoD
     WriteText(folder + "/select.rec", SelectionRecording(false));
     WriteText(folder + "/order.rec", SelectionRecording(true));
 
-    const std::vector<std::string> plain = DigestLines(level, " --seed 1", "plain", folder);
+    // Most of a run's time is drawing: the runs draw into a small window of the program's default shape
+    // (the interface and the recordings' pointer are laid out relative to the window), all but the one
+    // at the default size, whose agreement with the others shows that the window's size changes nothing.
+    const std::string small = " --size 160x120";
+    const std::vector<std::string> plain = DigestLines(level, " --seed 1" + small, "plain", folder);
     ASSERT_GE(plain.size(), 60u) << level;
     struct Case {
         const char* name;
         std::string arguments;
     };
     const Case cases[] = {
-        {"a recording that moves the camera far away", " --seed 1 --replay far.rec"},
-        {"a recording that steers the camera with the mouse", " --seed 1 --replay mouse.rec"},
-        {"a window of 320 x 240", " --seed 1 --size 320x240"},
-        {"a recording that selects and deselects without an order", " --seed 1 --replay select.rec"},
+        {"a recording that moves the camera far away", " --seed 1 --replay far.rec" + small},
+        {"a recording that steers the camera with the mouse", " --seed 1 --replay mouse.rec" + small},
+        {"the default window of 640 x 480", " --seed 1"},
+        {"a recording that selects and deselects without an order", " --seed 1 --replay select.rec" + small},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FirstDifference(DigestLines(level, c.arguments, "case", folder), plain), "")
             << level << ": " << c.name;
     // Another seed makes another game, and the selection above was live (an order after it changes the
     // game), so the agreement above is not vacuous.
-    EXPECT_NE(FirstDifference(DigestLines(level, " --seed 2", "seed2", folder), plain), "") << level;
-    EXPECT_NE(FirstDifference(DigestLines(level, " --seed 1 --replay order.rec", "order", folder), plain), "")
+    EXPECT_NE(FirstDifference(DigestLines(level, " --seed 2" + small, "seed2", folder), plain), "") << level;
+    EXPECT_NE(FirstDifference(DigestLines(level, " --seed 1 --replay order.rec" + small, "order", folder), plain),
+              "")
         << level;
 }
 
