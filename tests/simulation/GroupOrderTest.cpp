@@ -14,6 +14,7 @@ namespace {
 
 class GroupOrderTest : public ::testing::Test {
 protected:
+    rts_species_c red{"red"}; // outlives the objects of its side
     SimulationWorld sim;
     rts_simulation_world_c& world = *sim.world;
     rts_environment_c* environment = sim.environment.get();
@@ -267,6 +268,125 @@ TEST_F(GroupOrderTest, ASphereFollowerAttackingItsOwnTargetsReadsThemAsItsTarget
     EXPECT_EQ(names(g.get_target_list(R<rts_object_c>(l))), "[T]");
     EXPECT_EQ(names(g.get_target_list(R<rts_object_c>())), "[T]");
 }
+
+TEST_F(GroupOrderTest, TheEnvironmentGivesTheSteeringItsGroupsSpacingItsFellowsAndReservedGoals)
+{
+    rts_object_c* tank = sim.kind("tank", "Claw");
+    rts_object_c* a = sim.make(tank, "a", CVector3(0, 0, 0), true);
+    rts_object_c* b = sim.make(tank, "b", CVector3(10, 0, 0), true);
+    rts_object_c* c = sim.make(tank, "c", CVector3(20, 0, 0), true);
+    rts_object_c* other = sim.make(sim.kind("truck"), "u", CVector3(0, 0, -30), true);
+    world.move_group(list_of({a, b, c}), CVector3(0, 0, 500), environment, 0, false);
+    ASSERT_EQ(world.groups().GetCount(), 1);
+    const rts_group_c& g = *world.groups().GetHeadElement();
+
+    // The group's share of the spacing: its formation radius less its leader's radius.
+    rts_body_surroundings_i* around = environment->surroundings_for(b);
+    EXPECT_GT(g.get_formation_radius(), g.leader->radius);
+    EXPECT_FLOAT_EQ(around->get_group_spacing(), g.get_formation_radius() - g.leader->radius);
+    // Its fellows are marked as such, anybody else not.
+    ASSERT_EQ(around->get_neighbour_count(), 3u);
+    int fellows = 0;
+    for (std::size_t i = 0; i < around->get_neighbour_count(); ++i) {
+        const rts_body_neighbour_t n = around->get_neighbour(i);
+        if (n.position == other->position)
+            EXPECT_FALSE(n.same_group);
+        else
+            fellows += n.same_group ? 1 : 0;
+    }
+    EXPECT_EQ(fellows, 2);
+    // Outside a group: no share and no fellows.
+    around = environment->surroundings_for(other);
+    EXPECT_FLOAT_EQ(around->get_group_spacing(), 0.0f);
+    for (std::size_t i = 0; i < around->get_neighbour_count(); ++i)
+        EXPECT_FALSE(around->get_neighbour(i).same_group);
+
+    // A steering goal is reserved in the world's goal list: a second one on the same spot goes beside it.
+    const int goals = world.goals().GetCount();
+    const CVector3 spot(0, 0, -300);
+    EXPECT_EQ(environment->surroundings_for(other)->command_goal(spot), spot);
+    EXPECT_EQ(world.goals().GetCount(), goals + 1);
+    rts_object_c* second = sim.make(sim.kind("jeep"), "v", CVector3(30, 0, -30), true);
+    const CVector3 beside = environment->surroundings_for(second)->command_goal(spot);
+    EXPECT_GE((beside - spot).Length(), 2.0f + 2.0f + 10.0f);
+    EXPECT_EQ(world.goals().GetCount(), goals + 2);
+}
+
+
+TEST_F(GroupOrderTest, AnObjectIsOnItsWayWithItsGroupUntilItOrItsLeaderIsAtRest)
+{
+    rts_object_c* carrier = sim.kind("carrier", "Sphere");
+    rts_object_c* escort = sim.kind("escort", "Sphere", OBJECT_ESCORT);
+    rts_object_c* tank = sim.kind("tank", "Claw");
+    rts_object_c* l = sim.make(carrier, "L", CVector3(0, 0, 0));
+    rts_object_c* e = sim.make(escort, "e", CVector3(5, 0, 0));
+    rts_object_c* a = sim.make(tank, "a", CVector3(100, 0, 0));
+    rts_object_c* b = sim.make(tank, "b", CVector3(110, 0, 0));
+    rts_object_c* lone = sim.make(sim.kind("truck"), "u", CVector3(-50, 0, 0));
+    world.move_group(list_of({l, e}), CVector3(0, 0, 300), environment, 0, false);
+    world.move_group(list_of({a, b}), CVector3(100, 0, 300), environment, 0, false);
+    const rts_group_c& claw = *world.groups().GetTailElement();
+    ASSERT_EQ(claw.leader.Get(), a);
+    auto test = [](rts_object_c* o) { return o->get_behaviour()->sphere_formation_test(); };
+    auto rest = [](rts_object_c* o) { SimulationWorld::place(o, o->position); };
+    auto away = [](rts_object_c* o) { o->get_body()->set_goal_point(o->position + CVector3(0, 0, 100)); };
+
+    // Moving in a "Sphere" group: the leader (no Escort) and the escort follower, each until at rest.
+    away(l);
+    away(e);
+    EXPECT_TRUE(test(l));
+    EXPECT_TRUE(test(e));
+    rest(l);
+    EXPECT_FALSE(test(l));
+    EXPECT_TRUE(test(e));
+    rest(e);
+    EXPECT_FALSE(test(e));
+    // Moving in another group: undecided while the leader is under way, then the member's own rest.
+    away(a);
+    away(b);
+    EXPECT_TRUE(test(b));
+    rest(a);
+    EXPECT_TRUE(test(b));
+    EXPECT_FALSE(test(a));
+    rest(b);
+    EXPECT_FALSE(test(b));
+    // Outside a move: whether it has a mode at all; moving without a group: true; destroyed: false.
+    EXPECT_FALSE(test(lone));
+    lone->get_behaviour()->set_mode(rts_behaviour_c::kAttacking);
+    EXPECT_TRUE(test(lone));
+    lone->get_behaviour()->set_mode(rts_behaviour_c::kMoving);
+    EXPECT_TRUE(test(lone));
+    b->state_flags |= OBJECT_STATE_DESTROYED;
+    away(b);
+    EXPECT_FALSE(test(b));
+    b->state_flags &= ~OBJECT_STATE_DESTROYED;
+}
+
+
+TEST_F(GroupOrderTest, ALaunchedObjectIsSentOnAsItsSideAndClassSay)
+{
+    const CVector3 point(0, 0, 40);
+    // Without a side: a steering goal exactly there.
+    rts_object_c* loose = sim.make(sim.kind("crate"), "c", CVector3(), true);
+    loose->get_behaviour()->reissue_move(point, environment, true);
+    EXPECT_EQ(loose->get_body()->get_goal_point(), point);
+    EXPECT_NE(loose->get_behaviour()->get_waypoint(), nullptr);
+    EXPECT_EQ(world.objects().GetCount(), 0);
+    // With a side: a move order of its own.
+    rts_object_c* truck = sim.make(sim.kind("truck", "", 0, 2.0f, &red), "t", CVector3(), true);
+    truck->get_behaviour()->reissue_move(point, environment, true);
+    EXPECT_EQ(names(world.objects()), "[t]");
+    EXPECT_EQ(truck->get_behaviour()->get_mode(), rts_behaviour_c::kMoving);
+    // A missile or a beam with a side: nothing.
+    for (uint32_t flag : {OBJECT_MISSILE, OBJECT_LASER}) {
+        rts_object_c* shot = sim.make(sim.kind("shot", "", flag, 0.5f, &red), "s", CVector3(), true);
+        shot->get_behaviour()->reissue_move(point, environment, true);
+        EXPECT_EQ(shot->get_body()->get_goal_point(), CVector3());
+        EXPECT_EQ(shot->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+    }
+    EXPECT_EQ(names(world.objects()), "[t]");
+}
+
 
 } // namespace
 

@@ -783,10 +783,12 @@ TEST_F(ObjectTest, TheEnvironmentAnswersTheSteeringWithTheOtherObjects)
     rts_body_surroundings_i* around = environment->surroundings_for(a);
     EXPECT_EQ(around->get_object_position(), CVector3(1, 0, 0));
     EXPECT_FLOAT_EQ(around->get_object_radius(), 2.0f);
-    EXPECT_FLOAT_EQ(around->get_group_spacing(), 0.0f);
+    EXPECT_FLOAT_EQ(around->get_group_spacing(), 0.0f); // in no group: no share (groups: the simulation's tests)
     ASSERT_EQ(around->get_neighbour_count(), 1u);
     EXPECT_EQ(around->get_neighbour(0).position, CVector3(0, 0, 9));
     EXPECT_FLOAT_EQ(around->get_neighbour(0).radius, 3.0f);
+    EXPECT_FALSE(around->get_neighbour(0).same_group);
+    // Nobody else holds a goal: the point asked for is free.
     EXPECT_EQ(around->command_goal(CVector3(4, 5, 6)), CVector3(4, 5, 6));
     level.execute_command("RemoveEnvironment E");
 }

@@ -390,6 +390,68 @@ TEST(PhysicalBody, SteeringTakesAFreeWayPastABlockingNeighbour)
     EXPECT_EQ(body.get_goal_point(), sent + around.shift);
 }
 
+TEST(PhysicalBody, ADetouredBodyGoesOnToItsOrderedGoal)
+{
+    rts_physical_object_c body = UnitBody();
+    body.set_steering_enabled(1);
+    const CVector3 ordered(0.0f, 0.0f, 200.0f);
+    body.set_goal_point(ordered);
+    FakeSurroundings around;
+    around.neighbours.push_back({CVector3(0.0f, 0.0f, 20.0f), 5.0f, false});
+    float time = 0.0f;
+    Tick(body, time, &around);
+    ASSERT_EQ(around.commands.size(), 1u); // sent round the neighbour
+    const CVector3 detour = body.get_goal_point();
+    ASSERT_GT((detour - ordered).Length(), 100.0f);
+    around.neighbours.clear();
+    // It reaches the detour's point, then goes on to the ordered goal and stops there.
+    int ticks = 0;
+    while (!(body.has_arrived() && body.get_goal_point() == ordered) && ticks < 4000) {
+        Tick(body, time, &around);
+        ++ticks;
+    }
+    EXPECT_LE((body.get_position() - ordered).Length(), 5.0f);
+    EXPECT_EQ(body.get_goal_point(), ordered);
+    ASSERT_EQ(around.commands.size(), 1u);
+    // A goal given from outside ends a detour: the body keeps that goal.
+    body.set_goal_point(CVector3());
+    around.position = body.get_position();
+    around.neighbours.push_back({body.get_position() - CVector3(0.0f, 0.0f, 20.0f), 5.0f, false});
+    Tick(body, time, &around);
+    ASSERT_EQ(around.commands.size(), 2u);
+    const CVector3 next(50.0f, 0.0f, 200.0f);
+    body.set_goal_point(next);
+    around.neighbours.clear();
+    for (int i = 0; i < 2000 && !body.has_arrived(); ++i)
+        Tick(body, time, &around);
+    for (int i = 0; i < 40; ++i)
+        Tick(body, time, &around);
+    EXPECT_EQ(body.get_goal_point(), next);
+    EXPECT_EQ(around.commands.size(), 2u);
+}
+
+// The other machine of a session reports the body's goal as it stands there (the detour's point): the
+// detour goes on, so the body still reaches its ordered goal as it does on that machine.
+TEST(PhysicalBody, AReportedGoalKeepsTheDetour)
+{
+    rts_physical_object_c body = UnitBody();
+    body.set_steering_enabled(1);
+    const CVector3 ordered(0.0f, 0.0f, 200.0f);
+    body.set_goal_point(ordered);
+    FakeSurroundings around;
+    around.neighbours.push_back({CVector3(0.0f, 0.0f, 20.0f), 5.0f, false});
+    float time = 0.0f;
+    Tick(body, time, &around);
+    ASSERT_EQ(around.commands.size(), 1u);
+    const CVector3 detour = body.get_goal_point();
+    around.neighbours.clear();
+    body.restore_goal_point(detour);
+    for (int ticks = 0; !(body.has_arrived() && body.get_goal_point() == ordered) && ticks < 4000; ++ticks)
+        Tick(body, time, &around);
+    EXPECT_EQ(body.get_goal_point(), ordered);
+    EXPECT_LE((body.get_position() - ordered).Length(), 5.0f);
+}
+
 TEST(PhysicalBody, SteeringIgnoresFarNeighboursAndArrivedBodies)
 {
     FakeSurroundings around;

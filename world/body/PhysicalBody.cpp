@@ -89,6 +89,13 @@ void rts_physical_object_c::set_goal_point(const CVector3& point)
 {
     goal_point = point;
     controller.goal_point_copy = point;
+    detoured = 0;
+}
+
+void rts_physical_object_c::restore_goal_point(const CVector3& point)
+{
+    goal_point = point;
+    controller.goal_point_copy = point;
 }
 
 void rts_physical_object_c::set_position(const CVector3& point) { controller.position = point; }
@@ -157,6 +164,10 @@ void rts_physical_object_c::set_steering_enabled(std::uint8_t value) { steering_
 void rts_physical_object_c::advance(float time, float dt, rts_body_surroundings_i* around, std::uint8_t /*flag*/)
 {
     controller.last_update_time = time - dt;
+    // At the end of a detour the body goes on to the goal it was ordered to (as it was reserved by the
+    // order: a goal moved aside once more could lead it back where it came from).
+    if (detoured && controller.mode == controller_t::kModeFree && has_arrived())
+        set_goal_point(ordered_goal);
     if (steering_enabled && around && !has_arrived() && controller.mode == controller_t::kModeFree)
         steer(*around);
     // The object reads the new state through the body; the roll slot starts with the current roll, so a
@@ -179,7 +190,10 @@ void rts_physical_object_c::steer(rts_body_surroundings_i& around)
     // along the free way as its goal was.
     if (way.straight_blocked < kRtsFreeWayFraction || !way.free() || way.angle == 0.0f)
         return;
+    const CVector3 ordered = detoured ? ordered_goal : goal_point;
     set_goal_point(around.command_goal(from + way.direction * distance));
+    ordered_goal = ordered;
+    detoured = 1;
 }
 
 std::int32_t rts_physical_object_c::get_mode() const { return controller.mode; }

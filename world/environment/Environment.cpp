@@ -11,6 +11,7 @@
 #include "engine/scene/Light.h"
 #include "engine/scene/Scene.h"
 #include "script/loader/ScriptLoader.h"
+#include "world/behaviour/Behaviour.h"
 #include "world/blocks/WindowBlocks.h"
 #include "world/environment/WorldSimulation.h"
 #include "world/hooks/NetCommandFront.h"
@@ -347,6 +348,18 @@ void rts_environment_c::check_neighbours(float spacing) const
             rts_spatial_index_differs("steering neighbours");
 }
 
+float rts_environment_c::get_group_spacing() const
+{
+    return steered_ != nullptr ? world_->get_group_spacing(steered_) : 0.0f;
+}
+
+CVector3 rts_environment_c::command_goal(const CVector3& destination)
+{
+    if (steered_ == nullptr)
+        return destination;
+    return world_->command_object(steered_, destination, CMatrix3::Identity(), false);
+}
+
 std::size_t rts_environment_c::get_neighbour_count() const
 {
     if (neighbours_narrowed_)
@@ -361,6 +374,10 @@ rts_body_neighbour_t rts_environment_c::get_neighbour(std::size_t index) const
     rts_body_neighbour_t n;
     n.position = o->position;
     n.radius = o->radius;
+    const rts_behaviour_c& mine = *steered_->get_behaviour();
+    const rts_behaviour_c& theirs = *o->get_behaviour();
+    n.same_group =
+        mine.in_group() && theirs.in_group() && mine.get_group() != nullptr && mine.get_group() == theirs.get_group();
     return n;
 }
 

@@ -63,6 +63,10 @@ public:
         return point;
     }
 
+    // What the object's formation group adds to its steering's spacing distance (world units): the
+    // group's formation radius minus its leader's radius; 0 outside a group with a leader.
+    virtual float get_group_spacing(const rts_object_c* /*object*/) const { return 0.0f; }
+
     // The running formation groups in the world's group order (a savegame writes them and restores
     // them through move_group and set_group_leader). A world without groups answers none.
     virtual void list_groups(std::vector<rts_world_group_t>& out) const { out.clear(); }
