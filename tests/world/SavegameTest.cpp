@@ -42,7 +42,8 @@ std::string without_exact_lines(const std::string& text)
         end = end == std::string::npos ? text.size() : end + 1;
         const std::string line = text.substr(start, end - start);
         bool exact = false;
-        for (const char* prefix : {"\t\tExact", "\tWorld", "\tOpponentPlans", "ScriptGlobals", "Pools"})
+        for (const char* prefix :
+             {"\t\tExact", "\t\tHeldShots", "\tWorld", "\tOpponentPlans", "ScriptGlobals", "Pools", "PoolState"})
             exact = exact || line.rfind(prefix, 0) == 0;
         if (!exact)
             out += line;
@@ -229,7 +230,7 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
     for (std::size_t at = written.find("\t\tExact "); at != std::string::npos; at = written.find("\t\tExact ", at + 1))
         ++exact;
     EXPECT_EQ(exact, objects);
-    EXPECT_NE(written.find("\r\nPools"), std::string::npos);
+    EXPECT_NE(written.find("\r\nPoolState"), std::string::npos);
     a->state_flags &= ~OBJECT_STATE_ACTIVE;
 }
 
