@@ -309,6 +309,23 @@ TEST_F(CoreTest, AfterASavegameIsReadUnitNamesContinuePastTheHighestInUse)
     EXPECT_STREQ(ai()->MakeUnitName().c_str(), "UnitVAV20");
 }
 
+TEST_F(CoreTest, ASavegameKeepsEachOpponentsRefusedOrderCount)
+{
+    cAIOpponent* stone = world.ai("Stone");
+    for (int i = 0; i < 3; ++i)
+        ai()->CountRefusedOrder();
+    stone->CountRefusedOrder();
+    std::string text;
+    ASSERT_FALSE(build_savegame_text(*world.level, text).has_value());
+    // Refusals after the save are not the saved game's: the load gives back the counts as saved.
+    ai()->CountRefusedOrder();
+    stone->CountRefusedOrder();
+    ASSERT_FALSE(load_savegame_text(*world.level, text, "save").has_value());
+    EXPECT_EQ(ai()->RefusedOrders(), 3u);
+    EXPECT_EQ(stone->RefusedOrders(), 1u);
+    EXPECT_EQ(world.ai("Davozad")->RefusedOrders(), 0u);
+}
+
 TEST_F(CoreTest, TheStepWritesTheStatusTextByteForByte)
 {
     world.level->set_active_environment(world.env("Moon"));

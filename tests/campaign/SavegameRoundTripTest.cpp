@@ -106,6 +106,8 @@ TEST_P(SavegameRoundTrip, TheLoadedGameGoesOnWithTheSavedGamesDigestLines)
         DumpText(dump, "first", trip.savedAt, savedText);
         DumpText(dump, "loaded", trip.savedAt, second.Text());
     }
+    // Save, load, save: the same text, the pools' instances and what they kept from earlier lives included.
+    EXPECT_EQ(second.Text(), savedText);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         ASSERT_TRUE(second.Tick()) << "the loaded game stopped";
         const std::string lines = second.Lines();
@@ -117,7 +119,7 @@ TEST_P(SavegameRoundTrip, TheLoadedGameGoesOnWithTheSavedGamesDigestLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SavegameRoundTrip,
-                         ::testing::Values(RoundTrip{"win_stone_07", 1200, 2000}),
+                         ::testing::Values(RoundTrip{"win_stone_07", 1200, 6000}),
                          [](const ::testing::TestParamInfo<RoundTrip>& info) {
                              return std::string(info.param.level) + "_" + std::to_string(info.param.savedAt);
                          });

@@ -42,7 +42,8 @@ std::string without_exact_lines(const std::string& text)
         end = end == std::string::npos ? text.size() : end + 1;
         const std::string line = text.substr(start, end - start);
         bool exact = false;
-        for (const char* prefix : {"\t\tExact", "\tWorld", "\tOpponentPlans", "ScriptGlobals", "Pools"})
+        for (const char* prefix :
+             {"\t\tExact", "\t\tHeldShots", "\tWorld", "\tOpponentPlans", "ScriptGlobals", "Pools", "PoolState"})
             exact = exact || line.rfind(prefix, 0) == 0;
         if (!exact)
             out += line;
@@ -229,7 +230,7 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
     for (std::size_t at = written.find("\t\tExact "); at != std::string::npos; at = written.find("\t\tExact ", at + 1))
         ++exact;
     EXPECT_EQ(exact, objects);
-    EXPECT_NE(written.find("\r\nPools"), std::string::npos);
+    EXPECT_NE(written.find("\r\nPoolState"), std::string::npos);
     a->state_flags &= ~OBJECT_STATE_ACTIVE;
 }
 
@@ -536,6 +537,48 @@ TEST_F(SavegameTest, ALoadGivesBackTheSavedBitsClocksIdsRandomStreamsAndOrder)
     EXPECT_EQ(level.get_tick_clock(), 8.95);
     EXPECT_EQ(view_of(*field), objects);
     EXPECT_GE(rts_last_object_id(), alpha);
+}
+
+// A pooled instance comes out of its pool with what it kept from its last life; a load gives the pool
+// back as saved (the same instances in number, each with its leftovers), and an older text's pools
+// (count and radius) still read.
+TEST_F(SavegameTest, APoolsWaitingInstancesComeBackWithWhatTheyKeptFromTheirLastLife)
+{
+    rts_object_c* gone = place(*tank, "Fallen", CVector3(3.5f, -1.25f, 7.0f / 3.0f));
+    gone->radius = 97.9377213f;
+    gone->linear_velocity = CVector3(0.1f, 0.2f, 0.3f);
+    gone->rally_point = CVector3(4, 5, 6);
+    field->remove_object(gone);
+    gone->state_flags &= ~OBJECT_STATE_ACTIVE;
+    gone->release();
+    ASSERT_EQ(tank->get_pool_count(), 1u);
+    const std::string saved = text();
+
+    // The game goes on: the instance is taken out and another one waits.
+    rts_object_c* reused = place(*tank, "Other", CVector3());
+    reused->radius = 1.0f;
+    ASSERT_FALSE(load_savegame_text(level, saved, "save").has_value());
+    ASSERT_EQ(tank->get_pool_count(), 1u);
+    EXPECT_EQ(text(), saved);
+    rts_object_c* back = tank->clone();
+    EXPECT_STREQ(back->get_name().c_str(), "Fallen");
+    EXPECT_EQ(back->radius, 97.9377213f);
+    EXPECT_EQ(back->position, CVector3(3.5f, -1.25f, 7.0f / 3.0f));
+    EXPECT_EQ(back->linear_velocity, CVector3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(back->rally_point, CVector3(4, 5, 6));
+    back->release();
+
+    // An older text: "Pools" with each listed prototype's count and its instances' radii.
+    const std::size_t at = saved.find("PoolState");
+    ASSERT_NE(at, std::string::npos);
+    const std::string older = saved.substr(0, at) + "Pools 2 2.5 3.5 0 0" + saved.substr(saved.find('\r', at));
+    brktest::ErrorCapture errors;
+    ASSERT_FALSE(load_savegame_text(level, older, "save").has_value());
+    EXPECT_EQ(errors.Text(), "");
+    ASSERT_EQ(tank->get_pool_count(), 2u);
+    rts_object_c* last = tank->clone();
+    EXPECT_EQ(last->radius, 3.5f);
+    last->release();
 }
 
 TEST_F(SavegameTest, ThreeHundredObjectsInOneOrderRoundTrip)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 #include <vector>
 
 #include <fcntl.h>
@@ -215,6 +216,12 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
     rts_exact_writer_c exact(text);
     object.write_exact(exact);
     text += "\r\n";
+    // What the shot instances its guns hold keep from earlier lives (they go back to their pool).
+    if (object.get_behaviour() != nullptr && object.get_behaviour()->get_gun_count() > 0) {
+        text += "\t\tHeldShots";
+        object.write_held_shots(exact);
+        text += "\r\n";
+    }
     text += "\tEndObject\r\n";
     return std::nullopt;
 }
@@ -348,6 +355,26 @@ void put_orders(std::string& text, rts_environment_c& environment)
 
 } // namespace
 
+void savegame_pool_prototypes(const rts_layout_c& level, std::vector<rts_object_c*>& out)
+{
+    out.clear();
+    for (rts_object_c* p = level.rts_object_list_c::get_head(); p != nullptr; p = p->get_next())
+        out.push_back(p);
+    for (const auto& side : level.species())
+        for (const auto& c : side->object_classes())
+            for (rts_object_c* p = c->get_head(); p != nullptr; p = p->get_next())
+                out.push_back(p);
+    std::unordered_set<const rts_object_c*> listed(out.begin(), out.end());
+    std::vector<rts_object_c*> parts;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        parts.clear();
+        out[i]->list_part_prototypes(parts);
+        for (rts_object_c* part : parts)
+            if (listed.insert(part).second)
+                out.push_back(part);
+    }
+}
+
 std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, std::string& text)
 {
     const char* level_name = level.get_name().c_str();
@@ -398,17 +425,14 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
             return error;
     for (const auto& environment : level.environments())
         put_orders(text, *environment);
-    // The prototypes' pools (the level's, then each side's classes'), so that recycled objects come
-    // back as they would have.
-    text += "Pools";
+    // The prototypes' pools, so that recycled objects come back as they would have.
+    text += "PoolState";
     {
         rts_exact_writer_c exact(text);
-        for (const rts_object_c* p = level.rts_object_list_c::get_head(); p != nullptr; p = p->get_next())
+        std::vector<rts_object_c*> prototypes;
+        savegame_pool_prototypes(level, prototypes);
+        for (const rts_object_c* p : prototypes)
             p->write_pool(exact);
-        for (const auto& side : level.species())
-            for (const auto& c : side->object_classes())
-                for (const rts_object_c* p = c->get_head(); p != nullptr; p = p->get_next())
-                    p->write_pool(exact);
     }
     text += "\r\n";
     // The end of the text: a file cut anywhere before it is refused.

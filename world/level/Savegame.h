@@ -11,7 +11,10 @@
 #include <string>
 #include <utility>
 
+#include <vector>
+
 class rts_layout_c;
+class rts_object_c;
 
 // Why a savegame could not be written or read: the system's message and its location.
 struct savegame_error_t {
@@ -39,6 +42,12 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
 std::optional<savegame_error_t> save_game(const rts_layout_c& level, const char* archive_path, const char* entry_name);
 // The same with a failure as a fatal error of module "RTS".
 void WriteSavegame(const rts_layout_c& level, const char* archive_path, const char* entry_name);
+
+// Every prototype whose pool a savegame keeps, in the order the text holds them: the level's
+// prototypes, each side's classes' prototypes, then the prototypes these clone their parts from
+// (shots, blast templates), each after the one that holds it and once. A reader restores the pools in
+// this order, so that instances made for one pool take their parts from pools still to be restored.
+void savegame_pool_prototypes(const rts_layout_c& level, std::vector<rts_object_c*>& out);
 
 // Reads a savegame text into the level. The whole text is checked first (every command, name, id,
 // prototype, side, class and invention it names, and that no block is cut short); only then is the

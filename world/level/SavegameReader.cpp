@@ -64,6 +64,8 @@ struct planned_object_t {
     std::vector<planned_cargo_t> cargo;
     // The running state word for word (an older text has none) and the object made for it.
     std::vector<std::string> exact;
+    // The leftovers of the shot instances its guns hold (none in an older text).
+    std::vector<std::string> held_shots;
     rts_object_c* made = nullptr;
     // A shot in flight: the object whose gun (by place) fires its kind; its prototype is that gun's.
     uint32_t shooter = 0, gun = 0;
@@ -144,6 +146,8 @@ struct plan_t {
     std::vector<std::string> script_globals;
     // The prototypes' pools (none in an older text).
     std::vector<std::string> pools;
+    // An older text's pools: the count and each instance's radius, of the listed prototypes only.
+    bool pools_radii_only = false;
 };
 
 struct failure_t {
@@ -229,6 +233,10 @@ public:
                 plan_.has_script_random = true;
             } else if (is(c, "Pools")) {
                 plan_.pools = exact_words();
+                plan_.pools_radii_only = true;
+            } else if (is(c, "PoolState")) {
+                plan_.pools = exact_words();
+                plan_.pools_radii_only = false;
             } else if (is(c, "ScriptGlobals")) {
                 plan_.script_globals = exact_words();
             } else if (is(c, "BeginSpecies")) {
@@ -719,6 +727,8 @@ private:
                 r.states = states(required(1));
             else if (is(c, "Exact"))
                 o.exact = exact_words();
+            else if (is(c, "HeldShots"))
+                o.held_shots = exact_words();
             else if (is(c, "Cargo")) {
                 planned_cargo_t cargo;
                 cargo.name = required(1);
@@ -926,6 +936,11 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
         rts_exact_reader_c in(p.exact, resolve);
         if (!p.made->read_exact(in))
             ErrorLog::Warning("RTS", p.name.c_str(), "Invalid object state!");
+        if (!p.held_shots.empty()) {
+            rts_exact_reader_c held(p.held_shots, nullptr);
+            if (!p.made->read_held_shots(held) || !held.done())
+                ErrorLog::Warning("RTS", p.name.c_str(), "Invalid object state!");
+        }
     }
 }
 
@@ -1057,12 +1072,20 @@ void carry_out(rts_layout_c& level, plan_t& plan)
     restore_exact(level, plan);
     if (!plan.pools.empty()) {
         rts_exact_reader_c in(plan.pools, nullptr);
-        for (rts_object_c* p = level.rts_object_list_c::get_head(); p != nullptr && in.good(); p = p->get_next())
-            p->read_pool(in);
-        for (const auto& side : level.species())
-            for (const auto& c : side->object_classes())
-                for (rts_object_c* p = c->get_head(); p != nullptr && in.good(); p = p->get_next())
+        if (plan.pools_radii_only) {
+            for (rts_object_c* p = level.rts_object_list_c::get_head(); p != nullptr && in.good(); p = p->get_next())
+                p->read_pool_radii(in);
+            for (const auto& side : level.species())
+                for (const auto& c : side->object_classes())
+                    for (rts_object_c* p = c->get_head(); p != nullptr && in.good(); p = p->get_next())
+                        p->read_pool_radii(in);
+        } else {
+            std::vector<rts_object_c*> prototypes;
+            savegame_pool_prototypes(level, prototypes);
+            for (rts_object_c* p : prototypes)
+                if (in.good())
                     p->read_pool(in);
+        }
         if (!in.good() || !in.done())
             ErrorLog::Warning("RTS", level.get_name().c_str(), "Invalid pools!");
     }

@@ -133,7 +133,10 @@ void rts_behaviour_c::write_exact(rts_exact_writer_c& out) const
     write_handle(out, target_);
     for (bool flag : {attacks_own_targets_, attack_flag_2_, fired_, aim_valid_})
         out.b(flag);
-    write_handle(out, aim_target_);
+    // The aim is read only while it is valid, and an aim at an object that has left the game since (back
+    // in its pool) is kept only until the next weapon step: written as none, as a load reads it back.
+    const rts_object_c* aim = aim_target_.Get();
+    out.ref(aim_valid_ && aim != nullptr && aim->is_active() ? aim : nullptr);
     for (bool flag : {occupied_, harvest_engaged_, harvest_bound_, loading_})
         out.b(flag);
     out.v(harvest_point_);
@@ -266,18 +269,73 @@ bool rts_object_c::read_exact(rts_exact_reader_c& in)
 
 // ---- a prototype's pool
 
+void rts_object_c::write_leftovers(rts_exact_writer_c& out) const
+{
+    out.s(name.c_str());
+    out.f(radius);
+    for (const CVector3* v : {&position, &rotation, &orientation, &direction, &linear_velocity, &angular_velocity})
+        out.v(*v);
+    out.f(drift_radius);
+    out.v(rally_point);
+    out.u(surface);
+    out.u(annihilator_quota);
+    out.u(obliterator_quota);
+}
+
+void rts_object_c::read_leftovers(rts_exact_reader_c& in)
+{
+    const std::string last_name = in.s();
+    name = last_name.c_str();
+    radius = in.f();
+    for (CVector3* v : {&position, &rotation, &orientation, &direction, &linear_velocity, &angular_velocity})
+        *v = in.v();
+    drift_radius = in.f();
+    rally_point = in.v();
+    surface = in.u();
+    annihilator_quota = in.u();
+    obliterator_quota = in.u();
+}
+
+void rts_object_c::write_held_shots(rts_exact_writer_c& out) const
+{
+    const uint32_t guns = behaviour_ != nullptr ? behaviour_->get_gun_count() : 0u;
+    out.u(guns);
+    for (uint32_t i = 0; i < guns; ++i) {
+        const rts_object_c* held = behaviour_->get_guns()[i]->get_shot_prototype();
+        out.b(held != nullptr);
+        if (held != nullptr)
+            held->write_leftovers(out);
+    }
+}
+
+bool rts_object_c::read_held_shots(rts_exact_reader_c& in)
+{
+    const uint32_t guns = behaviour_ != nullptr ? behaviour_->get_gun_count() : 0u;
+    if (in.u() != guns)
+        return false;
+    for (uint32_t i = 0; i < guns && in.good(); ++i) {
+        rts_object_c* held = behaviour_->get_guns()[i]->get_shot_prototype();
+        if (in.b() != (held != nullptr))
+            return false;
+        if (held != nullptr)
+            held->read_leftovers(in);
+    }
+    return in.good();
+}
+
 void rts_object_c::write_pool(rts_exact_writer_c& out) const
 {
     out.u(static_cast<uint32_t>(pool_.size()));
-    for (const rts_object_c* o : pool_)
-        out.f(o->radius);
+    for (const rts_object_c* o : pool_) {
+        o->write_leftovers(out);
+        o->write_held_shots(out);
+    }
 }
 
-void rts_object_c::read_pool(rts_exact_reader_c& in)
+bool rts_object_c::resize_pool(uint32_t count)
 {
-    const uint32_t count = in.u();
-    if (!in.good() || count > 100000)
-        return;
+    if (count > 100000)
+        return false;
     while (pool_.size() > count) {
         delete pool_.back();
         pool_.pop_back();
@@ -290,6 +348,37 @@ void rts_object_c::read_pool(rts_exact_reader_c& in)
     }
     if (pool_capacity_ < pool_.size())
         pool_capacity_ = static_cast<uint32_t>(pool_.capacity());
+    return true;
+}
+
+void rts_object_c::read_pool(rts_exact_reader_c& in)
+{
+    const uint32_t count = in.u();
+    if (!in.good() || !resize_pool(count))
+        return;
+    for (rts_object_c* o : pool_) {
+        o->read_leftovers(in);
+        if (!o->read_held_shots(in))
+            return;
+    }
+}
+
+void rts_object_c::read_pool_radii(rts_exact_reader_c& in)
+{
+    const uint32_t count = in.u();
+    if (!in.good() || !resize_pool(count))
+        return;
     for (rts_object_c* o : pool_)
         o->radius = in.f();
+}
+
+void rts_object_c::list_part_prototypes(std::vector<rts_object_c*>& out) const
+{
+    if (behaviour_ != nullptr)
+        for (const R<rts_gun_c>& gun : behaviour_->get_guns())
+            if (rts_object_c* shot = gun->get_shot_prototype(); shot != nullptr && shot->is_prototype())
+                out.push_back(shot);
+    for (rts_object_c* t : {annihilator_, obliterator_})
+        if (t != nullptr && t->is_prototype())
+            out.push_back(t);
 }

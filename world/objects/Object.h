@@ -168,11 +168,24 @@ public:
     // and its guns (ExactState.h). read_exact answers false when the words do not fit this object.
     void write_exact(rts_exact_writer_c& out) const;
     bool read_exact(rts_exact_reader_c& in);
-    // A prototype's pool word for word: its count and each waiting instance's radius from its last life
-    // (a recycled object keeps it until its first tick measures it again). read_pool makes the pool
-    // that many instances with those radii.
+    // A prototype's pool word for word: its count and what each waiting instance keeps from its last
+    // life, which a recycled object carries into its next one until its first tick replaces it (its
+    // name, the radius, the kinematic snapshot, the rally point, the surface and the blast quotas).
+    // read_pool makes the pool that many instances and gives each its words; read_pool_radii reads an
+    // older text's pool, which held the radius alone.
     void write_pool(rts_exact_writer_c& out) const;
     void read_pool(rts_exact_reader_c& in);
+    // What an instance keeps from its last life (the pool's words of one instance).
+    void write_leftovers(rts_exact_writer_c& out) const;
+    void read_leftovers(rts_exact_reader_c& in);
+    // The leftovers of the shot instances the guns hold to clone from: a held instance goes back to its
+    // pool with them when the gun goes, and may come out again as a shot. read_held_shots answers
+    // false when the words do not fit the guns.
+    void write_held_shots(rts_exact_writer_c& out) const;
+    bool read_held_shots(rts_exact_reader_c& in);
+    void read_pool_radii(rts_exact_reader_c& in);
+    // The prototypes this prototype clones its parts from: its guns' shots and its blast's templates.
+    void list_part_prototypes(std::vector<rts_object_c*>& out) const;
     // Fatal "Could not restore active object!" on an active object.
     void restore_state(const rts_object_state_t& record);
 
@@ -533,6 +546,8 @@ private:
     // Hangs the engine fires, the markers and the effect nodes on the current shape (while active).
     void hang_children_on_shape();
     void clone_parts_from(const rts_object_c& p);
+    // The pool's count made `count` (fresh instances wait as released ones do); false past the bound.
+    bool resize_pool(uint32_t count);
     void delete_parts();
 
     rts_animation_ranges_c ranges_;
