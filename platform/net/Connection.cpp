@@ -108,6 +108,9 @@ struct Connection::Impl {
     bool lost = false;
 
     std::atomic<std::uint32_t> enetPending{0};
+    // Commands taken off `commands` by the service thread and not yet counted in `enetPending`: the
+    // send queue must not read empty while they are being handed over.
+    std::atomic<std::uint32_t> handingOver{0};
     std::atomic<std::uint64_t> dropped{0};
     std::atomic<bool> stop{false};
     std::thread service;
@@ -214,6 +217,7 @@ struct Connection::Impl {
         {
             std::lock_guard<std::mutex> lock(mutex);
             work.swap(commands);
+            handingOver = static_cast<std::uint32_t>(work.size());
         }
         for (const Command& c : work) {
             switch (c.to) {
@@ -244,6 +248,7 @@ struct Connection::Impl {
                                                   enet_list_size(&peer->sentReliableCommands));
         }
         enetPending = pending;
+        handingOver = 0;
     }
 
     void HostConnect(ENetPeer* peer)
@@ -638,6 +643,7 @@ struct Connection::Impl {
         createdId = 0;
         lost = false;
         enetPending = 0;
+        handingOver = 0;
     }
     ENetHost* MakeHost(const ENetAddress* address, std::size_t peers)
     {
@@ -962,7 +968,7 @@ Result Connection::GetSendQueueCount(std::uint32_t& count)
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (impl_->role == Role::None)
         return kErrNotInSession;
-    count = static_cast<std::uint32_t>(impl_->commands.size()) + impl_->enetPending.load();
+    count = static_cast<std::uint32_t>(impl_->commands.size()) + impl_->handingOver.load() + impl_->enetPending.load();
     return kOk;
 }
 

@@ -98,6 +98,9 @@ TEST_F(ConnectionPair, TheSendQueueEmptiesOnceTheOtherSideHasEverything)
         ASSERT_EQ(client_.Send(clientId_, kAllPlayers, kSendGuaranteed, "payload", 7), kOk);
     std::uint32_t queued = 0;
     ASSERT_TRUE(WaitUntil([&] { return client_.GetSendQueueCount(queued) == kOk && queued == 0; }));
+    // The queue empties when the host has acknowledged every frame; its service thread acknowledges a
+    // datagram before it files the message, so the last few may reach the host's queue a moment later.
+    EXPECT_TRUE(WaitUntil([&] { return Waiting(host_, hostId_) >= 51u; }));
     EXPECT_EQ(Waiting(host_, hostId_), 51u); // the create-player message and the 50 frames
     EXPECT_EQ(host_.DroppedFrames(), 0u);
 }
