@@ -104,6 +104,11 @@ void rts_indicator_c::render(float time, float dt, float curtain)
     rts_object_c* hovered = pointed();
     geom_object_c* models[] = {config_.repair,  config_.energy,     config_.resource, config_.charge,
                                config_.evasive, config_.aggressive, config_.plate};
+    // Where a block of bars may lie so that every bar of it stays inside the screen's top and bottom.
+    const float block_highest =
+        1.0f - kBlockEdgeMargin + 2.0f * std::min({config_.energy_y, config_.resource_y, config_.charge_y});
+    const float block_lowest =
+        -1.0f + kBlockEdgeMargin + 2.0f * std::max({config_.energy_y, config_.resource_y, config_.charge_y});
     for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next()) {
         const bool shown = is_selected(o) || o == hovered;
         const bool repairing = (o->state_flags & OBJECT_STATE_REPAIRING) != 0;
@@ -139,12 +144,8 @@ void rts_indicator_c::render(float time, float dt, float curtain)
         // A unit so near that the lift would carry its block off the screen (it fills the view) has the
         // block drawn at the screen's edge instead, every bar of it inside.
         float b = y - lift;
-        const float top_row = std::min({config_.energy_y, config_.resource_y, config_.charge_y});
-        const float bottom_row = std::max({config_.energy_y, config_.resource_y, config_.charge_y});
-        const float highest = 1.0f - kBlockEdgeMargin + 2.0f * top_row;
-        const float lowest = -1.0f + kBlockEdgeMargin + 2.0f * bottom_row;
-        if (lowest <= highest)
-            b = std::clamp(b, lowest, highest);
+        if (block_lowest <= block_highest)
+            b = std::clamp(b, block_lowest, block_highest);
         bar(config_.energy, config_.energy_y, x, b, size, o->get_energy());
         if (o->has_class(OBJECT_HARVESTER | OBJECT_TRANSPORTER) && o->get_capacity() > 0.0f)
             bar(config_.resource, config_.resource_y, x, b, size, o->get_filled());

@@ -208,6 +208,8 @@ private:
     static void mark_recorded(const rts_object_c* object);
     static void mark_recorded(const rts_object_list_t& objects);
     void mark_all_recorded();
+    template <typename Visit>
+    bool any_held(Visit&& visit) const;
     // Whether a record may hold the object: its mark. In the spatial index's checked mode a record that
     // holds an unmarked object is a fatal error.
     bool may_hold(const rts_object_c* object) const;

@@ -3,22 +3,11 @@
 // an object that was never marked (a shot, most often) skips the walks over the records that could not
 // hold it. In the spatial index's checked mode every removal of an unmarked object also searches the
 // records, and finding it there is fatal.
-#include <algorithm>
-
 #include "base/errors/ErrorLog.h"
 #include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/objects/Object.h"
 #include "world/volume/SpatialGrid.h"
-
-namespace {
-
-bool record_marks_list_holds(const rts_object_list_t& list, const rts_object_c* object)
-{
-    return list.FindNode(object) != nullptr;
-}
-
-} // namespace
 
 void rts_simulation_world_c::mark_recorded(const rts_object_c* object)
 {
@@ -32,72 +21,57 @@ void rts_simulation_world_c::mark_recorded(const rts_object_list_t& objects)
         mark_recorded(node->element.Get());
 }
 
-void rts_simulation_world_c::mark_all_recorded()
+// Every object a record holds, once per place that holds it (null handles included), until `visit`
+// answers true; answers whether it did. The one list of what the records hold, for marking and checking.
+template <typename Visit>
+bool rts_simulation_world_c::any_held(Visit&& visit) const
 {
+    const auto any_in = [&visit](const rts_object_list_t& list) {
+        for (const rts_object_node_t* node = list.GetHeadNode(); node != list.GetSentinel(); node = node->next)
+            if (visit(node->element.Get()))
+                return true;
+        return false;
+    };
     for (const group_node_t* node = groups_.GetHeadNode(); node != groups_.GetSentinel(); node = node->next) {
         const rts_group_c& g = *node->element;
-        mark_recorded(g.leader.Get());
-        mark_recorded(g.members);
-        mark_recorded(g.targets.members);
+        if (visit(g.leader.Get()) || any_in(g.members) || any_in(g.targets.members))
+            return true;
         for (const rts_object_node_t* m = g.members.GetHeadNode(); m != g.members.GetSentinel(); m = m->next)
             for (const R<rts_object_c>& own : m->element->get_behaviour()->own_targets())
-                mark_recorded(own.Get());
-    }
-    for (const harvest_node_t* node = harvests_.GetHeadNode(); node != harvests_.GetSentinel(); node = node->next) {
-        mark_recorded(node->element->members);
-        mark_recorded(node->element->sources.members);
-    }
-    for (const teleport_node_t* node = teleports_.GetHeadNode(); node != teleports_.GetSentinel();
-         node = node->next) {
-        mark_recorded(node->element->members);
-        mark_recorded(node->element->portal.Get());
-    }
-    mark_recorded(objects_);
-    mark_recorded(docking_);
-    for (const CListNode<rts_object_pair_c>* node = attachments_.GetHeadNode(); node != attachments_.GetSentinel();
-         node = node->next) {
-        mark_recorded(node->element->first.Get());
-        mark_recorded(node->element->second.Get());
-    }
-    for (const CListNode<rts_shot_record_c>* node = shots_.GetHeadNode(); node != shots_.GetSentinel();
-         node = node->next) {
-        mark_recorded(node->element->get_shot().Get());
-        mark_recorded(node->element->get_target().Get());
-    }
-}
-
-bool rts_simulation_world_c::holds(const rts_object_c* o) const
-{
-    for (const group_node_t* node = groups_.GetHeadNode(); node != groups_.GetSentinel(); node = node->next) {
-        const rts_group_c& g = *node->element;
-        if (g.leader.Get() == o || record_marks_list_holds(g.members, o) ||
-            record_marks_list_holds(g.targets.members, o))
-            return true;
-        for (const rts_object_node_t* m = g.members.GetHeadNode(); m != g.members.GetSentinel(); m = m->next) {
-            const auto& own = m->element->get_behaviour()->own_targets();
-            if (std::any_of(own.begin(), own.end(), [o](const R<rts_object_c>& t) { return t.Get() == o; }))
-                return true;
-        }
+                if (visit(own.Get()))
+                    return true;
     }
     for (const harvest_node_t* node = harvests_.GetHeadNode(); node != harvests_.GetSentinel(); node = node->next)
-        if (record_marks_list_holds(node->element->members, o) ||
-            record_marks_list_holds(node->element->sources.members, o))
+        if (any_in(node->element->members) || any_in(node->element->sources.members))
             return true;
     for (const teleport_node_t* node = teleports_.GetHeadNode(); node != teleports_.GetSentinel();
          node = node->next)
-        if (node->element->portal.Get() == o || record_marks_list_holds(node->element->members, o))
+        if (visit(node->element->portal.Get()) || any_in(node->element->members))
             return true;
-    if (record_marks_list_holds(objects_, o) || record_marks_list_holds(docking_, o))
+    if (any_in(objects_) || any_in(docking_))
         return true;
     for (const CListNode<rts_object_pair_c>* node = attachments_.GetHeadNode(); node != attachments_.GetSentinel();
          node = node->next)
-        if (node->element->first.Get() == o || node->element->second.Get() == o)
+        if (visit(node->element->first.Get()) || visit(node->element->second.Get()))
             return true;
     for (const CListNode<rts_shot_record_c>* node = shots_.GetHeadNode(); node != shots_.GetSentinel();
          node = node->next)
-        if (node->element->get_shot().Get() == o || node->element->get_target().Get() == o)
+        if (visit(node->element->get_shot().Get()) || visit(node->element->get_target().Get()))
             return true;
     return false;
+}
+
+void rts_simulation_world_c::mark_all_recorded()
+{
+    any_held([](const rts_object_c* o) {
+        mark_recorded(o);
+        return false;
+    });
+}
+
+bool rts_simulation_world_c::holds(const rts_object_c* object) const
+{
+    return any_held([object](const rts_object_c* o) { return o == object; });
 }
 
 bool rts_simulation_world_c::may_hold(const rts_object_c* object) const

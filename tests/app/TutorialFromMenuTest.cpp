@@ -24,6 +24,7 @@
 #include "script/ScriptHost.h"
 #include "tests/app/TutorialLesson.h"
 #include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/support/SyntheticPointer.h"
 #include "tests/support/TestSupport.h"
 #include "world/hooks/GameSetup.h"
 #include "world/level/Layout.h"
@@ -43,28 +44,6 @@ int g_menuTutorialMenus = 0;
 int MenuTutorialMainMenu(const MainMenuRequest& request)
 {
     return g_menuTutorialMenus++ == 0 ? ShowMainMenu(request) : 0;
-}
-
-void PushMenuTutorialEvent(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
-
-// The pointer moves to a window point, then presses and releases the left button there.
-void PushMenuTutorialClick(int x, int y)
-{
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.x = x;
-    motion.motion.y = y;
-    PushMenuTutorialEvent(motion);
-    for (bool down : {true, false}) {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
-        PushMenuTutorialEvent(e);
-    }
 }
 
 // The middle of TUTORIAL on the window, where the game's menu script places it on its frame (the frame
@@ -125,10 +104,10 @@ TEST(TutorialFromMenu, TutorialClickedInTheMenuStartsTheLessonWhichThePlayerFini
     ShowMessageWindow(window);
     ASSERT_NE(MainWindowRenderer(), nullptr) << "no OpenGL on the offscreen display";
     // TUTORIAL, pointed at and clicked; a close request after it ends the menu should the click miss.
-    PushMenuTutorialClick(buttonX, buttonY);
+    brktest::PushPointerClick(buttonX, buttonY);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    PushMenuTutorialEvent(quit);
+    brktest::PushDesktopEvent(quit);
     EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 1, 0), 0) << "the menu started no level";
     ASSERT_NE(MainWindowLevel(), nullptr);
     ASSERT_NE(MainWindowSetup(), nullptr);

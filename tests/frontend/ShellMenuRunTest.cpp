@@ -27,6 +27,7 @@
 #include "platform/ui/Desktop.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/frontend/MenuScreenTestSupport.h"
+#include "tests/support/SyntheticPointer.h"
 #include "world/level/Layout.h"
 
 namespace {
@@ -188,7 +189,7 @@ int WatchedMainMenu(const MainMenuRequest& request)
     return code;
 }
 
-void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+void Push(SDL_Event event) { brktest::PushDesktopEvent(event); }
 
 // The desktop's request to close the program.
 void PushKey(SDL_Keycode key)
@@ -211,24 +212,7 @@ void PushCloseRequest()
 }
 
 // A press and a release at a display point, after the pointer moved there.
-void PushClick(Point p)
-{
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.x = p.x;
-    motion.motion.y = p.y;
-    Push(motion);
-    for (bool down : {true, false}) {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = p.x;
-        e.button.y = p.y;
-        Push(e);
-    }
-}
+void PushClick(Point p) { brktest::PushPointerClick(p.x, p.y); }
 
 class ShellMenuRunTest : public ::testing::Test {
 protected:

@@ -55,8 +55,9 @@ TEST(BriefingSpeech, Vav1sBattleplanRaisedDuringTheBriefingIsHeardOnceAfterIt)
             briefingEnd = time;
         if (heardAt < 0.0f && BattleplanPlays(audio) > 0)
             heardAt = time;
-        if (running)
+        if (running) {
             EXPECT_EQ(BattleplanPlays(audio), 0) << "heard during the briefing at " << time << " s";
+        }
     }
     ASSERT_TRUE(briefing) << "VAV 1 opens with a cut scene";
     ASSERT_GE(briefingEnd, 0.0f) << "the briefing ends";

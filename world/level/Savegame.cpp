@@ -355,7 +355,7 @@ void put_orders(std::string& text, rts_environment_c& environment)
 
 } // namespace
 
-void savegame_pool_prototypes(const rts_layout_c& level, std::vector<rts_object_c*>& out)
+void savegame_pool_prototypes(const rts_layout_c& level, std::vector<rts_object_c*>& out, bool with_parts)
 {
     out.clear();
     for (rts_object_c* p = level.rts_object_list_c::get_head(); p != nullptr; p = p->get_next())
@@ -364,6 +364,8 @@ void savegame_pool_prototypes(const rts_layout_c& level, std::vector<rts_object_
         for (const auto& c : side->object_classes())
             for (rts_object_c* p = c->get_head(); p != nullptr; p = p->get_next())
                 out.push_back(p);
+    if (!with_parts)
+        return;
     std::unordered_set<const rts_object_c*> listed(out.begin(), out.end());
     std::vector<rts_object_c*> parts;
     for (std::size_t i = 0; i < out.size(); ++i) {

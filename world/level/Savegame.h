@@ -47,7 +47,8 @@ void WriteSavegame(const rts_layout_c& level, const char* archive_path, const ch
 // prototypes, each side's classes' prototypes, then the prototypes these clone their parts from
 // (shots, blast templates), each after the one that holds it and once. A reader restores the pools in
 // this order, so that instances made for one pool take their parts from pools still to be restored.
-void savegame_pool_prototypes(const rts_layout_c& level, std::vector<rts_object_c*>& out);
+// Without the parts: the prototypes an older text's pools list.
+void savegame_pool_prototypes(const rts_layout_c& level, std::vector<rts_object_c*>& out, bool with_parts = true);
 
 // Reads a savegame text into the level. The whole text is checked first (every command, name, id,
 // prototype, side, class and invention it names, and that no block is cut short); only then is the

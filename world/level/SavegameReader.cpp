@@ -1072,20 +1072,15 @@ void carry_out(rts_layout_c& level, plan_t& plan)
     restore_exact(level, plan);
     if (!plan.pools.empty()) {
         rts_exact_reader_c in(plan.pools, nullptr);
-        if (plan.pools_radii_only) {
-            for (rts_object_c* p = level.rts_object_list_c::get_head(); p != nullptr && in.good(); p = p->get_next())
+        std::vector<rts_object_c*> prototypes;
+        savegame_pool_prototypes(level, prototypes, !plan.pools_radii_only);
+        for (rts_object_c* p : prototypes)
+            if (!in.good())
+                break;
+            else if (plan.pools_radii_only)
                 p->read_pool_radii(in);
-            for (const auto& side : level.species())
-                for (const auto& c : side->object_classes())
-                    for (rts_object_c* p = c->get_head(); p != nullptr && in.good(); p = p->get_next())
-                        p->read_pool_radii(in);
-        } else {
-            std::vector<rts_object_c*> prototypes;
-            savegame_pool_prototypes(level, prototypes);
-            for (rts_object_c* p : prototypes)
-                if (in.good())
-                    p->read_pool(in);
-        }
+            else
+                p->read_pool(in);
         if (!in.good() || !in.done())
             ErrorLog::Warning("RTS", level.get_name().c_str(), "Invalid pools!");
     }
