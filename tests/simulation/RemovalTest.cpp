@@ -303,7 +303,10 @@ const held_case_t kHeldCases[] = {
          rts_object_c* e = sim.make(escort, "e", CVector3(5, 0, 0));
          rts_object_c* x = sim.make(sim.kind("target"), "x", CVector3(0, 0, 300));
          sim.world->move_group(list_of({l, e}), CVector3(0, 0, 100), sim.environment.get(), 0, false);
+         // A lone escort's order is its group's; an escort holds targets of its own only through the
+         // group's own-target attack (as an older game's load leaves it).
          sim.world->attack_group_to_group(list_of({e}), list_of({x}), sim.environment.get(), false);
+         sim.world->groups().GetHeadElement()->attack(list_of({x}), false, true, false, R<rts_object_c>(e));
          EXPECT_EQ(e->get_behaviour()->own_targets().size(), 1u);
          return x;
      }},
