@@ -225,7 +225,8 @@ void rts_group_c::rearrange(bool was_leader, bool after_remove_objects)
     if (!layout)
         return;
     ArrangeFormation(*this, moving, attacking, destination, targets.members);
-    if (sphere && !moving) {
+    // An attacking group goes on attacking: a renewed move would drop its targets.
+    if (sphere && !moving && !attacking) {
         const bool leader_arrived = leader && leader->get_body()->has_arrived();
         if (!after_remove_objects || leader_arrived)
             retarget_and_move(destination, true, ready_flag);
@@ -293,7 +294,24 @@ void rts_group_c::get_members(rts_object_list_t& out) const
             out.AddElement(node->element);
 }
 
-const rts_object_list_t& rts_group_c::get_target_list(R<rts_object_c>) const { return targets.members; }
+rts_object_list_t rts_group_c::get_target_list(R<rts_object_c> object) const
+{
+    if (object && object->get_behaviour()->is_sphere_follower()) {
+        rts_object_list_t own;
+        for (const R<rts_object_c>& h : object->get_behaviour()->own_targets())
+            own.AddElement(h);
+        return own;
+    }
+    return targets.members;
+}
+
+// ---- the behaviour's questions about its group (rts_behaviour_c, world/behaviour/Behaviour.h)
+
+bool rts_behaviour_c::is_sphere_follower() const
+{
+    const rts_group_c* g = in_group() ? get_group() : nullptr;
+    return g != nullptr && g->is_sphere() && g->leader.Get() != get_owner() && attacks_own_targets();
+}
 
 bool rts_group_c::targets_exhausted() const
 {

@@ -49,9 +49,9 @@ public:
     void get_members(rts_object_list_t& out) const;
     R<rts_object_c> get_leader() const { return leader; }
     void set_leader(const R<rts_object_c>& handle) { leader = handle; }
-    // The target list that applies to a member (its own targets for a "Sphere" follower attacking its
-    // own, else the group's).
-    const rts_object_list_t& get_target_list(R<rts_object_c> object) const;
+    // The target list that applies to a member (a copy): its own targets when it is a "Sphere" follower
+    // attacking its own (rts_behaviour_c::is_sphere_follower), else the group's.
+    rts_object_list_t get_target_list(R<rts_object_c> object) const;
     bool targets_exhausted() const;
     bool is_formation(const char* name) const;
     bool is_sphere() const { return is_formation("Sphere"); }

@@ -284,9 +284,16 @@ void rts_simulation_world_c::attack_group_to_group(const rts_object_list_t& orde
     collect_group_members(new_groups, a); // 5.
     withdraw_all_groups(a);               // 6.
     rts_object_list_t handed_back;
-    withdraw_all_teleports(a, handed_back);                                                  // 7.
-    withdraw_from_docking(a);                                                                // 8.
-    drop_handed_back_from_groups(new_groups, handed_back);                                   // 9.
+    withdraw_all_teleports(a, handed_back);                // 7.
+    withdraw_from_docking(a);                              // 8.
+    drop_handed_back_from_groups(new_groups, handed_back); // 9.
+    // An escort's own attack (not attack-only) is carried out by its whole group under the leader: the
+    // group's targets, the leader's steering and every member firing. Handing the targets to the escort
+    // alone would leave them where the "Sphere" weapon step never looks, and the group frozen.
+    if (escort_flag) {
+        escort_flag = false;
+        escort = R<rts_object_c>();
+    }
     start_group_attacks(new_groups, targets, attack_only, escort_flag, leader_flag, escort); // 10.
 }
 
@@ -685,10 +692,13 @@ void rts_simulation_world_c::withdraw_from_groups(const rts_object_set_t& set, s
         ordered_members(g->members, set, ordered);
         if (ordered.IsEmpty())
             continue;
-        if (ordered.GetCount() == g->members.GetCount())
+        if (ordered.GetCount() == g->members.GetCount()) {
             nodes.push_back(node);
-        else
+        } else {
             g->remove_objects(ordered);
+            if (reform_if_leaderless(g, pieces_))
+                nodes.push_back(node);
+        }
     }
 }
 
@@ -797,6 +807,7 @@ void rts_simulation_world_c::withdraw_all_groups(const rts_object_set_t& set)
     std::vector<group_node_t*> nodes;
     withdraw_from_groups(set, nodes);
     unlink_group_nodes(nodes);
+    adopt_pieces(pieces_); // after the old groups' goals are free
 }
 
 void rts_simulation_world_c::withdraw_all_harvesting(const rts_object_set_t& set)
@@ -929,6 +940,8 @@ void rts_simulation_world_c::start_docking(const rts_object_list_t& objects, con
 void rts_simulation_world_c::stop_groups(const rts_object_set_t& set, rts_environment_c*)
 {
     rts_group_list_t made;
+    rts_group_list_t pieces;
+    std::vector<group_node_t*> ended;
     for (group_node_t* node = groups_.GetHeadNode(); node != groups_.GetSentinel(); node = node->next) {
         R<rts_group_c> g = node->element;
         rts_object_list_t stopped;
@@ -940,6 +953,8 @@ void rts_simulation_world_c::stop_groups(const rts_object_set_t& set, rts_enviro
             continue;
         }
         g->remove_objects(stopped);
+        if (reform_if_leaderless(g, pieces))
+            ended.push_back(node);
         auto* split = new rts_group_c(g, stopped);
         R<rts_group_c> handle = R<rts_group_c>::Own(split);
         ArrangeFormation(*split, split->moving, split->attacking, split->destination, split->targets.members);
@@ -947,8 +962,10 @@ void rts_simulation_world_c::stop_groups(const rts_object_set_t& set, rts_enviro
         split->stop();
         made.AddElement(handle);
     }
+    unlink_group_nodes(ended);
     for (group_node_t* node = made.GetHeadNode(); node != made.GetSentinel(); node = node->next)
         groups_.AddElement(node->element);
+    adopt_pieces(pieces);
 }
 
 void rts_simulation_world_c::stop_individual_moves(const rts_object_set_t& set, rts_environment_c*)
@@ -1333,13 +1350,7 @@ void rts_simulation_world_c::remove_from_records(const R<rts_object_c>& object, 
             if (g->is_empty())
                 remove_group(g);
         });
-    for (group_node_t* node = reformed.GetHeadNode(); node != reformed.GetSentinel(); node = node->next) {
-        rts_group_c& g = *node->element;
-        if (g.leader)
-            g.destination = command_object_in_group(node->element, g.leader->get_body()->get_goal_point(),
-                                                    CMatrix3::Identity(), false);
-        groups_.AddElement(node->element);
-    }
+    adopt_pieces(reformed);
     // 2. Harvest records.
     for_each_in_snapshot(harvests_, [&](const R<rts_harvest_operation_c>& r) {
         r->remove_object(object);
@@ -1400,6 +1411,29 @@ void rts_simulation_world_c::remove_from_records(const R<rts_object_c>& object, 
     }
 }
 
+bool rts_simulation_world_c::reform_if_leaderless(const R<rts_group_c>& group, rts_group_list_t& out)
+{
+    // A "Sphere" group whose leader left keeps its followers bound to nobody: the phases pass over a
+    // group without a leader, so they would stay busy for good and its goal stay reserved. It falls
+    // apart into groups of one as on a removal, each going on with the old group's order.
+    if (group->leader || group->is_empty())
+        return false;
+    reform_group(group, out);
+    return true;
+}
+
+void rts_simulation_world_c::adopt_pieces(rts_group_list_t& pieces)
+{
+    for (group_node_t* node = pieces.GetHeadNode(); node != pieces.GetSentinel(); node = node->next) {
+        rts_group_c& g = *node->element;
+        if (g.leader)
+            g.destination = command_object_in_group(node->element, g.leader->get_body()->get_goal_point(),
+                                                    CMatrix3::Identity(), false);
+        groups_.AddElement(node->element);
+    }
+    pieces.RemoveAllElements();
+}
+
 void rts_simulation_world_c::reform_group(const R<rts_group_c>& group, rts_group_list_t& out)
 {
     const rts_object_list_t remaining(group->members);
@@ -1408,6 +1442,10 @@ void rts_simulation_world_c::reform_group(const R<rts_group_c>& group, rts_group
         group->remove_objects(one);
         auto* g = new rts_group_c(group, one);
         R<rts_group_c> handle = R<rts_group_c>::Own(g);
+        // Its member goes on with the old group's order (leaving the old group set it idle).
+        if (g->attacking || g->moving)
+            node->element->get_behaviour()->set_mode(g->attacking ? rts_behaviour_c::kAttacking
+                                                                  : rts_behaviour_c::kMoving);
         ArrangeFormation(*g, g->moving, g->attacking, g->destination, g->targets.members);
         g->update_slowest_speed();
         out.AddElement(handle);

@@ -200,6 +200,12 @@ private:
     // Removal.
     void remove_from_records(const R<rts_object_c>& object, rts_environment_c* environment);
     void reform_group(const R<rts_group_c>& group, rts_group_list_t& out);
+    // A non-empty group left without a leader is re-formed into `out` (see reform_group); answers whether
+    // it was (it is then empty and its node is for the caller to unlink).
+    bool reform_if_leaderless(const R<rts_group_c>& group, rts_group_list_t& out);
+    // Reserves each piece's goal at its leader's goal point and appends it to the group list; empties
+    // `pieces`.
+    void adopt_pieces(rts_group_list_t& pieces);
     void unlink_portal(rts_object_c* object);
     void remove_from_docking(const rts_object_c* object, rts_environment_c* environment);
     void unlink_goal(CListNode<rts_goal_c>* node);
@@ -224,6 +230,8 @@ private:
     float time_ = 0.0f;
     rts_object_list_t docking_;
     rts_shot_list_t shots_;
+    // Groups re-formed by a withdrawal, waiting for the withdrawn groups' goals to go (empty between calls).
+    rts_group_list_t pieces_;
 };
 
 // The simulation world of the environment (null without an environment or another world).

@@ -90,11 +90,14 @@ TEST_F(GroupOrderTest, AnAttackOrderedForOneEscortIsCarriedOutByItsLeader)
     ASSERT_EQ(group_lines(world), (lines_t{"Sphere[L e1 e2] L"}));
     const rts_group_c& g = *world.groups().GetHeadElement();
     EXPECT_TRUE(g.attacking);
-    EXPECT_EQ(names(g.targets.members), "[]"); // the escort attacks on its own
-    ASSERT_EQ(e1->get_behaviour()->own_targets().size(), 1u);
-    EXPECT_EQ(e1->get_behaviour()->own_targets()[0].Get(), t);
-    EXPECT_TRUE(e1->get_behaviour()->attacks_own_targets());
-    EXPECT_FALSE(g.targets_exhausted()); // a follower still has a target of its own
+    // The whole group takes the target on: the group's targets, no member on its own.
+    EXPECT_EQ(names(g.targets.members), "[T]");
+    for (rts_object_c* m : {l, e1, e2}) {
+        EXPECT_TRUE(m->get_behaviour()->own_targets().empty()) << m->name.c_str();
+        EXPECT_FALSE(m->get_behaviour()->attacks_own_targets()) << m->name.c_str();
+        EXPECT_EQ(m->get_behaviour()->get_mode(), rts_behaviour_c::kAttacking) << m->name.c_str();
+    }
+    EXPECT_FALSE(g.targets_exhausted());
 }
 
 TEST_F(GroupOrderTest, ARepeatedIdenticalAttackChangesNothing)
@@ -240,6 +243,29 @@ TEST_F(GroupOrderTest, AnAttackWhoseTargetsAreGoneWindsDownThenEndsWhenTheMember
     EXPECT_FALSE(g.attacking);
     EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
     EXPECT_EQ(b->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+}
+
+TEST_F(GroupOrderTest, ASphereFollowerAttackingItsOwnTargetsReadsThemAsItsTargetList)
+{
+    rts_object_c* l = sim.make(sim.kind("carrier", "Sphere"), "L", CVector3(0, 0, 0));
+    rts_object_c* e = sim.make(sim.kind("escort", "Sphere", OBJECT_ESCORT), "e", CVector3(5, 0, 0));
+    rts_object_c* target_kind = sim.kind("target");
+    rts_object_c* t = sim.make(target_kind, "T", CVector3(0, 0, 300));
+    rts_object_c* u = sim.make(target_kind, "U", CVector3(0, 0, 400));
+    world.move_group(list_of({l, e}), CVector3(0, 0, 100), environment, 0, false);
+    world.attack_group_to_group(list_of({l}), list_of({t}), environment, false);
+    ASSERT_EQ(group_lines(world), (lines_t{"Sphere[L e] L"}));
+    rts_group_c& g = *world.groups().GetHeadElement();
+    EXPECT_FALSE(l->get_behaviour()->is_sphere_follower());
+    EXPECT_FALSE(e->get_behaviour()->is_sphere_follower());
+    EXPECT_EQ(names(g.get_target_list(R<rts_object_c>(e))), "[T]");
+    // The escort takes targets of its own: it alone reads them, the leader the group's.
+    g.attack(list_of({u}), false, true, false, R<rts_object_c>(e));
+    EXPECT_TRUE(e->get_behaviour()->is_sphere_follower());
+    EXPECT_FALSE(l->get_behaviour()->is_sphere_follower());
+    EXPECT_EQ(names(g.get_target_list(R<rts_object_c>(e))), "[U]");
+    EXPECT_EQ(names(g.get_target_list(R<rts_object_c>(l))), "[T]");
+    EXPECT_EQ(names(g.get_target_list(R<rts_object_c>())), "[T]");
 }
 
 } // namespace

@@ -67,6 +67,30 @@ TEST_F(RemovalTest, ASphereMembersRemovalLeavesGroupsOfOne)
     EXPECT_EQ(world.goals().GetCount(), 3); // the old group's goal went with it
 }
 
+TEST_F(RemovalTest, ThePiecesOfAnAttackingSphereGroupKeepItsTargetsAndAttack)
+{
+    rts_object_c* carrier = sim.kind("carrier", "Sphere");
+    rts_object_c* escort = sim.kind("escort", "Sphere", OBJECT_ESCORT);
+    rts_object_c* l = sim.make(carrier, "L", CVector3());
+    std::vector<rts_object_c*> e;
+    for (int i = 0; i < 3; ++i)
+        e.push_back(sim.make(escort, ("e" + std::to_string(i)).c_str(), CVector3(5.0f * (i + 1), 0, 0)));
+    rts_object_c* t = sim.make(sim.kind("target"), "T", CVector3(0, 0, 300));
+    world.attack_group_to_group(list_of({l, e[0], e[1], e[2]}), list_of({t}), environment, false);
+    ASSERT_EQ(group_lines(world), (lines_t{"Sphere[L e0 e1 e2] L"}));
+
+    world.remove_object(e[1]);
+    EXPECT_EQ(group_lines(world), (lines_t{"Sphere[L] L", "Sphere[e0] e0", "Sphere[e2] e2"}));
+    for (const CListNode<rts_group_c>* n = world.groups().GetHeadNode(); n != world.groups().GetSentinel();
+         n = n->next) {
+        const rts_group_c& g = *n->element;
+        EXPECT_TRUE(g.attacking);
+        EXPECT_FALSE(g.moving);
+        EXPECT_EQ(names(g.targets.members), "[T]");
+        EXPECT_EQ(g.members.GetHeadElement()->get_behaviour()->get_mode(), rts_behaviour_c::kAttacking);
+    }
+}
+
 TEST_F(RemovalTest, TheCopyWalkGoesOnPastAGroupThatLeavesTheList)
 {
     rts_object_c* tank = sim.kind("tank", "Delta", OBJECT_KAMIKAZE);
@@ -279,7 +303,10 @@ const held_case_t kHeldCases[] = {
          rts_object_c* e = sim.make(escort, "e", CVector3(5, 0, 0));
          rts_object_c* x = sim.make(sim.kind("target"), "x", CVector3(0, 0, 300));
          sim.world->move_group(list_of({l, e}), CVector3(0, 0, 100), sim.environment.get(), 0, false);
+         // A lone escort's order is its group's; an escort holds targets of its own only through the
+         // group's own-target attack (as an older game's load leaves it).
          sim.world->attack_group_to_group(list_of({e}), list_of({x}), sim.environment.get(), false);
+         sim.world->groups().GetHeadElement()->attack(list_of({x}), false, true, false, R<rts_object_c>(e));
          EXPECT_EQ(e->get_behaviour()->own_targets().size(), 1u);
          return x;
      }},
@@ -411,6 +438,30 @@ TEST_F(RemovalTest, AShotNoRecordNamesIsRemovedWithoutWalkingTheRecords)
     EXPECT_THROW(world.remove_object(shot), CFatalError);
     rts_set_spatial_index_mode(saved);
     g.targets.members.RemoveElement(g.targets.members.FindNode(shot));
+}
+
+TEST_F(RemovalTest, AnAttachedObjectIsHeldAtItsCarrierUntilEitherLeaves)
+{
+    rts_object_c* kind = sim.kind("crate");
+    rts_object_c* crate = sim.make(kind, "crate", CVector3(0, 0, 0));
+    rts_object_c* carrier = sim.make(kind, "carrier", CVector3(40, 0, 10));
+    rts_object_c* other = sim.make(kind, "other", CVector3(-40, 0, 0));
+    rts_attachment_list_t batch;
+    batch.AddElement(
+        R<rts_object_pair_c>::Own(new rts_object_pair_c{R<rts_object_c>(crate), R<rts_object_c>(carrier)}));
+    world.append_attachments(batch);
+    world.append_attachments(rts_attachment_list_t()); // an empty batch adds nothing
+    ASSERT_EQ(world.attachments().GetCount(), 1);
+    world.update(environment, 0.05f, 0.05f);
+    EXPECT_EQ(crate->get_body()->get_goal_point(), CVector3(40, 0, 10));
+    // Removing an object that takes no part leaves it; removing the carrier ends it.
+    world.remove_object(other);
+    EXPECT_EQ(world.attachments().GetCount(), 1);
+    world.remove_object(carrier);
+    EXPECT_EQ(world.attachments().GetCount(), 0);
+    SimulationWorld::place(crate, CVector3(0, 0, 0));
+    world.update(environment, 0.10f, 0.05f);
+    EXPECT_EQ(crate->get_body()->get_goal_point(), CVector3(0, 0, 0));
 }
 
 } // namespace

@@ -74,6 +74,10 @@ public:
     bool attacks_own_targets() const { return attacks_own_targets_; }
     void set_attacks_own_targets(bool flag) { attacks_own_targets_ = flag; }
     std::vector<R<rts_object_c>>& own_targets() { return own_targets_; }
+    const std::vector<R<rts_object_c>>& own_targets() const { return own_targets_; }
+    // In a "Sphere" group, not its leader, and attacking targets of its own. Defined with the formation
+    // groups (simulation/Group.cpp).
+    bool is_sphere_follower() const;
 
     // ---- guns
     const std::vector<R<rts_gun_c>>& get_guns() const { return guns_; }
