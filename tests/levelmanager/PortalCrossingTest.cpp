@@ -144,6 +144,34 @@ TEST_F(PortalCrossing, TwoUnitsOrderedTogetherBothArrive)
     EXPECT_EQ(run.Count("Runner 1") + run.Count("Runner 2"), 2);
     for (float d : cameOut)
         EXPECT_LT(d, kBesideGate);
+    // The second came out only once the first had cleared the place: not on the other.
+    EXPECT_GE((a->get_position() - b->get_position()).Length(), a->radius + b->radius);
+}
+
+// The ring is an obstacle without damage: a unit driven straight through it, its avoidance off, comes
+// out whole on the other side.
+TEST_F(PortalCrossing, AUnitDrivenThroughTheRingIsNotHurt)
+{
+    LevelRun run("portals_quiet");
+    run.Step();
+    rts_object_c* unit = run.InNear("Hauler 1");
+    rts_object_c* gate = run.InNear("Near Gate");
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(gate, nullptr);
+    const CVector3 beyond(0.0f, 2.0f, 110.0f); // from (0, -20) through the gate at (0, 60)
+    run.Near()->move_group({unit}, beyond, true, true);
+    unit->get_behaviour()->hold_motion_flag(false);
+    float nearest = 1e9f;
+    run.StepUntil(
+        [&] {
+            nearest = std::min(nearest, FlatDistance(unit->get_position(), gate->get_position()));
+            return unit->is_destroyed() || unit->get_position().z > 90.0f;
+        },
+        900);
+    EXPECT_LT(nearest, gate->radius) << "never touched the ring";
+    EXPECT_FALSE(unit->is_destroyed());
+    EXPECT_FLOAT_EQ(unit->energy, 1.0f);
+    EXPECT_EQ(errors_.Text(), "");
 }
 
 // A unit behind or beside a gate goes round the ring to the docking place in front of it and arrives

@@ -264,8 +264,20 @@ public:
     // credits a harvester's load and launches it again at once.
     void take_aboard(rts_environment_c* environment, rts_object_c* object);
     // A factory, depot, portal or transporter launches a produced or carried object at its LaunchPlace,
-    // hands on its rally point and sends it out.
-    void launch_product(rts_environment_c* environment, rts_object_c* object);
+    // hands on its rally point and sends it out. The object comes out only where nobody else stands
+    // (find_launch_place); otherwise nothing changes, the answer is false and the launcher keeps it.
+    bool launch_product(rts_environment_c* environment, rts_object_c* object);
+    // Where `product` would come out of this launcher now: a product that moves at the launch point when
+    // no movable object (not this launcher, not the product; a building never clears the way) lies within
+    // both radii of it; a `Stationary` product, which cannot clear the way, or a moving one whose launch
+    // point is taken, at the first place free of everybody: its
+    // destination (the launch point plus twice this launcher's radius ahead), then kLaunchRings rings about
+    // it spaced by the product's diameter, each from straight ahead round toward the launcher's right,
+    // leaving out the lane from the launch point to the destination (as wide as both radii).
+    // Answers false when no place is free. Without an environment the launch point is always free.
+    // (A launcher that finds no place keeps the product and tries again.)
+    bool find_launch_place(rts_environment_c* environment, const rts_object_c& product, CVector3& place) const;
+    static constexpr int kLaunchRings = 6;
     // The body at the point with the angles (heading, pitch, roll), the speed of the linear velocity and
     // the angular velocity; the snapshot follows. Nothing enters an environment.
     void place_body(const CVector3& point, const CVector3& angles, const CVector3& linear_velocity,
@@ -402,6 +414,11 @@ public:
     // Takes a measured box (the shape's bounds tree, in the shape's own space) as the bounding box and
     // builds a new collision volume from it; the radius starts again from 0.
     void set_bounding_box(const bounds_c& box);
+    // The radius (world units) of the sphere about the origin that holds the bounding box at the current
+    // scale; the scene refresh keeps it up to date each tick. Without a box nothing changes.
+    void measure_radius();
+    // The radius measure_radius would give (the current radius without a box).
+    float box_radius() const;
     // Moves the collision volume to where the object stands now: the bounding box placed by the
     // object's position, rotation and scale (the previous boxes become the ones of the last refresh).
     void refresh_volume();
