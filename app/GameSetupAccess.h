@@ -27,6 +27,7 @@ struct SavegameEntry {
     std::uint16_t side = 0;   // nonzero for the second side
     std::uint16_t layout = 0; // the level number
     std::string data;         // the savegame file; may be empty
+    bool awaitingFile = false; // named by the save screen, its file not yet written (its level's start does)
 };
 
 class GameSetupAccess {
@@ -51,6 +52,11 @@ public:
     virtual void AddSavegame(const char* description, int layout, int side, const char* file) = 0;
     virtual int SavegameCount() const = 0;
     virtual SavegameEntry GetSavegame(int index) const = 0;
+    // Marks a saved game as waiting for its file (SavegameEntry::awaitingFile), or clears the mark.
+    virtual void SetSavegameAwaitingFile(int index, bool awaiting) = 0;
+
+    // Leaves a message for the player that the next screen shows once (a failure seen nowhere else).
+    virtual void SetNotice(const char* text) = 0;
 
     virtual void ClearMaps() = 0;
     // Appends a multiplayer map: its shown name and its player count.

@@ -234,6 +234,10 @@ LRESULT OnStartLevel(WindowHandle window, bool throughMenu)
             if (CheckLevelChoice(g_state.session.gameKind, g_state.session.side, g_state.session.level))
                 break;
         }
+        // A multiplayer game has rewritten the side and level words: the menu has no campaign to save
+        // until a campaign level is played again.
+        if (g_state.session.gameKind == kGameKindMultiplayer)
+            g_state.setup->campaign_played = false;
         // The game object lives on only into a multiplayer level whose session is open.
         if (g_state.session.gameKind != kGameKindMultiplayer ||
             (g_state.netSession != nullptr && !g_state.netSession->IsInSession()))
@@ -298,6 +302,10 @@ LRESULT OnEndLevel()
     DeleteLevel();
     DestroyGame();
     ClearScreen(g_state.renderer.get());
+    // From now on the menu's SAVE GAME has a campaign to save: the side and level words name where it
+    // goes on (the next level after a win).
+    if (g_state.setup && g_state.session.gameKind == kGameKindCampaign)
+        g_state.setup->campaign_played = true;
     // A level started from the command line ends the run whatever its outcome: no end-of-mission screen
     // waits for a player there (EndLevel shows none without a game-setup record).
     GameSetupAccess* setup = ProgramRun().LevelEndsRun() ? nullptr : g_state.setupAccess.get();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/AudioVolume.h"
+#include "base/errors/ErrorLog.h"
 #include "base/registry/RegistryKey.h"
 #include "platform/paths/UserPaths.h"
 #include "platform/settings/SettingsStore.h"
@@ -32,7 +33,35 @@ void ReadSwitch(CRegistryReader& reader, const char* name, bool& value)
         value = stored;
 }
 
+// Whether the writes are failing since the failure that was last reported.
+bool g_settingsWritesFailing = false;
+
+// Answers `written` after noting it (NoteSettingsWrite).
+bool Noted(bool written, GameSetupAccess* setup)
+{
+    NoteSettingsWrite(written, setup);
+    return written;
+}
+
 } // namespace
+
+void NoteSettingsWrite(bool written, GameSetupAccess* setup)
+{
+    if (written) {
+        g_settingsWritesFailing = false;
+        return;
+    }
+    if (g_settingsWritesFailing)
+        return; // this run of failures was reported
+    g_settingsWritesFailing = true;
+    std::string reason = plat::SettingsWriteError();
+    if (reason.empty())
+        reason = "a value could not be written";
+    const std::string path = plat::SettingsFilePath();
+    ErrorLog::Warning("Brandelkorum", path.c_str(), ("Could not save the settings! (" + reason + ")").c_str());
+    if (setup != nullptr)
+        setup->SetNotice(("Could not save the settings: " + reason).c_str());
+}
 
 std::uint32_t StoredFromFloat(float value)
 {
@@ -125,7 +154,7 @@ bool SaveOptions(GameSetupAccess* setup)
              writer.WriteDword("SfxVolume", StoredFromFloat(options.sfxVolume)) &&
              writer.WriteDword("MusicVolume", StoredFromFloat(options.musicVolume));
     }
-    return batch.Commit() == plat::kSettingsOk && ok;
+    return Noted(batch.Commit() == plat::kSettingsOk && ok, setup);
 }
 
 void LoadHotkeys(HotkeyTable& table)
@@ -151,6 +180,10 @@ void LoadSavegameIndex(GameSetupAccess* setup)
             return;
         reader.ReadString("Data", data, kSavegameDataBytes - 1); // a missing file reads as empty
         setup->AddSavegame(name, static_cast<int>(layout), species != 0 ? 1 : 0, data);
+        // "Pending": named by the save screen, its file still to be written (an older index has none).
+        std::uint32_t pending = 0;
+        if (reader.ReadDword("Pending", &pending) && pending != 0)
+            setup->SetSavegameAwaitingFile(setup->SavegameCount() - 1, true);
     }
 }
 
@@ -174,7 +207,8 @@ bool SaveSavegameIndex(GameSetupAccess* setup)
         CRegistryWriter writer(HKEY_CURRENT_USER, SavegameKey(index).c_str());
         ok = writer.IsOpen() && writer.WriteString(nullptr, entry.name.c_str()) &&
              writer.WriteDword("Species", entry.side != 0 ? 1 : 0) && writer.WriteDword("Layout", entry.layout) &&
-             (entry.data.empty() || writer.WriteString("Data", entry.data.c_str()));
+             (entry.data.empty() || writer.WriteString("Data", entry.data.c_str())) &&
+             (!entry.awaitingFile || writer.WriteDword("Pending", 1));
     }
-    return batch.Commit() == plat::kSettingsOk && ok;
+    return Noted(batch.Commit() == plat::kSettingsOk && ok, setup);
 }

@@ -33,19 +33,26 @@ void SetDefaultOptions(GameSetupAccess* setup);
 PlayerOptions DefaultOptions();
 void LoadOptions(GameSetupAccess* setup);
 // Writes the nine values in order, in one write of the file; false when the key cannot be opened or
-// a value or the file cannot be written; true for a null setup.
+// a value or the file cannot be written; true for a null setup. The answer is noted (NoteSettingsWrite).
 bool SaveOptions(GameSetupAccess* setup);
+
+// After a write of the settings: the first failure after a success (or the run's start) is logged with
+// its reason and handed to the player once, as the setup's notice ("Could not save the settings:
+// REASON"), which the next screen shows; later failures are not reported again until a write succeeds.
+// The settings file stays as it was (SettingsStore). SaveOptions and SaveSavegameIndex call it.
+void NoteSettingsWrite(bool written, GameSetupAccess* setup);
 
 // Replaces `table` whole with the value "Hotkeys" when that holds exactly 156 bytes of binary data.
 void LoadHotkeys(HotkeyTable& table);
 inline void LoadHotkeys() { LoadHotkeys(ProgramHotkeys()); }
 
 // Empties the savegame list, then reads "Savegame 0", "Savegame 1", ... until the first that is
-// missing or lacks its name, "Species" or "Layout" (a missing "Data" gives an empty file).
+// missing or lacks its name, "Species" or "Layout" (a missing "Data" gives an empty file; "Pending" not 0
+// marks a saved game that waits for its file, SavegameEntry::awaitingFile).
 void LoadSavegameIndex(GameSetupAccess* setup);
 // Deletes "Savegame 0", "Savegame 1", ... until the first that does not exist.
 void DeleteSavegameIndex();
 // Deletes the index and writes the list in order, both in one write of the settings file (for a null
 // setup only the deletion). False when a subkey or value cannot be written or the file cannot be
-// written; true for an empty list or a null setup.
+// written; true for an empty list or a null setup. The answer is noted (NoteSettingsWrite).
 bool SaveSavegameIndex(GameSetupAccess* setup);

@@ -62,8 +62,17 @@ SavegameEntry CSavegameCatalogueAccess::GetSavegame(int index) const
     entry.side = static_cast<std::uint16_t>(s.second_side);
     entry.layout = static_cast<std::uint16_t>(s.layout);
     entry.data = s.data_file.c_str();
+    entry.awaitingFile = s.awaiting_file;
     return entry;
 }
+
+void CSavegameCatalogueAccess::SetSavegameAwaitingFile(int index, bool awaiting)
+{
+    if (index >= 0 && index < SavegameCount())
+        record_.savegames[static_cast<std::size_t>(index)].awaiting_file = awaiting;
+}
+
+void CSavegameCatalogueAccess::SetNotice(const char* text) { record_.notice = text != nullptr ? text : ""; }
 
 void CSavegameCatalogueAccess::ClearMaps() { record_.ClearMaps(); }
 

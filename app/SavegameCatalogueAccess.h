@@ -24,6 +24,9 @@ public:
     void AddSavegame(const char* description, int layout, int side, const char* file) override;
     int SavegameCount() const override;
     SavegameEntry GetSavegame(int index) const override;
+    void SetSavegameAwaitingFile(int index, bool awaiting) override;
+
+    void SetNotice(const char* text) override;
 
     void ClearMaps() override;
     void AddMap(const char* name, int players) override;

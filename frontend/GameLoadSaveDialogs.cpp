@@ -209,7 +209,7 @@ void CGameSaveDialog::Save()
         std::string text = name.GetWindowText();
         if (text.empty())
             text = "tempstr";
-        const int index = FindSavegame(*setup_, text.c_str());
+        int index = FindSavegame(*setup_, text.c_str());
         if (index >= 0) {
             DeleteSavegameFile(*setup_, index);
             auto& record = setup_->savegames[static_cast<std::size_t>(index)];
@@ -218,7 +218,11 @@ void CGameSaveDialog::Save()
             record.data_file = "";
         } else {
             setup_->AddSavegame(text.c_str(), setup_->level, setup_->side, "");
+            index = static_cast<int>(setup_->savegames.size()) - 1;
         }
+        // There is no game to write between levels: the record waits for its level's start, which
+        // writes its file (and keeps this mark whatever the screens that follow do to the kind word).
+        setup_->savegames[static_cast<std::size_t>(index)].awaiting_file = true;
     }
     EndDialog(5);
 }

@@ -1,5 +1,7 @@
 #include "frontend/MainMenu.h"
 
+#include <algorithm>
+
 #include "audio/Sound.h"
 #include "audio/SoundStream.h"
 #include "frontend/MenuRunners.h"
@@ -11,6 +13,9 @@ using namespace plat::ui;
 namespace {
 
 constexpr const char* kFrame = "MAIN_MENU_FRAME";
+// The notice's band and text (0xRRGGBB).
+constexpr std::uint32_t kNoticeBand = 0x200808;
+constexpr std::uint32_t kNoticeText = 0xFFD040;
 SessionScreen g_sessionScreen = nullptr;
 
 } // namespace
@@ -78,11 +83,31 @@ bool CMainMenuDialog::OnInitDialog()
     if (network_ == nullptr)
         multiplayer.EnableWindow(false);
     // The shell ends a level before it shows the menu: there is never a game to resume, so RESUME is
-    // drawn with its disabled picture and takes no pointer.
+    // drawn with its disabled picture and takes no pointer. SAVE GAME likewise until a campaign level
+    // has been played: before that the setup names no game to save.
     resume.EnableWindow(false);
+    saveGame.EnableWindow(setup_ != nullptr && setup_->campaign_played);
+    if (setup_ != nullptr && !setup_->notice.empty()) {
+        notice_ = setup_->notice;
+        setup_->notice.clear();
+        noticeFont_ = UiFont::Create("Sans", -14, 400);
+    }
     newGame.ShowWindow(true);
     exit.ShowWindow(true);
     return true;
+}
+
+void CMainMenuDialog::PaintScreen(Canvas& dc)
+{
+    CMenuScreen::PaintScreen(dc);
+    if (notice_.empty() || !noticeFont_)
+        return;
+    constexpr int kBand = 24;
+    const int top = y0_ + kMenuFrameHeight - kBand;
+    FillRect(dc, {x0_, top, x0_ + kMenuFrameWidth, top + kBand}, kNoticeBand);
+    const TextSize size = noticeFont_->GetTextExtent(notice_.c_str());
+    const int x = x0_ + std::max(4, (kMenuFrameWidth - size.cx) / 2);
+    noticeFont_->DrawText(dc, x, top + (kBand - size.cy) / 2, notice_.c_str(), kNoticeText);
 }
 
 template <class Run, class Ends> void CMainMenuDialog::SubScreen(Run&& run, Ends&& ends, int endCode)

@@ -5,13 +5,18 @@
 //   1 a new campaign game (the side choice) or a multiplayer game (the session screen),
 //   3 load the savegame written into the setup record,
 //   7 the tutorial (game kind 7).
-// A close request of the desktop also answers 0.
+// A close request of the desktop also answers 0. RESUME is always greyed (the shell ends a level before
+// the menu shows); SAVE GAME is greyed until a campaign level has been played in this run (the setup
+// record's campaign_played), since until then there is no game to save. A notice left in the setup
+// record is shown by this menu and cleared, so that it is shown once.
 //
 // Main thread only.
 
 #include <memory>
+#include <string>
 
 #include "frontend/MenuScreen.h"
+#include "platform/ui/UiFont.h"
 
 class CNetSession;
 
@@ -71,6 +76,13 @@ public:
 
     CMenuButton newGame, resume, tutorial, multiplayer, exit, loadGame, saveGame, options;
 
+    // The notice the menu took from the setup record and shows below its buttons (empty: none).
+    const std::string& Notice() const { return notice_; }
+
+protected:
+    // The frame, then the notice, if any, on a dark band along the frame's foot.
+    void PaintScreen(plat::ui::Canvas& dc) override;
+
 private:
     void AskExit();
     // Runs a sub-screen (sounds off meanwhile) and ends the menu with `endCode` when its answer
@@ -79,6 +91,8 @@ private:
 
     CMenuNetwork* network_;
     float musicLoopTime_ = 0.0f;
+    std::string notice_;
+    std::unique_ptr<plat::ui::UiFont> noticeFont_;
 };
 
 // Runs the main menu with a script host of its own over `scriptPath`, the background and, with an

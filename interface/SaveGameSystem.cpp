@@ -1,6 +1,7 @@
 #include "interface/SaveGameSystem.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "base/errors/ErrorLog.h"
@@ -96,8 +97,7 @@ void rts_save_game_system_c::save()
     if (std::optional<savegame_error_t> failure = level_->save_game(path.c_str(), file.c_str())) {
         // The player sees the failure instead of the save message; the earlier file and record stay.
         warn(*failure);
-        shown_text_ = "Could not save: " + savegame_error_text(*failure);
-        message_end_ = current_time_ + kFailureShown + 2.0f * fade_time_;
+        show_failure("Could not save: " + savegame_error_text(*failure));
         return;
     }
     setup_->savegame_file = file.c_str();
@@ -116,10 +116,55 @@ void rts_save_game_system_c::load()
     if (std::optional<savegame_error_t> failure = level_->load_game(path.c_str(), file.c_str())) {
         // The game plays on as it was; the failure replaces the load message.
         warn(*failure);
-        shown_text_ = savegame_error_text(*failure);
-        if (!(message_start_ <= current_time_ && current_time_ <= message_end_))
-            message_start_ = current_time_; // a load at the level's start had no message yet
-        message_end_ = current_time_ + kFailureShown + 2.0f * fade_time_;
+        show_failure(savegame_error_text(*failure));
+    }
+}
+
+void rts_save_game_system_c::show_failure(const std::string& text)
+{
+    shown_text_ = text;
+    if (!(message_start_ <= current_time_ && current_time_ <= message_end_))
+        message_start_ = current_time_; // nothing was on screen (a load or save at the level's start)
+    message_end_ = current_time_ + kFailureShown + 2.0f * fade_time_;
+}
+
+std::string rts_save_game_system_c::awaiting_file_name(const CSavegameCatalogue& setup, std::size_t index)
+{
+    // "menu_<name>.sav", the name cut to letters, digits, '-' and '_' (others become '_'), then a number
+    // where another record already names that file: each record keeps a file of its own, apart from the
+    // quick saves' "<side>_<level>.sav".
+    std::string stem = "menu_";
+    for (const char c : std::string(setup.savegames[index].name.c_str()).substr(0, 64))
+        stem += (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_') ? c : '_';
+    const auto taken = [&](const std::string& file) {
+        for (std::size_t i = 0; i < setup.savegames.size(); ++i)
+            if (i != index && file == setup.savegames[i].data_file.c_str())
+                return true;
+        return false;
+    };
+    std::string file = stem + ".sav";
+    for (int n = 2; taken(file); ++n)
+        file = stem + "_" + std::to_string(n) + ".sav";
+    return file;
+}
+
+void rts_save_game_system_c::write_awaiting_saves()
+{
+    auto& list = setup_->savegames;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].awaiting_file || (list[i].second_side != 0) != (setup_->side != 0) ||
+            list[i].layout != setup_->level)
+            continue;
+        const std::string file = awaiting_file_name(*setup_, i);
+        const std::string path = std::string(setup_->application_folder.c_str()) + file;
+        if (std::optional<savegame_error_t> failure = level_->save_game(path.c_str(), file.c_str())) {
+            // The record keeps waiting (its level's next start tries again); the player is told.
+            warn(*failure);
+            show_failure("Could not save: " + savegame_error_text(*failure));
+            continue;
+        }
+        list[i].data_file = file.c_str();
+        list[i].awaiting_file = false;
     }
 }
 
@@ -127,19 +172,33 @@ bool rts_save_game_system_c::update(float time, float)
 {
     current_time_ = time;
     if (start_record_pending_) {
-        // The record of the level's start waits for the first frame saving is allowed (an opening cut
-        // scene forbids it at first); a game continued from a savegame, and one that never saves, make none.
-        if (setup_ == nullptr || hook_ != nullptr || setup_->kind == GAME_KIND_CONTINUE ||
-            setup_->kind == GAME_KIND_MULTIPLAYER || setup_->kind == GAME_KIND_TUTORIAL) {
+        // The level's start is the first frame saving is allowed (an opening cut scene forbids it at
+        // first): the record of the start is made, and the records the save screen named for this level
+        // get their files. A game continued from a savegame file, and one that never saves, have no such
+        // start; a savegame chosen before its file was written starts its level afresh, which writes it
+        // (but makes no start record).
+        if (setup_ == nullptr || hook_ != nullptr || setup_->kind == GAME_KIND_MULTIPLAYER ||
+            setup_->kind == GAME_KIND_TUTORIAL ||
+            (setup_->kind == GAME_KIND_CONTINUE && !setup_->savegame_file.IsEmpty())) {
             start_record_pending_ = false;
         } else if (may_save()) {
-            setup_->savegame_file = "";
-            const std::string description = describe(auto_save_prefix_);
-            remove_first_described(*setup_, description);
-            setup_->savegame_description = description.c_str();
-            setup_->AddSavegame(description.c_str(), setup_->level, setup_->side, "");
+            if (setup_->kind != GAME_KIND_CONTINUE) {
+                setup_->savegame_file = "";
+                const std::string description = describe(auto_save_prefix_);
+                remove_first_described(*setup_, description);
+                setup_->savegame_description = description.c_str();
+                setup_->AddSavegame(description.c_str(), setup_->level, setup_->side, "");
+            }
+            write_awaiting_saves();
             start_record_pending_ = false;
         }
+    }
+    if (setup_ != nullptr && !setup_->notice.empty() && level_->get_active_cut_scene() == nullptr &&
+        level_->get_active_species() != nullptr && !(message_start_ <= time && time <= message_end_)) {
+        // A failure from outside the level (the settings that could not be written) is shown once,
+        // where the save messages are shown.
+        show_failure(setup_->notice);
+        setup_->notice.clear();
     }
     if (start_load_pending_) {
         if (hook_ == nullptr && setup_ != nullptr && setup_->kind == GAME_KIND_CONTINUE &&

@@ -11,10 +11,16 @@
 // play goes on: a failed save adds no record and keeps the record's file name, a failed load keeps the
 // running level.
 //
+// A record the menus' save screen named (awaiting its file) for this level's side and number is written
+// at the level's start, when the level-start record is made, to "menu_<name>.sav"; loading it later gives
+// back the game as the level started. A notice the shell left in the game-setup record (a failure the
+// player would not see otherwise) is shown once, like a failure, as soon as the level shows its side.
+//
 // Font and background are owned and may be null. Times are the frame times the level passes. Main thread
 // only.
 
 #include <cfloat>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -55,6 +61,9 @@ public:
     static std::string file_name(uint32_t side, uint32_t level);
     // " hh:mm:ss" of whole seconds.
     static std::string time_suffix(double seconds);
+    // The file a record the save screen named is written to: "menu_<name>.sav", numbered where another
+    // record names that file already.
+    static std::string awaiting_file_name(const CSavegameCatalogue& setup, std::size_t index);
 
     float get_message_start() const { return message_start_; }
     // The message shown: the save or load message, or the failure that replaced it.
@@ -66,6 +75,10 @@ public:
 private:
     void save();
     void load();
+    // Writes the file of every record the save screen named for this level's side and number.
+    void write_awaiting_saves();
+    // Puts a failure on screen for a few seconds (in place of the save or load message when one is up).
+    void show_failure(const std::string& text);
 
     rts_layout_c* level_;
     CNetCommandFront* hook_;

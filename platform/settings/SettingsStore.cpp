@@ -383,7 +383,7 @@ public:
 
     bool EndBatch()
     {
-        if (batchDepth_ == 0 || --batchDepth_ > 0 || !dirty_)
+        if (batchDepth_ == 0 || --batchDepth_ > 0 || (!dirty_ && !unsaved_))
             return true;
         dirty_ = false;
         return Save();
@@ -401,12 +401,13 @@ public:
             WriteNode(text, *child, path);
         }
         if (!MakeDirectories(SettingsDirectory()))
-            return false;
+            return Failed("could not make the folder " + SettingsDirectory(), errno);
         std::string temporary = path_ + ".tmp" + std::to_string(::getpid());
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0)
-            return false;
+            return Failed("could not make " + temporary, errno);
         std::size_t done = 0;
+        errno = 0;
         while (done < text.size()) {
             ssize_t written = ::write(fd, text.data() + done, text.size() - done);
             if (written < 0 && errno == EINTR)
@@ -415,19 +416,36 @@ public:
                 break;
             done += static_cast<std::size_t>(written);
         }
-        bool ok = done == text.size() && ::fsync(fd) == 0;
-        ok = (::close(fd) == 0) && ok;
-        if (!ok || ::rename(temporary.c_str(), path_.c_str()) != 0) {
+        int error = done == text.size() ? 0 : (errno != 0 ? errno : EIO);
+        if (error == 0 && ::fsync(fd) != 0)
+            error = errno;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        if (error == 0 && ::rename(temporary.c_str(), path_.c_str()) != 0)
+            error = errno;
+        if (error != 0) {
             ::unlink(temporary.c_str());
-            return false;
+            return Failed("could not write " + path_, error);
         }
+        lastWriteError_.clear();
+        unsaved_ = false;
         struct stat info {};
         if (::stat(path_.c_str(), &info) == 0)
             stamp_ = Stamp{true, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
         return true;
     }
 
+    const std::string& LastWriteError() const { return lastWriteError_; }
+
 private:
+    // Notes why a write failed ("what: system message") and answers false.
+    bool Failed(const std::string& what, int error)
+    {
+        lastWriteError_ = what + ": " + std::strerror(error != 0 ? error : EIO);
+        unsaved_ = true;
+        return false;
+    }
+
     struct Stamp {
         bool exists = false;
         ino_t inode = 0;
@@ -536,7 +554,11 @@ private:
     Node root_;
     bool loaded_ = false;
     int batchDepth_ = 0;
-    bool dirty_ = false; // changed inside the running batch
+    bool dirty_ = false;         // changed inside the running batch
+    std::string lastWriteError_; // why the last write failed; empty after one that succeeded
+    // The tree holds changes a failed write did not bring to the file: the next batch writes them even
+    // when it changes nothing itself, so that its answer tells whether the file holds the settings.
+    bool unsaved_ = false;
 };
 
 Store& TheStore()
@@ -578,6 +600,8 @@ long OpenOrCreate(SettingsKey parent, const char* subKey, std::uint32_t access, 
 SettingsKey const kSettingsCurrentUser = &g_rootHandle;
 
 std::string SettingsFilePath() { return SettingsDirectory() + "/" + kFileName; }
+
+std::string SettingsWriteError() { return TheStore().LastWriteError(); }
 
 long SettingsOpenKey(SettingsKey parent, const char* subKey, std::uint32_t access, SettingsKey* result)
 {

@@ -47,6 +47,10 @@ constexpr long kSettingsMoreData = 234;
 
 // The file that holds the tree (in SettingsDirectory(), platform/paths).
 std::string SettingsFilePath();
+// Why the last write of the file failed ("could not make PATH: Permission denied" and the like); empty
+// when the last write succeeded. A failed write leaves the file as it was (the new text goes to a
+// temporary file first) and keeps the changes in memory for the next write.
+std::string SettingsWriteError();
 
 // Opens an existing key below `parent`; `subKey` is backslash-separated, null or empty for the parent
 // itself. On success *result is a new handle that must be closed.
@@ -76,9 +80,10 @@ public:
     SettingsBatch(const SettingsBatch&) = delete;
     SettingsBatch& operator=(const SettingsBatch&) = delete;
 
-    // Ends this batch; the outermost one writes the file when anything changed. Answers kSettingsOk,
-    // or kSettingsWriteFault when the file could not be written (the changes then stay in memory
-    // until the next successful write). A second call does nothing and answers the first answer.
+    // Ends this batch; the outermost one writes the file when anything changed, or when an earlier
+    // write failed. Answers kSettingsOk, or kSettingsWriteFault when the file could not be written (the
+    // changes then stay in memory until the next successful write). A second call does nothing and
+    // answers the first answer.
     long Commit();
 
 private:

@@ -18,6 +18,7 @@ public:
     std::string appDataFolder;
     std::vector<SavegameEntry> savegames;
     std::vector<std::pair<std::string, int>> maps;
+    std::string notice;
 
     int GetGameKindWord() const override { return kindWord; }
     int GetSideWord() const override { return sideWord; }
@@ -38,6 +39,8 @@ public:
     }
     int SavegameCount() const override { return static_cast<int>(savegames.size()); }
     SavegameEntry GetSavegame(int index) const override { return savegames.at(index); }
+    void SetSavegameAwaitingFile(int index, bool awaiting) override { savegames.at(index).awaitingFile = awaiting; }
+    void SetNotice(const char* text) override { notice = text; }
     void ClearMaps() override { maps.clear(); }
     void AddMap(const char* name, int players) override { maps.emplace_back(name, players); }
 };

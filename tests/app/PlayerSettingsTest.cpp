@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -239,6 +240,92 @@ TEST_F(PlayerSettings, SavingTwoAfterFiveLeavesExactlyTwoInOneWrite)
     // A null setup only deletes.
     ASSERT_TRUE(SaveSavegameIndex(nullptr));
     EXPECT_FALSE(KeyExists(SavegameKey(0)));
+}
+
+TEST_F(PlayerSettings, TheIndexKeepsTheMarkOfAGameWaitingForItsFile)
+{
+    FakeGameSetup setup;
+    setup.savegames.push_back({"Waiting", 0, 4, ""});
+    setup.savegames.back().awaitingFile = true;
+    setup.savegames.push_back({"Written", 1, 2, "w.sav"});
+    ASSERT_TRUE(SaveSavegameIndex(&setup));
+    {
+        CRegistryReader reader(HKEY_CURRENT_USER, SavegameKey(1).c_str());
+        std::uint32_t pending = 7;
+        EXPECT_FALSE(reader.ReadDword("Pending", &pending)) << "written only for a game that waits";
+    }
+    FakeGameSetup again;
+    LoadSavegameIndex(&again);
+    ASSERT_EQ(again.savegames.size(), 2u);
+    EXPECT_TRUE(again.savegames[0].awaitingFile);
+    EXPECT_EQ(again.savegames[0].layout, 4);
+    EXPECT_FALSE(again.savegames[1].awaitingFile);
+    EXPECT_EQ(again.savegames[1].data, "w.sav");
+
+    // An index written before the mark existed reads as games that wait for nothing.
+    std::filesystem::remove(plat::SettingsFilePath());
+    WriteSavegame(0, "Older", 0, 3, nullptr);
+    LoadSavegameIndex(&again);
+    ASSERT_EQ(again.savegames.size(), 1u);
+    EXPECT_FALSE(again.savegames[0].awaitingFile);
+}
+
+// A write of the settings that fails is logged and handed to the player once, with its reason, until a
+// write succeeds again; the file on disk stays as it was.
+TEST_F(PlayerSettings, AFailedWriteIsReportedOnceAndLeavesTheFileAsItWas)
+{
+    const std::string folder = plat::SettingsDirectory();
+    const std::string blocker = plat::SettingsFilePath() + ".tmp" + std::to_string(::getpid());
+    struct Case {
+        const char* name;
+        std::function<bool()> block; // false: the case cannot be made here
+        std::function<void()> unblock;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the temporary file's name taken by a folder", [&] { return std::filesystem::create_directory(blocker); },
+         [&] { std::filesystem::remove(blocker); }, "Is a directory"},
+        // (A process that may write anywhere cannot be kept out of a folder.)
+        {"a folder without write permission",
+         [&] { return ::geteuid() != 0 && ::chmod(folder.c_str(), 0500) == 0; },
+         [&] { ::chmod(folder.c_str(), 0700); }, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGameSetup setup;
+        setup.savegames.push_back({"Kept", 0, 1, "k.sav"});
+        ASSERT_TRUE(SaveOptions(&setup));
+        ASSERT_TRUE(SaveSavegameIndex(&setup));
+        const auto old = brktest::ReadWholeFile(plat::SettingsFilePath());
+        ASSERT_TRUE(old.has_value());
+        if (!c.block())
+            continue;
+        setup.options.musicVolume = 0.25f;
+        setup.savegames.push_back({"Lost", 1, 2, "l.sav"});
+        brktest::ErrorCapture capture;
+        EXPECT_FALSE(SaveOptions(&setup));
+        EXPECT_EQ(setup.notice.rfind("Could not save the settings: could not make ", 0), 0u) << setup.notice;
+        EXPECT_NE(setup.notice.find(c.reason), std::string::npos) << setup.notice;
+        const std::string logged = capture.Text();
+        EXPECT_NE(logged.find("Could not save the settings!"), std::string::npos) << logged;
+        EXPECT_NE(logged.find(plat::SettingsFilePath()), std::string::npos) << logged;
+        // Further failures are not reported again.
+        setup.notice.clear();
+        EXPECT_FALSE(SaveSavegameIndex(&setup));
+        EXPECT_FALSE(SaveOptions(&setup));
+        EXPECT_TRUE(setup.notice.empty());
+        EXPECT_EQ(capture.Text(), logged);
+        EXPECT_EQ(*brktest::ReadWholeFile(plat::SettingsFilePath()), *old);
+        // A write that succeeds ends the run of failures: the next one is reported again.
+        c.unblock();
+        EXPECT_TRUE(SaveSavegameIndex(&setup));
+        EXPECT_TRUE(plat::SettingsWriteError().empty());
+        ASSERT_TRUE(c.block());
+        EXPECT_FALSE(SaveOptions(&setup));
+        EXPECT_FALSE(setup.notice.empty());
+        c.unblock();
+        EXPECT_TRUE(SaveOptions(&setup));
+    }
 }
 
 TEST_F(PlayerSettings, AppDataFolderIsMadeAndEndsInASlash)

@@ -200,7 +200,9 @@ TEST_F(LoadSaveTest, SavingAppendsOrReplacesInPlaceDeletingTheOldFile)
         EXPECT_EQ(record.second_side, 1u);
         EXPECT_EQ(record.layout, 6u);
         EXPECT_STREQ(record.data_file.c_str(), "");
+        EXPECT_TRUE(record.awaiting_file) << "its level's start writes its file";
     }
+    EXPECT_FALSE(setup.savegames[2].awaiting_file);
     EXPECT_FALSE(fs::exists(bFile)) << "the replaced savegame's file is deleted";
     EXPECT_TRUE(fs::exists(cFile)) << "the second record of the name was not touched";
     EXPECT_STREQ(setup.savegames[2].data_file.c_str(), "c.sav");

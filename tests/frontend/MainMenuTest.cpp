@@ -75,6 +75,7 @@ TEST_F(MainMenuTest, EachButtonAnswersItsCodeAndFillsTheRecord)
         std::uint32_t kind, side, level;
     };
     setup.AddSavegame("alpha", 4, 1, "alpha.sav");
+    setup.campaign_played = true; // SAVE GAME live
     const Case cases[] = {
         {"new game, first side",
          [](MainMenuTest& t) {
@@ -185,6 +186,50 @@ TEST_F(MainMenuTest, ResumeIsGreyedAndAPressOnItChangesNothing)
     EXPECT_EQ(setup.kind, 0u);
     EXPECT_EQ(setup.side, 9u);
     EXPECT_EQ(setup.level, 5u);
+}
+
+// Before a campaign level has been played in this run there is no game to save: SAVE GAME is drawn
+// with its disabled picture and a press on it opens nothing; afterwards it opens the save screen.
+TEST_F(MainMenuTest, SaveGameIsGreyedUntilACampaignLevelHasBeenPlayed)
+{
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "played" : "not played");
+        setup.campaign_played = played;
+        Rebase();
+        const Point button = At(kMain, "BUTTON_SAVEGAME");
+        At(100, [this, played, button] {
+            EXPECT_EQ(Menu()->saveGame.IsWindowEnabled(), played);
+            EXPECT_EQ(Pixel({button.x, button.y}), played ? menutest::kButtonColour : menutest::kButtonDisabled);
+        });
+        Click(150, kMain, "BUTTON_SAVEGAME");
+        if (played) {
+            ExpectTop<CGameSaveDialog>(200, "save screen");
+            Click(250, "GAMESAVE_FRAME", "BUTTON_BACK");
+        } else {
+            ExpectTop<CMainMenuDialog>(200, "main menu");
+        }
+        ExitAt(300);
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(setup.kind, 0u);
+    }
+}
+
+// A notice the shell left is drawn on a band at the frame's foot by the next main menu, and only by it.
+TEST_F(MainMenuTest, ANoticeIsShownByTheNextMenuOnly)
+{
+    setup.notice = "Could not save the settings: Permission denied";
+    const Point band{Origin().x + 3, Origin().y + 480 - 3};
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first menu" : "second menu");
+        Rebase();
+        At(100, [this, first, band] {
+            EXPECT_EQ(Menu()->Notice(), first ? "Could not save the settings: Permission denied" : "");
+            EXPECT_EQ(Pixel(band) == menutest::FrameColour(kMain), !first);
+        });
+        ExitAt(300);
+        EXPECT_EQ(Run(), 0);
+        EXPECT_TRUE(setup.notice.empty());
+    }
 }
 
 TEST_F(MainMenuTest, MultiplayerNeedsANetworkObjectAndLeavesAnOpenSession)

@@ -129,6 +129,7 @@ protected:
 TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
 {
     setup.AddSavegame("first", 0, 0, "");
+    setup.campaign_played = true; // a game to save: SAVE GAME opens its screen
     Check(100, [this] {
         auto* m = dynamic_cast<CMainMenuDialog*>(Top());
         ASSERT_NE(m, nullptr);

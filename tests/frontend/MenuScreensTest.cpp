@@ -252,6 +252,32 @@ TEST_F(EndMissionTest, ButtonsCodesAndKeys)
     }
 }
 
+// A game named on the save screen after a victory waits for its file, which the next level writes when
+// it starts: CONTINUE's game kind does not take that mark away.
+TEST_F(EndMissionTest, AGameSavedAfterAVictoryStillWaitsForItsFileAfterContinue)
+{
+    const char* frame = "ENDMISSIONHUMAN_FRAME";
+    setup.kind = 1;
+    setup.side = 0;
+    setup.level = 3; // the shell has moved on to the next level
+    setup.AddSavegame("Old", 1, 0, "old.sav");
+    Click(100, frame, "BUTTON_SAVE");
+    for (char c : std::string("Mine"))
+        source.At(150, plat::ui::ManualEventSource::Char(static_cast<std::uint32_t>(c)));
+    Click(200, "GAMESAVE_FRAME", "BUTTON_SAVE");
+    At(250, [this] { EXPECT_NE(Screen(), nullptr) << "back on the end screen"; });
+    Click(300, frame, "BUTTON_START");
+    EXPECT_EQ(Run(true, true, true), 2);
+    EXPECT_EQ(setup.kind, 2u);
+    ASSERT_EQ(setup.savegames.size(), 2u);
+    const auto& record = setup.savegames[1];
+    EXPECT_STREQ(record.name.c_str(), "Mine");
+    EXPECT_EQ(record.layout, 3u);
+    EXPECT_TRUE(record.data_file.IsEmpty());
+    EXPECT_TRUE(record.awaiting_file);
+    EXPECT_FALSE(setup.savegames[0].awaiting_file);
+}
+
 TEST_F(EndMissionTest, WithoutAnAudioDeviceItRunsSilently)
 {
     Click(300, "ENDMISSIONDEMON_FRAME", "BUTTON_START");

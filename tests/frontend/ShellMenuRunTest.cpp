@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 #include "app/FrontEndScreens.h"
 #include "app/GameRun.h"
 #include "app/MainWindow.h"
 #include "app/PlayerSettings.h"
 #include "app/startup/Startup.h"
+#include "frontend/GameLoadSaveDialogs.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/MainMenu.h"
 #include "frontend/MenuScreen.h"
@@ -181,6 +183,75 @@ int WatchedMainMenu(const MainMenuRequest& request)
 {
     const MenuDesktopScope scope;
     MenuWatchingPresenter presenter;
+    if (plat::ui::Desktop* desktop = plat::ui::Desktop::Current())
+        desktop->SetPresenter(&presenter);
+    const int code = ShowMainMenu(request);
+    if (plat::ui::Desktop* desktop = plat::ui::Desktop::Current())
+        desktop->SetPresenter(nullptr);
+    return code;
+}
+
+// The main menus of a run in which SAVE GAME and the settings notice are watched: at each menu's
+// first picture, what SAVE GAME and the notice band look like, then that menu's clicks.
+struct SaveGameMenus {
+    struct Seen {
+        bool saveGameEnabled = false;
+        long saveGameGrey = 0, saveGameLive = 0; // SAVE GAME's pixels: disabled picture, normal picture
+        std::string notice;
+        bool bandDrawn = false; // the frame's foot is not the frame's colour
+    };
+    std::vector<Seen> menus;
+    bool saveScreenSeen = false;
+    std::vector<std::vector<Point>> clicks; // per menu run
+    std::vector<Point> saveScreenClicks;    // when the save screen is first shown
+};
+SaveGameMenus g_saveGameMenus;
+
+class SaveGameWatchingPresenter final : public plat::ui::Presenter {
+public:
+    explicit SaveGameWatchingPresenter(std::size_t run) : run_(run) {}
+    void Present(const plat::ui::Surface& screen, const plat::ui::Rect&) override
+    {
+        plat::ui::Desktop* desktop = plat::ui::Desktop::Current();
+        if (desktop == nullptr || desktop->ModalStack().empty())
+            return;
+        plat::ui::Dialog* top = desktop->ModalStack().back();
+        if (dynamic_cast<CGameSaveDialog*>(top) != nullptr && !g_saveGameMenus.saveScreenSeen) {
+            g_saveGameMenus.saveScreenSeen = true;
+            for (const Point& p : g_saveGameMenus.saveScreenClicks)
+                PushClick(p);
+        }
+        auto* menu = dynamic_cast<CMainMenuDialog*>(top);
+        if (menu == nullptr || seen_)
+            return;
+        seen_ = true;
+        SaveGameMenus::Seen seen;
+        seen.saveGameEnabled = menu->saveGame.IsWindowEnabled();
+        const plat::ui::Rect button = ButtonOnScreen(screen, "BUTTON_SAVEGAME");
+        for (int y = button.top; y < button.bottom; ++y)
+            for (int x = button.left; x < button.right; ++x) {
+                const std::uint32_t c = screen.ColourAt(x, y);
+                seen.saveGameGrey += c == menutest::kButtonDisabled;
+                seen.saveGameLive += c == menutest::kButtonColour || c == menutest::kButtonHighlight;
+            }
+        seen.notice = menu->Notice();
+        const Point origin = MenuFrameOrigin(screen.Width(), screen.Height());
+        seen.bandDrawn = screen.ColourAt(origin.x + 3, origin.y + 480 - 3) != menutest::FrameColour("MAIN_MENU_FRAME");
+        g_saveGameMenus.menus.push_back(seen);
+        if (run_ < g_saveGameMenus.clicks.size())
+            for (const Point& p : g_saveGameMenus.clicks[run_])
+                PushClick(p);
+    }
+
+private:
+    std::size_t run_;
+    bool seen_ = false;
+};
+
+int SaveGameWatchedMainMenu(const MainMenuRequest& request)
+{
+    const MenuDesktopScope scope;
+    SaveGameWatchingPresenter presenter(g_saveGameMenus.menus.size());
     if (plat::ui::Desktop* desktop = plat::ui::Desktop::Current())
         desktop->SetPresenter(&presenter);
     const int code = ShowMainMenu(request);
@@ -475,6 +546,70 @@ TEST_F(ShellMenuRunTest, OnLargeWindowsTheMenusFillTheHeightWithTheirAspectKeptA
         EXPECT_EQ(Quit(), 0);
         window = nullptr;
     }
+}
+
+
+// Through the program: before a campaign level has been played SAVE GAME is greyed and a click on it
+// opens nothing; after one, it is live and opens the save screen. Settings that cannot be written (the
+// temporary file's place taken) are reported once: logged once, shown by the next main menu, and the
+// settings file stays as it was, though the program tries to write it after the menu, at the level's
+// end and at its close.
+TEST_F(ShellMenuRunTest, SaveGameIsGreyedUntilALevelWasPlayedAndASettingsWriteFailureIsShownOnce)
+{
+    Open();
+    ASSERT_TRUE(SaveOptions(MainWindowSetupAccess()));
+    const auto settings = brktest::ReadWholeFile(SettingsFilePath());
+    ASSERT_TRUE(settings.has_value());
+    const std::string blocker = SettingsFilePath() + ".tmp" + std::to_string(::getpid());
+    ASSERT_TRUE(std::filesystem::create_directory(blocker));
+
+    g_saveGameMenus = SaveGameMenus();
+    g_saveGameMenus.clicks = {
+        // SAVE GAME (greyed: nothing), then a new game of the first side.
+        {At("MAIN_MENU_FRAME", "BUTTON_SAVEGAME"), At("MAIN_MENU_FRAME", "BUTTON_NEW_GAME"),
+         At("STARTGAME_FRAME", "BUTTON_EARTH")},
+        // SAVE GAME (live: the save screen, where BACK, then exit and OK).
+        {At("MAIN_MENU_FRAME", "BUTTON_SAVEGAME")},
+    };
+    g_saveGameMenus.saveScreenClicks = {At("GAMESAVE_FRAME", "BUTTON_BACK"), At("MAIN_MENU_FRAME", "BUTTON_EXIT"),
+                                        PromptOk()};
+    SetMainMenu(SaveGameWatchedMainMenu);
+    EXPECT_EQ(SendMessage(window, WM_START_LEVEL, 1, 0), 0);
+    ASSERT_NE(MainWindowLevel(), nullptr);
+    EXPECT_STREQ(MainWindowLevel()->get_name().c_str(), "VAV 1");
+    EXPECT_FALSE(g_saveGameMenus.saveScreenSeen) << "a click on the greyed SAVE GAME opened the save screen";
+    EXPECT_FALSE(MainWindowSetup()->notice.empty()) << "the failed write after the menu left no notice";
+
+    MainWindowLevel()->add(new EndingWindow(MainWindowLevel(), 1));
+    PushClick(At("ENDMISSIONHUMAN_FRAME", "BUTTON_CANCEL"));
+    RunEndingFrames();
+    EXPECT_FALSE(IsMessageWindow(window)) << "exit and OK close the program";
+    EXPECT_EQ(Quit(), 0);
+    window = nullptr;
+
+    ASSERT_EQ(g_saveGameMenus.menus.size(), 2u);
+    const SaveGameMenus::Seen& first = g_saveGameMenus.menus[0];
+    EXPECT_FALSE(first.saveGameEnabled);
+    EXPECT_GT(first.saveGameGrey, 0);
+    EXPECT_EQ(first.saveGameLive, 0);
+    EXPECT_TRUE(first.notice.empty());
+    EXPECT_FALSE(first.bandDrawn);
+    const SaveGameMenus::Seen& second = g_saveGameMenus.menus[1];
+    EXPECT_TRUE(second.saveGameEnabled);
+    EXPECT_EQ(second.saveGameGrey, 0);
+    EXPECT_GT(second.saveGameLive, 0);
+    EXPECT_TRUE(g_saveGameMenus.saveScreenSeen);
+    EXPECT_EQ(second.notice.rfind("Could not save the settings: ", 0), 0u) << second.notice;
+    EXPECT_TRUE(second.bandDrawn);
+
+    const std::string log = warnings.Text();
+    std::size_t reports = 0;
+    for (std::size_t at = log.find("Could not save the settings!"); at != std::string::npos;
+         at = log.find("Could not save the settings!", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << log;
+    EXPECT_EQ(*brktest::ReadWholeFile(SettingsFilePath()), *settings);
+    std::filesystem::remove(blocker);
 }
 
 } // namespace

@@ -244,6 +244,143 @@ TEST_F(QuickSaveTest, ALevelStartedFromASavegameLoadsItAtItsFirstUpdate)
     EXPECT_EQ(level.get_generation(), generation + 2);
 }
 
+// The records the save screen named: written at their level's start, to a file of their own.
+TEST(QuickSaveNames, ARecordTheSaveScreenNamedGetsAFileOfItsOwn)
+{
+    CSavegameCatalogue setup;
+    setup.AddSavegame("Mine", 0, 0, "");
+    setup.AddSavegame("a b/../c", 0, 0, "");
+    setup.AddSavegame("Taken", 0, 0, "menu_Mine.sav"); // an older record already names that file
+    EXPECT_EQ(rts_save_game_system_c::awaiting_file_name(setup, 0), "menu_Mine_2.sav");
+    EXPECT_EQ(rts_save_game_system_c::awaiting_file_name(setup, 1), "menu_a_b____c.sav");
+    EXPECT_EQ(rts_save_game_system_c::awaiting_file_name(setup, 2), "menu_Taken.sav");
+}
+
+TEST_F(QuickSaveTest, RecordsTheSaveScreenNamedForThisLevelAreWrittenAtItsStartAndLoadBackItsGame)
+{
+    own->set_fund(40.0);
+    struct case_t {
+        const char* name;
+        uint32_t kind;            // the kind word the level starts with
+        const char* current_file; // the setup's savegame file
+        bool cut_scene;           // an opening cut scene holds the start back for a while
+        bool written;             // the record for this level gets its file
+        bool start_record;        // a level-start record is made
+    };
+    const case_t cases[] = {
+        {"the end screen's CONTINUE after the save screen", 2, "", false, true, true},
+        {"a new campaign game", 1, "", false, true, true},
+        {"after the opening cut scene", 2, "", true, true, true},
+        {"the save screen's own record chosen on the load screen", GAME_KIND_CONTINUE, "", false, true, false},
+        {"a savegame file continued", GAME_KIND_CONTINUE, "earlier.sav", false, false, false},
+        {"the tutorial", GAME_KIND_TUTORIAL, "", false, false, false},
+    };
+    ASSERT_TRUE(level.execute_command("AddCutScene Intro intro.sss"));
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        setup.savegames.clear();
+        setup.kind = c.kind;
+        setup.savegame_file = c.current_file;
+        setup.AddSavegame("Mine", 2, 0, "");          // this level (side 0, level 2)
+        setup.AddSavegame("Later", 3, 0, "");         // the next level
+        setup.AddSavegame("Stone", 2, 1, "");         // the other side's level of that number
+        setup.AddSavegame("Plain start", 2, 0, "");   // not named by the save screen
+        for (std::size_t i = 0; i < 3; ++i)
+            setup.savegames[i].awaiting_file = true;
+        level.set_active_cut_scene(c.cut_scene ? level.find_cut_scene("Intro") : nullptr);
+        ErrorCapture capture; // the continued file is missing: its load fails
+        auto system = make_system();
+        system->update(0.0f, 0.0f);
+        if (c.cut_scene) {
+            EXPECT_TRUE(setup.savegames[0].awaiting_file) << "nothing is written while saving is not allowed";
+            level.set_active_cut_scene(nullptr);
+            system->update(0.1f, 0.1f);
+        }
+        EXPECT_EQ(std::filesystem::exists(folder + "menu_Mine.sav"), c.written);
+        EXPECT_STREQ(setup.savegames[0].data_file.c_str(), c.written ? "menu_Mine.sav" : "");
+        EXPECT_EQ(setup.savegames[0].awaiting_file, !c.written);
+        for (std::size_t i : {1u, 2u}) {
+            EXPECT_TRUE(setup.savegames[i].awaiting_file) << setup.savegames[i].name.c_str();
+            EXPECT_TRUE(setup.savegames[i].data_file.IsEmpty());
+        }
+        EXPECT_TRUE(setup.savegames[3].data_file.IsEmpty());
+        EXPECT_EQ(setup.savegames.size(), c.start_record ? 5u : 4u);
+        if (c.current_file[0] == '\0') {
+            EXPECT_EQ(system->get_message_start(), FLT_MAX) << "a written record shows no message";
+        }
+        system->update(5.0f, 0.1f); // one start only
+        EXPECT_EQ(setup.savegames.size(), c.start_record ? 5u : 4u);
+    }
+
+    // The record loads back the game its level started with: a save of the loaded game is the same
+    // text, though the game had moved on in between.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    setup.savegames.clear();
+    setup.kind = 2;
+    setup.savegame_file = "";
+    setup.AddSavegame("Mine", 2, 0, "");
+    setup.savegames[0].awaiting_file = true;
+    make_system()->update(0.0f, 0.0f);
+    const auto bytes_of = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string written = bytes_of(folder + "menu_Mine.sav");
+    ASSERT_FALSE(written.empty());
+    own->set_fund(75.0);
+    for (int i = 0; i < 10; ++i)
+        level.update(0.0f, 0.05f);
+    setup.kind = GAME_KIND_CONTINUE;
+    setup.savegame_file = setup.savegames[0].data_file;
+    make_system()->update(0.0f, 0.0f);
+    EXPECT_EQ(level.find_species("Own")->get_fund(), 40.0);
+    ASSERT_FALSE(level.save_game((folder + "again.sav").c_str(), "menu_Mine.sav").has_value());
+    EXPECT_EQ(bytes_of(folder + "again.sav"), written);
+}
+
+TEST_F(QuickSaveTest, ARecordWhoseFileCannotBeWrittenKeepsWaitingAndThePlayerIsTold)
+{
+    setup.kind = 2;
+    setup.AddSavegame("Mine", 2, 0, "");
+    setup.savegames[0].awaiting_file = true;
+    setup.application_folder = (folder + "missing/deeper/").c_str();
+    ErrorCapture capture;
+    auto system = make_system();
+    system->update(1.0f, 0.0f);
+    EXPECT_TRUE(setup.savegames[0].awaiting_file);
+    EXPECT_TRUE(setup.savegames[0].data_file.IsEmpty());
+    EXPECT_EQ(system->get_shown_text().rfind("Could not save: ", 0), 0u) << system->get_shown_text();
+    EXPECT_FLOAT_EQ(system->get_message_start(), 1.0f);
+    EXPECT_GT(system->visibility(2.0f), 0.0f);
+    EXPECT_NE(capture.Text().find("RTS"), std::string::npos);
+}
+
+// A notice the shell left (the settings that could not be written) is shown once, when the level shows
+// its side and no cut scene runs.
+TEST_F(QuickSaveTest, ANoticeOfTheShellIsShownOnceWhenTheLevelCanShowIt)
+{
+    setup.notice = "Could not save the settings: Permission denied";
+    ASSERT_TRUE(level.execute_command("AddCutScene Intro intro.sss"));
+    level.set_active_cut_scene(level.find_cut_scene("Intro"));
+    auto system = make_system();
+    system->update(0.0f, 0.0f);
+    EXPECT_EQ(system->get_message_start(), FLT_MAX) << "not under the cut scene";
+    level.set_active_cut_scene(nullptr);
+    system->update(1.0f, 0.1f);
+    EXPECT_EQ(system->get_shown_text(), "Could not save the settings: Permission denied");
+    EXPECT_GT(system->visibility(2.0f), 0.0f);
+    EXPECT_TRUE(setup.notice.empty());
+    for (float t = 1.1f; t < 20.0f; t += 0.1f)
+        system->update(t, 0.1f);
+    EXPECT_EQ(system->visibility(20.0f), 0.0f) << "shown for a while, then gone";
+    auto next = make_system();
+    next->update(0.0f, 0.0f);
+    EXPECT_EQ(next->get_message_start(), FLT_MAX) << "shown once";
+}
+
 // ---- page layout
 
 namespace {

@@ -136,6 +136,7 @@ protected:
 TEST_F(MenuWindowShots, TheMainMenuAndEveryScreenOpenedFromIt)
 {
     setup_.AddSavegame("first", 0, 0, "");
+    setup_.campaign_played = true; // a game to save: SAVE GAME opens its screen
     ShotAt(100, "main_menu", Showing<CMainMenuDialog>());
     Press(200, &CMainMenuDialog::newGame);
     ShotAt(300, "side_choice", Showing<CSideSelectDialog>());

@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/strings/CStr.h"
@@ -62,6 +63,11 @@ public:
         uint32_t second_side = 0; // nonzero for the second side
         uint32_t layout = 0;      // level number
         CStr data_file;
+        // Named by the save screen and waiting for its file: the level of its side and number writes it
+        // when it starts, at the moment its level-start record is made (the save screen runs between
+        // levels, where there is no game to write). Kept apart from the kind word, which the screens
+        // that follow overwrite.
+        bool awaiting_file = false;
     };
     // One map of the multiplayer map list.
     struct map_t {
@@ -114,4 +120,12 @@ public:
     CGameOptions game_options;
     multiplayer_game_t multiplayer_game;
     int32_t local_player_id = 0; // the local player's network id
+    // Set by the shell once a campaign level has been played in this run (the side and level words then
+    // name where that campaign goes on), cleared when a multiplayer game rewrites them: the main menu's
+    // SAVE GAME is live only while set.
+    bool campaign_played = false;
+    // A message for the player that the next screen able to show it (the main menu, or a level's save
+    // message) shows once and then clears: a failure the player would otherwise not see, such as the
+    // settings that could not be written.
+    std::string notice;
 };

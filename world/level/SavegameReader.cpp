@@ -977,6 +977,10 @@ void carry_out(rts_layout_c& level, plan_t& plan)
                 s.side->set_ai_clocks(s.ai_clock, s.ai_time);
                 if (cAI* ai = s.side->get_ai())
                     ai->SetRandomWords(s.ai_words);
+            } else {
+                // Saved before the side's first step (a game saved as its level starts): the running
+                // game's clocks would make the opponent think at other ticks than the saved game's.
+                s.side->reset_ai_clocks();
             }
             break;
         }

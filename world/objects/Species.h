@@ -142,6 +142,13 @@ public:
         ai_time_ = time;
         ai_started_ = true;
     }
+    // A savegame written before the opponent's first step holds no clocks: they go back to that state.
+    void reset_ai_clocks()
+    {
+        ai_clock_ = 0.0;
+        ai_time_ = 0.0;
+        ai_started_ = false;
+    }
     bool is_ai_started() const { return ai_started_; }
     // Something of the game (an object in an environment, a live instance of one of its prototypes)
     // still points to this side.
