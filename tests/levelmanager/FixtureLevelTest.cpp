@@ -56,6 +56,34 @@ TEST(FixtureLevel, TheMissionScriptPlacesTheSidesObjectsAndFunds)
     EXPECT_EQ(err, "");
 }
 
+// A dredger the script places beside a stone (instead of one the dock builds) sees the stone from its
+// first step, harvests it and brings its load back: the side counts it harvesting within five seconds,
+// and the fund rises.
+TEST(FixtureLevel, AHarvesterPlacedByTheScriptFindsItsWork)
+{
+    int exitCode = -1;
+    std::string err;
+    const std::vector<std::string> lines =
+        RunGameLines("--headless --level vav_01_placed --ticks 800 --dt 0.05 --digest", exitCode, err);
+    ASSERT_EQ(exitCode, 0) << err;
+    ASSERT_EQ(lines.size(), 80u);
+    int firstHarvesting = -1;
+    double lastFund = 0.0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string& line = lines[2 * i + 1];
+        ASSERT_EQ(line.rfind("tick " + std::to_string(20 * (i + 1)) + " side Vav ", 0), 0u) << line;
+        if (firstHarvesting < 0 && line.find(" harvesting 1 ") != std::string::npos)
+            firstHarvesting = 20 * (i + 1);
+        const std::size_t at = line.find(" fund ");
+        ASSERT_NE(at, std::string::npos);
+        lastFund = std::stod(line.substr(at + 6));
+    }
+    EXPECT_GE(firstHarvesting, 0) << "never harvesting";
+    EXPECT_LE(firstHarvesting, 100) << "later than five seconds";
+    EXPECT_GT(lastFund, 1500.0) << "no load came back";
+    EXPECT_EQ(err, "");
+}
+
 using brktest::DigestField;
 
 // The step at which the script test level's script answers 1: its stages run at fixed steps of its

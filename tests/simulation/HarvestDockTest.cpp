@@ -248,21 +248,44 @@ TEST_F(DockTest, TwoObjectsBoardOneAfterTheOtherAndAnAbortGivesUpOnlyItsOwnReser
 {
     rts_object_c* p = area.put(passenger_kind, "p", CVector3(0, 0, -60));
     rts_object_c* q = area.put(passenger_kind, "q", CVector3(0, 0, -140));
-    area.environment->dock_object(dock, {p, q}, true);
+    rts_object_c* r = area.put(passenger_kind, "r", CVector3(0, 0, -220));
+    area.environment->dock_object(dock, {p, q, r}, true);
     ASSERT_TRUE(area.tick_until([&] { return dock->get_behaviour()->get_occupant().Get() == p; }));
-    // q stops: it held nothing, so p keeps the dock.
-    area.environment->stop({q}, true);
+    // r stops: it held nothing, so p keeps the dock.
+    area.environment->stop({r}, true);
     EXPECT_EQ(dock->get_behaviour()->get_occupant().Get(), p);
     ASSERT_TRUE(area.tick_until([&] { return !area.in_environment(p); }));
     EXPECT_EQ(dock->get_cargo().size(), 1u);
     EXPECT_FLOAT_EQ(dock->get_filled(), 0.25f);
-    EXPECT_EQ(dock->get_behaviour()->get_occupant().Get(), p); // a transporter stays held until it unloads
+    EXPECT_NE(dock->get_behaviour()->get_occupant().Get(), p); // aboard: the dock is free for the next
+    // The second boards on the same trip.
+    ASSERT_TRUE(area.tick_until([&] { return !area.in_environment(q); }, 600));
+    EXPECT_EQ(dock->get_cargo().size(), 2u);
+    EXPECT_FLOAT_EQ(dock->get_filled(), 0.5f);
+    EXPECT_FALSE(dock->get_behaviour()->has_occupant());
+    EXPECT_TRUE(area.in_environment(r));
 
     dock->unload(true);
-    ASSERT_TRUE(area.tick_until([&] { return area.in_environment(p); }));
+    ASSERT_TRUE(area.tick_until([&] { return area.in_environment(p) && area.in_environment(q); }));
     EXPECT_TRUE(dock->get_cargo().empty());
     EXPECT_FALSE(dock->get_behaviour()->has_occupant());
     EXPECT_EQ(dock->state_flags & OBJECT_STATE_UNLOADING, 0u);
+}
+
+TEST_F(DockTest, AFullTransporterRefusesTheNextPassenger)
+{
+    dock->capacity = 2.0f;
+    rts_object_c* p = area.put(passenger_kind, "p", CVector3(0, 0, -60));
+    rts_object_c* q = area.put(passenger_kind, "q", CVector3(0, 0, -140));
+    rts_object_c* r = area.put(passenger_kind, "r", CVector3(0, 0, -220));
+    area.environment->dock_object(dock, {p, q, r}, true);
+    ASSERT_TRUE(area.tick_until([&] { return !area.in_environment(p) && !area.in_environment(q); }, 1200));
+    EXPECT_FLOAT_EQ(dock->get_filled(), 1.0f);
+    EXPECT_FALSE(dock->get_behaviour()->can_accept());
+    for (int i = 0; i < 400; ++i)
+        area.tick();
+    EXPECT_TRUE(area.in_environment(r));
+    EXPECT_EQ(dock->get_cargo().size(), 2u);
 }
 
 TEST_F(DockTest, AMovingDockSendsAnEnteringObjectBackAndIsFreeAgain)

@@ -501,6 +501,7 @@ void rts_environment_c::add_object(rts_object_c* object)
 {
     if (object == nullptr)
         return;
+    object->measure_radius();
     if (object->is_projectile())
         link_tail(object);
     else

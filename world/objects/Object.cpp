@@ -525,13 +525,7 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
     if (bounding_box_) {
         refresh_box();
         const CVector3 centre = (bounding_box_->minimum + bounding_box_->maximum) * 0.5f;
-        // The sphere about the origin that holds the box, stretched as the shape is (a beam's length).
-        CVector3 reach = centre;
-        CVector3 extent = bounding_box_->maximum - bounding_box_->minimum;
-        reach.z *= length_scale_;
-        extent.z *= length_scale_;
-        const float r = reach.Length() + extent.Length() * 0.5f;
-        radius = r < FLT_MAX ? r * s * height_factor : 0.0f;
+        measure_radius();
         if (selection_marker_ != nullptr) {
             selection_marker_->position = centre;
             selection_marker_->scale = (bounding_box_->maximum - bounding_box_->minimum) * 0.5f;
@@ -559,6 +553,25 @@ void rts_object_c::update_indicator(float scale, float value)
     highlight_marker_->scale = CVector3(scale, scale, scale);
     highlight_marker_->dissolve = 1.0f - std::clamp(value, 0.0f, 1.0f);
     highlight_marker_->set_flags(value > 0.0f, false);
+}
+
+float rts_object_c::box_radius() const
+{
+    if (!bounding_box_)
+        return radius;
+    // The sphere about the origin that holds the box, stretched as the shape is (a beam's length).
+    CVector3 reach = (bounding_box_->minimum + bounding_box_->maximum) * 0.5f;
+    CVector3 extent = bounding_box_->maximum - bounding_box_->minimum;
+    reach.z *= length_scale_;
+    extent.z *= length_scale_;
+    const float r = reach.Length() + extent.Length() * 0.5f;
+    return r < FLT_MAX ? r * get_scale() * height_factor : 0.0f;
+}
+
+void rts_object_c::measure_radius()
+{
+    if (bounding_box_)
+        radius = box_radius();
 }
 
 void rts_object_c::refresh_box()

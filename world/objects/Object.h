@@ -402,6 +402,13 @@ public:
     // Takes a measured box (the shape's bounds tree, in the shape's own space) as the bounding box and
     // builds a new collision volume from it; the radius starts again from 0.
     void set_bounding_box(const bounds_c& box);
+    // The radius (world units) of the sphere about the origin that holds the bounding box at the current
+    // scale; the scene refresh keeps it up to date each tick, and the environment measures it as the
+    // object enters, so that its first steps (sensor range, searches) already see with it. Without a
+    // box nothing changes.
+    void measure_radius();
+    // The radius measure_radius would give (the current radius without a box).
+    float box_radius() const;
     // Moves the collision volume to where the object stands now: the bounding box placed by the
     // object's position, rotation and scale (the previous boxes become the ones of the last refresh).
     void refresh_volume();

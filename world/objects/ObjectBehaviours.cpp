@@ -399,12 +399,11 @@ void rts_object_c::take_aboard(rts_environment_c* environment, rts_object_c* o)
         environment->remove_object(o);
     cargo_.push_back(o);
     update_fill_from_cargo();
-    if (!has_class(OBJECT_DEPOT)) {
-        // A transporter stays held by its last passenger until it unloads it.
-        if (has_class(OBJECT_TRANSPORTER))
-            behaviour_->set_occupant(R<rts_object_c>(o));
+    // The passenger is aboard: the dock is free for the next (a transporter takes on until it is full).
+    if (behaviour_->get_occupant().Get() == o)
+        behaviour_->set_occupant(R<rts_object_c>());
+    if (!has_class(OBJECT_DEPOT))
         return;
-    }
     if (side != nullptr && o->has_class(OBJECT_HARVESTER)) {
         credit(o->get_filled_amount());
         o->fill_fraction = 0.0f;
