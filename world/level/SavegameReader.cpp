@@ -148,6 +148,16 @@ struct plan_t {
     std::vector<std::string> pools;
     // An older text's pools: the count and each instance's radius, of the listed prototypes only.
     bool pools_radii_only = false;
+    // What each environment's interface keeps (none in an older text): the objects the camera follows,
+    // the message lines, and the HUD elements' memories by element.
+    std::unordered_map<rts_environment_c*, std::vector<uint32_t>> follow;
+    std::unordered_map<rts_environment_c*, std::vector<rts_environment_c::spoken_text_t>> messages;
+    struct window_memory_t {
+        rts_environment_c* environment = nullptr;
+        std::string name;
+        std::vector<std::string> words;
+    };
+    std::vector<window_memory_t> windows;
 };
 
 struct failure_t {
@@ -560,7 +570,7 @@ private:
                 plan_.steps.push_back({step_t::camera_rotation, environment, 0, angles(required(1))});
             } else if (is(c, "TargetDistance")) {
                 plan_.steps.push_back(
-                    {step_t::target_distance, environment, 0, {}, static_cast<float>(number(required(1)))});
+                    {step_t::target_distance, environment, 0, {}, static_cast<float>(non_negative(required(1)))});
             } else if (is(c, "Clocks")) {
                 step_t step{step_t::clocks, environment};
                 step.clock = number(required(1));
@@ -614,6 +624,14 @@ private:
                 plan_.formation_targets.push_back(std::move(targets));
                 const char* only = parameters_.FindNamedParameter("ATTACKONLY");
                 plan_.formation_attack_only.push_back(only != nullptr && integer(only) != 0);
+            } else if (is(c, "Follow")) {
+                std::vector<uint32_t>& ids = plan_.follow[environment];
+                for (uint32_t id : ids_in(environment))
+                    ids.push_back(id);
+            } else if (is(c, "Message")) {
+                read_message(environment);
+            } else if (is(c, "Window")) {
+                read_window_memory(environment);
             } else if (is(c, "World")) {
                 plan_.world_exact[environment] = exact_words();
             } else if (is(c, "BeginOrder")) {
@@ -646,6 +664,41 @@ private:
             }
         }
         return words;
+    }
+
+    // A message line: its arrival (tick time), its stamp (level time, not negative) and its text.
+    void read_message(rts_environment_c* environment)
+    {
+        const std::vector<std::string> words = exact_words();
+        rts_exact_reader_c in(words, nullptr);
+        rts_environment_c::spoken_text_t line;
+        line.tick_time = in.f();
+        line.level_time = in.f();
+        const std::string text = in.s();
+        if (!in.good() || !in.done() || !(line.level_time >= 0.0f) || text.find('\0') != std::string::npos)
+            fail("Invalid parameter!", command());
+        line.text = text.c_str();
+        plan_.messages[environment].push_back(std::move(line));
+    }
+
+    // A HUD element's memory: its name, then words the element checks. An element the environment does
+    // not have (its interface changed since) is passed over; words that do not fit the one it has are
+    // refused.
+    void read_window_memory(rts_environment_c* environment)
+    {
+        std::vector<std::string> words = exact_words();
+        rts_exact_reader_c name_reader(words, nullptr);
+        const std::string name = name_reader.s();
+        if (!name_reader.good())
+            fail("Invalid parameter!", command());
+        words.erase(words.begin());
+        const rts_window_c* window = environment->hud().find_or_null(name.c_str());
+        if (window == nullptr)
+            return;
+        rts_exact_reader_c in(words, nullptr);
+        if (!window->check_memory(in))
+            fail("Invalid parameter!", command());
+        plan_.windows.push_back({environment, name, std::move(words)});
     }
 
     static std::vector<std::string> words_of(const char* list)
@@ -987,7 +1040,11 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         case step_t::camera_rotation:
             step.environment->update_camera(step.environment->get_camera_position(), step.vector, 0.0f);
             break;
-        case step_t::target_distance: step.environment->set_focus_distance(step.number); break;
+        case step_t::target_distance:
+            // An older text holds 0 for a pointer that was off the scene: the view keeps its distance.
+            if (step.number > 0.0f)
+                step.environment->set_focus_distance(step.number);
+            break;
         case step_t::object: {
             planned_object_t& p = plan.objects[step.index];
             rts_object_c* o = nullptr;
@@ -1120,6 +1177,24 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         level.set_active_environment(plan.active_environment);
 }
 
+// What the environments' interfaces keep, once the level holds the loaded game and has noted the load
+// (a HUD element that forgets on a load takes its memory back after that): the follow marks, the message
+// lines as saved (an older text leaves them empty) and each HUD element's memory.
+void restore_interface(rts_layout_c& level, const plan_t& plan)
+{
+    for (const auto& [environment, ids] : plan.follow)
+        for (uint32_t id : ids)
+            if (rts_object_c* o = environment->find_object_by_id(id))
+                o->state_flags |= OBJECT_STATE_POINTED;
+    for (const auto& [environment, lines] : plan.messages)
+        environment->set_speech_log(lines);
+    for (const plan_t::window_memory_t& memory : plan.windows)
+        if (rts_window_c* window = memory.environment->hud().find_or_null(memory.name.c_str())) {
+            rts_exact_reader_c in(memory.words, nullptr);
+            window->read_memory(in);
+        }
+}
+
 } // namespace
 
 std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const std::string& text, const char* file_name)
@@ -1136,6 +1211,7 @@ std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const st
     }
     carry_out(level, plan);
     level.note_savegame_read();
+    restore_interface(level, plan);
     return std::nullopt;
 }
 
