@@ -1,7 +1,8 @@
 // A game saved and loaded goes on as the game that was only saved: fighting levels of both campaigns
 // played in this process to a tick, saved there, then played on by a fresh level that loaded the save.
 // Every digest line from the saved tick on equals the line of the same tick of the game that went on
-// without the load.
+// without the load; at the end both games write the same savegame text and hold the same message lines
+// (what the prompts told and when).
 //
 // With BRANDELKORUM_ROUNDTRIP_DUMP set to a folder, both runs write their savegame text of every
 // compared tick there (first-T.txt, loaded-T.txt), so that a difference can be traced to its field.
@@ -19,6 +20,7 @@
 #include "base/archive/ArchivePair.h"
 #include "tests/support/LevelRun.h"
 #include "tests/support/TestSupport.h"
+#include "world/environment/Environment.h"
 #include "world/level/LevelSeed.h"
 #include "world/level/Savegame.h"
 
@@ -51,6 +53,21 @@ public:
     // so the first frame after a load into it only takes up the step (the game that was saved had).
     void TakeUpStep() { Frame(kRoundTripTick, true); }
     std::string Lines() { return DigestLines(ticks_, ComputeWorldDigest(level())) + OutcomeLine(ticks_, level().get_outcome()); }
+    // Every environment's message lines: arrival, stamp and text.
+    std::string Messages()
+    {
+        std::string out;
+        char times[64];
+        for (const auto& environment : level().environments())
+            for (const auto& line : environment->speech_log()) {
+                std::snprintf(times, sizeof times, "%.9g %.9g ", static_cast<double>(line.tick_time),
+                              static_cast<double>(line.level_time));
+                out += times;
+                out += line.text.c_str();
+                out += '\n';
+            }
+        return out;
+    }
     std::string Text()
     {
         std::string text;
@@ -87,6 +104,8 @@ TEST_P(SavegameRoundTrip, TheLoadedGameGoesOnWithTheSavedGamesDigestLines)
     while (first.ticks() < trip.savedAt)
         ASSERT_TRUE(first.Tick()) << trip.level << " ended at tick " << first.ticks();
     const std::string savedText = first.Text();
+    const std::string savedMessages = first.Messages();
+    EXPECT_NE(savedMessages, "") << "nothing told by the save: the message lines go untested";
     const float savedTime = first.time();
     const auto saved = first.level().save_game(savegame.c_str(), "savegame.txt");
     ASSERT_FALSE(saved.has_value()) << saved->message << " " << saved->location;
@@ -96,6 +115,8 @@ TEST_P(SavegameRoundTrip, TheLoadedGameGoesOnWithTheSavedGamesDigestLines)
         if (dump != nullptr)
             DumpText(dump, "first", first.ticks(), first.Text());
     }
+    const std::string endText = first.Text();
+    const std::string endMessages = first.Messages();
 
     DigestRun second(trip.level);
     const auto loaded = second.level().load_game(savegame.c_str(), "savegame.txt");
@@ -108,6 +129,7 @@ TEST_P(SavegameRoundTrip, TheLoadedGameGoesOnWithTheSavedGamesDigestLines)
     }
     // Save, load, save: the same text, the pools' instances and what they kept from earlier lives included.
     EXPECT_EQ(second.Text(), savedText);
+    EXPECT_EQ(second.Messages(), savedMessages);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         ASSERT_TRUE(second.Tick()) << "the loaded game stopped";
         const std::string lines = second.Lines();
@@ -115,6 +137,8 @@ TEST_P(SavegameRoundTrip, TheLoadedGameGoesOnWithTheSavedGamesDigestLines)
             DumpText(dump, "loaded", second.ticks(), second.Text());
         ASSERT_EQ(lines, expected[i]) << trip.level << ": the first difference " << i + 1 << " ticks after the load";
     }
+    EXPECT_EQ(second.Messages(), endMessages);
+    EXPECT_EQ(second.Text(), endText);
     EXPECT_EQ(errors.Text(), "");
 }
 

@@ -1120,3 +1120,32 @@ TEST_F(SavegameTest, TheViewsDistanceIsSavedWithThePointerOffTheSceneAndAnOlderZ
     ASSERT_FALSE(load_savegame_text(level, older, "save").has_value());
     EXPECT_EQ(field->get_stored_focus_distance(), 7.0f);
 }
+
+// A side's power is summed by each tick's side step, after the objects have used the last sum; a load
+// sums it again over the loaded objects, so the first tick after it runs short of power as the saved
+// game would have.
+TEST_F(SavegameTest, ALoadGivesTheSidesThePowerTheSavedGameHad)
+{
+    const auto kind = [&](const char* name, float power) {
+        auto* p = new rts_object_c(name, &level, red);
+        p->power = power; // supply positive, consumption negative
+        level.add_object(p);
+        return p;
+    };
+    rts_object_c* plant = kind("Plant", 5.0f);
+    rts_object_c* works = kind("Works", -10.0f);
+    rts_object_c* station = kind("Station", 20.0f);
+    place(*plant, "North plant", CVector3());
+    place(*works, "Works", CVector3(5, 0, 0));
+    red->update(0.0f, 0.05f);
+    ASSERT_EQ(red->get_power_factor(), 0.5f);
+    const std::string saved = text();
+
+    place(*station, "Station", CVector3(9, 0, 0));
+    red->update(0.05f, 0.05f);
+    ASSERT_EQ(red->get_power_factor(), 1.0f);
+    ASSERT_FALSE(load_savegame_text(level, saved, "save").has_value());
+    EXPECT_EQ(red->get_power_supply(), 5.0f);
+    EXPECT_EQ(red->get_power_consumption(), 10.0f);
+    EXPECT_EQ(red->get_power_factor(), 0.5f);
+}

@@ -1127,6 +1127,9 @@ void carry_out(rts_layout_c& level, plan_t& plan)
     }
     add_made();
     restore_exact(level, plan);
+    // The sides' power as the saved game's last tick left it: the next tick's objects run with it.
+    for (const auto& side : level.species())
+        side->compute_power();
     if (!plan.pools.empty()) {
         rts_exact_reader_c in(plan.pools, nullptr);
         std::vector<rts_object_c*> prototypes;
