@@ -20,7 +20,11 @@
 #include "base/archive/ArchivePair.h"
 #include "tests/support/LevelRun.h"
 #include "tests/support/TestSupport.h"
+#include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
+#include "world/objects/Object.h"
+#include "world/objects/ObjectClass.h"
+#include "world/objects/Species.h"
 #include "world/level/LevelSeed.h"
 #include "world/level/Savegame.h"
 
@@ -33,9 +37,46 @@ struct RoundTrip {
     const char* level;
     long savedAt;   // the tick of the save
     long compared;  // the ticks compared after it
+    // Above 0: just before the save a transporter of the player's side takes an armed unit of the
+    // player's aboard, and it unloads it this many ticks after the save.
+    long unloadAfter = 0;
 };
 
 void PrintTo(const RoundTrip& r, std::ostream* os) { *os << r.level << " at " << r.savedAt; }
+
+constexpr const char* kCarrierName = "Round trip carrier";
+
+// A transporter of the player's side beside the first armed unit of the player's in the current
+// environment takes that unit aboard; false when the side has no transporter or no armed unit.
+bool TakeAnArmedUnitAboard(rts_layout_c& level)
+{
+    rts_species_c* side = level.get_active_species();
+    rts_environment_c* environment = level.get_active_environment();
+    const rts_object_class_c* transporters = side != nullptr ? side->find_object_class("Transporter") : nullptr;
+    if (environment == nullptr || transporters == nullptr || transporters->get_head() == nullptr)
+        return false;
+    rts_object_c* unit = nullptr;
+    for (rts_object_c* o = environment->get_head(); o != nullptr && unit == nullptr; o = o->get_next())
+        if (o->side == side && !o->is_projectile() && !o->is_finished() && o->get_behaviour() != nullptr &&
+            o->get_behaviour()->get_gun_count() > 0)
+            unit = o;
+    if (unit == nullptr)
+        return false;
+    rts_object_c* carrier = transporters->get_head()->clone();
+    carrier->name = kCarrierName;
+    carrier->launch(environment, unit->get_position() + CVector3(0.0f, 0.0f, 20.0f), CVector3(), CVector3(),
+                    CVector3());
+    carrier->take_aboard(environment, unit);
+    return true;
+}
+
+void UnloadTheCarrier(rts_layout_c& level)
+{
+    rts_object_c* carrier = level.get_active_environment()->find_object(kCarrierName);
+    ASSERT_NE(carrier, nullptr);
+    ASSERT_EQ(carrier->get_cargo().size(), 1u);
+    carrier->unload(false);
+}
 
 // A level stepped one tick at a time, keeping its digest lines.
 class DigestRun : public brktest::LevelRun {
@@ -101,8 +142,12 @@ TEST_P(SavegameRoundTrip, TheLoadedGameGoesOnWithTheSavedGamesDigestLines)
     const std::string savegame = brktest::MakeTempDir("round-trip") + "/game.sav";
 
     DigestRun first(trip.level);
-    while (first.ticks() < trip.savedAt)
+    while (first.ticks() < trip.savedAt) {
+        // Taken aboard in the game before the save's tick, so that its interface has seen it.
+        if (trip.unloadAfter > 0 && first.ticks() + 1 == trip.savedAt)
+            ASSERT_TRUE(TakeAnArmedUnitAboard(first.level())) << "no transporter or armed unit";
         ASSERT_TRUE(first.Tick()) << trip.level << " ended at tick " << first.ticks();
+    }
     const std::string savedText = first.Text();
     const std::string savedMessages = first.Messages();
     EXPECT_NE(savedMessages, "") << "nothing told by the save: the message lines go untested";
@@ -111,6 +156,8 @@ TEST_P(SavegameRoundTrip, TheLoadedGameGoesOnWithTheSavedGamesDigestLines)
     ASSERT_FALSE(saved.has_value()) << saved->message << " " << saved->location;
     std::vector<std::string> expected;
     for (long i = 0; i < trip.compared && first.Tick(); ++i) {
+        if (i + 1 == trip.unloadAfter)
+            UnloadTheCarrier(first.level());
         expected.push_back(first.Lines());
         if (dump != nullptr)
             DumpText(dump, "first", first.ticks(), first.Text());
@@ -132,6 +179,8 @@ TEST_P(SavegameRoundTrip, TheLoadedGameGoesOnWithTheSavedGamesDigestLines)
     EXPECT_EQ(second.Messages(), savedMessages);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         ASSERT_TRUE(second.Tick()) << "the loaded game stopped";
+        if (static_cast<long>(i) + 1 == trip.unloadAfter)
+            UnloadTheCarrier(second.level());
         const std::string lines = second.Lines();
         if (dump != nullptr)
             DumpText(dump, "loaded", second.ticks(), second.Text());
@@ -143,9 +192,11 @@ TEST_P(SavegameRoundTrip, TheLoadedGameGoesOnWithTheSavedGamesDigestLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SavegameRoundTrip,
-                         ::testing::Values(RoundTrip{"win_stone_07", 1200, 6000}),
+                         ::testing::Values(RoundTrip{"win_stone_07", 1200, 6000},
+                                           RoundTrip{"win_stone_07", 1200, 1200, 100}),
                          [](const ::testing::TestParamInfo<RoundTrip>& info) {
-                             return std::string(info.param.level) + "_" + std::to_string(info.param.savedAt);
+                             return std::string(info.param.level) + "_" + std::to_string(info.param.savedAt) +
+                                    (info.param.unloadAfter > 0 ? "_carried" : "");
                          });
 
 } // namespace

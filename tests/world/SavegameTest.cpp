@@ -1149,3 +1149,51 @@ TEST_F(SavegameTest, ALoadGivesTheSidesThePowerTheSavedGameHad)
     EXPECT_EQ(red->get_power_consumption(), 10.0f);
     EXPECT_EQ(red->get_power_factor(), 0.5f);
 }
+
+// A carried object goes on from where it went aboard: its running state comes back with the load (its
+// clock and launch times, its behaviour and guns), and the transporter stays held by it as its last
+// passenger. Save, load, save gives the same bytes; an older text's cargo line still reads.
+TEST_F(SavegameTest, ACarriedObjectKeepsItsRunningStateAndHoldsItsTransporter)
+{
+    auto* carrier_type = new rts_object_c("Carrier", &level, red);
+    carrier_type->class_flags = OBJECT_TRANSPORTER;
+    carrier_type->capacity = 4.0f;
+    level.add_object(carrier_type);
+    rts_object_c* carrier = place(*carrier_type, "Whale", CVector3(0, 0, 0));
+    rts_object_c* rider = place(*tank, "Rider", CVector3(0, 0, 8));
+    rider->time = 12.5f;
+    rider->last_launch = 3.25f;
+    rider->last_build = 1.0f / 3.0f;
+    carrier->take_aboard(field, rider);
+    rider->state_flags &= ~OBJECT_STATE_ACTIVE;
+    ASSERT_EQ(carrier->get_cargo().size(), 1u);
+    ASSERT_EQ(carrier->get_behaviour()->get_occupant().Get(), rider);
+    const std::string saved = text();
+    EXPECT_NE(saved.find("\r\n\t\tCargoExact "), std::string::npos) << saved;
+
+    const auto error = load_savegame_text(level, saved, "save");
+    ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+    rts_object_c* whale = field->find_object("Whale");
+    ASSERT_NE(whale, nullptr);
+    ASSERT_EQ(whale->get_cargo().size(), 1u);
+    const rts_object_c* back = whale->get_cargo()[0];
+    EXPECT_EQ(back->time, 12.5f);
+    EXPECT_EQ(back->last_launch, 3.25f);
+    EXPECT_EQ(back->last_build, 1.0f / 3.0f);
+    EXPECT_EQ(whale->get_behaviour()->get_occupant().Get(), back);
+    EXPECT_EQ(text(), saved);
+
+    // An older text: the cargo line alone.
+    std::string older;
+    for (std::size_t at = 0; at < saved.size();) {
+        const std::size_t end = saved.find('\n', at) + 1;
+        if (saved.compare(at, 12, "\t\tCargoExact") != 0)
+            older += saved.substr(at, end - at);
+        at = end;
+    }
+    brktest::ErrorCapture errors;
+    ASSERT_FALSE(load_savegame_text(level, older, "save").has_value());
+    EXPECT_EQ(errors.Text(), "");
+    ASSERT_EQ(field->find_object("Whale")->get_cargo().size(), 1u);
+    EXPECT_EQ(field->find_object("Whale")->get_cargo()[0]->time, 0.0f);
+}

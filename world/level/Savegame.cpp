@@ -197,6 +197,17 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
             name_or_none(cargo->get_object_class()), cargo->get_prototype()->get_name().c_str(),
             static_cast<double>(carried.energy), static_cast<double>(carried.charged),
             static_cast<double>(carried.filled), carried.tactics, carried.team, carried.states);
+        // The carried object's running state and its guns' held shots, as an object's: it leaves the
+        // transporter as it went aboard.
+        text += "\t\tCargoExact";
+        rts_exact_writer_c exact(text);
+        cargo->write_exact(exact);
+        text += "\r\n";
+        if (cargo->get_behaviour() != nullptr && cargo->get_behaviour()->get_gun_count() > 0) {
+            text += "\t\tCargoHeldShots";
+            cargo->write_held_shots(exact);
+            text += "\r\n";
+        }
     }
     put_vector(text, "RallyPoint", record.rally_point);
     for (const rts_object_c* t : record.product_templates)

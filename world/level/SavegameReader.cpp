@@ -53,6 +53,10 @@ struct planned_cargo_t {
     uint32_t id = 0;
     std::string name;
     rts_object_state_t record;
+    // Its running state and its guns' held shots word for word (none in an older text), and the object
+    // made for it.
+    std::vector<std::string> exact, held_shots;
+    rts_object_c* made = nullptr;
 };
 
 struct planned_object_t {
@@ -782,12 +786,23 @@ private:
                 o.exact = exact_words();
             else if (is(c, "HeldShots"))
                 o.held_shots = exact_words();
+            else if (is(c, "CargoExact") || is(c, "CargoHeldShots")) {
+                // Of the carried object of the Cargo line before.
+                if (o.cargo.empty())
+                    fail("Unknown command!", c);
+                (is(c, "CargoExact") ? o.cargo.back().exact : o.cargo.back().held_shots) = exact_words();
+            }
             else if (is(c, "Cargo")) {
                 planned_cargo_t cargo;
                 cargo.name = required(1);
                 cargo.id = id_of("ID");
-                cargo.prototype =
-                    class_prototype(required_named("SPECIES"), required_named("CLASS"), required_named("TYPE"));
+                // Written "(None)" for an object without a side or class: one of the level's prototypes.
+                const char* cargo_side = required_named("SPECIES");
+                const char* cargo_class = required_named("CLASS");
+                const char* cargo_type = required_named("TYPE");
+                cargo.prototype = std::strcmp(cargo_side, "(None)") != 0 && std::strcmp(cargo_class, "(None)") != 0
+                                      ? class_prototype(cargo_side, cargo_class, cargo_type)
+                                      : level_prototype(cargo_type);
                 take_id(cargo.id, cargo.name.c_str());
                 cargo.record.orientation = cargo.record.direction = CVector3(0.0f, 0.0f, 1.0f);
                 cargo.record.energy = fraction(required_named("ENERGY"));
@@ -963,6 +978,11 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
     for (const auto& environment : level.environments())
         for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
             by_id.emplace(o->id, o);
+    // Carried objects as well: a transporter is held by its last passenger.
+    for (const planned_object_t& p : plan.objects)
+        for (const planned_cargo_t& c : p.cargo)
+            if (c.made != nullptr)
+                by_id.emplace(c.made->id, c.made);
     const auto resolve = [&by_id](uint32_t id) -> rts_object_c* {
         const auto found = by_id.find(id);
         return found != by_id.end() ? found->second : nullptr;
@@ -995,6 +1015,21 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
                 ErrorLog::Warning("RTS", p.name.c_str(), "Invalid object state!");
         }
     }
+    for (const planned_object_t& p : plan.objects)
+        for (const planned_cargo_t& c : p.cargo) {
+            if (c.made == nullptr)
+                continue;
+            if (!c.exact.empty()) {
+                rts_exact_reader_c in(c.exact, resolve);
+                if (!c.made->read_exact(in))
+                    ErrorLog::Warning("RTS", c.name.c_str(), "Invalid object state!");
+            }
+            if (!c.held_shots.empty()) {
+                rts_exact_reader_c held(c.held_shots, nullptr);
+                if (!c.made->read_held_shots(held) || !held.done())
+                    ErrorLog::Warning("RTS", c.name.c_str(), "Invalid object state!");
+            }
+        }
 }
 
 void carry_out(rts_layout_c& level, plan_t& plan)
@@ -1072,6 +1107,7 @@ void carry_out(rts_layout_c& level, plan_t& plan)
                 carried->id = c.id;
                 carried->name = c.name.c_str();
                 carried->restore_state(c.record);
+                c.made = carried;
                 p.record.cargo.push_back(carried);
                 note(c.id);
             }
