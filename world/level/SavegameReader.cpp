@@ -1219,7 +1219,7 @@ void carry_out(rts_layout_c& level, plan_t& plan)
 // What the environments' interfaces keep, once the level holds the loaded game and has noted the load
 // (a HUD element that forgets on a load takes its memory back after that): the follow marks, the message
 // lines as saved (an older text leaves them empty) and each HUD element's memory.
-void restore_interface(rts_layout_c& level, const plan_t& plan)
+void restore_interface(const plan_t& plan)
 {
     for (const auto& [environment, ids] : plan.follow)
         for (uint32_t id : ids)
@@ -1250,7 +1250,7 @@ std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const st
     }
     carry_out(level, plan);
     level.note_savegame_read();
-    restore_interface(level, plan);
+    restore_interface(plan);
     return std::nullopt;
 }
 
