@@ -3,7 +3,8 @@
 // whatever the window's size and whatever is selected, or browsed in the build menu, without an order;
 // another seed, or an order after the same selection, makes another game.
 // In this process, one level loaded three times with one seed gives one game, also after another level
-// ran first, and draws of the effects' generator between the ticks change none of it.
+// ran first, and neither draws of the effects' generator between the ticks nor drawing fewer frames, or
+// none, changes any of it.
 
 #include <gtest/gtest.h>
 
@@ -183,11 +184,12 @@ class DigestRun : public brktest::LevelRun {
 public:
     explicit DigestRun(const std::string& name) : LevelRun(name) {}
 
-    std::vector<std::uint64_t> Hashes(long ticks, int effectsDrawsPerTick)
+    // Draws every `drawEvery`-th tick's frame (0: none).
+    std::vector<std::uint64_t> Hashes(long ticks, int effectsDrawsPerTick, long drawEvery = 1)
     {
         std::vector<std::uint64_t> hashes;
         for (; ticks_ < ticks; ++ticks_) {
-            if (!Frame(0.05f, true))
+            if (!Frame(0.05f, drawEvery > 0 && ticks_ % drawEvery == 0))
                 break;
             for (int i = 0; i < effectsDrawsPerTick; ++i)
                 EffectsRandomRange(0.0f, 1.0f);
@@ -222,6 +224,9 @@ TEST(InProcessDeterminism, OneLevelLoadedThreeTimesWithOneSeedIsOneGameWhateverR
 
     // Draws of the effects' generator between the ticks leave the world's draws alone.
     EXPECT_EQ(DigestRun("ai_soak").Hashes(kTicks, 7), first);
+    // So does drawing: the long runs that read no picture draw a frame now and then, or none.
+    EXPECT_EQ(DigestRun("ai_soak").Hashes(kTicks, 0, 20), first);
+    EXPECT_EQ(DigestRun("ai_soak").Hashes(kTicks, 0, 0), first);
     EXPECT_EQ(errors.Text(), "");
 }
 

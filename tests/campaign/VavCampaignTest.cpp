@@ -1,6 +1,7 @@
 // The Vav campaign of the game's archive, run by the game program: each mission plays two thousand ticks
 // without an error or a warning, prints the same lines in a second run, and every side the computer plays
-// shows units its opponent ordered. Frames of 0.25 s (five ticks each, one render) keep the long runs cheap.
+// shows units its opponent ordered. Frames of 0.25 s (five ticks each, one render) in a window of 64 x 48
+// keep the long runs cheap (the digest is the same at any size).
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ class VavMission : public ::testing::TestWithParam<VavLevel> {};
 TEST_P(VavMission, PlaysTwoThousandTicksTheSameTwiceWithEveryComputerSideOrderingUnits)
 {
     const VavLevel& m = GetParam();
-    const std::string arguments = std::string("--level ") + m.level + " --ticks 2000 --dt 0.25 --digest";
+    const std::string arguments = std::string("--level ") + m.level + " --ticks 2000 --dt 0.25 --size 64x48 --digest";
     const GameRun first = RunGame(arguments);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.err, "");

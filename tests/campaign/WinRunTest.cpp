@@ -30,6 +30,9 @@ namespace {
 
 constexpr float kTick = 0.05f;
 constexpr long kMostTicks = 24000;
+// The runs read no picture: one frame a second of game time is drawn (drawing costs more than the world,
+// and changes none of it), enough to keep the drawing of every stage of the missions in the runs.
+constexpr long kDrawEvery = 20;
 const std::string kWinArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 const std::string kData = std::string(BRK_SOURCE_DIR) + "/data/brandelkorum";
 
@@ -131,7 +134,7 @@ public:
         for (; ticks_ < ticks && level().get_outcome() == 0; ++ticks_) {
             if (untilObjective >= 0 && level().get_objective_index() >= untilObjective)
                 break;
-            if (!Frame(kTick, true))
+            if (!Frame(kTick, ticks_ % kDrawEvery == 0))
                 break;
         }
         return level().get_outcome();

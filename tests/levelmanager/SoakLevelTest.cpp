@@ -82,13 +82,16 @@ class SoakLevel {
 public:
     SoakLevel()
     {
-        // Nothing reads the frames' calls of the soak's runs.
+        // Nothing reads the frames' calls of the soak's runs, nor its sounds'.
         renderer_.log.recording = false;
+        audio_.log.recording = false;
         level_.load("ai_soak.layout");
         level_.activate();
     }
 
     // Steps the level by world ticks of 0.05 s until it has run `ticks` of them; false when it ended.
+    // Nothing reads the pictures: a frame is drawn once a second of game time (drawing costs more than
+    // the world and changes none of it).
     bool StepTo(long ticks)
     {
         for (; ticks_ < ticks; ++ticks_) {
@@ -97,7 +100,8 @@ public:
             time_ += step;
             if (!level_.update(time_, step))
                 return false;
-            level_.render(time_, step, 0.0f);
+            if (ticks_ % 20 == 0)
+                level_.render(time_, step, 0.0f);
         }
         return true;
     }

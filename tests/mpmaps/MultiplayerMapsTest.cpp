@@ -66,11 +66,12 @@ using brktest::DigestField;
 
 class MapRun : public testing::TestWithParam<Map> {};
 
+// In a window of 64 x 48: nothing reads the pictures, and the digest is the same at any size.
 TEST_P(MapRun, PlaysTwoThousandTicksTheSameTwiceWithEveryComputerSideOrdering)
 {
     const Map& map = GetParam();
     const std::string arguments =
-        std::string("--headless --level ") + map.name + " --ticks 2000 --dt 0.25 --seed 1 --digest";
+        std::string("--headless --level ") + map.name + " --ticks 2000 --dt 0.25 --seed 1 --size 64x48 --digest";
     int exitCode = -1;
     std::string err;
     const std::vector<std::string> first = RunGameLines(arguments, exitCode, err);
@@ -114,12 +115,14 @@ public:
     SetupLevel(const std::string& map, CSavegameCatalogue& setup) : brktest::LevelRun(map, &setup) {}
 
     // Steps frames of `frame` seconds (world ticks of 0.05 s within) until `ticks` ticks have run; false
-    // once the level has ended.
+    // once the level has ended. Nothing reads the pictures: a frame is drawn once a second of game time
+    // (drawing costs more than the world and changes none of it).
     bool StepTo(long ticks, float frame = 0.05f)
     {
         while (ticks_ < ticks) {
+            const long before = ticks_;
             ticks_ += std::max(1L, std::lround(NextStep(frame) / 0.05f));
-            if (!Frame(frame, true))
+            if (!Frame(frame, before == 0 || ticks_ / 20 != before / 20))
                 return false;
         }
         return true;

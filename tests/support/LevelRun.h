@@ -19,8 +19,9 @@ public:
     explicit LevelRun(const std::string& name, CSavegameCatalogue* setup = nullptr)
         : level_(name.c_str(), &renderer_, &audio_, nullptr, setup, nullptr, "")
     {
-        // Nothing reads the frames' calls of a whole level's run.
+        // Nothing reads the frames' calls of a whole level's run, nor its sounds'.
         renderer_.log.recording = false;
+        audio_.log.recording = false;
         level_.load((name + ".layout").c_str());
         level_.activate();
     }

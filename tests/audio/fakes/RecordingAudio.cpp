@@ -68,20 +68,23 @@ CSound* RecordingSound::Clone()
 
 bool RecordingSound::SetFrequency(int samplesPerSecond)
 {
-    state.record("SetFrequency", L::number(samplesPerSecond));
+    if (state.recording())
+        state.record("SetFrequency", L::number(samplesPerSecond));
     return true;
 }
 
 bool RecordingSound::SetVolume(float db)
 {
     state.volume_db = db;
-    state.record("SetVolume", L::number(db));
+    if (state.recording())
+        state.record("SetVolume", L::number(db));
     return true;
 }
 
 bool RecordingSound::SetPan(float pan)
 {
-    state.record("SetPan", L::number(pan));
+    if (state.recording())
+        state.record("SetPan", L::number(pan));
     return true;
 }
 
@@ -89,33 +92,38 @@ bool RecordingSound::SetDistances(float minimum, float maximum)
 {
     state.minimum_distance = minimum;
     state.maximum_distance = maximum;
-    state.record("SetDistances", L::number(minimum) + ", " + L::number(maximum));
+    if (state.recording())
+        state.record("SetDistances", L::number(minimum) + ", " + L::number(maximum));
     return true;
 }
 
 bool RecordingSound::SetPosition(const CVector3& position)
 {
     state.position = position;
-    state.record("SetPosition", L::vector(position));
+    if (state.recording())
+        state.record("SetPosition", L::vector(position));
     return true;
 }
 
 bool RecordingSound::SetVelocity(const CVector3& velocity)
 {
     state.velocity = velocity;
-    state.record("SetVelocity", L::vector(velocity));
+    if (state.recording())
+        state.record("SetVelocity", L::vector(velocity));
     return true;
 }
 
 bool RecordingSound::SetLoopStart(float seconds)
 {
-    state.record("SetLoopStart", L::number(seconds));
+    if (state.recording())
+        state.record("SetLoopStart", L::number(seconds));
     return true;
 }
 
 bool RecordingSound::SetPlayPosition(float seconds)
 {
-    state.record("SetPlayPosition", L::number(seconds));
+    if (state.recording())
+        state.record("SetPlayPosition", L::number(seconds));
     return true;
 }
 
@@ -146,20 +154,23 @@ RecordingStream::RecordingStream(audio_log_c* log, std::string label, uint32_t f
 bool RecordingStream::SetVolume(float db)
 {
     state.volume_db = db;
-    state.record("SetVolume", L::number(db));
+    if (state.recording())
+        state.record("SetVolume", L::number(db));
     return true;
 }
 
 bool RecordingStream::SetLoopStart(float seconds)
 {
     CSoundStream::SetLoopStart(seconds);
-    state.record("SetLoopStart", L::number(seconds));
+    if (state.recording())
+        state.record("SetLoopStart", L::number(seconds));
     return true;
 }
 
 bool RecordingStream::SetPlayPosition(float seconds)
 {
-    state.record("SetPlayPosition", L::number(seconds));
+    if (state.recording())
+        state.record("SetPlayPosition", L::number(seconds));
     return true;
 }
 
@@ -225,51 +236,59 @@ CSoundStream* RecordingAudioDevice::CreateOggStream(const char* fileName, float 
 
 bool RecordingAudioDevice::SetVolume(float db)
 {
-    log.add("SetVolume(" + L::number(db) + ")");
+    if (log.recording)
+        log.add("SetVolume(" + L::number(db) + ")");
     return true;
 }
 
 bool RecordingAudioDevice::SetDopplerFactor(float factor)
 {
-    log.add("SetDopplerFactor(" + L::number(factor) + ")");
+    if (log.recording)
+        log.add("SetDopplerFactor(" + L::number(factor) + ")");
     return true;
 }
 
 bool RecordingAudioDevice::SetRolloffFactor(float factor)
 {
-    log.add("SetRolloffFactor(" + L::number(factor) + ")");
+    if (log.recording)
+        log.add("SetRolloffFactor(" + L::number(factor) + ")");
     return true;
 }
 
 bool RecordingAudioDevice::SetListenerPosition(const CVector3& position)
 {
     listener_position = position;
-    log.add("SetListenerPosition(" + L::vector(position) + ")");
+    if (log.recording)
+        log.add("SetListenerPosition(" + L::vector(position) + ")");
     return true;
 }
 
 bool RecordingAudioDevice::SetListenerVelocity(const CVector3& velocity)
 {
     listener_velocity = velocity;
-    log.add("SetListenerVelocity(" + L::vector(velocity) + ")");
+    if (log.recording)
+        log.add("SetListenerVelocity(" + L::vector(velocity) + ")");
     return true;
 }
 
 bool RecordingAudioDevice::SetListenerOrientation(const CMatrix3& rotation)
 {
-    log.add("SetListenerOrientation()");
+    if (log.recording)
+        log.add("SetListenerOrientation()");
     return true;
 }
 
 bool RecordingAudioDevice::CommitListener()
 {
-    log.add("CommitListener()");
+    if (log.recording)
+        log.add("CommitListener()");
     return true;
 }
 
 bool RecordingAudioDevice::SetEnvironment(int environment)
 {
-    log.add("SetEnvironment(" + L::number(environment) + ")");
+    if (log.recording)
+        log.add("SetEnvironment(" + L::number(environment) + ")");
     return true;
 }
 

@@ -26,7 +26,14 @@ namespace brktest {
 
 class audio_log_c {
 public:
-    void add(std::string line) { lines_.push_back(std::move(line)); }
+    void add(std::string line)
+    {
+        if (recording)
+            lines_.push_back(std::move(line));
+    }
+    // While off, the device and its sounds neither format nor keep their calls: for runs of whole
+    // levels that read no log, whose every frame places every sound.
+    bool recording = true;
     void clear() { lines_.clear(); }
     const std::vector<std::string>& lines() const { return lines_; }
     // The lines that start with `prefix`.
@@ -57,9 +64,11 @@ struct recording_sound_state_c {
     float duration = 1.0f; // seconds, what GetDuration answers
     int updates = 0;       // stream Update calls
 
+    bool recording() const { return log->recording; }
     void record(const std::string& call, const std::string& args = "") const
     {
-        log->add(label + "." + call + "(" + args + ")");
+        if (log->recording)
+            log->add(label + "." + call + "(" + args + ")");
     }
 };
 
