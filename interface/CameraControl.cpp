@@ -9,6 +9,7 @@
 #include "interface/Selection.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
+#include "world/objects/ExactState.h"
 #include "world/objects/Object.h"
 
 using namespace hud_selection;
@@ -39,6 +40,9 @@ float nearest_heading(float h, float current)
         return h - kTwoPi;
     return h;
 }
+
+// The largest coordinate or angle a saved bookmark may hold: far beyond any world.
+constexpr float kLargestBookmarkPart = 1.0e6f;
 
 bool marked(const rts_object_c* o) { return (o->state_flags & OBJECT_STATE_POINTED) != 0; }
 
@@ -509,4 +513,61 @@ bool rts_camera_control_c::key_hit(uint32_t code)
         return false;
     }
     return true;
+}
+
+// ---- what a savegame keeps
+
+bool rts_camera_control_c::write_memory(rts_exact_writer_c& out) const
+{
+    out.b(following_);
+    out.f(follow_distance_);
+    for (int i = 0; i < 4; ++i) {
+        out.b(bookmark_set_[i]);
+        out.v(bookmark_position_[i]);
+        out.v(bookmark_angles_[i]);
+    }
+    return true;
+}
+
+bool rts_camera_control_c::parse_memory(rts_exact_reader_c& in, memory_t& out)
+{
+    const auto flag = [&in](bool& value) {
+        const uint32_t word = in.u();
+        value = word == 1;
+        return word <= 1;
+    };
+    const auto within = [](const CVector3& v) {
+        return std::fabs(v.x) <= kLargestBookmarkPart && std::fabs(v.y) <= kLargestBookmarkPart &&
+               std::fabs(v.z) <= kLargestBookmarkPart;
+    };
+    bool fits = flag(out.following);
+    out.follow_distance = in.f();
+    fits = fits && out.follow_distance >= 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        fits = flag(out.bookmark_set[i]) && fits;
+        out.bookmark_position[i] = in.v();
+        out.bookmark_angles[i] = in.v();
+        fits = fits && within(out.bookmark_position[i]) && within(out.bookmark_angles[i]);
+    }
+    return fits && in.good() && in.done();
+}
+
+bool rts_camera_control_c::check_memory(rts_exact_reader_c& in) const
+{
+    memory_t memory;
+    return parse_memory(in, memory);
+}
+
+void rts_camera_control_c::read_memory(rts_exact_reader_c& in)
+{
+    memory_t memory;
+    if (!parse_memory(in, memory))
+        return;
+    following_ = memory.following;
+    follow_distance_ = memory.follow_distance;
+    for (int i = 0; i < 4; ++i) {
+        bookmark_set_[i] = memory.bookmark_set[i];
+        bookmark_position_[i] = memory.bookmark_position[i];
+        bookmark_angles_[i] = memory.bookmark_angles[i];
+    }
 }

@@ -56,6 +56,11 @@ public:
     bool key_up(uint32_t code) override;
     bool key_hit(uint32_t code) override;
 
+    // A savegame keeps the bookmarks and the follow mode with its distance (the marks are the objects').
+    bool write_memory(rts_exact_writer_c& out) const override;
+    bool check_memory(rts_exact_reader_c& in) const override;
+    void read_memory(rts_exact_reader_c& in) override;
+
     bool is_following() const { return following_; }
     float get_follow_distance() const { return follow_distance_; }
 
@@ -69,6 +74,15 @@ protected:
     virtual rts_object_c* pointed() const;
 
 private:
+    struct memory_t {
+        bool following = false;
+        float follow_distance = 0.0f;
+        CVector3 bookmark_position[4]{};
+        CVector3 bookmark_angles[4]{};
+        bool bookmark_set[4] = {};
+    };
+    static bool parse_memory(rts_exact_reader_c& in, memory_t& out);
+
     bool locked() const;
     bool set_held(uint32_t code, bool held, bool& answer);
     void clear_held();

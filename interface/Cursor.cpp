@@ -274,7 +274,9 @@ bool rts_cursor_c::update(float time, float dt)
 {
     const float far = environment_->get_far_clip();
     if (first_update_) {
-        environment_->set_focus((far + distance_min_) / 2.0f);
+        // The middle depth, unless a savegame loaded before this first update has set the saved one.
+        if (!(environment_->get_stored_focus_distance() > 0.0f))
+            environment_->set_focus((far + distance_min_) / 2.0f);
         first_update_ = false;
     }
     if (!active_)

@@ -5,6 +5,7 @@
 #include "interface/HudQueries.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
+#include "world/objects/ExactState.h"
 #include "world/objects/Object.h"
 #include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
@@ -155,4 +156,100 @@ bool rts_prompt_c::update(float, float)
     }
     last_fund = fund;
     return true;
+}
+
+// ---- what a savegame keeps
+
+namespace {
+
+// A set of identities in ascending order: the same memory writes the same words, however it was filled.
+void put_prompt_ids(rts_exact_writer_c& out, const std::unordered_set<uint32_t>& ids)
+{
+    std::vector<uint32_t> sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end());
+    out.u(static_cast<uint32_t>(sorted.size()));
+    for (uint32_t id : sorted)
+        out.u(id);
+}
+
+void put_prompt_list(rts_exact_writer_c& out, const std::vector<uint32_t>& list)
+{
+    out.u(static_cast<uint32_t>(list.size()));
+    for (uint32_t value : list)
+        out.u(value);
+}
+
+// A count, then that many words; false when the words run out first.
+bool take_prompt_list(rts_exact_reader_c& in, std::vector<uint32_t>& out)
+{
+    const uint32_t count = in.u();
+    for (uint32_t i = 0; i < count && in.good(); ++i)
+        out.push_back(in.u());
+    return in.good();
+}
+
+bool take_prompt_flag(rts_exact_reader_c& in, bool& out)
+{
+    const uint32_t word = in.u();
+    out = word == 1;
+    return word <= 1;
+}
+
+} // namespace
+
+bool rts_prompt_c::write_memory(rts_exact_writer_c& out) const
+{
+    out.b(had_selectable);
+    put_prompt_list(out, option_counts);
+    out.u(option_passes);
+    put_prompt_ids(out, known_inventions);
+    out.b(inventions_seeded);
+    put_prompt_ids(out, known_units);
+    out.b(units_seeded);
+    put_prompt_ids(out, known_losses);
+    put_prompt_list(out, charged_units);
+    out.f(last_power_balance);
+    out.d(last_fund);
+    return true;
+}
+
+bool rts_prompt_c::parse_memory(rts_exact_reader_c& in, memory_t& out)
+{
+    bool fits = take_prompt_flag(in, out.had_selectable);
+    fits = take_prompt_list(in, out.option_counts) && fits;
+    out.option_passes = in.u();
+    fits = take_prompt_list(in, out.known_inventions) && fits;
+    fits = take_prompt_flag(in, out.inventions_seeded) && fits;
+    fits = take_prompt_list(in, out.known_units) && fits;
+    fits = take_prompt_flag(in, out.units_seeded) && fits;
+    fits = take_prompt_list(in, out.known_losses) && fits;
+    fits = take_prompt_list(in, out.charged_units) && fits;
+    out.last_power_balance = in.f();
+    out.last_fund = in.d();
+    return fits && in.good() && in.done();
+}
+
+bool rts_prompt_c::check_memory(rts_exact_reader_c& in) const
+{
+    memory_t memory;
+    return parse_memory(in, memory);
+}
+
+void rts_prompt_c::read_memory(rts_exact_reader_c& in)
+{
+    memory_t m;
+    if (!parse_memory(in, m))
+        return;
+    had_selectable = m.had_selectable;
+    option_counts = std::move(m.option_counts);
+    option_passes = m.option_passes;
+    known_inventions = std::unordered_set<uint32_t>(m.known_inventions.begin(), m.known_inventions.end());
+    inventions_seeded = m.inventions_seeded;
+    known_units = std::unordered_set<uint32_t>(m.known_units.begin(), m.known_units.end());
+    units_seeded = m.units_seeded;
+    known_losses = std::unordered_set<uint32_t>(m.known_losses.begin(), m.known_losses.end());
+    charged_units = std::move(m.charged_units);
+    last_power_balance = m.last_power_balance;
+    last_fund = m.last_fund;
+    level_generation = layout->get_generation();
 }

@@ -4,9 +4,11 @@
 // a finished invention, a new unit, a lost unit, a unit fully charged, power running short, funds running
 // out. It draws nothing.
 //
-// Each detector remembers what it has seen; a change of the level's generation word (a savegame read
-// into the level) clears every memory, so the prompts start over instead of announcing what the load
-// brought. While the level's prompt-hold word is not 0 only the new-options detector runs.
+// Each detector remembers what it has seen. A savegame keeps the memories and a load gives them back, so
+// the loaded game announces what the saved game would have. A change of the level's generation word (a
+// savegame read into the level) without memories to give back (an older savegame) clears every memory,
+// so the prompts start over instead of announcing what the load brought. While the level's prompt-hold
+// word is not 0 only the new-options detector runs.
 //
 // Main thread only.
 
@@ -34,7 +36,27 @@ public:
 
     rts_speech_c* get_cue(cue_e cue) const { return cues_[cue].get(); }
 
+    bool write_memory(rts_exact_writer_c& out) const override;
+    bool check_memory(rts_exact_reader_c& in) const override;
+    // Takes the memories back as the level's generation stands (after the load that gives them).
+    void read_memory(rts_exact_reader_c& in) override;
+
 private:
+    struct memory_t {
+        bool had_selectable = false;
+        std::vector<uint32_t> option_counts;
+        uint32_t option_passes = 0;
+        std::vector<uint32_t> known_inventions;
+        bool inventions_seeded = false;
+        std::vector<uint32_t> known_units;
+        bool units_seeded = false;
+        std::vector<uint32_t> known_losses;
+        std::vector<uint32_t> charged_units;
+        float last_power_balance = 0.0f;
+        double last_fund = 0.0;
+    };
+    static bool parse_memory(rts_exact_reader_c& in, memory_t& out);
+
     void reset();
     void say(cue_e cue);
 

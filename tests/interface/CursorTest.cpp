@@ -106,6 +106,13 @@ bool shown(const geom_object_c* o) { return o != nullptr && (o->flags & OBJECT_S
 
 } // namespace
 
+TEST_F(CursorTest, ADepthSetBeforeTheFirstUpdateByALoadIsKept)
+{
+    environment->set_focus_distance(37.5f); // a savegame loaded at the level's start
+    make_cursor(2.0f);
+    EXPECT_EQ(environment->get_focus_distance(), 37.5f);
+}
+
 TEST_F(CursorTest, TheWheelKeepsTheFocusDistanceWithinItsLimits)
 {
     make_cursor(2.0f);

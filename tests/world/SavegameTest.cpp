@@ -22,6 +22,7 @@
 #include "world/level/LevelSeed.h"
 #include "base/math/Random.h"
 #include "world/body/BodyMath.h"
+#include "world/objects/ExactState.h"
 #include "world/objects/ObjectId.h"
 #include "world/level/Savegame.h"
 #include "world/objects/Object.h"
@@ -51,6 +52,31 @@ std::string without_exact_lines(const std::string& text)
     }
     return out;
 }
+
+// A HUD element that keeps a memory for the savegame: a switch (0 or 1) and a distance.
+class MemoWindow : public rts_window_c {
+public:
+    explicit MemoWindow(const char* name) : rts_window_c(name) {}
+    bool write_memory(rts_exact_writer_c& out) const override
+    {
+        out.b(on);
+        out.f(distance);
+        return true;
+    }
+    bool check_memory(rts_exact_reader_c& in) const override
+    {
+        const uint32_t word = in.u();
+        in.f();
+        return word <= 1 && in.good() && in.done();
+    }
+    void read_memory(rts_exact_reader_c& in) override
+    {
+        on = in.u() == 1;
+        distance = in.f();
+    }
+    bool on = false;
+    float distance = 0.0f;
+};
 
 class SavegameTest : public ::testing::Test {
 protected:
@@ -649,8 +675,11 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
     level.set_objectives({"first", "second"});
     rts_object_c* a = place(*tank, "Alpha", CVector3(1, 0, 2));
     a->energy = 0.5f;
+    a->state_flags |= OBJECT_STATE_POINTED; // the camera follows it
     rts_object_c* r = place(*rock, "Stone", CVector3(10, 0, 10));
     field->orders().add_move({r}, CVector3(), false, true);
+    field->post_notice("Hello");
+    field->hud().add(new MemoWindow("Memo"));
     const std::string good = text();
     auto line_of = [&](const std::string& what) {
         const std::size_t at = good.find(what);
@@ -705,6 +734,22 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
          "Unexpected end of file!", "save"},
         {"cut before the end line", good.substr(0, good.find("EndSavegame")), line_of("EndSavegame") - 1,
          "Unexpected end of file!", "save"},
+        {"negative target distance", replace("TargetDistance 0", "TargetDistance -1"), line_of("TargetDistance 0"),
+         "Invalid parameter!", "TargetDistance"},
+        {"unknown followed id", replace("\tFollow " + std::to_string(a->get_id()), "\tFollow 999999"),
+         line_of("\tFollow "), "Could not find object!", "999999"},
+        {"message time NaN", replace("\tMessage 0 0 x48656c6c6f", "\tMessage nan 0 x48656c6c6f"),
+         line_of("\tMessage "), "Invalid parameter!", "Message"},
+        {"negative message stamp", replace("\tMessage 0 0 x48656c6c6f", "\tMessage 0 -5 x48656c6c6f"),
+         line_of("\tMessage "), "Invalid parameter!", "Message"},
+        {"message without its text", replace("\tMessage 0 0 x48656c6c6f", "\tMessage 0 0 7"), line_of("\tMessage "),
+         "Invalid parameter!", "Message"},
+        {"message text with a zero byte", replace("x48656c6c6f", "x4800"), line_of("\tMessage "),
+         "Invalid parameter!", "Message"},
+        {"element memory out of range", replace("\tWindow x4d656d6f 0 0", "\tWindow x4d656d6f 7 0"),
+         line_of("\tWindow "), "Invalid parameter!", "Window"},
+        {"element memory cut short", replace("\tWindow x4d656d6f 0 0", "\tWindow x4d656d6f 0"), line_of("\tWindow "),
+         "Invalid parameter!", "Window"},
     };
     const auto before = view_of(*field);
     for (const case_t& c : cases) {
@@ -716,6 +761,8 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
         EXPECT_EQ(view_of(*field), before);
         EXPECT_EQ(field->orders().get_count(), 1u);
         EXPECT_EQ(red->get_fund(), 250.0);
+        EXPECT_EQ(field->speech_log().size(), 1u);
+        EXPECT_NE(field->find_object_by_id(a->get_id())->state_flags & OBJECT_STATE_POINTED, 0u);
     }
     // An empty entry is no savegame: it would empty the level.
     auto error = load_savegame_text(level, "", "save");
@@ -981,4 +1028,172 @@ TEST_F(SavegameGroupsTest, AFormationLineNamingAMemberTwiceBuildsTheGroupOnce)
     ASSERT_EQ(world().groups.size(), 1u);
     EXPECT_EQ(world().groups[0].members.size(), 2u);
     EXPECT_EQ(world().groups[0].leader->get_name(), "Bravo");
+}
+
+// What the interface keeps of the game comes back with a load: the objects the camera follows, the
+// message lines (text, arrival and stamp) and the memories of the HUD elements that keep one. A text
+// written before these lines existed loads without them: no marks, no lines, and the elements keep what
+// they hold.
+TEST_F(SavegameTest, FollowMarksMessageLinesAndHudMemoriesComeBackAndAnOlderTextHasNone)
+{
+    rts_object_c* a = place(*tank, "Alpha", CVector3(1, 0, 2));
+    rts_object_c* b = place(*tank, "Bravo", CVector3(3, 0, 4));
+    rts_object_c* r = place(*rock, "Stone", CVector3(10, 0, 10));
+    a->state_flags |= OBJECT_STATE_POINTED;
+    r->state_flags |= OBJECT_STATE_POINTED;
+    field->post_notice("Reactor \"North\" lost\r\nat dawn");
+    field->set_clocks(-1.0, 12.25f);
+    level.set_level_time(3725.9);
+    field->post_notice("Second line");
+    auto* memo = new MemoWindow("Memo");
+    field->hud().add(memo);
+    field->hud().add(new rts_window_c("Plain")); // keeps nothing: no line
+    memo->on = true;
+    memo->distance = 41.2345678f;
+    const auto id = [](const rts_object_c* o) { return std::to_string(o->get_id()); };
+    const std::string first = text();
+    EXPECT_NE(first.find("\tFollow " + id(r) + " " + id(a) + "\r\n"), std::string::npos) << first; // list order
+    EXPECT_EQ(first.find("\tWindow x506c61696e"), std::string::npos);
+    EXPECT_NE(first.find("\tWindow x4d656d6f 1 41.2345695\r\nEndEnvironment"), std::string::npos) << first;
+    write_seed("interface.sav", first);
+
+    // The game goes on: every one of them changes.
+    a->state_flags &= ~OBJECT_STATE_POINTED;
+    b->state_flags |= OBJECT_STATE_POINTED;
+    field->post_notice("Later");
+    memo->on = false;
+    memo->distance = 1.0f;
+    ASSERT_FALSE(load_savegame_text(level, first, "save").has_value());
+    for (const char* name : {"Alpha", "Stone"})
+        EXPECT_NE(field->find_object(name)->state_flags & OBJECT_STATE_POINTED, 0u) << name;
+    EXPECT_EQ(field->find_object("Bravo")->state_flags & OBJECT_STATE_POINTED, 0u);
+    const auto& log = field->speech_log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_STREQ(log[0].text.c_str(), "Reactor \"North\" lost\r\nat dawn");
+    EXPECT_EQ(log[0].tick_time, 0.0f);
+    EXPECT_EQ(log[0].level_time, 0.0f);
+    EXPECT_STREQ(log[1].text.c_str(), "Second line");
+    EXPECT_EQ(log[1].tick_time, 12.25f);
+    EXPECT_EQ(log[1].level_time, 3725.9f);
+    EXPECT_TRUE(memo->on);
+    EXPECT_EQ(memo->distance, 41.2345678f);
+    EXPECT_EQ(text(), first); // save, load, save: the same bytes
+
+    // A text without the lines, and one naming an element this interface does not have.
+    std::string older;
+    for (std::size_t at = 0; at < first.size();) {
+        const std::size_t end = first.find('\n', at) + 1;
+        const std::string line = first.substr(at, end - at);
+        if (line.rfind("\tFollow", 0) != 0 && line.rfind("\tMessage", 0) != 0 && line.rfind("\tWindow", 0) != 0)
+            older += line;
+        at = end;
+    }
+    memo->distance = 9.0f;
+    ASSERT_FALSE(load_savegame_text(level, older, "save").has_value());
+    for (const char* name : {"Alpha", "Bravo", "Stone"})
+        EXPECT_EQ(field->find_object(name)->state_flags & OBJECT_STATE_POINTED, 0u) << name;
+    EXPECT_TRUE(field->speech_log().empty());
+    EXPECT_EQ(memo->distance, 9.0f);
+    std::string elsewhere = first;
+    elsewhere.replace(elsewhere.find("x4d656d6f"), 9, "x4f74686572"); // "Other"
+    ASSERT_FALSE(load_savegame_text(level, elsewhere, "save").has_value());
+    EXPECT_EQ(memo->distance, 9.0f);
+    EXPECT_EQ(field->speech_log().size(), 2u);
+}
+
+// The view's distance is saved as it stands while the pointer is off the scene (an older text held 0
+// then), and a 0 in an older text leaves the view's distance as it is.
+TEST_F(SavegameTest, TheViewsDistanceIsSavedWithThePointerOffTheSceneAndAnOlderZeroLeavesItAlone)
+{
+    field->set_pointer_in_scene(false);
+    field->set_focus_distance(123.456787f);
+    const std::string saved = text();
+    EXPECT_NE(saved.find("\tTargetDistance 123.456787\r\n"), std::string::npos) << saved;
+    field->set_focus_distance(7.0f);
+    ASSERT_FALSE(load_savegame_text(level, saved, "save").has_value());
+    EXPECT_EQ(field->get_stored_focus_distance(), 123.456787f);
+    EXPECT_EQ(text(), saved);
+
+    std::string older = saved;
+    older.replace(older.find("TargetDistance 123.456787"), 25, "TargetDistance 0");
+    field->set_focus_distance(7.0f);
+    ASSERT_FALSE(load_savegame_text(level, older, "save").has_value());
+    EXPECT_EQ(field->get_stored_focus_distance(), 7.0f);
+}
+
+// A side's power is summed by each tick's side step, after the objects have used the last sum; a load
+// sums it again over the loaded objects, so the first tick after it runs short of power as the saved
+// game would have.
+TEST_F(SavegameTest, ALoadGivesTheSidesThePowerTheSavedGameHad)
+{
+    const auto kind = [&](const char* name, float power) {
+        auto* p = new rts_object_c(name, &level, red);
+        p->power = power; // supply positive, consumption negative
+        level.add_object(p);
+        return p;
+    };
+    rts_object_c* plant = kind("Plant", 5.0f);
+    rts_object_c* works = kind("Works", -10.0f);
+    rts_object_c* station = kind("Station", 20.0f);
+    place(*plant, "North plant", CVector3());
+    place(*works, "Works", CVector3(5, 0, 0));
+    red->update(0.0f, 0.05f);
+    ASSERT_EQ(red->get_power_factor(), 0.5f);
+    const std::string saved = text();
+
+    place(*station, "Station", CVector3(9, 0, 0));
+    red->update(0.05f, 0.05f);
+    ASSERT_EQ(red->get_power_factor(), 1.0f);
+    ASSERT_FALSE(load_savegame_text(level, saved, "save").has_value());
+    EXPECT_EQ(red->get_power_supply(), 5.0f);
+    EXPECT_EQ(red->get_power_consumption(), 10.0f);
+    EXPECT_EQ(red->get_power_factor(), 0.5f);
+}
+
+// A carried object goes on from where it went aboard: its running state comes back with the load (its
+// clock and launch times, its behaviour and guns), and the transporter stays held by it as its last
+// passenger. Save, load, save gives the same bytes; an older text's cargo line still reads.
+TEST_F(SavegameTest, ACarriedObjectKeepsItsRunningStateAndHoldsItsTransporter)
+{
+    auto* carrier_type = new rts_object_c("Carrier", &level, red);
+    carrier_type->class_flags = OBJECT_TRANSPORTER;
+    carrier_type->capacity = 4.0f;
+    level.add_object(carrier_type);
+    rts_object_c* carrier = place(*carrier_type, "Whale", CVector3(0, 0, 0));
+    rts_object_c* rider = place(*tank, "Rider", CVector3(0, 0, 8));
+    rider->time = 12.5f;
+    rider->last_launch = 3.25f;
+    rider->last_build = 1.0f / 3.0f;
+    carrier->take_aboard(field, rider);
+    rider->state_flags &= ~OBJECT_STATE_ACTIVE;
+    ASSERT_EQ(carrier->get_cargo().size(), 1u);
+    ASSERT_EQ(carrier->get_behaviour()->get_occupant().Get(), rider);
+    const std::string saved = text();
+    EXPECT_NE(saved.find("\r\n\t\tCargoExact "), std::string::npos) << saved;
+
+    const auto error = load_savegame_text(level, saved, "save");
+    ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+    rts_object_c* whale = field->find_object("Whale");
+    ASSERT_NE(whale, nullptr);
+    ASSERT_EQ(whale->get_cargo().size(), 1u);
+    const rts_object_c* back = whale->get_cargo()[0];
+    EXPECT_EQ(back->time, 12.5f);
+    EXPECT_EQ(back->last_launch, 3.25f);
+    EXPECT_EQ(back->last_build, 1.0f / 3.0f);
+    EXPECT_EQ(whale->get_behaviour()->get_occupant().Get(), back);
+    EXPECT_EQ(text(), saved);
+
+    // An older text: the cargo line alone.
+    std::string older;
+    for (std::size_t at = 0; at < saved.size();) {
+        const std::size_t end = saved.find('\n', at) + 1;
+        if (saved.compare(at, 12, "\t\tCargoExact") != 0)
+            older += saved.substr(at, end - at);
+        at = end;
+    }
+    brktest::ErrorCapture errors;
+    ASSERT_FALSE(load_savegame_text(level, older, "save").has_value());
+    EXPECT_EQ(errors.Text(), "");
+    ASSERT_EQ(field->find_object("Whale")->get_cargo().size(), 1u);
+    EXPECT_EQ(field->find_object("Whale")->get_cargo()[0]->time, 0.0f);
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/strings/CCountedString.h"
@@ -185,6 +186,8 @@ public:
     const std::deque<rts_speech_c*>& speech_queue() const { return speech_queue_; }
     const std::vector<spoken_text_t>& speech_log() const { return speech_log_; }
     void clear_speech_log() { speech_log_.clear(); }
+    // The log as a savegame gives it back.
+    void set_speech_log(std::vector<spoken_text_t> lines) { speech_log_ = std::move(lines); }
     // A line of the game's own (a player who left, a lost host) put into the speech log, so the level's
     // message windows show it as they show spoken texts. Shown only: nothing of the world reads it.
     void post_notice(const char* text);
@@ -225,6 +228,7 @@ public:
     rts_layout_c* get_level() const { return level_; }
     CNetCommandFront* get_hook() const { return hook_; }
     rts_window_list_c& hud() { return hud_; }
+    const rts_window_list_c& hud() const { return hud_; }
     rts_order_queue_c& orders() { return orders_; }
     rts_world_c* get_world() const { return world_.get(); }
     int get_audio_environment() const { return audio_environment_; }

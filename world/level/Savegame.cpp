@@ -197,6 +197,17 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
             name_or_none(cargo->get_object_class()), cargo->get_prototype()->get_name().c_str(),
             static_cast<double>(carried.energy), static_cast<double>(carried.charged),
             static_cast<double>(carried.filled), carried.tactics, carried.team, carried.states);
+        // The carried object's running state and its guns' held shots, as an object's: it leaves the
+        // transporter as it went aboard.
+        text += "\t\tCargoExact";
+        rts_exact_writer_c exact(text);
+        cargo->write_exact(exact);
+        text += "\r\n";
+        if (cargo->get_behaviour() != nullptr && cargo->get_behaviour()->get_gun_count() > 0) {
+            text += "\t\tCargoHeldShots";
+            cargo->write_held_shots(exact);
+            text += "\r\n";
+        }
     }
     put_vector(text, "RallyPoint", record.rally_point);
     for (const rts_object_c* t : record.product_templates)
@@ -226,6 +237,45 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
     return std::nullopt;
 }
 
+// What the environment's interface keeps of the game, after its objects (the lines name them): the
+// objects the camera follows, the message lines, and each HUD element's memory (camera bookmarks, what
+// the prompts have announced). Nothing is written for an environment that keeps none of them.
+void put_interface(std::string& text, const rts_environment_c& environment)
+{
+    std::string lines;
+    bool marked = false;
+    for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next())
+        marked = marked || (is_saved(o) && (o->state_flags & OBJECT_STATE_POINTED) != 0);
+    if (marked) {
+        lines += "\tFollow";
+        for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next())
+            if (is_saved(o) && (o->state_flags & OBJECT_STATE_POINTED) != 0)
+                put(lines, " %u", o->get_id());
+        lines += "\r\n";
+    }
+    rts_exact_writer_c exact(lines);
+    for (const rts_environment_c::spoken_text_t& line : environment.speech_log()) {
+        lines += "\tMessage";
+        exact.f(line.tick_time);
+        exact.f(line.level_time);
+        exact.s(line.text.c_str());
+        lines += "\r\n";
+    }
+    std::string words;
+    rts_exact_writer_c memory(words);
+    for (const rts_window_c* w = environment.hud().get_head(); w != nullptr; w = w->get_next()) {
+        words.clear();
+        if (!w->write_memory(memory))
+            continue;
+        lines += "\tWindow";
+        exact.s(w->get_name().c_str());
+        lines += words;
+        lines += "\r\n";
+    }
+    if (!lines.empty())
+        text += "\r\n" + lines;
+}
+
 std::optional<savegame_error_t> put_objects(std::string& text, const rts_environment_c& environment)
 {
     put(text, "\r\nBeginEnvironment \"%s\" ID=%u\r\n", environment.get_name().c_str(), environment.get_id());
@@ -235,7 +285,8 @@ std::optional<savegame_error_t> put_objects(std::string& text, const rts_environ
         static_cast<double>(position.z));
     put(text, "\tCameraRotation {%.17g %.17g %.17g}\r\n", rotation.x * kDegreesPerRadian,
         rotation.y * kDegreesPerRadian, rotation.z * kDegreesPerRadian);
-    put(text, "\tTargetDistance %.9g\r\n", static_cast<double>(environment.get_focus_distance()));
+    // The distance the pointer's depth stands at, also while the pointer is off the scene.
+    put(text, "\tTargetDistance %.9g\r\n", static_cast<double>(environment.get_stored_focus_distance()));
     // The time of the environment's last contact step and of its last tick.
     put(text, "\tClocks %.17g %.9g\r\n", environment.get_contact_clock(),
         static_cast<double>(environment.get_speech_time()));
@@ -250,6 +301,7 @@ std::optional<savegame_error_t> put_objects(std::string& text, const rts_environ
                 return error;
         }
     }
+    put_interface(text, environment);
     text += "EndEnvironment\r\n";
     return std::nullopt;
 }

@@ -53,6 +53,10 @@ struct planned_cargo_t {
     uint32_t id = 0;
     std::string name;
     rts_object_state_t record;
+    // Its running state and its guns' held shots word for word (none in an older text), and the object
+    // made for it.
+    std::vector<std::string> exact, held_shots;
+    rts_object_c* made = nullptr;
 };
 
 struct planned_object_t {
@@ -148,6 +152,16 @@ struct plan_t {
     std::vector<std::string> pools;
     // An older text's pools: the count and each instance's radius, of the listed prototypes only.
     bool pools_radii_only = false;
+    // What each environment's interface keeps (none in an older text): the objects the camera follows,
+    // the message lines, and the HUD elements' memories by element.
+    std::unordered_map<rts_environment_c*, std::vector<uint32_t>> follow;
+    std::unordered_map<rts_environment_c*, std::vector<rts_environment_c::spoken_text_t>> messages;
+    struct window_memory_t {
+        rts_environment_c* environment = nullptr;
+        std::string name;
+        std::vector<std::string> words;
+    };
+    std::vector<window_memory_t> windows;
 };
 
 struct failure_t {
@@ -560,7 +574,7 @@ private:
                 plan_.steps.push_back({step_t::camera_rotation, environment, 0, angles(required(1))});
             } else if (is(c, "TargetDistance")) {
                 plan_.steps.push_back(
-                    {step_t::target_distance, environment, 0, {}, static_cast<float>(number(required(1)))});
+                    {step_t::target_distance, environment, 0, {}, static_cast<float>(non_negative(required(1)))});
             } else if (is(c, "Clocks")) {
                 step_t step{step_t::clocks, environment};
                 step.clock = number(required(1));
@@ -614,6 +628,14 @@ private:
                 plan_.formation_targets.push_back(std::move(targets));
                 const char* only = parameters_.FindNamedParameter("ATTACKONLY");
                 plan_.formation_attack_only.push_back(only != nullptr && integer(only) != 0);
+            } else if (is(c, "Follow")) {
+                std::vector<uint32_t>& ids = plan_.follow[environment];
+                for (uint32_t id : ids_in(environment))
+                    ids.push_back(id);
+            } else if (is(c, "Message")) {
+                read_message(environment);
+            } else if (is(c, "Window")) {
+                read_window_memory(environment);
             } else if (is(c, "World")) {
                 plan_.world_exact[environment] = exact_words();
             } else if (is(c, "BeginOrder")) {
@@ -646,6 +668,41 @@ private:
             }
         }
         return words;
+    }
+
+    // A message line: its arrival (tick time), its stamp (level time, not negative) and its text.
+    void read_message(rts_environment_c* environment)
+    {
+        const std::vector<std::string> words = exact_words();
+        rts_exact_reader_c in(words, nullptr);
+        rts_environment_c::spoken_text_t line;
+        line.tick_time = in.f();
+        line.level_time = in.f();
+        const std::string text = in.s();
+        if (!in.good() || !in.done() || !(line.level_time >= 0.0f) || text.find('\0') != std::string::npos)
+            fail("Invalid parameter!", command());
+        line.text = text.c_str();
+        plan_.messages[environment].push_back(std::move(line));
+    }
+
+    // A HUD element's memory: its name, then words the element checks. An element the environment does
+    // not have (its interface changed since) is passed over; words that do not fit the one it has are
+    // refused.
+    void read_window_memory(rts_environment_c* environment)
+    {
+        std::vector<std::string> words = exact_words();
+        rts_exact_reader_c name_reader(words, nullptr);
+        const std::string name = name_reader.s();
+        if (!name_reader.good())
+            fail("Invalid parameter!", command());
+        words.erase(words.begin());
+        const rts_window_c* window = environment->hud().find_or_null(name.c_str());
+        if (window == nullptr)
+            return;
+        rts_exact_reader_c in(words, nullptr);
+        if (!window->check_memory(in))
+            fail("Invalid parameter!", command());
+        plan_.windows.push_back({environment, name, std::move(words)});
     }
 
     static std::vector<std::string> words_of(const char* list)
@@ -729,12 +786,23 @@ private:
                 o.exact = exact_words();
             else if (is(c, "HeldShots"))
                 o.held_shots = exact_words();
+            else if (is(c, "CargoExact") || is(c, "CargoHeldShots")) {
+                // Of the carried object of the Cargo line before.
+                if (o.cargo.empty())
+                    fail("Unknown command!", c);
+                (is(c, "CargoExact") ? o.cargo.back().exact : o.cargo.back().held_shots) = exact_words();
+            }
             else if (is(c, "Cargo")) {
                 planned_cargo_t cargo;
                 cargo.name = required(1);
                 cargo.id = id_of("ID");
-                cargo.prototype =
-                    class_prototype(required_named("SPECIES"), required_named("CLASS"), required_named("TYPE"));
+                // Written "(None)" for an object without a side or class: one of the level's prototypes.
+                const char* cargo_side = required_named("SPECIES");
+                const char* cargo_class = required_named("CLASS");
+                const char* cargo_type = required_named("TYPE");
+                cargo.prototype = std::strcmp(cargo_side, "(None)") != 0 && std::strcmp(cargo_class, "(None)") != 0
+                                      ? class_prototype(cargo_side, cargo_class, cargo_type)
+                                      : level_prototype(cargo_type);
                 take_id(cargo.id, cargo.name.c_str());
                 cargo.record.orientation = cargo.record.direction = CVector3(0.0f, 0.0f, 1.0f);
                 cargo.record.energy = fraction(required_named("ENERGY"));
@@ -910,6 +978,11 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
     for (const auto& environment : level.environments())
         for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
             by_id.emplace(o->id, o);
+    // Carried objects as well: a transporter is held by its last passenger.
+    for (const planned_object_t& p : plan.objects)
+        for (const planned_cargo_t& c : p.cargo)
+            if (c.made != nullptr)
+                by_id.emplace(c.made->id, c.made);
     const auto resolve = [&by_id](uint32_t id) -> rts_object_c* {
         const auto found = by_id.find(id);
         return found != by_id.end() ? found->second : nullptr;
@@ -942,6 +1015,21 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
                 ErrorLog::Warning("RTS", p.name.c_str(), "Invalid object state!");
         }
     }
+    for (const planned_object_t& p : plan.objects)
+        for (const planned_cargo_t& c : p.cargo) {
+            if (c.made == nullptr)
+                continue;
+            if (!c.exact.empty()) {
+                rts_exact_reader_c in(c.exact, resolve);
+                if (!c.made->read_exact(in))
+                    ErrorLog::Warning("RTS", c.name.c_str(), "Invalid object state!");
+            }
+            if (!c.held_shots.empty()) {
+                rts_exact_reader_c held(c.held_shots, nullptr);
+                if (!c.made->read_held_shots(held) || !held.done())
+                    ErrorLog::Warning("RTS", c.name.c_str(), "Invalid object state!");
+            }
+        }
 }
 
 void carry_out(rts_layout_c& level, plan_t& plan)
@@ -991,7 +1079,11 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         case step_t::camera_rotation:
             step.environment->update_camera(step.environment->get_camera_position(), step.vector, 0.0f);
             break;
-        case step_t::target_distance: step.environment->set_focus_distance(step.number); break;
+        case step_t::target_distance:
+            // An older text holds 0 for a pointer that was off the scene: the view keeps its distance.
+            if (step.number > 0.0f)
+                step.environment->set_focus_distance(step.number);
+            break;
         case step_t::object: {
             planned_object_t& p = plan.objects[step.index];
             rts_object_c* o = nullptr;
@@ -1019,6 +1111,7 @@ void carry_out(rts_layout_c& level, plan_t& plan)
                 carried->id = c.id;
                 carried->name = c.name.c_str();
                 carried->restore_state(c.record);
+                c.made = carried;
                 p.record.cargo.push_back(carried);
                 note(c.id);
             }
@@ -1074,6 +1167,9 @@ void carry_out(rts_layout_c& level, plan_t& plan)
     }
     add_made();
     restore_exact(level, plan);
+    // The sides' power as the saved game's last tick left it: the next tick's objects run with it.
+    for (const auto& side : level.species())
+        side->compute_power();
     if (!plan.pools.empty()) {
         rts_exact_reader_c in(plan.pools, nullptr);
         std::vector<rts_object_c*> prototypes;
@@ -1124,6 +1220,24 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         level.set_active_environment(plan.active_environment);
 }
 
+// What the environments' interfaces keep, once the level holds the loaded game and has noted the load
+// (a HUD element that forgets on a load takes its memory back after that): the follow marks, the message
+// lines as saved (an older text leaves them empty) and each HUD element's memory.
+void restore_interface(const plan_t& plan)
+{
+    for (const auto& [environment, ids] : plan.follow)
+        for (uint32_t id : ids)
+            if (rts_object_c* o = environment->find_object_by_id(id))
+                o->state_flags |= OBJECT_STATE_POINTED;
+    for (const auto& [environment, lines] : plan.messages)
+        environment->set_speech_log(lines);
+    for (const plan_t::window_memory_t& memory : plan.windows)
+        if (rts_window_c* window = memory.environment->hud().find_or_null(memory.name.c_str())) {
+            rts_exact_reader_c in(memory.words, nullptr);
+            window->read_memory(in);
+        }
+}
+
 } // namespace
 
 std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const std::string& text, const char* file_name)
@@ -1140,6 +1254,7 @@ std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const st
     }
     carry_out(level, plan);
     level.note_savegame_read();
+    restore_interface(plan);
     return std::nullopt;
 }
 

@@ -67,6 +67,10 @@ public:
     float get_power_balance() const { return power_supply_ - power_consumption_; }
     // Supply / effective consumption while short, else 1.
     float get_power_factor() const;
+    // The supply and consumption summed over the side's objects, as each tick's side step sums them
+    // after the environments' steps. A savegame load sums them again over the loaded objects, so the
+    // first tick after it runs with the power the saved game had.
+    void compute_power();
     float get_harvest_efficiency() const { return get_power_factor() * harvest_efficiency; }
     float get_production_efficiency() const { return get_power_factor() * production_efficiency; }
     float get_research_efficiency() const { return get_power_factor() * research_efficiency; }
@@ -195,7 +199,6 @@ public:
     float power_saving_efficiency = 0.0f;
 
 private:
-    void compute_power();
     void advance_research(float dt);
     void step_ai(float time);
     void remove_research_entry(std::size_t i);

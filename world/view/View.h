@@ -61,6 +61,9 @@ public:
     bool is_pointer_in_scene() const { return pointer_in_scene_; }
     // The stored distance while the pointer is in the scene, else 0.
     float get_focus_distance() const { return pointer_in_scene_ ? focus_distance_ : 0.0f; }
+    // The stored distance wherever the pointer is: the depth the pointer takes up when it comes back
+    // into the scene (a savegame keeps it).
+    float get_stored_focus_distance() const { return focus_distance_; }
     // While the pointer is in the scene the focus point, else the camera's world position (zero without
     // a camera).
     CVector3 get_focus_point() const;

@@ -16,6 +16,8 @@
 
 #include "base/strings/CCountedString.h"
 
+class rts_exact_reader_c;
+class rts_exact_writer_c;
 class rts_window_list_c;
 
 class rts_window_c {
@@ -57,6 +59,15 @@ public:
     // Statistics: the faces the window's scene objects hold, and those visible in the last frame.
     virtual uint32_t count_faces() { return 0; }
     virtual uint32_t count_visible_faces() { return 0; }
+
+    // What a savegame keeps of the window: its memory of the game (bookmarks, what it has announced), so
+    // that a load gives back the window as it was. Most windows keep nothing. write_memory appends the
+    // words and answers whether the window keeps any (no line is written otherwise); check_memory answers
+    // whether saved words fit this window, every value in range (the savegame checks them before it
+    // touches the level); read_memory takes checked words back.
+    virtual bool write_memory(rts_exact_writer_c& out) const { return false; }
+    virtual bool check_memory(rts_exact_reader_c& in) const { return false; }
+    virtual void read_memory(rts_exact_reader_c& in) {}
 
     // A value not above 0 (NaN included) stores 0, a value of 1 or more stores 1.
     void set_first_factor(float value) { first_factor_ = clamp_factor(value); }
