@@ -15,6 +15,7 @@
 #include "interface/Selection.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
+#include "world/objects/ExactState.h"
 #include "world/objects/Object.h"
 #include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
@@ -362,6 +363,39 @@ void rts_radar_c::alarm(float time)
     alarm_id_ = attacked->get_id();
     alarm_position_ = attacked->position;
     alarm_time_ = time;
+}
+
+bool rts_radar_c::write_memory(rts_exact_writer_c& out) const
+{
+    out.u(alarm_id_);
+    out.v(alarm_position_);
+    out.f(alarm_time_);
+    return true;
+}
+
+bool rts_radar_c::parse_memory(rts_exact_reader_c& in, alarm_memory_t& out)
+{
+    out.id = in.u();
+    out.position = in.v();
+    out.time = in.f();
+    return std::isfinite(out.position.x) && std::isfinite(out.position.y) && std::isfinite(out.position.z) &&
+           std::isfinite(out.time) && in.good() && in.done();
+}
+
+bool rts_radar_c::check_memory(rts_exact_reader_c& in) const
+{
+    alarm_memory_t memory;
+    return parse_memory(in, memory);
+}
+
+void rts_radar_c::read_memory(rts_exact_reader_c& in)
+{
+    alarm_memory_t memory;
+    if (!parse_memory(in, memory))
+        return;
+    alarm_id_ = memory.id;
+    alarm_position_ = memory.position;
+    alarm_time_ = memory.time;
 }
 
 int rts_radar_c::hovered_index() const

@@ -94,6 +94,11 @@ public:
     bool key_up(uint32_t code) override;
     uint32_t count_faces() override;
     uint32_t count_visible_faces() override;
+    // The last alarm (the object it named, where and when), so that a load neither repeats an alarm
+    // already given nor holds back one that is due.
+    bool write_memory(rts_exact_writer_c& out) const override;
+    bool check_memory(rts_exact_reader_c& in) const override;
+    void read_memory(rts_exact_reader_c& in) override;
 
     float get_radius() const { return radius_; }
     scene_c* get_buttons() const { return buttons_.get(); }
@@ -130,6 +135,12 @@ private:
     void grow(contact_mesh_t& m, scene_c* scene, const char* name, uint32_t count, bool radar);
     void place_indicators(float range);
     void alarm(float time);
+    struct alarm_memory_t {
+        uint32_t id = 0;
+        CVector3 position{};
+        float time = -FLT_MAX;
+    };
+    static bool parse_memory(rts_exact_reader_c& in, alarm_memory_t& out);
     int hovered_index() const;
     void pick_button();
 

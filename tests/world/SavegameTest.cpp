@@ -1151,8 +1151,8 @@ TEST_F(SavegameTest, ALoadGivesTheSidesThePowerTheSavedGameHad)
 }
 
 // A carried object goes on from where it went aboard: its running state comes back with the load (its
-// clock and launch times, its behaviour and guns), and the transporter stays held by it as its last
-// passenger. Save, load, save gives the same bytes; an older text's cargo line still reads.
+// clock and launch times, its behaviour and guns), and the transporter stays free for the next passenger.
+// Save, load, save gives the same bytes; an older text's cargo line still reads.
 TEST_F(SavegameTest, ACarriedObjectKeepsItsRunningStateAndHoldsItsTransporter)
 {
     auto* carrier_type = new rts_object_c("Carrier", &level, red);
@@ -1167,7 +1167,8 @@ TEST_F(SavegameTest, ACarriedObjectKeepsItsRunningStateAndHoldsItsTransporter)
     carrier->take_aboard(field, rider);
     rider->state_flags &= ~OBJECT_STATE_ACTIVE;
     ASSERT_EQ(carrier->get_cargo().size(), 1u);
-    ASSERT_EQ(carrier->get_behaviour()->get_occupant().Get(), rider);
+    // Aboard, the passenger no longer holds the transporter: it is free for the next one.
+    ASSERT_EQ(carrier->get_behaviour()->get_occupant().Get(), nullptr);
     const std::string saved = text();
     EXPECT_NE(saved.find("\r\n\t\tCargoExact "), std::string::npos) << saved;
 
@@ -1180,7 +1181,7 @@ TEST_F(SavegameTest, ACarriedObjectKeepsItsRunningStateAndHoldsItsTransporter)
     EXPECT_EQ(back->time, 12.5f);
     EXPECT_EQ(back->last_launch, 3.25f);
     EXPECT_EQ(back->last_build, 1.0f / 3.0f);
-    EXPECT_EQ(whale->get_behaviour()->get_occupant().Get(), back);
+    EXPECT_EQ(whale->get_behaviour()->get_occupant().Get(), nullptr);
     EXPECT_EQ(text(), saved);
 
     // An older text: the cargo line alone.
