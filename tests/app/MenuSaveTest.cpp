@@ -35,6 +35,7 @@
 #include "script/ScriptHost.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/support/QuitWatchdog.h"
 #include "tests/support/SyntheticPointer.h"
 #include "tests/support/TestSupport.h"
 #include "world/hooks/GameSetup.h"
@@ -155,42 +156,6 @@ int MenuSaveMainMenu(const MainMenuRequest& request)
     return code;
 }
 
-// Close requests, after a while, until stopped: a menu whose clicks missed ends instead of waiting.
-class MenuSaveWatchdog {
-public:
-    ~MenuSaveWatchdog() { Stop(); }
-    // Answers whether it had to close anything.
-    bool Stop()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-        return fired_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    bool fired_ = false;
-    std::thread thread_{[this] {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (wake_.wait_for(lock, std::chrono::seconds(30), [this] { return stop_; }))
-            return;
-        fired_ = true;
-        while (!stop_) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-            wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stop_; });
-        }
-    }};
-};
-
 std::string MenuSaveBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -240,7 +205,8 @@ TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack
     MenuSaveType("Mine");
     MenuSaveClick("GAMESAVE_FRAME", "BUTTON_SAVE");
     MenuSaveClick("ENDMISSIONHUMAN_FRAME", "BUTTON_START");
-    MenuSaveWatchdog endScreenWatchdog; // should a click miss, the screens are closed instead of waited for
+    // Should a click miss, the screens are closed instead of waited for.
+    brktest::QuitWatchdog endScreenWatchdog{std::chrono::seconds(30)};
     for (int frame = 0; frame < 4 && MainWindowLevel() != nullptr &&
                         std::strcmp(MainWindowLevel()->get_name().c_str(), "VAV 2") != 0;
          ++frame)
@@ -278,7 +244,8 @@ TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack
         SendMessage(window, WM_FRAME, 0, 0);
     EXPECT_NE(ComputeWorldDigest(*MainWindowLevel()).hash, digest) << "the game moved on";
     MainWindowLevel()->add(new MenuSaveEnding(MainWindowLevel(), 0));
-    MenuSaveWatchdog watchdog; // should the clicks miss, the menu is closed instead of waited for
+    // Should the clicks miss, the menu is closed instead of waited for.
+    brktest::QuitWatchdog watchdog{std::chrono::seconds(30)};
     for (int frame = 0; frame < 2 && MainWindowLevel() != nullptr && setup.kind != GAME_KIND_CONTINUE; ++frame)
         SendMessage(window, WM_FRAME, 0, 0);
     EXPECT_FALSE(watchdog.Stop()) << "the menu was closed by the watchdog";

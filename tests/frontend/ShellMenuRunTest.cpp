@@ -29,6 +29,7 @@
 #include "platform/ui/Desktop.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/frontend/MenuScreenTestSupport.h"
+#include "tests/support/QuitWatchdog.h"
 #include "tests/support/SyntheticPointer.h"
 #include "world/level/Layout.h"
 
@@ -316,13 +317,7 @@ protected:
     }
     ~ShellMenuRunTest() override
     {
-        {
-            const std::lock_guard<std::mutex> lock(watchdogMutex_);
-            stopWatchdog_ = true;
-        }
-        watchdogWake_.notify_all();
-        watchdog_.join();
-        EXPECT_FALSE(watchdogFired_) << "the screens were ended by the watchdog's close requests";
+        EXPECT_FALSE(watchdog_.Stop()) << "the screens were ended by the watchdog's close requests";
         if (window != nullptr && IsMessageWindow(window))
             DestroyMessageWindow(window);
         Quit();
@@ -387,24 +382,8 @@ protected:
     int windowHeight = 600;
 
 private:
-    // A test whose screens do not end as they must fails instead of waiting for ever: after a while
-    // close requests keep coming until the test is over.
-    std::mutex watchdogMutex_;
-    std::condition_variable watchdogWake_;
-    bool stopWatchdog_ = false;
-    bool watchdogFired_ = false;
-    std::thread watchdog_{[this] {
-        std::unique_lock<std::mutex> lock(watchdogMutex_);
-        if (watchdogWake_.wait_for(lock, std::chrono::seconds(20), [this] { return stopWatchdog_; }))
-            return;
-        watchdogFired_ = true;
-        while (!stopWatchdog_) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-            watchdogWake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopWatchdog_; });
-        }
-    }};
+    // A test whose screens do not end as they must fails instead of waiting for ever.
+    brktest::QuitWatchdog watchdog_{std::chrono::seconds(20)};
 };
 
 TEST_F(ShellMenuRunTest, ANewGameFromTheMenuPlaysALevelAndTheEndScreenLeadsBackToTheMenu)
