@@ -35,6 +35,7 @@
 #include "script/ScriptHost.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/support/EndingWindow.h"
 #include "tests/support/QuitWatchdog.h"
 #include "tests/support/SyntheticPointer.h"
 #include "tests/support/TestSupport.h"
@@ -51,21 +52,6 @@ constexpr int kMenuSaveWidth = 640, kMenuSaveHeight = 480; // the menus' own scr
 
 renderer_c* MakeMenuSaveRenderer(WindowHandle) { return new brktest::RecordingRenderer; }
 CAudioDevice* MakeMenuSaveAudio(WindowHandle) { return new brktest::RecordingAudioDevice; }
-
-// A window in the level that ends it with an outcome on its next update.
-class MenuSaveEnding : public rts_window_c {
-public:
-    MenuSaveEnding(rts_layout_c* level, int outcome) : rts_window_c("Ending"), level_(level), outcome_(outcome) {}
-    bool update(float, float) override
-    {
-        level_->set_outcome(outcome_);
-        return false;
-    }
-
-private:
-    rts_layout_c* level_;
-    int outcome_;
-};
 
 // The middle of a control on the window, where the game's menu script places it on its frame.
 bool MenuSaveButton(const char* frameName, const char* controlName, int& x, int& y)
@@ -200,7 +186,7 @@ TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack
     SetStartLevel({0, 0, 0});
     ASSERT_EQ(SendMessage(window, WM_START_LEVEL, 0, 0), 0);
     ASSERT_NE(MainWindowLevel(), nullptr);
-    MainWindowLevel()->add(new MenuSaveEnding(MainWindowLevel(), 1));
+    MainWindowLevel()->add(new brktest::EndingWindow(MainWindowLevel(), 1));
     MenuSaveClick("ENDMISSIONHUMAN_FRAME", "BUTTON_SAVE");
     MenuSaveType("Mine");
     MenuSaveClick("GAMESAVE_FRAME", "BUTTON_SAVE");
@@ -243,7 +229,7 @@ TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack
     for (int frame = 0; frame < 40; ++frame)
         SendMessage(window, WM_FRAME, 0, 0);
     EXPECT_NE(ComputeWorldDigest(*MainWindowLevel()).hash, digest) << "the game moved on";
-    MainWindowLevel()->add(new MenuSaveEnding(MainWindowLevel(), 0));
+    MainWindowLevel()->add(new brktest::EndingWindow(MainWindowLevel(), 0));
     // Should the clicks miss, the menu is closed instead of waited for.
     brktest::QuitWatchdog watchdog{std::chrono::seconds(30)};
     for (int frame = 0; frame < 2 && MainWindowLevel() != nullptr && setup.kind != GAME_KIND_CONTINUE; ++frame)

@@ -29,6 +29,7 @@
 #include "platform/ui/Desktop.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/frontend/MenuScreenTestSupport.h"
+#include "tests/support/EndingWindow.h"
 #include "tests/support/QuitWatchdog.h"
 #include "tests/support/SyntheticPointer.h"
 #include "world/level/Layout.h"
@@ -37,21 +38,6 @@ namespace {
 
 using namespace plat;
 using plat::ui::Point;
-
-// A window in the level that ends it with an outcome on its first update.
-class EndingWindow : public rts_window_c {
-public:
-    EndingWindow(rts_layout_c* level, int outcome) : rts_window_c("Ending"), level_(level), outcome_(outcome) {}
-    bool update(float, float) override
-    {
-        level_->set_outcome(outcome_);
-        return false;
-    }
-
-private:
-    rts_layout_c* level_;
-    int outcome_;
-};
 
 renderer_c* MakeRenderer(WindowHandle) { return new brktest::RecordingRenderer; }
 CAudioDevice* MakeAudio(WindowHandle) { return new brktest::RecordingAudioDevice; }
@@ -405,7 +391,7 @@ TEST_F(ShellMenuRunTest, ANewGameFromTheMenuPlaysALevelAndTheEndScreenLeadsBackT
     EXPECT_GT(g_loadingProgress, 0.5f);
 
     // The level ends won; the end screen goes to the menu, which is left through the exit prompt.
-    MainWindowLevel()->add(new EndingWindow(MainWindowLevel(), 1));
+    MainWindowLevel()->add(new brktest::EndingWindow(MainWindowLevel(), 1));
     PushClick(At("ENDMISSIONHUMAN_FRAME", "BUTTON_CANCEL"));
     PushClick(At("MAIN_MENU_FRAME", "BUTTON_EXIT"));
     PushClick(PromptOk());
@@ -436,7 +422,7 @@ TEST_F(ShellMenuRunTest, ACloseRequestOnTheEndScreenEndsTheProgramThroughTheMenu
     SetStartLevel({0, 0, 0});
     ASSERT_EQ(SendMessage(window, WM_START_LEVEL, 0, 0), 0);
     ASSERT_NE(MainWindowLevel(), nullptr);
-    MainWindowLevel()->add(new EndingWindow(MainWindowLevel(), -1));
+    MainWindowLevel()->add(new brktest::EndingWindow(MainWindowLevel(), -1));
     PushCloseRequest();
     RunEndingFrames();
     EXPECT_EQ(g_endScreenCodes, std::vector<int>{kEndMissionToMenu});
@@ -559,7 +545,7 @@ TEST_F(ShellMenuRunTest, SaveGameIsGreyedUntilALevelWasPlayedAndASettingsWriteFa
     EXPECT_FALSE(g_saveGameMenus.saveScreenSeen) << "a click on the greyed SAVE GAME opened the save screen";
     EXPECT_FALSE(MainWindowSetup()->notice.empty()) << "the failed write after the menu left no notice";
 
-    MainWindowLevel()->add(new EndingWindow(MainWindowLevel(), 1));
+    MainWindowLevel()->add(new brktest::EndingWindow(MainWindowLevel(), 1));
     PushClick(At("ENDMISSIONHUMAN_FRAME", "BUTTON_CANCEL"));
     RunEndingFrames();
     EXPECT_FALSE(IsMessageWindow(window)) << "exit and OK close the program";
