@@ -242,17 +242,12 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
 // the prompts have announced). Nothing is written for an environment that keeps none of them.
 void put_interface(std::string& text, const rts_environment_c& environment)
 {
-    std::string lines;
-    bool marked = false;
+    std::string lines, follow;
     for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next())
-        marked = marked || (is_saved(o) && (o->state_flags & OBJECT_STATE_POINTED) != 0);
-    if (marked) {
-        lines += "\tFollow";
-        for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next())
-            if (is_saved(o) && (o->state_flags & OBJECT_STATE_POINTED) != 0)
-                put(lines, " %u", o->get_id());
-        lines += "\r\n";
-    }
+        if (is_saved(o) && (o->state_flags & OBJECT_STATE_POINTED) != 0)
+            put(follow, " %u", o->get_id());
+    if (!follow.empty())
+        lines += "\tFollow" + follow + "\r\n";
     rts_exact_writer_c exact(lines);
     for (const rts_environment_c::spoken_text_t& line : environment.speech_log()) {
         lines += "\tMessage";

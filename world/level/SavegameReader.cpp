@@ -1003,33 +1003,28 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
         if (!ai->ReadExact(in))
             ErrorLog::Warning("RTS", s.side->get_name().c_str(), "Invalid opponent state!");
     }
-    for (const planned_object_t& p : plan.objects) {
-        if (p.exact.empty() || p.made == nullptr)
-            continue;
-        rts_exact_reader_c in(p.exact, resolve);
-        if (!p.made->read_exact(in))
-            ErrorLog::Warning("RTS", p.name.c_str(), "Invalid object state!");
-        if (!p.held_shots.empty()) {
-            rts_exact_reader_c held(p.held_shots, nullptr);
-            if (!p.made->read_held_shots(held) || !held.done())
-                ErrorLog::Warning("RTS", p.name.c_str(), "Invalid object state!");
+    // An object's running state and its guns' held shots, each where the text has them.
+    const auto restore_running = [&resolve](rts_object_c* made, const std::string& name,
+                                            const std::vector<std::string>& exact,
+                                            const std::vector<std::string>& held_shots) {
+        if (!exact.empty()) {
+            rts_exact_reader_c in(exact, resolve);
+            if (!made->read_exact(in))
+                ErrorLog::Warning("RTS", name.c_str(), "Invalid object state!");
         }
-    }
+        if (!held_shots.empty()) {
+            rts_exact_reader_c held(held_shots, nullptr);
+            if (!made->read_held_shots(held) || !held.done())
+                ErrorLog::Warning("RTS", name.c_str(), "Invalid object state!");
+        }
+    };
     for (const planned_object_t& p : plan.objects)
-        for (const planned_cargo_t& c : p.cargo) {
-            if (c.made == nullptr)
-                continue;
-            if (!c.exact.empty()) {
-                rts_exact_reader_c in(c.exact, resolve);
-                if (!c.made->read_exact(in))
-                    ErrorLog::Warning("RTS", c.name.c_str(), "Invalid object state!");
-            }
-            if (!c.held_shots.empty()) {
-                rts_exact_reader_c held(c.held_shots, nullptr);
-                if (!c.made->read_held_shots(held) || !held.done())
-                    ErrorLog::Warning("RTS", c.name.c_str(), "Invalid object state!");
-            }
-        }
+        if (!p.exact.empty() && p.made != nullptr)
+            restore_running(p.made, p.name, p.exact, p.held_shots);
+    for (const planned_object_t& p : plan.objects)
+        for (const planned_cargo_t& c : p.cargo)
+            if (c.made != nullptr)
+                restore_running(c.made, c.name, c.exact, c.held_shots);
 }
 
 void carry_out(rts_layout_c& level, plan_t& plan)
