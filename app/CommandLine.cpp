@@ -6,8 +6,8 @@
 
 const char* const kCommandLineUsage =
     "usage: brandelkorum [--level KIND SIDE N | --level NAME] [--ticks N] [--dt SECONDS] [--screenshot FILE] "
-    "[--digest] [--headless] [--size WxH] [--replay FILE] [--record FILE] [--skip-setup] [--skip-intro]"
-    " [--seed N (the world's seed)] [--help]";
+    "[--digest] [--draw-every N] [--headless] [--size WxH] [--replay FILE] [--record FILE] [--skip-setup] "
+    "[--skip-intro] [--seed N (the world's seed)] [--help]";
 
 namespace {
 
@@ -16,6 +16,9 @@ namespace {
 // hundred megabytes and a frame is drawn in seconds, not minutes.
 constexpr int kMaxSize = 8192;
 constexpr std::int64_t kMaxPixels = 7680ll * 4320ll;
+
+// The largest --draw-every: a billion frames, more than any run has.
+constexpr std::int64_t kMaxDrawEvery = 1000000000;
 
 // The longest frame --dt may give: one second of game time (twenty ticks). Longer steps would make the
 // tick loop of one frame run for ever (an infinite step never drains) and stop the program answering.
@@ -104,6 +107,9 @@ public:
             if (!Option(option, result.options))
                 return Fail(error_);
         }
+        // The screenshot is the last frame's picture, which a run drawing only some frames may not draw.
+        if (result.options.drawEvery != 1 && !result.options.screenshot.empty())
+            return Fail("--screenshot needs every frame drawn (no --draw-every)");
         // A run without the menu or without a display never stops in the dialog or the film.
         if (result.options.headless || result.options.levelBy != GameCommandLine::LevelBy::None) {
             result.options.skipSetup = true;
@@ -179,6 +185,10 @@ private:
             return Level(options);
         if (option == "--ticks") {
             return Value(option, value) && (ParseInteger(value, 1, INT64_MAX, options.ticks) || Bad(option, value));
+        }
+        if (option == "--draw-every") {
+            return Value(option, value) &&
+                   (ParseInteger(value, 0, kMaxDrawEvery, options.drawEvery) || Bad(option, value));
         }
         if (option == "--dt")
             return Value(option, value) && (ParseSeconds(value, options.dt) || Bad(option, value));

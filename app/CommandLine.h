@@ -8,6 +8,9 @@
 //   --dt SECONDS          make every frame that long instead of the wall clock (> 0, at most 1)
 //   --screenshot FILE     write the last frame as PNG
 //   --digest              print the world's digest lines
+//   --draw-every N        draw only every N-th frame of a level (0: none; 1, every frame, unless given);
+//                         the frames between run the same, world and interface, and skip only the
+//                         drawing: for runs that read no picture (not with --screenshot)
 //   --headless            offscreen video and no sound device, 640 x 480 unless --size
 //   --size WxH            the window's size (2 to 8192 each, at most 7680 x 4320 pixels in all)
 //   --replay FILE         replay a recording of input (UI_REGISTER) into the level
@@ -40,6 +43,7 @@ struct GameCommandLine {
     double dt = 0.0;        // 0: the wall clock
     std::string screenshot; // empty: none
     bool digest = false;
+    std::int64_t drawEvery = 1; // 0: no frame of a level is drawn
     bool headless = false;
     bool sizeGiven = false;
     int width = 640;

@@ -18,6 +18,8 @@ void GameRunControl::Configure(const GameCommandLine& options)
     dt_ = options.dt;
     tickLimit_ = options.ticks;
     digest_ = options.digest;
+    drawEvery_ = options.drawEvery;
+    frames_ = 0;
     screenshot_ = options.screenshot;
     replay_ = options.replay;
     record_ = options.record;

@@ -1,8 +1,8 @@
 #pragma once
 // What the game's command line asks of a run (CommandLine.h), applied at the main window's frame
 // points: frames of a fixed length instead of the wall clock (--dt), the end of the run after a number of
-// world ticks (--ticks), the digest lines every 20 ticks, a line whenever the level's mission selects
-// another objective, and the outcome at the level's end (--digest), the input
+// world ticks (--ticks), the frames drawn (--draw-every), the digest lines every 20 ticks, a line whenever
+// the level's mission selects another objective, and the outcome at the level's end (--digest), the input
 // player and recorder of the level (--replay, --record), and the
 // last picture drawn by the level, read back from OpenGL before the buffers are swapped and written as
 // PNG when the run ends (--screenshot). One program-wide instance; main thread only.
@@ -31,6 +31,9 @@ public:
 
     // The step of the next frame: the fixed one when --dt was given, else the measured one.
     double FrameStep(double measured) const { return dt_ > 0.0 ? dt_ : measured; }
+    // Whether the level's next frame is drawn (--draw-every): asked once a frame, before it is rendered;
+    // a frame not drawn runs the same and only skips the drawing.
+    bool DrawsNextFrame() { return drawEvery_ > 0 && frames_++ % drawEvery_ == 0; }
     // Whether the run ends with the first level it started (a level chosen on the command line).
     bool LevelEndsRun() const { return levelEndsRun_; }
     void SetLevelEndsRun(bool ends) { levelEndsRun_ = ends; }
@@ -63,6 +66,8 @@ private:
     double dt_ = 0.0;
     std::int64_t tickLimit_ = 0;
     bool digest_ = false;
+    std::int64_t drawEvery_ = 1;
+    std::int64_t frames_ = 0; // the level frames asked about so far
     std::string screenshot_;
     std::string replay_; // empty: none
     std::string record_; // empty: none

@@ -16,6 +16,7 @@
 #include "base/errors/ErrorLog.h"
 #include "base/timer/Timer.h"
 #include "engine/opengl/GlRendererSettings.h"
+#include "engine/scene/SceneDrawing.h"
 #include "net/MultiplayerGame.h"
 #include "world/environment/Environment.h"
 #include "world/hooks/GameSetup.h"
@@ -177,8 +178,10 @@ LRESULT OnFrame(WindowHandle window)
     GameRunControl& run = ProgramRun();
     if (level.update(static_cast<float>(g_state.time), static_cast<float>(g_state.delta))) {
         run.ArmCapture(true);
+        set_scenes_drawing(run.DrawsNextFrame());
         level.render(static_cast<float>(g_state.time), static_cast<float>(g_state.delta), 0.0f);
         run.ArmCapture(false);
+        set_scenes_drawing(true); // the menus and the loading screen draw whatever the level did
         if (g_state.game != nullptr)
             g_state.game->SynchronizeWorld(static_cast<float>(g_state.time));
         g_state.delta = run.FrameStep(g_state.frameTimer->GetDelta());

@@ -8,6 +8,7 @@
 #include "engine/maps/Map.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Describe.h"
+#include "engine/scene/SceneDrawing.h"
 
 scene_c::scene_c(const char* name, renderer_c* renderer) : aggregate_c(name), renderer_(renderer)
 {
@@ -75,6 +76,8 @@ process_c* scene_c::find_postprocess(const char* name) const
 
 namespace {
 
+bool g_scenes_drawing = true;
+
 // A normalised rectangle value as the renderer can turn it into pixels: values from a file may be
 // anything, and a pixel count must stay an integer. Every sensible rectangle lies well inside.
 float screen_fraction(float v)
@@ -87,10 +90,16 @@ float screen_fraction(float v)
 
 } // namespace
 
+void set_scenes_drawing(bool drawing) { g_scenes_drawing = drawing; }
+bool scenes_drawing() { return g_scenes_drawing; }
+
 void scene_c::render(float time)
 {
     light_table_.clear();
     object_table_.clear();
+    // A frame not drawn (SceneDrawing.h) does everything but the clear and the objects' drawing: the
+    // viewport is still set, as the camera's projection and the interface's picking follow it.
+    const bool drawing = renderer_ != nullptr && scenes_drawing();
 
     if (renderer_) {
         const float background[4] = {screen_fraction(background_location[0]), screen_fraction(background_location[1]),
@@ -99,8 +108,9 @@ void scene_c::render(float time)
                                    screen_fraction(viewport_size[0]), screen_fraction(viewport_size[1])};
         renderer_->set_background_rect_normalised(background);
         renderer_->set_viewport_normalised(viewport);
-        renderer_->clear(background_color, (flags & SCENE_CLEAR_COLOR) != 0, (flags & SCENE_CLEAR_DEPTH) != 0,
-                         (flags & SCENE_CLEAR_STENCIL) != 0);
+        if (drawing)
+            renderer_->clear(background_color, (flags & SCENE_CLEAR_COLOR) != 0, (flags & SCENE_CLEAR_DEPTH) != 0,
+                             (flags & SCENE_CLEAR_STENCIL) != 0);
     }
 
     const float local = set_time(time);
@@ -125,7 +135,7 @@ void scene_c::render(float time)
     for (process_c* p = pre_processes_.head(); p; p = p->next)
         p->apply(camera, local);
 
-    if (!object_table_.empty() && renderer_) {
+    if (!object_table_.empty() && drawing) {
         lights_to_view(camera->view_matrix, camera->view_rotation);
         const float near_plane = near_clip_plane > kMinNearClip ? near_clip_plane : kMinNearClip;
         renderer_->render_objects(object_table_.data(), static_cast<int32_t>(object_table_.count()),

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -45,8 +47,16 @@ TEST(CommandLine, EveryOption)
     EXPECT_EQ(parse.options.dt, 0.0);
     EXPECT_FALSE(parse.options.headless);
     EXPECT_FALSE(parse.options.sizeGiven);
-    EXPECT_EQ(parse.options.width, 640); // the headless default
+    EXPECT_EQ(parse.options.drawEvery, 1); // every frame drawn
+    EXPECT_EQ(parse.options.width, 640);   // the headless default
     EXPECT_EQ(parse.options.height, 480);
+
+    // Frames drawn: one in N, or none.
+    for (const auto& [value, every] : {std::pair<const char*, std::int64_t>{"20", 20}, {"0", 0}, {"1", 1}}) {
+        parse = ParseCommandLine({"--level", "vav_01", "--draw-every", value, "--digest"});
+        ASSERT_TRUE(parse.ok) << parse.error;
+        EXPECT_EQ(parse.options.drawEvery, every) << value;
+    }
 
     parse = ParseCommandLine({"--level", "tutorial", "vav", "0"});
     ASSERT_TRUE(parse.ok);
@@ -110,6 +120,12 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheUsageLine)
         {"--seed", "0x10"},
         {"--seed", "12 "},
         {"--seed", "1", "--seed", "2"},
+        {"--draw-every"},
+        {"--draw-every", "-1"},
+        {"--draw-every", "x"},
+        {"--draw-every", "2", "--draw-every", "3"},
+        {"--draw-every", "20", "--screenshot", "a.png"}, // the last frame might not be drawn
+        {"--screenshot", "a.png", "--draw-every", "0"},
     };
     for (const auto& args : bad) {
         std::string joined;

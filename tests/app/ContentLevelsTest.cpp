@@ -168,7 +168,8 @@ TEST(ContentLevels, TheFirstLevelsBattleIsFoughtAndNotWonForAPlayerWhoGivesNoOrd
 {
     // Five minutes of game time with no input: the armies meet and both are hit, but no time limit or
     // idle army hands the player the victory (the Stone headquarters must fall to the player's orders).
-    const GameRun run = RunGame("--level vav_01 --ticks 6000 --dt 0.05 --size 160x100 --digest");
+    // A frame in twenty drawn: the world is the same whatever is drawn.
+    const GameRun run = RunGame("--level vav_01 --ticks 6000 --dt 0.05 --size 160x100 --draw-every 20 --digest");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ASSERT_FALSE(run.lines.empty());

@@ -181,7 +181,9 @@ TEST(FirstHour, TheLeavePromptTakesASecondEscapeOnlyWhileItIsUpAndNotFading)
         recording.Write(folder + "/esc.rec");
         // Fourteen seconds: the last press at 11.5 s, then the level's fade-out of 1.5 s.
         const GameRun run = RunFirstHour(
-            "--headless --level vav_01 --size 160x120 --dt 0.05 --ticks 280 --digest --seed 1 --replay esc.rec", folder);
+            "--headless --level vav_01 --size 160x120 --dt 0.05 --ticks 280 --draw-every 20 --digest --seed 1 "
+            "--replay esc.rec",
+            folder);
         EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
         EXPECT_EQ(HasOutcome(run), c.ends) << c.name << ":\n" << run.out;
     }

@@ -25,10 +25,12 @@ const std::string kData = std::string(BRK_SOURCE_DIR) + "/data/brandelkorum/";
 
 using GameRun = brktest::GameProgramRun;
 
-// In a window of 64 x 48: nothing reads the pictures, and the digest is the same at any size.
+// In a window of 64 x 48, a frame in twenty drawn: nothing reads the pictures, and the digest is the same
+// at any size and whatever is drawn.
 GameRun Play(const std::string& level, const std::string& steps = "--ticks 2000 --dt 0.25")
 {
-    return brktest::RunGameProgram(kGame, "--headless --size 64x48 --level " + level + " " + steps + " --digest", "stone");
+    return brktest::RunGameProgram(
+        kGame, "--headless --size 64x48 --draw-every 20 --level " + level + " " + steps + " --digest", "stone");
 }
 
 // Per side of the digest's side lines ("tick N side NAME objects N ... ordered N ..."): the most units

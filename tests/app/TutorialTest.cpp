@@ -84,8 +84,9 @@ TEST(Tutorial, ASyntheticPlayerPassesEveryStageInOrderAndWinsAndTheReplayDoesThe
     EXPECT_EQ(Objectives(played), expected) << played.out;
     EXPECT_EQ(Outcome(played), 1) << played.out;
 
-    // The game's own recording, replayed at the same step, passes the stages at the same ticks.
-    const GameRun replayed = RunGame(folder, frame, "--ticks 24000 --replay a.rec --record b.rec");
+    // The game's own recording, replayed at the same step, passes the stages at the same ticks, also with
+    // no frame drawn: the clicks pick and the menus answer as on drawn frames.
+    const GameRun replayed = RunGame(folder, frame, "--ticks 24000 --draw-every 0 --replay a.rec --record b.rec");
     ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
     EXPECT_EQ(replayed.lines, played.lines);
 }
@@ -93,13 +94,14 @@ TEST(Tutorial, ASyntheticPlayerPassesEveryStageInOrderAndWinsAndTheReplayDoesThe
 TEST(Tutorial, WithoutInputItWaitsAtItsFirstStageTheSameOnEveryRun)
 {
     const std::string folder = brktest::MakeTempDir("tutorial");
-    const GameRun first = RunGame(folder, "0.05", "--ticks 2000");
+    // A frame in twenty drawn: the world is the same whatever is drawn.
+    const GameRun first = RunGame(folder, "0.05", "--ticks 2000 --draw-every 20");
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.err, "");
     EXPECT_TRUE(Objectives(first).empty()); // the camera stage, objective 0, all along
     EXPECT_EQ(Outcome(first), 0);
     ASSERT_FALSE(first.lines.empty());
     EXPECT_EQ(first.lines.back().rfind("tick 2000 ", 0), 0u) << first.lines.back();
-    const GameRun second = RunGame(folder, "0.05", "--ticks 2000");
+    const GameRun second = RunGame(folder, "0.05", "--ticks 2000 --draw-every 20");
     EXPECT_EQ(WorldLines(second), WorldLines(first));
 }

@@ -1,7 +1,8 @@
 // One world whatever is drawn: the level, its seed and the players' orders make the game, nothing else.
 // Through the game program, the digest lines of a level equal the plain run's whatever the camera does,
-// whatever the window's size and whatever is selected, or browsed in the build menu, without an order;
-// another seed, or an order after the same selection, makes another game.
+// whatever the window's size and whatever is selected, or browsed in the build menu, without an order,
+// and whether every frame is drawn, some or none (--draw-every), also when orders are given; another
+// seed, or an order after the same selection, makes another game.
 // In this process, one level loaded three times with one seed gives one game, also after another level
 // ran first, and neither draws of the effects' generator between the ticks nor drawing fewer frames, or
 // none, changes any of it.
@@ -165,16 +166,24 @@ TEST_P(ProgramDeterminism, TheCameraTheWindowAndASelectionWithoutOrdersChangeNoD
         {"a recording that steers the camera with the mouse", " --seed 1 --replay mouse.rec" + small},
         {"the default window of 640 x 480", " --seed 1"},
         {"a recording that selects and deselects without an order", " --seed 1 --replay select.rec" + small},
+        {"no frame drawn", " --seed 1 --draw-every 0" + small},
+        {"a frame in twenty drawn, under the selecting recording",
+         " --seed 1 --replay select.rec --draw-every 20" + small},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FirstDifference(DigestLines(level, c.arguments, "case", folder), plain), "")
             << level << ": " << c.name;
-    // Another seed makes another game, and the selection above was live (an order after it changes the
-    // game), so the agreement above is not vacuous.
-    EXPECT_NE(FirstDifference(DigestLines(level, " --seed 2" + small, "seed2", folder), plain), "") << level;
-    EXPECT_NE(FirstDifference(DigestLines(level, " --seed 1 --replay order.rec" + small, "order", folder), plain),
-              "")
+    // Another seed makes another game (drawn or not), and the selection above was live (an order after it
+    // changes the game), so the agreement above is not vacuous.
+    EXPECT_NE(FirstDifference(DigestLines(level, " --seed 2 --draw-every 0" + small, "seed2", folder), plain), "")
         << level;
+    const std::vector<std::string> order = DigestLines(level, " --seed 1 --replay order.rec" + small, "order", folder);
+    EXPECT_NE(FirstDifference(order, plain), "") << level;
+    // The frames not drawn pick and select as drawn ones: the order lands the same.
+    EXPECT_EQ(FirstDifference(
+                  DigestLines(level, " --seed 1 --replay order.rec --draw-every 0" + small, "order0", folder), order),
+              "")
+        << level << ": the ordering recording with no frame drawn";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ProgramDeterminism, ::testing::Values("ai_soak", "vav_04"));

@@ -1,6 +1,7 @@
 // Campaign missions played by the game program with nobody at the controls: a mission runs twelve
 // thousand ticks (ten minutes of game time) and its computer sides have to fight it. Frames of 0.25 s at
-// 64 x 48 keep the long runs cheap (the digest is the same at any size).
+// 64 x 48, a frame in twenty drawn, keep the long runs cheap (the digest is the same at any size and
+// whatever is drawn).
 //
 // Per mission, from the digest lines: the run ends cleanly and the idle player never wins; some computer
 // side attacks in every quarter of the run; the player loses objects, and more of them in the second half;
@@ -28,7 +29,7 @@ GameRun RunIdle(const std::string& level, int ticks)
 {
     return brktest::RunGameProgram(kIdleGame,
                                    "--headless --level " + level + " --ticks " + std::to_string(ticks) +
-                                       " --dt 0.25 --size 64x48 --seed 1 --digest",
+                                       " --dt 0.25 --size 64x48 --draw-every 20 --seed 1 --digest",
                                    "campaign");
 }
 

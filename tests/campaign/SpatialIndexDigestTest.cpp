@@ -27,10 +27,11 @@ void PrintTo(const Level& l, std::ostream* os) { *os << l.name; }
 brktest::GameProgramRun RunWithIndex(const Level& level, const char* mode)
 {
     ::setenv("BRANDELKORUM_SPATIAL_INDEX", mode, 1);
-    brktest::GameProgramRun run = brktest::RunGameProgram(kIndexGame,
-                                                          std::string("--headless --level ") + level.name +
-                                                              " --ticks 2000 --size 64x48 --digest " + level.arguments,
-                                                          "index");
+    brktest::GameProgramRun run =
+        brktest::RunGameProgram(kIndexGame,
+                                std::string("--headless --level ") + level.name +
+                                    " --ticks 2000 --size 64x48 --draw-every 20 --digest " + level.arguments,
+                                "index");
     ::unsetenv("BRANDELKORUM_SPATIAL_INDEX");
     return run;
 }

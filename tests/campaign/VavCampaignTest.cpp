@@ -1,7 +1,8 @@
 // The Vav campaign of the game's archive, run by the game program: each mission plays two thousand ticks
 // without an error or a warning, prints the same lines in a second run, and every side the computer plays
-// shows units its opponent ordered. Frames of 0.25 s (five ticks each, one render) in a window of 64 x 48
-// keep the long runs cheap (the digest is the same at any size).
+// shows units its opponent ordered. Frames of 0.25 s (five ticks each, one render) in a window of 64 x 48,
+// a frame in twenty drawn, keep the long runs cheap (the digest is the same at any size and whatever is
+// drawn).
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ using GameRun = brktest::GameProgramRun;
 
 GameRun RunGame(const std::string& arguments)
 {
-    return brktest::RunGameProgram(kVavGame, "--headless " + arguments, "campaign");
+    return brktest::RunGameProgram(kVavGame, "--headless --draw-every 20 " + arguments, "campaign");
 }
 
 using brktest::DigestField;

@@ -13,6 +13,7 @@
 #include "frontend/SessionDialog.h"
 #include "net/MultiplayerGame.h"
 #include "net/NetSession.h"
+#include "platform/net/NetTypes.h"
 #include "tests/frontend/MenuScreenTestSupport.h"
 
 namespace {
@@ -181,7 +182,12 @@ TEST_F(SessionScreen, AJoinToAGameThatIsGoneOpensNoLobbyAndTheScreenStays)
     ASSERT_TRUE(RefreshUntil("alpha", true));
     Select(Find("alpha"));
     other1.GetSession()->CloseSession();
+    // Nobody answers at the gone game's address: the join gives up when the peer's timeout has passed,
+    // here the shortest one rather than the game's ten seconds.
+    const std::uint32_t peerTimeout = plat::net::PeerTimeout();
+    plat::net::SetPeerTimeout(500);
     dialog->OnCommand(CSessionDialog::kJoin, BN_CLICKED, nullptr);
+    plat::net::SetPeerTimeout(peerTimeout);
     EXPECT_EQ(g_lobbyRuns, 0);
     EXPECT_EQ(dialog->Result(), -1);
     EXPECT_FALSE(us.GetSession()->IsInSession());

@@ -130,8 +130,10 @@ TEST(SoakLevel, TheGameProgramPlaysBothOpponentsTheSameInEveryRun)
     if (!HasContent())
         GTEST_SKIP() << "the archive holds no content sides";
     // Two and a half minutes of game time (the whole soak of twenty minutes is run by hand: see the README),
-    // in a window of 64 x 48: the digest is the same at any size, and the software rasteriser's cost is not.
-    const std::string arguments = "--headless --level ai_soak --ticks 3000 --dt 0.05 --size 64x48 --seed 1 --digest";
+    // in a window of 64 x 48, a frame in twenty drawn: the digest is the same at any size and whatever is
+    // drawn, and the software rasteriser's cost is not.
+    const std::string arguments =
+        "--headless --level ai_soak --ticks 3000 --dt 0.05 --size 64x48 --draw-every 20 --seed 1 --digest";
     int exitCode = -1;
     std::string err;
     const std::vector<std::string> first = RunGameLines(arguments, exitCode, err);
@@ -164,8 +166,9 @@ TEST_P(SoakSeed, NoSideSitsOnItsFundsWithoutABaseForFiveMinutes)
 {
     if (!HasContent())
         GTEST_SKIP() << "the archive holds no content sides";
-    const std::string arguments = "--headless --level ai_soak --ticks 24000 --dt 0.25 --size 64x48 --seed " +
-                                  std::to_string(GetParam()) + " --digest";
+    const std::string arguments =
+        "--headless --level ai_soak --ticks 24000 --dt 0.25 --size 64x48 --draw-every 20 --seed " +
+        std::to_string(GetParam()) + " --digest";
     int exitCode = -1;
     std::string err;
     const std::vector<std::string> lines = RunGameLines(arguments, exitCode, err);

@@ -66,12 +66,13 @@ using brktest::DigestField;
 
 class MapRun : public testing::TestWithParam<Map> {};
 
-// In a window of 64 x 48: nothing reads the pictures, and the digest is the same at any size.
+// In a window of 64 x 48, a frame in twenty drawn: nothing reads the pictures, and the digest is the same
+// at any size and whatever is drawn.
 TEST_P(MapRun, PlaysTwoThousandTicksTheSameTwiceWithEveryComputerSideOrdering)
 {
     const Map& map = GetParam();
-    const std::string arguments =
-        std::string("--headless --level ") + map.name + " --ticks 2000 --dt 0.25 --seed 1 --size 64x48 --digest";
+    const std::string arguments = std::string("--headless --level ") + map.name +
+                                  " --ticks 2000 --dt 0.25 --seed 1 --size 64x48 --draw-every 20 --digest";
     int exitCode = -1;
     std::string err;
     const std::vector<std::string> first = RunGameLines(arguments, exitCode, err);

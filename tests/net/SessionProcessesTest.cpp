@@ -131,9 +131,11 @@ TEST_F(SessionProcesses, JoinsAreRefusedWhenFullJoinDisabledOfAnotherApplication
     EXPECT_EQ(two.Ask("find arena", "find"), "find ok arena 2 1");
     EXPECT_EQ(refusal(two.Ask("join arena bob other-game", "join")), plat::net::kErrWrongApplication);
 
-    // Vanished between the enumeration and the join.
+    // Vanished between the enumeration and the join. Nobody answers the join: it gives up after the peer
+    // timeout, here the shortest.
     EXPECT_EQ(two.Ask("find arena", "find"), "find ok arena 2 1");
     EXPECT_EQ(host.Ask("close", "close"), "close ok");
+    EXPECT_EQ(two.Ask("timeout 500", "timeout"), "timeout ok");
     EXPECT_NE(refusal(two.Ask("join arena bob", "join")), 0ul);
 }
 

@@ -14,6 +14,7 @@
 //   players                  -> "players ID:NAME ..."
 //   joinable 0|1             -> "joinable ok"
 //   close                    -> "close ok"
+//   timeout MS               -> "timeout ok"       (the peer timeout of the connections made after it)
 //   quit
 // Events: "msg FROM TEXT", "create ID NAME", "destroy ID", "lost", "desc FLAGS".
 
@@ -137,6 +138,9 @@ void Run(PeerLayer& layer, const std::vector<std::string>& w)
                 line += std::string(" ") + it.GetElement()->GetName();
         }
         Say("list " + std::to_string(n) + line);
+    } else if (c == "timeout" && w.size() == 2) {
+        plat::net::SetPeerTimeout(static_cast<std::uint32_t>(std::stoul(w[1])));
+        Say("timeout ok");
     } else if (c == "join" && (w.size() == 3 || w.size() == 4)) {
         const CSessionInfo* s = Listed(layer, w[1]);
         if (s == nullptr)
