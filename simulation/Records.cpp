@@ -139,11 +139,12 @@ void rts_harvest_operation_c::release_moved_sources()
             rts_behaviour_c& b = *n->element->get_behaviour();
             if (!b.is_harvest_engaged())
                 continue;
+            // Every harvester bound to the moved source lets go this tick: its reservation must be gone
+            // before the record's steps run.
             if (b.get_harvest_source().Get() == s->element.Get()) {
                 b.set_harvest_engaged(false);
                 b.set_harvest_state(0);
             }
-            break; // only the first harvester holding a source is looked at
         }
     }
 }

@@ -183,6 +183,26 @@ TEST_F(HarvestDockTest, AHarvesterLooksForWorkOnEveryMachineOfASessionAlike)
     }
 }
 
+TEST_F(HarvestDockTest, EveryHarvesterBoundToASourceThatMovesLetsGoThatTick)
+{
+    rts_object_c* first = harvester("first", CVector3(0, 0, 0));
+    rts_object_c* second = harvester("second", CVector3(30, 0, 0));
+    rts_object_c* a = ore("a", CVector3(0, 0, 30));
+    rts_object_c* b = ore("b", CVector3(30, 0, 30));
+    area.environment->harvest({a, b}, {first, second}, true);
+    ASSERT_EQ(area.sim.world->harvests().GetCount(), 1);
+    ASSERT_TRUE(area.tick_until(
+        [&] { return first->get_behaviour()->is_harvest_engaged() && second->get_behaviour()->is_harvest_engaged(); }));
+    ASSERT_EQ(first->get_behaviour()->get_harvest_source().Get(), a);
+    ASSERT_EQ(second->get_behaviour()->get_harvest_source().Get(), b);
+    // The second's source starts moving: the sweep lets the second go, the first keeps its own.
+    b->get_body()->get_controller().speed = 5.0f;
+    area.sim.world->harvests().GetHeadElement()->release_moved_sources();
+    EXPECT_FALSE(second->get_behaviour()->is_harvest_engaged());
+    EXPECT_EQ(second->get_behaviour()->get_harvest_state(), 0);
+    EXPECT_TRUE(first->get_behaviour()->is_harvest_engaged());
+}
+
 // ---- docking
 
 // A transporter of capacity 4 taking passengers aboard at (0, 0, 8), docking along +z.
