@@ -1038,13 +1038,13 @@ void WriteShots()
     // A traveller waits in front of the ring, to its left, and is sent over half a second into the
     // portal's window of a second (a window no longer than the delay passes nobody); it comes out in front
     // of the destination's ring, to its right, and drives on. Both places lie clear of the ring's volume
-    // (radius 10) by the largest traveller's radius (PortalRadius), and nobody crosses the ring on the way
-    // in or out: a moving unit that touches the neutral ring takes the ring's armour as damage.
+    // (radius 10) by the largest traveller's radius (PortalRadius). The ring is an obstacle without
+    // damage (no impact force): a unit whose way crosses it is not hurt by touching it.
     Write("resources/portal.obj", "OBJECT\nNickname \"Portal\"\nPortal 1\nPortalRadius 12\n"
                                   "TeleportingDuration 0.5\nTeleportingInterval 1\nDockingPlace POSITION={-12 2 20}\n"
                                   "LaunchPlace POSITION={12 2 20}\n"
                                   "Shape \\models\\resources\\portal.lws LOOP_START=0 LOOP_END=2\n"
-                                  "Sound \\sounds\\machine.wav\nStationary 1\nArmor 50\n");
+                                  "Sound \\sounds\\machine.wav\nStationary 1\nArmor 50\nImpactForceFactor 0\n");
     Write("resources/vent.obj", "OBJECT\nNickname \"Gas vent\"\nResource HYDROGENIUM\nCapacity 2000\n"
                                 "Shape \\models\\resources\\vent.lws LOOP_START=0 LOOP_END=2\n"
                                 "Stationary 1\nArmor 10\nHarvestPlace {0 0 4}\n");

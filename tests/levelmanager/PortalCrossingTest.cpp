@@ -146,8 +146,38 @@ TEST_F(PortalCrossing, TwoUnitsOrderedTogetherBothArrive)
         EXPECT_LT(d, kBesideGate);
 }
 
+// The ring (the game's own portal object) is an obstacle without damage: its contact with a moving unit
+// counts but takes nothing, and a unit driven straight through it, its avoidance off, comes out whole
+// on the other side.
+TEST_F(PortalCrossing, AUnitDrivenThroughTheRingIsNotHurt)
+{
+    LevelRun run("portals_quiet");
+    run.Step();
+    rts_object_c* unit = run.InNear("Hauler 1");
+    rts_object_c* gate = run.InNear("Near Gate");
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(gate, nullptr);
+    unit->get_body()->set_goal_point(unit->get_position() + CVector3(0.0f, 0.0f, 50.0f)); // moving
+    EXPECT_TRUE(unit->apply_impact(gate, 0.2f));
+    EXPECT_FLOAT_EQ(unit->energy, 1.0f) << "the ring's contact hurts";
+    const CVector3 beyond(0.0f, 2.0f, 110.0f); // from (0, -20) through the gate at (0, 60)
+    run.Near()->move_group({unit}, beyond, true, true);
+    unit->get_behaviour()->hold_motion_flag(false);
+    float nearest = 1e9f;
+    run.StepUntil(
+        [&] {
+            nearest = std::min(nearest, FlatDistance(unit->get_position(), gate->get_position()));
+            return unit->is_destroyed() || unit->get_position().z > 90.0f;
+        },
+        900);
+    EXPECT_LT(nearest, gate->radius) << "never touched the ring";
+    EXPECT_FALSE(unit->is_destroyed());
+    EXPECT_FLOAT_EQ(unit->energy, 1.0f);
+    EXPECT_EQ(errors_.Text(), "");
+}
+
 // A unit behind or beside a gate goes round the ring to the docking place in front of it and arrives
-// unhurt: the straight way would cross the neutral ring, whose contact destroys a light unit.
+// unhurt, and never crosses the ring (an obstacle) on its way.
 TEST_F(PortalCrossing, AUnitBehindOrBesideTheGateGoesRoundTheRingAndArrivesUnhurt)
 {
     struct Case {
