@@ -71,8 +71,10 @@ struct planned_object_t {
     // The leftovers of the shot instances its guns hold (none in an older text).
     std::vector<std::string> held_shots;
     rts_object_c* made = nullptr;
-    // A shot in flight: the object whose gun (by place) fires its kind; its prototype is that gun's.
+    // A shot in flight: the object whose gun (by place) fires its kind; its prototype is that gun's. A
+    // beam: the object whose gun drives it, which takes it back.
     uint32_t shooter = 0, gun = 0;
+    bool beam = false;
 };
 
 struct planned_side_t {
@@ -741,6 +743,7 @@ private:
         if (parameters_.FindNamedParameter("SHOOTER") != nullptr) {
             o.shooter = id_of("SHOOTER");
             o.gun = id_of("GUN");
+            o.beam = parameters_.FindNamedParameter("BEAM") != nullptr && id_of("BEAM") != 0;
         } else {
             o.prototype = side != nullptr && object_class != nullptr ? class_prototype(side, object_class, type)
                                                                      : level_prototype(type);
@@ -1083,17 +1086,21 @@ void carry_out(rts_layout_c& level, plan_t& plan)
             planned_object_t& p = plan.objects[step.index];
             rts_object_c* o = nullptr;
             if (p.shooter != 0) {
-                // A shot: cloned from its gun's prototype; left out when the gun is not there.
+                // A shot: cloned from its gun's prototype; left out when the gun is not there. A beam
+                // goes back to its gun, which must be a laser gun without one.
                 const auto shooter = made_by_id.find(p.shooter);
                 const rts_behaviour_c* b = shooter != made_by_id.end() ? shooter->second->get_behaviour() : nullptr;
-                const rts_object_c* shot = b != nullptr && p.gun < b->get_gun_count()
-                                               ? b->get_guns()[p.gun]->get_shot_prototype()
-                                               : nullptr;
+                rts_gun_c* gun = b != nullptr && p.gun < b->get_gun_count() ? b->get_guns()[p.gun].Get() : nullptr;
+                if (gun != nullptr && p.beam && (!gun->is_laser_gun() || gun->get_beam() != nullptr))
+                    gun = nullptr;
+                const rts_object_c* shot = gun != nullptr ? gun->get_shot_prototype() : nullptr;
                 if (shot == nullptr) {
                     ErrorLog::Warning("RTS", p.name.c_str(), "Could not find object!");
                     break;
                 }
                 o = const_cast<rts_object_c*>(shot)->clone();
+                if (p.beam)
+                    gun->adopt_beam(step.environment, o);
             } else {
                 o = p.prototype->clone();
             }
