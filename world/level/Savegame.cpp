@@ -32,6 +32,7 @@
 #include "world/level/LevelParameters.h"
 #include "world/objects/Object.h"
 #include "world/objects/ObjectClass.h"
+#include "world/volume/BoundingVolume.h"
 #include "world/objects/Species.h"
 
 namespace {
@@ -248,6 +249,10 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
     put(text, "\t\tTactics %u\r\n", record.tactics);
     put(text, "\t\tTeam %u\r\n", record.team);
     put(text, "\t\tStates %u\r\n", record.states & ~OBJECT_STATE_NOT_SAVED);
+    // A collision volume placed by the last contact step: the load places it there again, so that the
+    // next step sweeps it from where it was (a fresh volume does not sweep).
+    if (object.get_volume() != nullptr && object.get_volume()->was_updated())
+        text += "\t\tSwept\r\n";
     // The running state word for word (timers, body, behaviour, guns): the load goes on from it.
     text += "\t\tExact";
     rts_exact_writer_c exact(text);

@@ -75,6 +75,8 @@ struct planned_object_t {
     // beam: the object whose gun drives it, which takes it back.
     uint32_t shooter = 0, gun = 0;
     bool beam = false;
+    // Its collision volume had been placed by a contact step (none in an older text).
+    bool swept = false;
 };
 
 struct planned_side_t {
@@ -787,6 +789,8 @@ private:
                 r.states = states(required(1));
             else if (is(c, "Exact"))
                 o.exact = exact_words();
+            else if (is(c, "Swept"))
+                o.swept = true;
             else if (is(c, "HeldShots"))
                 o.held_shots = exact_words();
             else if (is(c, "CargoExact") || is(c, "CargoHeldShots")) {
@@ -1024,6 +1028,10 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
     for (const planned_object_t& p : plan.objects)
         if (!p.exact.empty() && p.made != nullptr)
             restore_running(p.made, p.name, p.exact, p.held_shots);
+    // The volumes the saved game's last contact step placed, placed again where their objects stand.
+    for (const planned_object_t& p : plan.objects)
+        if (p.swept && p.made != nullptr && p.made->has_collision_volume())
+            p.made->refresh_volume();
     for (const planned_object_t& p : plan.objects)
         for (const planned_cargo_t& c : p.cargo)
             if (c.made != nullptr)
