@@ -408,10 +408,15 @@ std::optional<uint32_t> unit_number(const char* name, const std::string& prefix)
 void cAIOpponent::ContinueUnitNumbers()
 {
     // After a savegame is read into the level (its generation goes up) the counter continues after the
-    // highest number in use, so no new unit takes a standing unit's name.
+    // highest number in use, so no new unit takes a standing unit's name; a savegame that held the
+    // counter (with the opponent's plans) gave it back as it was, which goes on as the saved game's did.
     if (level_ == nullptr || level_->get_generation() == counted_level_generation_)
         return;
     counted_level_generation_ = level_->get_generation();
+    if (counter_read_) {
+        counter_read_ = false;
+        return;
+    }
     const std::string prefix = std::string("Unit") + side_->get_name().c_str();
     uint32_t next = 0;
     auto note = [&](const char* name) {

@@ -253,6 +253,8 @@ private:
     uint32_t counter_ = 0;
     uint32_t refused_ = 0;
     uint32_t counted_level_generation_ = 0; // the level's generation when the counter was last brought in line
+    // The savegame read last held the counter itself (with the opponent's plans): it is not counted again.
+    bool counter_read_ = false;
     rts_layout_c* level_;
     rts_species_c* side_;
     uint32_t steps_ = 0;

@@ -126,6 +126,7 @@ void cAIOpponent::WriteExact(rts_exact_writer_c& out) const
 bool cAIOpponent::ReadExact(rts_exact_reader_c& in)
 {
     counter_ = in.u();
+    counter_read_ = true;
     refused_ = in.u();
     steps_ = in.u();
     last_time_ = in.f();

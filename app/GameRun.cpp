@@ -49,8 +49,13 @@ std::int64_t GameRunControl::TicksRun(const rts_layout_c& level)
 bool GameRunControl::AfterFrame(const rts_layout_c& level)
 {
     const std::int64_t ticks = TicksRun(level);
-    if (ticks < lastTicks_)
+    if (ticks < lastTicks_) {
+        // A load took the game back: the next digest line is the first digest tick after the loaded
+        // one, and the loaded game's objective is the one it had, not a new selection.
         nextDigest_ = (ticks / kDigestInterval + 1) * kDigestInterval;
+        if (objectiveLevel_ == &level)
+            objective_ = level.get_objective_index();
+    }
     lastTicks_ = ticks;
     if (digest_) {
         if (objectiveLevel_ != &level) {

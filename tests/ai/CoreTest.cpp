@@ -282,7 +282,7 @@ TEST_F(CoreTest, UnitNamesCountUpPerOpponent)
     EXPECT_STREQ(ai()->MakeUnitName().c_str(), "UnitVAV20");
 }
 
-TEST_F(CoreTest, AfterASavegameIsReadUnitNamesContinuePastTheHighestInUse)
+TEST_F(CoreTest, AfterASavegameIsReadTheSavedUnitCounterGoesOnAndAnOlderTextsNamesContinuePastTheHighestInUse)
 {
     cAIOpponent* stone = world.ai("Stone");
     for (int i = 0; i < 30; ++i) // a counter ahead of what the savegame will hold
@@ -298,7 +298,21 @@ TEST_F(CoreTest, AfterASavegameIsReadUnitNamesContinuePastTheHighestInUse)
 
     std::string text;
     ASSERT_FALSE(build_savegame_text(*world.level, text).has_value());
+    // A savegame that holds the opponents' plans gives each counter back as it was saved: the loaded
+    // game names its units as the saved game would have.
     ASSERT_FALSE(load_savegame_text(*world.level, text, "save").has_value());
+    EXPECT_STREQ(ai()->MakeUnitName().c_str(), "UnitVAV230");
+    EXPECT_STREQ(stone->MakeUnitName().c_str(), "UnitStone0");
+
+    // An older text, without the plans: the names continue past the highest in use.
+    std::string older;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at) + 1;
+        if (text.compare(at, 14, "\tOpponentPlans") != 0)
+            older += text.substr(at, end - at);
+        at = end;
+    }
+    ASSERT_FALSE(load_savegame_text(*world.level, older, "save").has_value());
     EXPECT_STREQ(ai()->MakeUnitName().c_str(), "UnitVAV212"); // past the queued name
     EXPECT_STREQ(ai()->MakeUnitName().c_str(), "UnitVAV213");
     EXPECT_STREQ(stone->MakeUnitName().c_str(), "UnitStone5");

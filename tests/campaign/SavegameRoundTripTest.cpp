@@ -192,7 +192,10 @@ TEST_P(SavegameRoundTrip, TheLoadedGameGoesOnWithTheSavedGamesDigestLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SavegameRoundTrip,
-                         ::testing::Values(RoundTrip{"win_stone_07", 1200, 6000},
+                         // At tick 890 a laser beam is live and an opponent's group counts it among its targets;
+                         // at tick 300 the opponent's unit counter stands above the numbers of its living units;
+                         // at tick 871 a shot is one tick from hitting a factory (its sweep starts where it was).
+                         ::testing::Values(RoundTrip{"win_stone_07", 1200, 6000}, RoundTrip{"win_stone_07", 890, 400}, RoundTrip{"win_vav_02", 300, 400}, RoundTrip{"win_vav_02", 871, 100},
                                            RoundTrip{"win_stone_07", 1200, 1200, 100}),
                          [](const ::testing::TestParamInfo<RoundTrip>& info) {
                              return std::string(info.param.level) + "_" + std::to_string(info.param.savedAt) +

@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/behaviour/Behaviour.h"
+#include "world/behaviour/Gun.h"
 #include "world/environment/Environment.h"
 #include "world/environment/OrderQueue.h"
 #include "world/level/CutScene.h"
@@ -1197,4 +1198,48 @@ TEST_F(SavegameTest, ACarriedObjectKeepsItsRunningStateAndHoldsItsTransporter)
     EXPECT_EQ(errors.Text(), "");
     ASSERT_EQ(field->find_object("Whale")->get_cargo().size(), 1u);
     EXPECT_EQ(field->find_object("Whale")->get_cargo()[0]->time, 0.0f);
+}
+
+TEST_F(SavegameTest, ALiveBeamIsSavedWithTheGunThatDrivesItAndGoesBackToItOnALoad)
+{
+    // A laser gun keeps its beam in the environment while it fires; what it hits, and the groups that
+    // aim at it, name it by its id.
+    auto* laser = new rts_object_c("Laser", &level, red);
+    auto* ray = new rts_object_c("Ray", &level, red);
+    ray->class_flags = OBJECT_LASER;
+    laser->get_behaviour()->add_gun("ray", "Laser_Gun", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, 100.0f,
+                                    5.0f, 3.0f, 1.0f, 0.5f, ray, laser, 0.0f);
+    level.add_object(laser);
+    rts_object_c* gunner = place(*laser, "Gunner", CVector3());
+    place(*rock, "Mark", CVector3(0, 0, 20));
+    rts_gun_c& gun = *gunner->get_behaviour()->get_guns()[0];
+    ASSERT_TRUE(gun.fire_laser(field, 1.0f, 0.05f, R<rts_object_c>(field->find_object("Mark"))));
+    ASSERT_NE(gun.get_beam(), nullptr);
+    const uint32_t beam_id = gun.get_beam()->get_id();
+    const std::string saved = text();
+    const std::string beam_line = "ID=" + std::to_string(beam_id) + " SPECIES=\"Red\" SHOOTER=" +
+                                  std::to_string(gunner->get_id()) + " GUN=0 BEAM=1 TYPE=\"Ray\"";
+    ASSERT_NE(saved.find(beam_line), std::string::npos) << saved;
+
+    ASSERT_FALSE(load_savegame_text(level, saved, "save").has_value());
+    const rts_gun_c& back = *field->find_object("Gunner")->get_behaviour()->get_guns()[0];
+    ASSERT_NE(back.get_beam(), nullptr);
+    EXPECT_EQ(back.get_beam(), field->find_object_by_id(beam_id));
+    EXPECT_TRUE(back.is_beam_active());
+    EXPECT_FALSE(back.is_beam_stopped());
+    EXPECT_EQ(back.get_beam()->get_behaviour()->get_target().Get(), field->find_object("Mark"));
+    EXPECT_EQ(text(), saved);
+
+    // An older text, without the beam: the gun comes back without one and starts it at its next shot.
+    const std::size_t begin = saved.rfind("\r\n\tBeginObject", saved.find(beam_line));
+    const std::size_t end = saved.find("\tEndObject\r\n", begin) + 12;
+    const std::string older = saved.substr(0, begin) + saved.substr(end);
+    brktest::ErrorCapture errors;
+    ASSERT_FALSE(load_savegame_text(level, older, "save").has_value());
+    EXPECT_EQ(errors.Text(), "");
+    const rts_gun_c& fresh = *field->find_object("Gunner")->get_behaviour()->get_guns()[0];
+    EXPECT_EQ(fresh.get_beam(), nullptr);
+    EXPECT_FALSE(fresh.is_beam_active());
+    for (const rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
+        EXPECT_FALSE(o->is_projectile()) << o->get_name();
 }

@@ -243,6 +243,14 @@ void rts_gun_c::stop_beam()
     beam_ = nullptr;
 }
 
+void rts_gun_c::adopt_beam(rts_environment_c* environment, rts_object_c* beam)
+{
+    beam_environment_ = environment;
+    beam_ = beam;
+    beam_active_ = true;
+    beam_stopped_ = false;
+}
+
 bool rts_gun_c::lead_target(const rts_object_c& target, CVector3& out) const
 {
     const rts_physical_object_c* body = target.get_body();

@@ -106,6 +106,9 @@ public:
     // A laser gun whose beam holds the object ceases fire.
     void forget_target(R<rts_object_c> object);
     void stop_beam();
+    // A loaded game's beam, made for this gun: the gun drives it as the one it fired (live until the
+    // gun's saved state says otherwise).
+    void adopt_beam(rts_environment_c* environment, rts_object_c* beam);
     // Where a shot meets the moving target; false when it cannot.
     bool lead_target(const rts_object_c& target, CVector3& out) const;
     // Another unit stands between the mount and the point.

@@ -32,6 +32,7 @@
 #include "world/level/LevelParameters.h"
 #include "world/objects/Object.h"
 #include "world/objects/ObjectClass.h"
+#include "world/volume/BoundingVolume.h"
 #include "world/objects/Species.h"
 
 namespace {
@@ -137,7 +138,7 @@ std::optional<savegame_error_t> put_side(std::string& text, const rts_layout_c& 
 
 // A gun that fires shots of the shot's kind: an object of the level (the first in list order) and the
 // gun's place among its guns. A shot in flight is saved with it, so that the reader clones the same
-// prototype; false for a shot no gun of the level fires any more, and for beams (their gun keeps them).
+// prototype; false for a shot no gun of the level fires any more, and for beams (find_beam_gun).
 bool find_shot_source(const rts_layout_c& level, const rts_object_c& shot, uint32_t& shooter, uint32_t& gun)
 {
     if (shot.has_class(OBJECT_LASER))
@@ -159,8 +160,33 @@ bool find_shot_source(const rts_layout_c& level, const rts_object_c& shot, uint3
     return false;
 }
 
+// The gun whose live beam the object is: its owner and its place among the owner's guns; false when
+// no gun of the level drives it.
+bool find_beam_gun(const rts_layout_c& level, const rts_object_c& beam, uint32_t& owner, uint32_t& gun)
+{
+    for (const auto& environment : level.environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+            const rts_behaviour_c* b = o->is_projectile() ? nullptr : o->get_behaviour();
+            if (b == nullptr)
+                continue;
+            for (uint32_t i = 0; i < b->get_gun_count(); ++i)
+                if (b->get_guns()[i]->get_beam() == &beam) {
+                    owner = o->get_id();
+                    gun = i;
+                    return true;
+                }
+        }
+    return false;
+}
+
+// A shot in flight names a gun that fires its kind; a beam names the gun that drives it (BEAM=1).
+struct shot_source_t {
+    uint32_t shooter = 0, gun = 0;
+    bool beam = false;
+};
+
 std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c& object,
-                                           const uint32_t* shot_source = nullptr)
+                                           const shot_source_t* shot_source = nullptr)
 {
     rts_object_state_t record;
     object.save_state(record);
@@ -174,7 +200,8 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
     if (object.get_object_class() != nullptr)
         put(text, " CLASS=\"%s\"", object.get_object_class()->get_name().c_str());
     if (shot_source != nullptr)
-        put(text, " SHOOTER=%u GUN=%u", shot_source[0], shot_source[1]);
+        put(text, shot_source->beam ? " SHOOTER=%u GUN=%u BEAM=1" : " SHOOTER=%u GUN=%u", shot_source->shooter,
+            shot_source->gun);
     put(text, " TYPE=\"%s\"\r\n", object.get_prototype()->get_name().c_str());
     put_vector(text, "Position", record.position);
     put_angles(text, "Rotation", record.rotation);
@@ -222,6 +249,10 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
     put(text, "\t\tTactics %u\r\n", record.tactics);
     put(text, "\t\tTeam %u\r\n", record.team);
     put(text, "\t\tStates %u\r\n", record.states & ~OBJECT_STATE_NOT_SAVED);
+    // A collision volume placed by the last contact step: the load places it there again, so that the
+    // next step sweeps it from where it was (a fresh volume does not sweep).
+    if (object.get_volume() != nullptr && object.get_volume()->was_updated())
+        text += "\t\tSwept\r\n";
     // The running state word for word (timers, body, behaviour, guns): the load goes on from it.
     text += "\t\tExact";
     rts_exact_writer_c exact(text);
@@ -286,13 +317,18 @@ std::optional<savegame_error_t> put_objects(std::string& text, const rts_environ
     put(text, "\tClocks %.17g %.9g\r\n", environment.get_contact_clock(),
         static_cast<double>(environment.get_speech_time()));
     for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next()) {
-        uint32_t source[2] = {0, 0};
+        shot_source_t source;
+        const rts_layout_c* level = environment.get_level();
         if (is_saved(o)) {
             if (auto error = put_object(text, *o))
                 return error;
-        } else if (environment.get_level() != nullptr &&
-                   find_shot_source(*environment.get_level(), *o, source[0], source[1])) {
-            if (auto error = put_object(text, *o, source))
+        } else if (level != nullptr && o->has_class(OBJECT_LASER)) {
+            source.beam = true;
+            if (find_beam_gun(*level, *o, source.shooter, source.gun))
+                if (auto error = put_object(text, *o, &source))
+                    return error;
+        } else if (level != nullptr && find_shot_source(*level, *o, source.shooter, source.gun)) {
+            if (auto error = put_object(text, *o, &source))
                 return error;
         }
     }

@@ -71,8 +71,12 @@ struct planned_object_t {
     // The leftovers of the shot instances its guns hold (none in an older text).
     std::vector<std::string> held_shots;
     rts_object_c* made = nullptr;
-    // A shot in flight: the object whose gun (by place) fires its kind; its prototype is that gun's.
+    // A shot in flight: the object whose gun (by place) fires its kind; its prototype is that gun's. A
+    // beam: the object whose gun drives it, which takes it back.
     uint32_t shooter = 0, gun = 0;
+    bool beam = false;
+    // Its collision volume had been placed by a contact step (none in an older text).
+    bool swept = false;
 };
 
 struct planned_side_t {
@@ -741,6 +745,7 @@ private:
         if (parameters_.FindNamedParameter("SHOOTER") != nullptr) {
             o.shooter = id_of("SHOOTER");
             o.gun = id_of("GUN");
+            o.beam = parameters_.FindNamedParameter("BEAM") != nullptr && id_of("BEAM") != 0;
         } else {
             o.prototype = side != nullptr && object_class != nullptr ? class_prototype(side, object_class, type)
                                                                      : level_prototype(type);
@@ -784,6 +789,8 @@ private:
                 r.states = states(required(1));
             else if (is(c, "Exact"))
                 o.exact = exact_words();
+            else if (is(c, "Swept"))
+                o.swept = true;
             else if (is(c, "HeldShots"))
                 o.held_shots = exact_words();
             else if (is(c, "CargoExact") || is(c, "CargoHeldShots")) {
@@ -1021,6 +1028,10 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
     for (const planned_object_t& p : plan.objects)
         if (!p.exact.empty() && p.made != nullptr)
             restore_running(p.made, p.name, p.exact, p.held_shots);
+    // The volumes the saved game's last contact step placed, placed again where their objects stand.
+    for (const planned_object_t& p : plan.objects)
+        if (p.swept && p.made != nullptr && p.made->has_collision_volume())
+            p.made->refresh_volume();
     for (const planned_object_t& p : plan.objects)
         for (const planned_cargo_t& c : p.cargo)
             if (c.made != nullptr)
@@ -1083,17 +1094,21 @@ void carry_out(rts_layout_c& level, plan_t& plan)
             planned_object_t& p = plan.objects[step.index];
             rts_object_c* o = nullptr;
             if (p.shooter != 0) {
-                // A shot: cloned from its gun's prototype; left out when the gun is not there.
+                // A shot: cloned from its gun's prototype; left out when the gun is not there. A beam
+                // goes back to its gun, which must be a laser gun without one.
                 const auto shooter = made_by_id.find(p.shooter);
                 const rts_behaviour_c* b = shooter != made_by_id.end() ? shooter->second->get_behaviour() : nullptr;
-                const rts_object_c* shot = b != nullptr && p.gun < b->get_gun_count()
-                                               ? b->get_guns()[p.gun]->get_shot_prototype()
-                                               : nullptr;
+                rts_gun_c* gun = b != nullptr && p.gun < b->get_gun_count() ? b->get_guns()[p.gun].Get() : nullptr;
+                if (gun != nullptr && p.beam && (!gun->is_laser_gun() || gun->get_beam() != nullptr))
+                    gun = nullptr;
+                const rts_object_c* shot = gun != nullptr ? gun->get_shot_prototype() : nullptr;
                 if (shot == nullptr) {
                     ErrorLog::Warning("RTS", p.name.c_str(), "Could not find object!");
                     break;
                 }
                 o = const_cast<rts_object_c*>(shot)->clone();
+                if (p.beam)
+                    gun->adopt_beam(step.environment, o);
             } else {
                 o = p.prototype->clone();
             }

@@ -91,7 +91,8 @@ void rts_gun_c::read_exact(rts_exact_reader_c& in)
     phase_ = in.f();
     series_start_ = in.f();
     fire_start_ = in.f();
-    // A beam object is not saved: a beam that was live starts again at the gun's next shot.
+    // A live beam is saved with its gun and given back to it first; a text without it (an older one)
+    // leaves the gun without a beam, which starts again at the gun's next shot.
     const bool active = in.b();
     const bool stopped = in.b();
     beam_length_ = in.f();
