@@ -17,7 +17,7 @@ namespace {
 constexpr float kEnemyRange = 1800.0f;
 constexpr float kCarrierAlarmRange = 2000.0f;
 
-float distance(const CVector3& a, const CVector3& b) { return (a - b).Length(); }
+float distance_between(const CVector3& a, const CVector3& b) { return (a - b).Length(); }
 
 bool is_destroyed(const rts_object_c* o) { return (o->state_flags & OBJECT_STATE_DESTROYED) != 0; }
 
@@ -30,6 +30,22 @@ bool sphere_formation_test(const rts_object_c* o)
 {
     const rts_behaviour_c* b = o->get_behaviour();
     return b != nullptr && b->in_group() && b->get_group() != nullptr && b->get_group()->is_sphere();
+}
+
+// The enemy stands on the target list of the member's world group: the group's targets, or its own
+// where the member (a "Sphere" follower) attacks targets of its own. A member in no world group has none.
+bool on_world_group_list(rts_object_c* member, const rts_object_c* enemy)
+{
+    rts_behaviour_c* b = member->get_behaviour();
+    if (b == nullptr || !b->in_group() || b->get_group() == nullptr)
+        return false;
+    if (b->attacks_own_targets()) {
+        for (const R<rts_object_c>& target : b->own_targets())
+            if (target.Get() == enemy)
+                return true;
+        return false;
+    }
+    return rts_list_contains(b->get_group()->targets.members, enemy);
 }
 
 // The side's object of the highest class priority among those the filter lets through; the first wins
@@ -104,7 +120,7 @@ cAIGroup::cAIGroup(rts_layout_c* level, rts_species_c* side, rts_environment_c* 
     for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
         if (o->side == leader_side) {
             if (o == leader ||
-                (distance(o->get_position(), at) < radius && PassesClassTest(kind, o) && !IsMember(groups, o)))
+                (distance_between(o->get_position(), at) < radius && PassesClassTest(kind, o) && !IsMember(groups, o)))
                 Join(o, true);
             if (GetMemberCount() >= maximum_)
                 return;
@@ -266,7 +282,7 @@ void cAIGroup::UpdateKind(cList<cAIGroup>& groups)
     const float radius = kind_ == AI_GROUP_HEAVY_DESTROYERS ? 1500.0f : 1000.0f;
     const CVector3 centre = GetCentre();
     for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next()) {
-        if (o->side != side_ || protection.IsLeftAlone(o) || distance(o->get_position(), centre) > radius ||
+        if (o->side != side_ || protection.IsLeftAlone(o) || distance_between(o->get_position(), centre) > radius ||
             !PassesClassTest(kind_, o))
             continue;
         cAIGroup* other = FindGroupOf(groups, o);
@@ -295,16 +311,18 @@ void cAIGroup::Plan()
     const std::vector<rts_object_c*>& enemies = Opponent()->Enemies(environment_);
     if (kind_ != AI_GROUP_DEFENDERS) {
         const float speed = GetSpeed();
-        // Every enemy lives in the environment's object list, as the first member does.
+        // Only an enemy the first member's world group already holds on its list is chased: the group
+        // keeps to the fight it is in rather than turning on whatever passes by.
+        rts_object_c* first = members_.front().object;
         for (rts_object_c* o : enemies)
-            if (!o->has_class(OBJECT_PORTAL) && distance(o->get_position(), centre) < kEnemyRange &&
-                speed > body_speed(o))
+            if (!o->has_class(OBJECT_PORTAL) && distance_between(o->get_position(), centre) < kEnemyRange &&
+                speed > body_speed(o) && on_world_group_list(first, o))
                 Attack(o);
     }
     if (kind_ == AI_GROUP_TYONFUS) {
         rts_object_c* carrier = members_.front().object;
         for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-            if (enemy(o) && !o->has_class(OBJECT_PORTAL) && distance(o->get_position(), centre) < kCarrierAlarmRange &&
+            if (enemy(o) && !o->has_class(OBJECT_PORTAL) && distance_between(o->get_position(), centre) < kCarrierAlarmRange &&
                 carrier->get_filled() == 0.0f) {
                 const rts_object_c* base =
                     highest_priority(environment_, [&](const rts_object_c* x) { return x->side == side_; });
@@ -312,7 +330,7 @@ void cAIGroup::Plan()
                     MoveTo(base->get_position());
             }
         for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-            if (enemy(o) && !o->has_class(OBJECT_PORTAL) && distance(o->get_position(), centre) < kEnemyRange)
+            if (enemy(o) && !o->has_class(OBJECT_PORTAL) && distance_between(o->get_position(), centre) < kEnemyRange)
                 carrier->unload(true);
         if (state_ != AI_GROUP_ENGAGED && carrier->get_filled() == 1.0f && carrier->get_body() != nullptr &&
             !carrier->get_body()->has_arrived()) {

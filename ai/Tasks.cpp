@@ -120,7 +120,7 @@ bool cTaskCommon0Repair::IsFinished()
 
 namespace {
 
-template <class T> cAnyTask* make(rts_layout_c* level, rts_species_c* side)
+template <class T> cAnyTask* make_build_task(rts_layout_c* level, rts_species_c* side)
 {
     return new T(nullptr, nullptr, level, side);
 }
@@ -129,25 +129,25 @@ template <class T> cAnyTask* make(rts_layout_c* level, rts_species_c* side)
 task_maker_fn maker_of(int type)
 {
     switch (type) {
-    case AI_TURRET: return &make<cTaskVav0BuildTurret>;
-    case AI_TRACER: return &make<cTaskVav0BuildTracer>;
-    case AI_S5: return &make<cTaskVav0BuildS5>;
-    case AI_S3: return &make<cTaskVav0BuildS3>;
-    case AI_DUBBLER: return &make<cTaskVav0BuildDubbler>;
-    case AI_ARMY_UNIT: return &make<cTaskVav0BuildArmyUnit>;
-    case AI_GABEL: return &make<cTaskVav0BuildGabel>;
-    case AI_BUZZER: return &make<cTaskStone0BuildBuzzer>;
-    case AI_DRIPPIN: return &make<cTaskStone0BuildDrippin>;
-    case AI_EN: return &make<cTaskStone0BuildEn>;
-    case AI_MITRI: return &make<cTaskStone0BuildMitri>;
-    case AI_COULUS: return &make<cTaskStone0BuildCoulus>;
-    case AI_DAILIN: return &make<cTaskStone0BuildDailin>;
-    case AI_SCONER: return &make<cTaskStone0BuildSconer>;
-    case AI_WORM: return &make<cTaskStone0BuildWorm>;
-    case AI_SQUEEZER: return &make<cTaskDavozad0BuildSqueezer>;
-    case AI_VEXE: return &make<cTaskDavozad0BuildVexe>;
-    case AI_CEYLON: return &make<cTaskDavozad0BuildCeylon>;
-    case AI_LAB: return &make<cTaskDavozad0BuildLab>;
+    case AI_TURRET: return &make_build_task<cTaskVav0BuildTurret>;
+    case AI_TRACER: return &make_build_task<cTaskVav0BuildTracer>;
+    case AI_S5: return &make_build_task<cTaskVav0BuildS5>;
+    case AI_S3: return &make_build_task<cTaskVav0BuildS3>;
+    case AI_DUBBLER: return &make_build_task<cTaskVav0BuildDubbler>;
+    case AI_ARMY_UNIT: return &make_build_task<cTaskVav0BuildArmyUnit>;
+    case AI_GABEL: return &make_build_task<cTaskVav0BuildGabel>;
+    case AI_BUZZER: return &make_build_task<cTaskStone0BuildBuzzer>;
+    case AI_DRIPPIN: return &make_build_task<cTaskStone0BuildDrippin>;
+    case AI_EN: return &make_build_task<cTaskStone0BuildEn>;
+    case AI_MITRI: return &make_build_task<cTaskStone0BuildMitri>;
+    case AI_COULUS: return &make_build_task<cTaskStone0BuildCoulus>;
+    case AI_DAILIN: return &make_build_task<cTaskStone0BuildDailin>;
+    case AI_SCONER: return &make_build_task<cTaskStone0BuildSconer>;
+    case AI_WORM: return &make_build_task<cTaskStone0BuildWorm>;
+    case AI_SQUEEZER: return &make_build_task<cTaskDavozad0BuildSqueezer>;
+    case AI_VEXE: return &make_build_task<cTaskDavozad0BuildVexe>;
+    case AI_CEYLON: return &make_build_task<cTaskDavozad0BuildCeylon>;
+    case AI_LAB: return &make_build_task<cTaskDavozad0BuildLab>;
     default: return nullptr;
     }
 }
@@ -220,8 +220,8 @@ int32_t cTaskCommonBuildPowerSource::Do(rts_environment_c* environment)
 {
     common_context_t c(*this, environment);
     switch (c.side()) {
-    case AI_SPECIES_VAV: c.queue(&make<cTaskVav0BuildFlat>); break;
-    case AI_SPECIES_STONE: c.queue(&make<cTaskStone0BuildTytanus>); break;
+    case AI_SPECIES_VAV: c.queue(&make_build_task<cTaskVav0BuildFlat>); break;
+    case AI_SPECIES_STONE: c.queue(&make_build_task<cTaskStone0BuildTytanus>); break;
     default: return 0; // the Davozad side has no power source: the task stays not started
     }
     state_ = FINISHED;
@@ -232,9 +232,9 @@ int32_t cTaskCommonBuildHV::Do(rts_environment_c* environment)
 {
     common_context_t c(*this, environment);
     switch (c.side()) {
-    case AI_SPECIES_VAV: c.queue(&make<cTaskVav0BuildHV>); break;
-    case AI_SPECIES_STONE: c.queue(&make<cTaskStone0BuildHV>); break;
-    case AI_SPECIES_DAVOZAD: c.queue(&make<cTaskDavozad0BuildHV>); break;
+    case AI_SPECIES_VAV: c.queue(&make_build_task<cTaskVav0BuildHV>); break;
+    case AI_SPECIES_STONE: c.queue(&make_build_task<cTaskStone0BuildHV>); break;
+    case AI_SPECIES_DAVOZAD: c.queue(&make_build_task<cTaskDavozad0BuildHV>); break;
     }
     state_ = FINISHED;
     return 0;

@@ -30,7 +30,7 @@ constexpr float kGatheringRadius = 2000.0f;
 
 float distance(const CVector3& a, const CVector3& b) { return (a - b).Length(); }
 
-bool same(const char* a, const char* b) { return StrCmpNoCase(a, b) == 0; }
+bool same_name(const char* a, const char* b) { return StrCmpNoCase(a, b) == 0; }
 
 } // namespace
 
@@ -312,7 +312,7 @@ rts_object_c* cAIOpponent::DrawAttackTarget(rts_environment_c* environment, rts_
         break;
     case 1:
         for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
-            if (o->side == enemy && same(o->get_class_name(), "Harvester"))
+            if (o->side == enemy && same_name(o->get_class_name(), "Harvester"))
                 return o;
         break;
     default: break;
@@ -324,6 +324,6 @@ rts_object_c* cAIOpponent::DrawAttackTarget(rts_environment_c* environment, rts_
 void cAIOpponent::ThinkTactics(rts_environment_c* environment, rts_species_c* side)
 {
     for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
-        if (o->side == side && (same(o->get_class_name(), "Fighter") || same(o->get_class_name(), "Destroyer")))
+        if (o->side == side && (same_name(o->get_class_name(), "Fighter") || same_name(o->get_class_name(), "Destroyer")))
             o->set_tactics(2, true);
 }

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr const char* kMenuScript = "menu\\script_menu.sss";
-constexpr int kGameCursorResource = 902;
+constexpr const char* kSessionMenuScript = "menu\\script_menu.sss";
+constexpr int kSessionCursorResource = 902;
 
 int StandInEndMissionScreen(const EndMissionRequest&) { return kEndMissionToMenu; }
 
@@ -64,13 +64,13 @@ int EndLevel(LevelSession& session, const LevelResult& result, GameSetupAccess* 
         return 0;
     EndMissionRequest request;
     request.setup = setup;
-    request.menuScript = kMenuScript;
+    request.menuScript = kSessionMenuScript;
     request.firstSide = session.side == 0;
     request.won = result.outcome > 0;
     request.campaignWon = campaign && result.outcome > 0;
     request.parTime = parTime;
     request.missionTime = missionTime;
-    request.cursorResource = kGameCursorResource;
+    request.cursorResource = kSessionCursorResource;
     request.audio = audio;
     const int answer = g_endMissionScreen(request);
     SaveSavegameIndex(setup); // the end screen may have saved a game

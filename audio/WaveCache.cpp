@@ -6,7 +6,7 @@
 #include "base/filesystem/FileShell.h"
 
 namespace {
-constexpr const char* kModule = "AUDIO";
+constexpr const char* kWaveCacheModule = "AUDIO";
 }
 
 CWaveCache::~CWaveCache() { Free(); }
@@ -47,7 +47,7 @@ void CWaveCache::AddRef(CWave* wave)
 {
     Entry* e = FindEntry(wave);
     if (!e)
-        ErrorLog::Fatal(kModule, "Wave cache failure!");
+        ErrorLog::Fatal(kWaveCacheModule, "Wave cache failure!");
     ++e->useCount;
 }
 
@@ -55,7 +55,7 @@ void CWaveCache::Release(CWave* wave)
 {
     Entry* e = FindEntry(wave);
     if (!e) {
-        ErrorLog::Warn(kModule, "Wave cache failure!");
+        ErrorLog::Warn(kWaveCacheModule, "Wave cache failure!");
         return;
     }
     --e->useCount;
@@ -83,7 +83,7 @@ void CWaveCache::Free()
 {
     for (Entry* e = m_head; e; e = e->next)
         if (e->useCount > 0)
-            ErrorLog::Warn(kModule, e->name.c_str(), "Could not free cache - wave in use!");
+            ErrorLog::Warn(kWaveCacheModule, e->name.c_str(), "Could not free cache - wave in use!");
     Entry* e = m_head;
     while (e) {
         Entry* next = e->next;

@@ -1,3 +1,20 @@
+# The standard headers most sources of the game, its tools, benchmarks and fuzz harnesses include, parsed
+# once into one precompiled header that every such target reuses (their compile flags are the same; their
+# definitions differ only in names these headers do not use). Only standard headers: a game header in
+# every compile unit could clash with the names a source keeps in its anonymous namespace.
+if(BRK_PCH)
+  add_library(brk_std_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/StdHeaders.cpp)
+  target_precompile_headers(brk_std_pch PRIVATE
+    <algorithm> <array> <cfloat> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+    <memory> <optional> <ostream> <string> <string_view> <unordered_map> <utility> <vector>)
+endif()
+# brk_std_pch(TARGET): TARGET's sources start from the standard headers' precompiled header.
+function(brk_std_pch name)
+  if(BRK_PCH)
+    target_precompile_headers(${name} REUSE_FROM brk_std_pch)
+  endif()
+endfunction()
+
 # brk_library(NAME DIRS dir... [EXCLUDE dir...] [LINKS target...])
 # A static library made of every .cpp/.c below the given folders (found again at each build), minus the
 # excluded folders. A library whose folders hold no source yet is an interface library, so that
@@ -15,6 +32,10 @@ function(brk_library name)
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
+    if(BRK_UNITY_LIBS)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRK_UNITY_LIBS})
+    endif()
+    brk_std_pch(${name})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   else()
@@ -27,6 +48,7 @@ endfunction()
 # brk_tool(NAME lib...): tools/NAME.cpp -> build/tools/NAME
 function(brk_tool name)
   add_executable(${name} ${CMAKE_SOURCE_DIR}/tools/${name}.cpp)
+  brk_std_pch(${name})
   target_link_libraries(${name} PRIVATE ${ARGN})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
   brk_sanitized_program(${name} ${ARGN})

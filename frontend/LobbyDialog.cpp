@@ -16,7 +16,7 @@ using namespace plat::ui;
 
 namespace {
 
-constexpr const char* kFrame = "MULTIPLAYER2_FRAME";
+constexpr const char* kLobbyFrame = "MULTIPLAYER2_FRAME";
 
 // A new message of a kind from the session's registered prototypes (which give it its wire id); null
 // without a dispatcher.
@@ -58,29 +58,29 @@ bool CLobbyDialog::OnInitDialog()
     playerCount_ = 8;
     state_ = std::make_unique<CLobbyState>(*this);
     LoadTexts();
-    LoadFrameBitmap(kFrame, IsHost() ? 0 : 1);
+    LoadFrameBitmap(kLobbyFrame, IsHost() ? 0 : 1);
     InitScreen();
     SetTimer(kTimer, kTimerMs);
     timerRunning_ = true;
 
-    BuildButton(kFrame, "BUTTON_BACK", back, kBack);
-    BuildButton(kFrame, "BUTTON_START", start, kStart);
-    BuildButton(kFrame, "BUTTON_OPTIONS", optionsButton, kOptions);
+    BuildButton(kLobbyFrame, "BUTTON_BACK", back, kBack);
+    BuildButton(kLobbyFrame, "BUTTON_START", start, kStart);
+    BuildButton(kLobbyFrame, "BUTTON_OPTIONS", optionsButton, kOptions);
     CLobbyRowControls rows;
     for (int k = 0; k < 8; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        BuildButton(kFrame, RowName("BUTTON_LEFTARROWP", k).c_str(), stateLeft[i], kStateLeft + k);
-        BuildButton(kFrame, RowName("BUTTON_LEFTARROWPR", k).c_str(), stateRight[i], kStateRight + k);
-        BuildButton(kFrame, RowName("BUTTON_LEFTARROWPP", k).c_str(), colourLeft[i], kColourLeft + k);
-        BuildButton(kFrame, RowName("BUTTON_LEFTARROWPRP", k).c_str(), colourRight[i], kColourRight + k);
-        BuildButton(kFrame, RowName("BUTTON_LEFTARROWPPP", k).c_str(), teamLeft[i], kTeamLeft + k);
-        BuildButton(kFrame, RowName("BUTTON_LEFTARROWPRPP", k).c_str(), teamRight[i], kTeamRight + k);
-        BuildButton(kFrame, RowName("BUTTON_COLOR", k).c_str(), colour[i], kColour + k);
-        BuildButton(kFrame, RowName("BUTTON_TEAM", k).c_str(), team[i], kTeam + k);
-        BuildButton(kFrame, RowName("RADIO_VAV", k).c_str(), vav[i], kVav + k);
-        BuildButton(kFrame, RowName("RADIO_DEM", k).c_str(), dem[i], kDem + k);
+        BuildButton(kLobbyFrame, RowName("BUTTON_LEFTARROWP", k).c_str(), stateLeft[i], kStateLeft + k);
+        BuildButton(kLobbyFrame, RowName("BUTTON_LEFTARROWPR", k).c_str(), stateRight[i], kStateRight + k);
+        BuildButton(kLobbyFrame, RowName("BUTTON_LEFTARROWPP", k).c_str(), colourLeft[i], kColourLeft + k);
+        BuildButton(kLobbyFrame, RowName("BUTTON_LEFTARROWPRP", k).c_str(), colourRight[i], kColourRight + k);
+        BuildButton(kLobbyFrame, RowName("BUTTON_LEFTARROWPPP", k).c_str(), teamLeft[i], kTeamLeft + k);
+        BuildButton(kLobbyFrame, RowName("BUTTON_LEFTARROWPRPP", k).c_str(), teamRight[i], kTeamRight + k);
+        BuildButton(kLobbyFrame, RowName("BUTTON_COLOR", k).c_str(), colour[i], kColour + k);
+        BuildButton(kLobbyFrame, RowName("BUTTON_TEAM", k).c_str(), team[i], kTeam + k);
+        BuildButton(kLobbyFrame, RowName("RADIO_VAV", k).c_str(), vav[i], kVav + k);
+        BuildButton(kLobbyFrame, RowName("RADIO_DEM", k).c_str(), dem[i], kDem + k);
         AddControl(names[i], kName + k);
-        CreateFrameEditBox(kFrame, RowName("EDITBOX_PNAME", k).c_str(), names[i], x0_, y0_);
+        CreateFrameEditBox(kLobbyFrame, RowName("EDITBOX_PNAME", k).c_str(), names[i], x0_, y0_);
         names[i].CreateEditFont();
         names[i].EnableWindow(false);
         colour[i].EnableWindow(false);
@@ -97,14 +97,14 @@ bool CLobbyDialog::OnInitDialog()
         rows.dem[i] = &dem[i];
         rows.name[i] = &names[i];
     }
-    BuildButton(kFrame, "BUTTON_GAMETYPELEFT", gameTypeLeft, kGameTypeLeft);
-    BuildButton(kFrame, "BUTTON_GAMETYPERIGHT", gameTypeRight, kGameTypeRight);
-    BuildButton(kFrame, "BUTTON_MAPLEFT", mapLeft, kMapLeft);
-    BuildButton(kFrame, "BUTTON_MAPRIGHT", mapRight, kMapRight);
+    BuildButton(kLobbyFrame, "BUTTON_GAMETYPELEFT", gameTypeLeft, kGameTypeLeft);
+    BuildButton(kLobbyFrame, "BUTTON_GAMETYPERIGHT", gameTypeRight, kGameTypeRight);
+    BuildButton(kLobbyFrame, "BUTTON_MAPLEFT", mapLeft, kMapLeft);
+    BuildButton(kLobbyFrame, "BUTTON_MAPRIGHT", mapRight, kMapRight);
     for (auto [edit, id, name] : {std::tuple{&gameTypeName, kGameTypeName, "EDITBOX_GAMETYPE"},
                                   std::tuple{&mapName, kMapName, "EDITBOX_MAP"}}) {
         AddControl(*edit, id);
-        CreateFrameEditBox(kFrame, name, *edit, x0_, y0_);
+        CreateFrameEditBox(kLobbyFrame, name, *edit, x0_, y0_);
         edit->CreateEditFont();
         edit->EnableWindow(false);
     }
@@ -150,9 +150,9 @@ void CLobbyDialog::LoadImages()
 {
     std::array<CMenuBitmap, 8> colours, teams, masks;
     for (std::size_t i = 0; i < 8; ++i) {
-        LoadFrameBitmap(kFrame, static_cast<int>(2 + i), &colours[i]);
-        LoadFrameBitmap(kFrame, static_cast<int>(10 + i), &teams[i]);
-        LoadFrameBitmap(kFrame, static_cast<int>(18 + i), &masks[i]);
+        LoadFrameBitmap(kLobbyFrame, static_cast<int>(2 + i), &colours[i]);
+        LoadFrameBitmap(kLobbyFrame, static_cast<int>(10 + i), &teams[i]);
+        LoadFrameBitmap(kLobbyFrame, static_cast<int>(18 + i), &masks[i]);
     }
     state_->SetImages(colours, teams, masks);
 }

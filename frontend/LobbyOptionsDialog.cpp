@@ -7,7 +7,7 @@
 using namespace plat::ui;
 
 namespace {
-constexpr const char* kFrame = "MULTIPLAYER3_FRAME";
+constexpr const char* kLobbyOptionsFrame = "MULTIPLAYER3_FRAME";
 } // namespace
 
 CLobbyOptionsDialog::CLobbyOptionsDialog(CSavegameCatalogue* setup, CNetSession* session, CScriptHost* host,
@@ -23,10 +23,10 @@ bool CLobbyOptionsDialog::OnInitDialog()
     CMenuScreen::OnInitDialog();
     closeRequest_ = 0;
     firstTick_ = 0;
-    LoadFrameBitmap(kFrame, gameTypeTwo_ ? 0 : 1);
+    LoadFrameBitmap(kLobbyOptionsFrame, gameTypeTwo_ ? 0 : 1);
     InitScreen();
-    BuildButton(kFrame, "BUTTON_BACK", back, kBack);
-    BuildButton(kFrame, "BUTTON_APPLY", apply, kApply);
+    BuildButton(kLobbyOptionsFrame, "BUTTON_BACK", back, kBack);
+    BuildButton(kLobbyOptionsFrame, "BUTTON_APPLY", apply, kApply);
     const std::pair<const char*, std::pair<CMenuToggleButton*, int>> toggles[] = {
         {"RADIO_RESEARCH", {&research, kResearch}},
         {"RADIO_REPAIR", {&repair, kRepair}},
@@ -41,9 +41,9 @@ bool CLobbyOptionsDialog::OnInitDialog()
         {"RADIO_CHARD", {&hard, kHard}},
     };
     for (const auto& [name, control] : toggles)
-        BuildButton(kFrame, name, *control.first, control.second);
+        BuildButton(kLobbyOptionsFrame, name, *control.first, control.second);
     AddControl(cash, kCash);
-    CreateFrameEditBox(kFrame, "EDITBOX_CASH", cash, x0_, y0_);
+    CreateFrameEditBox(kLobbyOptionsFrame, "EDITBOX_CASH", cash, x0_, y0_);
     cash.CreateEditFont();
     cash.SetAcceptedChars("1234567890");
     apply.EnableWindow(false);

@@ -12,7 +12,7 @@
 using namespace plat::ui;
 
 namespace {
-constexpr const char* kFrame = "OPTIONS_FRAME";
+constexpr const char* kOptionsFrame = "OPTIONS_FRAME";
 // The test sounds' source arguments (priority, flags), as for the menu's click.
 constexpr float kSoundPriority = 0.5f;
 constexpr std::uint32_t kSoundFlags = 2;
@@ -30,7 +30,7 @@ int COptionsDialog::PercentOf(float option) { return static_cast<int>(std::lroun
 bool COptionsDialog::CreateSlider(const char* control, CMenuSlider& slider, int id)
 {
     AddControl(slider, id);
-    CStr frameName(kFrame);
+    CStr frameName(kOptionsFrame);
     CStr controlName(control);
     float x = 0, y = 0;
     CStr track, thumb, thumbDragging, mask, maskDragging;
@@ -61,16 +61,16 @@ bool COptionsDialog::OnInitDialog()
             effectTest_.reset(
                 sounds_.audio->CreateSoundSource(MenuFilePath(directory, name).c_str(), kSoundPriority, kSoundFlags));
     }
-    LoadFrameBitmap(kFrame, 0);
+    LoadFrameBitmap(kOptionsFrame, 0);
     InitScreen();
-    BuildButton(kFrame, "BUTTON_CANCEL", cancel, kCancel);
-    BuildButton(kFrame, "BUTTON_APPLY", apply, kApply);
-    BuildButton(kFrame, "BUTTON_CREDITS", credits, kCredits);
-    BuildButton(kFrame, "BUTTON_SPEECHVOL", speechTest, kSpeechTest);
-    BuildButton(kFrame, "BUTTON_EFFECTSVOL", effectsTest, kEffectsTest);
-    BuildButton(kFrame, "RADIO_INVERTMOUSE", invertMouse, kInvertMouse);
-    BuildButton(kFrame, "RADIO_INVERTROLLER", invertWheel, kInvertWheel);
-    BuildButton(kFrame, "RADIO_HIGHLIGHTSTART", highlight, kHighlight);
+    BuildButton(kOptionsFrame, "BUTTON_CANCEL", cancel, kCancel);
+    BuildButton(kOptionsFrame, "BUTTON_APPLY", apply, kApply);
+    BuildButton(kOptionsFrame, "BUTTON_CREDITS", credits, kCredits);
+    BuildButton(kOptionsFrame, "BUTTON_SPEECHVOL", speechTest, kSpeechTest);
+    BuildButton(kOptionsFrame, "BUTTON_EFFECTSVOL", effectsTest, kEffectsTest);
+    BuildButton(kOptionsFrame, "RADIO_INVERTMOUSE", invertMouse, kInvertMouse);
+    BuildButton(kOptionsFrame, "RADIO_INVERTROLLER", invertWheel, kInvertWheel);
+    BuildButton(kOptionsFrame, "RADIO_HIGHLIGHTSTART", highlight, kHighlight);
     CreateSlider("SLIDER_SPEECHVOL", speechVolume, kSpeechVolume);
     CreateSlider("SLIDER_MOUSEINTENSITY", mouseSensitivity, kMouseSensitivity);
     CreateSlider("SLIDER_ROLLERSENSITIVITY", wheelSensitivity, kWheelSensitivity);

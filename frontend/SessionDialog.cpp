@@ -9,7 +9,7 @@ using namespace plat::ui;
 
 namespace {
 
-constexpr const char* kFrame = "MULTIPLAYER1_FRAME";
+constexpr const char* kSessionFrame = "MULTIPLAYER1_FRAME";
 
 LobbyRunner& Runner()
 {
@@ -42,24 +42,24 @@ CSessionDialog::~CSessionDialog() = default;
 bool CSessionDialog::OnInitDialog()
 {
     CMenuScreen::OnInitDialog();
-    LoadFrameBitmap(kFrame, 0);
+    LoadFrameBitmap(kSessionFrame, 0);
     InitScreen();
     if (network_ != nullptr)
         network_->SetEnumSessionsCallback(&ForwardEnumeration, network_);
-    BuildButton(kFrame, "BUTTON_BACK", back, kBack);
-    BuildButton(kFrame, "BUTTON_JOIN", join, kJoin);
-    BuildButton(kFrame, "BUTTON_CREATEGAME", create, kCreate);
-    BuildButton(kFrame, "BUTTON_UP", up, kUp);
-    BuildButton(kFrame, "BUTTON_DOWN", down, kDown);
-    BuildButton(kFrame, "BUTTON_SEARCH", search, kSearch);
+    BuildButton(kSessionFrame, "BUTTON_BACK", back, kBack);
+    BuildButton(kSessionFrame, "BUTTON_JOIN", join, kJoin);
+    BuildButton(kSessionFrame, "BUTTON_CREATEGAME", create, kCreate);
+    BuildButton(kSessionFrame, "BUTTON_UP", up, kUp);
+    BuildButton(kSessionFrame, "BUTTON_DOWN", down, kDown);
+    BuildButton(kSessionFrame, "BUTTON_SEARCH", search, kSearch);
     AddControl(list, kList);
     AddControl(thumb, kThumb);
-    CreateFrameListBox(kFrame, "LISTBOX_AVAILABLEGAMES", list, thumb, false, x0_, y0_);
+    CreateFrameListBox(kSessionFrame, "LISTBOX_AVAILABLEGAMES", list, thumb, false, x0_, y0_);
     list.SetThumb(&thumb);
     AddControl(nickname, kNickname);
-    CreateFrameEditBox(kFrame, "EDITBOX_NICKNAME", nickname, x0_, y0_);
+    CreateFrameEditBox(kSessionFrame, "EDITBOX_NICKNAME", nickname, x0_, y0_);
     AddControl(address, kAddress);
-    CreateFrameEditBox(kFrame, "EDITBOX_IP", address, x0_, y0_);
+    CreateFrameEditBox(kSessionFrame, "EDITBOX_IP", address, x0_, y0_);
     nickname.CreateEditFont();
     address.CreateEditFont();
     address.SetAcceptedChars("1234567890.");

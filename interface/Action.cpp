@@ -18,8 +18,8 @@ using namespace hud_selection;
 
 namespace {
 
-constexpr uint32_t kShift = 16;
-constexpr uint32_t kAlt = 18;
+constexpr uint32_t kActionShift = 16;
+constexpr uint32_t kActionAlt = 18;
 // The chord letters: W, I, N end the level won; G, L, D double the fund.
 constexpr uint32_t kLetters[6] = {'W', 'I', 'N', 'G', 'L', 'D'};
 
@@ -333,9 +333,9 @@ void rts_action_c::dock_or_escort(rts_object_c* target)
 
 bool rts_action_c::key_down(uint32_t code)
 {
-    if (code == kShift)
+    if (code == kActionShift)
         shift_ = true;
-    else if (code == kAlt)
+    else if (code == kActionAlt)
         alt_ = true;
     for (int i = 0; i < 6; ++i)
         if (code == kLetters[i])
@@ -352,9 +352,9 @@ bool rts_action_c::key_down(uint32_t code)
 
 bool rts_action_c::key_up(uint32_t code)
 {
-    if (code == kShift)
+    if (code == kActionShift)
         shift_ = false;
-    else if (code == kAlt)
+    else if (code == kActionAlt)
         alt_ = false;
     for (int i = 0; i < 6; ++i)
         if (code == kLetters[i])

@@ -16,11 +16,11 @@ using namespace hud_selection;
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * kPi;
+constexpr float kCameraPi = std::numbers::pi_v<float>;
+constexpr float kTwoPi = 2.0f * kCameraPi;
 constexpr float kDegree = 0.017453292519943295f;
-constexpr uint32_t kShift = 16;
-constexpr uint32_t kControl = 17;
+constexpr uint32_t kCameraShift = 16;
+constexpr uint32_t kCameraControl = 17;
 
 // The unit view direction of a heading and pitch (a positive pitch looks down).
 CVector3 direction_of(float heading, float pitch)
@@ -426,12 +426,12 @@ bool rts_camera_control_c::set_held(uint32_t code, bool held, bool& answer)
             answer = r.answer;
             return true;
         }
-    if (code == kShift) {
+    if (code == kCameraShift) {
         shift_ = held;
         answer = true;
         return true;
     }
-    if (code == kControl) {
+    if (code == kCameraControl) {
         control_ = held;
         answer = true;
         return true;

@@ -19,8 +19,8 @@ using namespace hud_selection;
 
 namespace {
 
-constexpr uint32_t kControl = 17;
-constexpr uint32_t kAlt = 18;
+constexpr uint32_t kCursorControl = 17;
+constexpr uint32_t kCursorAlt = 18;
 
 void show(geom_object_c* o, bool shown)
 {
@@ -134,9 +134,9 @@ bool rts_cursor_c::key_down(uint32_t code)
         zoom_in_ = true;
     if (level_->is_hotkey(code, kZoomOutRow))
         zoom_out_ = true;
-    if (code == kControl)
+    if (code == kCursorControl)
         control_ = true;
-    if (code == kAlt) {
+    if (code == kCursorAlt) {
         alt_ = true;
         refresh_ = true;
     }
@@ -149,9 +149,9 @@ bool rts_cursor_c::key_up(uint32_t code)
         zoom_in_ = false;
     if (level_->is_hotkey(code, kZoomOutRow))
         zoom_out_ = false;
-    if (code == kControl)
+    if (code == kCursorControl)
         control_ = false;
-    if (code == kAlt) {
+    if (code == kCursorAlt) {
         alt_ = false;
         refresh_ = true;
     }

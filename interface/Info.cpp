@@ -8,7 +8,7 @@
 #include "world/level/Layout.h"
 
 namespace {
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kInfoDegreesPerRadian = 57.29577951308232;
 }
 
 rts_info_c::rts_info_c(const char* name, rts_layout_c* level, texture_font_c* font, float x, float y,
@@ -64,8 +64,8 @@ std::string rts_info_c::build_text() const
                   "%g fps\n%d of %d KB in use\n%d of %d objects here\nposition %.1f %.1f %.1f\nrotation %.1f %.1f "
                   "%.1f\n%d of %d faces visible",
                   static_cast<double>(frames_per_second_), total_kb - available_kb, total_kb,
-                  static_cast<int>(here->get_object_count()), all_objects, p.x, p.y, p.z, r.x * kDegreesPerRadian,
-                  r.y * kDegreesPerRadian, r.z * kDegreesPerRadian, static_cast<int>(level_->count_visible_faces()),
+                  static_cast<int>(here->get_object_count()), all_objects, p.x, p.y, p.z, r.x * kInfoDegreesPerRadian,
+                  r.y * kInfoDegreesPerRadian, r.z * kInfoDegreesPerRadian, static_cast<int>(level_->count_visible_faces()),
                   static_cast<int>(level_->count_faces()));
     std::string out = text;
     // 6. The level's status text.

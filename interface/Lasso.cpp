@@ -15,8 +15,8 @@ using namespace hud_selection;
 
 namespace {
 
-constexpr uint32_t kShift = 16;
-constexpr uint32_t kAlt = 18;
+constexpr uint32_t kLassoShift = 16;
+constexpr uint32_t kLassoAlt = 18;
 
 } // namespace
 
@@ -70,18 +70,18 @@ bool rts_lasso_c::left_button_down()
 
 bool rts_lasso_c::key_down(uint32_t code)
 {
-    if (code == kShift)
+    if (code == kLassoShift)
         shift_ = true;
-    else if (code == kAlt)
+    else if (code == kLassoAlt)
         alt_ = true;
     return true;
 }
 
 bool rts_lasso_c::key_up(uint32_t code)
 {
-    if (code == kShift)
+    if (code == kLassoShift)
         shift_ = false;
-    else if (code == kAlt)
+    else if (code == kLassoAlt)
         alt_ = false;
     return true;
 }

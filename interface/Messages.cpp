@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int kObjectiveRow = 31;
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kMessagesPi = 3.14159265358979323846f;
 
 float measure(const texture_font_c* font, const std::string& text)
 {
@@ -385,7 +385,7 @@ float rts_short_message_system_c::visibility(float now, float arrival) const
     // Without a frequency nothing flashes (a flash would last for ever).
     if (!(c_.flash_frequency > 0.0f) || now > arrival + c_.flash_time + steady * 0.5f / c_.flash_frequency)
         return steady;
-    const float s = std::sin((now - arrival) * c_.flash_frequency * kPi);
+    const float s = std::sin((now - arrival) * c_.flash_frequency * kMessagesPi);
     return s * s;
 }
 

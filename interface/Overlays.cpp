@@ -26,7 +26,7 @@ constexpr uint32_t kRangeKeypadKey = 111;
 constexpr uint32_t kVolumeKey = 222;
 constexpr uint32_t kWireFrameKey = 186;
 constexpr int kHighlightRow = 33;
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kOverlaysPi = 3.14159265358979323846f;
 
 void show_at(geom_object_c* o, const CVector3& position, const CVector3& scale)
 {
@@ -157,7 +157,7 @@ bool rts_range_display_c::update(float time, float)
         for (const R<rts_gun_c>& gun : behaviour->get_guns()) {
             const rts_gun_c* g = gun.Get();
             // From 180 degrees on the tangent is infinite or negative: no cone, the sphere shows it.
-            if (g == nullptr || !(g->get_field_of_fire() < kPi))
+            if (g == nullptr || !(g->get_field_of_fire() < kOverlaysPi))
                 continue;
             geom_object_c* cone = pools_[GUN_CONE]->next();
             if (cone == nullptr)

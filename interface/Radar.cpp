@@ -25,13 +25,13 @@ namespace {
 
 constexpr int kWidenRow = 5;
 constexpr int kNarrowRow = 6;
-constexpr float kHalfPi = 1.5707963267948966f;
+constexpr float kRadarHalfPi = 1.5707963267948966f;
 // A triangle's height per unit of its half-width (an equilateral triangle's).
 constexpr float kTriangleHeight = 1.732f;
 // The contact height in camera space at or below which a radar triangle points down.
 constexpr float kFlipHeight = -1.0f;
 
-void show(geom_object_c* o, bool shown)
+void show_radar_object(geom_object_c* o, bool shown)
 {
     if (o != nullptr)
         o->set_flags(shown, false);
@@ -291,7 +291,7 @@ void rts_radar_c::place_indicators(float range)
     if (map_) {
         if (camera_c* map_camera = map_->get_selected_camera()) {
             map_camera->position = CVector3(0.0f, range * map_camera->zoom / c_.map_scale, 0.0f);
-            map_camera->rotation = CVector3(0.0f, kHalfPi, 0.0f);
+            map_camera->rotation = CVector3(0.0f, kRadarHalfPi, 0.0f);
         }
     }
     if (geom_object_c* o = c_.camera_indicator) {
@@ -304,7 +304,7 @@ void rts_radar_c::place_indicators(float range)
         set_scale(o, radius_ * c_.region_indicator_scale);
     }
     if (geom_object_c* o = c_.map_distance_indicator) {
-        show(o, zoom > 0.0f);
+        show_radar_object(o, zoom > 0.0f);
         o->position = ground;
         set_scale(o, zoom);
     }
@@ -322,10 +322,10 @@ void rts_radar_c::place_indicators(float range)
         radar_camera->rotation = CVector3(0.0f, c_.radar_angle, 0.0f);
     }
     set_scale(c_.horizon_indicator, radius_);
-    show(c_.radar_distance_indicator, zoom > 0.0f);
+    show_radar_object(c_.radar_distance_indicator, zoom > 0.0f);
     set_scale(c_.radar_distance_indicator, zoom);
     if (geom_object_c* o = c_.target_indicator) {
-        show(o, zoom > 0.0f);
+        show_radar_object(o, zoom > 0.0f);
         o->position = CVector3(0.0f, 0.0f, zoom);
         const CVector3 eye = radar_camera != nullptr ? radar_camera->position : CVector3();
         set_scale(o, c_.target_indicator_scale * (o->position - eye).Length());

@@ -18,7 +18,7 @@ using namespace hud_selection;
 
 namespace {
 
-constexpr uint32_t kAlt = 18;
+constexpr uint32_t kToolbarAlt = 18;
 
 } // namespace
 
@@ -279,14 +279,14 @@ bool rts_toolbar_c::click(bool right)
 
 bool rts_toolbar_c::key_down(uint32_t code)
 {
-    if (code == kAlt)
+    if (code == kToolbarAlt)
         alt_ = true;
     return true;
 }
 
 bool rts_toolbar_c::key_up(uint32_t code)
 {
-    if (code == kAlt)
+    if (code == kToolbarAlt)
         alt_ = false;
     return true;
 }

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr float kPoseEpsilon = 1.1920929e-7f;
+constexpr float kPlayerPoseEpsilon = 1.1920929e-7f;
 
 const char* const kNames[rts_ui_player_c::COMMAND_COUNT] = {
     "Camera",
@@ -75,8 +75,8 @@ void read_degrees(const char* text, float* out)
 
 bool same_pose(const CVector3& a, const CVector3& b)
 {
-    return std::fabs(a.x - b.x) < kPoseEpsilon && std::fabs(a.y - b.y) < kPoseEpsilon &&
-           std::fabs(a.z - b.z) < kPoseEpsilon;
+    return std::fabs(a.x - b.x) < kPlayerPoseEpsilon && std::fabs(a.y - b.y) < kPlayerPoseEpsilon &&
+           std::fabs(a.z - b.z) < kPlayerPoseEpsilon;
 }
 
 } // namespace

@@ -8,10 +8,10 @@
 
 namespace {
 
-[[noreturn]] void Throw(int code, const CScriptNode& at) { throw CScriptException(code, at.position); }
+[[noreturn]] void ThrowTyped(int code, const CScriptNode& at) { throw CScriptException(code, at.position); }
 
 // Longer texts end the run with code 3 (out of memory), as in the general evaluator.
-constexpr size_t kMaxStringLength = 16u << 20;
+constexpr size_t kMaxTypedStringLength = 16u << 20;
 
 [[noreturn]] void TextTooLong(const CScriptNode& at)
 {
@@ -115,7 +115,7 @@ UScriptCell CScriptInterpreter::Divide(SContext& ctx, const CScriptNode& node)
     const UScriptCell a = Read(ctx, node.operands[0]);
     const UScriptCell b = Read(ctx, node.operands[1]);
     if (b.f == 0.0f)
-        Throw(46, node);
+        ThrowTyped(46, node);
     return Float(a.f / b.f);
 }
 
@@ -128,7 +128,7 @@ UScriptCell CScriptInterpreter::CallCell(SContext& ctx, const CScriptNode& node)
 
 UScriptCell CScriptInterpreter::Unsettled(SContext&, const CScriptNode& node)
 {
-    Throw(24, node); // the compiler settles no such node for a value
+    ThrowTyped(24, node); // the compiler settles no such node for a value
 }
 
 FScriptEval CScriptInterpreter::EvaluatorFor(const CScriptNode& node)
@@ -244,7 +244,7 @@ void CScriptInterpreter::JoinInto(SContext& ctx, const CScriptNode& join, CStr& 
         Step(right);
         const CStr& a = TextOf(ctx, left);
         const CStr& b = TextOf(ctx, right);
-        if (static_cast<size_t>(a.GetLength()) + static_cast<size_t>(b.GetLength()) > kMaxStringLength)
+        if (static_cast<size_t>(a.GetLength()) + static_cast<size_t>(b.GetLength()) > kMaxTypedStringLength)
             TextTooLong(join);
         target = a + b;
         return;
@@ -271,7 +271,7 @@ void CScriptInterpreter::AppendText(SContext& ctx, const CScriptNode& node, std:
         const size_t start = buffer.size();
         AppendText(ctx, *node.children[0], buffer);
         AppendText(ctx, *node.children[1], buffer);
-        if (buffer.size() - start > kMaxStringLength)
+        if (buffer.size() - start > kMaxTypedStringLength)
             TextTooLong(node);
         // Each join's result is a text: it ends at a NUL that a char part brought in.
         const void* nul = std::memchr(buffer.data() + start, 0, buffer.size() - start);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kSameSpot = 1.1920928955078125e-07f;
+constexpr float kGroupSameSpot = 1.1920928955078125e-07f;
 
 template <class F> void for_members(rts_object_list_t& members, F&& f)
 {
@@ -20,9 +20,9 @@ template <class F> void for_members(rts_object_list_t& members, F&& f)
         f(node->element.Get());
 }
 
-bool same_spot(const CVector3& a, const CVector3& b)
+bool same_group_spot(const CVector3& a, const CVector3& b)
 {
-    return std::fabs(a.x - b.x) < kSameSpot && std::fabs(a.y - b.y) < kSameSpot && std::fabs(a.z - b.z) < kSameSpot;
+    return std::fabs(a.x - b.x) < kGroupSameSpot && std::fabs(a.y - b.y) < kGroupSameSpot && std::fabs(a.z - b.z) < kGroupSameSpot;
 }
 
 // Removes every handle of `object` from a behaviour's own targets; answers whether there was one.
@@ -354,7 +354,7 @@ bool rts_group_c::targets_exhausted() const
 void rts_group_c::move_to(const CVector3& point, bool flag, bool ready)
 {
     bool steering_flag = flag;
-    if (leader && leader->get_body()->has_arrived() && same_spot(point, leader->position))
+    if (leader && leader->get_body()->has_arrived() && same_group_spot(point, leader->position))
         steering_flag = true;
     destination = steer(point, steering_flag);
     for_members(members, [](rts_object_c* m) { m->get_behaviour()->hold_upright(false); });

@@ -33,8 +33,8 @@ const CVector3 kRingDirections[rts_simulation_world_c::kGoalDirections] = {
     {kDiagonal, -kDiagonal, -kDiagonal},
 };
 
-bool named(const CStr& formation, const char* name) { return StrCmpNoCase(formation.c_str(), name) == 0; }
-bool shaped(const CStr& f) { return named(f, "Claw") || named(f, "X") || named(f, "Delta") || named(f, "Wall"); }
+bool formation_named(const CStr& formation, const char* name) { return StrCmpNoCase(formation.c_str(), name) == 0; }
+bool shaped(const CStr& f) { return formation_named(f, "Claw") || formation_named(f, "X") || formation_named(f, "Delta") || formation_named(f, "Wall"); }
 bool armed(const rts_object_c& o) { return o.get_gun_count() > 0 || o.has_class(OBJECT_KAMIKAZE); }
 bool individual_mover(const rts_object_c& o)
 {
@@ -430,7 +430,7 @@ void rts_simulation_world_c::form_groups(const rts_object_list_t& objects, rts_g
         rts_object_c* o = node->element.Get();
         if (shaped(o->formation)) {
             int t = 0;
-            while (!named(o->formation, kShapes[t]))
+            while (!formation_named(o->formation, kShapes[t]))
                 ++t;
             entry_t* found = nullptr;
             for (entry_t& e : tables[t])
@@ -446,7 +446,7 @@ void rts_simulation_world_c::form_groups(const rts_object_list_t& objects, rts_g
                 found = &tables[t].back();
             }
             found->group->members.AddElement(node->element);
-        } else if (named(o->formation, "Sphere")) {
+        } else if (formation_named(o->formation, "Sphere")) {
             (o->has_class(OBJECT_ESCORT) ? escorts : leaders).AddElement(node->element);
         } else if (o->formation.IsEmpty() && armed(*o)) {
             auto* g = new rts_group_c("Single", rts_make_object_list(node->element), environment);

@@ -14,7 +14,7 @@ namespace ps = plat::sound;
 
 namespace {
 
-constexpr const char* kModule = "AUDIO_DSOUND";
+constexpr const char* kAudioModule = "AUDIO_DSOUND";
 constexpr std::uint32_t kEnvironmentBufferBytes = 128;
 
 float ClampFloat(float value, float low, float high)
@@ -38,7 +38,7 @@ CDirectSoundAudio::CDirectSoundAudio(void* window, int channels, int samplesPerS
 
     if (ps::Failed(m_directSound->SetCooperativeLevel(window, ps::kCoopExclusive))) {
         ReleaseOutput();
-        ErrorLog::Fatal(kModule, "Could not set cooperative level for a DirectSound object!");
+        ErrorLog::Fatal(kAudioModule, "Could not set cooperative level for a DirectSound object!");
     }
 
     ps::BufferDesc primary;
@@ -50,20 +50,20 @@ CDirectSoundAudio::CDirectSoundAudio(void* window, int channels, int samplesPerS
     if (ps::Failed(m_directSound->CreateSoundBuffer(primary, nullptr, &m_primary))) {
         m_primary = nullptr;
         ReleaseOutput();
-        ErrorLog::Fatal(kModule, "Could not create primary sound buffer!");
+        ErrorLog::Fatal(kAudioModule, "Could not create primary sound buffer!");
     }
 
     WAVEFORMATEX format = AudioMakeWaveFormat(channels, samplesPerSecond, bitsPerSample);
     if (ps::Failed(m_primary->SetFormat(format))) {
         ReleaseOutput();
-        ErrorLog::Fatal(kModule, "Could not set primary sound buffer format!");
+        ErrorLog::Fatal(kAudioModule, "Could not set primary sound buffer format!");
     }
 
     if (flags & AUDIO_CONTROL_3D) {
         if (ps::Failed(m_primary->QueryListener(&m_listener))) {
             m_listener = nullptr;
             ReleaseOutput();
-            ErrorLog::Fatal(kModule, "Could not set 3D parameters of the listener!");
+            ErrorLog::Fatal(kAudioModule, "Could not set 3D parameters of the listener!");
         }
     }
 
@@ -74,7 +74,7 @@ CDirectSoundAudio::CDirectSoundAudio(void* window, int channels, int samplesPerS
         if (ps::Failed(m_directSound->CreateSoundBuffer(environment, &format, &m_environmentBuffer))) {
             m_environmentBuffer = nullptr;
             ReleaseOutput();
-            ErrorLog::Fatal(kModule, "Could not create sound buffer!");
+            ErrorLog::Fatal(kAudioModule, "Could not create sound buffer!");
         }
     }
 }
@@ -108,7 +108,7 @@ void CDirectSoundAudio::ReleaseOutput()
 CDirectSoundAudio::~CDirectSoundAudio()
 {
     if (m_registryHead) {
-        ErrorLog::Warn(kModule, "Sound buffer cache is not empty!");
+        ErrorLog::Warn(kAudioModule, "Sound buffer cache is not empty!");
         RegistryEntry* e = m_registryHead;
         while (e) {
             RegistryEntry* next = e->next;
@@ -316,7 +316,7 @@ ps::Buffer* CDirectSoundAudio::CreateBuffer(const char* name, const WAVEFORMATEX
     }
     ps::Buffer* buffer = nullptr;
     if (!m_directSound || ps::Failed(m_directSound->CreateSoundBuffer(description, &format, &buffer)) || !buffer)
-        ErrorLog::Fatal(kModule, name, "Could not create sound buffer!");
+        ErrorLog::Fatal(kAudioModule, name, "Could not create sound buffer!");
     auto* entry = new RegistryEntry;
     entry->name = name;
     entry->format = format;

@@ -9,7 +9,7 @@
 namespace ps = plat::sound;
 
 namespace {
-constexpr const char* kModule = "AUDIO_DSOUND";
+constexpr const char* kStreamModule = "AUDIO_DSOUND";
 constexpr long long kLargestBuffer = 0x0FFFFFFF;
 } // namespace
 
@@ -66,7 +66,7 @@ void CDirectSoundStream::SetupBuffer(float seconds, int blocks)
 
     if (ps::Failed(m_buffer->QueryNotify(&m_notify))) {
         m_notify = nullptr;
-        ErrorLog::Fatal(kModule, "Could not setup notification!");
+        ErrorLog::Fatal(kStreamModule, "Could not setup notification!");
     }
     m_events.reserve(static_cast<std::size_t>(blocks));
     m_positions.resize(static_cast<std::size_t>(blocks));
@@ -74,7 +74,7 @@ void CDirectSoundStream::SetupBuffer(float seconds, int blocks)
         ps::Event* e = ps::CreateEvent();
         if (!e) {
             TearDown();
-            ErrorLog::Fatal(kModule, "Could not create event object!");
+            ErrorLog::Fatal(kStreamModule, "Could not create event object!");
         }
         m_events.push_back(e);
         // Block i's event fires when the cursor leaves block i; the last block ends at offset 0.
@@ -84,7 +84,7 @@ void CDirectSoundStream::SetupBuffer(float seconds, int blocks)
     }
     if (ps::Failed(m_notify->SetNotificationPositions(static_cast<std::uint32_t>(blocks), m_positions.data()))) {
         TearDown();
-        ErrorLog::Fatal(kModule, "Could not set notification positions!");
+        ErrorLog::Fatal(kStreamModule, "Could not set notification positions!");
     }
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kModule = "ZRK";
+constexpr const char* kArchiveModule = "ZRK";
 
 unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 
@@ -37,7 +37,7 @@ struct InflateStream {
 
 void CPackedArchive::Fail(const char* location, const char* message) const
 {
-    ErrorLog::FatalNoReturn(kModule, location, message);
+    ErrorLog::FatalNoReturn(kArchiveModule, location, message);
 }
 
 CPackedArchive::CPackedArchive(const char* fileName) : m_file(fileName)

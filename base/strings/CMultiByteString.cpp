@@ -15,20 +15,20 @@ using string_storage::CheckedLength;
 namespace {
 
 // The buffer of every multibyte string that has never held text; never written, never freed.
-unsigned char g_sharedEmpty[1] = {0};
+unsigned char g_sharedEmptyBytes[1] = {0};
 
 const unsigned char* Bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
 
 } // namespace
 
-CMultiByteString::CMultiByteString() noexcept : data_(g_sharedEmpty), count_(0), bytes_(0), capacity_(0) {}
+CMultiByteString::CMultiByteString() noexcept : data_(g_sharedEmptyBytes), count_(0), bytes_(0), capacity_(0) {}
 
 CMultiByteString::CMultiByteString(const CMultiByteString& other) : CMultiByteString() { *this = other; }
 
 CMultiByteString::CMultiByteString(CMultiByteString&& other) noexcept
     : data_(other.data_), count_(other.count_), bytes_(other.bytes_), capacity_(other.capacity_)
 {
-    other.data_ = g_sharedEmpty;
+    other.data_ = g_sharedEmptyBytes;
     other.count_ = other.bytes_ = other.capacity_ = 0;
 }
 
@@ -38,9 +38,9 @@ CMultiByteString::CMultiByteString(const char* text) : CMultiByteString() { *thi
 
 CMultiByteString::~CMultiByteString() { FreeBuffer(); }
 
-void CMultiByteString::FreeBuffer() noexcept { string_storage::FreeBuffer(data_, g_sharedEmpty); }
+void CMultiByteString::FreeBuffer() noexcept { string_storage::FreeBuffer(data_, g_sharedEmptyBytes); }
 
-bool CMultiByteString::IsShared() const noexcept { return data_ == g_sharedEmpty; }
+bool CMultiByteString::IsShared() const noexcept { return data_ == g_sharedEmptyBytes; }
 
 CMultiByteString CMultiByteString::Format(const char* format, ...)
 {
@@ -66,13 +66,13 @@ void CMultiByteString::FormatFrom(const char* format, std::va_list args)
 
 void CMultiByteString::AssignText(const unsigned char* text, std::uint32_t n)
 {
-    string_storage::AssignUnits(data_, bytes_, capacity_, g_sharedEmpty, text, n);
+    string_storage::AssignUnits(data_, bytes_, capacity_, g_sharedEmptyBytes, text, n);
     count_ = static_cast<std::uint32_t>(cp::CharCount(data_));
 }
 
 void CMultiByteString::InsertBytes(std::uint32_t at, const unsigned char* text, std::uint32_t n)
 {
-    string_storage::InsertUnits(data_, bytes_, capacity_, g_sharedEmpty, at, text, n);
+    string_storage::InsertUnits(data_, bytes_, capacity_, g_sharedEmptyBytes, at, text, n);
 }
 
 std::uint32_t CMultiByteString::ByteOffset(std::uint32_t charIndex) const noexcept
@@ -94,7 +94,7 @@ CMultiByteString& CMultiByteString::operator=(CMultiByteString&& other) noexcept
 {
     if (this != &other) {
         FreeBuffer();
-        data_ = g_sharedEmpty;
+        data_ = g_sharedEmptyBytes;
         count_ = bytes_ = capacity_ = 0;
         swap(other);
     }

@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr const char* kModule = "Q5K";
+constexpr const char* kPlotterModule = "Q5K";
 // Wave angles in degrees.
 constexpr double kWaveDegrees = 0.017453292519943295;
 // Angle and Rotation in degrees, in single precision.
 constexpr float kAngleDegrees = 3.1415927f * 0.0055555557f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kPlotterTwoPi = 6.2831855f;
 
 // Not a number becomes 0.
-float clamp01(float c) { return c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f; }
+float clamp_unit(float c) { return c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f; }
 
 } // namespace
 
@@ -43,7 +43,7 @@ plotter_c::plotter_c(const char* name, const char* file_name, uint32_t count, fl
 void plotter_c::read(CScriptLoader& loader)
 {
     if (!keyword_commands::has_header(loader, "PLOTTER")) {
-        ErrorLog::Fatal(kModule, loader.GetFileName(), "Unknown file format!");
+        ErrorLog::Fatal(kPlotterModule, loader.GetFileName(), "Unknown file format!");
         return;
     }
     while (const char* command = loader.NextCommand())
@@ -60,7 +60,7 @@ void plotter_c::read_command(const char* command, CScriptLoader& loader)
             return &waves_[1];
         if (strcasecmp(word, "Z") == 0)
             return &waves_[2];
-        ErrorLog::Fatal(kModule, loader.GetFileName(), "Invalid axis!");
+        ErrorLog::Fatal(kPlotterModule, loader.GetFileName(), "Invalid axis!");
         return nullptr;
     };
     auto wave_value = [&](const char* key, const char* alternative) {
@@ -109,12 +109,12 @@ void plotter_c::read_command(const char* command, CScriptLoader& loader)
         if (list == nullptr)
             return;
         if (list->empty()) {
-            ErrorLog::Fatal(kModule, loader.GetFileName(), "Wave does not exist!");
+            ErrorLog::Fatal(kPlotterModule, loader.GetFileName(), "Wave does not exist!");
             return;
         }
         list->pop_back();
     } else {
-        ErrorLog::Fatal(kModule, loader.GetFileName(), "Unknown command!");
+        ErrorLog::Fatal(kPlotterModule, loader.GetFileName(), "Unknown command!");
     }
 }
 
@@ -142,7 +142,7 @@ void plotter_c::apply(camera_c* camera, float time)
     const float cb[3] = {colour_base.x, colour_base.y, colour_base.z};
     const float cs[3] = {s.x, s.y, s.z};
 
-    const float step = kTwoPi / static_cast<float>(count);
+    const float step = kPlotterTwoPi / static_cast<float>(count);
     float x = 0.0f;
     for (uint32_t i = 0; i < count; ++i, x += step) {
         float sum[3] = {0.0f, 0.0f, 0.0f};
@@ -155,7 +155,7 @@ void plotter_c::apply(camera_c* camera, float time)
         dot.position[1] = p.y;
         dot.position[2] = p.z;
         for (int c = 0; c < 3; ++c)
-            dot.colour[c] = clamp01(std::sin(cf[c] * x + cs[c]) * ca[c] + cb[c]);
+            dot.colour[c] = clamp_unit(std::sin(cf[c] * x + cs[c]) * ca[c] + cb[c]);
     }
     draw(camera);
 }

@@ -4,8 +4,8 @@
 #include "base/math/Vector3.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kStarBallPi = 3.1415927f;
+constexpr float kStarBallTwoPi = 6.2831855f;
 } // namespace
 
 star_ball_c::star_ball_c(const char* name, uint32_t count, const float* centre, float radius_min, float radius_max,
@@ -18,8 +18,8 @@ star_ball_c::star_ball_c(const char* name, uint32_t count, const float* centre, 
     const uint32_t n = get_count();
     for (uint32_t i = 0; i < n; ++i) {
         CVector3 p(0.0f, 0.0f, EffectsRandomRange(radius_min, radius_max));
-        p.RotateY(EffectsRandomRange(0.0f, kTwoPi));
-        p.RotateX(EffectsRandomRange(0.0f, kPi));
+        p.RotateY(EffectsRandomRange(0.0f, kStarBallTwoPi));
+        p.RotateX(EffectsRandomRange(0.0f, kStarBallPi));
         dots[i].position[0] = p.x + centre[0];
         dots[i].position[1] = p.y + centre[1];
         dots[i].position[2] = p.z + centre[2];

@@ -37,7 +37,7 @@ inline void normalise(float* v)
     }
 }
 
-inline void store(float* out, const CVector3& v)
+inline void store_vertex(float* out, const CVector3& v)
 {
     out[0] = v.x;
     out[1] = v.y;
@@ -355,7 +355,7 @@ void mesh_c::triangle_mesh_c::compute_vertex_normals()
             continue;
         const CVector3 p0 = at(t.corners[0]);
         const CVector3 n = (at(t.corners[1]) - p0).Cross(at(t.corners[2]) - p0);
-        store(t.normal, n);
+        store_vertex(t.normal, n);
         normalise(t.normal);
         if (accumulate)
             for (auto* c : t.corners)
@@ -573,7 +573,7 @@ void mesh_c::line_mesh_c::compute_vertex_normals()
         mesh_line_c& l = lines[i];
         if (!l.ends[0] || !l.ends[1])
             continue;
-        store(l.normal, (at(l.ends[0]) + at(l.ends[1])) * 0.5f);
+        store_vertex(l.normal, (at(l.ends[0]) + at(l.ends[1])) * 0.5f);
         normalise(l.normal);
     }
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kModule = "Q5K_GL";
+constexpr const char* kGlStateModule = "Q5K_GL";
 
 bool differs(const float* a, const float* b, int n)
 {
@@ -77,7 +77,7 @@ void gl_check_error()
 {
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
-        ErrorLog::Fatal(kModule, "OpenGL", gl_error_message(error));
+        ErrorLog::Fatal(kGlStateModule, "OpenGL", gl_error_message(error));
 }
 
 void gl_state_c::init(plat::VideoSystem& video, bool vertical_sync, int fog, int antialiasing, int mapping,

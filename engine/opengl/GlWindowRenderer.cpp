@@ -3,7 +3,7 @@
 #include "platform/font/Font.h"
 
 namespace {
-constexpr const char* kModule = "Q5K_GL";
+constexpr const char* kWindowRendererModule = "Q5K_GL";
 }
 
 gl_window_renderer_c::gl_window_renderer_c(plat::WindowHandle window, const gl_renderer_settings_c& settings,
@@ -16,7 +16,7 @@ gl_window_renderer_c::gl_window_renderer_c(plat::WindowHandle window, const gl_r
     asked.stencilBits = stencil_bits;
     std::unique_ptr<plat::GlContext> context = video.CreateContext(window, asked);
     if (!context)
-        ErrorLog::Fatal(kModule, "WGL", "Could not create rendering context!");
+        ErrorLog::Fatal(kWindowRendererModule, "WGL", "Could not create rendering context!");
     attach_context(window, std::move(context));
     check_version();
     // The drawing area of the window (its client size), on the desktop it is shown on.
@@ -47,7 +47,7 @@ gl_fullscreen_renderer_c::gl_fullscreen_renderer_c(plat::WindowHandle window, co
                 break;
     }
     if (!done)
-        ErrorLog::Fatal(kModule, nullptr, "OpenGL doesn't support this mode!");
+        ErrorLog::Fatal(kWindowRendererModule, nullptr, "OpenGL doesn't support this mode!");
     check_version();
     plat::SetScreenVerticalResolution(static_cast<int>(mode.height));
     set_screen_size(static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height));

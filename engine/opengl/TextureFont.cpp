@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kModule = "Q5K";
+constexpr const char* kTextureFontModule = "Q5K";
 
 // Text is measured and drawn in the whole window.
 constexpr float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -27,7 +27,7 @@ std::unique_ptr<plat::Font> make_font(const char* face, int height, uint32_t sty
                                    (style & texture_font_c::ITALIC) != 0, (style & texture_font_c::UNDERLINE) != 0,
                                    (style & texture_font_c::STRIKEOUT) != 0);
     if (!font)
-        ErrorLog::Fatal(kModule, face, "Could not create logical font!");
+        ErrorLog::Fatal(kTextureFontModule, face, "Could not create logical font!");
     return font;
 }
 
@@ -77,7 +77,7 @@ void texture_font_c::build(const char* face, float size, uint32_t style, bool sm
     std::unique_ptr<plat::Font> font = make_font(face, height, style);
     const plat::FontMetrics metrics = font->GetMetrics();
     if (metrics.height <= 0)
-        ErrorLog::Fatal(kModule, face, "Could not get font metrics!");
+        ErrorLog::Fatal(kTextureFontModule, face, "Could not get font metrics!");
     cell_height_ = metrics.height;
     line_gap_ = metrics.externalLeading;
     texture_width_ = texture_height_ = renderer_->get_max_texture_size();
@@ -101,14 +101,14 @@ void texture_font_c::build(const char* face, float size, uint32_t style, bool sm
     for (int32_t i = 0; i < glyph_count_; ++i) {
         plat::AbcWidths w;
         if (!font->GetAbcWidths(unicode[static_cast<std::size_t>(i)], w))
-            ErrorLog::Fatal(kModule, face, "Could not get widths of character!");
+            ErrorLog::Fatal(kTextureFontModule, face, "Could not get widths of character!");
         if (pen + (w.b - w.a) + 3 > texture_width_) {
             row += cell_height_ + 1;
             pen = 0;
             one_row = false;
         }
         if (row + cell_height_ + 1 > texture_height_)
-            ErrorLog::Fatal(kModule, face, "Out of texture!");
+            ErrorLog::Fatal(kTextureFontModule, face, "Out of texture!");
         glyphs_[i] = {pen + 1, row, w.a, w.b, w.c};
         pen += w.b + 3;
     }
@@ -124,7 +124,7 @@ void texture_font_c::build(const char* face, float size, uint32_t style, bool sm
     const int32_t bw = texture_width_ * scale, bh = texture_height_ * scale;
     image_c coverage(bw, bh, IMAGE_FORMAT_GREY);
     if (!coverage.is_valid())
-        ErrorLog::Fatal(kModule, face, "Could not create compatible bitmap!");
+        ErrorLog::Fatal(kTextureFontModule, face, "Could not create compatible bitmap!");
     coverage.fill(0);
     for (int32_t i = 0; i < glyph_count_; ++i) {
         const texture_glyph_t& g = glyphs_[i];

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr const char* kModule = "Q5K";
+constexpr const char* kRtObjectModule = "Q5K";
 constexpr double kDegrees = 0.017453292519943295;
 
-void store3(float* out, const CVector3& v)
+void store_rt(float* out, const CVector3& v)
 {
     out[0] = v.x;
     out[1] = v.y;
@@ -41,7 +41,7 @@ int read_axis(const CScriptLoader& loader, int fallback)
         return fallback;
     const int axis = axis_index(word);
     if (axis < 0)
-        ErrorLog::Fatal(kModule, loader.GetFileName(), "Invalid axis!");
+        ErrorLog::Fatal(kRtObjectModule, loader.GetFileName(), "Invalid axis!");
     return axis;
 }
 
@@ -62,7 +62,7 @@ CVector3 read_plane_normal(const CScriptLoader& loader)
     const CVector3 abc(named_float(loader, "A"), named_float(loader, "B"), named_float(loader, "C"));
     const CVector3 n = loader.GetNamedParameterAltVectorDefault("NORMAL", "N", abc);
     if (!(n.x * n.x + n.y * n.y + n.z * n.z > 0.0f))
-        ErrorLog::Fatal(kModule, loader.GetFileName(), "Invalid plane normal!");
+        ErrorLog::Fatal(kRtObjectModule, loader.GetFileName(), "Invalid plane normal!");
     return n;
 }
 
@@ -84,13 +84,13 @@ rt_object_c::rt_object_c(const rt_object_c& other)
 void rt_object_c::read(CScriptLoader& loader, renderer_c* renderer)
 {
     if (!keyword_commands::has_header(loader, "RTOBJECT")) {
-        ErrorLog::Fatal(kModule, loader.GetFileName(), "Unknown file format!");
+        ErrorLog::Fatal(kRtObjectModule, loader.GetFileName(), "Unknown file format!");
         return;
     }
     while (const char* command = loader.NextCommand())
         read_command(command, loader, renderer);
     if (primitive_ == nullptr)
-        ErrorLog::Fatal(kModule, loader.GetFileName(), "Object type is not defined!");
+        ErrorLog::Fatal(kRtObjectModule, loader.GetFileName(), "Object type is not defined!");
 }
 
 void rt_object_c::read_command(const char* command, CScriptLoader& loader, renderer_c* renderer)
@@ -99,16 +99,16 @@ void rt_object_c::read_command(const char* command, CScriptLoader& loader, rende
     if (strcasecmp(command, "Plane") == 0) {
         const CVector3 n = read_plane_normal(loader);
         const float D = named_float(loader, "D");
-        store3(v, n);
+        store_rt(v, n);
         primitive_ = std::make_unique<rt_plane_c>(v, D);
     } else if (strcasecmp(command, "DoublePlane") == 0) {
         const CVector3 n = read_plane_normal(loader);
         const float D1 = loader.HasNamedParameter("D1") ? named_float(loader, "D1") : named_float(loader, "D");
         const float D2 = loader.HasNamedParameter("D2") ? named_float(loader, "D2") : -named_float(loader, "D");
-        store3(v, n);
+        store_rt(v, n);
         primitive_ = std::make_unique<rt_double_plane_c>(v, D1, D2);
     } else if (strcasecmp(command, "Sphere") == 0) {
-        store3(v, read_centre(loader));
+        store_rt(v, read_centre(loader));
         const float radius = static_cast<float>(loader.GetNamedParameterAltFloat("RADIUS", "R"));
         primitive_ = std::make_unique<rt_sphere_c>(v, radius);
     } else if (strcasecmp(command, "Cylinder") == 0) {
@@ -120,7 +120,7 @@ void rt_object_c::read_command(const char* command, CScriptLoader& loader, rende
         };
         const float r2 = radius("V_RADIUS", "VR");
         const float r1 = radius("H_RADIUS", "HR");
-        store3(v, read_centre(loader));
+        store_rt(v, read_centre(loader));
         primitive_ = std::make_unique<rt_cylinder_c>(v, r1, r2, static_cast<uint32_t>(axis + 1));
     } else if (strcasecmp(command, "ColorMap") == 0) {
         const char* path = loader.GetParameter(1);
@@ -141,17 +141,17 @@ void rt_object_c::read_command(const char* command, CScriptLoader& loader, rende
         else if (strcasecmp(kind, "CUBIC") == 0)
             k = PROJECTION_CUBIC;
         else {
-            ErrorLog::Fatal(kModule, loader.GetFileName(), "Invalid mapping type!");
+            ErrorLog::Fatal(kRtObjectModule, loader.GetFileName(), "Invalid mapping type!");
             return;
         }
         texture_projection_c& p = surface_.projection;
         p.kind = k;
         p.axis = static_cast<uint32_t>(read_axis(loader, 1));
-        store3(p.centre, read_centre(loader));
+        store_rt(p.centre, read_centre(loader));
         p.rotation[0] = static_cast<float>(loader.GetNamedParameterAltFloatDefault("HEADING", "H", 0.0f) * kDegrees);
         p.rotation[1] = static_cast<float>(loader.GetNamedParameterAltFloatDefault("PITCH", "P", 0.0f) * kDegrees);
         p.rotation[2] = static_cast<float>(loader.GetNamedParameterAltFloatDefault("BANK", "B", 0.0f) * kDegrees);
-        store3(p.size, loader.GetNamedParameterAltVectorDefault("SIZE", "S", CVector3(1.0f, 1.0f, 1.0f)));
+        store_rt(p.size, loader.GetNamedParameterAltVectorDefault("SIZE", "S", CVector3(1.0f, 1.0f, 1.0f)));
         p.wrap_width = static_cast<float>(loader.GetNamedParameterAltFloatDefault("WIDTH_WRAP", "WWRAP", 1.0f));
         p.wrap_height = static_cast<float>(loader.GetNamedParameterAltFloatDefault("HEIGHT_WRAP", "HWRAP", 1.0f));
     } else if (strcasecmp(command, "Transparency") == 0) {
@@ -162,6 +162,6 @@ void rt_object_c::read_command(const char* command, CScriptLoader& loader, rende
         else
             material_.flags &= ~uint32_t(material_c::ADDITIVE);
     } else {
-        ErrorLog::Fatal(kModule, loader.GetFileName(), "Unknown command!");
+        ErrorLog::Fatal(kRtObjectModule, loader.GetFileName(), "Unknown command!");
     }
 }

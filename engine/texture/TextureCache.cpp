@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kModule = "Q5K";
+constexpr const char* kTextureCacheModule = "Q5K";
 constexpr const char* kUnnamed = "(Unnamed)";
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
@@ -71,7 +71,7 @@ image_c* source_image(const char* path, image_c* in_memory, uint32_t format, con
     image_c* image = in_memory;
     if (image == nullptr) {
         if (path == nullptr)
-            ErrorLog::Fatal(kModule, nullptr, missing_path);
+            ErrorLog::Fatal(kTextureCacheModule, nullptr, missing_path);
         owned = std::make_unique<image_c>(path, format);
         image = owned.get();
     }
@@ -105,7 +105,7 @@ void merge_alpha(image_c& colour, image_c& alpha, bool invert)
 texture_cache_c::~texture_cache_c()
 {
     if (count_ != 0)
-        ErrorLog::Warn(kModule, nullptr, "Texture cache is not empty!");
+        ErrorLog::Warn(kTextureCacheModule, nullptr, "Texture cache is not empty!");
     delete_all();
 }
 
@@ -187,9 +187,9 @@ texture_c* texture_cache_c::acquire(const texture_desc_c& request)
 {
     // Only kinds 1 to 4 are ever made; anything else is as undetermined as kind 0.
     if (request.kind < TEXTURE_KIND_IMAGE || request.kind > TEXTURE_KIND_FLARE)
-        ErrorLog::Fatal(kModule, nullptr, "Could not determine texture type!");
+        ErrorLog::Fatal(kTextureCacheModule, nullptr, "Could not determine texture type!");
     if (request.kind == TEXTURE_KIND_FLARE && request.flare == nullptr)
-        ErrorLog::Fatal(kModule, nullptr, "Flare not defined!");
+        ErrorLog::Fatal(kTextureCacheModule, nullptr, "Flare not defined!");
 
     const std::string key = make_key(request);
     for (texture_c* t = first_; t != nullptr; t = t->next)
@@ -230,7 +230,7 @@ void texture_cache_c::append(texture_c* texture)
 texture_c* texture_cache_c::add_ref(texture_c* texture)
 {
     if (texture == nullptr || !contains(texture))
-        ErrorLog::Fatal(kModule, nullptr, "Texture cache failure!");
+        ErrorLog::Fatal(kTextureCacheModule, nullptr, "Texture cache failure!");
     ++texture->hits;
     return texture;
 }
@@ -238,7 +238,7 @@ texture_c* texture_cache_c::add_ref(texture_c* texture)
 void texture_cache_c::release(texture_c* texture)
 {
     if (texture == nullptr || !contains(texture)) {
-        ErrorLog::Warn(kModule, nullptr, "Texture cache failure!");
+        ErrorLog::Warn(kTextureCacheModule, nullptr, "Texture cache failure!");
         return;
     }
     --texture->hits;
@@ -279,7 +279,7 @@ void texture_cache_c::free_all()
 {
     for (const texture_c* t = first_; t != nullptr; t = t->next)
         if (t->hits > 0)
-            ErrorLog::Warn(kModule, t->name.c_str(), "Could not free cache - texture in use!");
+            ErrorLog::Warn(kTextureCacheModule, t->name.c_str(), "Could not free cache - texture in use!");
     delete_all();
 }
 

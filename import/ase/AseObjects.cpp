@@ -14,8 +14,8 @@
 
 namespace {
 
-bool is(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }
-constexpr double kDegToRad = 0.017453292519943295;
+bool is_ase_word(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }
+constexpr double kAseDegToRad = 0.017453292519943295;
 
 struct face_c {
     uint32_t points[3] = {0, 0, 0};
@@ -75,7 +75,7 @@ void ase_reader_c::read_transform(transform_c& tm)
     walk_block([&](const char* word) {
         char text[kTokenSize];
         float v[3];
-        if (is(word, "*NODE_NAME")) {
+        if (is_ase_word(word, "*NODE_NAME")) {
             tm.name = read_quoted(text);
         } else if (word[0] == '*' && std::strncmp(word, "*TM_ROW", 7) == 0 && word[7] >= '0' && word[7] <= '3' &&
                    word[8] == 0) {
@@ -84,17 +84,17 @@ void ase_reader_c::read_transform(transform_c& tm)
             read_vector_yz(v);
             float* row = tm.matrix.e + 3 * kTarget[word[7] - '0'];
             row[0] = v[0], row[1] = v[1], row[2] = v[2];
-        } else if (is(word, "*TM_POS")) {
+        } else if (is_ase_word(word, "*TM_POS")) {
             read_vector_yz(tm.position);
-        } else if (is(word, "*TM_ROTAXIS")) {
+        } else if (is_ase_word(word, "*TM_ROTAXIS")) {
             read_vector_yz(tm.rotation_axis);
-        } else if (is(word, "*TM_ROTANGLE")) {
+        } else if (is_ase_word(word, "*TM_ROTANGLE")) {
             tm.rotation_angle = read_float();
-        } else if (is(word, "*TM_SCALE")) {
+        } else if (is_ase_word(word, "*TM_SCALE")) {
             read_vector_yz(tm.scale);
-        } else if (is(word, "*TM_SCALEAXIS")) {
+        } else if (is_ase_word(word, "*TM_SCALEAXIS")) {
             read_vector_yz(tm.scale_axis);
-        } else if (is(word, "*TM_SCALEAXISANG")) {
+        } else if (is_ase_word(word, "*TM_SCALEAXISANG")) {
             tm.scale_axis_angle = read_float();
         }
     });
@@ -109,17 +109,17 @@ void ase_reader_c::read_mesh(mesh_data_c& mesh)
     };
     walk_block([&](const char* word) {
         char text[kTokenSize];
-        if (is(word, "*MESH_NUMVERTEX")) {
+        if (is_ase_word(word, "*MESH_NUMVERTEX")) {
             reserve(mesh.points, read_int(), 3);
-        } else if (is(word, "*MESH_NUMFACES")) {
+        } else if (is_ase_word(word, "*MESH_NUMFACES")) {
             reserve(mesh.faces, read_int(), 1);
-        } else if (is(word, "*MESH_NUMTVERTEX")) {
+        } else if (is_ase_word(word, "*MESH_NUMTVERTEX")) {
             reserve(mesh.tverts, read_int(), 2);
-        } else if (is(word, "*MESH_NUMCVERTEX")) {
+        } else if (is_ase_word(word, "*MESH_NUMCVERTEX")) {
             reserve(mesh.cverts, read_int(), 3);
-        } else if (is(word, "*MESH_VERTEX_LIST")) {
+        } else if (is_ase_word(word, "*MESH_VERTEX_LIST")) {
             walk_block([&](const char* w) {
-                if (!is(w, "*MESH_VERTEX"))
+                if (!is_ase_word(w, "*MESH_VERTEX"))
                     return;
                 const int32_t i = read_int();
                 float v[3];
@@ -130,10 +130,10 @@ void ase_reader_c::read_mesh(mesh_data_c& mesh)
                 }
                 mesh.points.insert(mesh.points.end(), v, v + 3);
             });
-        } else if (is(word, "*MESH_FACE_LIST")) {
+        } else if (is_ase_word(word, "*MESH_FACE_LIST")) {
             bool last_accepted = false;
             walk_block([&](const char* w) {
-                if (is(w, "*MESH_FACE")) {
+                if (is_ase_word(w, "*MESH_FACE")) {
                     read_word(text);
                     face_c f;
                     bool inside = true;
@@ -150,19 +150,19 @@ void ase_reader_c::read_mesh(mesh_data_c& mesh)
                         mesh.faces.push_back(f);
                     else
                         warn("Vertex number out of range - face ignored!");
-                } else if (is(w, "*MESH_SMOOTHING")) {
+                } else if (is_ase_word(w, "*MESH_SMOOTHING")) {
                     const int32_t group = read_int();
                     if (last_accepted)
                         mesh.faces.back().smoothing = static_cast<uint32_t>(group);
-                } else if (is(w, "*MESH_MTLID")) {
+                } else if (is_ase_word(w, "*MESH_MTLID")) {
                     const int32_t id = read_int();
                     if (last_accepted)
                         mesh.faces.back().material_id = static_cast<uint32_t>(id);
                 }
             });
-        } else if (is(word, "*MESH_TVERTLIST")) {
+        } else if (is_ase_word(word, "*MESH_TVERTLIST")) {
             walk_block([&](const char* w) {
-                if (!is(w, "*MESH_TVERT"))
+                if (!is_ase_word(w, "*MESH_TVERT"))
                     return;
                 const int32_t i = read_int();
                 float uv[2];
@@ -173,17 +173,17 @@ void ase_reader_c::read_mesh(mesh_data_c& mesh)
                 }
                 mesh.tverts.insert(mesh.tverts.end(), uv, uv + 2);
             });
-        } else if (is(word, "*MESH_NUMTVFACES") || is(word, "*MESH_NUMCVFACES")) {
-            const bool texture = is(word, "*MESH_NUMTVFACES");
+        } else if (is_ase_word(word, "*MESH_NUMTVFACES") || is_ase_word(word, "*MESH_NUMCVFACES")) {
+            const bool texture = is_ase_word(word, "*MESH_NUMTVFACES");
             if (static_cast<std::size_t>(read_int()) != mesh.faces.size())
                 warn(texture ? "Invalid number of texture faces!" : "Invalid number of color faces!");
-        } else if (is(word, "*MESH_TFACELIST") || is(word, "*MESH_CFACELIST")) {
-            const bool texture = is(word, "*MESH_TFACELIST");
+        } else if (is_ase_word(word, "*MESH_TFACELIST") || is_ase_word(word, "*MESH_CFACELIST")) {
+            const bool texture = is_ase_word(word, "*MESH_TFACELIST");
             const char* entry = texture ? "*MESH_TFACE" : "*MESH_CFACE";
             const std::size_t vertex_count = texture ? mesh.tverts.size() / 2 : mesh.cverts.size() / 3;
             std::size_t seen = 0;
             walk_block([&](const char* w) {
-                if (!is(w, entry))
+                if (!is_ase_word(w, entry))
                     return;
                 const int32_t i = read_int();
                 int32_t index[3];
@@ -208,9 +208,9 @@ void ase_reader_c::read_mesh(mesh_data_c& mesh)
                 out[1] = static_cast<uint32_t>(index[1]);
                 out[2] = static_cast<uint32_t>(index[0]);
             });
-        } else if (is(word, "*MESH_CVERTLIST")) {
+        } else if (is_ase_word(word, "*MESH_CVERTLIST")) {
             walk_block([&](const char* w) {
-                if (!is(w, "*MESH_VERTCOL"))
+                if (!is_ase_word(w, "*MESH_VERTCOL"))
                     return;
                 const int32_t i = read_int();
                 float c[3];
@@ -221,11 +221,11 @@ void ase_reader_c::read_mesh(mesh_data_c& mesh)
                 }
                 mesh.cverts.insert(mesh.cverts.end(), c, c + 3);
             });
-        } else if (is(word, "*MESH_NORMALS")) {
+        } else if (is_ase_word(word, "*MESH_NORMALS")) {
             std::size_t seen = 0;
             walk_block([&](const char* w) {
                 float v[3];
-                if (is(w, "*MESH_FACENORMAL")) {
+                if (is_ase_word(w, "*MESH_FACENORMAL")) {
                     const int32_t i = read_int();
                     read_vector_yz(v);
                     const bool numbered = i >= 0 && static_cast<std::size_t>(i) == seen &&
@@ -238,7 +238,7 @@ void ase_reader_c::read_mesh(mesh_data_c& mesh)
                     }
                     mesh.normal_face = static_cast<uint32_t>(i);
                     mesh.open_corner = 0;
-                } else if (is(w, "*MESH_VERTEXNORMAL")) {
+                } else if (is_ase_word(w, "*MESH_VERTEXNORMAL")) {
                     const int32_t p = read_int();
                     read_vector_yz(v);
                     if (mesh.open_corner >= 3)
@@ -267,19 +267,19 @@ void ase_reader_c::read_geometry_object()
     uint32_t flags = 0;
     walk_block([&](const char* word) {
         char text[kTokenSize];
-        if (is(word, "*NODE_NAME"))
+        if (is_ase_word(word, "*NODE_NAME"))
             name = read_quoted(text);
-        else if (is(word, "*NODE_TM"))
+        else if (is_ase_word(word, "*NODE_TM"))
             read_transform(tm);
-        else if (is(word, "*MESH"))
+        else if (is_ase_word(word, "*MESH"))
             read_mesh(data);
-        else if (is(word, "*PROP_CASTSHADOW"))
+        else if (is_ase_word(word, "*PROP_CASTSHADOW"))
             flags = read_int() ? flags | OBJECT_CASTS_SHADOWS : flags & ~OBJECT_CASTS_SHADOWS;
-        else if (is(word, "*PROP_RECVSHADOW"))
+        else if (is_ase_word(word, "*PROP_RECVSHADOW"))
             flags = read_int() ? flags | OBJECT_RECEIVES_SHADOWS : flags & ~OBJECT_RECEIVES_SHADOWS;
-        else if (is(word, "*WIREFRAME_COLOR"))
+        else if (is_ase_word(word, "*WIREFRAME_COLOR"))
             read_vector(wire_colour);
-        else if (is(word, "*MATERIAL_REF"))
+        else if (is_ase_word(word, "*MATERIAL_REF"))
             material_ref = read_int();
     });
     if (data.points.empty() || data.faces.empty())
@@ -416,17 +416,17 @@ void ase_reader_c::read_camera_object()
     float fov = 0.7854f;
     walk_block([&](const char* word) {
         char text[kTokenSize];
-        if (is(word, "*NODE_NAME")) {
+        if (is_ase_word(word, "*NODE_NAME")) {
             name = read_quoted(text);
-        } else if (is(word, "*CAMERA_TYPE")) {
+        } else if (is_ase_word(word, "*CAMERA_TYPE")) {
             read_word(type);
-        } else if (is(word, "*NODE_TM")) {
+        } else if (is_ase_word(word, "*NODE_TM")) {
             transform_c tm;
             read_transform(tm);
             (tm.name.find(".Target") != std::string::npos ? target : own) = tm;
-        } else if (is(word, "*CAMERA_SETTINGS")) {
+        } else if (is_ase_word(word, "*CAMERA_SETTINGS")) {
             walk_block([&](const char* w) {
-                if (is(w, "*CAMERA_FOV"))
+                if (is_ase_word(w, "*CAMERA_FOV"))
                     fov = read_float();
             });
         }
@@ -449,27 +449,27 @@ void ase_reader_c::read_light_object()
     float intensity = 1.0f, hotspot = 43.0f, falloff = 45.0f;
     walk_block([&](const char* word) {
         char text[kTokenSize];
-        if (is(word, "*NODE_NAME")) {
+        if (is_ase_word(word, "*NODE_NAME")) {
             name = read_quoted(text);
-        } else if (is(word, "*LIGHT_TYPE")) {
+        } else if (is_ase_word(word, "*LIGHT_TYPE")) {
             read_word(type);
-        } else if (is(word, "*NODE_TM")) {
+        } else if (is_ase_word(word, "*NODE_TM")) {
             transform_c tm;
             read_transform(tm);
             (tm.name.find(".Target") != std::string::npos ? target : own) = tm;
-        } else if (is(word, "*LIGHT_SHADOWS")) {
+        } else if (is_ase_word(word, "*LIGHT_SHADOWS")) {
             shadows = strcasecmp(read_word(text), "Off") != 0;
-        } else if (is(word, "*LIGHT_USELIGHT")) {
+        } else if (is_ase_word(word, "*LIGHT_USELIGHT")) {
             on = read_int() != 0;
-        } else if (is(word, "*LIGHT_SETTINGS")) {
+        } else if (is_ase_word(word, "*LIGHT_SETTINGS")) {
             walk_block([&](const char* w) {
-                if (is(w, "*LIGHT_COLOR"))
+                if (is_ase_word(w, "*LIGHT_COLOR"))
                     read_vector(colour);
-                else if (is(w, "*LIGHT_INTENS"))
+                else if (is_ase_word(w, "*LIGHT_INTENS"))
                     intensity = read_float();
-                else if (is(w, "*LIGHT_HOTSPOT"))
+                else if (is_ase_word(w, "*LIGHT_HOTSPOT"))
                     hotspot = read_float();
-                else if (is(w, "*LIGHT_FALLOFF"))
+                else if (is_ase_word(w, "*LIGHT_FALLOFF"))
                     falloff = read_float();
             });
         }
@@ -478,8 +478,8 @@ void ase_reader_c::read_light_object()
     light->position.set(own.position[0], own.position[1], own.position[2]);
     std::memcpy(light->color, colour, sizeof colour);
     light->intensity = on ? intensity : 0.0f;
-    light->cone_angle = static_cast<float>(falloff * kDegToRad);
-    light->spot_edge = static_cast<float>((falloff - hotspot) * kDegToRad);
+    light->cone_angle = static_cast<float>(falloff * kAseDegToRad);
+    light->spot_edge = static_cast<float>((falloff - hotspot) * kAseDegToRad);
     uint32_t kind = light_c::DISTANT;
     if (strcasecmp(type, "Omni") == 0)
         kind = light_c::POINT;

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool is(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }
+bool is_ase_keyword(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }
 bool same_kind(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // What a map slot may resolve to.
@@ -68,9 +68,9 @@ ase_reader_c::~ase_reader_c() = default;
 bool ase_reader_c::check_header()
 {
     char word[kTokenSize];
-    if (try_read_word(word) == nullptr || !is(word, "*3DSMAX_ASCIIEXPORT"))
+    if (try_read_word(word) == nullptr || !is_ase_keyword(word, "*3DSMAX_ASCIIEXPORT"))
         return false;
-    return try_read_word(word) != nullptr && is(word, "200");
+    return try_read_word(word) != nullptr && is_ase_keyword(word, "200");
 }
 
 void ase_reader_c::skip_block()
@@ -85,20 +85,20 @@ void ase_reader_c::read_scene(scene_c& scene, renderer_c* renderer)
     char word[kTokenSize];
     int depth = 0;
     while (try_read_word(word)) {
-        if (is(word, "{")) {
+        if (is_ase_keyword(word, "{")) {
             ++depth;
-        } else if (is(word, "}")) {
+        } else if (is_ase_keyword(word, "}")) {
             --depth;
         } else if (depth == 0) {
-            if (is(word, "*SCENE"))
+            if (is_ase_keyword(word, "*SCENE"))
                 read_scene_block();
-            else if (is(word, "*MATERIAL_LIST"))
+            else if (is_ase_keyword(word, "*MATERIAL_LIST"))
                 read_material_list();
-            else if (is(word, "*GEOMOBJECT"))
+            else if (is_ase_keyword(word, "*GEOMOBJECT"))
                 read_geometry_object();
-            else if (is(word, "*CAMERAOBJECT"))
+            else if (is_ase_keyword(word, "*CAMERAOBJECT"))
                 read_camera_object();
-            else if (is(word, "*LIGHTOBJECT"))
+            else if (is_ase_keyword(word, "*LIGHTOBJECT"))
                 read_light_object();
         }
     }
@@ -108,11 +108,11 @@ void ase_reader_c::read_scene_block()
 {
     std::unique_ptr<map_record_c> environment;
     walk_block([&](const char* word) {
-        if (is(word, "*SCENE_AMBIENT_STATIC"))
+        if (is_ase_keyword(word, "*SCENE_AMBIENT_STATIC"))
             read_vector(scene_->ambient_color);
-        else if (is(word, "*SCENE_BACKGROUND_STATIC"))
+        else if (is_ase_keyword(word, "*SCENE_BACKGROUND_STATIC"))
             read_vector(scene_->background_color);
-        else if (is(word, "*SCENE_ENVMAP")) {
+        else if (is_ase_keyword(word, "*SCENE_ENVMAP")) {
             environment = std::make_unique<map_record_c>();
             read_map(*environment);
         }
@@ -133,28 +133,28 @@ void ase_reader_c::read_map(map_record_c& map)
 {
     walk_block([&](const char* word) {
         char text[kTokenSize];
-        if (is(word, "*MAP_CLASS")) {
+        if (is_ase_keyword(word, "*MAP_CLASS")) {
             map.class_name = read_quoted(text);
-        } else if (is(word, "*MAP_AMOUNT")) {
+        } else if (is_ase_keyword(word, "*MAP_AMOUNT")) {
             map.amount = read_float();
-        } else if (is(word, "*BITMAP")) {
+        } else if (is_ase_keyword(word, "*BITMAP")) {
             // Only the file's own name: the image is looked up beside the scene file.
             read_quoted(text);
             const char* slash = std::strrchr(text, '\\');
             map.bitmap = slash ? slash + 1 : text;
-        } else if (is(word, "*UVW_U_OFFSET")) {
+        } else if (is_ase_keyword(word, "*UVW_U_OFFSET")) {
             map.u_offset = read_float();
-        } else if (is(word, "*UVW_V_OFFSET")) {
+        } else if (is_ase_keyword(word, "*UVW_V_OFFSET")) {
             map.v_offset = read_float();
-        } else if (is(word, "*UVW_U_TILING")) {
+        } else if (is_ase_keyword(word, "*UVW_U_TILING")) {
             map.u_tiling = read_float();
-        } else if (is(word, "*UVW_V_TILING")) {
+        } else if (is_ase_keyword(word, "*UVW_V_TILING")) {
             map.v_tiling = read_float();
-        } else if (is(word, "*UVW_ANGLE")) {
+        } else if (is_ase_keyword(word, "*UVW_ANGLE")) {
             map.angle = read_float();
-        } else if (is(word, "*BITMAP_FILTER")) {
+        } else if (is_ase_keyword(word, "*BITMAP_FILTER")) {
             map.filter = strcasecmp(read_word(text), "None") != 0;
-        } else if (is(word, "*MAP_GENERIC")) {
+        } else if (is_ase_keyword(word, "*MAP_GENERIC")) {
             if (nesting_ >= kMaxNesting) {
                 warn("Maps nested too deep - map ignored!");
                 skip_block();
@@ -172,9 +172,9 @@ void ase_reader_c::read_material_list()
 {
     int32_t count = 0;
     walk_block([&](const char* word) {
-        if (is(word, "*MATERIAL_COUNT")) {
+        if (is_ase_keyword(word, "*MATERIAL_COUNT")) {
             count = read_int();
-        } else if (is(word, "*MATERIAL")) {
+        } else if (is_ase_keyword(word, "*MATERIAL")) {
             const int32_t i = read_int();
             if (i < 0 || static_cast<std::size_t>(i) != materials_.size() || i >= count) {
                 warn("Invalid material number - material definition ignored!");
@@ -198,40 +198,40 @@ void ase_reader_c::read_material(material_record_c& record)
     material_c& m = record.material;
     walk_block([&](const char* word) {
         char text[kTokenSize];
-        if (is(word, "*MATERIAL_NAME")) {
+        if (is_ase_keyword(word, "*MATERIAL_NAME")) {
             record.name = read_quoted(text);
-        } else if (is(word, "*MATERIAL_DIFFUSE")) {
+        } else if (is_ase_keyword(word, "*MATERIAL_DIFFUSE")) {
             read_vector(diffuse);
-        } else if (is(word, "*MATERIAL_SPECULAR")) {
+        } else if (is_ase_keyword(word, "*MATERIAL_SPECULAR")) {
             read_vector(specular);
-        } else if (is(word, "*MATERIAL_SHINE")) {
+        } else if (is_ase_keyword(word, "*MATERIAL_SHINE")) {
             m.glossiness = read_float() * 100.0f;
-        } else if (is(word, "*MATERIAL_SHINESTRENGTH")) {
+        } else if (is_ase_keyword(word, "*MATERIAL_SHINESTRENGTH")) {
             shine_strength = read_float();
-        } else if (is(word, "*MATERIAL_TRANSPARENCY")) {
+        } else if (is_ase_keyword(word, "*MATERIAL_TRANSPARENCY")) {
             transparency = read_float();
-        } else if (is(word, "*MATERIAL_WIRESIZE")) {
+        } else if (is_ase_keyword(word, "*MATERIAL_WIRESIZE")) {
             wire_size = read_float();
-        } else if (is(word, "*MATERIAL_SHADING")) {
+        } else if (is_ase_keyword(word, "*MATERIAL_SHADING")) {
             if (strcasecmp(read_word(text), "Constant") != 0)
                 m.flags |= material_c::SMOOTHING;
-        } else if (is(word, "*MATERIAL_SELFILLUM")) {
+        } else if (is_ase_keyword(word, "*MATERIAL_SELFILLUM")) {
             m.luminosity = read_float();
-        } else if (is(word, "*MATERIAL_TWOSIDED")) {
+        } else if (is_ase_keyword(word, "*MATERIAL_TWOSIDED")) {
             m.flags |= material_c::DOUBLE_SIDED;
-        } else if (is(word, "*MATERIAL_WIREUNITS")) {
+        } else if (is_ase_keyword(word, "*MATERIAL_WIREUNITS")) {
             wire_units = true;
-        } else if (is(word, "*MATERIAL_XP_TYPE")) {
+        } else if (is_ase_keyword(word, "*MATERIAL_XP_TYPE")) {
             read_word(text);
             filter_transparency = strcasecmp(text, "Filter") == 0;
             additive = strcasecmp(text, "Additive") == 0;
-        } else if (is(word, "*MAP_DIFFUSE") || is(word, "*MAP_OPACITY") || is(word, "*MAP_REFLECT")) {
-            auto& slot = is(word, "*MAP_DIFFUSE") ? diffuse_map : is(word, "*MAP_OPACITY") ? opacity_map : reflect_map;
+        } else if (is_ase_keyword(word, "*MAP_DIFFUSE") || is_ase_keyword(word, "*MAP_OPACITY") || is_ase_keyword(word, "*MAP_REFLECT")) {
+            auto& slot = is_ase_keyword(word, "*MAP_DIFFUSE") ? diffuse_map : is_ase_keyword(word, "*MAP_OPACITY") ? opacity_map : reflect_map;
             slot = std::make_unique<map_record_c>();
             read_map(*slot);
-        } else if (is(word, "*NUMSUBMTLS")) {
+        } else if (is_ase_keyword(word, "*NUMSUBMTLS")) {
             sub_count = read_int();
-        } else if (is(word, "*SUBMATERIAL")) {
+        } else if (is_ase_keyword(word, "*SUBMATERIAL")) {
             const int32_t i = read_int();
             if (i < 0 || static_cast<std::size_t>(i) != record.sub_materials.size() || i >= sub_count) {
                 warn("Invalid sub-material number - sub-material definition ignored!");

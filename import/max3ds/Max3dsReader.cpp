@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr float kByteToUnit = 0.003921569f;
-constexpr double kDegToRad = 0.017453292519943295;
+constexpr float k3dsByteToUnit = 0.003921569f;
+constexpr double k3dsDegToRad = 0.017453292519943295;
 constexpr char kEnd[] = "Unexpected end of file!";
 
 enum : uint16_t {
@@ -80,7 +80,7 @@ void aim(entity_c& entity, const CVector3& d)
     entity.rotation.y = std::isfinite(pitch) ? pitch : 0.0f;
 }
 
-float radians(float degrees) { return static_cast<float>(degrees * kDegToRad); }
+float radians(float degrees) { return static_cast<float>(degrees * k3dsDegToRad); }
 
 bool is_grey(const float* c) { return c[0] == c[1] && c[0] == c[2]; }
 
@@ -187,7 +187,7 @@ void max3ds_reader_c::read_color_chunk(cursor_c c, float* colour) const
         } else if (id == CHUNK_COLOR_24 || id == CHUNK_LIN_COLOR_24) {
             const unsigned char* p = take(sub, 3);
             for (int i = 0; i < 3; ++i)
-                colour[i] = p[i] * kByteToUnit;
+                colour[i] = p[i] * k3dsByteToUnit;
         } else {
             continue;
         }
@@ -607,7 +607,7 @@ void max3ds_reader_c::read_light(cursor_c data, const std::string& name)
         } else if (id == CHUNK_COLOR_24) {
             const unsigned char* c = take(sub, 3);
             for (int i = 0; i < 3; ++i)
-                light->color[i] = c[i] * kByteToUnit;
+                light->color[i] = c[i] * k3dsByteToUnit;
         } else if (id == CHUNK_SPOTLIGHT) {
             light->kind = (light->kind & ~(light_c::DISTANT | light_c::POINT)) | light_c::SPOT;
             float t[3];

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
+constexpr float kBodyRadiansPerDegree = 0.017453292f;
 
 } // namespace
 
@@ -13,9 +13,9 @@ rts_body_limits_t rts_body_limits_from_settings(const rts_body_settings_t& setti
     rts_body_limits_t limits;
     limits.speed_limit = settings.linear_velocity;
     limits.acceleration = settings.linear_acceleration;
-    limits.deceleration = settings.angular_velocity * kRadiansPerDegree;
-    limits.turning_acceleration = settings.angular_acceleration * kRadiansPerDegree;
-    limits.spin_rate = settings.spin * kRadiansPerDegree;
+    limits.deceleration = settings.angular_velocity * kBodyRadiansPerDegree;
+    limits.turning_acceleration = settings.angular_acceleration * kBodyRadiansPerDegree;
+    limits.spin_rate = settings.spin * kBodyRadiansPerDegree;
     limits.lean_limit = settings.inertia_factor;
     limits.upright_flag = settings.maneuverable ? 1 : 0;
     limits.level_switch = settings.upright ? 1 : 0;

@@ -11,14 +11,14 @@ namespace {
 
 constexpr float kQuarterTurn = 0.7853982f;      // pi / 4
 constexpr float kThreeQuarterTurn = 2.3561945f; // 3 pi / 4
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kMotionHalfPi = 1.5707964f;
 // A roll within this of its aim counts as levelled before moving off, and as needing no levelling.
 constexpr float kRollTolerance = 0.01256f;
 // Pitch and roll tolerances of a settled upright body.
 constexpr float kLevelTolerance = 0.00628f;
 constexpr float kRestRate = 0.001f;
 // Pitch of a body pointing straight up, wrapped.
-constexpr float kPitchUp = 3.0f * kHalfPi;
+constexpr float kPitchUp = 3.0f * kMotionHalfPi;
 // Up, with the small forward lean that the settle test compares with.
 const CVector3 kUpAxis(0.0f, 1.0f, 0.01f);
 // How far ahead the drift direction is taken, in seconds.
@@ -183,13 +183,13 @@ float rts_motion_controller_c::lean(const CVector3& /*direction*/, const CVector
     float strength = 1.0f;
     if (current_speed_limit > 0.0f && braking > 0.0f)
         strength = (std::fabs(current_speed) / current_speed_limit) * (std::fabs(turn) / braking);
-    const float target = std::fmin(1.0f, strength) * rts_sign(turn) * limit * kHalfPi;
+    const float target = std::fmin(1.0f, strength) * rts_sign(turn) * limit * kMotionHalfPi;
 
     // At most a quarter turn per second, the shorter way.
     float now = rts_wrap_angle(lean_angle);
     if (now > kRtsPi)
         now -= kRtsTwoPi;
-    lean_angle = rts_wrap_angle(rts_step_towards(now, target, kHalfPi * dt));
+    lean_angle = rts_wrap_angle(rts_step_towards(now, target, kMotionHalfPi * dt));
     return lean_angle;
 }
 

@@ -29,7 +29,7 @@ const char* const kAcousticPresets[kAcousticPresetCount] = {
 
 namespace {
 
-bool is(const char* command, const char* name) { return StrCmpNoCase(command, name) == 0; }
+bool is_environment_command(const char* command, const char* name) { return StrCmpNoCase(command, name) == 0; }
 
 // ---- the order tests
 
@@ -120,36 +120,36 @@ bool rts_environment_c::execute(const CScriptParameters& p)
     const char* c = p.GetCommandName();
     if (c == nullptr)
         return false;
-    if (is(c, "ENVIRONMENT")) {
-    } else if (is(c, "Video")) {
+    if (is_environment_command(c, "ENVIRONMENT")) {
+    } else if (is_environment_command(c, "Video")) {
         const char* file = p.GetParameter(1);
         set_scene(nullptr);
         set_scene(scene_c::load("Environment", file, renderer_));
-    } else if (is(c, "AudioEnvironment")) {
+    } else if (is_environment_command(c, "AudioEnvironment")) {
         const char* preset = p.GetParameter(1);
         audio_environment_ = kAcousticPresetNone;
         for (int i = 0; i < kAcousticPresetCount; ++i)
-            if (is(preset, kAcousticPresets[i])) {
+            if (is_environment_command(preset, kAcousticPresets[i])) {
                 audio_environment_ = i;
                 break;
             }
-    } else if (is(c, "Float")) {
+    } else if (is_environment_command(c, "Float")) {
         set_float_scene(scene_c::load("Float", p.GetParameter(1), renderer_));
-    } else if (is(c, "Quake")) {
+    } else if (is_environment_command(c, "Quake")) {
         set_quake_scene(scene_c::load("Quake", p.GetParameter(1), renderer_));
-    } else if (is(c, "AddMotion")) {
+    } else if (is_environment_command(c, "AddMotion")) {
         const char* name = p.GetParameter(1);
         add_motion(new rts_camera_motion_c(name, p.GetParameter(2), renderer_));
-    } else if (is(c, "RemoveMotion")) {
+    } else if (is_environment_command(c, "RemoveMotion")) {
         rts_camera_motion_c* motion = find_motion(p.GetParameter(1));
         if (motion == current_motion_)
             set_motion(nullptr);
         release_motion(motion);
         motions_.erase(
             std::find_if(motions_.begin(), motions_.end(), [&](const auto& m) { return m.get() == motion; }));
-    } else if (is(c, "AddWindow")) {
+    } else if (is_environment_command(c, "AddWindow")) {
         hud_.add(window_blocks::make_hud_element(p, this));
-    } else if (is(c, "RemoveWindow")) {
+    } else if (is_environment_command(c, "RemoveWindow")) {
         rts_window_c* window = hud_.find(p.GetParameter(1));
         hud_.remove(window);
         delete window;

@@ -20,7 +20,7 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-float sin2(float x)
+float sin_squared(float x)
 {
     const float s = std::sin(x);
     return s * s;
@@ -291,8 +291,8 @@ void rts_object_c::shock_wave_step(rts_environment_c* environment, float dt)
     }
     const float p = effect_progress(shock_wave_start, shock_wave_duration, time);
     const float range = side != nullptr ? side->shock_wave_range * radius * shock_wave_efficiency : 0.0f;
-    const float r = range * sin2(p * kPi * 0.5f);
-    const float k = sin2(p * kPi);
+    const float r = range * sin_squared(p * kPi * 0.5f);
+    const float k = sin_squared(p * kPi);
     if (r <= 0.0f || k <= 0.0f || environment == nullptr)
         return;
     for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {

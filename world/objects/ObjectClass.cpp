@@ -15,7 +15,7 @@
 
 namespace {
 
-bool is(const char* command, const char* name) { return StrCmpNoCase(command, name) == 0; }
+bool is_class_command(const char* command, const char* name) { return StrCmpNoCase(command, name) == 0; }
 
 // A filter passes every name when empty, else the equal name (any letter case).
 bool passes(const CStr& filter, const char* name)
@@ -115,15 +115,15 @@ void rts_object_class_c::load_block(const char* file_name)
 bool rts_object_class_c::execute(const CScriptParameters& p)
 {
     const char* c = p.GetCommandName();
-    if (is(c, "OBJECT_CLASS")) {
+    if (is_class_command(c, "OBJECT_CLASS")) {
         // the top keyword
-    } else if (is(c, "Priority")) {
+    } else if (is_class_command(c, "Priority")) {
         priority = static_cast<float>(p.GetParameterFloat(1));
-    } else if (is(c, "AddObject")) {
+    } else if (is_class_command(c, "AddObject")) {
         auto* prototype = new rts_object_c(p.GetParameter(1), level_, side_, this, resources_, audio_, hook_);
         prototype->load_block(p.GetParameter(2));
         add_object(prototype);
-    } else if (is(c, "RemoveObject")) {
+    } else if (is_class_command(c, "RemoveObject")) {
         rts_object_c* prototype = find_object(p.GetParameter(1));
         if (rts_object_prototype_in_use(level_, prototype)) {
             ErrorLog::Warning("RTS", prototype->name.c_str(), "Object still in use, not removed!");
@@ -131,13 +131,13 @@ bool rts_object_class_c::execute(const CScriptParameters& p)
             remove_object(prototype);
             delete prototype;
         }
-    } else if (is(c, "AddRequest")) {
+    } else if (is_class_command(c, "AddRequest")) {
         requests_.add(new rts_speech_c(p.GetParameter(1), level_, audio_, nullptr, p.GetParameter(2), 0.0f, false));
-    } else if (is(c, "RemoveRequest")) {
+    } else if (is_class_command(c, "RemoveRequest")) {
         remove_speech(requests_, level_, p.GetParameter(1));
-    } else if (is(c, "AddAcknowledge")) {
+    } else if (is_class_command(c, "AddAcknowledge")) {
         acknowledges_.add(new rts_speech_c(p.GetParameter(1), level_, audio_, nullptr, p.GetParameter(2), 0.0f, false));
-    } else if (is(c, "RemoveAcknowledge")) {
+    } else if (is_class_command(c, "RemoveAcknowledge")) {
         remove_speech(acknowledges_, level_, p.GetParameter(1));
     } else {
         return false;
@@ -189,20 +189,20 @@ bool rts_character_c::execute_command(const char* line)
 bool rts_character_c::execute(const CScriptParameters& p)
 {
     const char* c = p.GetCommandName();
-    if (is(c, "CHARACTER")) {
+    if (is_class_command(c, "CHARACTER")) {
         // the top keyword
-    } else if (is(c, "Nickname")) {
+    } else if (is_class_command(c, "Nickname")) {
         nickname = p.GetParameter(1);
-    } else if (is(c, "Icon")) {
+    } else if (is_class_command(c, "Icon")) {
         delete icon_;
         icon_ = geom_object_c::load("Icon", p.GetParameter(1), resources_);
-    } else if (is(c, "AddSpeech")) {
+    } else if (is_class_command(c, "AddSpeech")) {
         const char* text = p.GetParameter(2);
         const char* time = p.FindNamedParameter("TIME");
         const float duration = rts_speech_duration(time != nullptr ? time : text);
         speeches_.add(
             new rts_speech_c(p.GetParameter(1), level_, audio_, text, p.FindNamedParameter("AUDIO"), duration, true));
-    } else if (is(c, "RemoveSpeech")) {
+    } else if (is_class_command(c, "RemoveSpeech")) {
         remove_speech(speeches_, level_, p.GetParameter(1));
     } else {
         return false;
@@ -229,13 +229,13 @@ void rts_invention_class_c::load_block(const char* file_name)
 bool rts_invention_class_c::execute(const CScriptParameters& p)
 {
     const char* c = p.GetCommandName();
-    if (is(c, "INVENTION_CLASS")) {
+    if (is_class_command(c, "INVENTION_CLASS")) {
         // the top keyword
-    } else if (is(c, "AddInvention")) {
+    } else if (is_class_command(c, "AddInvention")) {
         auto invention = std::make_unique<rts_invention_c>(p.GetParameter(1), level_, side_, this, resources_, hook_);
         invention->load_block(p.GetParameter(2));
         inventions_.push_back(std::move(invention));
-    } else if (is(c, "RemoveInvention")) {
+    } else if (is_class_command(c, "RemoveInvention")) {
         rts_invention_c* invention = find_invention(p.GetParameter(1));
         if (side_ != nullptr && side_->count_research_of(invention) > 0) {
             ErrorLog::Warning("RTS", invention->get_name_key().c_str(), "Invention still in use, not removed!");
@@ -292,29 +292,29 @@ void rts_invention_c::load_block(const char* file_name)
 bool rts_invention_c::execute(const CScriptParameters& p)
 {
     const char* c = p.GetCommandName();
-    if (is(c, "INVENTION")) {
+    if (is_class_command(c, "INVENTION")) {
         // the top keyword
-    } else if (is(c, "Nickname")) {
+    } else if (is_class_command(c, "Nickname")) {
         nickname = p.GetParameter(1);
-    } else if (is(c, "Description")) {
+    } else if (is_class_command(c, "Description")) {
         description = p.GetParameter(1);
-    } else if (is(c, "SpeciesScript")) {
+    } else if (is_class_command(c, "SpeciesScript")) {
         species_script_ = open_reader(p.GetParameter(1));
         species_restore_ = open_reader(p.FindNamedParameter("RESTORE"));
-    } else if (is(c, "ObjectClassScript")) {
+    } else if (is_class_command(c, "ObjectClassScript")) {
         class_script_ = open_reader(p.GetParameter(1));
         class_restore_ = open_reader(p.FindNamedParameter("RESTORE"));
         class_filter_ = p.FindNamedParameter("CLASS");
-    } else if (is(c, "ObjectScript")) {
+    } else if (is_class_command(c, "ObjectScript")) {
         object_script_ = open_reader(p.GetParameter(1));
         object_restore_ = open_reader(p.FindNamedParameter("RESTORE"));
         object_class_filter_ = p.FindNamedParameter("CLASS");
         type_filter_ = p.FindNamedParameter("TYPE");
         clone_ = static_cast<uint32_t>(p.GetNamedParameterIntDefault("CLONE", 0));
-    } else if (is(c, "Icon")) {
+    } else if (is_class_command(c, "Icon")) {
         delete icon_;
         icon_ = geom_object_c::load("Icon", p.GetParameter(1), resources_);
-    } else if (is(c, "Cost")) {
+    } else if (is_class_command(c, "Cost")) {
         cost = static_cast<float>(p.GetParameterFloat(1));
     } else {
         return false;

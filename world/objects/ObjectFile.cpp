@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292519943295f;
+constexpr float kObjectFileRadiansPerDegree = 0.017453292519943295f;
 
-bool is(const char* command, const char* name) { return StrCmpNoCase(command, name) == 0; }
+bool is_word(const char* command, const char* name) { return StrCmpNoCase(command, name) == 0; }
 
 struct flag_keyword_t {
     const char* keyword;
@@ -193,7 +193,7 @@ struct rts_object_file_c {
     static void formation(object_t& o, const params_t& p)
     {
         const char* f = p.GetParameter(1);
-        o.formation = is(f, "NONE") ? "" : f;
+        o.formation = is_word(f, "NONE") ? "" : f;
     }
     static void add_engine_fire(object_t& o, const params_t& p)
     {
@@ -292,7 +292,7 @@ struct rts_object_file_c {
                           {"URANIUM", RESOURCE_URANIUM}};
         const char* word = p.GetParameter(1);
         for (const auto& r : kResources)
-            if (is(word, r.word)) {
+            if (is_word(word, r.word)) {
                 o.resource_kind = r.kind;
                 return;
             }
@@ -310,7 +310,7 @@ struct rts_object_file_c {
         // Range, field of fire and position have no default: a gun without them could never engage, so
         // their absence is the reader's report, before anything is made. ROTATION stays optional.
         const float range = static_cast<float>(p.GetNamedParameterFloat("RANGE"));
-        const float field_of_fire = static_cast<float>(p.GetNamedParameterFloat("FIELD_OF_FIRE")) * kRadiansPerDegree;
+        const float field_of_fire = static_cast<float>(p.GetNamedParameterFloat("FIELD_OF_FIRE")) * kObjectFileRadiansPerDegree;
         const CVector3 position = p.GetNamedParameterVector("POSITION");
         std::unique_ptr<rts_object_c> shot(o.make_template(gun_name, file));
         const char* type = nullptr;
@@ -414,13 +414,13 @@ bool rts_object_c::execute(const CScriptParameters& p)
 {
     const char* c = p.GetCommandName();
     for (const rts_object_file_c::command_t& command : rts_object_file_c::kCommands)
-        if (is(c, command.keyword)) {
+        if (is_word(c, command.keyword)) {
             command.handler(*this, p);
             return true;
         }
     // Role flags: 0 clears, anything else sets.
     for (const flag_keyword_t& f : kRoleFlags)
-        if (is(c, f.keyword)) {
+        if (is_word(c, f.keyword)) {
             rts_object_file_c::set_flag(*this, f.flag, p.GetParameterInt(1) != 0);
             return true;
         }

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool is(const char* command, const char* name) { return StrCmpNoCase(command, name) == 0; }
+bool is_species_command(const char* command, const char* name) { return StrCmpNoCase(command, name) == 0; }
 
 // The random draw of the shield and force factors: uniform in [0, p), truncated; true when it is 1.
 bool random_hit(float attacker_radius, float probability)
@@ -110,23 +110,23 @@ bool rts_species_c::execute(const CScriptParameters& p)
         {"RepairRatio", &repair_ratio},
         {"PowerSavingEfficiency", &power_saving_efficiency},
     };
-    if (is(c, "SPECIES")) {
+    if (is_species_command(c, "SPECIES")) {
         // the top keyword
-    } else if (is(c, "Color")) {
+    } else if (is_species_command(c, "Color")) {
         color = p.GetParameterVector(1);
-    } else if (is(c, "Pointer")) {
+    } else if (is_species_command(c, "Pointer")) {
         pointer_ = replace_shape(pointer_, p.GetParameter(1));
-    } else if (is(c, "Cursor")) {
+    } else if (is_species_command(c, "Cursor")) {
         cursor_ = replace_shape(cursor_, p.GetParameter(1));
-    } else if (is(c, "Selection")) {
+    } else if (is_species_command(c, "Selection")) {
         selection_ = replace_shape(selection_, p.GetParameter(1));
-    } else if (is(c, "Highlight")) {
+    } else if (is_species_command(c, "Highlight")) {
         highlight_ = replace_shape(highlight_, p.GetParameter(1));
-    } else if (is(c, "AddCharacter")) {
+    } else if (is_species_command(c, "AddCharacter")) {
         auto character = std::make_unique<rts_character_c>(p.GetParameter(1), level_, this, resources_, audio_);
         character->load_block(p.GetParameter(2));
         characters_.push_back(std::move(character));
-    } else if (is(c, "RemoveCharacter")) {
+    } else if (is_species_command(c, "RemoveCharacter")) {
         rts_character_c* character = find_character(p.GetParameter(1));
         bool queued = false;
         for (uint32_t i = 0; i < character->speeches().get_count(); ++i)
@@ -135,23 +135,23 @@ bool rts_species_c::execute(const CScriptParameters& p)
             ErrorLog::Warning("RTS", character->get_name().c_str(), "Character still in use, not removed!");
         else
             rts_erase_owned(characters_, character);
-    } else if (is(c, "AddObjectClass")) {
+    } else if (is_species_command(c, "AddObjectClass")) {
         auto object_class =
             std::make_unique<rts_object_class_c>(p.GetParameter(1), level_, this, resources_, audio_, hook_);
         object_class->load_block(p.GetParameter(2));
         object_classes_.push_back(std::move(object_class));
-    } else if (is(c, "RemoveObjectClass")) {
+    } else if (is_species_command(c, "RemoveObjectClass")) {
         rts_object_class_c* object_class = find_object_class(p.GetParameter(1));
         if (object_class->is_referenced())
             ErrorLog::Warning("RTS", object_class->get_name().c_str(), "Object class still in use, not removed!");
         else
             rts_erase_owned(object_classes_, object_class);
-    } else if (is(c, "AddInventionClass")) {
+    } else if (is_species_command(c, "AddInventionClass")) {
         auto invention_class =
             std::make_unique<rts_invention_class_c>(p.GetParameter(1), level_, this, resources_, hook_);
         invention_class->load_block(p.GetParameter(2));
         invention_classes_.push_back(std::move(invention_class));
-    } else if (is(c, "RemoveInventionClass")) {
+    } else if (is_species_command(c, "RemoveInventionClass")) {
         rts_invention_class_c* invention_class = find_invention_class(p.GetParameter(1));
         bool used =
             std::find(research_options_.begin(), research_options_.end(), invention_class) != research_options_.end();
@@ -163,7 +163,7 @@ bool rts_species_c::execute(const CScriptParameters& p)
             rts_erase_owned(invention_classes_, invention_class);
     } else {
         for (const number_t& n : numbers)
-            if (is(c, n.keyword)) {
+            if (is_species_command(c, n.keyword)) {
                 *n.field = static_cast<float>(p.GetParameterFloat(1));
                 return true;
             }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kSilenceDb = -100.0f;
+constexpr float kEmitterSilenceDb = -100.0f;
 
 bool near_equal(const CVector3& a, const CVector3& b)
 {
@@ -24,7 +24,7 @@ rts_sound_emitter_c::rts_sound_emitter_c(const char* name, rts_layout_c* level, 
                                          const char* file_name, float priority, bool looped, bool three_d)
     : name_(name), level_(level), looped_(looped)
 {
-    if (audio == nullptr || file_name == nullptr || level == nullptr || !(level->get_sfx_volume() > kSilenceDb))
+    if (audio == nullptr || file_name == nullptr || level == nullptr || !(level->get_sfx_volume() > kEmitterSilenceDb))
         return;
     uint32_t flags = SOUND_CONTROL_VOLUME;
     if (three_d)

@@ -13,14 +13,14 @@ namespace {
 // Seconds of buffer and blocks of a streamed cue.
 constexpr float kSpeechStreamSeconds = 0.5f;
 constexpr int kSpeechStreamBlocks = 64;
-constexpr float kSilenceDb = -100.0f;
+constexpr float kSpeechSilenceDb = -100.0f;
 } // namespace
 
 rts_speech_c::rts_speech_c(const char* name, rts_layout_c* level, CAudioDevice* audio, const char* text,
                            const char* file_name, float duration, bool streamed)
     : name_(name), level_(level), text_(text), duration_(duration)
 {
-    if (audio == nullptr || file_name == nullptr || level == nullptr || level->get_speech_volume() <= kSilenceDb)
+    if (audio == nullptr || file_name == nullptr || level == nullptr || level->get_speech_volume() <= kSpeechSilenceDb)
         return;
     if (streamed) {
         stream_ = audio->CreateOggStream(file_name, kSpeechStreamSeconds, kSpeechStreamBlocks, SOUND_CONTROL_VOLUME);
