@@ -313,6 +313,28 @@ bool rts_behaviour_c::is_sphere_follower() const
     return g != nullptr && g->is_sphere() && g->leader.Get() != get_owner() && attacks_own_targets();
 }
 
+bool rts_behaviour_c::sphere_formation_test() const
+{
+    const rts_object_c* owner = get_owner();
+    if (owner == nullptr || owner->is_destroyed())
+        return false;
+    if (get_mode() != kMoving)
+        return get_mode() != kIdle;
+    const rts_group_c* g = in_group() ? get_group() : nullptr;
+    if (g == nullptr)
+        return true;
+    auto at_rest = [](const rts_object_c& o) { return o.get_body()->has_arrived() && o.get_body()->is_settled(); };
+    if (g->is_sphere()) {
+        const bool leads = g->leader.Get() == owner;
+        if (leads != owner->has_class(OBJECT_ESCORT))
+            return !at_rest(*owner);
+        return true;
+    }
+    if (g->leader && at_rest(*g->leader))
+        return !at_rest(*owner);
+    return true;
+}
+
 bool rts_group_c::targets_exhausted() const
 {
     if (!is_sphere())

@@ -14,6 +14,7 @@ namespace {
 
 class GroupOrderTest : public ::testing::Test {
 protected:
+    rts_species_c red{"red"}; // outlives the objects of its side
     SimulationWorld sim;
     rts_simulation_world_c& world = *sim.world;
     rts_environment_c* environment = sim.environment.get();
@@ -267,6 +268,81 @@ TEST_F(GroupOrderTest, ASphereFollowerAttackingItsOwnTargetsReadsThemAsItsTarget
     EXPECT_EQ(names(g.get_target_list(R<rts_object_c>(l))), "[T]");
     EXPECT_EQ(names(g.get_target_list(R<rts_object_c>())), "[T]");
 }
+
+TEST_F(GroupOrderTest, AnObjectIsOnItsWayWithItsGroupUntilItOrItsLeaderIsAtRest)
+{
+    rts_object_c* carrier = sim.kind("carrier", "Sphere");
+    rts_object_c* escort = sim.kind("escort", "Sphere", OBJECT_ESCORT);
+    rts_object_c* tank = sim.kind("tank", "Claw");
+    rts_object_c* l = sim.make(carrier, "L", CVector3(0, 0, 0));
+    rts_object_c* e = sim.make(escort, "e", CVector3(5, 0, 0));
+    rts_object_c* a = sim.make(tank, "a", CVector3(100, 0, 0));
+    rts_object_c* b = sim.make(tank, "b", CVector3(110, 0, 0));
+    rts_object_c* lone = sim.make(sim.kind("truck"), "u", CVector3(-50, 0, 0));
+    world.move_group(list_of({l, e}), CVector3(0, 0, 300), environment, 0, false);
+    world.move_group(list_of({a, b}), CVector3(100, 0, 300), environment, 0, false);
+    const rts_group_c& claw = *world.groups().GetTailElement();
+    ASSERT_EQ(claw.leader.Get(), a);
+    auto test = [](rts_object_c* o) { return o->get_behaviour()->sphere_formation_test(); };
+    auto rest = [](rts_object_c* o) { SimulationWorld::place(o, o->position); };
+    auto away = [](rts_object_c* o) { o->get_body()->set_goal_point(o->position + CVector3(0, 0, 100)); };
+
+    // Moving in a "Sphere" group: the leader (no Escort) and the escort follower, each until at rest.
+    away(l);
+    away(e);
+    EXPECT_TRUE(test(l));
+    EXPECT_TRUE(test(e));
+    rest(l);
+    EXPECT_FALSE(test(l));
+    EXPECT_TRUE(test(e));
+    rest(e);
+    EXPECT_FALSE(test(e));
+    // Moving in another group: undecided while the leader is under way, then the member's own rest.
+    away(a);
+    away(b);
+    EXPECT_TRUE(test(b));
+    rest(a);
+    EXPECT_TRUE(test(b));
+    EXPECT_FALSE(test(a));
+    rest(b);
+    EXPECT_FALSE(test(b));
+    // Outside a move: whether it has a mode at all; moving without a group: true; destroyed: false.
+    EXPECT_FALSE(test(lone));
+    lone->get_behaviour()->set_mode(rts_behaviour_c::kAttacking);
+    EXPECT_TRUE(test(lone));
+    lone->get_behaviour()->set_mode(rts_behaviour_c::kMoving);
+    EXPECT_TRUE(test(lone));
+    b->state_flags |= OBJECT_STATE_DESTROYED;
+    away(b);
+    EXPECT_FALSE(test(b));
+    b->state_flags &= ~OBJECT_STATE_DESTROYED;
+}
+
+
+TEST_F(GroupOrderTest, ALaunchedObjectIsSentOnAsItsSideAndClassSay)
+{
+    const CVector3 point(0, 0, 40);
+    // Without a side: a steering goal exactly there.
+    rts_object_c* loose = sim.make(sim.kind("crate"), "c", CVector3(), true);
+    loose->get_behaviour()->reissue_move(point, environment, true);
+    EXPECT_EQ(loose->get_body()->get_goal_point(), point);
+    EXPECT_NE(loose->get_behaviour()->get_waypoint(), nullptr);
+    EXPECT_EQ(world.objects().GetCount(), 0);
+    // With a side: a move order of its own.
+    rts_object_c* truck = sim.make(sim.kind("truck", "", 0, 2.0f, &red), "t", CVector3(), true);
+    truck->get_behaviour()->reissue_move(point, environment, true);
+    EXPECT_EQ(names(world.objects()), "[t]");
+    EXPECT_EQ(truck->get_behaviour()->get_mode(), rts_behaviour_c::kMoving);
+    // A missile or a beam with a side: nothing.
+    for (uint32_t flag : {OBJECT_MISSILE, OBJECT_LASER}) {
+        rts_object_c* shot = sim.make(sim.kind("shot", "", flag, 0.5f, &red), "s", CVector3(), true);
+        shot->get_behaviour()->reissue_move(point, environment, true);
+        EXPECT_EQ(shot->get_body()->get_goal_point(), CVector3());
+        EXPECT_EQ(shot->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+    }
+    EXPECT_EQ(names(world.objects()), "[t]");
+}
+
 
 } // namespace
 

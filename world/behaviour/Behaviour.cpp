@@ -8,6 +8,7 @@
 #include "base/strings/StrUtil.h"
 #include "engine/scene/Entity.h"
 #include "world/environment/Environment.h"
+#include "world/environment/WorldSimulation.h"
 #include "world/body/PhysicalBody.h"
 #include "world/objects/Object.h"
 
@@ -444,4 +445,23 @@ void rts_behaviour_c::forget_object(const R<rts_object_c>& object)
 {
     for (R<rts_gun_c>& gun : guns_)
         gun->forget_target(object);
+}
+
+void rts_behaviour_c::reissue_move(const CVector3& point, rts_environment_c* environment, bool move_only)
+{
+    if (owner_ == nullptr || environment == nullptr)
+        return;
+    if (owner_->side == nullptr) {
+        rts_world_c* world = environment->get_world();
+        const CVector3 goal =
+            world != nullptr ? world->command_object(owner_, point, CMatrix3::Identity(), true) : point;
+        owner_->get_body()->free_turning();
+        owner_->get_body()->set_goal_point(goal);
+        return;
+    }
+    if (owner_->has_class(OBJECT_MISSILE | OBJECT_LASER))
+        return;
+    // Through the environment's order operation (not issued locally: it runs wherever the launch runs), so
+    // that the order queue, and with it the savegame, holds the move.
+    environment->move_group(rts_object_array_t(1, owner_), point, move_only, false);
 }

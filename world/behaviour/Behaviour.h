@@ -75,9 +75,20 @@ public:
     void set_attacks_own_targets(bool flag) { attacks_own_targets_ = flag; }
     std::vector<R<rts_object_c>>& own_targets() { return own_targets_; }
     const std::vector<R<rts_object_c>>& own_targets() const { return own_targets_; }
+    // Whether the object is still on its way with its group: false once destroyed; outside a move
+    // (mode other than 1) whether it has any mode at all; moving in a "Sphere" group, as leader without
+    // Escort or as follower with Escort, whether its body is not yet arrived and settled; moving in another
+    // group whose leader is at rest, whether it is not at rest itself; otherwise true.
+    // Defined with the formation groups (simulation/Group.cpp).
+    bool sphere_formation_test() const;
     // In a "Sphere" group, not its leader, and attacking targets of its own. Defined with the formation
     // groups (simulation/Group.cpp).
     bool is_sphere_follower() const;
+    // The first order of an object launched into the world, toward `point`: without a side a steering
+    // command through the environment's world (identity frame, exact); with a side a move order of its
+    // own through the environment's order operation (its goal set beside a taken spot, `move_only`, not
+    // issued locally) unless it is a missile or a beam, which get nothing.
+    void reissue_move(const CVector3& point, rts_environment_c* environment, bool move_only);
 
     // ---- guns
     const std::vector<R<rts_gun_c>>& get_guns() const { return guns_; }

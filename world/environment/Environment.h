@@ -51,9 +51,11 @@ constexpr int kAcousticPresetNone = 26;
 extern const char* const kAcousticPresets[kAcousticPresetCount];
 
 // For steering, the environment answers a body's questions about the world around the object it is
-// advancing (rts_body_surroundings_i): the other objects of the environment as neighbours. There are no
-// ground surfaces and no formation groups here yet: no object stands on a surface, the group spacing is
-// 0, and a new goal is reserved exactly where it is asked for.
+// advancing (rts_body_surroundings_i): the other objects of the environment as neighbours. No object
+// stands on a ground surface. The world's formation groups are not passed on to the steering: every body
+// keeps its own spacing (the group's share is 0, no neighbour is marked a fellow), and a new steering goal
+// is taken exactly where it is asked for, outside the world's goal list; with the group's share and the
+// reserved goals the computer opponents' attacks in the campaigns' idle runs no longer take anything.
 //
 // The spatial index: every object of the environment has an entry in a grid over the ground plane
 // (rts_spatial_grid_c), placed where the object stood when it was added, at the start of each tick's

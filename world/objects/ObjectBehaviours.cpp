@@ -122,10 +122,7 @@ void rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* 
     o->launch(environment, point, rts_angles_of_direction(heading), CVector3(), CVector3());
     if ((state_flags & OBJECT_STATE_RALLY_POINT) != 0)
         o->set_rally_point(rally_point, false);
-    if (environment != nullptr) {
-        rts_object_array_t moved(1, o);
-        environment->move_group(moved, point + heading * (2.0f * radius), true, false);
-    }
+    o->get_behaviour()->reissue_move(point + heading * (2.0f * radius), environment, true);
     o->state_flags |= OBJECT_STATE_LAUNCH_WAITING | OBJECT_STATE_HARVEST_SEARCH;
 }
 
