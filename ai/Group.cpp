@@ -32,6 +32,22 @@ bool sphere_formation_test(const rts_object_c* o)
     return b != nullptr && b->in_group() && b->get_group() != nullptr && b->get_group()->is_sphere();
 }
 
+// The enemy stands on the target list of the member's world group: the group's targets, or its own
+// where the member (a "Sphere" follower) attacks targets of its own. A member in no world group has none.
+bool on_world_group_list(rts_object_c* member, const rts_object_c* enemy)
+{
+    rts_behaviour_c* b = member->get_behaviour();
+    if (b == nullptr || !b->in_group() || b->get_group() == nullptr)
+        return false;
+    if (b->attacks_own_targets()) {
+        for (const R<rts_object_c>& target : b->own_targets())
+            if (target.Get() == enemy)
+                return true;
+        return false;
+    }
+    return rts_list_contains(b->get_group()->targets.members, enemy);
+}
+
 // The side's object of the highest class priority among those the filter lets through; the first wins
 // a tie.
 template <class Filter> rts_object_c* highest_priority(rts_environment_c* environment, Filter filter)
@@ -295,10 +311,12 @@ void cAIGroup::Plan()
     const std::vector<rts_object_c*>& enemies = Opponent()->Enemies(environment_);
     if (kind_ != AI_GROUP_DEFENDERS) {
         const float speed = GetSpeed();
-        // Every enemy lives in the environment's object list, as the first member does.
+        // Only an enemy the first member's world group already holds on its list is chased: the group
+        // keeps to the fight it is in rather than turning on whatever passes by.
+        rts_object_c* first = members_.front().object;
         for (rts_object_c* o : enemies)
             if (!o->has_class(OBJECT_PORTAL) && distance(o->get_position(), centre) < kEnemyRange &&
-                speed > body_speed(o))
+                speed > body_speed(o) && on_world_group_list(first, o))
                 Attack(o);
     }
     if (kind_ == AI_GROUP_TYONFUS) {

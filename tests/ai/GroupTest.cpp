@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ai/Group.h"
+#include "simulation/Group.h"
+#include "world/behaviour/Behaviour.h"
 #include "tests/ai/AiTestWorld.h"
 #include "world/body/PhysicalBody.h"
 #include "world/objects/Object.h"
@@ -398,10 +400,45 @@ TEST(AiGroupTest, Planning)
         bool target;
         float fill;
         strings orders;
+        // The first member's world group: none, one whose targets lack the enemy, one that lists it.
+        enum { no_world_group, other_targets, enemy_listed } world_group = enemy_listed;
     };
     const std::vector<row_t> rows = {
         {"with a target: to the target", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 5000, true, 0, {"Move[A](0 0 0) local"}},
-        {"a slower enemy inside 1800", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 1000, false, 0, {"Attack[A][E]1 local"}},
+        {"a slower enemy inside 1800 on the world group's list",
+         AI_GROUP_LIGHT_FIGHTERS,
+         10,
+         5,
+         1000,
+         false,
+         0,
+         {"Attack[A][E]1 local"}},
+        {"a slower enemy inside 1800, not on the world group's list",
+         AI_GROUP_LIGHT_FIGHTERS,
+         10,
+         5,
+         1000,
+         false,
+         0,
+         {},
+         row_t::other_targets},
+        {"a slower enemy inside 1800, the first member in no world group",
+         AI_GROUP_LIGHT_FIGHTERS,
+         10,
+         5,
+         1000,
+         false,
+         0,
+         {},
+         row_t::no_world_group},
+        {"a slower enemy inside 1800 on the world group's list, heavy fighters",
+         AI_GROUP_HEAVY_FIGHTERS,
+         10,
+         5,
+         1000,
+         false,
+         0,
+         {"Attack[A][E]1 local"}},
         {"an enemy as fast (0.9 of the mean)", AI_GROUP_LIGHT_FIGHTERS, 10, 9, 1000, false, 0, {}},
         {"an enemy at 1800", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 1800, false, 0, {}},
         {"defenders do not seek", AI_GROUP_DEFENDERS, 10, 5, 1000, false, 0, {}},
@@ -432,8 +469,15 @@ TEST(AiGroupTest, Planning)
         cAIGroup* group = g.form("A", row.kind);
         if (row.target)
             group->SetTarget(g.find("E"));
+        // The world group the first member flies in, attacking the enemy or the headquarters.
+        rts_group_c world_group(g.w.env());
+        world_group.targets.members +=
+            R<rts_object_c>(row.world_group == row_t::enemy_listed ? g.find("E") : g.find("Home"));
+        if (row.world_group != row_t::no_world_group)
+            a->get_behaviour()->set_group(true, &world_group);
         g.w.hook.log.clear();
         group->Plan();
+        a->get_behaviour()->set_group(false, nullptr);
         EXPECT_EQ(g.w.hook.log, row.orders);
         EXPECT_EQ(group->GetState(), row.target ? AI_GROUP_TARGET_SET : AI_GROUP_IDLE);
     }
