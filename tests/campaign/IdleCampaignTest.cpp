@@ -132,9 +132,9 @@ TEST_P(IdleMission, ComputerSidesAttackAnIdlePlayerWhoNeitherWinsNorKeepsEveryth
 
 // The missions whose computer sides carry the fight to an idle player within the first five minutes and
 // keep at it (in VAV 5, 7, 8, 9 and 11 Stone's raiding parties come into the player's environment, in
-// Stone 4, 5, 8 and 10 Vav's; in VAV 1 and 4, where Stone shares the player's highland, and in Stone 4
-// the parties come once the opponent's first army is broken; in VAV 10 while Vav keeps to its highland
-// base).
+// Stone 4, 5, 7, 8, 9, 10 and 11 Vav's; in VAV 1 and 4, where Stone shares the player's highland, and in
+// Stone 4 the parties come once the opponent's first army is broken, in Stone 7 once the Davozad swarm
+// is; in VAV 10 while Vav keeps to its highland base).
 // In the others the opponents stay in their own environment or stop after their opening attack; they
 // join this list as their missions learn to press the player.
 INSTANTIATE_TEST_SUITE_P(Campaigns, IdleMission,
@@ -146,8 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Campaigns, IdleMission,
                                            IdleLevel{"vav_11", "VAV"}, IdleLevel{"stone_01", "Stone"},
                                            IdleLevel{"stone_02", "Stone"}, IdleLevel{"stone_03", "Stone"},
                                            IdleLevel{"stone_04", "Stone"}, IdleLevel{"stone_05", "Stone"},
-                                           IdleLevel{"stone_06", "Stone"}, IdleLevel{"stone_08", "Stone"},
-                                           IdleLevel{"stone_10", "Stone"}),
+                                           IdleLevel{"stone_06", "Stone"}, IdleLevel{"stone_07", "Stone"},
+                                           IdleLevel{"stone_08", "Stone"}, IdleLevel{"stone_09", "Stone"},
+                                           IdleLevel{"stone_10", "Stone"}, IdleLevel{"stone_11", "Stone"}),
                          [](const ::testing::TestParamInfo<IdleLevel>& info) { return std::string(info.param.level); });
 
 } // namespace

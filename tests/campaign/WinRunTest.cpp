@@ -255,15 +255,16 @@ TEST_P(WinRunSeedSweep, TheWrapperWinsTheWholeRun)
     "stone_01", "stone_02", "stone_03", "stone_04", "stone_05", "stone_06", "stone_07", "stone_08", "stone_09",       \
         "stone_10", "stone_11"
 
-// The wrappers of Stone 7, 9 and 11 lose at seed 2 or 3 (they were fitted to seed 1's draws);
-// they join this list as their play is mended. The sweep below runs them all.
+// The wrapper of Stone 7 loses at seed 2 (and 8): it joins this list as its play is mended. The sweep
+// below runs them all.
 INSTANTIATE_TEST_SUITE_P(Vav, WinRunAtSeed,
                          ::testing::Combine(::testing::Values(BRK_VAV_MISSIONS),
                                             ::testing::Values(2u, 3u)),
                          SeededName);
 INSTANTIATE_TEST_SUITE_P(Stone, WinRunAtSeed,
                          ::testing::Combine(::testing::Values("stone_01", "stone_02", "stone_03", "stone_04",
-                                                              "stone_05", "stone_06", "stone_08", "stone_10"),
+                                                              "stone_05", "stone_06", "stone_08", "stone_09",
+                                                              "stone_10", "stone_11"),
                                             ::testing::Values(2u, 3u)),
                          SeededName);
 INSTANTIATE_TEST_SUITE_P(Vav, WinRunSeedSweep,
