@@ -161,7 +161,7 @@ TEST(StoneCampaign, TheResearchTreeOpensFromMissionToMissionAndTheFirstAndLastOp
 TEST(StoneCampaign, TheWinRunsWinWithinTwentyFourThousandTicksWhereTheMissionAloneDoesNot)
 {
     const std::set<std::string> allowed = {"MoveObject",    "AttackInEnv", "MoveObjectsMinMax", "TeleportToEnvirnoment",
-                                           "BuidObjectExt", "HasStoped"};
+                                           "BuidObjectExt", "HasStoped",   "AttackObjByType"};
     for (const char* mission : {"stone_01", "stone_02"}) {
         const std::string wrapper = brktest::ReadWholeFile(kData + "win/win_" + mission + ".sss").value_or("");
         ASSERT_NE(wrapper.find("#include \"\\levels\\" + std::string(mission) + ".sss\""), std::string::npos)
