@@ -37,15 +37,16 @@ protected:
         far->portal_link(sim.environment.get(), here);
     }
     rts_object_c* traveller(const char* name) { return sim.make(truck, name, CVector3(30, 0, 0), true); }
-    // The travellers drive: each one in the first environment stands at its goal before the tick.
+    // The travellers drive: each one stands at its goal before the tick, in either environment.
     void tick()
     {
-        for (rts_object_c* o = sim.environment->get_head(); o != nullptr; o = o->get_next())
-            if (o->get_prototype() == truck) {
-                const CVector3 goal = o->get_body()->get_goal_point();
-                o->get_body()->set_position(goal);
-                o->position = goal;
-            }
+        for (rts_environment_c* e : {sim.environment.get(), &there})
+            for (rts_object_c* o = e->get_head(); o != nullptr; o = o->get_next())
+                if (o->get_prototype() == truck) {
+                    const CVector3 goal = o->get_body()->get_goal_point();
+                    o->get_body()->set_position(goal);
+                    o->position = goal;
+                }
         sim.environment->update(t, 0.05f);
         there.update(t, 0.05f);
         t += 0.05f;
@@ -107,6 +108,42 @@ TEST_F(TeleportTest, TravellersPassOneAtATimeIntoTheLinkedEnvironment)
     ASSERT_TRUE(tick_until([&] { return holds(there, b); }));
     EXPECT_EQ(sim.world->teleports().GetCount(), 0); // the record went with its last traveller
     EXPECT_FALSE(here->get_behaviour()->is_portal_busy());
+}
+
+TEST_F(TeleportTest, TheNextTravellerNeverComesOutOnTheFirstAndStaysInsideWhileThereIsNoRoom)
+{
+    rts_object_c* a = traveller("a");
+    rts_object_c* b = traveller("b");
+    sim.environment->teleport_objects(here, {a, b}, true);
+    ASSERT_TRUE(tick_until([&] { return holds(there, a); }));
+    // a stops where it came out, on the launch point: b comes out beside the way out and stays apart.
+    a->get_body()->set_goal_point(a->get_body()->get_position());
+    ASSERT_TRUE(tick_until([&] { return holds(there, b); }));
+    EXPECT_NEAR((a->position - CVector3(500, 0, 20)).Length(), 0.0f, 1e-3f);
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_GE((a->position - b->position).Length(), a->radius + b->radius) << "at " << t;
+        tick();
+    }
+
+    // Nowhere round the far portal is free: the third stays inside (its transfer tried again each tick)
+    // until the place clears.
+    rts_object_c* c = traveller("c");
+    rts_object_c* wall = sim.kind("wall", "", 0, 200.0f);
+    wall = wall->clone();
+    SimulationWorld::place(wall, CVector3(500, 0, 20));
+    there.add_object(wall);
+    sim.environment->teleport_objects(here, {c}, true);
+    ASSERT_TRUE(tick_until([&] { return state(c) == 3; }));
+    for (int i = 0; i < 40; ++i) {
+        tick();
+        EXPECT_TRUE(holds(*sim.environment, c)) << "at " << t;
+    }
+    EXPECT_EQ(state(c), 3);
+    there.remove_object(wall);
+    wall->release();
+    ASSERT_TRUE(tick_until([&] { return holds(there, c); }));
+    for (const rts_object_c* other : {a, b})
+        EXPECT_GE((other->position - c->position).Length(), other->radius + c->radius);
 }
 
 TEST_F(TeleportTest, APortalWithoutADestinationReleasesTheTraveller)
