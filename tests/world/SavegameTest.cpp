@@ -10,6 +10,7 @@
 
 #include "base/archive/ArchivePair.h"
 #include "base/filesystem/MemoryFile.h"
+#include "base/filesystem/MemoryFileProvider.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/world/WorldTestSupport.h"
@@ -27,6 +28,7 @@
 #include "world/objects/ObjectId.h"
 #include "world/level/Savegame.h"
 #include "world/objects/Object.h"
+#include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
 
 using namespace brktest;
@@ -1259,6 +1261,43 @@ TEST_F(SavegameTest, ACarriedCarriersOwnCargoComesBackAboardIt)
     EXPECT_EQ(ferry_back.get_cargo()[1]->energy, 0.25f);
     EXPECT_EQ(ferry_back.get_filled(), ferry_filled);
     EXPECT_EQ(text(), saved);
+}
+
+// An invention stays researched when its class has left the side's research options (a mission script
+// may take it off the tree): a load gives it back, with the options as saved; an older text, without the
+// line, reads as before.
+TEST_F(SavegameTest, AnInventionWhoseClassLeftTheOptionsStaysResearched)
+{
+    CMemoryFileProvider files;
+    files.Add("ideas.icl", "INVENTION_CLASS\nAddInvention Idea idea.inv\nAddInvention Other idea.inv\n");
+    files.Add("plans.icl", "INVENTION_CLASS\nAddInvention Plan idea.inv\n");
+    files.Add("idea.inv", "INVENTION\nCost 10\n");
+    ASSERT_TRUE(red->execute_command("AddInventionClass Ideas ideas.icl"));
+    ASSERT_TRUE(red->execute_command("AddInventionClass Plans plans.icl"));
+    rts_invention_c* other = red->find_invention("Other");
+    rts_invention_c* plan = red->find_invention("Plan");
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(plan, nullptr);
+    other->apply();
+    red->collect_research_options({plan->get_invention_class()}); // Ideas left the tree
+    const std::string saved = text();
+    EXPECT_NE(saved.find("\tInvented \"Other\" CLASS=\"Ideas\"\r\n"), std::string::npos) << saved;
+
+    red->collect_research_options({other->get_invention_class(), plan->get_invention_class()});
+    plan->apply();
+    const auto error = load_savegame_text(level, saved, "save");
+    ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+    EXPECT_TRUE(other->is_researched());
+    EXPECT_FALSE(red->find_invention("Idea")->is_researched());
+    EXPECT_FALSE(plan->is_researched());
+    ASSERT_EQ(red->research_options().size(), 1u);
+    EXPECT_EQ(red->research_options()[0], plan->get_invention_class());
+    EXPECT_EQ(text(), saved);
+
+    std::string older = saved;
+    older.erase(older.find("\tInvented "), older.find('\n', older.find("\tInvented ")) + 1 - older.find("\tInvented "));
+    ASSERT_FALSE(load_savegame_text(level, older, "save").has_value());
+    EXPECT_FALSE(other->is_researched());
 }
 
 TEST_F(SavegameTest, ALiveBeamIsSavedWithTheGunThatDrivesItAndGoesBackToItOnALoad)

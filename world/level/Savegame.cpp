@@ -1,5 +1,6 @@
 #include "world/level/Savegame.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -102,6 +103,15 @@ std::optional<savegame_error_t> put_side(std::string& text, const rts_layout_c& 
                 put(text, " INVENTED=\"%s\"", invention->get_name_key().c_str());
         text += "\r\n";
     }
+    // An invention researched in a class that has since left the options (a mission script may take it off
+    // the tree) stays researched: a load would otherwise revoke it.
+    for (const auto& owner : side.invention_classes())
+        if (std::find(record.research_options.begin(), record.research_options.end(), owner.get()) ==
+            record.research_options.end())
+            for (const auto& invention : owner->inventions())
+                if (invention->is_researched())
+                    put(text, "\tInvented \"%s\" CLASS=\"%s\"\r\n", invention->get_name_key().c_str(),
+                        owner->get_name().c_str());
     for (std::size_t i = 0; i < record.research_queue.size(); ++i) {
         const rts_invention_c* invention = record.research_queue[i];
         put(text, "\tResearchInvention \"%s\" CLASS=\"%s\" COST=%.17g\r\n", invention->get_name_key().c_str(),

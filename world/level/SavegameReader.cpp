@@ -526,6 +526,9 @@ private:
                 planned.record.research_options.push_back(owner);
                 if (const char* invented = parameters_.FindNamedParameter("INVENTED"))
                     planned.invented.push_back(invention(*owner, invented));
+            } else if (is(c, "Invented")) {
+                // Researched in a class that is no longer among the options.
+                planned.invented.push_back(invention(*invention_class(*side, required_named("CLASS")), required(1)));
             } else if (is(c, "ResearchInvention")) {
                 rts_invention_class_c* owner = invention_class(*side, required_named("CLASS"));
                 planned.record.research_queue.push_back(invention(*owner, required(1)));
