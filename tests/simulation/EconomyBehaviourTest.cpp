@@ -76,57 +76,23 @@ TEST_F(EconomyBehaviourTest, AFactoryWithFundsForOneUnitPaysItAndWaitsAndLaunche
     EXPECT_EQ(f->get_queue_ids().size(), 1u);
 }
 
-TEST_F(EconomyBehaviourTest, TurretsLaunchedInARowStandApartOffTheWayOutAndAUnitQueuedAfterThemStillComesOut)
+TEST_F(EconomyBehaviourTest, AFactoryKeepsAPaidEntryWhileAUnitStandsOnItsLaunchPointAndNotForAShot)
 {
     rts_object_c* f = factory(0.0f);
-    rts_object_c* turret = area.sim.kind("turret", "", OBJECT_STATIONARY, 2.0f, &area.red);
-    turret->cost = 1.0f;
-    f->rebuild_product_templates({scout, turret, nullptr});
-    area.red.set_fund(100000.0);
-    for (int i = 0; i < 12; ++i)
-        f->build_object(turret, "", 0, true);
-    f->build_object(scout, "last", 0, true);
-    ASSERT_TRUE(area.tick_until([&] { return f->get_queue_ids().empty(); }, 400));
-    std::vector<const rts_object_c*> turrets;
-    for (const rts_object_c* o = area.environment->get_head(); o != nullptr; o = o->get_next())
-        if (o->get_prototype() == turret)
-            turrets.push_back(o);
-    ASSERT_EQ(turrets.size(), 12u);
-    for (std::size_t i = 0; i < turrets.size(); ++i) {
-        const CVector3 p = turrets[i]->position;
-        for (std::size_t j = i + 1; j < turrets.size(); ++j)
-            EXPECT_GE((p - turrets[j]->position).Length(), turrets[i]->radius + turrets[j]->radius) << i << " and " << j;
-        EXPECT_GE(p.Length(), f->radius + turrets[i]->radius) << i << " stands on the factory";
-        // Off the way out: the lane (0, 0, 6) .. (0, 0, 16), as wide as the factory's and a turret's radii.
-        const float along = std::clamp(p.z, 6.0f, 16.0f);
-        EXPECT_GE((p - CVector3(0, 0, along)).Length(), 5.0f + 2.0f - 1e-3f) << p.x << " " << p.z;
-        EXPECT_LT((p - CVector3(0, 0, 16)).Length(), 2.0f * rts_object_c::kLaunchRings + 1e-3f);
-    }
-    EXPECT_EQ(count_of(area.environment, scout), 1);
-}
-
-TEST_F(EconomyBehaviourTest, AFactoryKeepsAPaidEntryWhileNoPlaceIsFreeAndAUnitOnTheLaunchPointIsNotLandedOn)
-{
-    rts_object_c* f = factory(0.0f);
-    // Everything round the launch is taken: the entry is paid and kept.
-    rts_object_c* blocker = area.put(area.mover("rock", 0, 60.0f, nullptr), "rock", CVector3(0, 0, 7));
+    rts_object_c* blocker = area.put(area.mover("rock", 0, 3.0f, nullptr), "rock", CVector3(0, 0, 7));
+    rts_object_c* bolt = area.sim.kind("bolt", "", OBJECT_MISSILE, 30.0f);
+    area.put(bolt, "bolt", CVector3(0, 0, 6));
     area.red.set_fund(1000.0);
     f->build_object(scout, "s", 0, true);
     for (int i = 0; i < 20; ++i)
         area.tick();
     EXPECT_EQ(count_of(area.environment, scout), 0);
     ASSERT_EQ(f->get_queue_ids().size(), 1u);
-    EXPECT_DOUBLE_EQ(f->get_queue_spent()[0], 100.0);
-    // A small unit on the launch point: the scout comes out beside the way out, not on it.
-    SimulationWorld::place(blocker, CVector3(200, 0, 0));
-    rts_object_c* parked = area.put(area.mover("parked", 0, 1.0f, nullptr), "parked", CVector3(0, 0, 6.5f));
+    EXPECT_DOUBLE_EQ(f->get_queue_spent()[0], 100.0); // paid, held
+    SimulationWorld::place(blocker, CVector3(0, 0, 60));
     area.tick();
-    ASSERT_EQ(count_of(area.environment, scout), 1);
+    EXPECT_EQ(count_of(area.environment, scout), 1); // out past the shot
     EXPECT_TRUE(f->get_queue_ids().empty());
-    const rts_object_c* s = area.environment->find_object("s");
-    EXPECT_GE((s->position - parked->position).Length(), s->radius + parked->radius);
-    const float along = std::clamp(s->position.z, 6.0f, 16.0f);
-    EXPECT_GE((s->position - CVector3(0, 0, along)).Length(), 5.0f + 1.0f - 1e-3f);
 }
 
 TEST_F(EconomyBehaviourTest, ABuildingBesideTheFactoryDoesNotHoldItsUnitsIn)

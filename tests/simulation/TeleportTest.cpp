@@ -110,40 +110,27 @@ TEST_F(TeleportTest, TravellersPassOneAtATimeIntoTheLinkedEnvironment)
     EXPECT_FALSE(here->get_behaviour()->is_portal_busy());
 }
 
-TEST_F(TeleportTest, TheNextTravellerNeverComesOutOnTheFirstAndStaysInsideWhileThereIsNoRoom)
+TEST_F(TeleportTest, TheNextTravellerComesOutOnlyOnceTheFirstHasClearedTheLaunchPlace)
 {
     rts_object_c* a = traveller("a");
     rts_object_c* b = traveller("b");
     sim.environment->teleport_objects(here, {a, b}, true);
     ASSERT_TRUE(tick_until([&] { return holds(there, a); }));
-    // a stops where it came out, on the launch point: b comes out beside the way out and stays apart.
+    // a stops where it came out: b stays inside its portal, its transfer tried again each tick.
     a->get_body()->set_goal_point(a->get_body()->get_position());
-    ASSERT_TRUE(tick_until([&] { return holds(there, b); }));
-    EXPECT_NEAR((a->position - CVector3(500, 0, 20)).Length(), 0.0f, 1e-3f);
     for (int i = 0; i < 60; ++i) {
+        tick();
+        EXPECT_FALSE(holds(there, b)) << "at " << t;
+        EXPECT_TRUE(holds(*sim.environment, b));
+    }
+    EXPECT_EQ(state(b), 3);
+    // a drives off: b comes out, never on a.
+    a->get_body()->set_goal_point(CVector3(500, 0, 60));
+    ASSERT_TRUE(tick_until([&] { return holds(there, b); }));
+    for (int i = 0; i < 20; ++i) {
         EXPECT_GE((a->position - b->position).Length(), a->radius + b->radius) << "at " << t;
         tick();
     }
-
-    // Nowhere round the far portal is free: the third stays inside (its transfer tried again each tick)
-    // until the place clears.
-    rts_object_c* c = traveller("c");
-    rts_object_c* wall = sim.kind("wall", "", 0, 200.0f);
-    wall = wall->clone();
-    SimulationWorld::place(wall, CVector3(500, 0, 20));
-    there.add_object(wall);
-    sim.environment->teleport_objects(here, {c}, true);
-    ASSERT_TRUE(tick_until([&] { return state(c) == 3; }));
-    for (int i = 0; i < 40; ++i) {
-        tick();
-        EXPECT_TRUE(holds(*sim.environment, c)) << "at " << t;
-    }
-    EXPECT_EQ(state(c), 3);
-    there.remove_object(wall);
-    wall->release();
-    ASSERT_TRUE(tick_until([&] { return holds(there, c); }));
-    for (const rts_object_c* other : {a, b})
-        EXPECT_GE((other->position - c->position).Length(), other->radius + c->radius);
 }
 
 TEST_F(TeleportTest, APortalWithoutADestinationReleasesTheTraveller)

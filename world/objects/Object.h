@@ -265,22 +265,14 @@ public:
     void take_aboard(rts_environment_c* environment, rts_object_c* object);
     // A factory, depot, portal or transporter launches a produced or carried object at its LaunchPlace,
     // hands on its rally point and sends it out. The object comes out only where nobody stands
-    // (find_launch_place); otherwise nothing changes, the answer is false and the launcher keeps it.
+    // (launch_place_free); otherwise nothing changes, the answer is false and the launcher keeps it.
     bool launch_product(rts_environment_c* environment, rts_object_c* object);
-    // Where `product` would come out of this launcher now; false when nowhere. Shots and beams never take
-    // a place, nor do this launcher and the product.
-    // - A product that moves comes out at the launch point when no object that moves lies within both
-    //   radii of it (a building never clears the way: one whose reach covers the launch point would keep
-    //   the launcher shut for good, so the product comes out and steers off past it).
-    // - A `Stationary` product, which can never clear the way, and a moving one whose launch point
-    //   somebody stands on, take the first place free of everybody, off the way out: rings about the
-    //   launch's destination (the launch point plus twice this launcher's radius ahead), spaced by the
-    //   product's radius, each from straight ahead round toward the launcher's own x axis, up to kLaunchRings;
-    //   the way out is the lane from the launch point to the destination, as wide as both radii, which
-    //   holds the destination itself. A product set down there stays there (launch_product).
-    // Without an environment the launch point is always free.
-    bool find_launch_place(rts_environment_c* environment, const rts_object_c& product, CVector3& place) const;
-    static constexpr int kLaunchRings = 8;
+    // Whether `product` may come out at the launch point now: no object that moves lies within both
+    // radii of it. This launcher, the product, shots and beams never take the place, and neither does a
+    // building: it never clears the way, so one whose reach covers the launch point would keep the
+    // launcher shut for good (the product comes out and steers off past it). Without an environment
+    // the place is always free.
+    bool launch_place_free(rts_environment_c* environment, const rts_object_c& product) const;
     // The body at the point with the angles (heading, pitch, roll), the speed of the linear velocity and
     // the angular velocity; the snapshot follows. Nothing enters an environment.
     void place_body(const CVector3& point, const CVector3& angles, const CVector3& linear_velocity,

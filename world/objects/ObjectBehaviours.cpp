@@ -110,85 +110,32 @@ void rts_object_c::start_drifting(float drift)
     drift_radius = drift;
 }
 
-namespace {
-
-// The distance of `p` from the segment [a, b].
-float launch_lane_distance(const CVector3& p, const CVector3& a, const CVector3& b)
+bool rts_object_c::launch_place_free(rts_environment_c* environment, const rts_object_c& product) const
 {
-    const CVector3 ab = b - a;
-    const float length_squared = ab.Dot(ab);
-    float t = length_squared > 0.0f ? (p - a).Dot(ab) / length_squared : 0.0f;
-    t = std::clamp(t, 0.0f, 1.0f);
-    return (p - (a + ab * t)).Length();
-}
-
-} // namespace
-
-bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_object_c& product, CVector3& place) const
-{
+    if (environment == nullptr)
+        return true;
     const CVector3 point = to_world_point(launch_place.position);
-    const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
     const float r = product.box_radius();
-    // At the launch point the launcher itself and buildings are passed (the product comes out of the
-    // one and steers off past the others); anywhere else the launcher takes its place as everybody does.
-    auto free = [&](const CVector3& at, bool at_launch_point) {
-        if (environment == nullptr)
-            return true;
-        for (const rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next())
-            if (other != &product && !other->is_projectile() &&
-                !(at_launch_point && (other == this || other->has_class(OBJECT_STATIONARY))) &&
-                (other->position - at).Length() < other->radius + r)
-                return false;
-        return true;
-    };
-    if (!product.has_class(OBJECT_STATIONARY) && free(point, true)) {
-        place = point;
-        return true;
-    }
-    // Round the destination, on the ground plane of the launch direction, off the way out.
-    const CVector3 goal = point + heading * (2.0f * radius);
-    CVector3 forward(heading.x, 0.0f, heading.z);
-    if (!(forward.Length() > 0.0f))
-        forward = CVector3(0.0f, 0.0f, 1.0f);
-    forward = rts_math_unit(forward);
-    const CVector3 right(forward.z, 0.0f, -forward.x);
-    const float step = r > 0.0f ? r : 1.0f;
-    const float lane = radius + r;
-    for (int ring = 1; ring <= kLaunchRings; ++ring) {
-        const int count = 6 * ring;
-        for (int j = 0; j < count; ++j) {
-            const float angle = 2.0f * kPi * static_cast<float>(j) / static_cast<float>(count);
-            const CVector3 candidate =
-                goal + (forward * std::cos(angle) + right * std::sin(angle)) * (step * static_cast<float>(ring));
-            if (launch_lane_distance(candidate, point, goal) >= lane && free(candidate, false)) {
-                place = candidate;
-                return true;
-            }
-        }
-    }
-    return false;
+    for (const rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next())
+        if (other != this && other != &product && !other->is_projectile() && !other->has_class(OBJECT_STATIONARY) &&
+            (other->position - point).Length() < other->radius + r)
+            return false;
+    return true;
 }
 
 bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* o)
 {
-    if (o == nullptr)
-        return false;
-    CVector3 place;
-    if (!find_launch_place(environment, *o, place))
+    if (o == nullptr || !launch_place_free(environment, *o))
         return false;
     last_launch = time;
     state_flags |= OBJECT_STATE_LAUNCHED;
     const CVector3 point = to_world_point(launch_place.position);
     const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
     o->time = time;
-    o->launch(environment, place, rts_angles_of_direction(heading), CVector3(), CVector3());
+    o->launch(environment, point, rts_angles_of_direction(heading), CVector3(), CVector3());
     if ((state_flags & OBJECT_STATE_RALLY_POINT) != 0)
         o->set_rally_point(rally_point, false);
-    // Out at the launch point, the product goes on to the launch's destination. One set down elsewhere
-    // stays there: it is off the way out, and a move it can never finish (it cannot move) or one onto
-    // the destination the next products take would keep it busy or stack it on them.
-    const bool at_point = (place - point).Length() <= 0.0f;
-    o->get_behaviour()->reissue_move(at_point ? point + heading * (2.0f * radius) : place, environment, true);
+    o->get_behaviour()->reissue_move(point + heading * (2.0f * radius), environment, true);
     o->state_flags |= OBJECT_STATE_LAUNCH_WAITING | OBJECT_STATE_HARVEST_SEARCH;
     return true;
 }
