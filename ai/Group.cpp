@@ -1,6 +1,7 @@
 #include "ai/Group.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "ai/ComputerOpponent.h"
 #include "ai/Params.h"
@@ -25,27 +26,31 @@ float body_speed(const rts_object_c* o) { return o->get_body() != nullptr ? o->g
 
 bool is_ready(const rts_object_c* o) { return o->get_behaviour() != nullptr && o->get_behaviour()->is_ready(); }
 
-// The member is engaged: it flies in a "Sphere" formation group.
-bool sphere_formation_test(const rts_object_c* o)
+// The member keeps its group engaged: it is still on its way with its world group, or harvesting,
+// teleporting or docking (rts_behaviour_c::sphere_formation_test). A member that stands at rest, in a
+// formation group or not, leaves the group free for its next action.
+// An attacking member leaves it free as well, although the behaviour's test answers true for it: an attack
+// lasts until its targets are gone, and fighters flying the pass style swerve off about at their guns'
+// reach, so an attack on a headquarters can go on for the rest of a mission without destroying anything,
+// the group never free to be sent elsewhere. A free attacking group is given its next action at once,
+// and with it a new attack.
+bool keeps_group_engaged(const rts_object_c* o)
 {
     const rts_behaviour_c* b = o->get_behaviour();
-    return b != nullptr && b->in_group() && b->get_group() != nullptr && b->get_group()->is_sphere();
+    return b != nullptr && !b->is_attacking() && b->sphere_formation_test();
 }
 
-// The enemy stands on the target list of the member's world group: the group's targets, or its own
-// where the member (a "Sphere" follower) attacks targets of its own. A member in no world group has none.
-bool on_world_group_list(rts_object_c* member, const rts_object_c* enemy)
+// The enemy stands on the target list that the member's world group applies to it
+// (rts_group_c::get_target_list: a "Sphere" follower's own targets, else the group's). A member in no
+// world group has none. `list` holds that list once it has been asked for.
+bool on_world_group_list(rts_object_c* member, const rts_object_c* enemy, std::optional<rts_object_list_t>& list)
 {
     rts_behaviour_c* b = member->get_behaviour();
     if (b == nullptr || !b->in_group() || b->get_group() == nullptr)
         return false;
-    if (b->attacks_own_targets()) {
-        for (const R<rts_object_c>& target : b->own_targets())
-            if (target.Get() == enemy)
-                return true;
-        return false;
-    }
-    return rts_list_contains(b->get_group()->targets.members, enemy);
+    if (!list)
+        list = b->get_group()->get_target_list(R<rts_object_c>(member));
+    return rts_list_contains(*list, enemy);
 }
 
 // The side's object of the highest class priority among those the filter lets through; the first wins
@@ -314,10 +319,13 @@ void cAIGroup::Plan()
         // Only an enemy the first member's world group already holds on its list is chased: the group
         // keeps to the fight it is in rather than turning on whatever passes by.
         rts_object_c* first = members_.front().object;
+        std::optional<rts_object_list_t> listed;
         for (rts_object_c* o : enemies)
             if (!o->has_class(OBJECT_PORTAL) && distance_between(o->get_position(), centre) < kEnemyRange &&
-                speed > body_speed(o) && on_world_group_list(first, o))
+                speed > body_speed(o) && on_world_group_list(first, o, listed)) {
                 Attack(o);
+                listed.reset(); // the attack may have put the member in another world group
+            }
     }
     if (kind_ == AI_GROUP_TYONFUS) {
         rts_object_c* carrier = members_.front().object;
@@ -342,7 +350,7 @@ void cAIGroup::Plan()
     }
     state_ = AI_GROUP_IDLE;
     for (const cAIGroupMember& m : members_)
-        if (sphere_formation_test(m.object)) {
+        if (keeps_group_engaged(m.object)) {
             state_ = AI_GROUP_ENGAGED;
             break;
         }
