@@ -26,18 +26,11 @@ float body_speed(const rts_object_c* o) { return o->get_body() != nullptr ? o->g
 
 bool is_ready(const rts_object_c* o) { return o->get_behaviour() != nullptr && o->get_behaviour()->is_ready(); }
 
-// The member keeps its group engaged: it is still on its way with its world group, or harvesting,
-// teleporting or docking (rts_behaviour_c::sphere_formation_test). A member that stands at rest, in a
-// formation group or not, leaves the group free for its next action.
-// An attacking member leaves it free as well, although the behaviour's test answers true for it: an attack
-// lasts until its targets are gone, and fighters flying the pass style swerve off about at their guns'
-// reach, so an attack on a headquarters can go on for the rest of a mission without destroying anything,
-// the group never free to be sent elsewhere. A free attacking group is given its next action at once,
-// and with it a new attack.
-bool keeps_group_engaged(const rts_object_c* o)
+// The member is engaged: it flies in a "Sphere" formation group.
+bool sphere_formation_test(const rts_object_c* o)
 {
     const rts_behaviour_c* b = o->get_behaviour();
-    return b != nullptr && !b->is_attacking() && b->sphere_formation_test();
+    return b != nullptr && b->in_group() && b->get_group() != nullptr && b->get_group()->is_sphere();
 }
 
 // The enemy stands on the target list that the member's world group applies to it
@@ -350,7 +343,7 @@ void cAIGroup::Plan()
     }
     state_ = AI_GROUP_IDLE;
     for (const cAIGroupMember& m : members_)
-        if (keeps_group_engaged(m.object)) {
+        if (sphere_formation_test(m.object)) {
             state_ = AI_GROUP_ENGAGED;
             break;
         }
