@@ -1,6 +1,7 @@
 #include "ai/Group.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "ai/ComputerOpponent.h"
 #include "ai/Params.h"
@@ -32,20 +33,17 @@ bool sphere_formation_test(const rts_object_c* o)
     return b != nullptr && b->in_group() && b->get_group() != nullptr && b->get_group()->is_sphere();
 }
 
-// The enemy stands on the target list of the member's world group: the group's targets, or its own
-// where the member (a "Sphere" follower) attacks targets of its own. A member in no world group has none.
-bool on_world_group_list(rts_object_c* member, const rts_object_c* enemy)
+// The enemy stands on the target list that the member's world group applies to it
+// (rts_group_c::get_target_list: a "Sphere" follower's own targets, else the group's). A member in no
+// world group has none. `list` holds that list once it has been asked for.
+bool on_world_group_list(rts_object_c* member, const rts_object_c* enemy, std::optional<rts_object_list_t>& list)
 {
     rts_behaviour_c* b = member->get_behaviour();
     if (b == nullptr || !b->in_group() || b->get_group() == nullptr)
         return false;
-    if (b->attacks_own_targets()) {
-        for (const R<rts_object_c>& target : b->own_targets())
-            if (target.Get() == enemy)
-                return true;
-        return false;
-    }
-    return rts_list_contains(b->get_group()->targets.members, enemy);
+    if (!list)
+        list = b->get_group()->get_target_list(R<rts_object_c>(member));
+    return rts_list_contains(*list, enemy);
 }
 
 // The side's object of the highest class priority among those the filter lets through; the first wins
@@ -314,10 +312,13 @@ void cAIGroup::Plan()
         // Only an enemy the first member's world group already holds on its list is chased: the group
         // keeps to the fight it is in rather than turning on whatever passes by.
         rts_object_c* first = members_.front().object;
+        std::optional<rts_object_list_t> listed;
         for (rts_object_c* o : enemies)
             if (!o->has_class(OBJECT_PORTAL) && distance_between(o->get_position(), centre) < kEnemyRange &&
-                speed > body_speed(o) && on_world_group_list(first, o))
+                speed > body_speed(o) && on_world_group_list(first, o, listed)) {
                 Attack(o);
+                listed.reset(); // the attack may have put the member in another world group
+            }
     }
     if (kind_ == AI_GROUP_TYONFUS) {
         rts_object_c* carrier = members_.front().object;
