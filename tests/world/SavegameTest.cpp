@@ -1468,11 +1468,18 @@ TEST_F(SavegameTest, EachRunningWorldOfTheTableSavesLoadsAndSavesTheSameText)
              o->name = "Obliterator";
              o->position = CVector3(2, 0, 2);
              field->add_object(o);
+             // Another one aboard a transporter: a cargo line of no class.
+             rts_object_c* aboard = blast->get_obliterator()->clone();
+             aboard->name = "Passenger";
+             field->add_object(aboard);
+             place(*carrier_type, "Whale", CVector3())->take_aboard(field, aboard);
+             aboard->state_flags &= ~OBJECT_STATE_ACTIVE;
          },
          [&] {
              const rts_object_c* o = named("Obliterator");
              const rts_object_c* blast = named("Blast");
-             return savegame_object_fields(o) + " prototype of the blast's template " +
+             return savegame_object_fields(o) + "\n" + savegame_object_fields(named("Whale")) +
+                    " prototype of the blast's template " +
                     (o != nullptr && blast != nullptr && o->get_prototype() == blast->get_obliterator()->get_prototype()
                          ? "yes"
                          : "no");
