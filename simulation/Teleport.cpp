@@ -119,10 +119,12 @@ int32_t start_approach(rts_environment_c* environment, rts_object_c& o, const rt
     return kRoundFront;
 }
 
-// Whether the traveller stands by the portal's docking place: within the ring's keep-out distance of it.
+// Whether the traveller stands by the portal's docking place: arrived there as its body counts arrival,
+// or within the ring's keep-out distance of it.
 bool by_docking_place(const rts_object_c& o, const rts_object_c& portal)
 {
-    return (o.get_position() - portal.get_docking_place()).Length() <= ring_frame(o, portal).keep_out;
+    const CVector3 dock = portal.get_docking_place();
+    return o.get_body()->has_arrived_at(dock) || (o.get_position() - dock).Length() <= ring_frame(o, portal).keep_out;
 }
 
 bool holds(const rts_object_list_t& list, const rts_object_c* o) { return o != nullptr && list.FindNode(o) != nullptr; }
