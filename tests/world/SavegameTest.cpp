@@ -116,6 +116,16 @@ protected:
             }
     }
 
+    // A level prototype of red's that carries up to four.
+    rts_object_c* add_transporter_type()
+    {
+        auto* type = new rts_object_c("Carrier", &level, red);
+        type->class_flags = OBJECT_TRANSPORTER;
+        type->capacity = 4.0f;
+        level.add_object(type);
+        return type;
+    }
+
     rts_object_c* place(rts_object_c& prototype, const char* name, const CVector3& position)
     {
         rts_object_c* o = prototype.clone();
@@ -1169,10 +1179,7 @@ TEST_F(SavegameTest, ALoadGivesTheSidesThePowerTheSavedGameHad)
 // Save, load, save gives the same bytes; an older text's cargo line still reads.
 TEST_F(SavegameTest, ACarriedObjectKeepsItsRunningStateAndHoldsItsTransporter)
 {
-    auto* carrier_type = new rts_object_c("Carrier", &level, red);
-    carrier_type->class_flags = OBJECT_TRANSPORTER;
-    carrier_type->capacity = 4.0f;
-    level.add_object(carrier_type);
+    rts_object_c* carrier_type = add_transporter_type();
     rts_object_c* carrier = place(*carrier_type, "Whale", CVector3(0, 0, 0));
     rts_object_c* rider = place(*tank, "Rider", CVector3(0, 0, 8));
     rider->time = 12.5f;
@@ -1218,10 +1225,7 @@ TEST_F(SavegameTest, ACarriedObjectKeepsItsRunningStateAndHoldsItsTransporter)
 // save gives the same bytes.
 TEST_F(SavegameTest, ACarriedCarriersOwnCargoComesBackAboardIt)
 {
-    auto* carrier_type = new rts_object_c("Carrier", &level, red);
-    carrier_type->class_flags = OBJECT_TRANSPORTER;
-    carrier_type->capacity = 4.0f;
-    level.add_object(carrier_type);
+    rts_object_c* carrier_type = add_transporter_type();
     rts_object_c* whale = place(*carrier_type, "Whale", CVector3(0, 0, 0));
     rts_object_c* ferry = place(*carrier_type, "Ferry", CVector3(0, 0, 6));
     const auto board = [&](rts_object_c* carrier, rts_object_c* passenger) {
