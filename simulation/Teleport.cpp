@@ -305,7 +305,7 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
             break;
         const R<rts_object_c> partner = g.get_portal_partner();
         rts_environment_c* destination = g.get_portal_link_environment();
-        if (partner && destination != nullptr && !partner->launch_place_free(destination, o)) {
+        if (partner && destination != nullptr && !partner->can_launch(destination, o)) {
             // Somebody stands where the traveller would come out: it stays inside, and the window is
             // held open at its delay so that the transfer is tried again next tick.
             g.open_window(t - g.get_transfer_delay(), g.get_window_length());
