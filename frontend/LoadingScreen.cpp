@@ -68,7 +68,6 @@ int CLoadingScreen::PicturesShown() const
 
 bool CLoadingScreen::SetProgress(float fraction)
 {
-    const int shownBefore = PicturesShown();
     progress_ = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
     if (Desktop* desktop = GetDesktop()) {
         InputEvent event;
@@ -76,10 +75,7 @@ bool CLoadingScreen::SetProgress(float fraction)
             desktop->DispatchInput(event);
     }
     if (IsCreated()) {
-        // The screen shows only the pictures the progress has reached: it is drawn again (and the whole
-        // screen sent to the display) only when one more appears, or when something else spoilt it.
-        if (PicturesShown() != shownBefore)
-            Invalidate(false);
+        Invalidate(false);
         UpdateWindow();
     }
     return !cancelled_;
