@@ -46,9 +46,9 @@ FfmpegLoad LoadFfmpegObjects()
         load.why = std::string("no function ") + name + " in the FFmpeg libraries";
         return nullptr;
     };
-#define BRK_FFMPEG_FIND(name)                                                                                \
-    load.functions.name = reinterpret_cast<decltype(load.functions.name)>(find(#name));                    \
-    if (load.functions.name == nullptr)                                                                      \
+#define BRK_FFMPEG_FIND(name)                                                                                          \
+    load.functions.name = reinterpret_cast<decltype(load.functions.name)>(find(#name));                                \
+    if (load.functions.name == nullptr)                                                                                \
         return load;
     BRK_FFMPEG_FUNCTIONS(BRK_FFMPEG_FIND)
 #undef BRK_FFMPEG_FIND

@@ -79,7 +79,8 @@ AVCodecContext* OpenDecoder(const AVStream* stream)
     if (context == nullptr)
         return nullptr;
     context->thread_count = 1;
-    if (Ffmpeg().avcodec_parameters_to_context(context, stream->codecpar) < 0 || Ffmpeg().avcodec_open2(context, codec, nullptr) < 0) {
+    if (Ffmpeg().avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+        Ffmpeg().avcodec_open2(context, codec, nullptr) < 0) {
         Ffmpeg().avcodec_free_context(&context);
         return nullptr;
     }
@@ -219,8 +220,9 @@ bool Film::Start(Media* m)
         channels_ = m->sound->ch_layout.nb_channels >= 2 ? 2 : 1;
         AVChannelLayout out;
         Ffmpeg().av_channel_layout_default(&out, channels_);
-        if (Ffmpeg().swr_alloc_set_opts2(&m->resampler, &out, AV_SAMPLE_FMT_S16, m->sound->sample_rate, &m->sound->ch_layout,
-                                m->sound->sample_fmt, m->sound->sample_rate, 0, nullptr) >= 0 &&
+        if (Ffmpeg().swr_alloc_set_opts2(&m->resampler, &out, AV_SAMPLE_FMT_S16, m->sound->sample_rate,
+                                         &m->sound->ch_layout, m->sound->sample_fmt, m->sound->sample_rate, 0,
+                                         nullptr) >= 0 &&
             Ffmpeg().swr_init(m->resampler) >= 0)
             sampleRate_ = m->sound->sample_rate;
         Ffmpeg().av_channel_layout_uninit(&out);
@@ -305,8 +307,8 @@ void Film::DecodeSound(bool flush)
         const std::size_t before = sound_.size();
         sound_.resize(before + static_cast<std::size_t>(room) * static_cast<std::size_t>(channels_));
         auto* out = reinterpret_cast<std::uint8_t*>(sound_.data() + before);
-        const int made = Ffmpeg().swr_convert(m.resampler, &out, room, const_cast<const std::uint8_t**>(m.frame->extended_data),
-                                     m.frame->nb_samples);
+        const int made = Ffmpeg().swr_convert(
+            m.resampler, &out, room, const_cast<const std::uint8_t**>(m.frame->extended_data), m.frame->nb_samples);
         sound_.resize(before + static_cast<std::size_t>(std::max(made, 0)) * static_cast<std::size_t>(channels_));
         Ffmpeg().av_frame_unref(m.frame);
         if (made < 0) {
@@ -387,8 +389,8 @@ bool Film::ConvertFrame()
         f->data[0] == nullptr)
         return false;
     // Every frame comes at the film's size, whatever size a frame of the stream has.
-    m.scaler = Ffmpeg().sws_getCachedContext(m.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_,
-                                    height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m.scaler = Ffmpeg().sws_getCachedContext(m.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                             width_, height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m.scaler == nullptr)
         return false;
     std::uint8_t* planes[4] = {pixels_.data(), nullptr, nullptr, nullptr};

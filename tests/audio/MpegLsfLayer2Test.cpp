@@ -20,6 +20,7 @@
 
 using mpegtest::OpenDecoder;
 using mpegtest::ReadAll;
+using plat::film::Ffmpeg;
 
 namespace {
 
@@ -70,43 +71,43 @@ std::string Encode(const StreamCase& c)
 {
     if (plat::film::LoadFfmpeg() == nullptr)
         return {};
-    const AVCodec* codec = plat::film::Ffmpeg().avcodec_find_encoder(AV_CODEC_ID_MP2);
+    const AVCodec* codec = Ffmpeg().avcodec_find_encoder(AV_CODEC_ID_MP2);
     if (!codec)
         return {};
-    AVCodecContext* context = plat::film::Ffmpeg().avcodec_alloc_context3(codec);
+    AVCodecContext* context = Ffmpeg().avcodec_alloc_context3(codec);
     context->bit_rate = c.kbps * 1000;
     context->sample_rate = c.rate;
     context->sample_fmt = AV_SAMPLE_FMT_S16;
-    plat::film::Ffmpeg().av_channel_layout_default(&context->ch_layout, c.channels);
+    Ffmpeg().av_channel_layout_default(&context->ch_layout, c.channels);
     std::string stream;
-    if (plat::film::Ffmpeg().avcodec_open2(context, codec, nullptr) == 0) {
-        AVFrame* frame = plat::film::Ffmpeg().av_frame_alloc();
-        AVPacket* packet = plat::film::Ffmpeg().av_packet_alloc();
+    if (Ffmpeg().avcodec_open2(context, codec, nullptr) == 0) {
+        AVFrame* frame = Ffmpeg().av_frame_alloc();
+        AVPacket* packet = Ffmpeg().av_packet_alloc();
         frame->nb_samples = context->frame_size;
         frame->format = context->sample_fmt;
-        plat::film::Ffmpeg().av_channel_layout_copy(&frame->ch_layout, &context->ch_layout);
-        plat::film::Ffmpeg().av_frame_get_buffer(frame, 0);
+        Ffmpeg().av_channel_layout_copy(&frame->ch_layout, &context->ch_layout);
+        Ffmpeg().av_frame_get_buffer(frame, 0);
         const std::vector<std::int16_t> pcm = TestSignal(c.rate, c.channels);
         const std::size_t frameValues = static_cast<std::size_t>(context->frame_size * c.channels);
         auto drain = [&] {
-            while (plat::film::Ffmpeg().avcodec_receive_packet(context, packet) == 0) {
+            while (Ffmpeg().avcodec_receive_packet(context, packet) == 0) {
                 stream.append(reinterpret_cast<const char*>(packet->data), static_cast<std::size_t>(packet->size));
-                plat::film::Ffmpeg().av_packet_unref(packet);
+                Ffmpeg().av_packet_unref(packet);
             }
         };
         for (std::size_t at = 0; at + frameValues <= pcm.size(); at += frameValues) {
-            plat::film::Ffmpeg().av_frame_make_writable(frame);
+            Ffmpeg().av_frame_make_writable(frame);
             std::copy_n(pcm.data() + at, frameValues, reinterpret_cast<std::int16_t*>(frame->data[0]));
-            if (plat::film::Ffmpeg().avcodec_send_frame(context, frame) != 0)
+            if (Ffmpeg().avcodec_send_frame(context, frame) != 0)
                 break;
             drain();
         }
-        plat::film::Ffmpeg().avcodec_send_frame(context, nullptr);
+        Ffmpeg().avcodec_send_frame(context, nullptr);
         drain();
-        plat::film::Ffmpeg().av_packet_free(&packet);
-        plat::film::Ffmpeg().av_frame_free(&frame);
+        Ffmpeg().av_packet_free(&packet);
+        Ffmpeg().av_frame_free(&frame);
     }
-    plat::film::Ffmpeg().avcodec_free_context(&context);
+    Ffmpeg().avcodec_free_context(&context);
     return stream;
 }
 

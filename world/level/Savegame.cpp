@@ -189,29 +189,31 @@ bool find_beam_gun(const rts_layout_c& level, const rts_object_c& beam, uint32_t
     return false;
 }
 
+// The prototypes whose pools a savegame keeps, in the order the pool state is written; listed once per
+// save, for the pool state and for the templates objects name by their place (PART=).
+struct pool_places_t {
+    std::vector<rts_object_c*> prototypes;
+    std::size_t level_own = 0; // the first entries: the level's own prototypes
+};
+
 // An object of no class whose prototype is none of the level's own (an obliterator a blast released is
 // cloned from its blaster's template): the template's place in the list of pool prototypes, so that a
 // load clones the same template (PART=). Nothing for an object the reader finds by its class or TYPE.
-void put_part(std::string& text, const rts_object_c& object)
+void put_part(std::string& text, const rts_object_c& object, const pool_places_t& pools)
 {
-    const rts_object_c* prototype = object.get_prototype();
-    const rts_layout_c* level = object.get_level();
-    if (object.get_object_class() != nullptr || level == nullptr)
+    if (object.get_object_class() != nullptr || object.get_level() == nullptr)
         return;
-    for (const rts_object_c* p = level->rts_object_list_c::get_head(); p != nullptr; p = p->get_next())
-        if (p == prototype)
-            return;
-    std::vector<rts_object_c*> prototypes;
-    savegame_pool_prototypes(*level, prototypes);
-    const auto at = std::find(prototypes.begin(), prototypes.end(), prototype);
-    if (at != prototypes.end())
-        put(text, " PART=%zu", static_cast<std::size_t>(at - prototypes.begin()));
+    const auto at = std::find(pools.prototypes.begin(), pools.prototypes.end(), object.get_prototype());
+    const auto place = static_cast<std::size_t>(at - pools.prototypes.begin());
+    if (at != pools.prototypes.end() && place >= pools.level_own)
+        put(text, " PART=%zu", place);
 }
 
 // The carried objects, each with its running state and its guns' held shots, as an object's: it leaves
 // the transporter as it went aboard. A carried carrier's own cargo follows it, each line naming its
 // carrier (IN=), so that a load puts it back aboard that carrier; an object's own cargo names none.
-void put_cargo(std::string& text, const std::vector<rts_object_c*>& cargo_list, uint32_t carrier)
+void put_cargo(std::string& text, const std::vector<rts_object_c*>& cargo_list, uint32_t carrier,
+               const pool_places_t& pools)
 {
     for (const rts_object_c* cargo : cargo_list) {
         rts_object_state_t carried;
@@ -221,7 +223,7 @@ void put_cargo(std::string& text, const std::vector<rts_object_c*>& cargo_list, 
             put(text, " IN=%u", carrier);
         put(text, " SPECIES=\"%s\" CLASS=\"%s\"", name_or_none(cargo->get_species()),
             name_or_none(cargo->get_object_class()));
-        put_part(text, *cargo);
+        put_part(text, *cargo, pools);
         put(text, " TYPE=\"%s\" ENERGY=%.9g CHARGED=%.9g FILLED=%.9g TACTICS=%u TEAM=%u STATES=%u\r\n",
             cargo->get_prototype()->get_name().c_str(), static_cast<double>(carried.energy),
             static_cast<double>(carried.charged), static_cast<double>(carried.filled), carried.tactics, carried.team,
@@ -235,7 +237,7 @@ void put_cargo(std::string& text, const std::vector<rts_object_c*>& cargo_list, 
             cargo->write_held_shots(exact);
             text += "\r\n";
         }
-        put_cargo(text, carried.cargo, cargo->get_id());
+        put_cargo(text, carried.cargo, cargo->get_id(), pools);
     }
 }
 
@@ -245,7 +247,7 @@ struct shot_source_t {
     bool beam = false;
 };
 
-std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c& object,
+std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c& object, const pool_places_t& pools,
                                            const shot_source_t* shot_source = nullptr)
 {
     rts_object_state_t record;
@@ -263,7 +265,7 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
         put(text, shot_source->beam ? " SHOOTER=%u GUN=%u BEAM=1" : " SHOOTER=%u GUN=%u", shot_source->shooter,
             shot_source->gun);
     else
-        put_part(text, object); // a shot names its gun instead: the reader clones the gun's prototype
+        put_part(text, object, pools); // a shot names its gun instead: the reader clones the gun's prototype
     put(text, " TYPE=\"%s\"\r\n", object.get_prototype()->get_name().c_str());
     put_vector(text, "Position", record.position);
     put_angles(text, "Rotation", record.rotation);
@@ -275,7 +277,7 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
     put(text, "\t\tEnergy %.9g\r\n", static_cast<double>(record.energy));
     put(text, "\t\tCharged %.9g\r\n", static_cast<double>(record.charged));
     put(text, "\t\tFilled %.9g\r\n", static_cast<double>(record.filled));
-    put_cargo(text, record.cargo, 0);
+    put_cargo(text, record.cargo, 0, pools);
     put_vector(text, "RallyPoint", record.rally_point);
     for (const rts_object_c* t : record.product_templates)
         put(text, "\t\tProductTemplate \"%s\" SPECIES=\"%s\" CLASS=\"%s\"\r\n", t->get_name().c_str(),
@@ -342,7 +344,8 @@ void put_interface(std::string& text, const rts_environment_c& environment)
         text += "\r\n" + lines;
 }
 
-std::optional<savegame_error_t> put_objects(std::string& text, const rts_environment_c& environment)
+std::optional<savegame_error_t> put_objects(std::string& text, const rts_environment_c& environment,
+                                            const pool_places_t& pools)
 {
     put(text, "\r\nBeginEnvironment \"%s\" ID=%u\r\n", environment.get_name().c_str(), environment.get_id());
     const CVector3& position = environment.get_camera_position();
@@ -360,15 +363,15 @@ std::optional<savegame_error_t> put_objects(std::string& text, const rts_environ
         shot_source_t source;
         const rts_layout_c* level = environment.get_level();
         if (is_saved(o)) {
-            if (auto error = put_object(text, *o))
+            if (auto error = put_object(text, *o, pools))
                 return error;
         } else if (level != nullptr && o->has_class(OBJECT_LASER)) {
             source.beam = true;
             if (find_beam_gun(*level, *o, source.shooter, source.gun))
-                if (auto error = put_object(text, *o, &source))
+                if (auto error = put_object(text, *o, pools, &source))
                     return error;
         } else if (level != nullptr && find_shot_source(*level, *o, source.shooter, source.gun)) {
-            if (auto error = put_object(text, *o, &source))
+            if (auto error = put_object(text, *o, pools, &source))
                 return error;
         }
     }
@@ -542,11 +545,15 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
             text += "ScriptGlobals" + globals + "\r\n";
     }
 
+    pool_places_t pools;
+    savegame_pool_prototypes(level, pools.prototypes);
+    for (const rts_object_c* p = level.rts_object_list_c::get_head(); p != nullptr; p = p->get_next())
+        ++pools.level_own;
     for (const auto& side : level.species())
         if (auto error = put_side(text, level, *side))
             return error;
     for (const auto& environment : level.environments())
-        if (auto error = put_objects(text, *environment))
+        if (auto error = put_objects(text, *environment, pools))
             return error;
     for (const auto& environment : level.environments())
         put_orders(text, *environment);
@@ -554,9 +561,7 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
     text += "PoolState";
     {
         rts_exact_writer_c exact(text);
-        std::vector<rts_object_c*> prototypes;
-        savegame_pool_prototypes(level, prototypes);
-        for (const rts_object_c* p : prototypes)
+        for (const rts_object_c* p : pools.prototypes)
             p->write_pool(exact);
     }
     text += "\r\n";

@@ -51,10 +51,9 @@ constexpr uint32_t kSavedStateBits = 0xFFFFFu & ~OBJECT_STATE_NOT_SAVED;
 struct planned_cargo_t {
     rts_object_c* prototype = nullptr;
     uint32_t id = 0;
-    // The carried carrier it is aboard, an earlier cargo line of the same object; null when the
-    // object itself carries it.
-    std::size_t carrier = 0;
-    bool in_carrier = false;
+    // The carried carrier it is aboard: the place of an earlier cargo line of the same object; none when
+    // the object itself carries it.
+    std::optional<std::size_t> carrier;
     std::string name;
     rts_object_state_t record;
     // Its running state and its guns' held shots word for word (none in an older text), and the object
@@ -500,8 +499,11 @@ private:
     {
         if (const char* part = parameters_.FindNamedParameter("PART")) {
             const uint32_t index = id_of("PART");
-            std::vector<rts_object_c*> prototypes;
-            savegame_pool_prototypes(level_, prototypes);
+            if (!pool_prototypes_) {
+                pool_prototypes_.emplace();
+                savegame_pool_prototypes(level_, *pool_prototypes_);
+            }
+            const std::vector<rts_object_c*>& prototypes = *pool_prototypes_;
             if (index < prototypes.size() && StrEqualNoCase(prototypes[index]->get_name().c_str(), type))
                 return prototypes[index];
             fail("Could not find object!", part);
@@ -833,7 +835,6 @@ private:
                     if (found == o.cargo.end())
                         fail("Could not find object!", in);
                     cargo.carrier = static_cast<std::size_t>(found - o.cargo.begin());
-                    cargo.in_carrier = true;
                 }
                 // Written "(None)" for an object without a side or class: one of the level's prototypes.
                 const char* cargo_side = required_named("SPECIES");
@@ -911,6 +912,8 @@ private:
     CScriptParameters parameters_;
     plan_t plan_;
     std::unordered_map<const rts_environment_c*, std::unordered_set<uint32_t>> ids_;
+    // The pool prototypes the templates of PART= are counted in, listed at the first such line.
+    mutable std::optional<std::vector<rts_object_c*>> pool_prototypes_;
     std::unordered_set<uint32_t> all_ids_;
     int line_number_ = 0;
     bool ended_ = false;
@@ -1155,7 +1158,7 @@ void carry_out(rts_layout_c& level, plan_t& plan)
                 carried->id = c.id;
                 carried->name = c.name.c_str();
                 c.made = carried;
-                (c.in_carrier ? p.cargo[c.carrier].record.cargo : p.record.cargo).push_back(carried);
+                (c.carrier ? p.cargo[*c.carrier].record.cargo : p.record.cargo).push_back(carried);
                 note(c.id);
             }
             for (planned_cargo_t& c : p.cargo)

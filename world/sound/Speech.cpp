@@ -42,8 +42,8 @@ CSound* rts_speech_c::make_sound() const
     CAudioDevice* audio = audio_;
     audio_ = nullptr;
     if (streamed_) {
-        stream_ = audio->CreateOggStream(file_name_.c_str(), kSpeechStreamSeconds, kSpeechStreamBlocks,
-                                         SOUND_CONTROL_VOLUME);
+        stream_ =
+            audio->CreateOggStream(file_name_.c_str(), kSpeechStreamSeconds, kSpeechStreamBlocks, SOUND_CONTROL_VOLUME);
         sound_ = stream_;
     } else {
         sound_ = audio->CreateSoundSource(file_name_.c_str(), priority_, SOUND_CONTROL_VOLUME);
