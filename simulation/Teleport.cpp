@@ -303,9 +303,15 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
         if (t < g.get_window_start() || d < g.get_transfer_delay() || d > g.get_window_length() ||
             g.get_transfer_lock())
             break;
-        g.set_transfer_lock(true);
         const R<rts_object_c> partner = g.get_portal_partner();
         rts_environment_c* destination = g.get_portal_link_environment();
+        if (partner && destination != nullptr && !partner->can_launch(destination, o)) {
+            // Somebody stands where the traveller would come out: it stays inside, and the window is
+            // held open at its delay so that the transfer is tried again next tick.
+            g.open_window(t - g.get_transfer_delay(), g.get_window_length());
+            break;
+        }
+        g.set_transfer_lock(true);
         // Leaving the environment takes the traveller out of the world and of this record.
         portal_environment->remove_object(&o);
         if (partner && destination != nullptr) {

@@ -144,6 +144,14 @@ TEST_F(PortalCrossing, TwoUnitsOrderedTogetherBothArrive)
     EXPECT_EQ(run.Count("Runner 1") + run.Count("Runner 2"), 2);
     for (float d : cameOut)
         EXPECT_LT(d, kBesideGate);
+    // The second never came out on the first, nor do they meet afterwards.
+    rts_object_c* outA = run.InFar("Runner 1");
+    rts_object_c* outB = run.InFar("Runner 2");
+    for (int tick = 0; tick < 200; ++tick) {
+        EXPECT_GE((outA->get_position() - outB->get_position()).Length(), outA->radius + outB->radius)
+            << "tick " << tick;
+        run.Step();
+    }
 }
 
 // The ring (the game's own portal object) is an obstacle without damage: its contact with a moving unit

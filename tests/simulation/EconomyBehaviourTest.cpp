@@ -1,10 +1,12 @@
-// The economy of the object's tick: a factory's queue paid and launched in turn, cancelling from the
-// back, a builder placing a building, selling over the decomposition (and at once without one), repair,
+// The economy of the object's tick: a factory's queue paid and launched in turn, its launches set down
+// apart or held while their place is taken, cancelling from the back, a builder placing a building, selling over the decomposition (and at once without one), repair,
 // regeneration and charge, a depot crediting and relaunching harvesters one after the other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/simulation/BehaviourTestSupport.h"
 #include "world/objects/ObjectId.h"
@@ -42,6 +44,14 @@ int count_of(rts_environment_c* environment, const rts_object_c* kind)
     return n;
 }
 
+const rts_object_c* named(rts_environment_c* environment, const std::string& name)
+{
+    for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+        if (name == o->name.c_str())
+            return o;
+    return nullptr;
+}
+
 TEST_F(EconomyBehaviourTest, AFactoryWithFundsForOneUnitPaysItAndWaitsAndLaunchesTheNextAfterTheInterval)
 {
     rts_object_c* f = factory(1.0f);
@@ -72,6 +82,96 @@ TEST_F(EconomyBehaviourTest, AFactoryWithFundsForOneUnitPaysItAndWaitsAndLaunche
     ASSERT_TRUE(area.tick_until([&] { return count_of(area.environment, scout) == 2; }));
     EXPECT_GT(area.time - launched_at, 1.0f - 1e-4f);
     EXPECT_EQ(f->get_queue_ids().size(), 1u);
+}
+
+// Twelve turrets from one factory (launch point (0, 0, 6), along +z, radius 5; a turret's radius 2): the
+// first stands on the launch's destination (0, 0, 16), the next straight ahead of it, the third a sixth of
+// a turn clockwise (toward +x), and so on in rings of a turret's diameter; none on another, on the
+// factory or on the lane out (the strip from the launch point up to the destination, 7 to either side).
+// A unit queued after them still comes out, and is sent to a free place, not into a turret.
+TEST_F(EconomyBehaviourTest, TurretsLaunchedInARowStandApartOffTheLaneAndAUnitQueuedAfterThemStillComesOut)
+{
+    rts_object_c* f = factory(0.0f);
+    rts_object_c* turret = area.sim.kind("turret", "", OBJECT_STATIONARY, 2.0f, &area.red);
+    turret->cost = 1.0f;
+    f->rebuild_product_templates({scout, turret, nullptr});
+    area.red.set_fund(100000.0);
+    for (int i = 0; i < 12; ++i)
+        f->build_object(turret, ("t" + std::to_string(i)).c_str(), 0, true);
+    f->build_object(scout, "last", 0, true);
+    ASSERT_TRUE(area.tick_until([&] { return f->get_queue_ids().empty(); }, 400));
+    std::vector<const rts_object_c*> turrets;
+    for (int i = 0; i < 12; ++i)
+        turrets.push_back(named(area.environment, ("t" + std::to_string(i)).c_str()));
+    for (const rts_object_c* t : turrets)
+        ASSERT_NE(t, nullptr);
+    EXPECT_NEAR((turrets[0]->position - CVector3(0, 0, 16)).Length(), 0.0f, 0.02f);
+    EXPECT_NEAR((turrets[1]->position - CVector3(0, 0, 20)).Length(), 0.0f, 0.02f);
+    EXPECT_NEAR((turrets[2]->position - CVector3(2.0f * std::sqrt(3.0f), 0, 18)).Length(), 0.0f, 0.02f);
+    const rts_object_c* unit = named(area.environment, "last");
+    ASSERT_NE(unit, nullptr);
+    for (std::size_t i = 0; i < turrets.size(); ++i) {
+        const CVector3 p = turrets[i]->position;
+        for (std::size_t j = i + 1; j < turrets.size(); ++j)
+            EXPECT_GE((p - turrets[j]->position).Length(), turrets[i]->radius + turrets[j]->radius) << i << " and " << j;
+        EXPECT_GE(p.Length(), f->radius + turrets[i]->radius) << i << " stands on the factory";
+        if (p.z < 15.99f)
+            EXPECT_GE(std::abs(p.x), 5.0f + 2.0f) << i << " on the lane: " << p.x << " " << p.z;
+        EXPECT_GE((unit->get_body()->get_goal_point() - p).Length(), turrets[i]->radius + unit->radius) << i;
+    }
+}
+
+// The launcher keeps what it cannot set down: a factory its paid entry, while a unit stands on the launch
+// point (a shot passes) or, for a turret, somebody on its every place in the rings. A building whose reach
+// covers the launch point never clears the way and does not hold a unit in: it comes out and steers off.
+TEST_F(EconomyBehaviourTest, AFactoryKeepsAPaidEntryWhileItsPlaceIsTaken)
+{
+    struct case_t {
+        const char* what;
+        bool turret;
+        bool building;
+        float radius;
+        CVector3 at;
+        bool held;
+    } const cases[] = {
+        {"a unit on the launch point", false, false, 3.0f, CVector3(0, 0, 7), true},
+        {"a building reaching over it", false, true, 4.0f, CVector3(3, 0, 8), false},
+        {"a turret's every place taken", true, false, 60.0f, CVector3(0, 0, 16), true},
+        {"a turret's every place in the rings built over", true, true, 60.0f, CVector3(0, 0, 16), true},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        BehaviourArea here;
+        rts_object_c* k = here.sim.kind("factory", "", OBJECT_FACTORY, 5.0f, &here.red);
+        k->launch_place.position = CVector3(0, 0, 6);
+        rts_object_c* f = here.put(k, "factory", CVector3());
+        rts_object_c* product = c.turret ? here.sim.kind("turret", "", OBJECT_STATIONARY, 2.0f, &here.red)
+                                         : here.mover("scout", 0, 1.0f, &here.red);
+        product->cost = 100.0f;
+        f->rebuild_product_templates({product, nullptr});
+        rts_object_c* blocker =
+            here.put(c.building ? here.sim.kind("tower", "", OBJECT_STATIONARY, c.radius, &here.red)
+                                : here.mover("rock", 0, c.radius, nullptr),
+                     "blocker", c.at);
+        here.put(here.sim.kind("bolt", "", OBJECT_MISSILE, 30.0f), "bolt", CVector3(0, 0, 6));
+        here.red.set_fund(1000.0);
+        f->build_object(product, "p", 0, true);
+        for (int i = 0; i < 20; ++i)
+            here.tick();
+        if (!c.held) {
+            EXPECT_NE(named(here.environment, "p"), nullptr);
+            EXPECT_TRUE(f->get_queue_ids().empty());
+            continue;
+        }
+        EXPECT_EQ(named(here.environment, "p"), nullptr);
+        ASSERT_EQ(f->get_queue_ids().size(), 1u);
+        EXPECT_DOUBLE_EQ(f->get_queue_spent()[0], 100.0); // paid, held
+        here.environment->remove_object(blocker);
+        blocker->release();
+        here.tick();
+        EXPECT_NE(named(here.environment, "p"), nullptr); // out past the shot
+        EXPECT_TRUE(f->get_queue_ids().empty());
+    }
 }
 
 TEST_F(EconomyBehaviourTest, CancellingSearchesTheQueueFromTheBackAndRefundsWhatThatEntryCost)

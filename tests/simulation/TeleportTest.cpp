@@ -38,15 +38,17 @@ protected:
         far->portal_link(sim.environment.get(), here);
     }
     rts_object_c* traveller(const char* name) { return sim.make(truck, name, CVector3(30, 0, 0), true); }
-    // The travellers drive: each one in the first environment stands at its goal before the tick.
+    // The travellers drive: each one stands at its goal before the tick, in either environment (with
+    // `drive_there` false their bodies move them on the far side).
     void tick()
     {
-        for (rts_object_c* o = sim.environment->get_head(); o != nullptr; o = o->get_next())
-            if (o->get_prototype() == truck) {
-                const CVector3 goal = o->get_body()->get_goal_point();
-                o->get_body()->set_position(goal);
-                o->position = goal;
-            }
+        for (rts_environment_c* e : {sim.environment.get(), &there})
+            for (rts_object_c* o = e->get_head(); o != nullptr; o = o->get_next())
+                if (o->get_prototype() == truck && (e != &there || drive_there)) {
+                    const CVector3 goal = o->get_body()->get_goal_point();
+                    o->get_body()->set_position(goal);
+                    o->position = goal;
+                }
         sim.environment->update(t, 0.05f);
         there.update(t, 0.05f);
         t += 0.05f;
@@ -71,6 +73,7 @@ protected:
     rts_object_c* here = nullptr;
     rts_object_c* far = nullptr;
     float t = 0.0f;
+    bool drive_there = true;
 };
 
 TEST_F(TeleportTest, TravellersPassOneAtATimeIntoTheLinkedEnvironment)
@@ -109,6 +112,63 @@ TEST_F(TeleportTest, TravellersPassOneAtATimeIntoTheLinkedEnvironment)
     EXPECT_EQ(sim.world->teleports().GetCount(), 0); // the record went with its last traveller
     EXPECT_FALSE(here->get_behaviour()->is_portal_busy());
 }
+
+TEST_F(TeleportTest, TheNextTravellerComesOutOnlyOnceTheFirstHasClearedTheLaunchPlace)
+{
+    rts_object_c* a = traveller("a");
+    rts_object_c* b = traveller("b");
+    sim.environment->teleport_objects(here, {a, b}, true);
+    ASSERT_TRUE(tick_until([&] { return holds(there, a); }));
+    // a stops where it came out: b stays inside its portal, its transfer tried again each tick.
+    a->get_body()->set_goal_point(a->get_body()->get_position());
+    for (int i = 0; i < 60; ++i) {
+        tick();
+        EXPECT_FALSE(holds(there, b)) << "at " << t;
+        EXPECT_TRUE(holds(*sim.environment, b));
+    }
+    EXPECT_EQ(state(b), 3);
+    // a drives off: b comes out, never on a.
+    a->get_body()->set_goal_point(CVector3(500, 0, 60));
+    ASSERT_TRUE(tick_until([&] { return holds(there, b); }));
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_GE((a->position - b->position).Length(), a->radius + b->radius) << "at " << t;
+        tick();
+    }
+}
+
+// Two travellers in a row, driven on the far side by their bodies at a top speed of 0, 1 or 9: the second
+// comes out only once the first has left the launch point (never, for one that cannot move), and from
+// then on their centres stay at least their radii's sum apart at every tick.
+class TeleportAtSpeed : public TeleportTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(TeleportAtSpeed, TwoTravellersInARowNeverMeetOnTheFarSide)
+{
+    const float speed = GetParam();
+    drive_there = false;
+    rts_physical_object_c* body = truck->get_body();
+    body->set_speed_limit(speed);
+    body->set_acceleration(20.0f);
+    body->set_deceleration(6.0f);
+    body->set_turning_acceleration(12.0f);
+    rts_object_c* a = traveller("a");
+    rts_object_c* b = traveller("b");
+    sim.environment->teleport_objects(here, {a, b}, true);
+    ASSERT_TRUE(tick_until([&] { return holds(there, a); }));
+    int out = 0;
+    for (int i = 0; i < 400 && out < 60; ++i) {
+        tick();
+        if (!holds(there, b))
+            continue;
+        ++out;
+        EXPECT_GE((a->get_position() - b->get_position()).Length(), a->radius + b->radius) << "at " << t;
+    }
+    if (speed > 0.0f)
+        EXPECT_EQ(out, 60) << "the second never came out";
+    else
+        EXPECT_EQ(out, 0) << "the second came out onto the first";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, TeleportAtSpeed, ::testing::Values(0.0f, 1.0f, 9.0f));
 
 TEST_F(TeleportTest, ATravellerAtRestAwayFromThePortalApproachesAgainAndQueuesOnlyByIt)
 {

@@ -1220,6 +1220,32 @@ TEST_F(SavegameTest, ACarriedObjectKeepsItsRunningStateAndHoldsItsTransporter)
     EXPECT_EQ(field->find_object("Whale")->get_cargo()[0]->time, 0.0f);
 }
 
+TEST_F(SavegameTest, ADepotThatHoldsAHarvesterForWantOfRoomStillHoldsItAfterALoad)
+{
+    auto* depot_type = new rts_object_c("Dock", &level, red);
+    depot_type->class_flags = OBJECT_DEPOT;
+    depot_type->launch_place.position = CVector3(0, 0, 6);
+    depot_type->radius = 5.0f;
+    level.add_object(depot_type);
+    rts_object_c* depot = place(*depot_type, "Dock 1", CVector3(0, 0, 0));
+    rts_object_c* rider = place(*tank, "Hauler", CVector3(0, 0, 8));
+    rider->radius = 1.0f;
+    rts_object_c* blocker = place(*rock, "Boulder", CVector3(0, 0, 6));
+    blocker->radius = 60.0f; // over the launch point and every place round it
+    depot->take_aboard(field, rider);
+    rider->state_flags &= ~OBJECT_STATE_ACTIVE;
+    ASSERT_EQ(depot->get_cargo().size(), 1u) << "launched although nowhere was free";
+    ASSERT_NE(depot->state_flags & OBJECT_STATE_UNLOADING, 0u);
+    const std::string saved = text();
+
+    const auto error = load_savegame_text(level, saved, "save");
+    ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+    rts_object_c* back = field->find_object("Dock 1");
+    ASSERT_EQ(back->get_cargo().size(), 1u);
+    EXPECT_NE(back->state_flags & OBJECT_STATE_UNLOADING, 0u);
+    EXPECT_EQ(text(), saved);
+}
+
 // A carrier aboard another keeps its own cargo: each of its passengers is written after it, naming it as
 // its carrier, and a load puts them back aboard it in their order with their running state. Save, load,
 // save gives the same bytes.

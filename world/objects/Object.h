@@ -264,8 +264,33 @@ public:
     // credits a harvester's load and launches it again at once.
     void take_aboard(rts_environment_c* environment, rts_object_c* object);
     // A factory, depot, portal or transporter launches a produced or carried object at its LaunchPlace,
-    // hands on its rally point and sends it out.
-    void launch_product(rts_environment_c* environment, rts_object_c* object);
+    // hands on its rally point and sends it out. Nothing comes out onto anybody (launch_spot_free):
+    // - an object that moves comes out at the launch point when no other object that moves stands there
+    //   and goes on to the first free place of the launch's search (find_launch_place; the launch's
+    //   destination when none is free). Buildings are passed at the launch point: they never clear the
+    //   way, and the levels set turrets and works beside factories within reach of their launch points,
+    //   which would shut those factories for good; the unit steers off past them.
+    // - one that cannot move (`Stationary`, a turret) is set down at the first free place of that search
+    //   and stays there.
+    // Otherwise nothing changes, the answer is false and the launcher keeps the object (and tries again).
+    bool launch_product(rts_environment_c* environment, rts_object_c* object);
+    // Whether launch_product would launch `product` now.
+    bool can_launch(rts_environment_c* environment, const rts_object_c& product) const;
+    // Whether `product` may stand at `spot`: no object of the environment but this launcher and the
+    // product lies within both radii of it (shots and beams pass, and with `pass_buildings` the
+    // `Stationary` ones), and with `goals` no moving object is bound for a point that near (a product
+    // sent there would stop short of it). Without an environment every spot is free.
+    bool launch_spot_free(rts_environment_c* environment, const rts_object_c& product, const CVector3& spot,
+                          bool goals, bool pass_buildings) const;
+    // The launch's search for a place of `product`: the launch's destination (the launch point plus twice
+    // this launcher's radius along the launch direction), then rings about it, the k-th at k times (a hair over)
+    // the product's diameter with 6k places, each ring from straight ahead on round clockwise seen from above;
+    // never a place on the lane out, the strip from the launch point up to the destination, this
+    // launcher's radius plus the product's to either side of it (the destination itself ends the lane
+    // and may be taken). The first free place (launch_spot_free) within kLaunchRings rings, or false.
+    bool find_launch_place(rts_environment_c* environment, const rts_object_c& product, bool goals,
+                           CVector3& place) const;
+    static constexpr int kLaunchRings = 8;
     // The body at the point with the angles (heading, pitch, roll), the speed of the linear velocity and
     // the angular velocity; the snapshot follows. Nothing enters an environment.
     void place_body(const CVector3& point, const CVector3& angles, const CVector3& linear_velocity,

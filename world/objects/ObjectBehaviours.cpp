@@ -110,20 +110,105 @@ void rts_object_c::start_drifting(float drift)
     drift_radius = drift;
 }
 
-void rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* o)
+bool rts_object_c::launch_spot_free(rts_environment_c* environment, const rts_object_c& product,
+                                    const CVector3& spot, bool goals, bool pass_buildings) const
 {
-    if (o == nullptr)
-        return;
-    last_launch = time;
-    state_flags |= OBJECT_STATE_LAUNCHED;
+    if (environment == nullptr)
+        return true;
+    const float r = product.box_radius();
+    for (const rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next()) {
+        if (other == this || other == &product || other->is_projectile() ||
+            (pass_buildings && other->has_class(OBJECT_STATIONARY)))
+            continue;
+        const float reach = (other->radius > 0.0f ? other->radius : other->box_radius()) + r;
+        if ((other->position - spot).Length() < reach)
+            return false;
+        if (goals && other->get_body() != nullptr && !other->get_body()->has_arrived() &&
+            (other->get_body()->get_goal_point() - spot).Length() < reach)
+            return false;
+    }
+    return true;
+}
+
+bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_object_c& product, bool goals,
+                                     CVector3& place) const
+{
     const CVector3 point = to_world_point(launch_place.position);
     const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
+    const CVector3 goal = point + heading * (2.0f * radius);
+    if (launch_spot_free(environment, product, goal, goals, false)) {
+        place = goal;
+        return true;
+    }
+    // The rings lie in the ground plane of the launch direction. Heading grows from +z toward +x, which
+    // is clockwise seen from above: `right` is a quarter turn clockwise of `forward`.
+    CVector3 forward(heading.x, 0.0f, heading.z);
+    forward = forward.Length() > 0.0f ? rts_math_unit(forward) : CVector3(0.0f, 0.0f, 1.0f);
+    const CVector3 right(forward.z, 0.0f, -forward.x);
+    const float r = product.box_radius();
+    // A hair over the diameter: products set down side by side in the rings must not meet by a rounding
+    // of the launcher's turn.
+    const float step = r > 0.0f ? 2.002f * r : 1.0f;
+    const float lane_half_width = radius + r;
+    const CVector3 lane = goal - point;
+    const float lane_length_squared = lane.Dot(lane);
+    for (int ring = 1; ring <= kLaunchRings; ++ring) {
+        const int count = 6 * ring;
+        for (int j = 0; j < count; ++j) {
+            const float angle = 2.0f * kPi * static_cast<float>(j) / static_cast<float>(count);
+            const CVector3 candidate =
+                goal + (forward * std::cos(angle) + right * std::sin(angle)) * (step * static_cast<float>(ring));
+            // On the lane: level with the strip before its end and nearer its middle line than the half width.
+            const float along = lane_length_squared > 0.0f ? (candidate - point).Dot(lane) / lane_length_squared : 1.0f;
+            if (along < 1.0f && (candidate - (point + lane * std::max(along, 0.0f))).Length() < lane_half_width)
+                continue;
+            if (launch_spot_free(environment, product, candidate, goals, false)) {
+                place = candidate;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool rts_object_c::can_launch(rts_environment_c* environment, const rts_object_c& product) const
+{
+    CVector3 place;
+    return product.has_class(OBJECT_STATIONARY) ? find_launch_place(environment, product, false, place)
+                                                 : launch_spot_free(environment, product,
+                                                                    to_world_point(launch_place.position), false, true);
+}
+
+bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* o)
+{
+    if (o == nullptr)
+        return false;
+    const CVector3 point = to_world_point(launch_place.position);
+    const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
+    const CVector3 destination = point + heading * (2.0f * radius);
+    CVector3 place = point;
+    CVector3 goal = destination;
+    if (o->has_class(OBJECT_STATIONARY)) {
+        if (!find_launch_place(environment, *o, false, place))
+            return false;
+        goal = place;
+    } else {
+        if (!launch_spot_free(environment, *o, point, false, true))
+            return false;
+        // Sent on to a free place, not into the back of the last one out: a unit that stops short of a
+        // taken destination would in the end stand on the launch point and shut the launcher.
+        if (!find_launch_place(environment, *o, true, goal))
+            goal = destination;
+    }
+    last_launch = time;
+    state_flags |= OBJECT_STATE_LAUNCHED;
     o->time = time;
-    o->launch(environment, point, rts_angles_of_direction(heading), CVector3(), CVector3());
+    o->launch(environment, place, rts_angles_of_direction(heading), CVector3(), CVector3());
     if ((state_flags & OBJECT_STATE_RALLY_POINT) != 0)
         o->set_rally_point(rally_point, false);
-    o->get_behaviour()->reissue_move(point + heading * (2.0f * radius), environment, true);
+    o->get_behaviour()->reissue_move(goal, environment, true);
     o->state_flags |= OBJECT_STATE_LAUNCH_WAITING | OBJECT_STATE_HARVEST_SEARCH;
+    return true;
 }
 
 // ---- production
@@ -225,8 +310,11 @@ void rts_object_c::produce(rts_environment_c* environment, float dt)
     o->id = queue_ids_[i];
     o->name = queue_names_[i].c_str();
     if (has_class(OBJECT_FACTORY)) {
-        launch_product(environment, o);
-        remove_queue_entry(i);
+        // The factory keeps the entry (paid) while there is no place to launch it, and tries again each tick.
+        if (launch_product(environment, o))
+            remove_queue_entry(i);
+        else
+            o->release();
     } else if (place_building(environment, o)) {
         remove_queue_entry(i);
     } else {
@@ -371,7 +459,8 @@ void rts_object_c::release_obliterators(rts_environment_c* environment)
             rts_object_c* o = obliterator_->clone();
             o->set_tactics(2, false);
             o->state_flags |= OBJECT_STATE_FROM_CARRIER;
-            launch_product(environment, o);
+            if (!launch_product(environment, o))
+                o->release(); // no room to come out: this one is lost
         }
     state_flags &= ~OBJECT_STATE_OBLITERATORS;
 }
@@ -407,7 +496,13 @@ void rts_object_c::take_aboard(rts_environment_c* environment, rts_object_c* o)
     }
     cargo_.pop_back();
     update_fill_from_cargo();
-    launch_product(environment, o);
+    if (!launch_product(environment, o)) {
+        // The launch place is taken: the depot keeps it (its load already paid) and unloads it as soon
+        // as the place is free.
+        cargo_.push_back(o);
+        update_fill_from_cargo();
+        state_flags |= OBJECT_STATE_UNLOADING;
+    }
 }
 
 void rts_object_c::unload_step(rts_environment_c* environment)
@@ -417,11 +512,12 @@ void rts_object_c::unload_step(rts_environment_c* environment)
         return;
     }
     rts_object_c* o = cargo_.back();
+    if (!launch_product(environment, o))
+        return; // the launch place is taken: again next tick
     cargo_.pop_back();
     update_fill_from_cargo();
     if (behaviour_->get_occupant().Get() == o)
         behaviour_->set_occupant(R<rts_object_c>());
-    launch_product(environment, o);
     if (cargo_.empty())
         state_flags &= ~OBJECT_STATE_UNLOADING;
 }
