@@ -10,6 +10,7 @@ public:
     using Base::Base;
     void swap_buffers() override
     {
+        Base::end_sprite_batch();
         ProgramRun().BeforeSwap();
         Base::swap_buffers();
     }

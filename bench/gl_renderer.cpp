@@ -1,6 +1,7 @@
 // Frames per second of a generated scene of 50,000 textured triangles with precomputed vertex colours,
 // drawn through the OpenGL renderer's triangle primitive, beside plain immediate-mode drawing of the
-// same triangles in the same run: the ratio is the renderer's overhead. Headless (offscreen driver).
+// same triangles in the same run: the ratio is the renderer's overhead; and a frame of 600 sprites.
+// Headless (offscreen driver).
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/GlRenderer.h"
 #include "engine/scene/Light.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/texture/Texture.h"
 #include "engine/texture/TextureDesc.h"
 #include "import/image/Image.h"
@@ -191,9 +193,58 @@ void BM_PlainImmediateMode(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTriangles);
 }
 
+// A frame of effects: 600 camera-facing sprites (smoke, sparks and glows of a battle) of four textures
+// and transparencies, in runs of one, 20 or all 600 of one kind, drawn back to front as the scene
+// draws them.
+void BM_RendererSprites(benchmark::State& state)
+{
+    constexpr int kSprites = 600;
+    scene_t& s = scene();
+    std::vector<std::unique_ptr<sprite_c>> sprites;
+    for (int i = 0; i < kSprites; ++i) {
+        auto sprite = std::make_unique<sprite_c>("spark", s.renderer.get());
+        const int kind = (i / static_cast<int>(state.range(0))) % 4;
+        image_c image(8, 8, IMAGE_FORMAT_RGB);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                uint8_t* p = image.row(y) + x * 3;
+                p[0] = static_cast<uint8_t>(64 * kind + 60);
+                p[1] = static_cast<uint8_t>(255 - 60 * kind);
+                p[2] = static_cast<uint8_t>(x * 30);
+            }
+        const std::string key = "spark" + std::to_string(kind);
+        sprite->set_map(
+            new still_map_c(s.renderer.get(), texture_desc_c(key.c_str(), &image, true, true, true, false)));
+        sprite->transparency = kind == 3 ? 0.0f : 0.25f * static_cast<float>(kind);
+        const float z = 60.0f - 50.0f * static_cast<float>(i) / kSprites;
+        const float size = 0.02f * z;
+        sprite->view_matrix = CMatrix34::Scaling(CVector3(size, size, 1.0f));
+        sprite->view_matrix.SetTranslation(CVector3((static_cast<float>(i % 37) / 18.0f - 1.0f) * z * 0.8f,
+                                                    (static_cast<float>(i % 23) / 11.0f - 1.0f) * z * 0.8f, z));
+        sprites.push_back(std::move(sprite));
+    }
+    const auto frame = [&] {
+        s.clear();
+        s.renderer->begin_scene(nullptr, 0, 1.0f, 100.0f, true, true, false, false, nullptr, nullptr, 0.0f, false);
+        for (const auto& sprite : sprites)
+            s.renderer->draw_sprite(sprite.get(), 0.0f, false);
+        s.renderer->end_scene();
+        glFinish();
+    };
+    // The driver compiles its code for each new state on first use: not part of a frame's cost.
+    for (int i = 0; i < 5; ++i)
+        frame();
+    for (auto _ : state)
+        frame();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ink"] = ink_share();
+    state.SetItemsProcessed(state.iterations() * kSprites);
+}
+
 BENCHMARK(BM_RendererTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RendererTrianglesHeightFog)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainImmediateMode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererSprites)->Arg(600)->Arg(20)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

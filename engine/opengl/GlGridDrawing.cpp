@@ -39,6 +39,7 @@ void dot_attenuation(float size_min, float size_max, float depth_min, float dept
 
 void gl_renderer_c::draw_grid(rt_grid_c* grid)
 {
+    end_sprite_batch();
     if (grid == nullptr || grid->get_cells() == nullptr)
         return;
     const material_c& material = grid->get_surface().get_material();
@@ -86,6 +87,7 @@ void gl_renderer_c::draw_grid(rt_grid_c* grid)
 
 void gl_renderer_c::draw_dots(dots_c* dots, const CMatrix34& view)
 {
+    end_sprite_batch();
     if (dots == nullptr || dots->get_dots() == nullptr || dots->get_count() == 0)
         return;
 

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <malloc.h>
 
 #include <cfloat>
 #include <cmath>
@@ -33,7 +34,12 @@ void draw_screen_quad()
 
 gl_renderer_c::gl_renderer_c(const gl_renderer_settings_c& settings, plat::VideoSystem& video)
     : video_(video), settings_(settings.flags)
-{}
+{
+    // A software driver takes and frees blocks of hundreds of kilobytes at each draw; by default the
+    // C library hands freed memory at the top of the heap back to the system and takes it again at the
+    // next draw, a page fault per page, which cost more than the drawing. Up to 128 MB are kept.
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+}
 
 gl_renderer_c::~gl_renderer_c() { release_context(); }
 
@@ -50,6 +56,7 @@ void gl_renderer_c::attach_context(plat::WindowHandle window, std::unique_ptr<pl
 
 void gl_renderer_c::release_context()
 {
+    end_sprite_batch();
     if (!context_)
         return;
     // The textures go while their context is still current.
@@ -89,6 +96,7 @@ void gl_renderer_c::check_version()
 
 void gl_renderer_c::restrict_driver(uint32_t extensions, int units, int32_t max_texture_size)
 {
+    end_sprite_batch();
     state_.restrict_extensions(extensions, units);
     if (max_texture_size > 0)
         driver_.max_texture_size = max_texture_size;
@@ -97,6 +105,7 @@ void gl_renderer_c::restrict_driver(uint32_t extensions, int units, int32_t max_
 texture_c* gl_renderer_c::create_texture(const char* key, image_c* image, bool mipmap, bool filter, bool high_quality,
                                          bool fixed)
 {
+    end_sprite_batch();
     if (image == nullptr || !image->is_valid() || image->row_gap != 0 ||
         (image->format != IMAGE_FORMAT_RGB && image->format != IMAGE_FORMAT_RGBA)) {
         ErrorLog::Fatal(kModule, key, "Invalid texture image!");
@@ -125,12 +134,14 @@ texture_c* gl_renderer_c::create_texture(const char* key, image_c* image, bool m
 
 void gl_renderer_c::screen_size_changed(int32_t width, int32_t height)
 {
+    end_sprite_batch();
     gl_screen_width_ = width;
     gl_screen_height_ = height;
 }
 
 void gl_renderer_c::set_background_rect(int32_t x, int32_t y, int32_t width, int32_t height)
 {
+    end_sprite_batch();
     gl_background_[0] = x;
     gl_background_[1] = gl_screen_height_ - y - height;
     gl_background_[2] = width;
@@ -139,6 +150,7 @@ void gl_renderer_c::set_background_rect(int32_t x, int32_t y, int32_t width, int
 
 void gl_renderer_c::set_viewport(int32_t x, int32_t y, int32_t width, int32_t height)
 {
+    end_sprite_batch();
     gl_viewport_[0] = x;
     gl_viewport_[1] = gl_screen_height_ - y - height;
     gl_viewport_[2] = width;
@@ -147,12 +159,14 @@ void gl_renderer_c::set_viewport(int32_t x, int32_t y, int32_t width, int32_t he
 
 void gl_renderer_c::swap_buffers()
 {
+    end_sprite_batch();
     if (context_)
         context_->SwapBuffers();
 }
 
 void gl_renderer_c::clear(const float* colour, bool clear_colour, bool clear_depth, bool clear_stencil)
 {
+    end_sprite_batch();
     clear_stencil = clear_stencil && stencil_bits_ > 0;
     if (!clear_colour && !clear_depth && !clear_stencil)
         return;
@@ -174,6 +188,7 @@ void gl_renderer_c::begin_scene(light_c** lights, int32_t light_count, float nea
                                 bool depth_test, bool shading, bool antialiasing, bool specular_maps, fog_c* fog,
                                 map_c* reflection_map, float seam_angle, bool reflection_world)
 {
+    end_sprite_batch();
     state_.set_scissor(gl_viewport_, gl_screen_width_, gl_screen_height_);
     state_.set_viewport(gl_viewport_);
     state_.set_projection_perspective(near_depth * 0.999f, far_depth * 1.001f);
@@ -193,6 +208,7 @@ void gl_renderer_c::begin_scene(light_c** lights, int32_t light_count, float nea
 
 void gl_renderer_c::end_scene()
 {
+    end_sprite_batch();
     specular_count_ = 0;
     reflection_map_ = nullptr;
     seam_angle_ = 0.0f;
@@ -201,6 +217,7 @@ void gl_renderer_c::end_scene()
 
 void gl_renderer_c::begin_object(geom_object_c* object)
 {
+    end_sprite_batch();
     current_object_ = object;
     current_source_ = nullptr;
     if (object == nullptr)
@@ -235,6 +252,7 @@ void gl_renderer_c::begin_object(geom_object_c* object)
 
 void gl_renderer_c::end_object()
 {
+    end_sprite_batch();
     current_object_ = nullptr;
     current_source_ = nullptr;
 }
@@ -257,6 +275,7 @@ void gl_renderer_c::begin_screen_2d()
 
 void gl_renderer_c::multiply_screen(const float* colour)
 {
+    end_sprite_batch();
     if (std::fabs(colour[0] - 1.0f) <= FLT_EPSILON && std::fabs(colour[1] - 1.0f) <= FLT_EPSILON &&
         std::fabs(colour[2] - 1.0f) <= FLT_EPSILON)
         return;
@@ -268,6 +287,7 @@ void gl_renderer_c::multiply_screen(const float* colour)
 
 void gl_renderer_c::blend_screen(const float* colour, float alpha)
 {
+    end_sprite_batch();
     if (!(alpha > 0.0f))
         return;
     begin_screen_2d();
@@ -306,6 +326,7 @@ void gl_renderer_c::describe_driver(std::ostream& out) const
 
 void gl_renderer_c::describe(std::ostream& out)
 {
+    end_sprite_batch();
     describe_driver(out);
     out << "\n";
     texture_cache_c::describe(out);

@@ -1,8 +1,9 @@
 #pragma once
-// gl_renderer_c: the engine's OpenGL renderer. It draws with OpenGL 1.1 in immediate mode, without
-// OpenGL lighting (vertex colours come from the engine), on a context that a derived class makes:
-// gl_window_renderer_c draws into a window at the current display mode, gl_fullscreen_renderer_c
-// switches the display to a mode first. All state changes go through the cached state record.
+// gl_renderer_c: the engine's OpenGL renderer. It draws with OpenGL 1.1 in immediate mode (sprites in
+// arrays of quads), without OpenGL lighting (vertex colours come from the engine), on a context that a
+// derived class makes: gl_window_renderer_c draws into a window at the current display mode,
+// gl_fullscreen_renderer_c switches the display to a mode first. All state changes go through the
+// cached state record.
 //
 // The context is current on the thread that made the renderer; every operation must be called there.
 
@@ -65,7 +66,16 @@ public:
     void describe(std::ostream& out) override;
 
     const gl_driver_info_t& get_driver_info() const { return driver_; }
-    gl_state_c& get_state() { return state_; }
+    // The state record, for OpenGL calls made beside the renderer's own: a batch of sprites still open
+    // is drawn first.
+    gl_state_c& get_state()
+    {
+        end_sprite_batch();
+        return state_;
+    }
+    // Draws the batch of sprites still open, if any. Every operation of the renderer but draw_sprite does
+    // so first; code that makes OpenGL calls of its own on this context calls it before them.
+    void end_sprite_batch();
     uint32_t get_settings() const { return settings_; }
     plat::PixelFormat get_pixel_format() const { return {colour_bits_, depth_bits_, stencil_bits_, true}; }
     // x, y from the bottom of the screen, width, height.
@@ -109,6 +119,26 @@ private:
     // Under a height fog (with the fog-coordinate extension): the axis and offset that give each
     // own-space point of an object with this world matrix its fog coordinate; false otherwise.
     bool height_fog_coordinates(bool fogged, const CMatrix34& world, float* axis, float& offset) const;
+
+    // Consecutive sprites that draw with one state are one batch, drawn as one array of quads whose
+    // corners are transformed here: drawn one by one, each would cost the driver a matrix load and a
+    // draw of its own, and effects put hundreds of sprites on the screen.
+    struct sprite_batch_t {
+        bool open = false;
+        texture_c* texture = nullptr;
+        bool translucent = false;
+        bool additive = false;
+        bool fogged = false;
+        bool depth_test = false;
+        bool clipped = false;
+        bool height_fog = false;
+        float fog_coordinate = 0.0f;
+        bool operator==(const sprite_batch_t&) const = default;
+    };
+    sprite_batch_t sprite_batch_;
+    // The open batch's vertices: texture coordinates, colour, view-space position.
+    static constexpr int kSpriteVertexFloats = 9;
+    std::vector<float> sprite_vertices_;
 
     gl_driver_info_t driver_;
     int32_t max_texture_size_override_ = 0;

@@ -1,11 +1,35 @@
-// The sprite drawing of the OpenGL renderer: one camera-facing quad with the sprite's own view matrix,
-// drawn between objects (never inside an object bracket).
+// The sprite drawing of the OpenGL renderer: camera-facing quads, their corners put in view space here
+// through each sprite's view matrix, drawn between objects (never inside an object bracket). Sprites
+// that follow one another with one state are drawn together, as one array of quads.
 #include <GL/gl.h>
 
 #include "engine/maps/Map.h"
 #include "engine/opengl/GlRenderer.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/texture/Texture.h"
+
+void gl_renderer_c::end_sprite_batch()
+{
+    if (!sprite_batch_.open)
+        return;
+    sprite_batch_.open = false;
+    const GLsizei count = static_cast<GLsizei>(sprite_vertices_.size() / kSpriteVertexFloats);
+    if (count == 0)
+        return;
+    const float* v = sprite_vertices_.data();
+    constexpr GLsizei stride = kSpriteVertexFloats * sizeof(float);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, stride, v);
+    glColorPointer(4, GL_FLOAT, stride, v + 2);
+    glVertexPointer(3, GL_FLOAT, stride, v + 6);
+    glDrawArrays(GL_QUADS, 0, count);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    sprite_vertices_.clear();
+}
 
 void gl_renderer_c::draw_sprite(sprite_c* sprite, float dissolve, bool additive)
 {
@@ -16,36 +40,57 @@ void gl_renderer_c::draw_sprite(sprite_c* sprite, float dissolve, bool additive)
         return;
 
     const float alpha = (1.0f - dissolve) * (1.0f - sprite->transparency) * (1.0f - sprite->effective_dissolve);
-    const bool translucent = alpha < 1.0f || texture->has_alpha();
-    const bool add = additive || (sprite->flags & sprite_c::kAdditive) != 0;
+    sprite_batch_t batch;
+    batch.open = true;
+    batch.texture = texture;
+    batch.translucent = alpha < 1.0f || texture->has_alpha();
+    batch.additive = additive || (sprite->flags & sprite_c::kAdditive) != 0;
+    batch.fogged = fog_ != nullptr && (sprite->flags & OBJECT_FOGGED) != 0;
+    batch.depth_test = depth_test_ && (sprite->flags & OBJECT_DEPTH_TEST) != 0;
+    batch.clipped = sprite->needs_clipping(); // cut by a plane: GL_DONT_CARE, else GL_FASTEST
+    // Under a height fog the whole sprite takes the fog of its centre: one batch per fog coordinate.
+    float axis[3];
+    batch.height_fog = height_fog_coordinates(batch.fogged, sprite->world_matrix, axis, batch.fog_coordinate);
+    if (!batch.height_fog)
+        batch.fog_coordinate = 0.0f;
 
-    state_.set_modelview(sprite->view_matrix);
-    const bool fogged = fog_ != nullptr && (sprite->flags & OBJECT_FOGGED) != 0;
-    if (fogged)
-        state_.set_fog_params(*fog_, false);
-    state_.set_fog(fogged);
-    state_.set_clip_hint(sprite->needs_clipping()); // cut by a plane: GL_DONT_CARE, else GL_FASTEST
-    state_.set_depth_test(depth_test_ && (sprite->flags & OBJECT_DEPTH_TEST) != 0);
-    state_.set_depth_write(!translucent && !add);
-    state_.set_blending(translucent, add);
-    state_.set_smooth_shading(false);
-    state_.set_secondary_color(false);
-    state_.set_texture_units(1);
-    gl_env_mode_t mode;
-    mode.mode = translucent ? gl_env_mode_t::MODULATE : gl_env_mode_t::REPLACE;
-    state_.bind_texture(0, texture, mode);
-    glColor4f(1.0f, 1.0f, 1.0f, alpha);
-    // Under a height fog the whole sprite takes the fog of its centre.
-    float axis[3], offset = 0.0f;
-    if (height_fog_coordinates(fogged, sprite->world_matrix, axis, offset))
-        state_.procs().fog_coordf(offset);
+    if (!(batch == sprite_batch_)) {
+        end_sprite_batch();
+        // The corners are given in view space, so the batch draws under the identity.
+        state_.set_modelview_identity();
+        if (batch.fogged)
+            state_.set_fog_params(*fog_, false);
+        state_.set_fog(batch.fogged);
+        state_.set_clip_hint(batch.clipped);
+        state_.set_depth_test(batch.depth_test);
+        state_.set_depth_write(!batch.translucent && !batch.additive);
+        state_.set_blending(batch.translucent, batch.additive);
+        state_.set_smooth_shading(false);
+        state_.set_secondary_color(false);
+        state_.set_texture_units(1);
+        gl_env_mode_t mode;
+        mode.mode = batch.translucent ? gl_env_mode_t::MODULATE : gl_env_mode_t::REPLACE;
+        state_.bind_texture(0, texture, mode);
+        if (batch.height_fog)
+            state_.procs().fog_coordf(batch.fog_coordinate);
+        sprite_batch_ = batch;
+    }
 
+    // The unit square's corners through the sprite's view matrix (its rows of axes, then its place).
+    const float* m = sprite->view_matrix.e;
     static const float kCorners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
     static const float kTex[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-    glBegin(GL_QUADS);
     for (int k = 0; k < 4; ++k) {
-        glTexCoord2fv(kTex[k]);
-        glVertex2fv(kCorners[k]);
+        const float x = kCorners[k][0], y = kCorners[k][1];
+        const float vertex[kSpriteVertexFloats] = {kTex[k][0],
+                                                   kTex[k][1],
+                                                   1.0f,
+                                                   1.0f,
+                                                   1.0f,
+                                                   alpha,
+                                                   x * m[0] + y * m[3] + m[9],
+                                                   x * m[1] + y * m[4] + m[10],
+                                                   x * m[2] + y * m[5] + m[11]};
+        sprite_vertices_.insert(sprite_vertices_.end(), vertex, vertex + kSpriteVertexFloats);
     }
-    glEnd();
 }

@@ -160,5 +160,70 @@ TEST_F(SceneAllKinds, RendersEveryKindAtTwoTimes)
     }
 }
 
+// Sprites that draw with one state are drawn together: each still keeps its own place, size and
+// transparency, a sprite of another texture or another transparency between them is drawn in its
+// turn, and the renderer's next operations find no drawing left open.
+TEST_F(SceneAllKinds, SpritesDrawnTogetherKeepTheirOwnPlaceSizeAndTransparency)
+{
+    scene = std::make_unique<scene_c>("sprites", renderer.get());
+    camera = new camera_c("eye");
+    camera->position = CVector3(0, 0, -10);
+    scene->add_camera(camera);
+    struct placed_t {
+        const char* file;
+        float x, y, scale, transparency;
+    };
+    const placed_t row[] = {
+        {"blue.spr", -3.0f, 0.0f, 0.6f, 0.0f},  {"blue.spr", -1.5f, 0.0f, 0.25f, 0.0f},
+        {"spark.spr", 0.0f, 0.0f, 0.6f, 0.0f},  {"blue.spr", 1.5f, 0.0f, 0.6f, 0.5f},
+        {"blue.spr", 3.0f, 0.0f, 0.6f, 0.0f},   {"blue.spr", -3.0f, -1.8f, 0.6f, 0.0f},
+        {"blue.spr", -1.5f, -1.8f, 0.6f, 0.0f}, {"blue.spr", 0.0f, -1.8f, 0.6f, 0.0f},
+        {"blue.spr", 3.0f, -1.8f, 0.6f, 0.75f},
+    };
+    int n = 0;
+    sprite_c* sprite = nullptr;
+    for (const placed_t& p : row) {
+        sprite =
+            static_cast<sprite_c*>(add(("s" + std::to_string(n++)).c_str(), p.file, CVector3(p.x, p.y, 0), p.scale));
+        sprite->transparency = p.transparency;
+    }
+    // A long flat one: its width and height each go to their own axis.
+    auto* flat = static_cast<sprite_c*>(add("flat", "blue.spr", CVector3(1.5f, -1.8f, 0)));
+    flat->scale = CVector3(0.7f, 0.1f, 1.0f);
+    scene->render(0.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    EXPECT_RGB_NEAR(at(-3.0f, 0.0f), 40, 80, 255, 12);
+    EXPECT_RGB_NEAR(at(-3.0f + 0.45f, 0.0f), 40, 80, 255, 12); // the large one reaches here
+    EXPECT_RGB_NEAR(at(-1.5f, 0.0f), 40, 80, 255, 12);
+    EXPECT_RGB_NEAR(at(-1.5f + 0.45f, 0.0f), 0, 0, 0, 12); // the small one does not
+    EXPECT_RGB_NEAR(at(0.0f, 0.0f), 255, 255, 0, 12);
+    EXPECT_RGB_NEAR(at(1.5f, 0.0f), 20, 40, 128, 12); // half transparent over the black background
+    EXPECT_RGB_NEAR(at(3.0f, 0.0f), 40, 80, 255, 12);
+    for (float x : {-3.0f, -1.5f, 0.0f}) {
+        SCOPED_TRACE(x);
+        EXPECT_RGB_NEAR(at(x, -1.8f), 40, 80, 255, 12);
+    }
+    for (float x : {-2.25f, -0.75f, 0.75f, 2.25f}) { // between the sprites of the first row
+        SCOPED_TRACE(x);
+        EXPECT_RGB_NEAR(at(x, 0.0f), 0, 0, 0, 12);
+    }
+    {
+        SCOPED_TRACE("flat");
+        EXPECT_RGB_NEAR(at(1.5f + 0.5f, -1.8f), 40, 80, 255, 12);
+        EXPECT_RGB_NEAR(at(1.5f - 0.5f, -1.8f), 40, 80, 255, 12);
+        EXPECT_RGB_NEAR(at(1.5f, -1.8f + 0.3f), 0, 0, 0, 12);
+        EXPECT_RGB_NEAR(at(1.5f, -1.8f - 0.3f), 0, 0, 0, 12);
+    }
+    EXPECT_RGB_NEAR(at(3.0f, -1.8f), 10, 20, 64, 12); // three quarters transparent
+
+    // A sprite drawn on its own, then a picture over the screen: the sprite is finished first.
+    renderer->draw_sprite(sprite, 0.0f, false);
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    renderer->multiply_screen(white);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_RGB_NEAR(at(3.0f, 0.0f), 40, 80, 255, 12);
+}
+
 } // namespace
 } // namespace brktest
