@@ -20,7 +20,7 @@ namespace {
 // a cairn, a dock and two skimmers), whose picture and digest these tests know.
 const std::string kProgramGame = std::string(BRK_FIXTURE_GAME) + "/brandelkorum";
 
-struct ExitedProgram {
+struct ProgramRun {
     int exitCode = -1;
     std::string out;
     std::string err;
@@ -37,7 +37,7 @@ std::string Quote(const std::string& text)
 
 // Runs a game program with the arguments in a fresh folder (the archives are found beside the program,
 // not in the working folder).
-ExitedProgram RunProgram(const std::vector<std::string>& args, const std::string& program = kProgramGame)
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& program = kProgramGame)
 {
     const std::string folder = brktest::MakeTempDir("game");
     // In sanitizer builds the OpenGL driver leaves allocations at exit that the leak check cannot
@@ -47,7 +47,7 @@ ExitedProgram RunProgram(const std::vector<std::string>& args, const std::string
         command += " " + Quote(a);
     command += " > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
-    ExitedProgram run;
+    ProgramRun run;
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     run.out = brktest::ReadWholeFile(folder + "/out.txt").value_or("");
@@ -59,7 +59,7 @@ ExitedProgram RunProgram(const std::vector<std::string>& args, const std::string
 }
 
 // The digest lines of a run, without the side lines between them.
-std::vector<std::string> DigestLines(const ExitedProgram& run)
+std::vector<std::string> DigestLines(const ProgramRun& run)
 {
     std::vector<std::string> lines;
     for (const std::string& line : run.lines)
@@ -80,8 +80,8 @@ using brktest::Picture;
 TEST(GameProgram, TwoDigestRunsPrintTheSameLines)
 {
     const std::vector<std::string> args = Headless({"--level", "vav_01", "--ticks", "60", "--dt", "0.05", "--digest"});
-    const ExitedProgram first = RunProgram(args);
-    const ExitedProgram second = RunProgram(args);
+    const ProgramRun first = RunProgram(args);
+    const ProgramRun second = RunProgram(args);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     ASSERT_EQ(second.exitCode, 0) << second.err;
     const std::vector<std::string> digests = DigestLines(first);
@@ -95,8 +95,8 @@ TEST(GameProgram, TwoDigestRunsPrintTheSameLines)
 
 TEST(GameProgram, ALevelByTableRowRunsLikeTheSameLevelByName)
 {
-    const ExitedProgram byName = RunProgram(Headless({"--level", "vav_01", "--ticks", "20", "--dt", "0.05", "--digest"}));
-    const ExitedProgram byRow =
+    const ProgramRun byName = RunProgram(Headless({"--level", "vav_01", "--ticks", "20", "--dt", "0.05", "--digest"}));
+    const ProgramRun byRow =
         RunProgram(Headless({"--level", "campaign", "vav", "0", "--ticks", "20", "--dt", "0.05", "--digest"}));
     ASSERT_EQ(byName.exitCode, 0) << byName.err;
     ASSERT_EQ(byRow.exitCode, 0) << byRow.err;
@@ -108,14 +108,14 @@ TEST(GameProgram, TheTickLimitCountsTicksNotFrames)
 {
     // Frames of 0.125 s run 2 or 3 ticks each: the run ends in the frame that reaches 40 ticks, and the
     // digest comes when another 20 have run.
-    const ExitedProgram run = RunProgram(Headless({"--level", "vav_01", "--ticks", "40", "--dt", "0.125", "--digest"}));
+    const ProgramRun run = RunProgram(Headless({"--level", "vav_01", "--ticks", "40", "--dt", "0.125", "--digest"}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> digests = DigestLines(run);
     ASSERT_EQ(digests.size(), 2u) << run.out;
     EXPECT_EQ(digests[0].rfind("tick 2", 0), 0u) << digests[0];
     EXPECT_EQ(digests[1].rfind("tick 4", 0), 0u) << digests[1];
     // Without --digest nothing is printed.
-    const ExitedProgram quiet = RunProgram(Headless({"--level", "vav_01", "--ticks", "5", "--dt", "0.05"}));
+    const ProgramRun quiet = RunProgram(Headless({"--level", "vav_01", "--ticks", "5", "--dt", "0.05"}));
     EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
 }
@@ -124,7 +124,7 @@ TEST(GameProgram, TheScreenshotHoldsTheLastFrameAtTheSizeAskedFor)
 {
     const std::string folder = brktest::MakeTempDir("shot");
     const std::string file = folder + "/last.png";
-    const ExitedProgram run = RunProgram(
+    const ProgramRun run = RunProgram(
         Headless({"--level", "vav_01", "--ticks", "3", "--dt", "0.05", "--size", "320x200", "--screenshot", file}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Picture picture;
@@ -163,7 +163,7 @@ TEST(GameProgram, BadArgumentsPrintTheUsageAndExitTwo)
         std::string shown;
         for (const auto& a : args)
             shown += a + " ";
-        const ExitedProgram run = RunProgram(args);
+        const ProgramRun run = RunProgram(args);
         EXPECT_EQ(run.exitCode, 2) << shown;
         EXPECT_NE(run.err.find("usage: brandelkorum"), std::string::npos) << shown << run.err;
         EXPECT_EQ(run.out, "") << shown;
@@ -185,7 +185,7 @@ TEST(GameProgram, ALevelMissingFromTheArchivesIsAFatalErrorThatEndsTheRunWithAFa
     std::filesystem::copy_file(std::string(BRK_FIXTURE_GAME) + "/patch.zrk", folder + "/patch.zrk");
     std::filesystem::copy_file(kProgramGame, folder + "/brandelkorum");
     std::filesystem::permissions(folder + "/brandelkorum", std::filesystem::perms::owner_all);
-    const ExitedProgram run = RunProgram(Headless({"--level", "vav_02", "--ticks", "3", "--digest"}), folder + "/brandelkorum");
+    const ProgramRun run = RunProgram(Headless({"--level", "vav_02", "--ticks", "3", "--digest"}), folder + "/brandelkorum");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.exitCode, 2) << "not an argument error";
     EXPECT_NE(run.err.find("File does not exist!"), std::string::npos) << run.err;
@@ -199,7 +199,7 @@ TEST(GameProgram, WithoutItsArchivesTheProgramEndsWithAnError)
     const std::string copy = folder + "/brandelkorum";
     std::filesystem::copy_file(kProgramGame, copy);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
-    const ExitedProgram run = RunProgram(Headless({"--level", "vav_01", "--ticks", "1"}), copy);
+    const ProgramRun run = RunProgram(Headless({"--level", "vav_01", "--ticks", "1"}), copy);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find("brandelkorum.zrk"), std::string::npos) << run.err;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kProceduralPi = 3.14159265358979323846;
+constexpr double kPi = 3.14159265358979323846;
 
 const uint8_t* At(const image_c& image, int i, int j) { return image.row(j) + i * image.bytes_per_pixel(); }
 
@@ -115,7 +115,7 @@ TEST(FlareTexture, DotDiscAndRingFollowTheirFormulas)
     flare_texture_render(dot, f);
     EXPECT_EQ(At(dot, 32, 32)[2], 255);
     const double r = 8.0 / (31 * 0.5);
-    EXPECT_NEAR(At(dot, 24, 32)[2], std::trunc(std::pow(std::cos(r * kProceduralPi / 2), 2.0) * 255), 1);
+    EXPECT_NEAR(At(dot, 24, 32)[2], std::trunc(std::pow(std::cos(r * kPi / 2), 2.0) * 255), 1);
     EXPECT_EQ(At(dot, 24, 32)[0], 0);
 
     flare_desc_c d;
@@ -126,7 +126,7 @@ TEST(FlareTexture, DotDiscAndRingFollowTheirFormulas)
     EXPECT_EQ(At(disc, 32, 32)[0], 127);
     EXPECT_EQ(At(disc, 32 + 20, 32)[0], 127);
     const double u = (30.0 - 29.14) / (31 * 0.06);
-    EXPECT_NEAR(At(disc, 32 + 30, 32)[0], std::trunc(std::pow(std::cos(u * kProceduralPi / 2), 2) * 127.5), 1);
+    EXPECT_NEAR(At(disc, 32 + 30, 32)[0], std::trunc(std::pow(std::cos(u * kPi / 2), 2) * 127.5), 1);
     EXPECT_EQ(At(disc, 0, 0)[0], 0);
 
     flare_desc_c g;
@@ -137,7 +137,7 @@ TEST(FlareTexture, DotDiscAndRingFollowTheirFormulas)
     flare_texture_render(ring, g);
     // The ring's middle lies at 15.5 pixels, 3.1 pixels thick.
     const double w = (16.0 - 15.5) * 2 / (31 * 0.1);
-    EXPECT_NEAR(At(ring, 32 + 16, 32)[1], std::trunc(std::pow(std::cos(w * kProceduralPi / 2), 2) * 255), 1);
+    EXPECT_NEAR(At(ring, 32 + 16, 32)[1], std::trunc(std::pow(std::cos(w * kPi / 2), 2) * 255), 1);
     EXPECT_EQ(At(ring, 32, 32)[1], 0);
     EXPECT_EQ(At(ring, 32 + 20, 32)[1], 0);
 }
@@ -266,7 +266,7 @@ TEST(SpotTexture, CentreAndEdge)
     EXPECT_EQ(At(image, 0, 0)[1], 0);  // the corners
     // Worked from the formula: c = cos(d pi / 64), v = c^2 x 255 at exponent 2.
     spot_texture_render(image, 2.0f, 1.0f);
-    const double c = std::cos(std::hypot(10.0, 5.0) * kProceduralPi / 64);
+    const double c = std::cos(std::hypot(10.0, 5.0) * kPi / 64);
     EXPECT_NEAR(At(image, 42, 37)[2], std::trunc(c * c * 255), 1);
     // Intensities: above 1 count as 1; 0 or less is black.
     spot_texture_render(image, 1.0f, 4.0f);

@@ -23,14 +23,14 @@
 namespace brktest {
 namespace {
 
-constexpr int kShowcaseWidth = 640;
-constexpr int kShowcaseHeight = 360;
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
 
 class Showcase : public GlRendererTest {
 protected:
     void SetUp() override
     {
-        open_screen("showcase", kShowcaseWidth, kShowcaseHeight);
+        open_screen("showcase", kWidth, kHeight);
         import_readers::register_all();
         register_effect_readers();
         // The scene names its files beside itself, as content does: read it from its own folder.
@@ -63,7 +63,7 @@ protected:
         const CVector3 p = camera->view_matrix.TransformPoint(world);
         const float x = p.x / (p.z * camera->projection_scale_x);
         const float y = p.y / (p.z * camera->projection_scale_y);
-        return {static_cast<int>(kShowcaseWidth * 0.5f * (1.0f + x)), static_cast<int>(kShowcaseHeight * 0.5f * (1.0f + y))};
+        return {static_cast<int>(kWidth * 0.5f * (1.0f + x)), static_cast<int>(kHeight * 0.5f * (1.0f + y))};
     }
     rgba_t at(const CVector3& world) const
     {
@@ -73,10 +73,10 @@ protected:
     // Pixels of the whole picture that pass the test.
     int count(const std::function<bool(const uint8_t*)>& test) const
     {
-        const image_c picture = read_screen(kShowcaseWidth, kShowcaseHeight);
+        const image_c picture = read_screen(kWidth, kHeight);
         int n = 0;
-        for (int y = 0; y < kShowcaseHeight; ++y)
-            for (int x = 0; x < kShowcaseWidth; ++x)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
                 n += test(picture.row(y) + x * 3) ? 1 : 0;
         return n;
     }
@@ -101,11 +101,11 @@ TEST_F(Showcase, EveryPartShowsOnTheScreen)
 {
     run_until(2.0f);
     const std::string picture = program_folder() + "/showcase.png";
-    EXPECT_TRUE(write_screen_png(picture, kShowcaseWidth, kShowcaseHeight));
+    EXPECT_TRUE(write_screen_png(picture, kWidth, kHeight));
     std::printf("picture: %s\n", picture.c_str());
 
     // Background, and the flare's white centre far away.
-    EXPECT_RGB_NEAR(read_pixel(kShowcaseWidth - 4, kShowcaseHeight - 4), 8, 13, 28, 4);
+    EXPECT_RGB_NEAR(read_pixel(kWidth - 4, kHeight - 4), 8, 13, 28, 4);
     EXPECT_GT(brightness(at(CVector3(-70, 6, 220))), 700);
 
     // The ball reflects the sky over its upper half and the dark ground under it, both tinted by

@@ -11,7 +11,7 @@ namespace {
 using namespace plat::ui;
 using Source = ManualEventSource;
 
-constexpr int kEditBoxId = 1011;
+constexpr int kId = 1011;
 constexpr std::uint8_t kOne[3] = {10, 20, 30};    // disabled text
 constexpr std::uint8_t kTwo[3] = {250, 240, 230}; // normal text
 constexpr std::uint32_t kBoxGrey = Rgb(90, 90, 90);
@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         MenuControlTest::SetUp();
-        ASSERT_TRUE(box.Create(&backdrop, kEditBoxId, {0, 0, 1, 1}));
+        ASSERT_TRUE(box.Create(&backdrop, kId, {0, 0, 1, 1}));
         box.SetRect(20, 20, 100, 20);
         box.SetBackground(brktest::SolidBitmap(100, 20, kBoxGrey));
         box.SetFontInfo("DejaVu Sans", -14, 700);
@@ -40,7 +40,7 @@ protected:
     {
         int n = 0;
         for (const auto& note : backdrop.notes)
-            n += note.message == WM_COMMAND && note.code == static_cast<int>(EN_CHANGE) && note.id == kEditBoxId;
+            n += note.message == WM_COMMAND && note.code == static_cast<int>(EN_CHANGE) && note.id == kId;
         return n;
     }
     // Pixels of the box in exactly this colour.

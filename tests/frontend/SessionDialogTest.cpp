@@ -21,7 +21,7 @@ namespace {
 using namespace plat::ui;
 using menutest::kMenuScript;
 
-void UseFreshSessionPort()
+void UseFreshPort()
 {
     setenv("BRANDELKORUM_NET_LOOPBACK", "1", 1);
     int sock = socket(AF_INET, SOCK_DGRAM, 0);
@@ -53,7 +53,7 @@ public:
     SessionScreen()
     {
         LoadMenuScript(host, kMenuScript);
-        UseFreshSessionPort();
+        UseFreshPort();
         std::memcpy(application.bytes, "ABCFABS 5.2.8", 13);
         for (CMultiplayerGame* g : {&us, &other1, &other2}) {
             g->GetSession()->Initialize(&DPSPGUID_TCPIP, nullptr);

@@ -21,7 +21,7 @@ using namespace brktest;
 
 namespace {
 
-bool indicator_shown(const geom_object_c* o) { return (o->flags & OBJECT_SHOWN) != 0; }
+bool shown(const geom_object_c* o) { return (o->flags & OBJECT_SHOWN) != 0; }
 
 class IndicatorTest : public ::testing::Test {
 protected:
@@ -112,16 +112,16 @@ TEST_F(IndicatorTest, ASelectedMilitaryUnitShowsEnergyTacticsAndItsTeam)
     indicator->render(1.0f, 0.1f, 0.0f);
     EXPECT_EQ(indicator->get_drawn(), 1u);
     // k = zoom x radius / depth = 0.2: size 0.1, lift 0.2; the block's top line b = 0 - 0.2.
-    EXPECT_TRUE(indicator_shown(energy));
+    EXPECT_TRUE(shown(energy));
     EXPECT_EQ(vec(energy->position), vec(CVector3(0.0f, 3.0f * (-0.2f - 0.02f), 0.0f)));
     EXPECT_EQ(vec(energy->scale), vec(CVector3(0.4f, 1.0f, 1.0f)));
-    EXPECT_TRUE(indicator_shown(evasive));
-    EXPECT_FALSE(indicator_shown(aggressive));
+    EXPECT_TRUE(shown(evasive));
+    EXPECT_FALSE(shown(aggressive));
     EXPECT_EQ(vec(evasive->scale), vec(CVector3(0.15f, 0.15f, 0.15f)));
-    EXPECT_FALSE(indicator_shown(resource)); // not a harvester
-    EXPECT_FALSE(indicator_shown(charge));   // no charge rate
-    EXPECT_FALSE(indicator_shown(repair));
-    EXPECT_TRUE(indicator_shown(plate));
+    EXPECT_FALSE(shown(resource)); // not a harvester
+    EXPECT_FALSE(shown(charge));   // no charge rate
+    EXPECT_FALSE(shown(repair));
+    EXPECT_TRUE(shown(plate));
     ASSERT_EQ(renderer.log.count("draw_text_f"), 1);
     EXPECT_NE(renderer.log.lines("draw_text_f")[0].find("\"7\""), std::string::npos) << renderer.log.text();
 
@@ -129,9 +129,9 @@ TEST_F(IndicatorTest, ASelectedMilitaryUnitShowsEnergyTacticsAndItsTeam)
     u->team = 0;
     renderer.log.clear();
     indicator->render(1.1f, 0.1f, 0.0f);
-    EXPECT_TRUE(indicator_shown(aggressive));
-    EXPECT_FALSE(indicator_shown(evasive));
-    EXPECT_FALSE(indicator_shown(plate)); // team 0: no plate, no number
+    EXPECT_TRUE(shown(aggressive));
+    EXPECT_FALSE(shown(evasive));
+    EXPECT_FALSE(shown(plate)); // team 0: no plate, no number
     EXPECT_EQ(renderer.log.count("draw_text_f"), 0);
 }
 
@@ -157,7 +157,7 @@ TEST_F(IndicatorTest, TheBarsWidthStaysBetweenTwoAndTwelvePercentOfTheScreenAndT
     for (const Case& c : cases) {
         u->position = CVector3(0, 0, c.depth);
         indicator->render(1.0f, 0.1f, 0.0f);
-        ASSERT_TRUE(indicator_shown(energy)) << c.depth;
+        ASSERT_TRUE(shown(energy)) << c.depth;
         EXPECT_NEAR(energy->scale.x, 4.0f * c.size, 1e-5f) << c.depth;
         EXPECT_NEAR(energy->position.y, 3.0f * (c.block - 0.02f), 1e-5f) << c.depth;
         // The bar lies on the field (3 units either side of its middle).
@@ -173,9 +173,9 @@ TEST_F(IndicatorTest, OnlyTheRepairIconOverAnUnselectedUnitUnderRepair)
     u->state_flags |= OBJECT_STATE_REPAIRING;
     indicator->render(1.0f, 0.1f, 0.0f);
     EXPECT_EQ(indicator->get_drawn(), 1u);
-    EXPECT_TRUE(indicator_shown(repair));
+    EXPECT_TRUE(shown(repair));
     EXPECT_EQ(vec(repair->scale), vec(CVector3(0.3f, 0.3f, 0.3f))); // 3 x min(size 0.1, max 0.1)
-    EXPECT_FALSE(indicator_shown(energy));
+    EXPECT_FALSE(shown(energy));
 }
 
 TEST_F(IndicatorTest, UnitsOffScreenUnselectedOrWithoutSideGetNothing)
@@ -202,7 +202,7 @@ TEST_F(IndicatorTest, TheSideShowsItsEmblemOnlyForANumberFromOneToTheEmblemCount
         own.emblem = r.emblem;
         indicator->render(1.0f, 0.1f, 0.0f);
         for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(indicator_shown(icons[i]), i == r.shown) << "emblem " << r.emblem << " icon " << i;
+            EXPECT_EQ(shown(icons[i]), i == r.shown) << "emblem " << r.emblem << " icon " << i;
     }
     // Size 0.1 and top line b = -0.2 as above: beside the block's left end, scaled by 3 x ICON_SCALE.
     own.emblem = 2;
@@ -212,5 +212,5 @@ TEST_F(IndicatorTest, TheSideShowsItsEmblemOnlyForANumberFromOneToTheEmblemCount
     // Another unit of a side without emblem hides it again.
     own.emblem = 0;
     indicator->render(1.0f, 0.1f, 0.0f);
-    EXPECT_FALSE(indicator_shown(icons[1]));
+    EXPECT_FALSE(shown(icons[1]));
 }

@@ -19,8 +19,8 @@ using namespace brktest;
 
 namespace {
 
-constexpr uint32_t kLassoShift = 16;
-constexpr uint32_t kLassoAlt = 18;
+constexpr uint32_t kShift = 16;
+constexpr uint32_t kAlt = 18;
 
 class LassoTest : public ::testing::Test {
 protected:
@@ -127,7 +127,7 @@ TEST_F(LassoTest, DragReplacesShiftAddsAndTheCounterCounts)
     lasso->left_button_up();
 
     hud_selection::select(far);
-    lasso->key_down(kLassoShift);
+    lasso->key_down(kShift);
     drag_to(0.8f, 0.6f);
     EXPECT_EQ(selected(), "a b far");
     lasso->left_button_up();
@@ -139,7 +139,7 @@ TEST_F(LassoTest, AltMarksTargetsAndTheReleaseOrdersTheAttack)
     make("foe1", OBJECT_MILITARY, &enemy, {0.5f, -0.5f, 20});
     make("foe2", OBJECT_MILITARY, &enemy, {2, -0.5f, 20});
     make("rock", 0, nullptr, {1, -0.5f, 20})->resource_kind = RESOURCE_FERRUM;
-    lasso->key_down(kLassoAlt);
+    lasso->key_down(kAlt);
     // No selected military unit: no marker, no order.
     drag_to(0.8f, 0.6f);
     EXPECT_EQ(lasso->shown_markers(), 0u);
@@ -165,7 +165,7 @@ TEST_F(LassoTest, ObjectsWithoutASideAreTargetsOnlyWhenNoSideIsInside)
     rts_object_c* gunner = make("gunner", OBJECT_MILITARY, &own, {-15, 0, 20});
     make("rock", 0, nullptr, {1, -0.5f, 20})->resource_kind = RESOURCE_FERRUM;
     hud_selection::select(gunner);
-    lasso->key_down(kLassoAlt);
+    lasso->key_down(kAlt);
     drag_to(0.8f, 0.6f);
     EXPECT_EQ(lasso->shown_markers(), 1u);
     EXPECT_EQ(lasso->counter_text(), "01/02");

@@ -18,10 +18,10 @@ using namespace brktest;
 namespace {
 
 constexpr uint32_t kOrderShift = 16;
-constexpr uint32_t kOrderControl = 17;
+constexpr uint32_t kControl = 17;
 constexpr uint32_t kOrderAlt = 18;
 constexpr uint32_t kTab = 9;
-constexpr uint32_t kOrderDelete = 46;
+constexpr uint32_t kDelete = 46;
 
 const uint8_t* command_keys()
 {
@@ -38,7 +38,7 @@ const uint8_t* command_keys()
     keys[23 * 3] = 'X';
     keys[24 * 3] = 'M';
     keys[30 * 3] = 'V';
-    keys[32 * 3] = kOrderDelete;
+    keys[32 * 3] = kDelete;
     return keys;
 }
 
@@ -313,11 +313,11 @@ TEST_F(OrderInputTest, CommandKeys)
     EXPECT_EQ(orders(), "dock h1 > depot");
     // Destroy: not while anything is selected.
     action->hovered = depot;
-    hit(kOrderDelete);
+    hit(kDelete);
     EXPECT_TRUE(last_answer);
     EXPECT_FALSE(depot->is_destroyed());
     environment->unselect_all();
-    hit(kOrderDelete);
+    hit(kDelete);
     EXPECT_TRUE(depot->is_destroyed());
     // Another key passes.
     hit('Q');
@@ -343,11 +343,11 @@ TEST_F(OrderInputTest, DestroyKeyNeedsTweak)
     enter();
     TestAction plain("Plain", &level, environment.get(), nullptr, "", "", "", "", 2.0f, nullptr, false);
     plain.hovered = m1;
-    plain.key_hit(kOrderDelete);
+    plain.key_hit(kDelete);
     EXPECT_FALSE(m1->is_destroyed());
     // Shift with TWEAK destroys every object.
     action->key_down(kOrderShift);
-    hit(kOrderDelete);
+    hit(kDelete);
     EXPECT_TRUE(m1->is_destroyed());
 }
 
@@ -443,12 +443,12 @@ TEST_F(OrderInputTest, SelectorTeamKeys)
     enter();
     // Control with a team key on an empty selection only clears that team.
     c->team = 2;
-    selector->key_down(kOrderControl);
+    selector->key_down(kControl);
     EXPECT_FALSE(selector->key_hit('2'));
     EXPECT_EQ(c->team, 0u);
     select({a, b});
     EXPECT_FALSE(selector->key_hit('2'));
-    selector->key_up(kOrderControl);
+    selector->key_up(kControl);
     EXPECT_EQ(a->team + b->team, 4u);
     environment->unselect_all();
     // First press consumes, a second passes on.

@@ -13,14 +13,14 @@ using namespace brktest;
 
 namespace {
 
-constexpr uint32_t kPromptEscape = 27;
+constexpr uint32_t kEscape = 27;
 constexpr uint32_t kPause = 19;
 constexpr uint32_t kSpace = 32;
 
 const uint8_t* prompt_keys()
 {
     static uint8_t keys[rts_layout_c::kHotkeyTableSize] = {};
-    keys[rts_end_dialog_c::kEscapeRow * 3] = kPromptEscape;
+    keys[rts_end_dialog_c::kEscapeRow * 3] = kEscape;
     keys[rts_pause_c::kPauseRow * 3] = kPause;
     return keys;
 }
@@ -39,14 +39,14 @@ TEST_F(PromptTest, SecondEscapeEndsTheLevelOnlyAfterTheRemainTime)
 {
     rts_end_dialog_c dialog("End", &level, nullptr, 0.5f, 0.5f, 0.0f, nullptr, 5.0f, 1.0f, 0.5f, "Leave?");
     at(dialog, 10.0f);
-    EXPECT_TRUE(dialog.key_hit(kPromptEscape));
+    EXPECT_TRUE(dialog.key_hit(kEscape));
     EXPECT_EQ(dialog.get_start_time(), 10.0f);
     at(dialog, 10.8f);
-    dialog.key_hit(kPromptEscape);
+    dialog.key_hit(kEscape);
     EXPECT_FALSE(level.has_ended());
     EXPECT_EQ(dialog.get_start_time(), 10.0f);
     at(dialog, 11.2f);
-    dialog.key_hit(kPromptEscape);
+    dialog.key_hit(kEscape);
     EXPECT_TRUE(level.has_ended());
     EXPECT_EQ(level.get_outcome(), 0);
     // The fade-out starts at once.
@@ -57,13 +57,13 @@ TEST_F(PromptTest, UnansweredPromptGoesAndAnotherEscapeShowsItAgain)
 {
     rts_end_dialog_c dialog("End", &level, nullptr, 0.5f, 0.5f, 0.0f, nullptr, 5.0f, 1.0f, 0.5f, "Leave?");
     at(dialog, 10.0f);
-    dialog.key_hit(kPromptEscape);
+    dialog.key_hit(kEscape);
     at(dialog, 12.0f);
     EXPECT_FLOAT_EQ(dialog.opacity(), 1.0f);
     at(dialog, 15.1f);
     EXPECT_EQ(dialog.opacity(), 0.0f);
     at(dialog, 16.0f);
-    dialog.key_hit(kPromptEscape);
+    dialog.key_hit(kEscape);
     EXPECT_EQ(dialog.get_start_time(), 16.0f);
     EXPECT_FALSE(level.has_ended());
 }
@@ -72,9 +72,9 @@ TEST_F(PromptTest, AnEscapeWhileFadingOutDoesNothing)
 {
     rts_end_dialog_c dialog("End", &level, nullptr, 0.5f, 0.5f, 0.0f, nullptr, 5.0f, 1.0f, 0.5f, "Leave?");
     at(dialog, 10.0f);
-    dialog.key_hit(kPromptEscape);
+    dialog.key_hit(kEscape);
     at(dialog, 14.7f);
-    dialog.key_hit(kPromptEscape);
+    dialog.key_hit(kEscape);
     EXPECT_FALSE(level.has_ended());
     EXPECT_EQ(dialog.get_start_time(), 10.0f);
 }
@@ -83,7 +83,7 @@ TEST_F(PromptTest, OtherInputDismissesWithoutAJump)
 {
     rts_end_dialog_c dialog("End", &level, nullptr, 0.5f, 0.5f, 0.0f, nullptr, 5.0f, 1.0f, 0.5f, "Leave?");
     at(dialog, 10.0f);
-    dialog.key_hit(kPromptEscape);
+    dialog.key_hit(kEscape);
     // While fading in: the fade-out starts from the opacity reached.
     at(dialog, 10.2f);
     const float reached = dialog.opacity();
@@ -96,7 +96,7 @@ TEST_F(PromptTest, OtherInputDismissesWithoutAJump)
 
     // Shown: the fade-out starts now.
     at(dialog, 20.0f);
-    dialog.key_hit(kPromptEscape);
+    dialog.key_hit(kEscape);
     at(dialog, 22.0f);
     EXPECT_TRUE(dialog.left_button_click());
     EXPECT_FLOAT_EQ(dialog.get_end_time(), 22.5f);
@@ -107,13 +107,13 @@ TEST_F(PromptTest, AStillMouseAtTheLastPositionDoesNotDismiss)
 {
     rts_end_dialog_c dialog("End", &level, nullptr, 0.5f, 0.5f, 0.0f, nullptr, 5.0f, 1.0f, 0.5f, "Leave?");
     at(dialog, 10.0f);
-    dialog.key_hit(kPromptEscape);
+    dialog.key_hit(kEscape);
     at(dialog, 12.0f);
     EXPECT_TRUE(dialog.mouse_move(0.5f, 0.5f, 0.0f, 0.0f));
     EXPECT_EQ(dialog.get_start_time(), 10.0f);
     // Escape held down and released is the Escape entry, not a dismissal.
-    EXPECT_TRUE(dialog.key_down(kPromptEscape));
-    EXPECT_TRUE(dialog.key_up(kPromptEscape));
+    EXPECT_TRUE(dialog.key_down(kEscape));
+    EXPECT_TRUE(dialog.key_up(kEscape));
     EXPECT_EQ(dialog.get_start_time(), 10.0f);
     EXPECT_TRUE(dialog.key_down(kSpace));
     EXPECT_FLOAT_EQ(dialog.get_end_time(), 12.5f);
@@ -163,7 +163,7 @@ TEST_F(PromptTest, ThePromptIsDrawnCentredInTheSideColourOnlyWithAnActiveSide)
     font->measure_text_mb(w, h, "Leave?");
     rts_end_dialog_c dialog("End", &level, font, 0.5f, 0.4f, 0.0f, nullptr, 5.0f, 1.0f, 0.5f, "Leave?");
     at(dialog, 10.0f);
-    dialog.key_hit(kPromptEscape);
+    dialog.key_hit(kEscape);
     at(dialog, 12.0f);
     renderer.log.clear();
     dialog.render(12.0f, 0.1f, 0.0f);

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr float kCrossingTick = 0.05f;
+constexpr float kTick = 0.05f;
 // How far from a gate's centre a unit it launched stands: the launch place lies 23.3 from the centre.
 constexpr float kBesideGate = 26.0f;
 
@@ -46,7 +46,7 @@ public:
     void Step()
     {
         ++ticks_;
-        Frame(kCrossingTick, false);
+        Frame(kTick, false);
     }
     // Steps until the condition holds, the level has an outcome or `most` more ticks have run; answers
     // whether the condition held.

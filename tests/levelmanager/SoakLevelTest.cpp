@@ -35,16 +35,16 @@
 namespace {
 
 constexpr float kSoakTick = 0.05f;
-const std::string kSoakArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 
 // The archive holds the content's sides, whose classes the soak level's sides take.
 bool HasContent()
 {
-    CArchivePair archives(kSoakArchive.c_str(), nullptr);
+    CArchivePair archives(kArchive.c_str(), nullptr);
     return archives.Exists("sides\\vav\\factory.cls") && archives.Exists("sides\\stone\\factory.cls");
 }
 
-std::vector<std::string> RunSoakGameLines(const std::string& arguments, int& exitCode, std::string& err)
+std::vector<std::string> RunGameLines(const std::string& arguments, int& exitCode, std::string& err)
 {
     brktest::GameProgramRun run =
         brktest::RunGameProgram(std::string(BRK_BINARY_DIR) + "/brandelkorum", arguments, "soak-game");
@@ -136,7 +136,7 @@ TEST(SoakLevel, TheGameProgramPlaysBothOpponentsTheSameInEveryRun)
         "--headless --level ai_soak --ticks 3000 --dt 0.05 --size 64x48 --draw-every 20 --seed 1 --digest";
     int exitCode = -1;
     std::string err;
-    const std::vector<std::string> first = RunSoakGameLines(arguments, exitCode, err);
+    const std::vector<std::string> first = RunGameLines(arguments, exitCode, err);
     ASSERT_EQ(exitCode, 0) << err;
     EXPECT_EQ(err, "");
     std::map<std::string, std::map<std::string, long>> most; // side -> field -> its largest value
@@ -153,7 +153,7 @@ TEST(SoakLevel, TheGameProgramPlaysBothOpponentsTheSameInEveryRun)
         for (const char* field : {"ordered", "harvesting", "attacking", "lost"})
             EXPECT_GT(most[side][field], 0) << side << " " << field;
 
-    const std::vector<std::string> second = RunSoakGameLines(arguments, exitCode, err);
+    const std::vector<std::string> second = RunGameLines(arguments, exitCode, err);
     ASSERT_EQ(exitCode, 0) << err;
     EXPECT_EQ(second, first);
 }
@@ -171,7 +171,7 @@ TEST_P(SoakSeed, NoSideSitsOnItsFundsWithoutABaseForFiveMinutes)
         std::to_string(GetParam()) + " --digest";
     int exitCode = -1;
     std::string err;
-    const std::vector<std::string> lines = RunSoakGameLines(arguments, exitCode, err);
+    const std::vector<std::string> lines = RunGameLines(arguments, exitCode, err);
     ASSERT_EQ(exitCode, 0) << err;
     EXPECT_EQ(err, "");
     std::map<std::string, long> stalledSince; // side -> the first tick of its current stall
@@ -210,7 +210,7 @@ TEST(SoakLevel, SavedAtTwelveThousandTicksAndLoadedIntoAFreshLevelBothOpponentsO
     const world_seed_scope_c seed(1u);
     const std::string folder = brktest::MakeTempDir("soak");
     const std::string savegame = folder + "/soak.sav";
-    CArchivePair archives(kSoakArchive.c_str(), nullptr);
+    CArchivePair archives(kArchive.c_str(), nullptr);
     brktest::ErrorCapture errors;
 
     float time = 0.0f;

@@ -15,7 +15,7 @@ using namespace brktest;
 
 namespace {
 
-constexpr float kGunDegrees = 0.017453292519943295f;
+constexpr float kDegrees = 0.017453292519943295f;
 
 struct rhythm_t {
     float fire_duration = 0, fire_interval = 0, series_duration = 0, series_interval = 0;
@@ -36,7 +36,7 @@ protected:
     rts_gun_c& arm(rts_object_c* o, const char* type, float field_degrees, float range, rts_object_c* shot_prototype,
                    rhythm_t r = {}, float thrust = 0.0f)
     {
-        o->get_behaviour()->add_gun("gun", type, 0.0f, CVector3(), CVector3(0, 0, 1), field_degrees * kGunDegrees, range,
+        o->get_behaviour()->add_gun("gun", type, 0.0f, CVector3(), CVector3(0, 0, 1), field_degrees * kDegrees, range,
                                     r.series_interval + r.series_duration, r.series_duration,
                                     r.fire_interval + r.fire_duration, r.fire_duration, shot_prototype, o, thrust);
         rts_gun_c& gun = *o->get_behaviour()->get_guns().back();
@@ -130,9 +130,9 @@ TEST_F(GunTest, TheFieldOfFireIsAFullCircleOnlyAtExactly360AndTheConeKeepsItsTol
         {359.9f, CVector3(0, 0, -50), false},
         {360.0f, CVector3(0, 0, -104.5f), false}, // out of range: 104.5 - 2 - 2 - 0.001 > 100
         {90.0f, CVector3(0, 0, 103.99f), true},   // in range by the radii
-        {90.0f, CVector3(50 * std::sin(44 * kGunDegrees), 0, 50 * std::cos(44 * kGunDegrees)), true},
+        {90.0f, CVector3(50 * std::sin(44 * kDegrees), 0, 50 * std::cos(44 * kDegrees)), true},
         // Within 45 degrees, but not by the tolerance of 0.001 on the cosine.
-        {90.0f, CVector3(50 * std::sin(44.95f * kGunDegrees), 0, 50 * std::cos(44.95f * kGunDegrees)), false},
+        {90.0f, CVector3(50 * std::sin(44.95f * kDegrees), 0, 50 * std::cos(44.95f * kDegrees)), false},
         {90.0f, CVector3(50, 0, 0), false}, // square to the axis: k is 0
     };
     for (const Case& c : cases) {
@@ -264,7 +264,7 @@ TEST_F(GunTest, AHomingMissileIsKeptOnItsTargetAPlainOneFliesToItsHitPoint)
         rts_environment_c* env = s.environment.get();
         rts_object_c* a = s.make(s.kind("a", "", 0, 2.0f, &red), "a", CVector3(), false);
         rts_object_c* t = s.make(s.kind("t", "", 0, 2.0f, &blue), "t", CVector3(0, 0, 100), true);
-        a->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 360.0f * kGunDegrees, 200.0f,
+        a->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 360.0f * kDegrees, 200.0f,
                                     0.0f, 0.0f, 0.0f, 0.0f, shot(c.flags), a, 0.0f);
         rts_gun_c& gun = *a->get_behaviour()->get_guns().back();
         gun.set_world_mount(a->position, CVector3(0, 0, 1));

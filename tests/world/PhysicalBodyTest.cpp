@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kBodyDt = 0.05f;
+constexpr float kDt = 0.05f;
 
 // The surroundings of one object: a list of neighbours and a log of reserved goals (the reservation
 // answers the destination unchanged, or moved by `shift`).
@@ -56,8 +56,8 @@ rts_physical_object_c UnitBody()
 
 void Tick(rts_physical_object_c& body, float& time, rts_body_surroundings_i* around = nullptr)
 {
-    time += kBodyDt;
-    body.advance(time, kBodyDt, around, 0);
+    time += kDt;
+    body.advance(time, kDt, around, 0);
 }
 
 TEST(PhysicalBody, ArrivesWithinFiveButNotBeyond)
