@@ -200,11 +200,10 @@ void BM_RendererSprites(benchmark::State& state)
 {
     constexpr int kSprites = 600;
     scene_t& s = scene();
-    std::vector<std::unique_ptr<sprite_c>> sprites;
-    for (int i = 0; i < kSprites; ++i) {
-        auto sprite = std::make_unique<sprite_c>("spark", s.renderer.get());
-        const int kind = (i / static_cast<int>(state.range(0))) % 4;
-        image_c image(8, 8, IMAGE_FORMAT_RGB);
+    std::vector<image_c> images;
+    images.reserve(4);
+    for (int kind = 0; kind < 4; ++kind) {
+        image_c& image = images.emplace_back(8, 8, IMAGE_FORMAT_RGB);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 uint8_t* p = image.row(y) + x * 3;
@@ -212,9 +211,14 @@ void BM_RendererSprites(benchmark::State& state)
                 p[1] = static_cast<uint8_t>(255 - 60 * kind);
                 p[2] = static_cast<uint8_t>(x * 30);
             }
+    }
+    std::vector<std::unique_ptr<sprite_c>> sprites;
+    for (int i = 0; i < kSprites; ++i) {
+        auto sprite = std::make_unique<sprite_c>("spark", s.renderer.get());
+        const int kind = (i / static_cast<int>(state.range(0))) % 4;
         const std::string key = "spark" + std::to_string(kind);
         sprite->set_map(
-            new still_map_c(s.renderer.get(), texture_desc_c(key.c_str(), &image, true, true, true, false)));
+            new still_map_c(s.renderer.get(), texture_desc_c(key.c_str(), &images[kind], true, true, true, false)));
         sprite->transparency = kind == 3 ? 0.0f : 0.25f * static_cast<float>(kind);
         const float z = 60.0f - 50.0f * static_cast<float>(i) / kSprites;
         const float size = 0.02f * z;

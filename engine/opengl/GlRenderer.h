@@ -124,7 +124,6 @@ private:
     // corners are transformed here: drawn one by one, each would cost the driver a matrix load and a
     // draw of its own, and effects put hundreds of sprites on the screen.
     struct sprite_batch_t {
-        bool open = false;
         texture_c* texture = nullptr;
         bool translucent = false;
         bool additive = false;
@@ -135,8 +134,8 @@ private:
         float fog_coordinate = 0.0f;
         bool operator==(const sprite_batch_t&) const = default;
     };
-    sprite_batch_t sprite_batch_;
-    // The open batch's vertices: texture coordinates, colour, view-space position.
+    sprite_batch_t sprite_batch_; // the state of the open batch, if any
+    // The open batch's vertices (none: no batch is open): texture coordinates, colour, view-space position.
     static constexpr int kSpriteVertexFloats = 9;
     std::vector<float> sprite_vertices_;
 

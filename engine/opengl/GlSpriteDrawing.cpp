@@ -10,12 +10,9 @@
 
 void gl_renderer_c::end_sprite_batch()
 {
-    if (!sprite_batch_.open)
+    if (sprite_vertices_.empty())
         return;
-    sprite_batch_.open = false;
     const GLsizei count = static_cast<GLsizei>(sprite_vertices_.size() / kSpriteVertexFloats);
-    if (count == 0)
-        return;
     const float* v = sprite_vertices_.data();
     constexpr GLsizei stride = kSpriteVertexFloats * sizeof(float);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -41,7 +38,6 @@ void gl_renderer_c::draw_sprite(sprite_c* sprite, float dissolve, bool additive)
 
     const float alpha = (1.0f - dissolve) * (1.0f - sprite->transparency) * (1.0f - sprite->effective_dissolve);
     sprite_batch_t batch;
-    batch.open = true;
     batch.texture = texture;
     batch.translucent = alpha < 1.0f || texture->has_alpha();
     batch.additive = additive || (sprite->flags & sprite_c::kAdditive) != 0;
@@ -54,7 +50,7 @@ void gl_renderer_c::draw_sprite(sprite_c* sprite, float dissolve, bool additive)
     if (!batch.height_fog)
         batch.fog_coordinate = 0.0f;
 
-    if (!(batch == sprite_batch_)) {
+    if (sprite_vertices_.empty() || !(batch == sprite_batch_)) {
         end_sprite_batch();
         // The corners are given in view space, so the batch draws under the identity.
         state_.set_modelview_identity();
