@@ -2,10 +2,10 @@
 // wrapper script includes the mission's (WIN_RUN keeps the mission's procedures under the names
 // MissionInit ...) and plays the player's side as a player could. A wrapper may call only what a player's
 // orders and eyes give: the order callbacks, a build at the player's own factories, tactics, and the
-// queries and solvers; the check reads the wrapper's own text. In this process each win run ends with
-// outcome 1 within 24,000 ticks, also when it is saved at its midway stage (the mission's second
-// objective), loaded into a fresh level and stepped on; and the mission alone, without its wrapper, is
-// not won by the tick its win run ended. At seeds 2 and 3 the whole win run is won too; the sweep over
+// queries and solvers; the check reads the wrapper's own text and the shared pieces of the win runs it
+// includes. In this process each win run ends with outcome 1 within 24,000 ticks, also when it is saved
+// at its midway stage (the mission's second objective), loaded into a fresh level and stepped on; and the
+// mission alone, without its wrapper, is not won by the tick its win run ended. At seeds 2 and 3 the whole win run is won too; the sweep over
 // seeds 1 to 8 runs on request.
 
 #include <gtest/gtest.h>
@@ -75,6 +75,23 @@ std::vector<std::string> WrapperFaults(const std::string& text, const std::strin
         if ((*m)[1].str().rfind(playerSide + " ", 0) != 0)
             faults.push_back("orders the group " + (*m)[1].str());
     return faults;
+}
+
+// A wrapper's text followed by the texts of the win runs' shared pieces it includes (\win\...): what
+// they call is the wrapper's play too.
+std::string WrapperWithSharedPieces(const std::string& text)
+{
+    std::string whole = text;
+    const std::string directive = "#include \"\\win\\";
+    for (std::size_t at = text.find(directive); at != std::string::npos; at = text.find(directive, at + 1)) {
+        const std::size_t name = at + directive.size();
+        const std::size_t end = text.find('"', name);
+        const auto piece = brktest::ReadWholeFile(kData + "/win/" + text.substr(name, end - name));
+        EXPECT_TRUE(piece.has_value()) << text.substr(name, end - name);
+        if (piece)
+            whole += "\r\n" + *piece;
+    }
+    return whole;
 }
 
 TEST(WinRunWrapperCheck, PassesAPlayersOrdersAndQueriesAndCatchesEverythingElse)
@@ -149,7 +166,8 @@ TEST_P(VavWinRun, TheWrapperPassesTheCheckAndWinsAlsoAfterASaveAtItsMidwayStageW
     const std::string wrapper = "win_" + mission;
     const auto text = brktest::ReadWholeFile(kData + "/win/" + wrapper + ".sss");
     ASSERT_TRUE(text.has_value()) << wrapper;
-    EXPECT_EQ(WrapperFaults(*text, mission.rfind("stone", 0) == 0 ? "Stone" : "VAV"), std::vector<std::string>{});
+    EXPECT_EQ(WrapperFaults(WrapperWithSharedPieces(*text), mission.rfind("stone", 0) == 0 ? "Stone" : "VAV"),
+              std::vector<std::string>{});
     EXPECT_NE(text->find("#include \"\\levels\\" + mission + ".sss\""), std::string::npos);
     if (!HasCampaign())
         GTEST_SKIP() << "the archive holds no campaign";
@@ -249,33 +267,29 @@ TEST_P(WinRunSeedSweep, TheWrapperWinsTheWholeRun)
     ExpectWonAtSeed(GetParam());
 }
 
-#define BRK_VAV_MISSIONS                                                                                              \
+#define BRK_VAV_MISSIONS                                                                                               \
     "vav_01", "vav_02", "vav_03", "vav_04", "vav_05", "vav_06", "vav_07", "vav_08", "vav_09", "vav_10", "vav_11"
-#define BRK_STONE_MISSIONS                                                                                            \
-    "stone_01", "stone_02", "stone_03", "stone_04", "stone_05", "stone_06", "stone_07", "stone_08", "stone_09",       \
+#define BRK_STONE_MISSIONS                                                                                             \
+    "stone_01", "stone_02", "stone_03", "stone_04", "stone_05", "stone_06", "stone_07", "stone_08", "stone_09",        \
         "stone_10", "stone_11"
 
 INSTANTIATE_TEST_SUITE_P(Vav, WinRunAtSeed,
-                         ::testing::Combine(::testing::Values(BRK_VAV_MISSIONS),
-                                            ::testing::Values(2u, 3u)),
+                         ::testing::Combine(::testing::Values(BRK_VAV_MISSIONS), ::testing::Values(2u, 3u)),
                          SeededName);
 INSTANTIATE_TEST_SUITE_P(Stone, WinRunAtSeed,
                          ::testing::Combine(::testing::Values(BRK_STONE_MISSIONS), ::testing::Values(2u, 3u)),
                          SeededName);
 INSTANTIATE_TEST_SUITE_P(Vav, WinRunSeedSweep,
-                         ::testing::Combine(::testing::Values(BRK_VAV_MISSIONS), ::testing::Range(1u, 9u)),
-                         SeededName);
+                         ::testing::Combine(::testing::Values(BRK_VAV_MISSIONS), ::testing::Range(1u, 9u)), SeededName);
 INSTANTIATE_TEST_SUITE_P(Stone, WinRunSeedSweep,
                          ::testing::Combine(::testing::Values(BRK_STONE_MISSIONS), ::testing::Range(1u, 9u)),
                          SeededName);
 
 // Every mission of both campaigns.
-INSTANTIATE_TEST_SUITE_P(Vav, VavWinRun,
-                         ::testing::Values(BRK_VAV_MISSIONS),
+INSTANTIATE_TEST_SUITE_P(Vav, VavWinRun, ::testing::Values(BRK_VAV_MISSIONS),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-INSTANTIATE_TEST_SUITE_P(Stone, VavWinRun,
-                         ::testing::Values(BRK_STONE_MISSIONS),
+INSTANTIATE_TEST_SUITE_P(Stone, VavWinRun, ::testing::Values(BRK_STONE_MISSIONS),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 #undef BRK_VAV_MISSIONS

@@ -1,6 +1,7 @@
 // The economy of the object's tick: a factory's queue paid and launched in turn, its launches set down
-// apart or held while their place is taken, cancelling from the back, a builder placing a building, selling over the decomposition (and at once without one), repair,
-// regeneration and charge, a depot crediting and relaunching harvesters one after the other.
+// apart or held while their place is taken, cancelling from the back, a builder placing a building,
+// selling over the decomposition (and at once without one), repair, regeneration and charge, a depot
+// crediting and relaunching harvesters one after the other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
