@@ -5,8 +5,8 @@
 // queries and solvers; the check reads the wrapper's own text and the shared pieces of the win runs it
 // includes. In this process each win run ends with outcome 1 within 24,000 ticks, also when it is saved
 // at its midway stage (the mission's second objective), loaded into a fresh level and stepped on; and the
-// mission alone, without its wrapper, is not won by the tick its win run ended. At seeds 2 and 3 the whole win run is won too; the sweep over
-// seeds 1 to 8 runs on request.
+// mission alone, without its wrapper, is not won by the tick its win run ended. At seeds 2 and 3 the whole
+// win run is won too; the sweep over seeds 1 to 8 runs on request.
 
 #include <gtest/gtest.h>
 
