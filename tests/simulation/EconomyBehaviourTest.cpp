@@ -114,7 +114,8 @@ TEST_F(EconomyBehaviourTest, TurretsLaunchedInARowStandApartOffTheLaneAndAUnitQu
     for (std::size_t i = 0; i < turrets.size(); ++i) {
         const CVector3 p = turrets[i]->position;
         for (std::size_t j = i + 1; j < turrets.size(); ++j)
-            EXPECT_GE((p - turrets[j]->position).Length(), turrets[i]->radius + turrets[j]->radius) << i << " and " << j;
+            EXPECT_GE((p - turrets[j]->position).Length(), turrets[i]->radius + turrets[j]->radius)
+                << i << " and " << j;
         EXPECT_GE(p.Length(), f->radius + turrets[i]->radius) << i << " stands on the factory";
         if (p.z < 15.99f)
             EXPECT_GE(std::abs(p.x), 5.0f + 2.0f) << i << " on the lane: " << p.x << " " << p.z;
@@ -150,10 +151,9 @@ TEST_F(EconomyBehaviourTest, AFactoryKeepsAPaidEntryWhileItsPlaceIsTaken)
                                          : here.mover("scout", 0, 1.0f, &here.red);
         product->cost = 100.0f;
         f->rebuild_product_templates({product, nullptr});
-        rts_object_c* blocker =
-            here.put(c.building ? here.sim.kind("tower", "", OBJECT_STATIONARY, c.radius, &here.red)
-                                : here.mover("rock", 0, c.radius, nullptr),
-                     "blocker", c.at);
+        rts_object_c* blocker = here.put(c.building ? here.sim.kind("tower", "", OBJECT_STATIONARY, c.radius, &here.red)
+                                                    : here.mover("rock", 0, c.radius, nullptr),
+                                         "blocker", c.at);
         here.put(here.sim.kind("bolt", "", OBJECT_MISSILE, 30.0f), "bolt", CVector3(0, 0, 6));
         here.red.set_fund(1000.0);
         f->build_object(product, "p", 0, true);

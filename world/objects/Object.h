@@ -280,8 +280,8 @@ public:
     // product lies within both radii of it (shots and beams pass, and with `pass_buildings` the
     // `Stationary` ones), and with `goals` no moving object is bound for a point that near (a product
     // sent there would stop short of it). Without an environment every spot is free.
-    bool launch_spot_free(rts_environment_c* environment, const rts_object_c& product, const CVector3& spot,
-                          bool goals, bool pass_buildings) const;
+    bool launch_spot_free(rts_environment_c* environment, const rts_object_c& product, const CVector3& spot, bool goals,
+                          bool pass_buildings) const;
     // The launch's search for a place of `product`: the launch's destination (the launch point plus twice
     // this launcher's radius along the launch direction), then rings about it, the k-th at k times (a hair over)
     // the product's diameter with 6k places, each ring from straight ahead on round clockwise seen from above;

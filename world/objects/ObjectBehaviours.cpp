@@ -110,8 +110,8 @@ void rts_object_c::start_drifting(float drift)
     drift_radius = drift;
 }
 
-bool rts_object_c::launch_spot_free(rts_environment_c* environment, const rts_object_c& product,
-                                    const CVector3& spot, bool goals, bool pass_buildings) const
+bool rts_object_c::launch_spot_free(rts_environment_c* environment, const rts_object_c& product, const CVector3& spot,
+                                    bool goals, bool pass_buildings) const
 {
     if (environment == nullptr)
         return true;
@@ -174,9 +174,9 @@ bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_o
 bool rts_object_c::can_launch(rts_environment_c* environment, const rts_object_c& product) const
 {
     CVector3 place;
-    return product.has_class(OBJECT_STATIONARY) ? find_launch_place(environment, product, false, place)
-                                                 : launch_spot_free(environment, product,
-                                                                    to_world_point(launch_place.position), false, true);
+    return product.has_class(OBJECT_STATIONARY)
+               ? find_launch_place(environment, product, false, place)
+               : launch_spot_free(environment, product, to_world_point(launch_place.position), false, true);
 }
 
 bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* o)
