@@ -1,7 +1,8 @@
 // The world model's per-tick and per-frame walks: one environment tick over 1,000 idle objects and over
 // 1,000 moving ones, a level frame (update and render) over its windows, environments and HUD, the
 // world step of a battle: two sides of n armed units each, all attacking (AttackTick/n); and writing and
-// reading a savegame of 1,000 objects with one order over all of them.
+// reading a savegame of 1,000 objects with one order over all of them, sales, shots in flight and an
+// opponent.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,6 +22,8 @@
 #include "world/level/Layout.h"
 #include "world/level/Savegame.h"
 #include "world/objects/Species.h"
+#include "world/hooks/GameHooks.h"
+#include "ai/ComputerOpponent.h"
 
 namespace {
 
@@ -50,16 +53,23 @@ void BM_EnvironmentTick(benchmark::State& state)
 }
 BENCHMARK(BM_EnvironmentTick);
 
-// A level of 1,000 objects of one side in one environment, with a move order for all of them; every
-// twentieth is being sold (its sale saved with its timers).
+// A level of 1,000 armed objects of one side in one environment, with a move order for all of them;
+// every twentieth is being sold (its sale saved with its timers), 50 shots are in flight (each saved
+// with a gun that fires its kind) and the side has a computer opponent whose clocks run.
 struct savegame_level_t {
+    static constexpr int kShots = 50;
     brktest::RecordingRenderer renderer;
+    // The opponent's maker registered before the side is made, and taken back after the level.
+    struct opponent_maker_t {
+        opponent_maker_t() { computer_opponent::register_maker(); }
+        ~opponent_maker_t() { world_hooks::register_ai_maker(nullptr); }
+    } maker;
     rts_layout_c level{"Bench", &renderer, nullptr, nullptr, nullptr, nullptr, ""};
     rts_environment_c* environment = nullptr;
 
     savegame_level_t()
     {
-        auto* side = new rts_species_c("Side", &level);
+        auto* side = new rts_species_c("VAV2", &level);
         level.add_species(side);
         environment = new rts_environment_c("E", &level, &renderer, nullptr, nullptr);
         level.add_environment(environment);
@@ -68,7 +78,19 @@ struct savegame_level_t {
         unit->cost = 100.0f;
         unit->class_flags |= OBJECT_SELLABLE;
         unit->composition_duration = 2.0f;
+        auto* shell = new rts_object_c("Shell", &level, side);
+        shell->class_flags = OBJECT_MISSILE;
+        unit->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 1.0f, 100.0f, 5.0f,
+                                       3.0f, 1.0f, 0.5f, shell, unit, 0.0f);
         level.add_object(unit);
+        for (int i = 0; i < kShots; ++i) {
+            rts_object_c* shot = shell->clone();
+            shot->name = "Shell";
+            shot->position = CVector3(static_cast<float>(i), 2.0f, 0.0f);
+            shot->linear_velocity = CVector3(0.0f, 0.0f, 40.0f);
+            environment->add_object(shot);
+        }
+        side->update(0.0f, 0.05f); // the opponent's clocks start
         rts_object_array_t all;
         for (int i = 0; i < kObjects; ++i) {
             rts_object_c* o = unit->clone();
@@ -98,6 +120,8 @@ void BM_SavegameWrite(benchmark::State& state)
         build_savegame_text(fixture.level, text);
         benchmark::DoNotOptimize(text.data());
     }
+    if (text.find(" SHOOTER=") == std::string::npos || text.find("\r\n\tOpponent ") == std::string::npos)
+        state.SkipWithError("the savegame holds no shot or no opponent");
     state.SetItemsProcessed(state.iterations() * kObjects);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
     state.counters["file_bytes"] = static_cast<double>(text.size());

@@ -204,8 +204,11 @@ TEST(FirstHour, TheCommandLinesLevelIsSetUpAsTheMenusSetItUpAndQuickSavesUnderIt
         int side, number;  // the level-start record's side and level words
     };
     const Case cases[] = {
+        {"campaign vav 2", "earth_forces_03.sav", 0, 2},
+        {"campaign stone 10", "daemons_11.sav", 1, 10},
         {"vav_02", "earth_forces_02.sav", 0, 1},
         {"stone_11", "daemons_11.sav", 1, 10},
+        {"vav_01", "earth_forces_01.sav", 0, 0}, // its record is made once the opening cut scene lets it
         {"vav_00", nullptr, 0, 0},
     };
     KeyRecording recording;

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "engine/opengl/TextureFont.h"
 #include "interface/Messages.h"
 #include "interface/SaveGameSystem.h"
@@ -167,11 +170,13 @@ TEST_F(QuickSaveTest, AFailedSaveShowsWhyAndKeepsTheEarlierFileAndRecord)
         const char* name;
         std::string application_folder;
         std::string blocker; // a folder made where the temporary file would go
+        bool full = false;   // the file system takes no more than a few bytes of a file
     };
     const case_t cases[] = {
         {"temporary name taken", folder, path + ".tmp"},
         {"folder is a file", folder + "plain/", ""},
         {"missing folder", folder + "missing/deeper/", ""},
+        {"full file system", folder, "", true},
     };
     float from = 10.0f;
     for (const case_t& c : cases) {
@@ -183,8 +188,24 @@ TEST_F(QuickSaveTest, AFailedSaveShowsWhyAndKeepsTheEarlierFileAndRecord)
         ErrorCapture capture;
         system->update(from, 0.1f);
         EXPECT_FALSE(system->key_hit(kF5));
+        // A full disk as the save meets it: a write that stops short (the limit on a file's size makes
+        // the write fail instead of raising its signal).
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit unlimited = limit;
+        struct sigaction ignore{}, kept_action{};
+        ignore.sa_handler = SIG_IGN;
+        if (c.full) {
+            ::sigaction(SIGXFSZ, &ignore, &kept_action);
+            limit.rlim_cur = 64;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
         for (float t = from + 0.1f; t < from + 1.0f; t += 0.1f)
             system->update(t, 0.1f);
+        if (c.full) {
+            ::setrlimit(RLIMIT_FSIZE, &unlimited);
+            ::sigaction(SIGXFSZ, &kept_action, nullptr);
+        }
         EXPECT_EQ(system->get_shown_text().rfind("Could not save: ", 0), 0u) << system->get_shown_text();
         EXPECT_GT(system->get_message_end(), from + 4.0f); // long enough to be read
         EXPECT_NE(capture.Text().find("RTS"), std::string::npos);

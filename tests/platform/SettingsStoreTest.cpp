@@ -173,8 +173,11 @@ TEST(SettingsStore, ADamagedFileIsKeptAsideByteForByte)
             std::fwrite(c.bytes.data(), 1, c.bytes.size(), out);
             std::fclose(out);
         }
+        ::testing::internal::CaptureStderr();
         KeyExists(TestKey()); // reads the file
         WriteDword(TestKey(), "After", 2); // and replaces it
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(warning.find("is damaged; it is kept as " + path + ".damaged-1"), std::string::npos) << warning;
         std::string kept;
         std::FILE* in = std::fopen((path + ".damaged-1").c_str(), "rb");
         ASSERT_NE(in, nullptr);

@@ -10,6 +10,7 @@
 
 #include "base/archive/ArchivePair.h"
 #include "base/filesystem/MemoryFile.h"
+#include "base/filesystem/MemoryFileProvider.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/world/WorldTestSupport.h"
@@ -27,6 +28,7 @@
 #include "world/objects/ObjectId.h"
 #include "world/level/Savegame.h"
 #include "world/objects/Object.h"
+#include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
 
 using namespace brktest;
@@ -737,6 +739,10 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
          "Unexpected end of file!", "save"},
         {"negative target distance", replace("TargetDistance 0", "TargetDistance -1"), line_of("TargetDistance 0"),
          "Invalid parameter!", "TargetDistance"},
+        {"unknown carrier id",
+         replace("\t\tEnergy 0.5", "\t\tCargo \"Inner\" ID=999998 IN=999999 SPECIES=\"Red\" CLASS=\"(None)\" "
+                                   "TYPE=\"Tank\" ENERGY=1 CHARGED=0 FILLED=0 TACTICS=0 TEAM=0 STATES=0\r\n\t\tEnergy 0.5"),
+         line_of("Energy 0.5"), "Could not find object!", "999999"},
         {"unknown followed id", replace("\tFollow " + std::to_string(a->get_id()), "\tFollow 999999"),
          line_of("\tFollow "), "Could not find object!", "999999"},
         {"message time NaN", replace("\tMessage 0 0 x48656c6c6f", "\tMessage nan 0 x48656c6c6f"),
@@ -1198,6 +1204,100 @@ TEST_F(SavegameTest, ACarriedObjectKeepsItsRunningStateAndHoldsItsTransporter)
     EXPECT_EQ(errors.Text(), "");
     ASSERT_EQ(field->find_object("Whale")->get_cargo().size(), 1u);
     EXPECT_EQ(field->find_object("Whale")->get_cargo()[0]->time, 0.0f);
+}
+
+// A carrier aboard another keeps its own cargo: each of its passengers is written after it, naming it as
+// its carrier, and a load puts them back aboard it in their order with their running state. Save, load,
+// save gives the same bytes.
+TEST_F(SavegameTest, ACarriedCarriersOwnCargoComesBackAboardIt)
+{
+    auto* carrier_type = new rts_object_c("Carrier", &level, red);
+    carrier_type->class_flags = OBJECT_TRANSPORTER;
+    carrier_type->capacity = 4.0f;
+    level.add_object(carrier_type);
+    rts_object_c* whale = place(*carrier_type, "Whale", CVector3(0, 0, 0));
+    rts_object_c* ferry = place(*carrier_type, "Ferry", CVector3(0, 0, 6));
+    const auto board = [&](rts_object_c* carrier, rts_object_c* passenger) {
+        carrier->take_aboard(field, passenger);
+        passenger->state_flags &= ~OBJECT_STATE_ACTIVE;
+    };
+    rts_object_c* first = place(*tank, "First", CVector3(0, 0, 8));
+    rts_object_c* second = place(*tank, "Second", CVector3(0, 0, 9));
+    rts_object_c* deck = place(*tank, "Deck", CVector3(0, 0, 10));
+    first->time = 12.5f;
+    second->energy = 0.25f;
+    board(ferry, first);
+    board(ferry, second);
+    board(whale, ferry);
+    board(whale, deck); // the outer carrier's next passenger follows the inner carrier's cargo
+    const uint32_t ferry_id = ferry->get_id();
+    const std::vector<uint32_t> inner = {first->get_id(), second->get_id()};
+    const std::vector<uint32_t> outer = {ferry_id, deck->get_id()};
+    const float ferry_filled = ferry->get_filled();
+    const std::string saved = text();
+    EXPECT_NE(saved.find("\t\tCargo \"Second\" ID=" + std::to_string(inner[1]) + " IN=" + std::to_string(ferry_id) +
+                         " SPECIES="),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find(" IN=" + std::to_string(whale->get_id())), std::string::npos) << saved;
+
+    const auto error = load_savegame_text(level, saved, "save");
+    ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+    const auto ids_of = [](const rts_object_c& carrier) {
+        std::vector<uint32_t> ids;
+        for (const rts_object_c* o : carrier.get_cargo())
+            ids.push_back(o->get_id());
+        return ids;
+    };
+    const rts_object_c* whale_back = field->find_object("Whale");
+    ASSERT_NE(whale_back, nullptr);
+    EXPECT_EQ(ids_of(*whale_back), outer);
+    ASSERT_FALSE(whale_back->get_cargo().empty());
+    const rts_object_c& ferry_back = *whale_back->get_cargo()[0];
+    EXPECT_EQ(ids_of(ferry_back), inner);
+    ASSERT_EQ(ferry_back.get_cargo().size(), 2u);
+    EXPECT_STREQ(ferry_back.get_cargo()[0]->get_name().c_str(), "First");
+    EXPECT_EQ(ferry_back.get_cargo()[0]->time, 12.5f);
+    EXPECT_EQ(ferry_back.get_cargo()[1]->energy, 0.25f);
+    EXPECT_EQ(ferry_back.get_filled(), ferry_filled);
+    EXPECT_EQ(text(), saved);
+}
+
+// An invention stays researched when its class has left the side's research options (a mission script
+// may take it off the tree): a load gives it back, with the options as saved; an older text, without the
+// line, reads as before.
+TEST_F(SavegameTest, AnInventionWhoseClassLeftTheOptionsStaysResearched)
+{
+    CMemoryFileProvider files;
+    files.Add("ideas.icl", "INVENTION_CLASS\nAddInvention Idea idea.inv\nAddInvention Other idea.inv\n");
+    files.Add("plans.icl", "INVENTION_CLASS\nAddInvention Plan idea.inv\n");
+    files.Add("idea.inv", "INVENTION\nCost 10\n");
+    ASSERT_TRUE(red->execute_command("AddInventionClass Ideas ideas.icl"));
+    ASSERT_TRUE(red->execute_command("AddInventionClass Plans plans.icl"));
+    rts_invention_c* other = red->find_invention("Other");
+    rts_invention_c* plan = red->find_invention("Plan");
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(plan, nullptr);
+    other->apply();
+    red->collect_research_options({plan->get_invention_class()}); // Ideas left the tree
+    const std::string saved = text();
+    EXPECT_NE(saved.find("\tInvented \"Other\" CLASS=\"Ideas\"\r\n"), std::string::npos) << saved;
+
+    red->collect_research_options({other->get_invention_class(), plan->get_invention_class()});
+    plan->apply();
+    const auto error = load_savegame_text(level, saved, "save");
+    ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+    EXPECT_TRUE(other->is_researched());
+    EXPECT_FALSE(red->find_invention("Idea")->is_researched());
+    EXPECT_FALSE(plan->is_researched());
+    ASSERT_EQ(red->research_options().size(), 1u);
+    EXPECT_EQ(red->research_options()[0], plan->get_invention_class());
+    EXPECT_EQ(text(), saved);
+
+    std::string older = saved;
+    older.erase(older.find("\tInvented "), older.find('\n', older.find("\tInvented ")) + 1 - older.find("\tInvented "));
+    ASSERT_FALSE(load_savegame_text(level, older, "save").has_value());
+    EXPECT_FALSE(other->is_researched());
 }
 
 TEST_F(SavegameTest, ALiveBeamIsSavedWithTheGunThatDrivesItAndGoesBackToItOnALoad)

@@ -1,5 +1,6 @@
 #include "world/level/Savegame.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -102,6 +103,15 @@ std::optional<savegame_error_t> put_side(std::string& text, const rts_layout_c& 
                 put(text, " INVENTED=\"%s\"", invention->get_name_key().c_str());
         text += "\r\n";
     }
+    // An invention researched in a class that has since left the options (a mission script may take it off
+    // the tree) stays researched: a load would otherwise revoke it.
+    for (const auto& owner : side.invention_classes())
+        if (std::find(record.research_options.begin(), record.research_options.end(), owner.get()) ==
+            record.research_options.end())
+            for (const auto& invention : owner->inventions())
+                if (invention->is_researched())
+                    put(text, "\tInvented \"%s\" CLASS=\"%s\"\r\n", invention->get_name_key().c_str(),
+                        owner->get_name().c_str());
     for (std::size_t i = 0; i < record.research_queue.size(); ++i) {
         const rts_invention_c* invention = record.research_queue[i];
         put(text, "\tResearchInvention \"%s\" CLASS=\"%s\" COST=%.17g\r\n", invention->get_name_key().c_str(),
@@ -179,6 +189,37 @@ bool find_beam_gun(const rts_layout_c& level, const rts_object_c& beam, uint32_t
     return false;
 }
 
+// The carried objects, each with its running state and its guns' held shots, as an object's: it leaves
+// the transporter as it went aboard. A carried carrier's own cargo follows it, each line naming its
+// carrier (IN=), so that a load puts it back aboard that carrier; an object's own cargo names none.
+void put_cargo(std::string& text, const std::vector<rts_object_c*>& cargo_list, uint32_t carrier)
+{
+    for (const rts_object_c* cargo : cargo_list) {
+        rts_object_state_t carried;
+        cargo->save_state(carried);
+        put(text, "\t\tCargo \"%s\" ID=%u", cargo->get_name().c_str(), cargo->get_id());
+        if (carrier != 0)
+            put(text, " IN=%u", carrier);
+        put(text,
+            " SPECIES=\"%s\" CLASS=\"%s\" TYPE=\"%s\" ENERGY=%.9g CHARGED=%.9g FILLED=%.9g TACTICS=%u TEAM=%u "
+            "STATES=%u\r\n",
+            name_or_none(cargo->get_species()), name_or_none(cargo->get_object_class()),
+            cargo->get_prototype()->get_name().c_str(), static_cast<double>(carried.energy),
+            static_cast<double>(carried.charged), static_cast<double>(carried.filled), carried.tactics, carried.team,
+            carried.states);
+        text += "\t\tCargoExact";
+        rts_exact_writer_c exact(text);
+        cargo->write_exact(exact);
+        text += "\r\n";
+        if (cargo->get_behaviour() != nullptr && cargo->get_behaviour()->get_gun_count() > 0) {
+            text += "\t\tCargoHeldShots";
+            cargo->write_held_shots(exact);
+            text += "\r\n";
+        }
+        put_cargo(text, carried.cargo, cargo->get_id());
+    }
+}
+
 // A shot in flight names a gun that fires its kind; a beam names the gun that drives it (BEAM=1).
 struct shot_source_t {
     uint32_t shooter = 0, gun = 0;
@@ -213,29 +254,7 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
     put(text, "\t\tEnergy %.9g\r\n", static_cast<double>(record.energy));
     put(text, "\t\tCharged %.9g\r\n", static_cast<double>(record.charged));
     put(text, "\t\tFilled %.9g\r\n", static_cast<double>(record.filled));
-    for (const rts_object_c* cargo : record.cargo) {
-        rts_object_state_t carried;
-        cargo->save_state(carried);
-        put(text,
-            "\t\tCargo \"%s\" ID=%u SPECIES=\"%s\" CLASS=\"%s\" TYPE=\"%s\" ENERGY=%.9g CHARGED=%.9g FILLED=%.9g "
-            "TACTICS=%u "
-            "TEAM=%u STATES=%u\r\n",
-            cargo->get_name().c_str(), cargo->get_id(), name_or_none(cargo->get_species()),
-            name_or_none(cargo->get_object_class()), cargo->get_prototype()->get_name().c_str(),
-            static_cast<double>(carried.energy), static_cast<double>(carried.charged),
-            static_cast<double>(carried.filled), carried.tactics, carried.team, carried.states);
-        // The carried object's running state and its guns' held shots, as an object's: it leaves the
-        // transporter as it went aboard.
-        text += "\t\tCargoExact";
-        rts_exact_writer_c exact(text);
-        cargo->write_exact(exact);
-        text += "\r\n";
-        if (cargo->get_behaviour() != nullptr && cargo->get_behaviour()->get_gun_count() > 0) {
-            text += "\t\tCargoHeldShots";
-            cargo->write_held_shots(exact);
-            text += "\r\n";
-        }
-    }
+    put_cargo(text, record.cargo, 0);
     put_vector(text, "RallyPoint", record.rally_point);
     for (const rts_object_c* t : record.product_templates)
         put(text, "\t\tProductTemplate \"%s\" SPECIES=\"%s\" CLASS=\"%s\"\r\n", t->get_name().c_str(),

@@ -51,6 +51,10 @@ constexpr uint32_t kSavedStateBits = 0xFFFFFu & ~OBJECT_STATE_NOT_SAVED;
 struct planned_cargo_t {
     rts_object_c* prototype = nullptr;
     uint32_t id = 0;
+    // The carried carrier it is aboard, an earlier cargo line of the same object; null when the
+    // object itself carries it.
+    std::size_t carrier = 0;
+    bool in_carrier = false;
     std::string name;
     rts_object_state_t record;
     // Its running state and its guns' held shots word for word (none in an older text), and the object
@@ -522,6 +526,9 @@ private:
                 planned.record.research_options.push_back(owner);
                 if (const char* invented = parameters_.FindNamedParameter("INVENTED"))
                     planned.invented.push_back(invention(*owner, invented));
+            } else if (is(c, "Invented")) {
+                // Researched in a class that is no longer among the options.
+                planned.invented.push_back(invention(*invention_class(*side, required_named("CLASS")), required(1)));
             } else if (is(c, "ResearchInvention")) {
                 rts_invention_class_c* owner = invention_class(*side, required_named("CLASS"));
                 planned.record.research_queue.push_back(invention(*owner, required(1)));
@@ -803,6 +810,16 @@ private:
                 planned_cargo_t cargo;
                 cargo.name = required(1);
                 cargo.id = id_of("ID");
+                // Aboard a carried carrier: one of this object's cargo lines before (an older text has none).
+                if (const char* in = parameters_.FindNamedParameter("IN")) {
+                    const uint32_t carrier = id_of("IN");
+                    const auto found = std::find_if(o.cargo.begin(), o.cargo.end(),
+                                                    [carrier](const planned_cargo_t& c) { return c.id == carrier; });
+                    if (found == o.cargo.end())
+                        fail("Could not find object!", in);
+                    cargo.carrier = static_cast<std::size_t>(found - o.cargo.begin());
+                    cargo.in_carrier = true;
+                }
                 // Written "(None)" for an object without a side or class: one of the level's prototypes.
                 const char* cargo_side = required_named("SPECIES");
                 const char* cargo_class = required_named("CLASS");
@@ -1116,15 +1133,18 @@ void carry_out(rts_layout_c& level, plan_t& plan)
             o->id = p.id;
             o->name = p.name.c_str();
             note(p.id);
+            // Every carried object made first, each put aboard its carrier in the text's order, then
+            // restored with its own cargo.
             for (planned_cargo_t& c : p.cargo) {
                 rts_object_c* carried = c.prototype->clone();
                 carried->id = c.id;
                 carried->name = c.name.c_str();
-                carried->restore_state(c.record);
                 c.made = carried;
-                p.record.cargo.push_back(carried);
+                (c.in_carrier ? p.cargo[c.carrier].record.cargo : p.record.cargo).push_back(carried);
                 note(c.id);
             }
+            for (planned_cargo_t& c : p.cargo)
+                c.made->restore_state(c.record);
             for (uint32_t id : p.record.queue_ids)
                 note(id);
             // Restored while the clone is inactive, placed, then added once.
