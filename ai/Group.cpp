@@ -1,6 +1,7 @@
 #include "ai/Group.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "ai/ComputerOpponent.h"
 #include "ai/Params.h"
@@ -17,35 +18,31 @@ namespace {
 constexpr float kEnemyRange = 1800.0f;
 constexpr float kCarrierAlarmRange = 2000.0f;
 
-float distance_between(const CVector3& a, const CVector3& b) { return (a - b).Length(); }
-
 bool is_destroyed(const rts_object_c* o) { return (o->state_flags & OBJECT_STATE_DESTROYED) != 0; }
 
 float body_speed(const rts_object_c* o) { return o->get_body() != nullptr ? o->get_body()->get_speed() : 0.0f; }
 
 bool is_ready(const rts_object_c* o) { return o->get_behaviour() != nullptr && o->get_behaviour()->is_ready(); }
 
-// The member is engaged: it flies in a "Sphere" formation group.
-bool sphere_formation_test(const rts_object_c* o)
+// The member is engaged: it flies in a "Sphere" formation group (the opponent's own test, not the
+// behaviour's "on its way with its group").
+bool flies_in_sphere_group(const rts_object_c* o)
 {
     const rts_behaviour_c* b = o->get_behaviour();
     return b != nullptr && b->in_group() && b->get_group() != nullptr && b->get_group()->is_sphere();
 }
 
-// The enemy stands on the target list of the member's world group: the group's targets, or its own
-// where the member (a "Sphere" follower) attacks targets of its own. A member in no world group has none.
-bool on_world_group_list(rts_object_c* member, const rts_object_c* enemy)
+// The enemy stands on the target list that the member's world group applies to it
+// (rts_group_c::get_target_list: a "Sphere" follower's own targets, else the group's). A member in no
+// world group has none. `list` holds that list once it has been asked for.
+bool on_world_group_list(rts_object_c* member, const rts_object_c* enemy, std::optional<rts_object_list_t>& list)
 {
     rts_behaviour_c* b = member->get_behaviour();
     if (b == nullptr || !b->in_group() || b->get_group() == nullptr)
         return false;
-    if (b->attacks_own_targets()) {
-        for (const R<rts_object_c>& target : b->own_targets())
-            if (target.Get() == enemy)
-                return true;
-        return false;
-    }
-    return rts_list_contains(b->get_group()->targets.members, enemy);
+    if (!list)
+        list = b->get_group()->get_target_list(R<rts_object_c>(member));
+    return rts_list_contains(*list, enemy);
 }
 
 // The side's object of the highest class priority among those the filter lets through; the first wins
@@ -120,7 +117,7 @@ cAIGroup::cAIGroup(rts_layout_c* level, rts_species_c* side, rts_environment_c* 
     for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
         if (o->side == leader_side) {
             if (o == leader ||
-                (distance_between(o->get_position(), at) < radius && PassesClassTest(kind, o) && !IsMember(groups, o)))
+                (ai_distance(o->get_position(), at) < radius && PassesClassTest(kind, o) && !IsMember(groups, o)))
                 Join(o, true);
             if (GetMemberCount() >= maximum_)
                 return;
@@ -282,7 +279,7 @@ void cAIGroup::UpdateKind(cList<cAIGroup>& groups)
     const float radius = kind_ == AI_GROUP_HEAVY_DESTROYERS ? 1500.0f : 1000.0f;
     const CVector3 centre = GetCentre();
     for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next()) {
-        if (o->side != side_ || protection.IsLeftAlone(o) || distance_between(o->get_position(), centre) > radius ||
+        if (o->side != side_ || protection.IsLeftAlone(o) || ai_distance(o->get_position(), centre) > radius ||
             !PassesClassTest(kind_, o))
             continue;
         cAIGroup* other = FindGroupOf(groups, o);
@@ -314,15 +311,18 @@ void cAIGroup::Plan()
         // Only an enemy the first member's world group already holds on its list is chased: the group
         // keeps to the fight it is in rather than turning on whatever passes by.
         rts_object_c* first = members_.front().object;
+        std::optional<rts_object_list_t> listed;
         for (rts_object_c* o : enemies)
-            if (!o->has_class(OBJECT_PORTAL) && distance_between(o->get_position(), centre) < kEnemyRange &&
-                speed > body_speed(o) && on_world_group_list(first, o))
+            if (!o->has_class(OBJECT_PORTAL) && ai_distance(o->get_position(), centre) < kEnemyRange &&
+                speed > body_speed(o) && on_world_group_list(first, o, listed)) {
                 Attack(o);
+                listed.reset(); // the attack may have put the member in another world group
+            }
     }
     if (kind_ == AI_GROUP_TYONFUS) {
         rts_object_c* carrier = members_.front().object;
         for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-            if (enemy(o) && !o->has_class(OBJECT_PORTAL) && distance_between(o->get_position(), centre) < kCarrierAlarmRange &&
+            if (enemy(o) && !o->has_class(OBJECT_PORTAL) && ai_distance(o->get_position(), centre) < kCarrierAlarmRange &&
                 carrier->get_filled() == 0.0f) {
                 const rts_object_c* base =
                     highest_priority(environment_, [&](const rts_object_c* x) { return x->side == side_; });
@@ -330,7 +330,7 @@ void cAIGroup::Plan()
                     MoveTo(base->get_position());
             }
         for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-            if (enemy(o) && !o->has_class(OBJECT_PORTAL) && distance_between(o->get_position(), centre) < kEnemyRange)
+            if (enemy(o) && !o->has_class(OBJECT_PORTAL) && ai_distance(o->get_position(), centre) < kEnemyRange)
                 carrier->unload(true);
         if (state_ != AI_GROUP_ENGAGED && carrier->get_filled() == 1.0f && carrier->get_body() != nullptr &&
             !carrier->get_body()->has_arrived()) {
@@ -342,7 +342,7 @@ void cAIGroup::Plan()
     }
     state_ = AI_GROUP_IDLE;
     for (const cAIGroupMember& m : members_)
-        if (sphere_formation_test(m.object)) {
+        if (flies_in_sphere_group(m.object)) {
             state_ = AI_GROUP_ENGAGED;
             break;
         }

@@ -14,6 +14,9 @@
 #include "ai/List.h"
 #include "base/math/Vector3.h"
 
+// The straight distance between two points, as the opponent measures its ranges.
+inline float ai_distance(const CVector3& a, const CVector3& b) { return (a - b).Length(); }
+
 class cAIOpponent;
 class rts_exact_reader_c;
 class rts_exact_writer_c;

@@ -28,8 +28,6 @@ constexpr float kEnemyNearRange = 2100.0f;
 constexpr float kBoardingRange = 2000.0f;
 constexpr float kGatheringRadius = 2000.0f;
 
-float distance(const CVector3& a, const CVector3& b) { return (a - b).Length(); }
-
 bool same_name(const char* a, const char* b) { return StrCmpNoCase(a, b) == 0; }
 
 } // namespace
@@ -48,7 +46,7 @@ bool ai_has_waypoint(const rts_object_c* object)
     if (b == nullptr || b->get_waypoint() == nullptr)
         return false;
     const auto* node = static_cast<const CListNode<rts_goal_c>*>(b->get_waypoint());
-    const float d = distance(node->element->position, object->get_position());
+    const float d = ai_distance(node->element->position, object->get_position());
     return std::isfinite(d) && d > 0.0f;
 }
 
@@ -178,7 +176,7 @@ void cAIOpponent::ThinkExplosive(rts_environment_c* environment, cAIEnvData* dat
         float sum = 0.0f;
         // The index gives the objects that may lie within the range, in list order (the sum's order).
         for (rts_object_c* x : environment->objects_near(o->get_position(), range, kListOrder))
-            if (x->side != side && distance(x->get_position(), o->get_position()) < range)
+            if (x->side != side && ai_distance(x->get_position(), o->get_position()) < range)
                 sum += GetUnitStrength(x);
         if (static_cast<float>(threshold) <= sum)
             o->blast(true);
@@ -231,7 +229,7 @@ void cAIOpponent::ThinkGroupActions(rts_environment_c* environment, cAIEnvData* 
                 enemy_positions_.push_back(o->get_position());
         }
         for (std::size_t i = 0; i < enemy_positions_.size() && !enemy_near; ++i)
-            if (distance(enemy_positions_[i], centre) <= kEnemyNearRange)
+            if (ai_distance(enemy_positions_[i], centre) <= kEnemyNearRange)
                 enemy_near = true;
         if (p.BuildMask(AI_TYONFUS) != 0 && group->GetKind() == AI_GROUP_LIGHT_FIGHTERS && !enemy_near &&
             BoardCarrier(environment, group, centre))

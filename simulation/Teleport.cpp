@@ -119,6 +119,14 @@ int32_t start_approach(rts_environment_c* environment, rts_object_c& o, const rt
     return kRoundFront;
 }
 
+// Whether the traveller stands by the portal's docking place: arrived there as its body counts arrival,
+// or within the ring's keep-out distance of it.
+bool by_docking_place(const rts_object_c& o, const rts_object_c& portal)
+{
+    const CVector3 dock = portal.get_docking_place();
+    return o.get_body()->has_arrived_at(dock) || (o.get_position() - dock).Length() <= ring_frame(o, portal).keep_out;
+}
+
 bool holds(const rts_object_list_t& list, const rts_object_c* o) { return o != nullptr && list.FindNode(o) != nullptr; }
 
 void remove_from(rts_object_list_t& list, const rts_object_c* o)
@@ -255,7 +263,14 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
         }
         break;
     case 0: // approach
-        if (at_rest(o))
+        if (!at_rest(o))
+            break;
+        // The steering sends a traveller round a neighbour in its way by moving its goal aside, as far
+        // as the docking place was: a rest at the end of such a detour, away from the portal, does not
+        // end the approach, which is planned again from there. Only a traveller by the portal queues.
+        if (portal && !by_docking_place(o, *portal))
+            b.set_teleport_state(start_approach(environment, o, *portal));
+        else
             b.set_teleport_state(1);
         break;
     case 1: // queue: one traveller at a time per portal and partner, none inside either window

@@ -655,6 +655,17 @@ void rts_simulation_world_c::drop_duplicate_harvest_records(rts_harvest_list_t& 
 
 namespace {
 
+// The two lists hold the same objects, in any order (neither holds one twice).
+bool same_objects(const rts_object_list_t& a, const rts_object_list_t& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (const rts_object_node_t* n = a.GetHeadNode(); n != a.GetSentinel(); n = n->next)
+        if (b.FindNode(n->element.Get()) == nullptr)
+            return false;
+    return true;
+}
+
 // A traveller past its approach: waiting for the portal, entering it or inside its window.
 bool keeps_place(const rts_object_c& o)
 {
@@ -674,6 +685,14 @@ void rts_simulation_world_c::drop_duplicate_teleport_records(rts_teleport_list_t
     for (teleport_node_t* node = records.GetHeadNode(); node != records.GetSentinel();) {
         teleport_node_t* next = node->next;
         rts_object_list_t& members = node->element->members;
+        // The same travellers through the same portal, in whatever order: the running record goes on
+        // untouched, every traveller keeping its state and its goal.
+        for (const teleport_node_t* e = teleports_.GetHeadNode(); e != teleports_.GetSentinel(); e = e->next)
+            if (e->element->gate && e->element->environment == environment &&
+                e->element->portal.Get() == portal.Get() && same_objects(e->element->members, members)) {
+                members.RemoveAllElements();
+                break;
+            }
         for (rts_object_node_t* m = members.GetHeadNode(); m != members.GetSentinel();) {
             rts_object_node_t* following = m->next;
             for (const teleport_node_t* e = teleports_.GetHeadNode(); e != teleports_.GetSentinel(); e = e->next)

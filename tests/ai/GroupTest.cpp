@@ -401,7 +401,9 @@ TEST(AiGroupTest, Planning)
         float fill;
         strings orders;
         // The first member's world group: none, one whose targets lack the enemy, one that lists it.
-        enum { no_world_group, other_targets, enemy_listed } world_group = enemy_listed;
+        // own_targets_elsewhere: the group lists the enemy, the member attacks its own targets (not the
+        // enemy) outside a "Sphere" group, where the group's list is the one that applies to it.
+        enum { no_world_group, other_targets, enemy_listed, own_targets_elsewhere } world_group = enemy_listed;
     };
     const std::vector<row_t> rows = {
         {"with a target: to the target", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 5000, true, 0, {"Move[A](0 0 0) local"}},
@@ -439,6 +441,15 @@ TEST(AiGroupTest, Planning)
          false,
          0,
          {"Attack[A][E]1 local"}},
+        {"a slower enemy inside 1800 on the world group's list, the member attacking its own elsewhere",
+         AI_GROUP_LIGHT_FIGHTERS,
+         10,
+         5,
+         1000,
+         false,
+         0,
+         {"Attack[A][E]1 local"},
+         row_t::own_targets_elsewhere},
         {"an enemy as fast (0.9 of the mean)", AI_GROUP_LIGHT_FIGHTERS, 10, 9, 1000, false, 0, {}},
         {"an enemy at 1800", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 1800, false, 0, {}},
         {"defenders do not seek", AI_GROUP_DEFENDERS, 10, 5, 1000, false, 0, {}},
@@ -472,9 +483,15 @@ TEST(AiGroupTest, Planning)
         // The world group the first member flies in, attacking the enemy or the headquarters.
         rts_group_c world_group(g.w.env());
         world_group.targets.members +=
-            R<rts_object_c>(row.world_group == row_t::enemy_listed ? g.find("E") : g.find("Home"));
+            R<rts_object_c>(row.world_group == row_t::enemy_listed || row.world_group == row_t::own_targets_elsewhere
+                                ? g.find("E")
+                                : g.find("Home"));
         if (row.world_group != row_t::no_world_group)
             a->get_behaviour()->set_group(true, &world_group);
+        if (row.world_group == row_t::own_targets_elsewhere) {
+            a->get_behaviour()->set_attacks_own_targets(true);
+            a->get_behaviour()->own_targets().push_back(R<rts_object_c>(g.find("Home")));
+        }
         g.w.hook.log.clear();
         group->Plan();
         a->get_behaviour()->set_group(false, nullptr);

@@ -144,8 +144,9 @@ TEST_P(SavegameRoundTrip, TheLoadedGameGoesOnWithTheSavedGamesDigestLines)
     DigestRun first(trip.level);
     while (first.ticks() < trip.savedAt) {
         // Taken aboard in the game before the save's tick, so that its interface has seen it.
-        if (trip.unloadAfter > 0 && first.ticks() + 1 == trip.savedAt)
+        if (trip.unloadAfter > 0 && first.ticks() + 1 == trip.savedAt) {
             ASSERT_TRUE(TakeAnArmedUnitAboard(first.level())) << "no transporter or armed unit";
+        }
         ASSERT_TRUE(first.Tick()) << trip.level << " ended at tick " << first.ticks();
     }
     const std::string savedText = first.Text();

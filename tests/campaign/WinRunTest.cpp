@@ -255,17 +255,12 @@ TEST_P(WinRunSeedSweep, TheWrapperWinsTheWholeRun)
     "stone_01", "stone_02", "stone_03", "stone_04", "stone_05", "stone_06", "stone_07", "stone_08", "stone_09",       \
         "stone_10", "stone_11"
 
-// The wrapper of Stone 7 loses at seed 2 (and 8): it joins this list as its play is mended. The sweep
-// below runs them all.
 INSTANTIATE_TEST_SUITE_P(Vav, WinRunAtSeed,
                          ::testing::Combine(::testing::Values(BRK_VAV_MISSIONS),
                                             ::testing::Values(2u, 3u)),
                          SeededName);
 INSTANTIATE_TEST_SUITE_P(Stone, WinRunAtSeed,
-                         ::testing::Combine(::testing::Values("stone_01", "stone_02", "stone_03", "stone_04",
-                                                              "stone_05", "stone_06", "stone_08", "stone_09",
-                                                              "stone_10", "stone_11"),
-                                            ::testing::Values(2u, 3u)),
+                         ::testing::Combine(::testing::Values(BRK_STONE_MISSIONS), ::testing::Values(2u, 3u)),
                          SeededName);
 INSTANTIATE_TEST_SUITE_P(Vav, WinRunSeedSweep,
                          ::testing::Combine(::testing::Values(BRK_VAV_MISSIONS), ::testing::Range(1u, 9u)),

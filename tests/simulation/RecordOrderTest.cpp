@@ -82,8 +82,24 @@ TEST_F(RecordOrderTest, ATeleportRecordLosesTheObjectsOrderedAwayAndGoesWithTheL
     rts_object_c* a = sim.make(truck_kind, "a", CVector3(20, 0, 0));
     rts_object_c* b = sim.make(truck_kind, "b", CVector3(30, 0, 0));
     world.teleport_objects(list_of({a, b}), R<rts_object_c>(portal), environment);
-    world.teleport_objects(list_of({b, a}), R<rts_object_c>(portal), environment); // a duplicate
+    for (int tick = 1; tick <= 3; ++tick)
+        world.update(environment, 0.05f * static_cast<float>(tick), 0.05f);
+    const rts_teleport_operation_c* record = world.teleports().GetHeadElement().Get();
+    const int32_t state_a = a->get_behaviour()->get_teleport_state();
+    const int32_t state_b = b->get_behaviour()->get_teleport_state();
+    const CVector3 goal_a = a->get_body()->get_goal_point();
+    const CVector3 goal_b = b->get_body()->get_goal_point();
+    const int goals = world.goals().GetCount();
+    // The same order again, the travellers named the other way round: the running record goes on as it was.
+    world.teleport_objects(list_of({b, a}), R<rts_object_c>(portal), environment);
     ASSERT_EQ(world.teleports().GetCount(), 1);
+    EXPECT_EQ(world.teleports().GetHeadElement().Get(), record);
+    EXPECT_EQ(names(record->members), "[a b]");
+    EXPECT_EQ(a->get_behaviour()->get_teleport_state(), state_a);
+    EXPECT_EQ(b->get_behaviour()->get_teleport_state(), state_b);
+    EXPECT_EQ(a->get_body()->get_goal_point(), goal_a);
+    EXPECT_EQ(b->get_body()->get_goal_point(), goal_b);
+    EXPECT_EQ(world.goals().GetCount(), goals);
     EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kTeleporting);
     world.move_group(list_of({a}), CVector3(0, 0, 100), environment, 0, false);
     EXPECT_EQ(names(world.teleports().GetHeadElement()->members), "[b]");

@@ -1,7 +1,8 @@
 // Teleports end to end, through the environment's order and the ticks of two environments: travellers
-// pass a linked portal one at a time into the linked environment; a portal without a destination
-// releases them; a transfer delay longer than the window keeps the traveller inside; a stop during a
-// transfer lets that transfer complete; removing the destination portal closes the record.
+// pass a linked portal one at a time into the linked environment, queueing only by the portal; a portal
+// without a destination releases them; a transfer delay longer than the window keeps the traveller
+// inside; a stop during a transfer lets that transfer complete; removing the destination portal closes
+// the record.
 #include <gtest/gtest.h>
 
 #include "tests/simulation/SimulationTestSupport.h"
@@ -107,6 +108,26 @@ TEST_F(TeleportTest, TravellersPassOneAtATimeIntoTheLinkedEnvironment)
     ASSERT_TRUE(tick_until([&] { return holds(there, b); }));
     EXPECT_EQ(sim.world->teleports().GetCount(), 0); // the record went with its last traveller
     EXPECT_FALSE(here->get_behaviour()->is_portal_busy());
+}
+
+TEST_F(TeleportTest, ATravellerAtRestAwayFromThePortalApproachesAgainAndQueuesOnlyByIt)
+{
+    here->docking_place.position = CVector3(0, 0, 20); // in front of the ring: the straight way is clear
+    rts_object_c* a = traveller("a");
+    sim.environment->teleport_objects(here, {a}, true);
+    ASSERT_EQ(state(a), 0);
+    const CVector3 dock = here->get_docking_place();
+    ASSERT_EQ(a->get_body()->get_goal_point(), dock);
+    // The steering sends it round a neighbour by moving its goal aside, as far away as the docking place
+    // was; it comes to rest out there.
+    a->get_body()->set_goal_point(CVector3(40, 0, 60));
+    tick();
+    EXPECT_EQ(state(a), 0) << "queued 60 away from the portal";
+    EXPECT_EQ(a->get_body()->get_goal_point(), dock);
+    tick();
+    EXPECT_EQ(state(a), 1);
+    EXPECT_EQ(a->get_body()->get_position(), dock);
+    ASSERT_TRUE(tick_until([&] { return holds(there, a); }));
 }
 
 TEST_F(TeleportTest, APortalWithoutADestinationReleasesTheTraveller)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@
 #include "world/objects/Object.h"
 #include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
+#include "ai/ComputerOpponent.h"
+#include "ai/Tasks.h"
+#include "world/hooks/GameHooks.h"
 
 using namespace brktest;
 
@@ -99,7 +103,10 @@ protected:
             level.add_object(prototype);
     }
 
-    void TearDown() override
+    void TearDown() override { clear_environments(); }
+
+    // Every object out of the environments and back to its prototype's pool.
+    void clear_environments()
     {
         for (const auto& environment : level.environments())
             while (rts_object_c* o = environment->get_head()) {
@@ -107,6 +114,16 @@ protected:
                 o->state_flags &= ~OBJECT_STATE_ACTIVE;
                 o->release();
             }
+    }
+
+    // A level prototype of red's that carries up to four.
+    rts_object_c* add_transporter_type()
+    {
+        auto* type = new rts_object_c("Carrier", &level, red);
+        type->class_flags = OBJECT_TRANSPORTER;
+        type->capacity = 4.0f;
+        level.add_object(type);
+        return type;
     }
 
     rts_object_c* place(rts_object_c& prototype, const char* name, const CVector3& position)
@@ -1162,10 +1179,7 @@ TEST_F(SavegameTest, ALoadGivesTheSidesThePowerTheSavedGameHad)
 // Save, load, save gives the same bytes; an older text's cargo line still reads.
 TEST_F(SavegameTest, ACarriedObjectKeepsItsRunningStateAndHoldsItsTransporter)
 {
-    auto* carrier_type = new rts_object_c("Carrier", &level, red);
-    carrier_type->class_flags = OBJECT_TRANSPORTER;
-    carrier_type->capacity = 4.0f;
-    level.add_object(carrier_type);
+    rts_object_c* carrier_type = add_transporter_type();
     rts_object_c* carrier = place(*carrier_type, "Whale", CVector3(0, 0, 0));
     rts_object_c* rider = place(*tank, "Rider", CVector3(0, 0, 8));
     rider->time = 12.5f;
@@ -1211,10 +1225,7 @@ TEST_F(SavegameTest, ACarriedObjectKeepsItsRunningStateAndHoldsItsTransporter)
 // save gives the same bytes.
 TEST_F(SavegameTest, ACarriedCarriersOwnCargoComesBackAboardIt)
 {
-    auto* carrier_type = new rts_object_c("Carrier", &level, red);
-    carrier_type->class_flags = OBJECT_TRANSPORTER;
-    carrier_type->capacity = 4.0f;
-    level.add_object(carrier_type);
+    rts_object_c* carrier_type = add_transporter_type();
     rts_object_c* whale = place(*carrier_type, "Whale", CVector3(0, 0, 0));
     rts_object_c* ferry = place(*carrier_type, "Ferry", CVector3(0, 0, 6));
     const auto board = [&](rts_object_c* carrier, rts_object_c* passenger) {
@@ -1342,4 +1353,232 @@ TEST_F(SavegameTest, ALiveBeamIsSavedWithTheGunThatDrivesItAndGoesBackToItOnALoa
     EXPECT_FALSE(fresh.is_beam_active());
     for (const rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
         EXPECT_FALSE(o->is_projectile()) << o->get_name();
+}
+
+namespace {
+
+// The opponents' maker while a row builds a side with a computer opponent.
+struct SavegameOpponentMakerScope {
+    SavegameOpponentMakerScope() { computer_opponent::register_maker(); }
+    ~SavegameOpponentMakerScope() { world_hooks::register_ai_maker(nullptr); }
+};
+
+std::string savegame_object_fields(const rts_object_c* o)
+{
+    if (o == nullptr)
+        return "missing";
+    const rts_behaviour_c& b = *o->get_behaviour();
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%s id %u type %s side %s class %s states %x time %.9g energy %.9g filled %.9g mode %d harvest %d "
+                  "engaged %d source %u docking %d dock %u occupant %u target %u cargo %zu",
+                  o->get_name().c_str(), o->get_id(), o->get_prototype()->get_name().c_str(),
+                  o->get_species() != nullptr ? o->get_species()->get_name().c_str() : "-",
+                  o->get_object_class() != nullptr ? o->get_object_class()->get_name().c_str() : "-",
+                  o->state_flags & ~OBJECT_STATE_ACTIVE, static_cast<double>(o->time), static_cast<double>(o->energy),
+                  static_cast<double>(o->get_filled()), b.get_mode(), b.get_harvest_state(),
+                  b.is_harvest_engaged() ? 1 : 0, b.get_harvest_source().Get() ? b.get_harvest_source()->get_id() : 0u,
+                  b.get_docking_state(), b.get_dock().Get() ? b.get_dock()->get_id() : 0u,
+                  b.get_occupant().Get() ? b.get_occupant()->get_id() : 0u,
+                  b.get_target().Get() ? b.get_target()->get_id() : 0u, o->get_cargo().size());
+    std::string out = line;
+    for (const rts_object_c* c : o->get_cargo())
+        out += " [" + savegame_object_fields(c) + "]";
+    return out;
+}
+
+} // namespace
+
+// A table of running worlds: each row builds a small one, saves it, loads the text back and saves
+// again. The two texts are the same bytes, and what the row is about reads the same after the load.
+TEST_F(SavegameTest, EachRunningWorldOfTheTableSavesLoadsAndSavesTheSameText)
+{
+    SavegameOpponentMakerScope opponents; // a side made from here on has a computer opponent
+    CMemoryFileProvider files;
+    files.Add("ideas.icl", "INVENTION_CLASS\nAddInvention Idea idea.inv\n");
+    files.Add("plans.icl", "INVENTION_CLASS\nAddInvention Plan idea.inv\n");
+    files.Add("idea.inv", "INVENTION\nCost 10\n");
+
+    // The prototypes the rows share.
+    auto* gunner_type = new rts_object_c("Gunner", &level, red);
+    auto* bolt = new rts_object_c("Bolt", &level, red); // the gun's own shot prototype
+    bolt->class_flags = OBJECT_MISSILE;
+    gunner_type->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 1.0f, 100.0f, 5.0f,
+                                          3.0f, 1.0f, 0.5f, bolt, gunner_type, 0.0f);
+    auto* carrier_type = new rts_object_c("Carrier", &level, red);
+    carrier_type->class_flags = OBJECT_TRANSPORTER;
+    carrier_type->capacity = 4.0f;
+    auto* harvester_type = new rts_object_c("Harvester", &level, red);
+    harvester_type->class_flags = OBJECT_HARVESTER;
+    harvester_type->capacity = 10.0f;
+    auto* blaster_type = new rts_object_c("Blaster", &level, red);
+    // The template of what the blast releases: a side's, but of no class and not one of the level's.
+    blaster_type->set_obliterator(new rts_object_c("Obliterator", &level, red), 2);
+    for (rts_object_c* p : {gunner_type, carrier_type, harvester_type, blaster_type})
+        level.add_object(p);
+    red->retail_ratio = 0.5f;
+    tank->cost = 100.0f;
+    tank->class_flags |= OBJECT_SELLABLE;
+    tank->composition_duration = 2.0f;
+    rts_species_c* blue = nullptr;
+
+    const auto named = [&](const char* name) { return field->find_object(name); };
+    const auto exact = [](double value) {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%.17g", value);
+        return std::string(digits);
+    };
+    struct row_t {
+        const char* name;
+        std::function<void()> build;
+        std::function<std::string()> fields;
+    };
+    const std::vector<row_t> rows = {
+        {"a shot in flight",
+         [&] {
+             place(*gunner_type, "Gunner", CVector3());
+             rts_object_c* s = place(*bolt, "Shot", CVector3(1, 2, 3));
+             s->linear_velocity = CVector3(0, 0, 40);
+             s->time = 0.35f;
+             s->get_behaviour()->set_target(R<rts_object_c>(place(*rock, "Mark", CVector3(0, 0, 20))));
+         },
+         [&] {
+             std::string out;
+             for (const rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
+                 if (o->is_projectile())
+                     out += savegame_object_fields(o) + " at " + exact(o->position.z) + " speed " +
+                            exact(o->linear_velocity.z) + "\n";
+             return out;
+         }},
+        {"an object half sold",
+         [&] {
+             rts_object_c* shop = place(*tank, "Shop", CVector3());
+             shop->energy = 0.8f;
+             shop->time = 10.0f;
+             shop->sell(true);
+             shop->time = 11.0f;
+         },
+         [&] { return savegame_object_fields(named("Shop")) + " fund " + exact(red->get_fund()); }},
+        {"a hidden object", [&] { place(*tank, "Ghost", CVector3(4, 0, 4))->state_flags |= OBJECT_STATE_HIDDEN; },
+         [&] {
+             const rts_object_c* ghost = named("Ghost");
+             return savegame_object_fields(ghost) +
+                    (ghost != nullptr && (ghost->state_flags & OBJECT_STATE_HIDDEN) != 0 ? " hidden" : " shown");
+         }},
+        {"an obliterator of a blast",
+         [&] {
+             rts_object_c* blast = place(*blaster_type, "Blast", CVector3());
+             rts_object_c* o = blast->get_obliterator()->clone();
+             o->name = "Obliterator";
+             o->position = CVector3(2, 0, 2);
+             field->add_object(o);
+             // Another one aboard a transporter: a cargo line of no class.
+             rts_object_c* aboard = blast->get_obliterator()->clone();
+             aboard->name = "Passenger";
+             field->add_object(aboard);
+             place(*carrier_type, "Whale", CVector3())->take_aboard(field, aboard);
+             aboard->state_flags &= ~OBJECT_STATE_ACTIVE;
+         },
+         [&] {
+             const rts_object_c* o = named("Obliterator");
+             const rts_object_c* blast = named("Blast");
+             return savegame_object_fields(o) + "\n" + savegame_object_fields(named("Whale")) +
+                    " prototype of the blast's template " +
+                    (o != nullptr && blast != nullptr && o->get_prototype() == blast->get_obliterator()->get_prototype()
+                         ? "yes"
+                         : "no");
+         }},
+        {"classless cargo",
+         [&] {
+             rts_object_c* whale = place(*carrier_type, "Whale", CVector3());
+             rts_object_c* stone = place(*rock, "Stone", CVector3(0, 0, 5));
+             whale->take_aboard(field, stone);
+             stone->state_flags &= ~OBJECT_STATE_ACTIVE;
+         },
+         [&] {
+             const rts_object_c* whale = named("Whale");
+             return savegame_object_fields(whale) + (whale != nullptr && whale->get_cargo().size() == 1 &&
+                                                             whale->get_cargo()[0]->get_prototype() == rock
+                                                         ? " rock aboard"
+                                                         : " no rock aboard");
+         }},
+        {"a research class dropped from the options",
+         [&] {
+             ASSERT_TRUE(red->execute_command("AddInventionClass Ideas ideas.icl"));
+             ASSERT_TRUE(red->execute_command("AddInventionClass Plans plans.icl"));
+             red->find_invention("Idea")->apply();
+             red->collect_research_options({red->find_invention("Plan")->get_invention_class()});
+         },
+         [&] {
+             std::string out = red->find_invention("Idea")->is_researched() ? "idea researched" : "idea lost";
+             out += red->find_invention("Plan")->is_researched() ? ", plan researched" : ", plan open";
+             for (const rts_invention_class_c* c : red->research_options())
+                 out += std::string(", option ") + c->get_name().c_str();
+             return out;
+         }},
+        {"a unit docking",
+         [&] {
+             rts_object_c* whale = place(*carrier_type, "Whale", CVector3());
+             rts_object_c* rider = place(*tank, "Rider", CVector3(0, 0, 30));
+             rider->get_behaviour()->begin_docking(R<rts_object_c>(whale));
+             rider->get_behaviour()->step_sequence(field);
+         },
+         [&] { return savegame_object_fields(named("Rider")) + "\n" + savegame_object_fields(named("Whale")); }},
+        {"a unit harvesting",
+         [&] {
+             rts_object_c* stone = place(*rock, "Stone", CVector3(0, 0, 5));
+             rts_object_c* digger = place(*harvester_type, "Digger", CVector3());
+             digger->fill_fraction = 0.375f;
+             rts_behaviour_c& b = *digger->get_behaviour();
+             b.set_harvest_source(R<rts_object_c>(stone));
+             b.set_harvest_engaged(true);
+             b.set_harvest_state(3);
+             stone->get_behaviour()->set_occupied(true);
+         },
+         [&] {
+             return savegame_object_fields(named("Digger")) + "\n" + savegame_object_fields(named("Stone")) +
+                    (named("Stone") != nullptr && named("Stone")->get_behaviour()->is_occupied() ? " occupied" : "");
+         }},
+        {"an opponent in the middle of its plans",
+         [&] {
+             blue = new rts_species_c("Blue", &level);
+             level.add_species(blue);
+             blue->set_fund(500.0);
+             ASSERT_NE(computer_opponent::of(blue), nullptr);
+             cAIOpponent& ai = *computer_opponent::of(blue);
+             ai.CreateEnvData(); // as the mission script does first
+             ai.Init();
+             for (float time : {0.0f, 0.35f, 0.7f}) // three of its steps
+                 blue->update(time, 0.05f);
+             ASSERT_EQ(ai.GetStepCount(), 3u);
+             ai.GetEnvData(field)->tasks().AddTask(
+                 new cTaskCommon0Repair(place(*tank, "Broken", CVector3()), nullptr, &level, blue));
+         },
+         [&] {
+             cAIOpponent* ai = computer_opponent::of(blue);
+             if (ai == nullptr)
+                 return std::string("no opponent");
+             uint32_t words[2] = {0, 0};
+             ai->GetRandomWords(words);
+             std::string out = "clock " + exact(blue->get_ai_clock()) + " time " + exact(blue->get_ai_time()) +
+                               " steps " + std::to_string(ai->GetStepCount()) + " words " + std::to_string(words[0]) +
+                               " " + std::to_string(words[1]);
+             for (cList<cAIEnvData>::Node* n = ai->env_data().GetHead(); n != nullptr; n = n->next)
+                 for (cList<cAnyTask>::Node* t = n->element->tasks().tasks().GetHead(); t != nullptr; t = t->next)
+                     out += std::string(", task ") + t->element->GetName().c_str() + " on " +
+                            (t->element->GetObject() != nullptr ? t->element->GetObject()->get_name().c_str() : "-");
+             return out;
+         }},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        clear_environments();
+        row.build();
+        const std::string fields = row.fields();
+        const std::string first = text();
+        const auto error = load_savegame_text(level, first, "save");
+        ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+        EXPECT_EQ(text(), first);
+        EXPECT_EQ(row.fields(), fields);
+    }
 }

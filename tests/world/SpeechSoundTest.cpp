@@ -1,6 +1,7 @@
 // Speech cues, sound emitters and the environment's speech queue against the recording audio device.
 #include <gtest/gtest.h>
 
+#include "base/filesystem/MemoryFileProvider.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
@@ -60,6 +61,46 @@ TEST_F(SoundTest, AStreamedSpeechRefillsWhilePlaying)
     cue.play();
     cue.update();
     EXPECT_EQ(audio.log.count("line.ogg.Update"), 1);
+}
+
+// A level makes many cues and plays few: a cue whose file is there opens it only when first played or
+// asked its length, and then once; a missing file is still reported while the level loads (above, where
+// the fake device makes every cue at once).
+TEST_F(SoundTest, ACueWhoseFileIsThereMakesItsSoundOnFirstUse)
+{
+    CMemoryFileProvider files;
+    files.Add("said.wav", "RIFF");
+    files.Add("said.ogg", "OggS");
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "a sound source");
+        const std::string file = streamed ? "said.ogg" : "said.wav";
+        audio.log.clear();
+        rts_speech_c played("Said", &level, &audio, "text", file.c_str(), 2.0f, streamed);
+        rts_speech_c timed("Timed", &level, &audio, "text", file.c_str(), 0.0f, streamed);
+        level.execute_command("SpeechPriority 0.25"); // the priority of the level when the cue was made counts
+        EXPECT_TRUE(audio.log.lines().empty());
+        played.update();
+        played.stop();
+        played.set_volume(0.5f);
+        EXPECT_FALSE(played.is_playing());
+        EXPECT_EQ(played.get_sound(), nullptr);
+        EXPECT_FLOAT_EQ(played.get_duration(), 2.0f); // a fixed length asks no sound
+        EXPECT_TRUE(audio.log.lines().empty());
+
+        played.play();
+        played.play();
+        EXPECT_TRUE(played.is_playing());
+        const std::string made = streamed ? "CreateOggStream(\"said.ogg\", 0.5, 64, 0x2)"
+                                          : "CreateSoundSource(\"said.wav\", 0.5, 0x2)";
+        EXPECT_EQ(audio.log.count(made), 1);
+        EXPECT_EQ(audio.log.count(file + ".Play"), 2);
+
+        EXPECT_FLOAT_EQ(timed.get_duration(), 1.0f); // the sound's own length
+        EXPECT_FLOAT_EQ(timed.get_duration(), 1.0f);
+        EXPECT_EQ(audio.log.count(made), 2);
+        EXPECT_FALSE(timed.is_playing());
+        level.execute_command("SpeechPriority 0.5");
+    }
 }
 
 TEST_F(SoundTest, SilencedSpeechMakesNoSound)

@@ -189,6 +189,25 @@ bool find_beam_gun(const rts_layout_c& level, const rts_object_c& beam, uint32_t
     return false;
 }
 
+// An object of no class whose prototype is none of the level's own (an obliterator a blast released is
+// cloned from its blaster's template): the template's place in the list of pool prototypes, so that a
+// load clones the same template (PART=). Nothing for an object the reader finds by its class or TYPE.
+void put_part(std::string& text, const rts_object_c& object)
+{
+    const rts_object_c* prototype = object.get_prototype();
+    const rts_layout_c* level = object.get_level();
+    if (object.get_object_class() != nullptr || level == nullptr)
+        return;
+    for (const rts_object_c* p = level->rts_object_list_c::get_head(); p != nullptr; p = p->get_next())
+        if (p == prototype)
+            return;
+    std::vector<rts_object_c*> prototypes;
+    savegame_pool_prototypes(*level, prototypes);
+    const auto at = std::find(prototypes.begin(), prototypes.end(), prototype);
+    if (at != prototypes.end())
+        put(text, " PART=%zu", static_cast<std::size_t>(at - prototypes.begin()));
+}
+
 // The carried objects, each with its running state and its guns' held shots, as an object's: it leaves
 // the transporter as it went aboard. A carried carrier's own cargo follows it, each line naming its
 // carrier (IN=), so that a load puts it back aboard that carrier; an object's own cargo names none.
@@ -200,10 +219,10 @@ void put_cargo(std::string& text, const std::vector<rts_object_c*>& cargo_list, 
         put(text, "\t\tCargo \"%s\" ID=%u", cargo->get_name().c_str(), cargo->get_id());
         if (carrier != 0)
             put(text, " IN=%u", carrier);
-        put(text,
-            " SPECIES=\"%s\" CLASS=\"%s\" TYPE=\"%s\" ENERGY=%.9g CHARGED=%.9g FILLED=%.9g TACTICS=%u TEAM=%u "
-            "STATES=%u\r\n",
-            name_or_none(cargo->get_species()), name_or_none(cargo->get_object_class()),
+        put(text, " SPECIES=\"%s\" CLASS=\"%s\"", name_or_none(cargo->get_species()),
+            name_or_none(cargo->get_object_class()));
+        put_part(text, *cargo);
+        put(text, " TYPE=\"%s\" ENERGY=%.9g CHARGED=%.9g FILLED=%.9g TACTICS=%u TEAM=%u STATES=%u\r\n",
             cargo->get_prototype()->get_name().c_str(), static_cast<double>(carried.energy),
             static_cast<double>(carried.charged), static_cast<double>(carried.filled), carried.tactics, carried.team,
             carried.states);
@@ -243,6 +262,8 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
     if (shot_source != nullptr)
         put(text, shot_source->beam ? " SHOOTER=%u GUN=%u BEAM=1" : " SHOOTER=%u GUN=%u", shot_source->shooter,
             shot_source->gun);
+    else
+        put_part(text, object); // a shot names its gun instead: the reader clones the gun's prototype
     put(text, " TYPE=\"%s\"\r\n", object.get_prototype()->get_name().c_str());
     put_vector(text, "Position", record.position);
     put_angles(text, "Rotation", record.rotation);

@@ -494,6 +494,22 @@ private:
         fail("Could not find object!", type);
     }
 
+    // The prototype a line names: a template among the pool prototypes (PART=, with its TYPE for a
+    // check), else the class prototype of a side's class, else one of the level's own.
+    rts_object_c* named_prototype(const char* side, const char* object_class, const char* type) const
+    {
+        if (const char* part = parameters_.FindNamedParameter("PART")) {
+            const uint32_t index = id_of("PART");
+            std::vector<rts_object_c*> prototypes;
+            savegame_pool_prototypes(level_, prototypes);
+            if (index < prototypes.size() && StrEqualNoCase(prototypes[index]->get_name().c_str(), type))
+                return prototypes[index];
+            fail("Could not find object!", part);
+        }
+        return side != nullptr && object_class != nullptr ? class_prototype(side, object_class, type)
+                                                          : level_prototype(type);
+    }
+
     rts_invention_class_c* invention_class(const rts_species_c& side, const char* name) const
     {
         for (const auto& c : side.invention_classes())
@@ -754,8 +770,7 @@ private:
             o.gun = id_of("GUN");
             o.beam = parameters_.FindNamedParameter("BEAM") != nullptr && id_of("BEAM") != 0;
         } else {
-            o.prototype = side != nullptr && object_class != nullptr ? class_prototype(side, object_class, type)
-                                                                     : level_prototype(type);
+            o.prototype = named_prototype(side, object_class, type);
         }
         take_id(o.id, o.name.c_str());
         // The defaults of a fresh object.
@@ -824,9 +839,9 @@ private:
                 const char* cargo_side = required_named("SPECIES");
                 const char* cargo_class = required_named("CLASS");
                 const char* cargo_type = required_named("TYPE");
-                cargo.prototype = std::strcmp(cargo_side, "(None)") != 0 && std::strcmp(cargo_class, "(None)") != 0
-                                      ? class_prototype(cargo_side, cargo_class, cargo_type)
-                                      : level_prototype(cargo_type);
+                const bool classed = std::strcmp(cargo_side, "(None)") != 0 && std::strcmp(cargo_class, "(None)") != 0;
+                cargo.prototype =
+                    named_prototype(classed ? cargo_side : nullptr, classed ? cargo_class : nullptr, cargo_type);
                 take_id(cargo.id, cargo.name.c_str());
                 cargo.record.orientation = cargo.record.direction = CVector3(0.0f, 0.0f, 1.0f);
                 cargo.record.energy = fraction(required_named("ENERGY"));

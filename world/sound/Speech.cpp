@@ -6,6 +6,7 @@
 #include "audio/AudioVolume.h"
 #include "audio/SoundStream.h"
 #include "base/errors/ErrorLog.h"
+#include "base/filesystem/FileShell.h"
 #include "base/strings/StrUtil.h"
 #include "world/level/Layout.h"
 
@@ -18,28 +19,47 @@ constexpr float kSpeechSilenceDb = -100.0f;
 
 rts_speech_c::rts_speech_c(const char* name, rts_layout_c* level, CAudioDevice* audio, const char* text,
                            const char* file_name, float duration, bool streamed)
-    : name_(name), level_(level), text_(text), duration_(duration)
+    : name_(name), level_(level), text_(text), duration_(duration), streamed_(streamed)
 {
     if (audio == nullptr || file_name == nullptr || level == nullptr || level->get_speech_volume() <= kSpeechSilenceDb)
         return;
-    if (streamed) {
-        stream_ = audio->CreateOggStream(file_name, kSpeechStreamSeconds, kSpeechStreamBlocks, SOUND_CONTROL_VOLUME);
-        sound_ = stream_;
-    } else {
-        sound_ = audio->CreateSoundSource(file_name, level->get_speech_priority(), SOUND_CONTROL_VOLUME);
-    }
+    audio_ = audio;
+    file_name_ = file_name;
+    priority_ = level->get_speech_priority();
+    // A level holds many cues and plays few of them: a cue opens (and a stream decodes the start of) its
+    // file when it is first played or its length is asked. A file that is not there is reported now,
+    // while the level loads, as it always was.
+    if (!FileShell::FileExists(file_name))
+        make_sound();
 }
 
 rts_speech_c::~rts_speech_c() { delete sound_; }
+
+CSound* rts_speech_c::make_sound() const
+{
+    if (sound_ != nullptr || audio_ == nullptr)
+        return sound_;
+    CAudioDevice* audio = audio_;
+    audio_ = nullptr;
+    if (streamed_) {
+        stream_ = audio->CreateOggStream(file_name_.c_str(), kSpeechStreamSeconds, kSpeechStreamBlocks,
+                                         SOUND_CONTROL_VOLUME);
+        sound_ = stream_;
+    } else {
+        sound_ = audio->CreateSoundSource(file_name_.c_str(), priority_, SOUND_CONTROL_VOLUME);
+    }
+    return sound_;
+}
 
 bool rts_speech_c::is_playing() const { return sound_ != nullptr && sound_->IsPlaying(); }
 
 void rts_speech_c::play()
 {
-    if (sound_ == nullptr)
+    CSound* sound = make_sound();
+    if (sound == nullptr)
         return;
-    sound_->SetVolume(level_->get_speech_volume());
-    sound_->Play();
+    sound->SetVolume(level_->get_speech_volume());
+    sound->Play();
 }
 
 void rts_speech_c::stop()
@@ -60,7 +80,8 @@ float rts_speech_c::get_duration() const
 {
     if (duration_ > 0.0f)
         return duration_;
-    return sound_ != nullptr ? sound_->GetDuration() : 0.0f;
+    CSound* sound = make_sound();
+    return sound != nullptr ? sound->GetDuration() : 0.0f;
 }
 
 void rts_speech_c::update()

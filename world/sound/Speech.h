@@ -23,7 +23,8 @@ class rts_speech_c {
 public:
     // No sound is made without a device or a file, or while the level's speech volume is at or below
     // -100 dB; the cue keeps its name, text and duration. A streamed cue is an Ogg stream (0.5 s, 64
-    // blocks), any other a sound source at the level's speech priority; both with volume control.
+    // blocks), any other a sound source at the level's speech priority; both with volume control. The
+    // sound is made on the first play or question of length, or at once for a file that is not there.
     // `duration` > 0 fixes the cue's length, 0 takes the sound's own.
     rts_speech_c(const char* name, rts_layout_c* level, CAudioDevice* audio, const char* text, const char* file_name,
                  float duration, bool streamed);
@@ -45,15 +46,23 @@ public:
 
     const CCountedString& get_name() const { return name_; }
     const CCountedString& get_text() const { return text_; }
+    // Null until the sound is made.
     CSound* get_sound() const { return sound_; }
 
 private:
+    // The sound, made from the device on the first call; null when there is none to make.
+    CSound* make_sound() const;
+
     CCountedString name_;
     rts_layout_c* level_;
     CCountedString text_;
-    CSound* sound_ = nullptr;        // owned
-    CSoundStream* stream_ = nullptr; // the same object as sound_ for a streamed cue
+    mutable CAudioDevice* audio_ = nullptr; // until the sound is made
+    CCountedString file_name_;
+    float priority_ = 0.0f; // the level's speech priority when the cue was made
+    mutable CSound* sound_ = nullptr;        // owned
+    mutable CSoundStream* stream_ = nullptr; // the same object as sound_ for a streamed cue
     float duration_;
+    bool streamed_;
 };
 
 class rts_speech_list_c {
