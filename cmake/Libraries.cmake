@@ -21,7 +21,13 @@ brk_library(brk_platform_font   DIRS platform/font   LINKS brk_platform_core Fre
 brk_library(brk_platform_sound  DIRS platform/sound  LINKS brk_platform_core PkgConfig::OPENAL Threads::Threads)
 brk_library(brk_platform_ui     DIRS platform/ui     LINKS brk_platform_window brk_platform_font OpenGL::GL)
 brk_library(brk_platform_net    DIRS platform/net    LINKS PkgConfig::ENET Threads::Threads)
-brk_library(brk_platform_film   DIRS platform/film   LINKS PkgConfig::FFMPEG)
+# The film player loads the FFmpeg libraries when it first opens a film (platform/film/FfmpegLibraries.h):
+# it is compiled against their headers but does not link them, so that a program start does not load
+# them and their hundred-odd dependencies.
+add_library(brk_ffmpeg_headers INTERFACE)
+target_include_directories(brk_ffmpeg_headers INTERFACE ${FFMPEG_INCLUDE_DIRS})
+target_compile_options(brk_ffmpeg_headers INTERFACE ${FFMPEG_CFLAGS_OTHER})
+brk_library(brk_platform_film   DIRS platform/film   LINKS brk_ffmpeg_headers ${CMAKE_DL_LIBS})
 
 brk_library(brk_base   DIRS base   LINKS brk_platform_core ZLIB::ZLIB)
 brk_library(brk_script DIRS script LINKS brk_base)
@@ -57,6 +63,6 @@ brk_library(brk_engine_fakes DIRS tests/engine/fakes LINKS brk_engine)
 # The recording audio device and its logging sounds: built once for the world and interface tests and
 # the benchmarks.
 brk_library(brk_audio_fakes DIRS tests/audio/fakes LINKS brk_audio)
-# The writer of small test films (Motion JPEG and PCM in AVI, with FFmpeg's encoders): for the film and
-# shell tests, the benchmark and the fuzz seeds.
-brk_library(brk_film_writer DIRS tests/film/writer LINKS brk_platform_film PkgConfig::FFMPEG)
+# The writer of small test films (Motion JPEG and PCM in AVI, with FFmpeg's encoders, loaded as the film
+# player loads them): for the film and shell tests, the benchmark and the fuzz seeds.
+brk_library(brk_film_writer DIRS tests/film/writer LINKS brk_platform_film)

@@ -1,14 +1,6 @@
 #include "platform/film/Film.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-#include <libavutil/mem.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/film/FfmpegLibraries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +8,15 @@ extern "C" {
 #include <deque>
 
 namespace plat::film {
+
+// The bytes of a film in memory, read through a custom I/O context (outside the anonymous namespace, as
+// a field of Film::Media).
+struct MemoryInput {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t position = 0;
+};
+
 namespace {
 
 // The highest sound rate taken; a header beyond it is damaged.
@@ -25,13 +26,6 @@ constexpr std::size_t kMaxQueuedPackets = 256;
 // Bytes the container probe may read before it decides on the streams.
 constexpr std::int64_t kProbeBytes = 1 << 20;
 constexpr int kIoBufferBytes = 1 << 15;
-
-// The bytes of a film in memory, read through a custom I/O context.
-struct MemoryInput {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    std::size_t position = 0;
-};
 
 int ReadMemory(void* opaque, std::uint8_t* buffer, int bytes)
 {
@@ -63,27 +57,30 @@ std::int64_t SeekMemory(void* opaque, std::int64_t offset, int whence)
     return target;
 }
 
-void QuietLibraries()
+// Loads the libraries at the first film; false when they cannot be loaded (no film then plays).
+bool LoadQuietLibraries()
 {
+    if (LoadFfmpeg() == nullptr)
+        return false;
     // A film that cannot be played is skipped without a word, so the libraries' own reports stay off.
     static const bool quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
+        Ffmpeg().av_log_set_level(AV_LOG_QUIET);
         return true;
     }();
-    (void)quiet;
+    return quiet;
 }
 
 AVCodecContext* OpenDecoder(const AVStream* stream)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = Ffmpeg().avcodec_find_decoder(stream->codecpar->codec_id);
     if (codec == nullptr)
         return nullptr;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = Ffmpeg().avcodec_alloc_context3(codec);
     if (context == nullptr)
         return nullptr;
     context->thread_count = 1;
-    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
+    if (Ffmpeg().avcodec_parameters_to_context(context, stream->codecpar) < 0 || Ffmpeg().avcodec_open2(context, codec, nullptr) < 0) {
+        Ffmpeg().avcodec_free_context(&context);
         return nullptr;
     }
     return context;
@@ -113,19 +110,19 @@ struct Film::Media {
     ~Media()
     {
         for (AVPacket* p : queued)
-            av_packet_free(&p);
+            Ffmpeg().av_packet_free(&p);
         for (AVPacket* p : spare)
-            av_packet_free(&p);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        sws_freeContext(scaler);
-        swr_free(&resampler);
-        avcodec_free_context(&video);
-        avcodec_free_context(&sound);
-        avformat_close_input(&format);
+            Ffmpeg().av_packet_free(&p);
+        Ffmpeg().av_packet_free(&packet);
+        Ffmpeg().av_frame_free(&frame);
+        Ffmpeg().sws_freeContext(scaler);
+        Ffmpeg().swr_free(&resampler);
+        Ffmpeg().avcodec_free_context(&video);
+        Ffmpeg().avcodec_free_context(&sound);
+        Ffmpeg().avformat_close_input(&format);
         if (io != nullptr) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            Ffmpeg().av_freep(&io->buffer);
+            Ffmpeg().avio_context_free(&io);
         }
     }
 };
@@ -136,14 +133,15 @@ Film::~Film() = default;
 
 std::unique_ptr<Film> Film::Open(const std::string& path)
 {
-    QuietLibraries();
+    if (!LoadQuietLibraries())
+        return nullptr;
     auto media = std::make_unique<Media>();
-    const AVInputFormat* avi = av_find_input_format("avi");
-    media->format = avformat_alloc_context();
+    const AVInputFormat* avi = Ffmpeg().av_find_input_format("avi");
+    media->format = Ffmpeg().avformat_alloc_context();
     if (media->format == nullptr)
         return nullptr;
     media->format->probesize = kProbeBytes;
-    if (avformat_open_input(&media->format, path.c_str(), avi, nullptr) < 0)
+    if (Ffmpeg().avformat_open_input(&media->format, path.c_str(), avi, nullptr) < 0)
         return nullptr; // the context is freed on failure
     std::unique_ptr<Film> film(new Film);
     if (!film->Start(media.get()))
@@ -154,25 +152,26 @@ std::unique_ptr<Film> Film::Open(const std::string& path)
 
 std::unique_ptr<Film> Film::OpenMemory(const void* data, std::size_t size)
 {
-    QuietLibraries();
+    if (!LoadQuietLibraries())
+        return nullptr;
     auto media = std::make_unique<Media>();
     media->memory.data = static_cast<const std::uint8_t*>(data);
     media->memory.size = data != nullptr ? size : 0;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    auto* buffer = static_cast<unsigned char*>(Ffmpeg().av_malloc(kIoBufferBytes));
     if (buffer == nullptr)
         return nullptr;
-    media->io = avio_alloc_context(buffer, kIoBufferBytes, 0, &media->memory, ReadMemory, nullptr, SeekMemory);
+    media->io = Ffmpeg().avio_alloc_context(buffer, kIoBufferBytes, 0, &media->memory, ReadMemory, nullptr, SeekMemory);
     if (media->io == nullptr) {
-        av_free(buffer);
+        Ffmpeg().av_free(buffer);
         return nullptr;
     }
-    media->format = avformat_alloc_context();
+    media->format = Ffmpeg().avformat_alloc_context();
     if (media->format == nullptr)
         return nullptr;
     media->format->pb = media->io;
     media->format->flags |= AVFMT_FLAG_CUSTOM_IO;
     media->format->probesize = kProbeBytes;
-    if (avformat_open_input(&media->format, nullptr, av_find_input_format("avi"), nullptr) < 0)
+    if (Ffmpeg().avformat_open_input(&media->format, nullptr, Ffmpeg().av_find_input_format("avi"), nullptr) < 0)
         return nullptr;
     std::unique_ptr<Film> film(new Film);
     if (!film->Start(media.get()))
@@ -183,9 +182,9 @@ std::unique_ptr<Film> Film::OpenMemory(const void* data, std::size_t size)
 
 bool Film::Start(Media* m)
 {
-    if (avformat_find_stream_info(m->format, nullptr) < 0)
+    if (Ffmpeg().avformat_find_stream_info(m->format, nullptr) < 0)
         return false;
-    m->videoIndex = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    m->videoIndex = Ffmpeg().av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m->videoIndex < 0)
         return false;
     AVStream* video = m->format->streams[m->videoIndex];
@@ -199,37 +198,37 @@ bool Film::Start(Media* m)
     m->timeBase = video->time_base.num > 0 && video->time_base.den > 0 ? video->time_base : AVRational{1, 1};
     if (video->start_time != AV_NOPTS_VALUE)
         m->firstPts = video->start_time;
-    const AVRational rate = av_guess_frame_rate(m->format, video, nullptr);
+    const AVRational rate = Ffmpeg().av_guess_frame_rate(m->format, video, nullptr);
     if (rate.num > 0 && rate.den > 0)
         frameRate_ = av_q2d(rate);
     if (!std::isfinite(frameRate_) || frameRate_ < 0.0 || frameRate_ > 1000.0)
         frameRate_ = 0.0;
 
-    m->packet = av_packet_alloc();
-    m->frame = av_frame_alloc();
+    m->packet = Ffmpeg().av_packet_alloc();
+    m->frame = Ffmpeg().av_frame_alloc();
     if (m->packet == nullptr || m->frame == nullptr)
         return false;
     pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
 
     // The sound, when there is one that decodes: out as 16-bit samples, at most two channels.
-    m->soundIndex = av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, m->videoIndex, nullptr, 0);
+    m->soundIndex = Ffmpeg().av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, m->videoIndex, nullptr, 0);
     if (m->soundIndex >= 0)
         m->sound = OpenDecoder(m->format->streams[m->soundIndex]);
     if (m->sound != nullptr && m->sound->sample_rate > 0 && m->sound->sample_rate <= kMaxSampleRate &&
         m->sound->ch_layout.nb_channels > 0) {
         channels_ = m->sound->ch_layout.nb_channels >= 2 ? 2 : 1;
         AVChannelLayout out;
-        av_channel_layout_default(&out, channels_);
-        if (swr_alloc_set_opts2(&m->resampler, &out, AV_SAMPLE_FMT_S16, m->sound->sample_rate, &m->sound->ch_layout,
+        Ffmpeg().av_channel_layout_default(&out, channels_);
+        if (Ffmpeg().swr_alloc_set_opts2(&m->resampler, &out, AV_SAMPLE_FMT_S16, m->sound->sample_rate, &m->sound->ch_layout,
                                 m->sound->sample_fmt, m->sound->sample_rate, 0, nullptr) >= 0 &&
-            swr_init(m->resampler) >= 0)
+            Ffmpeg().swr_init(m->resampler) >= 0)
             sampleRate_ = m->sound->sample_rate;
-        av_channel_layout_uninit(&out);
+        Ffmpeg().av_channel_layout_uninit(&out);
     }
     if (sampleRate_ == 0) {
         channels_ = 1;
-        swr_free(&m->resampler);
-        avcodec_free_context(&m->sound);
+        Ffmpeg().swr_free(&m->resampler);
+        Ffmpeg().avcodec_free_context(&m->sound);
         m->soundIndex = -1;
     }
     return true;
@@ -241,32 +240,32 @@ bool Film::ReadPacket()
     if (fileDone_)
         return false;
     for (;;) {
-        if (av_read_frame(m.format, m.packet) < 0) {
+        if (Ffmpeg().av_read_frame(m.format, m.packet) < 0) {
             fileDone_ = true;
             DecodeSound(true);
             return false;
         }
         if (m.packet->stream_index == m.soundIndex) {
-            if (avcodec_send_packet(m.sound, m.packet) < 0)
+            if (Ffmpeg().avcodec_send_packet(m.sound, m.packet) < 0)
                 EndSound();
             else
                 DecodeSound(false);
-            av_packet_unref(m.packet);
+            Ffmpeg().av_packet_unref(m.packet);
             continue;
         }
         if (m.packet->stream_index == m.videoIndex) {
-            AVPacket* keep = m.spare.empty() ? av_packet_alloc() : m.spare.back();
+            AVPacket* keep = m.spare.empty() ? Ffmpeg().av_packet_alloc() : m.spare.back();
             if (!m.spare.empty())
                 m.spare.pop_back();
             if (keep == nullptr) {
-                av_packet_unref(m.packet);
+                Ffmpeg().av_packet_unref(m.packet);
                 return false;
             }
-            av_packet_move_ref(keep, m.packet);
+            Ffmpeg().av_packet_move_ref(keep, m.packet);
             m.queued.push_back(keep);
             return true;
         }
-        av_packet_unref(m.packet);
+        Ffmpeg().av_packet_unref(m.packet);
     }
 }
 
@@ -275,10 +274,10 @@ void Film::DecodeSound(bool flush)
     Media& m = *media_;
     if (m.sound == nullptr)
         return;
-    if (flush && avcodec_send_packet(m.sound, nullptr) < 0)
+    if (flush && Ffmpeg().avcodec_send_packet(m.sound, nullptr) < 0)
         return;
     for (;;) {
-        const int got = avcodec_receive_frame(m.sound, m.frame);
+        const int got = Ffmpeg().avcodec_receive_frame(m.sound, m.frame);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
             return;
         if (got < 0) {
@@ -287,14 +286,14 @@ void Film::DecodeSound(bool flush)
         }
         // A frame of another format or rate than the stream declared: the resampler cannot take it.
         if (m.frame->format != m.sound->sample_fmt || m.frame->sample_rate != sampleRate_ ||
-            av_channel_layout_compare(&m.frame->ch_layout, &m.sound->ch_layout) != 0) {
-            av_frame_unref(m.frame);
+            Ffmpeg().av_channel_layout_compare(&m.frame->ch_layout, &m.sound->ch_layout) != 0) {
+            Ffmpeg().av_frame_unref(m.frame);
             EndSound();
             return;
         }
-        const int room = swr_get_out_samples(m.resampler, m.frame->nb_samples);
+        const int room = Ffmpeg().swr_get_out_samples(m.resampler, m.frame->nb_samples);
         if (room < 0) {
-            av_frame_unref(m.frame);
+            Ffmpeg().av_frame_unref(m.frame);
             EndSound();
             return;
         }
@@ -306,10 +305,10 @@ void Film::DecodeSound(bool flush)
         const std::size_t before = sound_.size();
         sound_.resize(before + static_cast<std::size_t>(room) * static_cast<std::size_t>(channels_));
         auto* out = reinterpret_cast<std::uint8_t*>(sound_.data() + before);
-        const int made = swr_convert(m.resampler, &out, room, const_cast<const std::uint8_t**>(m.frame->extended_data),
+        const int made = Ffmpeg().swr_convert(m.resampler, &out, room, const_cast<const std::uint8_t**>(m.frame->extended_data),
                                      m.frame->nb_samples);
         sound_.resize(before + static_cast<std::size_t>(std::max(made, 0)) * static_cast<std::size_t>(channels_));
-        av_frame_unref(m.frame);
+        Ffmpeg().av_frame_unref(m.frame);
         if (made < 0) {
             EndSound();
             return;
@@ -320,7 +319,7 @@ void Film::DecodeSound(bool flush)
 void Film::EndSound()
 {
     Media& m = *media_;
-    avcodec_free_context(&m.sound);
+    Ffmpeg().avcodec_free_context(&m.sound);
     m.soundIndex = -1;
 }
 
@@ -330,10 +329,10 @@ bool Film::NextFrame()
         return false;
     Media& m = *media_;
     for (;;) {
-        const int got = avcodec_receive_frame(m.video, m.frame);
+        const int got = Ffmpeg().avcodec_receive_frame(m.video, m.frame);
         if (got == 0) {
             const bool ok = ConvertFrame();
-            av_frame_unref(m.frame);
+            Ffmpeg().av_frame_unref(m.frame);
             if (!ok) {
                 failed_ = true;
                 Finish();
@@ -369,13 +368,13 @@ bool Film::DecodeVideoPacket()
     Media& m = *media_;
     if (m.queued.empty() && !ReadPacket()) {
         m.videoFlushed = true;
-        const int sent = avcodec_send_packet(m.video, nullptr);
+        const int sent = Ffmpeg().avcodec_send_packet(m.video, nullptr);
         return sent >= 0 || sent == AVERROR_EOF;
     }
     AVPacket* packet = m.queued.front();
     m.queued.pop_front();
-    const int sent = avcodec_send_packet(m.video, packet);
-    av_packet_unref(packet);
+    const int sent = Ffmpeg().avcodec_send_packet(m.video, packet);
+    Ffmpeg().av_packet_unref(packet);
     m.spare.push_back(packet);
     return sent >= 0 || sent == AVERROR(EAGAIN);
 }
@@ -388,13 +387,13 @@ bool Film::ConvertFrame()
         f->data[0] == nullptr)
         return false;
     // Every frame comes at the film's size, whatever size a frame of the stream has.
-    m.scaler = sws_getCachedContext(m.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_,
+    m.scaler = Ffmpeg().sws_getCachedContext(m.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_,
                                     height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m.scaler == nullptr)
         return false;
     std::uint8_t* planes[4] = {pixels_.data(), nullptr, nullptr, nullptr};
     int pitches[4] = {Pitch(), 0, 0, 0};
-    if (sws_scale(m.scaler, f->data, f->linesize, 0, f->height, planes, pitches) != height_)
+    if (Ffmpeg().sws_scale(m.scaler, f->data, f->linesize, 0, f->height, planes, pitches) != height_)
         return false;
 
     // The time: the frame's own stamp from the first one on, else one frame after the last.
@@ -422,7 +421,7 @@ void Film::Finish()
     // The sound that follows the last picture in the file still belongs to the film.
     while (!failed_ && !fileDone_ && media_->sound != nullptr && ReadPacket()) {
         for (AVPacket* p : media_->queued) {
-            av_packet_unref(p);
+            Ffmpeg().av_packet_unref(p);
             media_->spare.push_back(p);
         }
         media_->queued.clear();

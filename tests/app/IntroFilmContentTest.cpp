@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +14,7 @@ extern "C" {
 #include <vector>
 
 #include "app/film/IntroFilm.h"
+#include "platform/film/FfmpegLibraries.h"
 #include "platform/film/Film.h"
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/Window.h"
@@ -65,9 +62,10 @@ TEST(GameIntroFilm, OpensAt640x480WithItsFramesAndMusic)
 // What the film player decodes: MPEG-4 Part 2 pictures and 16-bit PCM sound in an AVI file.
 TEST(GameIntroFilm, IsMpeg4VideoWithPcmSoundInAvi)
 {
+    ASSERT_NE(plat::film::LoadFfmpeg(), nullptr);
     AVFormatContext* format = nullptr;
-    ASSERT_EQ(avformat_open_input(&format, GameFilm().c_str(), nullptr, nullptr), 0);
-    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+    ASSERT_EQ(plat::film::Ffmpeg().avformat_open_input(&format, GameFilm().c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(plat::film::Ffmpeg().avformat_find_stream_info(format, nullptr), 0);
     EXPECT_STREQ(format->iformat->name, "avi");
     std::map<AVMediaType, AVCodecID> codecs;
     for (unsigned i = 0; i < format->nb_streams; ++i)
@@ -75,7 +73,7 @@ TEST(GameIntroFilm, IsMpeg4VideoWithPcmSoundInAvi)
     EXPECT_EQ(format->nb_streams, 2u);
     EXPECT_EQ(codecs[AVMEDIA_TYPE_VIDEO], AV_CODEC_ID_MPEG4);
     EXPECT_EQ(codecs[AVMEDIA_TYPE_AUDIO], AV_CODEC_ID_PCM_S16LE);
-    avformat_close_input(&format);
+    plat::film::Ffmpeg().avformat_close_input(&format);
 }
 
 TEST(GameIntroFilm, StaysWithinItsSizeBudget)

@@ -6,12 +6,6 @@
 
 #include <mpg123.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/frame.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +15,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "platform/film/FfmpegLibraries.h"
 #include "tests/audio/MpegTestSupport.h"
 
 using mpegtest::OpenDecoder;
@@ -69,46 +64,49 @@ std::vector<std::int16_t> TestSignal(int rate, int channels)
     return pcm;
 }
 
-// The mp2 encoder's stream of the test signal, or an empty string when the encoder refuses.
+// The mp2 encoder's stream of the test signal, or an empty string when the encoder refuses (or the
+// libraries cannot be loaded).
 std::string Encode(const StreamCase& c)
 {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
+    if (plat::film::LoadFfmpeg() == nullptr)
+        return {};
+    const AVCodec* codec = plat::film::Ffmpeg().avcodec_find_encoder(AV_CODEC_ID_MP2);
     if (!codec)
         return {};
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = plat::film::Ffmpeg().avcodec_alloc_context3(codec);
     context->bit_rate = c.kbps * 1000;
     context->sample_rate = c.rate;
     context->sample_fmt = AV_SAMPLE_FMT_S16;
-    av_channel_layout_default(&context->ch_layout, c.channels);
+    plat::film::Ffmpeg().av_channel_layout_default(&context->ch_layout, c.channels);
     std::string stream;
-    if (avcodec_open2(context, codec, nullptr) == 0) {
-        AVFrame* frame = av_frame_alloc();
-        AVPacket* packet = av_packet_alloc();
+    if (plat::film::Ffmpeg().avcodec_open2(context, codec, nullptr) == 0) {
+        AVFrame* frame = plat::film::Ffmpeg().av_frame_alloc();
+        AVPacket* packet = plat::film::Ffmpeg().av_packet_alloc();
         frame->nb_samples = context->frame_size;
         frame->format = context->sample_fmt;
-        av_channel_layout_copy(&frame->ch_layout, &context->ch_layout);
-        av_frame_get_buffer(frame, 0);
+        plat::film::Ffmpeg().av_channel_layout_copy(&frame->ch_layout, &context->ch_layout);
+        plat::film::Ffmpeg().av_frame_get_buffer(frame, 0);
         const std::vector<std::int16_t> pcm = TestSignal(c.rate, c.channels);
         const std::size_t frameValues = static_cast<std::size_t>(context->frame_size * c.channels);
         auto drain = [&] {
-            while (avcodec_receive_packet(context, packet) == 0) {
+            while (plat::film::Ffmpeg().avcodec_receive_packet(context, packet) == 0) {
                 stream.append(reinterpret_cast<const char*>(packet->data), static_cast<std::size_t>(packet->size));
-                av_packet_unref(packet);
+                plat::film::Ffmpeg().av_packet_unref(packet);
             }
         };
         for (std::size_t at = 0; at + frameValues <= pcm.size(); at += frameValues) {
-            av_frame_make_writable(frame);
+            plat::film::Ffmpeg().av_frame_make_writable(frame);
             std::copy_n(pcm.data() + at, frameValues, reinterpret_cast<std::int16_t*>(frame->data[0]));
-            if (avcodec_send_frame(context, frame) != 0)
+            if (plat::film::Ffmpeg().avcodec_send_frame(context, frame) != 0)
                 break;
             drain();
         }
-        avcodec_send_frame(context, nullptr);
+        plat::film::Ffmpeg().avcodec_send_frame(context, nullptr);
         drain();
-        av_packet_free(&packet);
-        av_frame_free(&frame);
+        plat::film::Ffmpeg().av_packet_free(&packet);
+        plat::film::Ffmpeg().av_frame_free(&frame);
     }
-    avcodec_free_context(&context);
+    plat::film::Ffmpeg().avcodec_free_context(&context);
     return stream;
 }
 
