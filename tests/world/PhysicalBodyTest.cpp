@@ -27,6 +27,7 @@ public:
     float group_spacing = 0.0f;
     std::vector<rts_body_neighbour_t> neighbours;
     std::vector<CVector3> commands;
+    std::vector<bool> exact; // each command's exact flag
     CVector3 shift;
 
     CVector3 get_object_position() const override { return position; }
@@ -34,10 +35,11 @@ public:
     float get_group_spacing() const override { return group_spacing; }
     std::size_t get_neighbour_count() const override { return neighbours.size(); }
     rts_body_neighbour_t get_neighbour(std::size_t index) const override { return neighbours[index]; }
-    CVector3 command_goal(const CVector3& destination) override
+    CVector3 command_goal(const CVector3& destination, bool exact) override
     {
         commands.push_back(destination);
-        return destination + shift;
+        this->exact.push_back(exact);
+        return exact ? destination : destination + shift;
     }
 };
 
@@ -388,6 +390,77 @@ TEST(PhysicalBody, SteeringTakesAFreeWayPastABlockingNeighbour)
     EXPECT_EQ(rts_ray_stretch_in_sphere(CVector3(), way, CVector3(0, 0, 20), 10.0f), 0.0f);
     // The body steers for what the reservation answered.
     EXPECT_EQ(body.get_goal_point(), sent + around.shift);
+}
+
+// A body sent round a neighbour keeps the goal it was ordered to: it heads there again (reserved exactly
+// where it was) once its straight way is free or it has reached the point it was sent to; a goal set
+// from outside ends the detour, a goal reported by another machine of the session keeps it.
+TEST(PhysicalBody, ADetouredBodyGoesOnToItsOrderedGoal)
+{
+    const CVector3 ordered(0.0f, 0.0f, 200.0f);
+    const CVector3 elsewhere(50.0f, 0.0f, 100.0f);
+    enum class end_t { way_clears, detour_reached, new_goal, reported_goal };
+    struct row_t {
+        const char* what;
+        end_t end;
+        CVector3 expected;
+    };
+    const row_t rows[] = {
+        {"the way clears", end_t::way_clears, ordered},
+        {"the detour's point is reached", end_t::detour_reached, ordered},
+        {"a new goal from outside", end_t::new_goal, elsewhere},
+        {"the goal reported by the other machine", end_t::reported_goal, ordered},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        rts_physical_object_c body = UnitBody();
+        body.set_steering_enabled(1);
+        body.set_goal_point(ordered);
+        FakeSurroundings around;
+        around.shift.set(0.0f, 0.0f, 1.0f);
+        around.neighbours.push_back({CVector3(0.0f, 0.0f, 20.0f), 5.0f, false});
+        float time = 0.0f;
+        Tick(body, time, &around);
+        ASSERT_EQ(around.commands.size(), 1u); // sent round the neighbour, beside a taken spot
+        EXPECT_FALSE(around.exact[0]);
+        const CVector3 detour = body.get_goal_point();
+        ASSERT_GT((detour - ordered).Length(), 100.0f);
+        // Still blocked: the body keeps its detour and looks for its way to the ordered goal.
+        Tick(body, time, &around);
+        EXPECT_EQ(around.commands.back(), detour - around.shift);
+        switch (row.end) {
+        case end_t::way_clears:
+            around.neighbours.clear();
+            break;
+        case end_t::detour_reached:
+            // It stands still at the detour's point.
+            body.set_position(detour);
+            body.set_speed(0.0f);
+            body.set_velocity(CVector3());
+            around.position = detour;
+            around.neighbours.clear();
+            ASSERT_TRUE(body.has_arrived());
+            break;
+        case end_t::new_goal:
+            body.set_goal_point(elsewhere);
+            around.neighbours.clear();
+            break;
+        case end_t::reported_goal:
+            body.restore_goal_point(detour);
+            around.neighbours.clear();
+            break;
+        }
+        const std::size_t before = around.commands.size();
+        Tick(body, time, &around);
+        EXPECT_EQ(body.get_goal_point(), row.expected);
+        if (row.expected == ordered) {
+            ASSERT_EQ(around.commands.size(), before + 1);
+            EXPECT_EQ(around.commands.back(), ordered);
+            EXPECT_TRUE(around.exact.back());
+        } else {
+            EXPECT_EQ(around.commands.size(), before);
+        }
+    }
 }
 
 TEST(PhysicalBody, SteeringIgnoresFarNeighboursAndArrivedBodies)
