@@ -388,8 +388,11 @@ TEST(PhysicalBody, SteeringTakesAFreeWayPastABlockingNeighbour)
     // The first ring (20 degrees) still grazes the sphere of both radii (20 sin 20 < 10); the second passes.
     EXPECT_NEAR(std::acos(way.z), 40.0f * 0.017453292f, 1e-4f);
     EXPECT_EQ(rts_ray_stretch_in_sphere(CVector3(), way, CVector3(0, 0, 20), 10.0f), 0.0f);
-    // The body steers for what the reservation answered.
-    EXPECT_EQ(body.get_goal_point(), sent + around.shift);
+    // The point is reserved exactly where the free way leads: a place searched clear of the other
+    // reservations could lie off the free way, far aside, and send the body to and fro round its goal.
+    ASSERT_EQ(around.exact.size(), 1u);
+    EXPECT_TRUE(around.exact[0]);
+    EXPECT_EQ(body.get_goal_point(), sent);
 }
 
 // A body sent round a neighbour keeps the goal it was ordered to: it heads there again (reserved exactly
@@ -421,13 +424,15 @@ TEST(PhysicalBody, ADetouredBodyGoesOnToItsOrderedGoal)
         around.neighbours.push_back({CVector3(0.0f, 0.0f, 20.0f), 5.0f, false});
         float time = 0.0f;
         Tick(body, time, &around);
-        ASSERT_EQ(around.commands.size(), 1u); // sent round the neighbour, beside a taken spot
-        EXPECT_FALSE(around.exact[0]);
+        ASSERT_EQ(around.commands.size(), 1u); // sent round the neighbour, to a point reserved exactly
+        EXPECT_TRUE(around.exact[0]);
         const CVector3 detour = body.get_goal_point();
         ASSERT_GT((detour - ordered).Length(), 100.0f);
         // Still blocked: the body keeps its detour and looks for its way to the ordered goal.
         Tick(body, time, &around);
-        EXPECT_EQ(around.commands.back(), detour - around.shift);
+        EXPECT_EQ(around.commands.back(), detour);
+        // On its way round, the body has not arrived, wherever it stands.
+        EXPECT_FALSE(body.has_arrived());
         switch (row.end) {
         case end_t::way_clears:
             around.neighbours.clear();
@@ -439,7 +444,10 @@ TEST(PhysicalBody, ADetouredBodyGoesOnToItsOrderedGoal)
             body.set_velocity(CVector3());
             around.position = detour;
             around.neighbours.clear();
-            ASSERT_TRUE(body.has_arrived());
+            ASSERT_TRUE(body.has_arrived_at(detour));
+            // It has not arrived: the point it stands at is not the one it was ordered to (a harvester
+            // sent round another would otherwise start harvesting there, out of its source's reach).
+            EXPECT_FALSE(body.has_arrived());
             break;
         case end_t::new_goal:
             body.set_goal_point(elsewhere);

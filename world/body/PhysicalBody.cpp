@@ -36,7 +36,9 @@ bool rts_physical_object_c::has_arrived_at(const CVector3& point) const
     }
 }
 
-bool rts_physical_object_c::has_arrived() const { return has_arrived_at(goal_point); }
+// A body sent round its neighbours has not arrived at the point it stands at: it is still on its way to
+// the goal it was ordered to (a harvester there would take the detour for its source).
+bool rts_physical_object_c::has_arrived() const { return !detoured && has_arrived_at(goal_point); }
 
 bool rts_physical_object_c::is_facing_goal() const
 {
@@ -166,7 +168,7 @@ void rts_physical_object_c::advance(float time, float dt, rts_body_surroundings_
     controller.last_update_time = time - dt;
     if (steering_enabled && around && controller.mode == controller_t::kModeFree) {
         // A body that has reached the point it was sent round to goes on to the goal it was ordered to.
-        if (detoured && has_arrived())
+        if (detoured && has_arrived_at(goal_point))
             end_detour(*around);
         if (!has_arrived())
             steer(*around);
@@ -203,10 +205,11 @@ void rts_physical_object_c::steer(rts_body_surroundings_i& around)
         return;
     }
     // Only a blocked straight way with a free way beside it changes the goal: the object is sent as far
-    // along the free way as its goal was, to a point the world reserves for it.
+    // along the free way as its goal was, to a point the world reserves for it exactly there (a place
+    // searched clear of the other reservations could lie off the free way, far aside).
     if (!way.free() || way.angle == 0.0f)
         return;
-    set_goal_point(around.command_goal(from + way.direction * distance, false));
+    set_goal_point(around.command_goal(from + way.direction * distance, true));
     ordered_goal = target;
     detoured = 1;
 }
