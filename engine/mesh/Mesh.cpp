@@ -15,6 +15,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Describe.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneDrawing.h"
 
 namespace {
 
@@ -233,7 +234,8 @@ bool mesh_c::prepare_frame(object_table_c& table, scene_c* scene, camera_c* came
     for (element_c* e = transparent_.head(); e; e = e->next)
         e->material.set_time(local_time_);
 
-    if ((flags & OBJECT_SHADING) && scene) {
+    // The lit colours are made anew for each frame drawn; a frame not drawn needs none.
+    if ((flags & OBJECT_SHADING) && scene && scenes_drawing()) {
         scene->lights_to_view(inverse_world_, inverse_rotation_);
         for (element_c* e = opaque_.head(); e; e = e->next)
             e->light_vertices(*scene, *camera, frame, effective_dissolve);

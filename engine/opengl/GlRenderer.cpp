@@ -15,6 +15,7 @@
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/GlTexture.h"
 #include "engine/scene/Light.h"
+#include "engine/scene/SceneDrawing.h"
 #include "import/image/Image.h"
 
 namespace {
@@ -37,8 +38,12 @@ gl_renderer_c::gl_renderer_c(const gl_renderer_settings_c& settings, plat::Video
 {
     // A software driver takes and frees blocks of hundreds of kilobytes at each draw; by default the
     // C library hands freed memory at the top of the heap back to the system and takes it again at the
-    // next draw, a page fault per page, which cost more than the drawing. Up to 128 MB are kept.
+    // next draw, a page fault per page, which cost more than the drawing. Up to 128 MB are kept. Setting
+    // that threshold also ends the library's own raising of the size from which a block is mapped on
+    // its own (and unmapped when freed, faulted in anew when taken again): blocks up to 32 MB come from
+    // the heap.
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 gl_renderer_c::~gl_renderer_c() { release_context(); }
@@ -160,7 +165,7 @@ void gl_renderer_c::set_viewport(int32_t x, int32_t y, int32_t width, int32_t he
 void gl_renderer_c::swap_buffers()
 {
     end_sprite_batch();
-    if (context_)
+    if (context_ && scenes_drawing())
         context_->SwapBuffers();
 }
 
@@ -275,6 +280,8 @@ void gl_renderer_c::begin_screen_2d()
 
 void gl_renderer_c::multiply_screen(const float* colour)
 {
+    if (!scenes_drawing())
+        return;
     end_sprite_batch();
     if (std::fabs(colour[0] - 1.0f) <= FLT_EPSILON && std::fabs(colour[1] - 1.0f) <= FLT_EPSILON &&
         std::fabs(colour[2] - 1.0f) <= FLT_EPSILON)
@@ -287,6 +294,8 @@ void gl_renderer_c::multiply_screen(const float* colour)
 
 void gl_renderer_c::blend_screen(const float* colour, float alpha)
 {
+    if (!scenes_drawing())
+        return;
     end_sprite_batch();
     if (!(alpha > 0.0f))
         return;

@@ -5,6 +5,7 @@
 
 #include "engine/maps/Map.h"
 #include "engine/opengl/GlRenderer.h"
+#include "engine/scene/SceneDrawing.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/texture/Texture.h"
 
@@ -30,6 +31,8 @@ void gl_renderer_c::end_sprite_batch()
 
 void gl_renderer_c::draw_sprite(sprite_c* sprite, float dissolve, bool additive)
 {
+    if (!scenes_drawing())
+        return;
     if (sprite == nullptr || current_object_ != nullptr || sprite->get_map() == nullptr)
         return;
     texture_c* texture = sprite->get_map()->get_texture();

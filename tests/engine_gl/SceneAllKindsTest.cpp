@@ -19,6 +19,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneDrawing.h"
 #include "engine/sprite/EffectReaders.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/trail/Trail.h"
@@ -223,6 +224,70 @@ TEST_F(SceneAllKinds, SpritesDrawnTogetherKeepTheirOwnPlaceSizeAndTransparency)
     renderer->multiply_screen(white);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_RGB_NEAR(at(3.0f, 0.0f), 40, 80, 255, 12);
+}
+
+// A frame not drawn (a run that reads no picture skips most frames) leaves the picture as it was: the
+// scene's objects, sprites, shapes and the screen's tints all draw nothing. The frame drawn after it is
+// whole: its objects are lit and drawn where they stand then.
+TEST_F(SceneAllKinds, AFrameNotDrawnLeavesThePictureAndTheNextDrawnFrameIsWhole)
+{
+    struct drawing_back_on_t {
+        ~drawing_back_on_t() { set_scenes_drawing(true); }
+    } back_on;
+    scene = std::make_unique<scene_c>("undrawn", renderer.get());
+    camera = new camera_c("eye");
+    camera->position = CVector3(0, 0, -10);
+    scene->add_camera(camera);
+    auto* light = new light_c("lamp");
+    light->kind |= light_c::POINT;
+    light->color[0] = light->color[1] = light->color[2] = 1.0f;
+    light->position = CVector3(0, 0, -10);
+    scene->add_light(light);
+    scene->flags |= SCENE_CLEAR_COLOR | SCENE_CLEAR_DEPTH;
+    mesh_c* square = make_lit_square(renderer.get(), -4.0f, 0.5f);
+    square->flags |= OBJECT_SHADING;
+    scene->insert_object(square);
+    auto* sprite = static_cast<sprite_c*>(add("blue", "blue.spr", CVector3(3, 1.5f, 0), 0.8f));
+
+    scene->render(0.0f);
+    EXPECT_GT(at(-3.0f, 1.5f).r, 150);
+    EXPECT_RGB_NEAR(at(3.0f, 1.5f), 40, 80, 255, 12);
+
+    // Moved, then a frame not drawn, with drawing of every other kind beside it.
+    square->position = CVector3(4.0f, -3.0f, 0.0f);
+    sprite->position = CVector3(-3.0f, -2.0f, 0.0f);
+    set_scenes_drawing(false);
+    scene->render(1.0f);
+    renderer->draw_sprite(sprite, 0.0f, false);
+    const float dark[3] = {0.1f, 0.1f, 0.1f};
+    renderer->multiply_screen(dark);
+    renderer->blend_screen(dark, 1.0f);
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    box_c box;
+    box.set(CVector3(-0.5f, -0.5f, 0.5f), CVector3(0.5f, 0.5f, 0.5f));
+    box.transform(CMatrix34());
+    renderer->draw_box(box, white, CMatrix34());
+    renderer->swap_buffers();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    {
+        SCOPED_TRACE("not drawn");
+        EXPECT_GT(at(-3.0f, 1.5f).r, 150);
+        EXPECT_RGB_NEAR(at(3.0f, 1.5f), 40, 80, 255, 12);
+        EXPECT_RGB_NEAR(at(1.0f, -1.5f), 0, 0, 0, 12);
+        EXPECT_RGB_NEAR(at(-3.0f, -2.0f), 0, 0, 0, 12);
+    }
+
+    set_scenes_drawing(true);
+    scene->render(2.0f);
+    {
+        SCOPED_TRACE("drawn again");
+        EXPECT_RGB_NEAR(at(-3.0f, 1.5f), 0, 0, 0, 12);
+        EXPECT_RGB_NEAR(at(3.0f, 1.5f), 0, 0, 0, 12);
+        const rgba_t red = at(1.0f, -1.5f);
+        EXPECT_GT(red.r, 150);
+        EXPECT_LT(red.g, 40);
+        EXPECT_RGB_NEAR(at(-3.0f, -2.0f), 40, 80, 255, 12);
+    }
 }
 
 } // namespace
