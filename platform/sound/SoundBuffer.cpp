@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/sound/SoundDevice.h"
 #include "platform/sound/SoundDeviceImpl.h"
@@ -69,10 +70,10 @@ struct Buffer::Segment {
     std::vector<Event*> events; // fire when the cursor passes `end`
 };
 
-Buffer::Buffer(Device* device, const BufferDesc& desc, const WaveFormat& format)
-    : device_(device), desc_(desc), format_(format)
+Buffer::Buffer(Device* device, const BufferDesc& desc, const WaveFormat& format, std::shared_ptr<Samples> shared)
+    : device_(device), desc_(desc), format_(format), samples_(std::move(shared))
 {
-    if (!IsPrimary()) {
+    if (!IsPrimary() && !samples_) {
         samples_ = std::make_shared<Samples>();
         samples_->bytes.assign(desc.bufferBytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
         if (IsQueued())

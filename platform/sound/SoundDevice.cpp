@@ -191,9 +191,8 @@ Result Device::DuplicateSoundBuffer(Buffer* original, Buffer** out)
     *out = nullptr;
     if (original->IsPrimary() || original->IsQueued())
         return kInvalidCall;
-    auto* copy = new Buffer(this, original->desc_, original->format_);
-    copy->samples_ = original->samples_;
-    *out = copy;
+    // The duplicate plays the original's samples: none of its own are made.
+    *out = new Buffer(this, original->desc_, original->format_, original->samples_);
     return kOk;
 }
 

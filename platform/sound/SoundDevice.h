@@ -173,7 +173,9 @@ private:
     struct Samples;
     struct Segment;
 
-    Buffer(Device* device, const BufferDesc& desc, const WaveFormat& format);
+    // A buffer of its own samples (silence), or one on `shared`, another buffer's (a duplicate).
+    Buffer(Device* device, const BufferDesc& desc, const WaveFormat& format,
+           std::shared_ptr<Samples> shared = nullptr);
     bool IsPrimary() const { return (desc_.flags & kCapsPrimaryBuffer) != 0; }
     bool IsQueued() const { return (desc_.flags & kCapsCtrlPositionNotify) != 0; }
     bool IsSoftware() const { return (desc_.flags & kCapsLocSoftware) != 0; }
