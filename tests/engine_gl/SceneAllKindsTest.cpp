@@ -83,6 +83,19 @@ protected:
         close();
     }
 
+    // A scene named `name` seen by a camera at z = -10 looking along +z, lit by a white lamp there.
+    void make_lit_scene(const char* name)
+    {
+        scene = std::make_unique<scene_c>(name, renderer.get());
+        camera = new camera_c("eye");
+        camera->position = CVector3(0, 0, -10);
+        scene->add_camera(camera);
+        auto* light = new light_c("lamp");
+        light->kind |= light_c::POINT;
+        light->color[0] = light->color[1] = light->color[2] = 1.0f;
+        light->position = CVector3(0, 0, -10);
+        scene->add_light(light);
+    }
     // Loads an object file and places it.
     geom_object_c* add(const char* name, const char* file, const CVector3& at, float scale = 1.0f)
     {
@@ -109,15 +122,7 @@ protected:
 
 TEST_F(SceneAllKinds, RendersEveryKindAtTwoTimes)
 {
-    scene = std::make_unique<scene_c>("all", renderer.get());
-    camera = new camera_c("eye");
-    camera->position = CVector3(0, 0, -10);
-    scene->add_camera(camera);
-    auto* light = new light_c("lamp");
-    light->kind |= light_c::POINT;
-    light->color[0] = light->color[1] = light->color[2] = 1.0f;
-    light->position = CVector3(0, 0, -10);
-    scene->add_light(light);
+    make_lit_scene("all");
 
     mesh_c* square = make_lit_square(renderer.get(), -4.0f, 0.5f);
     scene->insert_object(square);
@@ -234,15 +239,7 @@ TEST_F(SceneAllKinds, AFrameNotDrawnLeavesThePictureAndTheNextDrawnFrameIsWhole)
     struct drawing_back_on_t {
         ~drawing_back_on_t() { set_scenes_drawing(true); }
     } back_on;
-    scene = std::make_unique<scene_c>("undrawn", renderer.get());
-    camera = new camera_c("eye");
-    camera->position = CVector3(0, 0, -10);
-    scene->add_camera(camera);
-    auto* light = new light_c("lamp");
-    light->kind |= light_c::POINT;
-    light->color[0] = light->color[1] = light->color[2] = 1.0f;
-    light->position = CVector3(0, 0, -10);
-    scene->add_light(light);
+    make_lit_scene("undrawn");
     scene->flags |= SCENE_CLEAR_COLOR | SCENE_CLEAR_DEPTH;
     mesh_c* square = make_lit_square(renderer.get(), -4.0f, 0.5f);
     square->flags |= OBJECT_SHADING;
