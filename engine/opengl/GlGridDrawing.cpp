@@ -8,7 +8,6 @@
 #include "engine/material/Material.h"
 #include "engine/opengl/GlRenderer.h"
 #include "engine/raytest/RtGrid.h"
-#include "engine/scene/SceneDrawing.h"
 
 namespace {
 
@@ -40,9 +39,8 @@ void dot_attenuation(float size_min, float size_max, float depth_min, float dept
 
 void gl_renderer_c::draw_grid(rt_grid_c* grid)
 {
-    if (!scenes_drawing())
+    if (!begin_drawing())
         return;
-    end_sprite_batch();
     if (grid == nullptr || grid->get_cells() == nullptr)
         return;
     const material_c& material = grid->get_surface().get_material();
@@ -90,9 +88,8 @@ void gl_renderer_c::draw_grid(rt_grid_c* grid)
 
 void gl_renderer_c::draw_dots(dots_c* dots, const CMatrix34& view)
 {
-    if (!scenes_drawing())
+    if (!begin_drawing())
         return;
-    end_sprite_batch();
     if (dots == nullptr || dots->get_dots() == nullptr || dots->get_count() == 0)
         return;
 

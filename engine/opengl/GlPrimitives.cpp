@@ -20,7 +20,6 @@
 #include "engine/render/Box.h"
 #include "engine/render/Rectangle.h"
 #include "engine/scene/Light.h"
-#include "engine/scene/SceneDrawing.h"
 #include "engine/texture/Texture.h"
 
 namespace {
@@ -35,9 +34,8 @@ void gl_renderer_c::draw_text_common(texture_font_c* font, float x, float y, con
                                      const float* colours, const float* transparencies, const float* colour,
                                      float transparency, bool additive)
 {
-    if (!scenes_drawing())
+    if (!begin_drawing())
         return;
-    end_sprite_batch();
     if (font == nullptr || text == nullptr || *text == '\0')
         return;
     texture_c* texture = texture_of(font->get_map());
@@ -148,9 +146,8 @@ void gl_renderer_c::draw_wire(const float (*corners)[3], const int* loop_a, cons
 
 void gl_renderer_c::draw_box(const box_c& box, const float* colour, const CMatrix34& transform)
 {
-    if (!scenes_drawing())
+    if (!begin_drawing())
         return;
-    end_sprite_batch();
     if (current_object_ != nullptr)
         return;
     float corners[8][3];
@@ -166,9 +163,8 @@ void gl_renderer_c::draw_box(const box_c& box, const float* colour, const CMatri
 
 void gl_renderer_c::draw_rectangle(const rectangle_c& rectangle, const float* colour, const CMatrix34& transform)
 {
-    if (!scenes_drawing())
+    if (!begin_drawing())
         return;
-    end_sprite_batch();
     if (current_object_ != nullptr)
         return;
     float corners[4][3];
@@ -185,9 +181,8 @@ void gl_renderer_c::draw_rectangle(const rectangle_c& rectangle, const float* co
 
 void gl_renderer_c::draw_pixel_map(pixel_map_c* pixel_map)
 {
-    if (!scenes_drawing())
+    if (!begin_drawing())
         return;
-    end_sprite_batch();
     if (pixel_map == nullptr || pixel_map->get_cells() == nullptr)
         return;
     const float transparency = pixel_map->get_transparency();
@@ -273,9 +268,8 @@ void gl_renderer_c::primitive_state(const material_c& m, bool smooth_capable, pr
 
 void gl_renderer_c::draw_points(mesh_vertex_c* const* points, int32_t count, material_c* material)
 {
-    if (!scenes_drawing())
+    if (!begin_drawing())
         return;
-    end_sprite_batch();
     if (current_object_ == nullptr || points == nullptr || count <= 0 || material == nullptr)
         return;
     primitive_state_t ps;
@@ -312,9 +306,8 @@ void gl_renderer_c::draw_points(mesh_vertex_c* const* points, int32_t count, mat
 
 void gl_renderer_c::draw_lines(mesh_line_c* lines, int32_t count, material_c* material)
 {
-    if (!scenes_drawing())
+    if (!begin_drawing())
         return;
-    end_sprite_batch();
     if (current_object_ == nullptr || lines == nullptr || count <= 0 || material == nullptr)
         return;
     primitive_state_t ps;
@@ -341,9 +334,8 @@ void gl_renderer_c::draw_lines(mesh_line_c* lines, int32_t count, material_c* ma
 
 void gl_renderer_c::draw_triangles(mesh_triangle_c* const* triangles, int32_t count, material_c* material)
 {
-    if (!scenes_drawing())
+    if (!begin_drawing())
         return;
-    end_sprite_batch();
     if (current_object_ == nullptr || triangles == nullptr || count <= 0 || material == nullptr)
         return;
     primitive_state_t ps;

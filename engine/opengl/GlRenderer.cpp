@@ -162,6 +162,14 @@ void gl_renderer_c::set_viewport(int32_t x, int32_t y, int32_t width, int32_t he
     gl_viewport_[3] = height;
 }
 
+bool gl_renderer_c::begin_drawing()
+{
+    if (!scenes_drawing())
+        return false;
+    end_sprite_batch();
+    return true;
+}
+
 void gl_renderer_c::swap_buffers()
 {
     end_sprite_batch();
@@ -280,9 +288,8 @@ void gl_renderer_c::begin_screen_2d()
 
 void gl_renderer_c::multiply_screen(const float* colour)
 {
-    if (!scenes_drawing())
+    if (!begin_drawing())
         return;
-    end_sprite_batch();
     if (std::fabs(colour[0] - 1.0f) <= FLT_EPSILON && std::fabs(colour[1] - 1.0f) <= FLT_EPSILON &&
         std::fabs(colour[2] - 1.0f) <= FLT_EPSILON)
         return;
@@ -294,9 +301,8 @@ void gl_renderer_c::multiply_screen(const float* colour)
 
 void gl_renderer_c::blend_screen(const float* colour, float alpha)
 {
-    if (!scenes_drawing())
+    if (!begin_drawing())
         return;
-    end_sprite_batch();
     if (!(alpha > 0.0f))
         return;
     begin_screen_2d();

@@ -104,6 +104,9 @@ protected:
     plat::WindowHandle window_ = nullptr;
 
 private:
+    // Whether a drawing operation draws (not on a frame the scenes do not draw); when it does, the open
+    // batch of sprites is drawn first.
+    bool begin_drawing();
     // The 2D state over the viewport of multiply_screen and blend_screen.
     void begin_screen_2d();
     void draw_text_common(texture_font_c* font, float x, float y, const char* text, bool multibyte,
