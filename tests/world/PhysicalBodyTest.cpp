@@ -521,6 +521,16 @@ TEST(BodySteering, CandidatesAndBlockedFractions)
     const rts_way_t follower = rts_find_way(CVector3(), 5.0f, CVector3(0, 0, 100), 100.0f, around, true);
     EXPECT_EQ(follower.straight_blocked, 0.0f);
     EXPECT_EQ(follower.angle, 0.0f);
+    // A goal against the neighbour (within both radii of its centre) is reached through it, not round it:
+    // a harvester goes to where its work point meets its source's.
+    around.neighbours[0].same_group = false;
+    for (const CVector3 goal : {CVector3(0, 0, 46), CVector3(0, 0, 50), CVector3(0, 9, 50)}) {
+        const rts_way_t into = rts_find_way(CVector3(), 5.0f, goal, 100.0f, around, false);
+        EXPECT_EQ(into.straight_blocked, 0.0f) << goal.y << " " << goal.z;
+        EXPECT_EQ(into.angle, 0.0f);
+    }
+    // Just outside both radii, the neighbour blocks again.
+    EXPECT_GT(rts_find_way(CVector3(), 5.0f, CVector3(0, 0, 39), 100.0f, around, false).straight_blocked, 0.0f);
 }
 
 TEST(PhysicalBody, UprightBodyLevelsItselfOnceItStands)
