@@ -6,8 +6,6 @@
 # In: SUITE_TESTS_PROGRAM, SUITE_TESTS_OUTPUT, SUITE_TESTS_PREFIX, SUITE_TESTS_LABEL, SUITE_TESTS_TIMEOUT,
 # SUITE_TESTS_WORKING_DIRECTORY, SUITE_TESTS_ENVIRONMENT, SUITE_TESTS_ALONE (a list of suite names).
 
-cmake_policy(SET CMP0057 NEW) # if(... IN_LIST ...)
-
 execute_process(COMMAND "${SUITE_TESTS_PROGRAM}" --gtest_list_tests
                 WORKING_DIRECTORY "${SUITE_TESTS_WORKING_DIRECTORY}"
                 OUTPUT_VARIABLE listing
@@ -37,7 +35,10 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     string(REGEX REPLACE "^.*/" "" bare "${suite}")
     set(alone FALSE)
-    if(bare IN_LIST SUITE_TESTS_ALONE)
+    # (list(FIND), not if(IN_LIST): CTest runs this script without a policy version, and a policy set
+    # here would leak into the CTest file that includes it.)
+    list(FIND SUITE_TESTS_ALONE "${bare}" alone_at)
+    if(NOT alone_at EQUAL -1)
       set(alone TRUE)
     elseif(NOT bare MATCHES "^DISABLED_")
       suite_tests_add("${suite}" "${suite}.*")
