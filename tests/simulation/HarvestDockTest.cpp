@@ -157,6 +157,30 @@ TEST_F(HarvestDockTest, ALaunchedHarvesterSearchesVisibleSourcesAndAFullOneRetur
     EXPECT_NEAR(far_away->get_fill_fraction(), 1.0f, 1e-6f);
 }
 
+TEST_F(HarvestDockTest, AHarvesterRelaunchedOutOfSightOfItsFieldGoesBackToIt)
+{
+    // The depot launches toward -z, away from the ore: the launch's end (0, 0, -32) lies 212 from a, beyond
+    // the harvester's sensor range of 200 (100 x its radius 2), while a stands 180 from the depot.
+    rts_object_c* depot_kind = area.sim.kind("depot", "", OBJECT_DEPOT, 10.0f, &area.red);
+    depot_kind->dock_radius = 5.0f;
+    depot_kind->docking_place.position = CVector3(0, 0, 8);
+    depot_kind->launch_place.position = CVector3(0, 0, -12);
+    depot_kind->launch_place.direction = CVector3(0, 0, -1);
+    area.put(depot_kind, "depot", CVector3());
+    ore_kind->capacity = 100.0f;
+    rts_object_c* a = ore("a", CVector3(0, 0, 180));
+    rts_object_c* h = harvester("h", CVector3(0, 0, 150));
+    area.environment->harvest({a}, {h}, true);
+    // The first load of 20 unloaded, the harvester comes out of the depot.
+    ASSERT_TRUE(area.tick_until([&] { return area.red.get_fund() > 0.0; }, 4000));
+    EXPECT_NEAR(area.red.get_fund(), 20.0, 1e-3);
+    // It goes back to a for the next load instead of standing for good where the launch left it.
+    ASSERT_TRUE(area.tick_until([&] { return area.red.get_fund() > 20.5; }, 6000))
+        << "h stands at (" << h->position.x << ", " << h->position.z << "), mode " << h->get_behaviour()->get_mode();
+    EXPECT_NEAR(area.red.get_fund(), 40.0, 1e-3);
+    EXPECT_NEAR(a->get_filled_amount(), 60.0f, 1e-3f);
+}
+
 TEST_F(HarvestDockTest, AHarvesterLooksForWorkOnEveryMachineOfASessionAlike)
 {
     for (const hook_mode_e mode : {hook_mode_e::host, hook_mode_e::client}) {
