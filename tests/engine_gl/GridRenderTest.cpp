@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/filesystem/MemoryFileProvider.h"
+#include "base/math/Random.h"
 #include "engine/dots/StarBall.h"
 #include "tests/engine/GridDotReaderScope.h"
 #include "engine/raytest/RtGrid.h"
@@ -29,7 +30,13 @@ constexpr int kHeight = 240;
 
 class GridRender : public GlRendererTest {
 protected:
-    void SetUp() override { open_screen("grid", kWidth, kHeight); }
+    void SetUp() override
+    {
+        // The star ball places its stars from the effects' stream: the same stars whatever other tests of
+        // this process drew from it before (some places leave none in view).
+        EffectsRandom().SetWord(kRandomInitialWord);
+        open_screen("grid", kWidth, kHeight);
+    }
     void TearDown() override
     {
         scene.reset();
