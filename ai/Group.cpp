@@ -24,12 +24,12 @@ float body_speed(const rts_object_c* o) { return o->get_body() != nullptr ? o->g
 
 bool is_ready(const rts_object_c* o) { return o->get_behaviour() != nullptr && o->get_behaviour()->is_ready(); }
 
-// The member is engaged: it flies in a "Sphere" formation group (the opponent's own test, not the
-// behaviour's "on its way with its group").
-bool flies_in_sphere_group(const rts_object_c* o)
+// The member keeps its group engaged: it is still on its way with its world group, or busy attacking,
+// harvesting, teleporting or docking (rts_behaviour_c::sphere_formation_test).
+bool keeps_group_engaged(const rts_object_c* o)
 {
     const rts_behaviour_c* b = o->get_behaviour();
-    return b != nullptr && b->in_group() && b->get_group() != nullptr && b->get_group()->is_sphere();
+    return b != nullptr && b->sphere_formation_test();
 }
 
 // The enemy stands on the target list that the member's world group applies to it
@@ -342,7 +342,7 @@ void cAIGroup::Plan()
     }
     state_ = AI_GROUP_IDLE;
     for (const cAIGroupMember& m : members_)
-        if (flies_in_sphere_group(m.object)) {
+        if (keeps_group_engaged(m.object)) {
             state_ = AI_GROUP_ENGAGED;
             break;
         }

@@ -31,7 +31,7 @@ public:
         const int other = (self + 1 + static_cast<int>(index)) % kBodies;
         return {(*bodies)[other].get_position(), 4.0f, false};
     }
-    CVector3 command_goal(const CVector3& destination) override { return destination; }
+    CVector3 command_goal(const CVector3& destination, bool) override { return destination; }
 };
 
 struct World {

@@ -161,7 +161,7 @@ void CGameWorldCommands::ApplyState(rts_object_c* object, const CObjectStateBloc
         return;
     controller_t& c = body->get_controller();
     // 1. The body's motion.
-    body->set_goal_point(block.destination);
+    body->restore_goal_point(block.destination);
     body->set_position(block.position);
     body->set_speed(block.speed);
     c.speed_limit = std::bit_cast<float>(block.motionWord);
@@ -219,7 +219,7 @@ void CGameWorldCommands::SetTrack(rts_object_c* object, const CMotionRecord& rec
     body->set_velocity(CVector3(record.velocityX, record.velocityY, 0.0f));
     body->set_angles(CVector3(record.heading, record.pitch, 0.0f));
     body->set_position(record.goalPoint);
-    body->set_goal_point(record.destination);
+    body->restore_goal_point(record.destination);
     rts_motion_controller_c& c = body->get_controller();
     c.roll = record.motion1;
     c.roll_rate = record.motion2;

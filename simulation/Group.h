@@ -109,6 +109,12 @@ public:
     float get_pass_length() const;
     float get_attack_distance(const rts_object_c& target) const;
     CVector3 get_pass_point(const rts_object_c& target) const;
+    // Whether the pass may swerve from the target: every armed member has it within its guns' range, or
+    // the leader is within the close distance of its surface. The swerve distance (the leader's spacing
+    // + 15 from the formation's edge) grows with the formation twice over (the gap is taken from the
+    // formation's edge, the spacing adds the formation's size), and would otherwise turn a group of
+    // short-ranged fighters away before any of them could fire.
+    bool may_swerve_from(const rts_object_c& target) const;
     // The leader's spacing distance (0 without a leader).
     float get_leader_spacing() const;
 

@@ -81,6 +81,23 @@ float rts_group_c::get_leader_spacing() const
     return spin + (formation_radius - leader->radius) + 10.0f;
 }
 
+bool rts_group_c::may_swerve_from(const rts_object_c& target) const
+{
+    // The leader's own gap to the target's surface: at the close distance the pass turns away whatever
+    // the guns reach, so that the group never runs into its target.
+    if ((target.position - leader->position).Length() - target.radius - leader->radius <= kClose)
+        return true;
+    for (const rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next) {
+        const rts_object_c& m = *node->element;
+        const rts_behaviour_c& b = *m.get_behaviour();
+        if (b.get_gun_count() == 0)
+            continue;
+        if ((target.position - m.position).Length() - target.radius - m.radius - 0.001f > b.get_gun_range())
+            return false;
+    }
+    return true;
+}
+
 // ---- the step
 
 void rts_group_c::attack_step(rts_environment_c* environment, float time, float dt)
@@ -179,7 +196,7 @@ void rts_group_c::manoeuvre_pass()
     const float d = get_gap(*t);
     if (style_state_0 == 0) {
         destination = steer(get_pass_point(*t), false);
-        if (get_leader_spacing() + kClose > d - 0.001f) {
+        if (get_leader_spacing() + kClose > d - 0.001f && may_swerve_from(*t)) {
             // Close: swerve to the point beside the target.
             const CVector3 u = unit_toward(leader->position, t->position);
             const CVector3 side = rts_math_orientation(u).RotateVector(CVector3(get_attack_distance(*t), 0.0f, 0.0f));

@@ -227,6 +227,17 @@ void rts_simulation_world_c::list_groups(std::vector<rts_world_group_t>& out) co
     }
 }
 
+float rts_simulation_world_c::get_group_spacing(const rts_object_c* object) const
+{
+    if (object == nullptr || object->get_behaviour() == nullptr)
+        return 0.0f;
+    const rts_behaviour_c& b = *object->get_behaviour();
+    const rts_group_c* g = b.in_group() ? b.get_group() : nullptr;
+    if (g == nullptr || !g->leader)
+        return 0.0f;
+    return g->get_formation_radius() - g->leader->radius;
+}
+
 void rts_simulation_world_c::set_group_leader(rts_object_c* object)
 {
     if (object == nullptr)

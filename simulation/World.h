@@ -57,6 +57,7 @@ public:
     void update(rts_environment_c* environment, float time, float dt) override;
     void list_groups(std::vector<rts_world_group_t>& out) const override;
     void set_group_leader(rts_object_c* object) override;
+    float get_group_spacing(const rts_object_c* object) const override;
     CVector3 command_object(rts_object_c* object, const CVector3& destination, const CMatrix3& orientation,
                             bool exact) override;
     // WorldExact.cpp.

@@ -1006,7 +1006,8 @@ void WriteShots()
                              "Sound \\sounds\\laser.wav EXPLOSION=\\sounds\\blast.wav\n"
                              "LinearVelocity 90\nLinearAcceleration 400\nArmor 1\nShockWaveEfficiency 0\nCost 0\n");
 
-    // The resources: a crystal outcrop (ferrum) and a vent of gas (hydrogenium).
+    // The resources: a crystal outcrop (ferrum) and a vent of gas (hydrogenium). A harvester works with
+    // its harvest place against the source's middle, so a source does no harm to what touches it.
     Model crystal;
     const int ore = crystal.AddMaterial("Ore", {0.55, 0.7, 0.8}, 0.2);
     const int rock = crystal.AddMaterial("Rock", {0.45, 0.42, 0.4});
@@ -1025,7 +1026,7 @@ void WriteShots()
                                                  {"\\effects\\dust.emitter", Motion::At({0, 2, 0}), 1}}));
     Write("resources/crystal.obj", "OBJECT\nNickname \"Crystal\"\nResource FERRUM\nCapacity 3000\n"
                                    "Shape \\models\\resources\\crystal.lws LOOP_START=0 LOOP_END=2\n"
-                                   "Stationary 1\nArmor 10\nHarvestPlace {0 0 5}\n");
+                                   "Stationary 1\nArmor 10\nImpactForceFactor 0\nHarvestPlace {0 0 5}\n");
     // The portal joining two environments of a level: a ring over the plain that hums.
     Model ring;
     const int glow = ring.AddMaterial("Portal", {0.5, 0.8, 1.0}, 0.9, 0.3);
@@ -1047,7 +1048,7 @@ void WriteShots()
                                   "Sound \\sounds\\machine.wav\nStationary 1\nArmor 50\nImpactForceFactor 0\n");
     Write("resources/vent.obj", "OBJECT\nNickname \"Gas vent\"\nResource HYDROGENIUM\nCapacity 2000\n"
                                 "Shape \\models\\resources\\vent.lws LOOP_START=0 LOOP_END=2\n"
-                                "Stationary 1\nArmor 10\nHarvestPlace {0 0 4}\n");
+                                "Stationary 1\nArmor 10\nImpactForceFactor 0\nHarvestPlace {0 0 4}\n");
 }
 
 // ---- the ground and the sky

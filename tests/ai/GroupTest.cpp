@@ -478,6 +478,7 @@ TEST(AiGroupTest, Planning)
         if (g.find("E")->get_body() != nullptr)
             g.find("E")->get_body()->set_speed(row.enemy_speed);
         cAIGroup* group = g.form("A", row.kind);
+        a->get_behaviour()->set_mode(rts_behaviour_c::kIdle); // placed and at rest: not on its way
         if (row.target)
             group->SetTarget(g.find("E"));
         // The world group the first member flies in, attacking the enemy or the headquarters.
@@ -496,7 +497,83 @@ TEST(AiGroupTest, Planning)
         group->Plan();
         a->get_behaviour()->set_group(false, nullptr);
         EXPECT_EQ(g.w.hook.log, row.orders);
-        EXPECT_EQ(group->GetState(), row.target ? AI_GROUP_TARGET_SET : AI_GROUP_IDLE);
+        // An attack it gave keeps the group engaged: its member attacks.
+        const bool attacked = !row.orders.empty() && row.orders.front().rfind("Attack", 0) == 0;
+        EXPECT_EQ(group->GetState(),
+                  row.target ? AI_GROUP_TARGET_SET : attacked ? AI_GROUP_ENGAGED : AI_GROUP_IDLE);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Whether planning finds a group engaged, by what its first member is doing in its world group (led by
+// the second member, or by the first where it leads).
+TEST(AiGroupTest, PlanningFindsAGroupEngagedWhileAMemberIsOnItsWayWithItsGroup)
+{
+    enum class Moves { no, under_way, at_rest };
+    struct row_t {
+        const char* what;
+        const char* formation; // of the world group; null: none
+        bool leads;
+        int32_t mode;
+        Moves leader, member;
+        int32_t state;
+    };
+    const int32_t moving = rts_behaviour_c::kMoving;
+    const std::vector<row_t> rows = {
+        {"at rest in a Sphere group", "Sphere", true, 0, Moves::at_rest, Moves::at_rest, AI_GROUP_IDLE},
+        {"at rest in a Delta group", "Delta", false, 0, Moves::at_rest, Moves::at_rest, AI_GROUP_IDLE},
+        {"at rest in no group", nullptr, false, 0, Moves::no, Moves::at_rest, AI_GROUP_IDLE},
+        {"on its way with its Delta group", "Delta", false, moving, Moves::under_way, Moves::under_way,
+         AI_GROUP_ENGAGED},
+        {"arrived while its Delta leader is on its way", "Delta", false, moving, Moves::under_way, Moves::at_rest,
+         AI_GROUP_ENGAGED},
+        {"arrived after its Delta leader", "Delta", false, moving, Moves::at_rest, Moves::at_rest, AI_GROUP_IDLE},
+        {"leading its Sphere group on its way", "Sphere", true, moving, Moves::under_way, Moves::under_way,
+         AI_GROUP_ENGAGED},
+        {"leading its Sphere group, arrived", "Sphere", true, moving, Moves::at_rest, Moves::at_rest, AI_GROUP_IDLE},
+        {"moving alone", nullptr, false, moving, Moves::no, Moves::under_way, AI_GROUP_ENGAGED},
+        {"harvesting", nullptr, false, rts_behaviour_c::kHarvesting, Moves::no, Moves::at_rest, AI_GROUP_ENGAGED},
+        {"attacking with its Delta group", "Delta", false, rts_behaviour_c::kAttacking, Moves::under_way,
+         Moves::under_way, AI_GROUP_ENGAGED},
+        {"attacking at rest", nullptr, false, rts_behaviour_c::kAttacking, Moves::no, Moves::at_rest,
+         AI_GROUP_ENGAGED},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        GroupWorld g;
+        g.add_all({{"VAV2", "Headquarters", "Home", 0.0f}, {"VAV2", "S5", "A", 0.0f}, {"VAV2", "S5", "B", 20.0f}});
+        rts_object_c* a = g.find("A");
+        rts_object_c* b = g.find("B");
+        ASSERT_TRUE(a->get_body() != nullptr && b->get_body() != nullptr);
+        cAIGroup* group = g.form("A", AI_GROUP_LIGHT_FIGHTERS);
+        ASSERT_EQ(GroupWorld::names(group), (strings{"A", "B"}));
+        rts_object_c* leader = row.leads ? a : b;
+        auto set_motion = [](rts_object_c* o, Moves m) {
+            o->get_body()->set_position(o->position);
+            o->get_body()->set_goal_point(m == Moves::under_way ? o->position + CVector3(0.0f, 0.0f, 100.0f)
+                                                                : o->position);
+        };
+        set_motion(a, row.member);
+        set_motion(b, row.leads ? Moves::at_rest : row.leader);
+        a->get_behaviour()->set_mode(row.mode);
+        b->get_behaviour()->set_mode(rts_behaviour_c::kIdle);
+        rts_group_c world_group(g.w.env());
+        world_group.dissolved = true; // the group only answers questions here: it gives no orders
+        if (row.formation != nullptr) {
+            world_group.formation = row.formation;
+            world_group.leader = R<rts_object_c>(leader);
+            world_group.members += R<rts_object_c>(a);
+            world_group.members += R<rts_object_c>(b);
+            a->get_behaviour()->set_group(true, &world_group);
+            b->get_behaviour()->set_group(true, &world_group);
+        }
+        group->Plan();
+        a->get_behaviour()->set_group(false, nullptr);
+        b->get_behaviour()->set_group(false, nullptr);
+        EXPECT_EQ(group->GetState(), row.state);
     }
 }
 

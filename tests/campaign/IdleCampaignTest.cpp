@@ -130,6 +130,27 @@ TEST_P(IdleMission, ComputerSidesAttackAnIdlePlayerWhoNeitherWinsNorKeepsEveryth
         EXPECT_LE(refused, 10) << side << "'s factories refused its orders";
 }
 
+// The player's harvester sets to work on the crystal outcrop beside its base by itself and works it
+// unhurt, though its harvest place meets the outcrop's middle: nothing of the player's is lost before
+// the opponent's first attack comes.
+TEST(IdleHarvest, AnIdlePlayersHarvesterWorksItsCrystalUnhurt)
+{
+    const GameRun run = RunIdle("vav_01", 600);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    long harvesting = 0;
+    int lines = 0;
+    for (const std::string& line : run.lines) {
+        if (ReadSideLine(line).side != "VAV")
+            continue;
+        ++lines;
+        harvesting = std::max(harvesting, DigestField(line, "harvesting"));
+        EXPECT_EQ(DigestField(line, "lost"), 0) << line;
+    }
+    EXPECT_EQ(lines, 30);
+    EXPECT_GE(harvesting, 1);
+}
+
 // The missions whose computer sides carry the fight to an idle player within the first five minutes and
 // keep at it (in VAV 5, 7, 8, 9 and 11 Stone's raiding parties come into the player's environment, in
 // Stone 4, 5, 7, 8, 9, 10 and 11 Vav's; in VAV 1 and 4, where Stone shares the player's highland, and in

@@ -8,6 +8,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -58,7 +59,8 @@ TEST(FixtureLevel, TheMissionScriptPlacesTheSidesObjectsAndFunds)
 
 // A dredger the script places beside a stone (instead of one the dock builds) sees the stone from its
 // first step, harvests it and brings its load back: the side counts it harvesting within five seconds,
-// and the fund rises.
+// and the fund rises. A second dredger works the game's crystal outcrop, its harvest place against the
+// outcrop's middle, and neither is hurt (nothing of the side is lost).
 TEST(FixtureLevel, AHarvesterPlacedByTheScriptFindsItsWork)
 {
     int exitCode = -1;
@@ -68,18 +70,23 @@ TEST(FixtureLevel, AHarvesterPlacedByTheScriptFindsItsWork)
     ASSERT_EQ(exitCode, 0) << err;
     ASSERT_EQ(lines.size(), 80u);
     int firstHarvesting = -1;
+    int mostHarvesting = 0;
     double lastFund = 0.0;
     for (int i = 0; i < 40; ++i) {
         const std::string& line = lines[2 * i + 1];
         ASSERT_EQ(line.rfind("tick " + std::to_string(20 * (i + 1)) + " side Vav ", 0), 0u) << line;
-        if (firstHarvesting < 0 && line.find(" harvesting 1 ") != std::string::npos)
+        const int harvesting = static_cast<int>(brktest::DigestField(line, "harvesting"));
+        if (firstHarvesting < 0 && harvesting > 0)
             firstHarvesting = 20 * (i + 1);
+        mostHarvesting = std::max(mostHarvesting, harvesting);
+        EXPECT_EQ(brktest::DigestField(line, "lost"), 0) << line;
         const std::size_t at = line.find(" fund ");
         ASSERT_NE(at, std::string::npos);
         lastFund = std::stod(line.substr(at + 6));
     }
     EXPECT_GE(firstHarvesting, 0) << "never harvesting";
     EXPECT_LE(firstHarvesting, 100) << "later than five seconds";
+    EXPECT_EQ(mostHarvesting, 2);
     EXPECT_GT(lastFund, 1500.0) << "no load came back";
     EXPECT_EQ(err, "");
 }

@@ -129,11 +129,12 @@ TEST(SoakLevel, TheGameProgramPlaysBothOpponentsTheSameInEveryRun)
 {
     if (!HasContent())
         GTEST_SKIP() << "the archive holds no content sides";
-    // Two and a half minutes of game time (the whole soak of twenty minutes is run by hand: see the README),
-    // in a window of 64 x 48, a frame in twenty drawn: the digest is the same at any size and whatever is
-    // drawn, and the software rasteriser's cost is not.
+    // Five minutes of game time (the whole soak of twenty minutes is run by hand: see the README): the
+    // opponents' first raids take their first losses on either side within it. In a window of 64 x 48, a
+    // frame in twenty drawn: the digest is the same at any size and whatever is drawn, and the software
+    // rasteriser's cost is not.
     const std::string arguments =
-        "--headless --level ai_soak --ticks 3000 --dt 0.05 --size 64x48 --draw-every 20 --seed 1 --digest";
+        "--headless --level ai_soak --ticks 6000 --dt 0.05 --size 64x48 --draw-every 20 --seed 1 --digest";
     int exitCode = -1;
     std::string err;
     const std::vector<std::string> first = RunGameLines(arguments, exitCode, err);

@@ -92,7 +92,7 @@ TEST_F(AttackStepTest, TheAttackDistancesAddBrakingReachAndRadiiAndUnarmedMember
 TEST_F(AttackStepTest, ThePassStyleRunsBeyondTheTargetSwervesBesideItWhenCloseAndTurnsBack)
 {
     rts_object_c* kind = sim.kind("fighter", "", 0, 2.0f, &red);
-    rts_object_c* a = attacker(kind, "a", CVector3(0, 0, 0), 30.0f);
+    rts_object_c* a = attacker(kind, "a", CVector3(0, 0, 0), 100.0f);
     rts_object_c* t = target(CVector3(0, 0, 300));
     world.attack_group_to_group(list_of({a}), list_of({t}), environment, true);
     ASSERT_EQ(world.groups().GetCount(), 1u);
@@ -120,6 +120,60 @@ TEST_F(AttackStepTest, ThePassStyleRunsBeyondTheTargetSwervesBesideItWhenCloseAn
     a->get_body()->set_goal_point(CVector3(500, 0, 900));
     g.attack_step(environment, 0.1f, 0.05f);
     EXPECT_EQ(g.style_state_0, 0);
+}
+
+// The pass swerves only once every armed member has the target within its guns' range (or the leader
+// is within 15 of the target's surface): the close distance alone, the leader's spacing + 15 from the
+// formation's edge, lies beyond the reach of short guns, the more so the larger the formation.
+TEST_F(AttackStepTest, ThePassSwervesOnlyOnceItsArmedMembersHaveTheTargetInRange)
+{
+    struct row_t {
+        const char* what;
+        float leader_range, follower_range; // 0: unarmed; follower_range < 0: no follower
+        float gap;                          // the leader's gap to the target's surface
+        bool swerves;
+    };
+    const std::vector<row_t> rows = {
+        {"alone, out of range", 30.0f, -1.0f, 31.0f, false},
+        {"alone, in range", 30.0f, -1.0f, 29.0f, true},
+        {"alone and unarmed", 0.0f, -1.0f, 31.0f, true},
+        {"the follower out of range", 60.0f, 30.0f, 25.0f, false},
+        {"both in range", 60.0f, 60.0f, 25.0f, true},
+        {"the follower out of range, the leader at the target", 60.0f, 30.0f, 14.0f, true},
+        {"an unarmed follower", 30.0f, 0.0f, 25.0f, true},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        SimulationWorld local;
+        rts_object_c* kind = local.kind("fighter", "Delta", 0, 2.0f, &red);
+        auto make = [&](const char* name, const CVector3& at, float range) {
+            rts_object_c* o = local.make(kind, name, at, false);
+            limits(o);
+            if (range > 0.0f) {
+                auto* shot = new rts_object_c("shot", nullptr, &red);
+                shot->class_flags = OBJECT_MISSILE;
+                o->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1),
+                                            360.0f * kDegrees, range, 0.0f, 0.0f, 0.0f, 0.0f, shot, o, 0.0f);
+            }
+            return o;
+        };
+        rts_object_c* l = make("l", CVector3(0, 0, 0), row.leader_range);
+        rts_object_c* f = row.follower_range >= 0.0f ? make("f", CVector3(5, 0, -5), row.follower_range) : nullptr;
+        const rts_object_list_t attackers = f != nullptr ? list_of({l, f}) : list_of({l});
+        rts_object_c* t = local.make(local.kind("target", "", 0, 3.0f, &blue), "T", CVector3(0, 0, 300), true);
+        local.world->attack_group_to_group(attackers, list_of({t}), local.environment.get(), true);
+        rts_group_c& g = *local.world->groups().GetHeadElement();
+        ASSERT_TRUE(g.leader.Get() == l);
+        ASSERT_EQ(g.attack_style, 0);
+        // The leader well within the close distance; the follower 20 farther back.
+        const float z = 300.0f - 3.0f - 2.0f - row.gap;
+        SimulationWorld::place(l, CVector3(0, 0, z));
+        if (f != nullptr)
+            SimulationWorld::place(f, CVector3(0, 0, z - 20.0f));
+        ASSERT_LT(g.get_gap(*t), g.get_leader_spacing() + 15.0f);
+        g.attack_step(local.environment.get(), 0.0f, 0.05f);
+        EXPECT_EQ(g.style_state_0, row.swerves ? 1 : 0);
+    }
 }
 
 TEST_F(AttackStepTest, AStandOffGroupHoldsWithinRangeTurnsItsMembersAndClosesAgainWhenTheTargetLeaves)

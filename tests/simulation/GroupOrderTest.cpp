@@ -344,6 +344,60 @@ TEST_F(GroupOrderTest, ALaunchedObjectIsSentOnAsItsSideAndClassSay)
 }
 
 
+TEST_F(GroupOrderTest, TheEnvironmentGivesTheSteeringItsGroupsSpacingItsFellowsAndReservedGoals)
+{
+    rts_object_c* tank = sim.kind("tank", "Claw", 0, 3.0f);
+    rts_object_c* a = sim.make(tank, "a", CVector3(0, 0, 0), true);
+    rts_object_c* b = sim.make(tank, "b", CVector3(10, 0, 0), true);
+    rts_object_c* c = sim.make(tank, "c", CVector3(20, 0, 0), true);
+    rts_object_c* other = sim.make(sim.kind("truck"), "u", CVector3(0, 0, -30), true);
+    world.move_group(list_of({a, b, c}), CVector3(0, 0, 500), environment, 0, false);
+    ASSERT_EQ(world.groups().GetCount(), 1);
+    const rts_group_c& g = *world.groups().GetHeadElement();
+
+    // The group's share of the spacing: its formation radius less its leader's radius. Three "Claw"
+    // members of radius 3: the layout's radius 3 + 10 + 2 * 3 / |e| = 16.899 (|e| = 1.5388 for one ring),
+    // less the leader's 3. Every member steers with the same share.
+    EXPECT_NEAR(g.get_formation_radius(), 16.899f, 1e-3f);
+    for (rts_object_c* o : {a, b, c})
+        EXPECT_NEAR(environment->surroundings_for(o)->get_group_spacing(), 13.899f, 1e-3f);
+    // Its fellows are marked as such, anybody else not.
+    rts_body_surroundings_i* around = environment->surroundings_for(b);
+    ASSERT_EQ(around->get_neighbour_count(), 3u);
+    int fellows = 0;
+    for (std::size_t i = 0; i < around->get_neighbour_count(); ++i) {
+        const rts_body_neighbour_t n = around->get_neighbour(i);
+        if (n.position == other->position)
+            EXPECT_FALSE(n.same_group);
+        else
+            fellows += n.same_group ? 1 : 0;
+    }
+    EXPECT_EQ(fellows, 2);
+    // Outside a group: no share and no fellows.
+    around = environment->surroundings_for(other);
+    EXPECT_FLOAT_EQ(around->get_group_spacing(), 0.0f);
+    for (std::size_t i = 0; i < around->get_neighbour_count(); ++i)
+        EXPECT_FALSE(around->get_neighbour(i).same_group);
+
+    // A lone object's steering goal is reserved in the world's goal list: a second one asked for the same
+    // spot goes beside it, an exact one stays where it is asked for.
+    const int goals = world.goals().GetCount();
+    const CVector3 spot(0, 0, -300);
+    EXPECT_EQ(environment->surroundings_for(other)->command_goal(spot, false), spot);
+    EXPECT_EQ(world.goals().GetCount(), goals + 1);
+    rts_object_c* second = sim.make(sim.kind("jeep"), "v", CVector3(30, 0, -30), true);
+    const CVector3 beside = environment->surroundings_for(second)->command_goal(spot, false);
+    EXPECT_GE((beside - spot).Length(), 2.0f + 2.0f + 10.0f);
+    EXPECT_EQ(environment->surroundings_for(second)->command_goal(spot, true), spot);
+    EXPECT_EQ(world.goals().GetCount(), goals + 2);
+    // A member of the group is given the point asked for, inside its group's own reservation, and holds
+    // no goal of its own that would stay behind once the group steps on.
+    const CVector3 inside = g.destination + CVector3(5, 0, 0);
+    EXPECT_EQ(environment->surroundings_for(c)->command_goal(inside, false), inside);
+    EXPECT_EQ(c->get_behaviour()->get_waypoint(), nullptr);
+    EXPECT_EQ(world.goals().GetCount(), goals + 2);
+}
+
 } // namespace
 
 TEST_F(GroupOrderTest, TheWorldListsItsGroupsAndTakesANewLeaderForTheSavegame)

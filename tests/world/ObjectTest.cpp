@@ -783,10 +783,24 @@ TEST_F(ObjectTest, TheEnvironmentAnswersTheSteeringWithTheOtherObjects)
     rts_body_surroundings_i* around = environment->surroundings_for(a);
     EXPECT_EQ(around->get_object_position(), CVector3(1, 0, 0));
     EXPECT_FLOAT_EQ(around->get_object_radius(), 2.0f);
-    EXPECT_FLOAT_EQ(around->get_group_spacing(), 0.0f);
+    EXPECT_FLOAT_EQ(around->get_group_spacing(), 0.0f); // in no formation group: no share
     ASSERT_EQ(around->get_neighbour_count(), 1u);
     EXPECT_EQ(around->get_neighbour(0).position, CVector3(0, 0, 9));
     EXPECT_FLOAT_EQ(around->get_neighbour(0).radius, 3.0f);
-    EXPECT_EQ(around->command_goal(CVector3(4, 5, 6)), CVector3(4, 5, 6));
+    EXPECT_FALSE(around->get_neighbour(0).same_group);
+    // Nobody else holds a goal: the point asked for is free.
+    EXPECT_EQ(around->command_goal(CVector3(4, 5, 6), false), CVector3(4, 5, 6));
+
+    // Sent off together in a "Claw" (a leads, b follows), each steers with the group's share: the
+    // layout's radius 3 + 10 + 2 * 3 / 1.5388 = 16.899 (the follower's radius) less the leader's 2; each is
+    // the other's fellow.
+    a->formation = b->formation = "Claw";
+    environment->move_group(rts_object_array_t{a, b}, CVector3(0, 0, 300), false, true);
+    for (rts_object_c* o : {a, b}) {
+        around = environment->surroundings_for(o);
+        EXPECT_NEAR(around->get_group_spacing(), 14.899f, 1e-3f);
+        ASSERT_EQ(around->get_neighbour_count(), 1u);
+        EXPECT_TRUE(around->get_neighbour(0).same_group);
+    }
     level.execute_command("RemoveEnvironment E");
 }

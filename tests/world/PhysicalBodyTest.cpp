@@ -27,6 +27,7 @@ public:
     float group_spacing = 0.0f;
     std::vector<rts_body_neighbour_t> neighbours;
     std::vector<CVector3> commands;
+    std::vector<bool> exact; // each command's exact flag
     CVector3 shift;
 
     CVector3 get_object_position() const override { return position; }
@@ -34,10 +35,11 @@ public:
     float get_group_spacing() const override { return group_spacing; }
     std::size_t get_neighbour_count() const override { return neighbours.size(); }
     rts_body_neighbour_t get_neighbour(std::size_t index) const override { return neighbours[index]; }
-    CVector3 command_goal(const CVector3& destination) override
+    CVector3 command_goal(const CVector3& destination, bool exact) override
     {
         commands.push_back(destination);
-        return destination + shift;
+        this->exact.push_back(exact);
+        return exact ? destination : destination + shift;
     }
 };
 
@@ -386,8 +388,87 @@ TEST(PhysicalBody, SteeringTakesAFreeWayPastABlockingNeighbour)
     // The first ring (20 degrees) still grazes the sphere of both radii (20 sin 20 < 10); the second passes.
     EXPECT_NEAR(std::acos(way.z), 40.0f * 0.017453292f, 1e-4f);
     EXPECT_EQ(rts_ray_stretch_in_sphere(CVector3(), way, CVector3(0, 0, 20), 10.0f), 0.0f);
-    // The body steers for what the reservation answered.
-    EXPECT_EQ(body.get_goal_point(), sent + around.shift);
+    // The point is reserved exactly where the free way leads: a place searched clear of the other
+    // reservations could lie off the free way, far aside, and send the body to and fro round its goal.
+    ASSERT_EQ(around.exact.size(), 1u);
+    EXPECT_TRUE(around.exact[0]);
+    EXPECT_EQ(body.get_goal_point(), sent);
+}
+
+// A body sent round a neighbour keeps the goal it was ordered to: it heads there again (reserved exactly
+// where it was) once its straight way is free or it has reached the point it was sent to; a goal set
+// from outside ends the detour, a goal reported by another machine of the session keeps it.
+TEST(PhysicalBody, ADetouredBodyGoesOnToItsOrderedGoal)
+{
+    const CVector3 ordered(0.0f, 0.0f, 200.0f);
+    const CVector3 elsewhere(50.0f, 0.0f, 100.0f);
+    enum class end_t { way_clears, detour_reached, new_goal, reported_goal };
+    struct row_t {
+        const char* what;
+        end_t end;
+        CVector3 expected;
+    };
+    const row_t rows[] = {
+        {"the way clears", end_t::way_clears, ordered},
+        {"the detour's point is reached", end_t::detour_reached, ordered},
+        {"a new goal from outside", end_t::new_goal, elsewhere},
+        {"the goal reported by the other machine", end_t::reported_goal, ordered},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        rts_physical_object_c body = UnitBody();
+        body.set_steering_enabled(1);
+        body.set_goal_point(ordered);
+        FakeSurroundings around;
+        around.shift.set(0.0f, 0.0f, 1.0f);
+        around.neighbours.push_back({CVector3(0.0f, 0.0f, 20.0f), 5.0f, false});
+        float time = 0.0f;
+        Tick(body, time, &around);
+        ASSERT_EQ(around.commands.size(), 1u); // sent round the neighbour, to a point reserved exactly
+        EXPECT_TRUE(around.exact[0]);
+        const CVector3 detour = body.get_goal_point();
+        ASSERT_GT((detour - ordered).Length(), 100.0f);
+        // Still blocked: the body keeps its detour and looks for its way to the ordered goal.
+        Tick(body, time, &around);
+        EXPECT_EQ(around.commands.back(), detour);
+        // On its way round, the body has not arrived, wherever it stands.
+        EXPECT_FALSE(body.has_arrived());
+        switch (row.end) {
+        case end_t::way_clears:
+            around.neighbours.clear();
+            break;
+        case end_t::detour_reached:
+            // It stands still at the detour's point.
+            body.set_position(detour);
+            body.set_speed(0.0f);
+            body.set_velocity(CVector3());
+            around.position = detour;
+            around.neighbours.clear();
+            ASSERT_TRUE(body.has_arrived_at(detour));
+            // It has not arrived: the point it stands at is not the one it was ordered to (a harvester
+            // sent round another would otherwise start harvesting there, out of its source's reach).
+            EXPECT_FALSE(body.has_arrived());
+            break;
+        case end_t::new_goal:
+            body.set_goal_point(elsewhere);
+            around.neighbours.clear();
+            break;
+        case end_t::reported_goal:
+            body.restore_goal_point(detour);
+            around.neighbours.clear();
+            break;
+        }
+        const std::size_t before = around.commands.size();
+        Tick(body, time, &around);
+        EXPECT_EQ(body.get_goal_point(), row.expected);
+        if (row.expected == ordered) {
+            ASSERT_EQ(around.commands.size(), before + 1);
+            EXPECT_EQ(around.commands.back(), ordered);
+            EXPECT_TRUE(around.exact.back());
+        } else {
+            EXPECT_EQ(around.commands.size(), before);
+        }
+    }
 }
 
 TEST(PhysicalBody, SteeringIgnoresFarNeighboursAndArrivedBodies)
@@ -440,6 +521,16 @@ TEST(BodySteering, CandidatesAndBlockedFractions)
     const rts_way_t follower = rts_find_way(CVector3(), 5.0f, CVector3(0, 0, 100), 100.0f, around, true);
     EXPECT_EQ(follower.straight_blocked, 0.0f);
     EXPECT_EQ(follower.angle, 0.0f);
+    // A goal against the neighbour (within both radii of its centre) is reached through it, not round it:
+    // a harvester goes to where its work point meets its source's.
+    around.neighbours[0].same_group = false;
+    for (const CVector3 goal : {CVector3(0, 0, 46), CVector3(0, 0, 50), CVector3(0, 9, 50)}) {
+        const rts_way_t into = rts_find_way(CVector3(), 5.0f, goal, 100.0f, around, false);
+        EXPECT_EQ(into.straight_blocked, 0.0f) << goal.y << " " << goal.z;
+        EXPECT_EQ(into.angle, 0.0f);
+    }
+    // Just outside both radii, the neighbour blocks again.
+    EXPECT_GT(rts_find_way(CVector3(), 5.0f, CVector3(0, 0, 39), 100.0f, around, false).straight_blocked, 0.0f);
 }
 
 TEST(PhysicalBody, UprightBodyLevelsItselfOnceItStands)

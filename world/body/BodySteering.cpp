@@ -121,6 +121,10 @@ rts_way_t rts_find_way(const CVector3& position, float radius, const CVector3& g
         const float gap = (other.position - position).Length() - radius - other.radius;
         if (!(gap <= spacing))
             continue;
+        // A neighbour the goal lies against is where the body is going (a harvester's source, a dock):
+        // no way round it leads there.
+        if ((goal - other.position).Length() < radius + other.radius)
+            continue;
         for (int index = 0; index < kRtsWayCandidates; ++index)
             stretch[index] +=
                 rts_ray_stretch_in_sphere(position, candidates[index], other.position, radius + other.radius);

@@ -36,6 +36,6 @@ public:
     virtual std::size_t get_neighbour_count() const = 0;
     virtual rts_body_neighbour_t get_neighbour(std::size_t index) const = 0;
     // Gives the object `destination` as its new individual goal through the world's goal reservation and
-    // answers the position reserved (which may lie beside the destination when that spot is taken).
-    virtual CVector3 command_goal(const CVector3& destination) = 0;
+    // answers the position reserved: beside the destination when that spot is taken, unless `exact`.
+    virtual CVector3 command_goal(const CVector3& destination, bool exact) = 0;
 };

@@ -36,7 +36,9 @@ bool rts_physical_object_c::has_arrived_at(const CVector3& point) const
     }
 }
 
-bool rts_physical_object_c::has_arrived() const { return has_arrived_at(goal_point); }
+// A body sent round its neighbours has not arrived at the point it stands at: it is still on its way to
+// the goal it was ordered to (a harvester there would take the detour for its source).
+bool rts_physical_object_c::has_arrived() const { return !detoured && has_arrived_at(goal_point); }
 
 bool rts_physical_object_c::is_facing_goal() const
 {
@@ -86,6 +88,13 @@ float rts_physical_object_c::get_speed() const { return controller.speed; }
 CVector3 rts_physical_object_c::get_current_point() const { return controller.position; }
 
 void rts_physical_object_c::set_goal_point(const CVector3& point)
+{
+    goal_point = point;
+    controller.goal_point_copy = point;
+    detoured = 0;
+}
+
+void rts_physical_object_c::restore_goal_point(const CVector3& point)
 {
     goal_point = point;
     controller.goal_point_copy = point;
@@ -157,8 +166,13 @@ void rts_physical_object_c::set_steering_enabled(std::uint8_t value) { steering_
 void rts_physical_object_c::advance(float time, float dt, rts_body_surroundings_i* around, std::uint8_t /*flag*/)
 {
     controller.last_update_time = time - dt;
-    if (steering_enabled && around && !has_arrived() && controller.mode == controller_t::kModeFree)
-        steer(*around);
+    if (steering_enabled && around && controller.mode == controller_t::kModeFree) {
+        // A body that has reached the point it was sent round to goes on to the goal it was ordered to.
+        if (detoured && has_arrived_at(goal_point))
+            end_detour(*around);
+        if (!has_arrived())
+            steer(*around);
+    }
     // The object reads the new state through the body; the roll slot starts with the current roll, so a
     // burst asked to stop while the roll stands at 0 ends at once.
     CVector3 position, angles, velocity;
@@ -167,19 +181,37 @@ void rts_physical_object_c::advance(float time, float dt, rts_body_surroundings_
     controller.step(&position, &angles, &velocity, &speed, &roll, time);
 }
 
+void rts_physical_object_c::end_detour(rts_body_surroundings_i& around)
+{
+    // The ordered goal was reserved by its order: it is taken back exactly where it was.
+    const CVector3 ordered = ordered_goal;
+    set_goal_point(around.command_goal(ordered, true));
+}
+
 void rts_physical_object_c::steer(rts_body_surroundings_i& around)
 {
+    // While sent round its neighbours the body looks for its way to the goal it was ordered to.
+    const CVector3 target = detoured ? ordered_goal : goal_point;
     const CVector3 from = around.get_object_position();
-    const float distance = (goal_point - from).Length();
+    const float distance = (target - from).Length();
     const float spacing = rts_spacing_distance(*this, around.get_group_spacing());
     around.narrow_neighbours(spacing);
     const rts_way_t way =
-        rts_find_way(from, around.get_object_radius(), goal_point, spacing, around, !is_independent());
-    // Only a blocked straight way with a free way beside it changes the goal: the object is sent as far
-    // along the free way as its goal was.
-    if (way.straight_blocked < kRtsFreeWayFraction || !way.free() || way.angle == 0.0f)
+        rts_find_way(from, around.get_object_radius(), target, spacing, around, !is_independent());
+    // A free straight way ends a detour: the body heads for its ordered goal again.
+    if (way.straight_blocked < kRtsFreeWayFraction) {
+        if (detoured)
+            end_detour(around);
         return;
-    set_goal_point(around.command_goal(from + way.direction * distance));
+    }
+    // Only a blocked straight way with a free way beside it changes the goal: the object is sent as far
+    // along the free way as its goal was, to a point the world reserves for it exactly there (a place
+    // searched clear of the other reservations could lie off the free way, far aside).
+    if (!way.free() || way.angle == 0.0f)
+        return;
+    set_goal_point(around.command_goal(from + way.direction * distance, true));
+    ordered_goal = target;
+    detoured = 1;
 }
 
 std::int32_t rts_physical_object_c::get_mode() const { return controller.mode; }

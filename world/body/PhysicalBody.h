@@ -60,6 +60,10 @@ public:
     // The point the controller reports for its state: its integrated position.
     virtual CVector3 get_current_point() const;
     virtual void set_goal_point(const CVector3& point);
+    // The goal point as another machine of the session reports it for this same body: the point is
+    // taken and a detour in progress is kept (both machines step it alike), where set_goal_point, a new
+    // goal, ends it.
+    void restore_goal_point(const CVector3& point);
     virtual void set_position(const CVector3& point);
     virtual void set_direction(const CVector3& direction);
     virtual void set_speed(float value);
@@ -133,11 +137,17 @@ public:
 
 private:
     void steer(rts_body_surroundings_i& around);
+    void end_detour(rts_body_surroundings_i& around);
 
     std::uint8_t steering_enabled = 0;
     std::uint8_t upright_default = 0;
     std::uint8_t flag_6 = 0;
     CVector3 goal_point;
+    // While the steering has sent the body round its neighbours (detoured != 0), the goal it was ordered
+    // to before: it goes on there once the way is free or the point it was sent to is reached. A goal
+    // set from outside (set_goal_point) ends the detour.
+    CVector3 ordered_goal;
+    std::uint8_t detoured = 0;
     std::uint8_t steering_variant = 0;
     float spacing_factor = 0.0f;
     rts_motion_controller_c controller;

@@ -11,6 +11,7 @@
 #include "engine/scene/Light.h"
 #include "engine/scene/Scene.h"
 #include "script/loader/ScriptLoader.h"
+#include "world/behaviour/Behaviour.h"
 #include "world/blocks/WindowBlocks.h"
 #include "world/environment/WorldSimulation.h"
 #include "world/hooks/NetCommandFront.h"
@@ -361,7 +362,31 @@ rts_body_neighbour_t rts_environment_c::get_neighbour(std::size_t index) const
     rts_body_neighbour_t n;
     n.position = o->position;
     n.radius = o->radius;
+    const rts_group_c* group = steered_group();
+    n.same_group = group != nullptr && o->get_behaviour() != nullptr && o->get_behaviour()->in_group() &&
+                   o->get_behaviour()->get_group() == group;
     return n;
+}
+
+float rts_environment_c::get_group_spacing() const
+{
+    return steered_ != nullptr && world_ != nullptr ? world_->get_group_spacing(steered_) : 0.0f;
+}
+
+CVector3 rts_environment_c::command_goal(const CVector3& destination, bool exact)
+{
+    // A member of a formation group goes where its group's reservation holds a place for all of them;
+    // the world sets its goal again on its group's step. A goal of its own would be left behind in the
+    // world's list (and searched clear of its own group's place, far aside).
+    if (steered_ == nullptr || world_ == nullptr || steered_group() != nullptr)
+        return destination;
+    return world_->command_object(steered_, destination, CMatrix3::Identity(), exact);
+}
+
+const rts_group_c* rts_environment_c::steered_group() const
+{
+    const rts_behaviour_c* b = steered_ != nullptr ? steered_->get_behaviour() : nullptr;
+    return b != nullptr && b->in_group() ? b->get_group() : nullptr;
 }
 
 void rts_environment_c::service_speech_queue()

@@ -40,6 +40,7 @@ class geom_object_c;
 class light_c;
 class renderer_c;
 class rts_camera_motion_c;
+class rts_group_c;
 class rts_layout_c;
 class rts_speech_c;
 class rts_world_c;
@@ -51,11 +52,12 @@ constexpr int kAcousticPresetNone = 26;
 extern const char* const kAcousticPresets[kAcousticPresetCount];
 
 // For steering, the environment answers a body's questions about the world around the object it is
-// advancing (rts_body_surroundings_i): the other objects of the environment as neighbours. No object
-// stands on a ground surface. The world's formation groups are not passed on to the steering: every body
-// keeps its own spacing (the group's share is 0, no neighbour is marked a fellow), and a new steering goal
-// is taken exactly where it is asked for, outside the world's goal list; with the group's share and the
-// reserved goals the computer opponents' attacks in the campaigns' idle runs no longer take anything.
+// advancing (rts_body_surroundings_i): the other objects of the environment as neighbours, each marked
+// when it moves in the steered object's formation group; the group's share of the spacing as the world
+// simulation reports it (its formation radius less its leader's radius); and a new steering goal of a
+// lone object reserved in the world's goal list (beside the asked point when that spot is taken). A
+// member of a formation group is given the asked point: its group's reservation holds its place. No
+// object stands on a ground surface.
 //
 // The spatial index: every object of the environment has an entry in a grid over the ground plane
 // (rts_spatial_grid_c), placed where the object stood when it was added, at the start of each tick's
@@ -218,11 +220,13 @@ public:
     rts_body_surroundings_i* surroundings_for(rts_object_c* object);
     CVector3 get_object_position() const override;
     float get_object_radius() const override;
-    float get_group_spacing() const override { return 0.0f; }
+    float get_group_spacing() const override;
     void narrow_neighbours(float spacing) override;
     std::size_t get_neighbour_count() const override;
     rts_body_neighbour_t get_neighbour(std::size_t index) const override;
-    CVector3 command_goal(const CVector3& destination) override { return destination; }
+    CVector3 command_goal(const CVector3& destination, bool exact) override;
+    // The formation group the steered object moves in, if any.
+    const rts_group_c* steered_group() const;
 
     // ---- state
     const CCountedString& get_name() const { return name_; }

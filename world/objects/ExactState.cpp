@@ -31,6 +31,8 @@ template <class Body, class Io> void rts_physical_object_c::exchange_exact(Body&
     io.field(body.goal_point);
     io.field(body.steering_variant);
     io.field(body.spacing_factor);
+    io.field(body.ordered_goal);
+    io.field(body.detoured);
     auto& c = body.controller;
     for (auto* value : {&c.speed_limit, &c.acceleration, &c.stopping_distance, &c.turning_acceleration,
                         &c.deceleration, &c.lean_limit, &c.last_update_time, &c.roll, &c.roll_rate, &c.lean_angle})
