@@ -38,6 +38,17 @@ public:
         b->set_turning_acceleration(12.0f);
         return k;
     }
+    // A depot kind of red's (radius 10) that takes a harvester in at its docking place, 8 ahead on +z, and
+    // launches it from `launch` toward `direction`.
+    rts_object_c* depot_kind(const CVector3& launch, const CVector3& direction = CVector3(0, 0, 1))
+    {
+        rts_object_c* k = sim.kind("depot", "", OBJECT_DEPOT, 10.0f, &red);
+        k->dock_radius = 5.0f;
+        k->docking_place.position = CVector3(0, 0, 8);
+        k->launch_place.position = launch;
+        k->launch_place.direction = direction;
+        return k;
+    }
     rts_object_c* put(rts_object_c* kind, const char* name, const CVector3& at)
     {
         return sim.make(kind, name, at, true);

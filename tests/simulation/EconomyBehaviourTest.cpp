@@ -293,11 +293,7 @@ TEST_F(EconomyBehaviourTest, RepairRegenerationAndChargeRunAtTheirRatesAndStopAt
 
 TEST_F(EconomyBehaviourTest, ADepotCreditsAHarvesterRelaunchesItAndThenTakesTheNext)
 {
-    rts_object_c* depot_kind = area.sim.kind("depot", "", OBJECT_DEPOT, 10.0f, &area.red);
-    depot_kind->dock_radius = 5.0f;
-    depot_kind->docking_place.position = CVector3(0, 0, 8);
-    depot_kind->launch_place.position = CVector3(0, 0, -12);
-    depot_kind->launch_place.direction = CVector3(0, 0, -1);
+    rts_object_c* depot_kind = area.depot_kind(CVector3(0, 0, -12), CVector3(0, 0, -1));
     rts_object_c* truck = area.mover("truck", OBJECT_HARVESTER, 2.0f, &area.red);
     truck->capacity = 100.0f;
     rts_object_c* depot = area.put(depot_kind, "depot", CVector3());

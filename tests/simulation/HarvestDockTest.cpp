@@ -135,11 +135,7 @@ TEST_F(HarvestDockTest, ARemovedSourceSendsTheHarvesterToTheNext)
 
 TEST_F(HarvestDockTest, ALaunchedHarvesterSearchesVisibleSourcesAndAFullOneReturnsToItsDepot)
 {
-    rts_object_c* depot_kind = area.sim.kind("depot", "", OBJECT_DEPOT, 10.0f, &area.red);
-    depot_kind->dock_radius = 5.0f;
-    depot_kind->docking_place.position = CVector3(0, 0, 8);
-    depot_kind->launch_place.position = CVector3(0, 0, 12);
-    rts_object_c* depot = area.put(depot_kind, "depot", CVector3());
+    rts_object_c* depot = area.put(area.depot_kind(CVector3(0, 0, 12)), "depot", CVector3());
     ore("a", CVector3(0, 0, 60));
     rts_object_c* far_away = ore("far", CVector3(0, 0, 5000)); // beyond its sensors
     rts_object_c* h = harvester_kind->clone();
@@ -161,12 +157,7 @@ TEST_F(HarvestDockTest, AHarvesterRelaunchedOutOfSightOfItsFieldGoesBackToIt)
 {
     // The depot launches toward -z, away from the ore: the launch's end (0, 0, -32) lies 212 from a, beyond
     // the harvester's sensor range of 200 (100 x its radius 2), while a stands 180 from the depot.
-    rts_object_c* depot_kind = area.sim.kind("depot", "", OBJECT_DEPOT, 10.0f, &area.red);
-    depot_kind->dock_radius = 5.0f;
-    depot_kind->docking_place.position = CVector3(0, 0, 8);
-    depot_kind->launch_place.position = CVector3(0, 0, -12);
-    depot_kind->launch_place.direction = CVector3(0, 0, -1);
-    area.put(depot_kind, "depot", CVector3());
+    area.put(area.depot_kind(CVector3(0, 0, -12), CVector3(0, 0, -1)), "depot", CVector3());
     ore_kind->capacity = 100.0f;
     rts_object_c* a = ore("a", CVector3(0, 0, 180));
     rts_object_c* h = harvester("h", CVector3(0, 0, 150));
