@@ -323,6 +323,8 @@ public:
     bool skips_target(const rts_object_c& other) const;
     // Not hidden and within this object's sensor range of `observer`.
     bool is_visible_to(const rts_object_c& observer) const;
+    // Not hidden, and within `range` of `point` (a sensor range seen from there).
+    bool is_visible_from(const CVector3& point, float range) const;
     void reset_tactics(bool issued_locally) { set_tactics(0, issued_locally); }
     // 1 for an escort, 2 for any other military object.
     void set_class_tactics(bool issued_locally) { set_tactics(has_class(OBJECT_ESCORT) ? 1 : 2, issued_locally); }

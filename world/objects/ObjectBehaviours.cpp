@@ -574,23 +574,21 @@ void rts_object_c::harvest_search(rts_environment_c* environment)
     if (environment == nullptr)
         return;
     rts_object_array_t found;
-    for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
-        if (o != this && !o->is_destroyed() && o->is_visible_to(*this) && o->is_harvestable_by(*this))
-            found.push_back(o);
+    const float range = get_sensor_range();
+    const auto gather = [&](const CVector3& from, bool deposits_only) {
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o != this && (!deposits_only || o->resource_kind != RESOURCE_NONE) && !o->is_destroyed() &&
+                o->is_visible_from(from, range) && o->is_harvestable_by(*this))
+                found.push_back(o);
+    };
+    gather(position, false);
     // A harvester that has worked a field and sees no source where its launch left it (a depot may
     // launch it away from the field, farther than its sensors reach) goes back to the field it knows:
     // the deposits within its sensor range of the place where its last source stood (deposits stay
     // where they are; what a parasitic harvester drained may have gone anywhere). Without them it
     // would stand there, empty, for good.
-    if (found.empty() && behaviour_->is_harvest_bound()) {
-        const float range = get_sensor_range();
-        const CVector3& field = behaviour_->get_harvest_point();
-        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
-            if (o != this && o->resource_kind != RESOURCE_NONE && !o->is_destroyed() &&
-                (o->state_flags & OBJECT_STATE_HIDDEN) == 0 && (o->position - field).Length() <= range &&
-                o->is_harvestable_by(*this))
-                found.push_back(o);
-    }
+    if (found.empty() && behaviour_->is_harvest_bound())
+        gather(behaviour_->get_harvest_point(), true);
     if (!found.empty()) {
         rts_object_array_t me(1, this);
         environment->harvest(found, me, false);
@@ -656,8 +654,12 @@ bool rts_object_c::skips_target(const rts_object_c& other) const
 
 bool rts_object_c::is_visible_to(const rts_object_c& observer) const
 {
-    return (state_flags & OBJECT_STATE_HIDDEN) == 0 &&
-           observer.get_sensor_range() >= (position - observer.position).Length();
+    return is_visible_from(observer.position, observer.get_sensor_range());
+}
+
+bool rts_object_c::is_visible_from(const CVector3& point, float range) const
+{
+    return (state_flags & OBJECT_STATE_HIDDEN) == 0 && range >= (position - point).Length();
 }
 
 void rts_object_c::stealth_step(rts_environment_c* environment)
