@@ -822,8 +822,7 @@ private:
                 if (o.cargo.empty())
                     fail("Unknown command!", c);
                 (is(c, "CargoExact") ? o.cargo.back().exact : o.cargo.back().held_shots) = exact_words();
-            }
-            else if (is(c, "Cargo")) {
+            } else if (is(c, "Cargo")) {
                 planned_cargo_t cargo;
                 cargo.name = required(1);
                 cargo.id = id_of("ID");
@@ -884,8 +883,7 @@ private:
                 if (type < ORDER_NONE || type > ORDER_STOP)
                     fail("Invalid parameter!", command());
                 order.type = static_cast<uint32_t>(type);
-            }
-            else if (is(c, "Source"))
+            } else if (is(c, "Source"))
                 order.sources = ids_in(environment);
             else if (is(c, "Target"))
                 order.targets = ids_in(environment);
@@ -893,11 +891,10 @@ private:
                 order.destination = vector(required(1));
             else if (is(c, "Flags")) {
                 const int64_t flags = integer(required(1));
-                if (flags < 0 || (flags & ~int64_t{ORDER_MOVE_OPTION | ORDER_ATTACK_OPTION | ORDER_ISSUED_LOCALLY}) != 0)
+                if (flags < 0 || (flags & ~int64_t{ORDER_KNOWN_FLAGS}) != 0)
                     fail("Invalid parameter!", command());
                 order.flags = static_cast<uint32_t>(flags);
-            }
-            else
+            } else
                 fail("Unknown command!", c);
         }
         plan_.steps.push_back({step_t::order, environment, plan_.orders.size()});
@@ -993,7 +990,10 @@ void remember_order(rts_environment_c& environment, const rts_order_c& order)
     const bool local = (order.flags & ORDER_ISSUED_LOCALLY) != 0;
     rts_order_queue_c& queue = environment.orders();
     switch (order.type) {
-    case ORDER_MOVE: queue.add_move(order.sources, order.destination, (order.flags & ORDER_MOVE_OPTION) != 0, local); break;
+    case ORDER_MOVE:
+        queue.add_move(order.sources, order.destination, (order.flags & ORDER_MOVE_OPTION) != 0, local,
+                       (order.flags & ORDER_MOVE_EXACT) != 0);
+        break;
     case ORDER_DOCK:
         if (!order.targets.empty())
             queue.add_dock(order.targets.front(), order.sources, local);
