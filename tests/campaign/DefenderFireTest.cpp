@@ -1,4 +1,4 @@
-// The computer opponents' defenders fire: win runs of three missions stepped in this process, counting
+// The computer opponents' defenders fire: the win runs of three missions stepped in this process, counting
 // for every armed defender the ticks an enemy stood within its guns' reach and the ticks it spent
 // attacking. Every defender of a computer side that had an enemy within reach attacked (the opponent's
 // defender group once sent its turrets home, where they stayed on their way for good and never looked
@@ -26,7 +26,7 @@
 namespace {
 
 constexpr float kDefenderTick = 0.05f;
-constexpr long kDefenderTicks = 2400;
+constexpr long kDefenderTicks = 24000; // the whole win run
 const std::string kDefenderArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 
 struct defender_count_t {
@@ -66,7 +66,14 @@ public:
     void Step() { Frame(kDefenderTick, false); }
 };
 
-class DefenderFire : public ::testing::TestWithParam<const char*> {};
+struct defender_level_t {
+    const char* level;
+    // Whether some defender of a computer side has an enemy within reach in the run (in VAV 3's the
+    // player's units never come within reach of Stone's turrets).
+    bool computer_in_reach;
+};
+
+class DefenderFire : public ::testing::TestWithParam<defender_level_t> {};
 
 TEST_P(DefenderFire, EveryDefenderWithAnEnemyInReachAttacks)
 {
@@ -76,11 +83,11 @@ TEST_P(DefenderFire, EveryDefenderWithAnEnemyInReachAttacks)
     startup::register_all();
     const world_seed_scope_c seed(1u);
     brktest::ErrorCapture errors;
-    DefenderLevelRun run(GetParam());
+    DefenderLevelRun run(GetParam().level);
     std::map<uint32_t, defender_count_t> counts;
     for (long tick = 0; tick < kDefenderTicks && run.level().get_outcome() == 0; ++tick) {
         run.Step();
-        for (rts_environment_c* environment : run.level().environments())
+        for (const auto& environment : run.level().environments())
             for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
                 if (!armed_defender(*o) || !enemy_near(*environment, *o))
                     continue;
@@ -104,11 +111,18 @@ TEST_P(DefenderFire, EveryDefenderWithAnEnemyInReachAttacks)
         std::printf("%s %s%s: in reach %ld ticks, attacking %ld\n", c.side.c_str(), c.name.c_str(),
                     c.computer ? " (computer)" : "", c.in_reach, c.attacking);
     }
-    EXPECT_GT(computers, 0) << "no defender of a computer side ever had an enemy in reach";
+    if (GetParam().computer_in_reach) {
+        EXPECT_GT(computers, 0) << "no defender of a computer side ever had an enemy in reach";
+    }
     EXPECT_EQ(errors.Text(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(WinRuns, DefenderFire, ::testing::Values("win_stone_01", "win_vav_03", "win_stone_06"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(WinRuns, DefenderFire,
+                         ::testing::Values(defender_level_t{"win_stone_01", true},
+                                           defender_level_t{"win_vav_03", false},
+                                           defender_level_t{"win_stone_06", true}),
+                         [](const ::testing::TestParamInfo<defender_level_t>& info) {
+                             return std::string(info.param.level);
+                         });
 
 } // namespace
