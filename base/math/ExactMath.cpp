@@ -97,15 +97,15 @@ double AtanUnit(double x)
 
 } // namespace
 
-double Sin(double x)
+namespace {
+
+// sin(x + quarterTurns x pi/2): the reduced argument's kernel chosen by the quadrant.
+double SinQuarterTurnsAhead(double x, int quarterTurns)
 {
     if (!std::isfinite(x))
         return kNaN;
-    if (x == 0.0)
-        return x; // keeps the sign of a zero
-
     double r;
-    switch (ReduceQuarterTurns(x, r)) {
+    switch ((ReduceQuarterTurns(x, r) + quarterTurns) % 4) {
     case 0: return SinKernel(r);
     case 1: return CosKernel(r);
     case 2: return -SinKernel(r);
@@ -113,18 +113,16 @@ double Sin(double x)
     }
 }
 
-double Cos(double x)
+} // namespace
+
+double Sin(double x)
 {
-    if (!std::isfinite(x))
-        return kNaN;
-    double r;
-    switch (ReduceQuarterTurns(x, r)) {
-    case 0: return CosKernel(r);
-    case 1: return -SinKernel(r);
-    case 2: return -CosKernel(r);
-    default: return SinKernel(r);
-    }
+    if (x == 0.0)
+        return x; // keeps the sign of a zero
+    return SinQuarterTurnsAhead(x, 0);
 }
+
+double Cos(double x) { return SinQuarterTurnsAhead(x, 1); }
 
 double Tan(double x)
 {
