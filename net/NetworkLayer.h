@@ -18,14 +18,9 @@
 
 #include "base/containers/CList.h"
 #include "net/DirectPlayTypes.h"
+#include "net/ProtocolVersion.h"
 #include "net/SessionInfo.h"
 #include "platform/net/Connection.h"
-
-// The version of the game's protocol: what travels between machines and the world they simulate alike.
-// Raised whenever a message's fields or the simulation change: machines of two versions would not play
-// one world, so a host refuses a joiner of another version.
-//   1: startGame carries the world's seed; the host checks who sends what.
-constexpr std::uint32_t kProtocolVersion = 1;
 
 class CNetworkLayer {
 public:

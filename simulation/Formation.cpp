@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/math/ExactMath.h"
 #include "base/math/Matrix34.h"
 #include "base/strings/StrUtil.h"
 #include "engine/scene/Entity.h"
@@ -100,13 +101,13 @@ void place_claw(rts_group_c& group, bool use_targets, const CVector3& destinatio
     const float p = 0.6f;
     const float m = std::floor(static_cast<float>(n + 3) * 0.25f);
     const float r0 = std::floor(static_cast<float>(n - 1) * 0.25f) / m;
-    const float e_xy = std::pow(c, p) - std::pow(r0 * c, p);
+    const float e_xy = exactmath::Pow(c, p) - exactmath::Pow(r0 * c, p);
     const CVector3 e{e_xy, e_xy, 2.0f * c - 2.0f * r0 * c};
     const float k = 10.0f + 2.0f * s / e.Length();
     set_radius(group, s, k);
     for_followers(group, [&](rts_object_c* o, int i) {
         const float r = std::floor(static_cast<float>(i + 3) * 0.25f) / m;
-        const float q = std::pow(r * c, p);
+        const float q = exactmath::Pow(r * c, p);
         set_offset(o, arm(i, q, q, 2.0f * r * c) * k);
     });
 }
@@ -217,11 +218,13 @@ void place_sphere(rts_group_c& group)
     float b = 0.0f;
     if (m > 0 && n >= 8) {
         a = 2.0f * s /
-            CVector3{0.0f, static_cast<float>(1.0 - std::sin(theta0)), static_cast<float>(-std::cos(theta0))}.Length();
+            CVector3{0.0f, static_cast<float>(1.0 - exactmath::Sin(theta0)),
+                     static_cast<float>(-exactmath::Cos(theta0))}
+                .Length();
         const double beta0 = 2.0 * kPi / static_cast<double>(n <= 15 ? kSlots[m <= 12 ? m : 12][0] : per_ring);
         b = 2.0f * s /
-            CVector3{static_cast<float>(std::cos(theta0) * (std::cos(beta0) - 1.0)), 0.0f,
-                     static_cast<float>(std::sin(beta0) * std::cos(theta0))}
+            CVector3{static_cast<float>(exactmath::Cos(theta0) * (exactmath::Cos(beta0) - 1.0)), 0.0f,
+                     static_cast<float>(exactmath::Sin(beta0) * exactmath::Cos(theta0))}
                 .Length();
     }
     float k = q0;
@@ -252,9 +255,9 @@ void place_sphere(rts_group_c& group)
         const double beta = c > 0 ? 2.0 * kPi / c : 0.0;
         for (int j = 0; j < c && visited <= m; ++j, ++visited) {
             const double phi = j * beta + kPi / 2.0;
-            fill(CVector3{static_cast<float>(k * std::cos(theta) * std::cos(phi)),
-                          static_cast<float>(k * std::sin(theta)),
-                          static_cast<float>(k * std::cos(theta) * std::sin(phi))});
+            fill(CVector3{static_cast<float>(k * exactmath::Cos(theta) * exactmath::Cos(phi)),
+                          static_cast<float>(k * exactmath::Sin(theta)),
+                          static_cast<float>(k * exactmath::Cos(theta) * exactmath::Sin(phi))});
         }
     }
 }

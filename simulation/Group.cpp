@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/math/ExactMath.h"
 #include "base/strings/StrUtil.h"
 #include "simulation/Formation.h"
 #include "simulation/World.h"
@@ -492,7 +493,7 @@ CVector3 rts_group_c::get_approach_point() const
     const float gap = (from - target->position).Length() - formation_radius - target->radius - 0.001f;
     if (gap > range * 0.5f) {
         CVector3 direction = from - target->position;
-        direction.NormalizeFast();
+        exactmath::NormalizeIfNonZero(direction);
         return target->position + direction * (range * 0.5f);
     }
     return from;
@@ -547,7 +548,7 @@ void rts_group_c::steer_formation(float, rts_environment_c*)
     const CVector3 origin = leader->position;
     const CVector3 forward = leader->direction;
     CVector3 side(forward.z, 0.0f, -forward.x);
-    const float inverse = side.InverseLength();
+    const float inverse = exactmath::InverseLength(side);
     if (std::isfinite(inverse) && inverse <= FLT_MAX)
         side *= inverse;
     else

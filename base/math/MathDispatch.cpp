@@ -3,6 +3,8 @@
 #include "base/math/MathRoutines.h"
 #include "base/sysinfo/CpuFeatures.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -21,11 +23,28 @@ constexpr MathDispatchTable kSseTable = {
 };
 #endif
 
-// The table the processor test picks.
+// BRANDELKORUM_MATH_PATH, read once: "sse" or "x87" forces that table over the processor test (a test
+// hook: the world must play the same battle on either path); anything else, or nothing, leaves the
+// choice to the test. "sse" where the build has no SSE path gives the x87 table.
+MathPath PathFromEnvironment()
+{
+    static const MathPath path = [] {
+        const char* value = std::getenv("BRANDELKORUM_MATH_PATH");
+        if (value && std::strcmp(value, "sse") == 0)
+            return MathPath::Sse;
+        if (value && std::strcmp(value, "x87") == 0)
+            return MathPath::X87;
+        return MathPath::Automatic;
+    }();
+    return path;
+}
+
+// The table the processor test picks, unless the environment forces one.
 const MathDispatchTable& ChosenTable()
 {
+    const MathPath forced = PathFromEnvironment();
 #if BRK_MATH_HAS_SSE
-    if (cpu_has_sse())
+    if (forced == MathPath::Sse || (forced == MathPath::Automatic && cpu_has_sse()))
         return kSseTable;
 #endif
     return kX87Table;

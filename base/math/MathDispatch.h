@@ -27,7 +27,7 @@ struct MathDispatchTable {
 extern MathDispatchTable g_mathDispatch;
 
 enum class MathPath {
-    Automatic, // back to the first-call routines (the processor test decides)
+    Automatic, // back to the first-call routines (the processor test, or BRANDELKORUM_MATH_PATH, decides)
     Sse,
     X87,
 };

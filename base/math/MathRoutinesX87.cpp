@@ -79,11 +79,18 @@ void TransformPointSelf(CVector3& out, const CVector3& p, const float* m)
 }
 
 // One row of A (three floats) times the 3x3 part of B, into `out`; `add` is B's translation or null.
+// Without a translation nothing is added: adding 0 would turn a -0 into +0, and the SSE path, which
+// adds nothing, gives the same bits as this one.
 static inline void RowTimes(float* out, float a0, float a1, float a2, const float* b, const float* add)
 {
-    out[0] = a0 * b[0] + a1 * b[3] + a2 * b[6] + (add ? add[0] : 0.0f);
-    out[1] = a0 * b[1] + a1 * b[4] + a2 * b[7] + (add ? add[1] : 0.0f);
-    out[2] = a0 * b[2] + a1 * b[5] + a2 * b[8] + (add ? add[2] : 0.0f);
+    out[0] = a0 * b[0] + a1 * b[3] + a2 * b[6];
+    out[1] = a0 * b[1] + a1 * b[4] + a2 * b[7];
+    out[2] = a0 * b[2] + a1 * b[5] + a2 * b[8];
+    if (add) {
+        out[0] += add[0];
+        out[1] += add[1];
+        out[2] += add[2];
+    }
 }
 
 void Multiply34(float* out, const float* a, const float* b)

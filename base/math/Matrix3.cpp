@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/math/ExactMath.h"
 #include "base/math/MathRoutines.h"
 
 void Invert33(float* out, const float* m)
@@ -39,7 +40,7 @@ CMatrix3 CMatrix3::Identity()
 
 void SetAxisRotation33(float* e, int axis, float angle)
 {
-    const float c = std::cos(angle), s = std::sin(angle);
+    const float c = exactmath::Cos(angle), s = exactmath::Sin(angle);
     e[0] = e[4] = e[8] = 1.0f;
     e[1] = e[2] = e[3] = e[5] = e[6] = e[7] = 0.0f;
     switch (axis) {

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/math/ExactMath.h"
 #include "base/math/MathError.h"
 
 float CVector3::Length() const { return std::sqrt(x * x + y * y + z * z); }
@@ -30,7 +31,7 @@ CVector3& CVector3::operator/=(float s)
 
 void CVector3::RotateX(float angle)
 {
-    float c = std::cos(angle), s = std::sin(angle);
+    const float c = exactmath::Cos(angle), s = exactmath::Sin(angle);
     float ny = y * c - z * s;
     float nz = y * s + z * c;
     y = ny;
@@ -39,7 +40,7 @@ void CVector3::RotateX(float angle)
 
 void CVector3::RotateY(float angle)
 {
-    float c = std::cos(angle), s = std::sin(angle);
+    const float c = exactmath::Cos(angle), s = exactmath::Sin(angle);
     float nx = x * c + z * s;
     float nz = z * c - x * s;
     x = nx;
@@ -48,7 +49,7 @@ void CVector3::RotateY(float angle)
 
 void CVector3::RotateZ(float angle)
 {
-    float c = std::cos(angle), s = std::sin(angle);
+    const float c = exactmath::Cos(angle), s = exactmath::Sin(angle);
     float nx = x * c - y * s;
     float ny = x * s + y * c;
     x = nx;

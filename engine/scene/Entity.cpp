@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/math/ExactMath.h"
 #include "engine/scene/Describe.h"
 
 entity_c::entity_c(const entity_c& other)
@@ -139,9 +140,9 @@ void entity_c::describe_entity(std::ostream& os) const
     }
 }
 
-float vector_heading(const CVector3& v) { return std::atan2(v.x, v.z); }
+float vector_heading(const CVector3& v) { return exactmath::Atan2(v.x, v.z); }
 
-float vector_pitch(const CVector3& v) { return -std::atan2(v.y, std::sqrt(v.x * v.x + v.z * v.z)); }
+float vector_pitch(const CVector3& v) { return -exactmath::Atan2(v.y, std::sqrt(v.x * v.x + v.z * v.z)); }
 
 CVector3 vector_from_angles(const CVector3& a)
 {

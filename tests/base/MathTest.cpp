@@ -5,6 +5,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
 
@@ -190,16 +192,45 @@ TEST(Math, BothPathsAgree)
         float x87Rsqrt = ReciprocalSqrt(x), x87Rcp = Reciprocal(x), x87Sqrt = SquareRoot(x);
         ForceMathPath(MathPath::Automatic);
 
-        for (int i = 0; i < 12; ++i)
-            EXPECT_NEAR(sseProduct.e[i], x87Product.e[i], 1e-5f);
-        ExpectNear(ssePoint, x87Point);
-        ExpectNear(sseDirection, x87Direction);
+        // The products are the same sums in the same order on both paths: the same bits.
+        EXPECT_EQ(0, std::memcmp(sseProduct.e, x87Product.e, sizeof sseProduct.e));
+        EXPECT_EQ(0, std::memcmp(&ssePoint, &x87Point, sizeof ssePoint));
+        EXPECT_EQ(0, std::memcmp(&sseDirection, &x87Direction, sizeof sseDirection));
         // The SSE estimates are good to about 12 bits.
         EXPECT_NEAR(sseRsqrt / x87Rsqrt, 1.0f, 1.5f / 4096);
         EXPECT_NEAR(sseRcp / x87Rcp, 1.0f, 1.5f / 4096);
         EXPECT_EQ(sseSqrt, x87Sqrt);
         EXPECT_NEAR(x87Rsqrt, 1.0f / std::sqrt(x), 1e-6f / std::sqrt(x));
     }
+}
+
+// A product whose every term is -0 is -0 on both paths: neither may add a +0 it was not asked to.
+TEST(Math, BothPathsKeepTheSignOfAZeroProduct)
+{
+    if (!cpu_has_sse())
+        GTEST_SKIP() << "no SSE on this processor";
+    CMatrix34 a, b;
+    for (int i = 0; i < 12; ++i) {
+        a.e[i] = -1.0f - static_cast<float>(i);
+        b.e[i] = (i % 3 == 0) ? 0.0f : 2.0f; // the first column of B's 3x3 part is +0
+    }
+    const MathPath paths[] = {MathPath::Sse, MathPath::X87};
+    for (MathPath path : paths) {
+        ForceMathPath(path);
+        const CMatrix34 product = a * b;
+        CMatrix3 a3, b3;
+        for (int i = 0; i < 9; ++i) {
+            a3.e[i] = a.e[i];
+            b3.e[i] = b.e[i];
+        }
+        const CMatrix3 product3 = a3 * b3;
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_TRUE(std::signbit(product.e[3 * row])) << "row " << row << (path == MathPath::Sse ? " sse" : " x87");
+            EXPECT_TRUE(std::signbit(product3.e[3 * row]))
+                << "row " << row << (path == MathPath::Sse ? " sse" : " x87");
+        }
+    }
+    ForceMathPath(MathPath::Automatic);
 }
 
 TEST(Math, ScalarReciprocalSquareRootOfFourIsAHalf)
@@ -229,6 +260,28 @@ TEST(Math, TheFirstCallChoosesByTheProcessorTest)
     EXPECT_EQ(CurrentMathPath(), kHaveSse ? MathPath::Sse : MathPath::X87);
     cpu_force_sse(-1);
     ForceMathPath(MathPath::Automatic);
+}
+
+// BRANDELKORUM_MATH_PATH, read at the first call, forces a table over the processor test. Each case
+// runs in a new process, where nothing has read the variable yet.
+TEST(MathDeathTest, TheEnvironmentForcesATableOverTheProcessorTest)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* value;
+        MathPath expected;
+    } cases[] = {{"x87", MathPath::X87}, {"sse", kHaveSse ? MathPath::Sse : MathPath::X87}};
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                ::setenv("BRANDELKORUM_MATH_PATH", c.value, 1);
+                ForceMathPath(MathPath::Automatic);
+                Reciprocal(2.0f);
+                std::exit(CurrentMathPath() == c.expected ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << c.value;
+    }
 }
 
 TEST(Math, RandomGeneratorStartsTheSameEveryRun)

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/math/ExactMath.h"
 #include "base/containers/CList.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"
@@ -79,7 +80,7 @@ CVector3 rts_behaviour_c::get_parasitic_approach(R<rts_object_c> source) const
     const float r = (work - owner_->position).Length();
     const CVector3 u = rts_math_unit(owner_->position - work);
     const float c = std::clamp(u.Dot(-owner_->direction), -1.0f, 1.0f);
-    const CMatrix3 turn = CMatrix3::RotationX(std::acos(c));
+    const CMatrix3 turn = CMatrix3::RotationX(exactmath::Acos(c));
     const CVector3 q = turn.RotateVector(source->get_approach_point()) * r;
     return source->get_work_point() + q;
 }

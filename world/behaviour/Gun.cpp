@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/math/ExactMath.h"
 #include "base/math/Random.h"
 #include "base/strings/StrUtil.h"
 #include "engine/render/Bounds.h"
@@ -38,7 +39,7 @@ void rts_keep_on_target(rts_environment_c* environment, rts_object_c* shot, rts_
 
 CVector3 rts_math_unit(const CVector3& v)
 {
-    const float inverse = v.InverseLength();
+    const float inverse = exactmath::InverseLength(v);
     if (!(inverse <= FLT_MAX)) // no length (or not finite): unchanged
         return v;
     return v * inverse;
@@ -172,7 +173,7 @@ bool rts_gun_c::can_engage(const R<rts_object_c>& object) const
     const float k = rts_math_unit(world_direction_).Dot(rts_math_unit(d));
     if (k <= 0.001f)
         return false;
-    return !(k < std::cos(field_of_fire_ * 0.5f) + 0.001f);
+    return !(k < exactmath::Cos(field_of_fire_ * 0.5f) + 0.001f);
 }
 
 bool rts_gun_c::select_target(const CList<R<rts_object_c>>& candidates, R<rts_object_c>& out) const
@@ -312,9 +313,9 @@ bool rts_gun_c::fire_bullet(rts_environment_c* environment, float time, R<rts_ob
         return true;
     }
     const float k = std::clamp(world_direction_.Dot(toward), -1.0f, 1.0f);
-    const float along = dist * std::cos(std::acos(k));
+    const float along = dist * exactmath::Cos(exactmath::Acos(k));
     const CVector3 foot = world_position_ + world_direction_ * along;
-    const float cone = std::tan(field_of_fire_ * 0.5f) * along;
+    const float cone = exactmath::Tan(field_of_fire_ * 0.5f) * along;
     const float off = (aim - foot).Length();
     if (off + cone + 0.001f < radius) {
         // The cone's cross-section lies inside the target.
@@ -324,7 +325,7 @@ bool rts_gun_c::fire_bullet(rts_environment_c* environment, float time, R<rts_ob
     }
     if (off + radius + 0.001f < cone) {
         // The target lies inside the cone.
-        const float spread = dist > 0.001f ? std::atan(0.5f * radius / dist) : 0.0f;
+        const float spread = dist > 0.001f ? exactmath::Atan(0.5f * radius / dist) : 0.0f;
         launch_shot(spread, dist, dist + radius * 0.5f, rts_math_orientation(toward), environment, target);
         return true;
     }

@@ -1,5 +1,6 @@
 #include "world/body/BodySteering.h"
 
+#include "base/math/ExactMath.h"
 #include "world/body/BodyMath.h"
 
 #include <cmath>
@@ -35,8 +36,8 @@ struct OffsetTable {
             const int slot = (index - 1) % kRtsWayRingSize;
             const float ringAngle = ring * kRingStepDegrees * kDegree;
             const float around = slot * (360.0f / kRtsWayRingSize) * kDegree;
-            const float spread = std::tan(ringAngle);
-            entry[index] = {spread * std::cos(around), spread * std::sin(around), ringAngle};
+            const float spread = exactmath::Tan(ringAngle);
+            entry[index] = {spread * exactmath::Cos(around), spread * exactmath::Sin(around), ringAngle};
         }
     }
 };

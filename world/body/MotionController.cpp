@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/math/ExactMath.h"
 #include "base/errors/ErrorLog.h"
 #include "engine/scene/Entity.h"
 #include "world/body/BodyMath.h"
@@ -165,7 +166,7 @@ float rts_motion_controller_c::get_stopping_distance() const
 
 CVector3 rts_motion_controller_c::drift_point(const CVector3& phases, float phase4) const
 {
-    CVector3 onEllipse(drift_a * std::cos(phase4), drift_b * std::sin(phase4), 0.0f);
+    CVector3 onEllipse(drift_a * exactmath::Cos(phase4), drift_b * exactmath::Sin(phase4), 0.0f);
     return matrix_from_angles(phases).RotateVector(onEllipse);
 }
 
@@ -280,7 +281,7 @@ void rts_motion_controller_c::free_schedule(float dt, const CVector3& toGoal, fl
         cosine = 1.0f;
     else if (cosine < -1.0f)
         cosine = -1.0f;
-    const float alpha = std::acos(cosine);
+    const float alpha = exactmath::Acos(cosine);
     if (!(alpha >= 0.0f && alpha <= kRtsPi)) {
         char message[64];
         std::snprintf(message, sizeof message, "%gAlpha error!", cosine);

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/math/ExactMath.h"
 #include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
 #include "engine/objects/GeomObject.h"
@@ -31,7 +32,7 @@ geom_object_c* clone_node(const geom_object_c* node) { return node ? node->clone
 
 float sin2(float x)
 {
-    const float s = std::sin(x);
+    const float s = exactmath::Sin(x);
     return s * s;
 }
 
@@ -674,7 +675,7 @@ float rts_object_c::get_shake() const
 {
     if (!is_explosion_running())
         return 0.0f;
-    return std::pow(1.0f - get_explosion_progress(), 16.0f);
+    return exactmath::Pow(1.0f - get_explosion_progress(), 16.0f);
 }
 
 // ---- commands

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/math/ExactMath.h"
 #include "base/strings/StrUtil.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Entity.h"
@@ -23,7 +24,7 @@ constexpr float kPi = 3.1415927f;
 
 float sin_squared(float x)
 {
-    const float s = std::sin(x);
+    const float s = exactmath::Sin(x);
     return s * s;
 }
 
@@ -189,7 +190,7 @@ bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_o
         for (int j = 0; j < count; ++j) {
             const float angle = 2.0f * kPi * static_cast<float>(j) / static_cast<float>(count);
             const CVector3 candidate =
-                goal + (forward * std::cos(angle) + right * std::sin(angle)) * (step * static_cast<float>(ring));
+                goal + (forward * exactmath::Cos(angle) + right * exactmath::Sin(angle)) * (step * static_cast<float>(ring));
             // On the lane: level with the strip before its end and nearer its middle line than the half width.
             const float along = lane_length_squared > 0.0f ? (candidate - point).Dot(lane) / lane_length_squared : 1.0f;
             if (along < 1.0f && (candidate - (point + lane * std::max(along, 0.0f))).Length() < lane_half_width)

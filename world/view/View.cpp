@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/math/ExactMath.h"
 #include "audio/AudioDevice.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -120,7 +121,7 @@ void rts_view_c::step_transition()
     const float t = std::min(current_time_, transition_end_);
     const float length = transition_end_ - transition_start_;
     const float u = length > 0.0f ? (t - transition_start_) / length : 1.0f;
-    const float s = std::sin(u * static_cast<float>(M_PI) * 0.5f);
+    const float s = exactmath::Sin(u * static_cast<float>(M_PI) * 0.5f);
     const float w = s * s;
     position_ = start_position_ * (1.0f - w) + end_position_ * w;
     rotation_ = start_rotation_ * (1.0f - w) + end_rotation_ * w;
@@ -169,7 +170,7 @@ void rts_view_c::update_focus_point()
     const float b = camera_->projection_scale_y;
     CVector3 direction(2.0f * cursor_x_ * a - a, b - 2.0f * cursor_y_ * b, 1.0f);
     direction = matrix_from_angles(rotation_).RotateVector(direction);
-    direction.NormalizeFast();
+    exactmath::NormalizeIfNonZero(direction);
     focus_point_ = position_ + direction * focus_distance_;
 }
 
@@ -202,7 +203,7 @@ CVector3 rts_view_c::get_view_direction() const
         d = focus_point_ - position_;
     else
         d = matrix_from_angles(rotation_).RotateVector(CVector3(0.0f, 0.0f, 1.0f));
-    d.NormalizeFast();
+    exactmath::NormalizeIfNonZero(d);
     return d;
 }
 
