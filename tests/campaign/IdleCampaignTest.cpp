@@ -273,6 +273,5 @@ INSTANTIATE_TEST_SUITE_P(Campaigns, IdlePortalMission,
                          [](const ::testing::TestParamInfo<PortalMission>& info) {
                              return std::string(info.param.level);
                          });
-});
 
 } // namespace
