@@ -193,12 +193,16 @@ int GameMain(int argc, const char* const* argv)
         return kStartFailedExitCode;
     }
 
-    // 7. Shown, the window is active.
+    // 7. Topmost and shown, the window is active.
+    SetWindowTopmost(window, true);
     ShowMessageWindow(window);
 
-    // 8. The intro film, from beside the archives.
-    if (!options.skipIntro)
+    // 8. The intro film, from beside the archives, with the window not topmost meanwhile.
+    if (!options.skipIntro) {
+        SetWindowTopmost(window, false);
         PlayIntroFilm(window, folder + kIntroFilmFile);
+        SetWindowTopmost(window, true);
+    }
 
     // 9. The first game: through the menu, or the level of the command line directly.
     int code = 0;

@@ -254,6 +254,15 @@ void Translate(const SDL_Event& event)
         break;
     }
     case SDL_WINDOWEVENT: TranslateWindowEvent(event.window, EventWindow(event.window.windowID)); break;
+    case SDL_DISPLAYEVENT: {
+        // A display came, went or turned: the desktop's size now, as the system reports a mode change
+        // (wParam the bits per pixel, lParam width | height << 16).
+        SDL_DisplayMode desktop;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+            Queue(State().input, MainWindow(), WM_DISPLAYCHANGE, SDL_BITSPERPIXEL(desktop.format),
+                  MakeLParam(desktop.w, desktop.h));
+        break;
+    }
     case SDL_QUIT: // the desktop's or the terminal's request to end
         Queue(State().input, MainWindow(), WM_CLOSE, 0, 0);
         break;

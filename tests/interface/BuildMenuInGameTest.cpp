@@ -138,15 +138,20 @@ TEST_F(BuildMenuInTheGame, AClickWhereAnItemOrTabIsDrawnHitsItFromTheFirstPointe
         }
     }
 
-    // The research tab, then its first invention.
+    // The research tab, then the invention the lesson offers (the item of the one class in the side's
+    // research options).
     const geom_object_c* researchTab = menu->get_tab(rts_build_menu_c::kResearchTab);
     ASSERT_NE(researchTab, nullptr);
     game.ClickAt(Project(*menu->get_tab_scene(), *researchTab, 0, 0));
     ASSERT_EQ(menu->get_current_tab(), rts_build_menu_c::kResearchTab);
-    const rts_build_menu_item_c& first = *menu->items()[0];
-    ASSERT_NE(first.invention, nullptr);
-    game.ClickAt(Project(grid, *first.icon, 0, 0));
-    EXPECT_EQ(side->count_research_of(first.invention), 1u);
+    ASSERT_EQ(side->research_options().size(), 1u);
+    const rts_build_menu_item_c* offered = nullptr;
+    for (const auto& item : menu->items())
+        if (item->invention != nullptr && item->invention->get_invention_class() == side->research_options()[0])
+            offered = item.get();
+    ASSERT_NE(offered, nullptr);
+    game.ClickAt(Project(grid, *offered->icon, 0, 0));
+    EXPECT_EQ(side->count_research_of(offered->invention), 1u);
 }
 
 // Every entry of a tab has its item, drawn where the pointer reaches it inside the menu: all the producer's

@@ -193,7 +193,8 @@ TEST_F(QuickSaveTest, AFailedSaveShowsWhyAndKeepsTheEarlierFileAndRecord)
         rlimit limit{};
         ::getrlimit(RLIMIT_FSIZE, &limit);
         const rlimit unlimited = limit;
-        struct sigaction ignore{}, kept_action{};
+        struct sigaction ignore {
+        }, kept_action{};
         ignore.sa_handler = SIG_IGN;
         if (c.full) {
             ::sigaction(SIGXFSZ, &ignore, &kept_action);
@@ -241,7 +242,7 @@ TEST_F(QuickSaveTest, ALoadOfATruncatedSavegameWarnsAndKeepsTheRunningLevel)
     ErrorCapture capture;
     run(*system, kF8, 3.0f);
     EXPECT_NE(capture.Text().find("RTS"), std::string::npos);
-    EXPECT_EQ(level.get_generation(), generation); // nothing was read
+    EXPECT_EQ(level.get_generation(), generation);  // nothing was read
     EXPECT_NE(system->get_shown_text(), "Loading"); // the failure is shown instead
     EXPECT_EQ(environment->get_object_count(), 1u);
     EXPECT_EQ(std::filesystem::file_size(path), size / 2); // the file as it was
@@ -304,10 +305,10 @@ TEST_F(QuickSaveTest, RecordsTheSaveScreenNamedForThisLevelAreWrittenAtItsStartA
         setup.savegames.clear();
         setup.kind = c.kind;
         setup.savegame_file = c.current_file;
-        setup.AddSavegame("Mine", 2, 0, "");          // this level (side 0, level 2)
-        setup.AddSavegame("Later", 3, 0, "");         // the next level
-        setup.AddSavegame("Stone", 2, 1, "");         // the other side's level of that number
-        setup.AddSavegame("Plain start", 2, 0, "");   // not named by the save screen
+        setup.AddSavegame("Mine", 2, 0, "");        // this level (side 0, level 2)
+        setup.AddSavegame("Later", 3, 0, "");       // the next level
+        setup.AddSavegame("Stone", 2, 1, "");       // the other side's level of that number
+        setup.AddSavegame("Plain start", 2, 0, ""); // not named by the save screen
         for (std::size_t i = 0; i < 3; ++i)
             setup.savegames[i].awaiting_file = true;
         level.set_active_cut_scene(c.cut_scene ? level.find_cut_scene("Intro") : nullptr);
@@ -503,9 +504,20 @@ TEST_F(AnnouncementTest, AnImpersonalAnnouncementTypesOutItsPagesAfterAPauseToo)
     system->render(500.0f, 0.1f, 1.0f);
     ASSERT_EQ(renderer.log.count("draw_text_mb"), 1) << renderer.log.text(); // no name, the page
     EXPECT_NE(renderer.log.lines("draw_text_mb")[0].find("\"one\""), std::string::npos);
+    EXPECT_EQ(system->shown_speech(), &speech);
+    // In play (no cut scene, the curtain open) what is said shows as text too: it may not be heard.
     renderer.log.clear();
-    system->render(500.0f, 0.1f, 0.0f); // the curtain open: nothing
+    system->render(500.0f, 0.1f, 0.0f);
+    EXPECT_EQ(renderer.log.count("draw_text_mb"), 1) << renderer.log.text();
+    EXPECT_EQ(system->shown_speech(), &speech);
+    // A cut scene's lines wait for its curtain: while it is still open nothing shows.
+    ASSERT_TRUE(level.execute_command("AddCutScene Intro intro.sss"));
+    level.set_active_cut_scene(level.find_cut_scene("Intro"));
+    renderer.log.clear();
+    system->render(500.0f, 0.1f, 0.0f);
     EXPECT_EQ(renderer.log.count("draw_text_mb"), 0);
+    EXPECT_EQ(system->shown_speech(), nullptr);
+    level.set_active_cut_scene(nullptr);
 }
 
 TEST_F(AnnouncementTest, WithoutAFadeTimeNothingIsNaN)
