@@ -9,7 +9,8 @@
 //   Military at tactics 0 with sensor range 30, the shots left in the environment; 200 ticks from the
 //   first shot fired.
 // - DenseBattle/N/I: the battle with each side packed into a disc of radius 150, the discs' edges 60
-//   apart, so that every unit has hundreds of others within its guns' reach of 100.
+//   apart, so that every unit has hundreds of others within its guns' reach of 100; 20 ticks from the
+//   first shot fired (the sides close for some 400 ticks before it).
 // Every run builds a fresh world. The closing note prints the milliseconds of CPU per tick with the
 // index on and off, the speed-up, and the growth of each search from its smallest N to its largest
 // beside the growth of n log n.
@@ -253,7 +254,7 @@ void Battle(benchmark::State& state) { FightBattle(state, InLines); }
 BENCHMARK(Battle)->ArgsProduct({{250, 500, 1000, 2000}, {1, 0}})->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void DenseBattle(benchmark::State& state) { FightBattle(state, InDiscs); }
-BENCHMARK(DenseBattle)->ArgsProduct({{250, 500, 1000, 2000}, {1, 0}})->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(DenseBattle)->ArgsProduct({{250, 500, 1000, 2000}, {1, 0}})->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void PrintNote(const brkbench::TimeKeepingReporter& times)
 {
