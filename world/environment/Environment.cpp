@@ -678,24 +678,15 @@ bool rts_environment_c::index_gather(const CVector3& centre, float reach, near_o
     if (cells == 0 || cells > index_entries_.size())
         return false;
     index_sort_.clear();
-    // The cells cover a square; only the candidates within the reach on the ground plane can lie within
-    // it in space (the ground distance is never the greater, rounded as the callers round theirs), so
-    // the others are left out before the sort. A position that is not finite stays.
-    const float reach_squared = reach * reach;
+    // The candidates are not narrowed to the reach here: that would read every candidate object's
+    // position, which costs a dense crowd more than the sort it saves; the callers test them.
     grid_.visit(centre, reach, [&](uint32_t slot) {
         const index_entry_t& e = index_entries_[slot];
         if (e.object == skip || (snapshot_only && !e.in_snapshot))
             return;
-        if (order == near_order_t::units && e.unit_key == 0)
-            return;
-        const CVector3& p = e.object->position;
-        const float dx = p.x - centre.x;
-        const float dz = p.z - centre.z;
-        if (dx * dx + dz * dz > reach_squared && std::isfinite(p.x) && std::isfinite(p.z))
-            return;
         if (order == near_order_t::list)
             index_sort_.emplace_back(e.list_key, e.object);
-        else
+        else if (e.unit_key != 0)
             index_sort_.emplace_back(static_cast<int64_t>(e.unit_key), e.object);
     });
     std::sort(index_sort_.begin(), index_sort_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
