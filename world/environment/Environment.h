@@ -133,7 +133,8 @@ public:
     // World units: the reach of a nearest-object search's first try (it doubles until it answers).
     static constexpr float kNearestFirstReach = 64.0f;
     const rts_object_array_t& objects_near(const CVector3& centre, float distance, near_order_t order);
-    // Whether the last objects_near narrowed the list (false: it answered the whole list or units()).
+    // Whether the last objects_near or any_unit_along narrowed the list (false: it answered or walked the
+    // whole list or units()).
     bool last_near_narrowed() const { return near_narrowed_; }
     // The walk "over the object list, among the objects `accept` takes, the nearest to `centre`": the
     // first in list order whose distance |position - centre| is below the best so far, the best starting
@@ -422,6 +423,7 @@ bool rts_environment_c::any_unit_along(const CVector3& a, const CVector3& b, flo
                 return true;
         return false;
     };
+    near_narrowed_ = false;
     if (mode == kSpatialIndexOff)
         return walk();
     if (index_layout_stale_)
@@ -434,6 +436,7 @@ bool rts_environment_c::any_unit_along(const CVector3& a, const CVector3& b, flo
         });
     if (answer == rts_spatial_grid_c::walk_t::unbounded)
         return walk();
+    near_narrowed_ = true;
     const bool found = answer == rts_spatial_grid_c::walk_t::stopped;
     if (mode == kSpatialIndexChecked && walk() != found)
         rts_spatial_index_differs("units along a line");
