@@ -135,6 +135,8 @@ class fuzz_level_c {
 public:
     fuzz_level_c() : level_("vav_01", &renderer_, &audio_, nullptr, nullptr, nullptr, "")
     {
+        // Nothing reads what the level played: a log of it would grow with every input.
+        audio_.log.recording = false;
         level_.load("vav_01.layout");
         level_.activate();
         frames(1); // the first frame runs the mission's Init
