@@ -24,6 +24,7 @@
 #include "base/archive/ArchivePair.h"
 #include "base/errors/ErrorLog.h"
 #include "engine/render/Renderer.h"
+#include "platform/process/StopSignal.h"
 #include "platform/window/Window.h"
 #include "world/level/LevelSeed.h"
 
@@ -104,6 +105,8 @@ int GameMain(int argc, const char* const* argv)
                     LevelListText().c_str());
         return 0;
     }
+    // SIGTERM and SIGINT end the run (before SDL starts: it keeps a handler it finds).
+    plat::InstallStopSignals();
     set_world_seed(WorldSeed(options));
     // The menus, the end-of-mission screen and the loading screen.
     RegisterFrontEndScreens();
@@ -219,6 +222,8 @@ int GameMain(int argc, const char* const* argv)
     // 10. The message loop, until the quit.
     if (loop)
         code = RunMessageLoop(window);
+    if (plat::StopRequested())
+        return plat::StopExitCode();
     if (!ProgramRun().WriteScreenshot() && code == 0)
         code = kStartFailedExitCode;
     return code;

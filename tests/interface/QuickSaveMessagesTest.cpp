@@ -170,13 +170,14 @@ TEST_F(QuickSaveTest, AFailedSaveShowsWhyAndKeepsTheEarlierFileAndRecord)
         const char* name;
         std::string application_folder;
         std::string blocker; // a folder made where the temporary file would go
+        const char* message; // the file system's message the player reads
         bool full = false;   // the file system takes no more than a few bytes of a file
     };
     const case_t cases[] = {
-        {"temporary name taken", folder, path + ".tmp"},
-        {"folder is a file", folder + "plain/", ""},
-        {"missing folder", folder + "missing/deeper/", ""},
-        {"full file system", folder, "", true},
+        {"temporary name taken", folder, path + ".tmp", "Could not create file!"},
+        {"folder is a file", folder + "plain/", "", "Could not create file!"},
+        {"missing folder", folder + "missing/deeper/", "", "Invalid path!"},
+        {"full file system", folder, "", "Disk full!", true},
     };
     float from = 10.0f;
     for (const case_t& c : cases) {
@@ -188,26 +189,21 @@ TEST_F(QuickSaveTest, AFailedSaveShowsWhyAndKeepsTheEarlierFileAndRecord)
         ErrorCapture capture;
         system->update(from, 0.1f);
         EXPECT_FALSE(system->key_hit(kF5));
-        // A full disk as the save meets it: a write that stops short (the limit on a file's size makes
-        // the write fail instead of raising its signal).
+        // A full disk as the save meets it: a limit on a file's size that the save's write crosses (the
+        // program, not this test, keeps the limit's signal from killing the process).
         rlimit limit{};
         ::getrlimit(RLIMIT_FSIZE, &limit);
         const rlimit unlimited = limit;
-        struct sigaction ignore {
-        }, kept_action{};
-        ignore.sa_handler = SIG_IGN;
         if (c.full) {
-            ::sigaction(SIGXFSZ, &ignore, &kept_action);
             limit.rlim_cur = 64;
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
         }
         for (float t = from + 0.1f; t < from + 1.0f; t += 0.1f)
             system->update(t, 0.1f);
-        if (c.full) {
+        if (c.full)
             ::setrlimit(RLIMIT_FSIZE, &unlimited);
-            ::sigaction(SIGXFSZ, &kept_action, nullptr);
-        }
         EXPECT_EQ(system->get_shown_text().rfind("Could not save: ", 0), 0u) << system->get_shown_text();
+        EXPECT_NE(capture.Text().find(c.message), std::string::npos) << capture.Text();
         EXPECT_GT(system->get_message_end(), from + 4.0f); // long enough to be read
         EXPECT_NE(capture.Text().find("RTS"), std::string::npos);
         EXPECT_EQ(bytes_of(path), earlier);
