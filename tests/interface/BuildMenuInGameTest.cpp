@@ -2,7 +2,7 @@
 // or a tab is drawn (the point projected through the menu's own camera) hits that item or tab and queues
 // its job, and this from the level's first pointer move on, with no drag before it; the toolbar likewise
 // takes the pointer over each of its buttons where the button is drawn, and the radar's buttons work where
-// they are drawn.
+// they are drawn. Every side's inventions each show a picture of their own.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "import/image/Image.h"
 #include "interface/BuildMenu.h"
 #include "interface/Radar.h"
 #include "interface/Toolbar.h"
@@ -82,8 +83,6 @@ private:
     float time_ = 0.0f;
     bool first_ = true;
 };
-
-} // namespace
 
 // The tutorial's level of the game's archive, two frames in.
 class BuildMenuInTheGame : public ::testing::Test {
@@ -244,3 +243,32 @@ TEST_F(BuildMenuInTheGame, TheRadarsButtonsWidenAndNarrowItsRadiusWhereTheyAreDr
     EXPECT_GT(hold(widen), 0.0f);
     EXPECT_LT(hold(narrow), 0.0f);
 }
+
+// The research icons tell the inventions apart: within each side no two of its inventions' pictures
+// are alike, and every one is a whole icon.
+TEST(ResearchIcons, EveryInventionOfASideHasAPictureOfItsOwn)
+{
+    startup::register_all();
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    const char* const inventions[] = {"harvest", "harvester", "mothership", "power", "production", "sell",    "shield",
+                                      "spark",   "blast",     "chaos",      "shock", "nullify",    "outburst"};
+    for (const char* side : {"vav", "stone", "davozad"}) {
+        std::vector<std::vector<uint8_t>> pictures;
+        for (const char* invention : inventions) {
+            const std::string name = std::string("icons\\") + side + "\\research_" + invention + ".png";
+            ASSERT_TRUE(archives.Exists(name.c_str())) << name;
+            const image_c image(name.c_str(), IMAGE_FORMAT_RGB);
+            ASSERT_TRUE(image.is_valid()) << name;
+            ASSERT_EQ(image.width, 64) << name;
+            ASSERT_EQ(image.height, 64) << name;
+            std::vector<uint8_t> bytes;
+            for (int y = 0; y < image.height; ++y)
+                bytes.insert(bytes.end(), image.row(y), image.row(y) + image.width * 3);
+            for (std::size_t k = 0; k < pictures.size(); ++k)
+                EXPECT_NE(pictures[k], bytes) << side << ": " << invention << " looks like " << inventions[k];
+            pictures.push_back(std::move(bytes));
+        }
+    }
+}
+
+} // namespace
