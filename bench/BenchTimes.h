@@ -87,4 +87,19 @@ inline int RunAndPrintRatios(int argc, char** argv, const std::function<void(con
     return 0;
 }
 
+// One family's line of the closing table: "  N=n: on / off (xratio)" for each size with a figure, from
+// the runs named BASE/n/1 (index on) and BASE/n/0 (off).
+inline void PrintOnOff(const TimeKeepingReporter& times, const std::string& base, const std::vector<int>& sizes)
+{
+    for (int n : sizes) {
+        const RunTimes* on = times.Find(base + "/" + std::to_string(n) + "/1");
+        const RunTimes* off = times.Find(base + "/" + std::to_string(n) + "/0");
+        if (on == nullptr)
+            continue;
+        std::printf("  N=%d: %.3f", n, on->cpu);
+        if (off != nullptr)
+            std::printf(" / %.3f (x%.1f)", off->cpu, off->cpu / on->cpu);
+    }
+}
+
 } // namespace brkbench

@@ -270,16 +270,7 @@ void PrintNote(const brkbench::TimeKeepingReporter& times)
     std::printf("\nms of CPU per tick (pass), index on / off:\n");
     for (const family_t& family : families) {
         std::printf("%-14s", family.name);
-        for (int n : family.sizes) {
-            const std::string base = std::string(family.name) + "/" + std::to_string(n);
-            const brkbench::RunTimes* on = times.Find(base + "/1");
-            const brkbench::RunTimes* off = times.Find(base + "/0");
-            if (on == nullptr)
-                continue;
-            std::printf("  N=%d: %.3f", n, on->cpu);
-            if (off != nullptr)
-                std::printf(" / %.3f (x%.1f)", off->cpu, off->cpu / on->cpu);
-        }
+        brkbench::PrintOnOff(times, family.name, family.sizes);
         std::printf("\n");
         const brkbench::RunTimes* first =
             times.Find(std::string(family.name) + "/" + std::to_string(family.sizes.front()) + "/1");

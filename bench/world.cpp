@@ -314,18 +314,9 @@ BENCHMARK(AttackTick)
 // from the smallest n to the largest beside the growth of n log n.
 void PrintNote(const brkbench::TimeKeepingReporter& times)
 {
-    const int sizes[] = {50, 200, 500, 1000, 2000};
     std::printf("\nAttackTick, ms of CPU per tick, index on / off:\n");
-    for (int n : sizes) {
-        const brkbench::RunTimes* on = times.Find("AttackTick/" + std::to_string(n) + "/1");
-        const brkbench::RunTimes* off = times.Find("AttackTick/" + std::to_string(n) + "/0");
-        if (on == nullptr)
-            continue;
-        std::printf("  N=%d: %.3f", n, on->cpu);
-        if (off != nullptr)
-            std::printf(" / %.3f (x%.1f)", off->cpu, off->cpu / on->cpu);
-        std::printf("\n");
-    }
+    brkbench::PrintOnOff(times, "AttackTick", {50, 200, 500, 1000, 2000});
+    std::printf("\n");
     const brkbench::RunTimes* first = times.Find("AttackTick/50/1");
     const brkbench::RunTimes* last = times.Find("AttackTick/2000/1");
     if (first != nullptr && last != nullptr && first->cpu > 0.0) {
