@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"
 #include "interface/Selection.h"
 #include "world/environment/Environment.h"
@@ -276,7 +277,7 @@ void rts_camera_control_c::frame_own_start()
     // the starts face; forces in the middle keep the scene camera's heading.
     float h = environment_->get_camera_rotation().x;
     if (mean.x * mean.x + mean.z * mean.z > 0.0f)
-        h = std::atan2(-mean.x, -mean.z);
+        h = vector_heading(-mean);
     const float distance = std::max(settings_.focus_distance, r * settings_.focus_zoom);
     const CVector3 position = mean - direction_of(h, kStartPitch) * distance;
     if (position.Length() > radius())

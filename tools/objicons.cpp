@@ -152,9 +152,8 @@ void Hsv(double h, double s, double v, std::uint8_t out[3])
         out[c] = static_cast<std::uint8_t>(std::lround(std::clamp(rgb[sector][c], 0.0, 1.0) * 255));
 }
 
-// Draws TEXT in FONT centred on column CX with its cell's top at Y, in COLOUR over the picture.
-void CentredText(image_c& image, const plat::Font& font, const std::string& text, int cx, int y,
-                 const std::uint8_t colour[3])
+// The advance of TEXT in FONT, in pixels.
+int TextWidth(const plat::Font& font, const std::string& text)
 {
     int width = 0;
     for (unsigned char ch : text) {
@@ -162,6 +161,14 @@ void CentredText(image_c& image, const plat::Font& font, const std::string& text
         if (font.GetAbcWidths(ch, abc))
             width += abc.a + abc.b + abc.c;
     }
+    return width;
+}
+
+// Draws TEXT in FONT centred on column CX with its cell's top at Y, in COLOUR over the picture.
+void CentredText(image_c& image, const plat::Font& font, const std::string& text, int cx, int y,
+                 const std::uint8_t colour[3])
+{
+    const int width = TextWidth(font, text);
     const int height = font.GetMetrics().height;
     const int w = width + 4;
     std::vector<std::uint8_t> coverage(static_cast<std::size_t>(w * height), 0);
@@ -210,13 +217,7 @@ image_c Emblem(const std::string& name, double hue)
         const auto small = plat::Font::Create("DejaVu Sans", -size, 700, false, false, false);
         if (!small)
             break;
-        int width = 0;
-        for (unsigned char ch : name) {
-            plat::AbcWidths abc;
-            if (small->GetAbcWidths(ch, abc))
-                width += abc.a + abc.b + abc.c;
-        }
-        if (width <= kIconSize - 6 || size == 7) {
+        if (TextWidth(*small, name) <= kIconSize - 6 || size == 7) {
             CentredText(image, *small, name, kIconSize / 2, kIconSize - 3 - small->GetMetrics().height, white);
             break;
         }

@@ -20,6 +20,22 @@ namespace {
 using namespace plat::net;
 using nettest::WaitUntil;
 
+// Enumerates the sessions of `application` up to `attempts` times (a tenth of a second each) until one
+// answers; its description goes to `found`.
+bool FindSession(Connection& who, const Guid& application, int attempts, SessionDesc& found)
+{
+    bool seen = false;
+    for (int attempt = 0; attempt < attempts && !seen; ++attempt)
+        who.EnumSessions(Guid{}, application, 100, [&](const SessionDesc* d, std::uint32_t) {
+            if (d != nullptr) {
+                found = *d;
+                seen = true;
+            }
+            return false;
+        });
+    return seen;
+}
+
 class ConnectionPair : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,16 +47,7 @@ protected:
         ASSERT_EQ(host_.Open(desc, kOpenCreate), kOk);
         ASSERT_EQ(host_.CreatePlayer(hostId_, "h", &hostEvent_, 0), kOk);
         SessionDesc found;
-        bool seen = false;
-        for (int attempt = 0; attempt < 200 && !seen; ++attempt)
-            client_.EnumSessions(Guid{}, desc.application, 100, [&](const SessionDesc* d, std::uint32_t) {
-                if (d != nullptr) {
-                    found = *d;
-                    seen = true;
-                }
-                return false;
-            });
-        ASSERT_TRUE(seen);
+        ASSERT_TRUE(FindSession(client_, desc.application, 200, found));
         ASSERT_EQ(client_.Open(found, kOpenJoin), kOk);
         ASSERT_EQ(client_.CreatePlayer(clientId_, "c", &clientEvent_, 0), kOk);
     }
@@ -184,16 +191,7 @@ TEST(ConnectionHost, ConnectionsThatNeverAskToJoinDoNotKeepAJoinerOut)
         const auto start = std::chrono::steady_clock::now();
         Connection joiner;
         SessionDesc found;
-        bool seen = false;
-        for (int attempt = 0; attempt < 50 && !seen; ++attempt)
-            joiner.EnumSessions(Guid{}, desc.application, 100, [&](const SessionDesc* d, std::uint32_t) {
-                if (d != nullptr) {
-                    found = *d;
-                    seen = true;
-                }
-                return false;
-            });
-        ASSERT_TRUE(seen);
+        ASSERT_TRUE(FindSession(joiner, desc.application, 50, found));
         EXPECT_EQ(joiner.Open(found, kOpenJoin), kOk);
         // A bound, not a measurement: the join deadline (3 s) and a second.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
