@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <cmath>
 #include <cstdlib>
 
@@ -10,6 +11,18 @@ const char* const kCommandLineUsage =
     "[--skip-intro] [--seed N (the world's seed)] [--help]";
 
 namespace {
+
+// A file of the command line that names its folder relatively ("./x.rec", "../x.rec") is a file of
+// the disk from the current directory: made absolute, as the archives' names never start so.
+std::string DiskArgument(const std::string& value)
+{
+    const bool relative = value == "." || value == ".." || value.rfind("./", 0) == 0 || value.rfind("../", 0) == 0;
+    if (!relative)
+        return value;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(value, error);
+    return error ? value : absolute.lexically_normal().string();
+}
 
 // The largest window the renderer is asked for: each side at most 8192 pixels and the whole at most an
 // 8K frame (7680 x 4320), so that the colour, depth and read-back buffers of one frame stay within a few
@@ -195,13 +208,13 @@ private:
         if (option == "--screenshot") {
             if (!Value(option, value))
                 return false;
-            options.screenshot = value;
+            options.screenshot = DiskArgument(value);
             return true;
         }
         if (option == "--replay" || option == "--record") {
             if (!Value(option, value))
                 return false;
-            (option == "--replay" ? options.replay : options.record) = value;
+            (option == "--replay" ? options.replay : options.record) = DiskArgument(value);
             return true;
         }
         if (option == "--size") {

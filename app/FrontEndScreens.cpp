@@ -1,6 +1,7 @@
 #include "app/FrontEndScreens.h"
 
 #include "app/NetworkGame.h"
+#include "app/PlayerSettings.h"
 #include "app/SavegameCatalogueAccess.h"
 #include "engine/opengl/GlRenderer.h"
 #include "frontend/EndMissionDialog.h"
@@ -20,10 +21,14 @@ CSavegameCatalogue* RecordOf(GameSetupAccess* setup)
     return access != nullptr ? &access->Record() : nullptr;
 }
 
+// Options applied on the options screen go to the settings file at once.
+void WriteAppliedOptions(CSavegameCatalogue*) { SaveOptions(MainWindowSetupAccess()); }
+
 } // namespace
 
 void RegisterFrontEndScreens()
 {
+    SetOptionsApplied(&WriteAppliedOptions);
     SetMainMenu(&ShowMainMenu);
     SetEndMissionScreen(&ShowEndMissionScreen);
     SetLoadingWindowMaker(&MakeLoadingWindow);

@@ -98,6 +98,9 @@ LoadingWindowMaker SetLoadingWindowMaker(LoadingWindowMaker maker)
 
 void CreateLoadingWindow(LoadingWindow*& window, const char* loaderScript)
 {
+    // Each load's screen starts the progress rule over: a load never inherits the last value shown by
+    // the one before (a second load as short as the first would show nothing, nor take the player's Esc).
+    g_loadingProgress = LoadingProgress();
     window = g_loadingWindowMaker != nullptr ? g_loadingWindowMaker(loaderScript) : nullptr;
 }
 

@@ -93,7 +93,7 @@ private:
     float lastShown_ = 1.0f;
 };
 // The level loader's progress callback (`window` is the LoadingWindow): the program's one progress
-// state, never reset between levels.
+// state, started over by each CreateLoadingWindow.
 void LoadingProgressCallback(void* window, float fraction);
 
 // Clears both buffers to black: twice a clear of the colour buffer only, each followed by a swap.

@@ -18,6 +18,7 @@
 #include "engine/opengl/GlRendererSettings.h"
 #include "engine/scene/SceneDrawing.h"
 #include "net/MultiplayerGame.h"
+#include "platform/window/Window.h"
 #include "world/environment/Environment.h"
 #include "world/hooks/GameSetup.h"
 #include "world/level/Layout.h"
@@ -58,6 +59,7 @@ struct MainWindowState {
     int clientHeight = 0;
     CursorHandle cursor = nullptr;
     InputTranslator input;
+    std::uint32_t systemKeys = 0; // the system-key lock's state word
 };
 
 MainWindowState g_state;
@@ -102,6 +104,7 @@ void DeleteLevel()
 LRESULT OnCreate(WindowHandle window)
 {
     g_state.window = window;
+    LockSystemKeys(true, &g_state.systemKeys);
     ErrorLog::SetWindow(window);
     g_state.renderer.reset(MakeRenderer(window));
     g_state.audio.reset(MakeAudio(window));
@@ -119,7 +122,7 @@ LRESULT OnCreate(WindowHandle window)
     return 0;
 }
 
-LRESULT OnDestroy()
+LRESULT OnDestroy(WindowHandle window)
 {
     g_state.window = nullptr;
     g_state.gameStarted = false;
@@ -139,6 +142,8 @@ LRESULT OnDestroy()
     }
     g_state.audio.reset();
     g_state.renderer.reset();
+    LockSystemKeys(false, &g_state.systemKeys);
+    RestoreDesktopDisplayMode(window);
     PostQuitMessage(0);
     return 0;
 }
@@ -146,7 +151,9 @@ LRESULT OnDestroy()
 void OnActivateApp(bool active)
 {
     g_state.applicationActive = active;
-    // The topmost state follows activation on a desktop that has one; nothing to switch here.
+    // Once a game has started the window stays above the others only while the player is in it.
+    if (g_state.gameStarted)
+        SetWindowTopmost(g_state.window, active);
     if (g_state.frameTimer)
         g_state.frameTimer->GetDelta(); // the time spent inactive is no frame step
     if (g_state.level)
@@ -321,13 +328,18 @@ LRESULT MainWindowProc(WindowHandle window, std::uint32_t message, WPARAM wParam
 {
     switch (message) {
     case WM_CREATE: return OnCreate(window);
-    case WM_DESTROY: return OnDestroy();
+    case WM_DESTROY: return OnDestroy(window);
     case WM_ACTIVATEAPP: OnActivateApp(wParam != 0); break;
     case WM_ENTERMENULOOP: g_state.inMenuLoop = true; break;
     case WM_EXITMENULOOP: g_state.inMenuLoop = false; break;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER)
             return 0;
+        break;
+    case WM_DISPLAYCHANGE:
+        // The desktop changed its mode: the window covers the new desktop (its WM_SIZE follows).
+        MoveWindow(window, 0, 0, static_cast<int>(LowWord(static_cast<std::uintptr_t>(lParam))),
+                   static_cast<int>(HighWord(static_cast<std::uintptr_t>(lParam))));
         break;
     case WM_FRAME: return OnFrame(window);
     case WM_START_LEVEL: return OnStartLevel(window, wParam != 0);

@@ -1,18 +1,30 @@
 #include "app/MessageLoop.h"
 
 #include "app/CursorWarp.h"
+#include "platform/process/StopSignal.h"
 
 using namespace plat;
 
 int RunMessageLoop(WindowHandle mainWindow)
 {
+    bool stopping = false;
     for (;;) {
+        // The stop signal: the window goes as on a close (settings saved, level torn down), and its
+        // destruction posts the quit.
+        if (plat::StopRequested() && !stopping) {
+            stopping = true;
+            DestroyMessageWindow(mainWindow);
+        }
         WindowMessage message;
         if (PeekMessage(message)) {
             if (message.message == WM_QUIT)
                 return static_cast<int>(message.wParam);
             TranslateMessage(message);
             DispatchMessage(message);
+            continue;
+        }
+        if (stopping) {
+            WaitMessage(); // no frames once the window is gone: only its quit is awaited
             continue;
         }
         WarpCursorDeferred(-1, -1);

@@ -24,6 +24,7 @@
 #include "base/archive/ArchivePair.h"
 #include "base/errors/ErrorLog.h"
 #include "engine/render/Renderer.h"
+#include "platform/process/StopSignal.h"
 #include "platform/window/Window.h"
 #include "world/level/LevelSeed.h"
 
@@ -104,6 +105,8 @@ int GameMain(int argc, const char* const* argv)
                     LevelListText().c_str());
         return 0;
     }
+    // SIGTERM and SIGINT end the run (before SDL starts: it keeps a handler it finds).
+    plat::InstallStopSignals();
     set_world_seed(WorldSeed(options));
     // The menus, the end-of-mission screen and the loading screen.
     RegisterFrontEndScreens();
@@ -193,12 +196,16 @@ int GameMain(int argc, const char* const* argv)
         return kStartFailedExitCode;
     }
 
-    // 7. Shown, the window is active.
+    // 7. Topmost and shown, the window is active.
+    SetWindowTopmost(window, true);
     ShowMessageWindow(window);
 
-    // 8. The intro film, from beside the archives.
-    if (!options.skipIntro)
+    // 8. The intro film, from beside the archives, with the window not topmost meanwhile.
+    if (!options.skipIntro) {
+        SetWindowTopmost(window, false);
         PlayIntroFilm(window, folder + kIntroFilmFile);
+        SetWindowTopmost(window, true);
+    }
 
     // 9. The first game: through the menu, or the level of the command line directly.
     int code = 0;
@@ -215,6 +222,8 @@ int GameMain(int argc, const char* const* argv)
     // 10. The message loop, until the quit.
     if (loop)
         code = RunMessageLoop(window);
+    if (plat::StopRequested())
+        return plat::StopExitCode();
     if (!ProgramRun().WriteScreenshot() && code == 0)
         code = kStartFailedExitCode;
     return code;

@@ -81,7 +81,7 @@ void CWaveCache::WriteInfo(std::ostream& out) const
 
 void CWaveCache::Free()
 {
-    for (Entry* e = m_head; e; e = e->next)
+    for (Entry* e = m_head; e != nullptr && !ErrorLog::FatalPending(); e = e->next)
         if (e->useCount > 0)
             ErrorLog::Warn(kWaveCacheModule, e->name.c_str(), "Could not free cache - wave in use!");
     Entry* e = m_head;

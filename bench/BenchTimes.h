@@ -2,10 +2,13 @@
 // Ratios between benchmarks timed in one run. `TimeKeepingReporter` prints as the console reporter does
 // and keeps each run's time per iteration under its name ("BM_Ours/2": the function and its arguments),
 // so that a program can print the ratios of its own runs after they all ran. With repetitions the
-// median stands for the benchmark. Main thread only.
+// median stands for the benchmark. The machine's load average is printed before and after the runs, as
+// every figure is read beside it. Main thread only.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -53,6 +56,21 @@ private:
     std::map<std::string, RunTimes> medians_;
 };
 
+// How much n log n grows from `from` to `to` (both above 1).
+inline double NLogNGrowth(double from, double to) { return to * std::log2(to) / (from * std::log2(from)); }
+
+// Prints the machine's load average (/proc/loadavg) after `when`.
+inline void PrintLoadAverage(const char* when)
+{
+    char line[128] = "unknown\n";
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fgets(line, sizeof line, f) == nullptr)
+            std::snprintf(line, sizeof line, "unknown\n");
+        std::fclose(f);
+    }
+    std::printf("load average %s: %s", when, line);
+}
+
 // The whole main of a benchmark program that prints ratios: runs the benchmarks the command line selects,
 // then hands the kept times to `print`.
 inline int RunAndPrintRatios(int argc, char** argv, const std::function<void(const TimeKeepingReporter&)>& print)
@@ -61,10 +79,27 @@ inline int RunAndPrintRatios(int argc, char** argv, const std::function<void(con
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     TimeKeepingReporter reporter;
+    PrintLoadAverage("before");
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintLoadAverage("after");
     print(reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+// One family's line of the closing table: "  N=n: on / off (xratio)" for each size with a figure, from
+// the runs named BASE/n/1 (index on) and BASE/n/0 (off).
+inline void PrintOnOff(const TimeKeepingReporter& times, const std::string& base, const std::vector<int>& sizes)
+{
+    for (int n : sizes) {
+        const RunTimes* on = times.Find(base + "/" + std::to_string(n) + "/1");
+        const RunTimes* off = times.Find(base + "/" + std::to_string(n) + "/0");
+        if (on == nullptr)
+            continue;
+        std::printf("  N=%d: %.3f", n, on->cpu);
+        if (off != nullptr)
+            std::printf(" / %.3f (x%.1f)", off->cpu, off->cpu / on->cpu);
+    }
 }
 
 } // namespace brkbench

@@ -8,6 +8,9 @@
 //   attacking the ten facing it with bullet guns that fire once a second; avoidance on, the units
 //   Military at tactics 0 with sensor range 30, the shots left in the environment; 200 ticks from the
 //   first shot fired.
+// - DenseBattle/N/I: the battle with each side packed into a disc of radius 150, the discs' edges 60
+//   apart, so that every unit has hundreds of others within its guns' reach of 100; 20 ticks from the
+//   first shot fired (the sides close for some 400 ticks before it).
 // Every run builds a fresh world. The closing note prints the milliseconds of CPU per tick with the
 // index on and off, the speed-up, and the growth of each search from its smallest N to its largest
 // beside the growth of n log n.
@@ -174,7 +177,29 @@ void CollisionPass(benchmark::State& state)
 }
 BENCHMARK(CollisionPass)->ArgsProduct({{250, 500, 1000, 2000, 4000}, {1, 0}})->Unit(benchmark::kMillisecond);
 
-void Battle(benchmark::State& state)
+// Where unit i of side s stands (0 .. 2n-1 over both sides), and how it faces.
+using placement_t = CVector3 (*)(int s, int i, int n);
+
+CVector3 InLines(int s, int i, int /*n*/)
+{
+    return CVector3(5.0f * static_cast<float>(i), 0.0f, s == 0 ? 0.0f : 60.0f);
+}
+
+// Each side packed into a disc of radius 150 (a sunflower spiral: the i-th unit of n at radius
+// 150 sqrt((i + 0.5) / n), about 6 apart), the discs' edges 60 apart; side 1 mirrors side 0, so the
+// groups of ten facing each other stand at the same distance from the middle.
+constexpr float kDiscRadius = 150.0f;
+CVector3 InDiscs(int s, int i, int n)
+{
+    const float r = kDiscRadius * std::sqrt((static_cast<float>(i) + 0.5f) / static_cast<float>(n));
+    const float a = 2.3999632f * static_cast<float>(i); // the golden angle
+    const float z = r * std::cos(a) - kDiscRadius;
+    return CVector3(r * std::sin(a), 0.0f, s == 0 ? z : 60.0f - z);
+}
+
+// Two sides of n units in Claw groups of ten placed by `place`, every group attacking the ten facing it
+// with bullet guns that fire once a second; 200 ticks from the first shot fired.
+void FightBattle(benchmark::State& state, placement_t place)
 {
     IndexSwitch index(state);
     const int n = static_cast<int>(state.range(0));
@@ -194,7 +219,7 @@ void Battle(benchmark::State& state)
             p->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 60.0f * 0.017453292f,
                                         100.0f, 0.0f, 0.0f, 1.0f, 0.0f, shot, p, 0.0f);
             for (int i = 0; i < kGroup; ++i) {
-                const CVector3 at(5.0f * static_cast<float>(g * kGroup + i), 0.0f, s == 0 ? 0.0f : 60.0f);
+                const CVector3 at = place(s, g * kGroup + i, n);
                 rts_object_c* o = f.put(p, at, at);
                 o->rotation = CVector3(s == 0 ? 0.0f : 3.14159265f, 0.0f, 0.0f);
                 sides[s].push_back(o);
@@ -224,9 +249,12 @@ void Battle(benchmark::State& state)
     state.counters["objects"] = static_cast<double>(f.environment->get_object_count());
     state.counters["ticks_to_fire"] = before;
 }
+
+void Battle(benchmark::State& state) { FightBattle(state, InLines); }
 BENCHMARK(Battle)->ArgsProduct({{250, 500, 1000, 2000}, {1, 0}})->Iterations(200)->Unit(benchmark::kMillisecond);
 
-double NLogN(double n) { return n * std::log2(n); }
+void DenseBattle(benchmark::State& state) { FightBattle(state, InDiscs); }
+BENCHMARK(DenseBattle)->ArgsProduct({{250, 500, 1000, 2000}, {1, 0}})->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void PrintNote(const brkbench::TimeKeepingReporter& times)
 {
@@ -237,20 +265,12 @@ void PrintNote(const brkbench::TimeKeepingReporter& times)
     const family_t families[] = {{"Avoidance", {250, 500, 1000, 2000, 4000}},
                                  {"GuardSearch", {250, 500, 1000, 2000, 4000}},
                                  {"CollisionPass", {250, 500, 1000, 2000, 4000}},
-                                 {"Battle", {250, 500, 1000, 2000}}};
+                                 {"Battle", {250, 500, 1000, 2000}},
+                                 {"DenseBattle", {250, 500, 1000, 2000}}};
     std::printf("\nms of CPU per tick (pass), index on / off:\n");
     for (const family_t& family : families) {
         std::printf("%-14s", family.name);
-        for (int n : family.sizes) {
-            const std::string base = std::string(family.name) + "/" + std::to_string(n);
-            const brkbench::RunTimes* on = times.Find(base + "/1");
-            const brkbench::RunTimes* off = times.Find(base + "/0");
-            if (on == nullptr)
-                continue;
-            std::printf("  N=%d: %.3f", n, on->cpu);
-            if (off != nullptr)
-                std::printf(" / %.3f (x%.1f)", off->cpu, off->cpu / on->cpu);
-        }
+        brkbench::PrintOnOff(times, family.name, family.sizes);
         std::printf("\n");
         const brkbench::RunTimes* first =
             times.Find(std::string(family.name) + "/" + std::to_string(family.sizes.front()) + "/1");
@@ -258,7 +278,7 @@ void PrintNote(const brkbench::TimeKeepingReporter& times)
             times.Find(std::string(family.name) + "/" + std::to_string(family.sizes.back()) + "/1");
         if (first != nullptr && last != nullptr && first->cpu > 0.0) {
             const double growth = last->cpu / first->cpu;
-            const double bound = NLogN(family.sizes.back()) / NLogN(family.sizes.front());
+            const double bound = brkbench::NLogNGrowth(family.sizes.front(), family.sizes.back());
             std::printf("%-14s  growth %d -> %d: x%.2f, n log n x%.2f: %.2f of it (goal at most 1.3)\n", "",
                         family.sizes.front(), family.sizes.back(), growth, bound, growth / bound);
         }
@@ -267,6 +287,12 @@ void PrintNote(const brkbench::TimeKeepingReporter& times)
         std::printf("Battle/2000/1: %.3f ms a tick, %.0f%% of the 5 ms aim", battle->cpu, 100.0 * battle->cpu / 5.0);
         if (const brkbench::RunTimes* off = times.Find("Battle/2000/0"))
             std::printf("; x%.1f faster than without the index (goal at least 10)", off->cpu / battle->cpu);
+        std::printf("\n");
+    }
+    if (const brkbench::RunTimes* dense = times.Find("DenseBattle/2000/1")) {
+        std::printf("DenseBattle/2000/1: %.3f ms a tick", dense->cpu);
+        if (const brkbench::RunTimes* off = times.Find("DenseBattle/2000/0"))
+            std::printf("; x%.1f faster than without the index (goal at least 5)", off->cpu / dense->cpu);
         std::printf("\n");
     }
 }

@@ -1,15 +1,17 @@
 // The world model's per-tick and per-frame walks: one environment tick over 1,000 idle objects and over
 // 1,000 moving ones, a level frame (update and render) over its windows, environments and HUD, the
-// world step of a battle: two sides of n armed units each, all attacking (AttackTick/n); and writing and
-// reading a savegame of 1,000 objects with one order over all of them, sales, shots in flight and an
+// world step of a battle: two sides of n armed units each, all attacking, with the environment's spatial
+// index on and off (AttackTick/n/i); and writing and reading a savegame of 1,000 objects with one order over all of them, sales, shots in flight and an
 // opponent.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/math/Random.h"
 #include "engine/scene/Camera.h"
 #include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
@@ -23,7 +25,9 @@
 #include "world/level/Savegame.h"
 #include "world/objects/Species.h"
 #include "world/hooks/GameHooks.h"
+#include "world/volume/SpatialGrid.h"
 #include "ai/ComputerOpponent.h"
+#include "bench/BenchTimes.h"
 
 namespace {
 
@@ -220,11 +224,15 @@ void BM_FrameRenderWalk(benchmark::State& state)
 BENCHMARK(BM_FrameRenderWalk);
 
 // The world step of a battle on one core: two sides of n units each, in Claw groups of ten, every group
-// attacking the ten units facing it 60 units away with bullet guns that fire once a second. The shots
-// piling up in the environment are taken out every 20 ticks, outside the timing.
+// attacking the ten units facing it 60 units away with bullet guns that fire once a second; the
+// environment's spatial index on (i = 1) or off (i = 0). The shots piling up in the environment are
+// taken out every 20 ticks, outside the timing. Every run plays the same 200 ticks from the order.
 void AttackTick(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
+    const rts_spatial_index_mode_t saved_mode = rts_spatial_index_mode();
+    rts_set_spatial_index_mode(state.range(1) != 0 ? kSpatialIndexOn : kSpatialIndexOff);
+    SetRandomWord(kRandomInitialWord);
     constexpr int kGroup = 10;
     brktest::RecordingRenderer renderer;
     rts_species_c red("Red");
@@ -295,9 +303,30 @@ void AttackTick(benchmark::State& state)
         // The environment releases the units (their guns' shot prototypes go with the prototypes below).
     }
     world_simulation::register_world_maker(nullptr);
+    rts_set_spatial_index_mode(saved_mode);
 }
-BENCHMARK(AttackTick)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(AttackTick)
+    ->ArgsProduct({{50, 200, 500, 1000, 2000}, {1, 0}})
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+
+// The closing note: AttackTick's milliseconds of CPU a tick with the index on and off, and its growth
+// from the smallest n to the largest beside the growth of n log n.
+void PrintNote(const brkbench::TimeKeepingReporter& times)
+{
+    std::printf("\nAttackTick, ms of CPU per tick, index on / off:\n");
+    brkbench::PrintOnOff(times, "AttackTick", {50, 200, 500, 1000, 2000});
+    std::printf("\n");
+    const brkbench::RunTimes* first = times.Find("AttackTick/50/1");
+    const brkbench::RunTimes* last = times.Find("AttackTick/2000/1");
+    if (first != nullptr && last != nullptr && first->cpu > 0.0) {
+        const double growth = last->cpu / first->cpu;
+        const double bound = brkbench::NLogNGrowth(50, 2000);
+        std::printf("  growth 50 -> 2000: x%.2f, n log n x%.2f: %.2f of it (goal at most 1.3)\n", growth, bound,
+                    growth / bound);
+    }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return brkbench::RunAndPrintRatios(argc, argv, PrintNote); }

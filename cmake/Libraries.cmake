@@ -15,7 +15,8 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET ogg vorbis vorbisfile)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
 
-brk_library(brk_platform_core   DIRS platform/settings platform/codepage platform/paths platform/messagebox)
+brk_library(brk_platform_core   DIRS platform/settings platform/codepage platform/paths platform/messagebox
+                                     platform/process)
 brk_library(brk_platform_window DIRS platform/window LINKS brk_platform_core SDL2::SDL2 OpenGL::GL)
 brk_library(brk_platform_font   DIRS platform/font   LINKS brk_platform_core Freetype::Freetype PkgConfig::FONTCONFIG)
 brk_library(brk_platform_sound  DIRS platform/sound  LINKS brk_platform_core PkgConfig::OPENAL Threads::Threads)

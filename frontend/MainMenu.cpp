@@ -17,8 +17,16 @@ constexpr const char* kFrame = "MAIN_MENU_FRAME";
 constexpr std::uint32_t kNoticeBand = 0x200808;
 constexpr std::uint32_t kNoticeText = 0xFFD040;
 SessionScreen g_sessionScreen = nullptr;
+OptionsApplied g_optionsApplied = nullptr;
 
 } // namespace
+
+OptionsApplied SetOptionsApplied(OptionsApplied applied)
+{
+    const OptionsApplied previous = g_optionsApplied;
+    g_optionsApplied = applied;
+    return previous;
+}
 
 SessionScreen SetSessionScreen(SessionScreen screen)
 {
@@ -156,7 +164,9 @@ bool CMainMenuDialog::OnCommand(int id, int code, Window*)
         RunSubScreen([&] { return RunGameSaveDialog(setup_, host_, cursorId_, this, audio, music, click); });
         return true;
     case kOptions:
-        RunSubScreen([&] { return RunOptionsDialog(setup_, host_, cursorId_, this, audio, music, click); });
+        if (RunSubScreen([&] { return RunOptionsDialog(setup_, host_, cursorId_, this, audio, music, click); }) == 1 &&
+            g_optionsApplied != nullptr)
+            g_optionsApplied(setup_);
         return true;
     case kTutorial:
         if (setup_ != nullptr)

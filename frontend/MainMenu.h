@@ -38,6 +38,12 @@ using SessionScreen = int (*)(CSavegameCatalogue* setup, CScriptHost* host, int 
 // Installs the screen; answers the previous one.
 SessionScreen SetSessionScreen(SessionScreen screen);
 
+// What the shell does with the options the player has just applied on the options screen (it writes
+// them to the settings at once, so that nothing applied is lost should the program end badly); null:
+// nothing. Answers the previous one.
+using OptionsApplied = void (*)(CSavegameCatalogue* setup);
+OptionsApplied SetOptionsApplied(OptionsApplied applied);
+
 class CMenuBackground : public plat::ui::Dialog {
 public:
     static constexpr int kTemplate = 204;

@@ -305,7 +305,9 @@ int CMenuToggleButton::SetCheck(int state)
 
 void CMenuToggleButton::PickImages(const Surface*& image, const Surface*& mask) const
 {
-    if (!IsWindowEnabled()) {
+    // A disabled toggle still shows whether it is on (the lobby shows every player's side so): checked,
+    // it keeps the checked pair; only an unchecked one takes the disabled look.
+    if (!IsWindowEnabled() && !checked_) {
         CMenuButton::PickImages(image, mask);
         return;
     }

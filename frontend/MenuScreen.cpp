@@ -70,6 +70,8 @@ CStr ScriptPathOf(const CScriptHost* host)
 void LoadMenuScript(CScriptHost& host, const char* path)
 {
     RememberScriptPath(&host, path);
+    // Under the game's budget a menu's call that never returns is an error, and reads the stop flag.
+    host.GetProgram()->SetStepBudget(kScriptGameStepBudget);
     GuardScript(path, [&] {
         host.Load(path);
         host.CompileAndRun();

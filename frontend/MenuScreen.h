@@ -67,7 +67,7 @@ void ForgetScriptPath(const CScriptHost* host);
 // The remembered path, else the host's script directory.
 CStr ScriptPathOf(const CScriptHost* host);
 
-// Loads and runs a script into `host` (guarded) and remembers its path.
+// Loads and runs a script into `host` (guarded, under the game's step budget) and remembers its path.
 void LoadMenuScript(CScriptHost& host, const char* path);
 
 // One query of the menu script: the procedure's result storage and its argument storages, each of the

@@ -1,9 +1,11 @@
 // Arbitrary bytes as an OBJECT file run on a level in play: the trial level of the program's tests
-// (tests/fixtures/game, read in place, beside the game's archive for the HUD's files) is loaded, activated
-// and played until its mission script has placed its objects; the input then runs as an OBJECT file on one
-// living object (picked by the input's length) and on its prototype, whose other instances live on. Two
-// frames are rendered, every object is released and the level is deleted. A fatal report is an orderly
-// end of the input.
+// (tests/fixtures/game, read in place, beside the game's archive for the HUD's files) is loaded and
+// activated once per process. Each input starts from the same world: every object is taken out of the
+// level and released, and the mission's Init places its objects again (fresh from their prototypes'
+// pools). The input then runs as an OBJECT file on a fresh prototype read from the OBJECT file of one
+// placed object (picked by the input's length) and on one of its two instances placed beside that
+// object, whose other instance lives on; two frames are rendered, and everything of the input is taken
+// out again and released with its prototype. A fatal report is an orderly end of the input.
 //
 // The input is read as "vav_01\fuzz.obj", so that names in it find the trial level's files beside it
 // (berth.ase, hull.ase, dock.obj ...); the folder also holds a few small files of the harness's own: a shot
@@ -34,6 +36,9 @@
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
+#include "world/hooks/GameHooks.h"
+#include "levelmanager/ObjectPlacement.h"
+#include "base/filesystem/FileShell.h"
 
 namespace {
 
@@ -125,21 +130,35 @@ world_files_t* open_world_files()
     return files;
 }
 
+// The trial level, loaded once and reused for every input.
 class fuzz_level_c {
 public:
-    fuzz_level_c() : level_("vav_01", &renderer_, &audio_, nullptr, nullptr, nullptr, "") {}
-    ~fuzz_level_c()
+    fuzz_level_c() : level_("vav_01", &renderer_, &audio_, nullptr, nullptr, nullptr, "")
     {
-        // Every object of every environment leaves it and goes back to its pool before the level goes.
-        brkfuzz::Guarded([&] {
-            for (const auto& environment : level_.environments())
-                while (rts_object_c* o = environment->get_head()) {
-                    environment->remove_object(o);
-                    if (o->state_flags & OBJECT_STATE_ACTIVE)
-                        o->deactivate_in(environment.get());
-                    o->release();
-                }
-        });
+        // Nothing reads what the level played: a log of it would grow with every input.
+        audio_.log.recording = false;
+        level_.load("vav_01.layout");
+        level_.activate();
+        frames(1); // the first frame runs the mission's Init
+    }
+    // Every object of every environment leaves it and goes back to its pool.
+    void clear()
+    {
+        for (const auto& environment : level_.environments())
+            while (rts_object_c* o = environment->get_head()) {
+                environment->remove_object(o);
+                if (o->state_flags & OBJECT_STATE_ACTIVE)
+                    o->deactivate_in(environment.get());
+                o->release();
+            }
+    }
+    // The world every input starts from: the mission's objects placed again.
+    void restart()
+    {
+        clear();
+        if (CLevelManager* manager = level_.get_level_manager())
+            manager->Init();
+        frames(1);
     }
     void frames(int count)
     {
@@ -152,6 +171,8 @@ public:
         }
     }
     rts_layout_c& level() { return level_; }
+    renderer_c& renderer() { return renderer_; }
+    CAudioDevice& audio() { return audio_; }
 
 private:
     brkfuzz::null_renderer_c renderer_{2048};
@@ -160,6 +181,35 @@ private:
     float time_ = 0.0f;
     bool first_ = true;
 };
+
+// The input on a fresh prototype of the object's kind (read from its OBJECT file beside the input) and
+// on one of two instances of it placed beside the object.
+void run_input(fuzz_level_c& level, rts_object_c& target, rts_environment_c& environment)
+{
+    const rts_object_c& original = *target.get_prototype();
+    const std::string file = "\\vav_01\\" + key_of(original.name.c_str()) + ".obj";
+    if (!FileShell::FileExists(file.c_str()))
+        return;
+    auto* prototype =
+        new rts_object_c(original.name.c_str(), &level.level(), original.side, original.get_object_class(),
+                         &level.renderer(), &level.audio(), original.get_hook());
+    brkfuzz::Guarded([&] {
+        prototype->load_block(file.c_str());
+        prototype->load_block("\\vav_01\\fuzz.obj");
+        for (int i = 0; i < 2; ++i) {
+            rts_object_c* instance = prototype->clone();
+            const CVector3 beside(target.position.x + 8.0f * static_cast<float>(i + 1), target.position.y,
+                                  target.position.z);
+            LaunchObject(*instance, &environment, beside, target.rotation, CVector3(), CVector3());
+            environment.add_object(instance);
+            if (i == 0)
+                instance->load_block("\\vav_01\\fuzz.obj");
+        }
+        level.frames(2);
+    });
+    brkfuzz::Guarded([&] { level.clear(); });
+    prototype->release(); // deleted once its instances are back in its pool
+}
 
 } // namespace
 
@@ -171,26 +221,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         startup::register_all();
         return open_world_files();
     }();
+    static fuzz_level_c* level = [] {
+        fuzz_level_c* made = nullptr;
+        brkfuzz::Guarded([&] { made = new fuzz_level_c; }); // lives for the whole run
+        return made;
+    }();
+    if (level == nullptr)
+        return 0;
     files->fixture->add("vav_01\\fuzz.obj", std::string(reinterpret_cast<const char*>(data), size));
-
-    auto level = std::make_unique<fuzz_level_c>();
     brkfuzz::Guarded([&] {
-        level->level().load("vav_01.layout");
-        level->level().activate();
-        level->frames(3);
+        level->restart();
         rts_environment_c* meadow = level->level().get_active_environment();
         if (meadow == nullptr)
             return;
         std::vector<rts_object_c*> living;
         for (rts_object_c* o = meadow->get_head(); o != nullptr; o = o->get_next())
             living.push_back(o);
-        if (living.empty())
-            return;
-        rts_object_c* target = living[size % living.size()];
-        target->load_block("\\vav_01\\fuzz.obj");
-        target->get_prototype()->load_block("\\vav_01\\fuzz.obj");
-        level->frames(2);
+        if (!living.empty())
+            run_input(*level, *living[size % living.size()], *meadow);
     });
-    level.reset();
     return 0;
 }

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"
 #include "interface/Selection.h"
 #include "world/environment/Environment.h"
+#include "world/hooks/GameSetup.h"
 #include "world/level/Layout.h"
 #include "world/objects/ExactState.h"
 #include "world/objects/Object.h"
@@ -21,6 +23,8 @@ constexpr float kTwoPi = 2.0f * kCameraPi;
 constexpr float kDegree = 0.017453292519943295f;
 constexpr uint32_t kCameraShift = 16;
 constexpr uint32_t kCameraControl = 17;
+// The pitch of a multiplayer game's first view: down at the own forces from a playable height.
+constexpr float kStartPitch = 0.6108652f; // 35 degrees
 
 // The unit view direction of a heading and pitch (a positive pitch looks down).
 CVector3 direction_of(float heading, float pitch)
@@ -228,25 +232,57 @@ void rts_camera_control_c::frame_leader()
         frame_object(leader);
 }
 
-void rts_camera_control_c::frame_everything()
+bool rts_camera_control_c::side_extent(const rts_species_c* side, CVector3& mean, float& r) const
 {
-    clear_marks();
-    following_ = false;
+    const auto counts = [side](const rts_object_c* o) {
+        return side != nullptr ? o->get_species() == side : o->get_species() != nullptr;
+    };
     int count = 0;
-    CVector3 mean{};
+    mean = CVector3{};
     for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-        if (o->get_species() != nullptr) {
+        if (counts(o)) {
             mean = mean + o->get_position();
             ++count;
         }
     if (count == 0)
-        return;
+        return false;
     mean = mean * (1.0f / static_cast<float>(count));
-    float r = 0.0f;
+    r = 0.0f;
     for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-        if (o->get_species() != nullptr)
+        if (counts(o))
             r = std::max(r, (o->get_position() - mean).Length() + o->radius);
-    frame(mean, std::max(settings_.focus_distance, r * settings_.focus_zoom), settings_.focus_time);
+    return true;
+}
+
+void rts_camera_control_c::frame_everything()
+{
+    clear_marks();
+    following_ = false;
+    CVector3 mean;
+    float r = 0.0f;
+    if (side_extent(nullptr, mean, r))
+        frame(mean, std::max(settings_.focus_distance, r * settings_.focus_zoom), settings_.focus_time);
+}
+
+void rts_camera_control_c::frame_own_start()
+{
+    const CSavegameCatalogue* setup = level_->get_setup();
+    const rts_species_c* side = level_->get_active_species();
+    CVector3 mean;
+    float r = 0.0f;
+    if (setup == nullptr || setup->kind != GAME_KIND_MULTIPLAYER || side == nullptr || locked() ||
+        !side_extent(side, mean, r))
+        return;
+    // From behind the forces, looking down over them towards the middle of the map (the origin), where
+    // the starts face; forces in the middle keep the scene camera's heading.
+    float h = environment_->get_camera_rotation().x;
+    if (mean.x * mean.x + mean.z * mean.z > 0.0f)
+        h = vector_heading(-mean);
+    const float distance = std::max(settings_.focus_distance, r * settings_.focus_zoom);
+    const CVector3 position = mean - direction_of(h, kStartPitch) * distance;
+    if (position.Length() > radius())
+        return;
+    environment_->update_camera(position, CVector3(h, kStartPitch, 0.0f), 0.0f);
 }
 
 void rts_camera_control_c::follow_pointed()
@@ -291,6 +327,8 @@ bool rts_camera_control_c::update(float time, float dt)
 {
     const void* motion = environment_->get_motion();
     if (motion != motion_ || !motion_seen_) {
+        if (!motion_seen_)
+            frame_own_start();
         environment_->set_pointer_in_scene(motion == nullptr);
         motion_ = motion;
         motion_seen_ = true;

@@ -19,6 +19,7 @@
 class rts_environment_c;
 class rts_layout_c;
 class rts_object_c;
+class rts_species_c;
 class scene_c;
 
 class rts_camera_control_c : public rts_window_c {
@@ -92,6 +93,12 @@ private:
     void frame_selection();
     void frame_leader();
     void frame_everything();
+    // A multiplayer game's first view: the local player's own forces in this environment, whichever
+    // start they hold (the scene's camera shows one start on every machine). The camera is not synced.
+    void frame_own_start();
+    // The mean position of SIDE's objects here (of every side's for null) and the radius about it that
+    // holds them; false when there are none.
+    bool side_extent(const rts_species_c* side, CVector3& mean, float& r) const;
     void follow_pointed();
     void follow_selection();
     void middle_action();

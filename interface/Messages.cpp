@@ -244,24 +244,28 @@ void rts_announcement_system_c::render(float time, float, float curtain)
 {
     // The entry's times are tick times: compared with the tick clock, which stands while paused.
     const auto now = static_cast<float>(level_->get_tick_clock());
-    if (speech_ == nullptr || !(start_ <= now && now <= end_) || !(curtain > 0.0f))
+    shown_ = nullptr;
+    // A cut scene's lines show as the curtain closes; what is said in play (the mission's instructions)
+    // shows as well, so that the words can be read whether or not they can be heard.
+    const float c = level_->get_active_cut_scene() != nullptr ? curtain : 1.0f;
+    if (speech_ == nullptr || !(start_ <= now && now <= end_) || !(c > 0.0f))
         return;
     const float fade = c_.fade_time;
-    float volume = curtain;
+    float volume = c;
     if (fade > 0.0f && now > end_ - fade)
         volume *= std::max(0.0f, (end_ - now) / fade);
     speech_->set_volume(volume);
     const float f = ramp(now, start_, end_, fade);
     if (portrait_ != nullptr)
-        portrait_->dissolve = 1.0f - f * curtain;
+        portrait_->dissolve = 1.0f - f * c;
     if (scene_)
         scene_->render(time);
     if (!font_)
         return;
     if (!name_.empty()) {
         const float colour[3] = {c_.name_colour.x, c_.name_colour.y, c_.name_colour.z};
-        font_->draw_text_mb(c_.name_x, c_.name_y, name_.c_str(), colour,
-                            1.0f - (1.0f - c_.name_transparency) * f * curtain, false, 0);
+        font_->draw_text_mb(c_.name_x, c_.name_y, name_.c_str(), colour, 1.0f - (1.0f - c_.name_transparency) * f * c,
+                            false, 0);
     }
     float page_start = 0.0f, page_end = 0.0f;
     const int i = page_at(now, page_start, page_end);
@@ -269,7 +273,7 @@ void rts_announcement_system_c::render(float time, float, float curtain)
         return;
     const layout_t& layout = name_.empty() ? c_.impersonal : c_.personal;
     const std::string& page = pages_[static_cast<std::size_t>(i)];
-    reveal(page, page_start, now, ramp(now, page_start, page_end, fade), curtain, layout.transparency, transparencies_);
+    reveal(page, page_start, now, ramp(now, page_start, page_end, fade), c, layout.transparency, transparencies_);
     colours_.resize(3 * transparencies_.size());
     for (std::size_t k = 0; k < transparencies_.size(); ++k) {
         colours_[3 * k] = layout.colour.x;
@@ -277,6 +281,7 @@ void rts_announcement_system_c::render(float time, float, float curtain)
         colours_[3 * k + 2] = layout.colour.z;
     }
     font_->draw_text_mb_i(layout.x, layout.y, page.c_str(), colours_.data(), transparencies_.data(), false, 0);
+    shown_ = speech_;
 }
 
 // ---- OBJECTIVE_DISPLAY
@@ -353,6 +358,7 @@ bool rts_objective_display_c::key_hit(uint32_t code)
 void rts_objective_display_c::render(float time, float, float curtain)
 {
     const rts_species_c* side = level_->get_active_species();
+    shown_ = false;
     if (side == nullptr || text_.empty() || !visible_)
         return;
     const float start = show_start_ + c_.delay;
@@ -365,6 +371,7 @@ void rts_objective_display_c::render(float time, float, float curtain)
     if (font_) {
         const float colour[3] = {side->color.x, side->color.y, side->color.z};
         font_->draw_text_mb(c_.x, c_.y, text_.c_str(), colour, t, false, 0);
+        shown_ = t < 1.0f;
     }
 }
 

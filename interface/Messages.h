@@ -1,8 +1,8 @@
 #pragma once
 // The level windows that put the story and the game's messages on screen as text:
 //   rts_announcement_system_c ("ANNOUNCEMENT_SYSTEM"): the subtitles of the speech the level's
-//     announcement queue plays, with the speaker's name and portrait, typed out page by page while the
-//     curtain is closed for a cut scene.
+//     announcement queue plays, with the speaker's name and portrait, typed out page by page: a cut
+//     scene's as the curtain closes, and what is said in play at once.
 //   rts_objective_display_c ("OBJECTIVE_DISPLAY"): the level's current objective, shown for a while
 //     whenever it changes or on request (hot-key row 31), dismissed early by input after its remain time.
 //   rts_short_message_system_c ("SHORT_MESSAGE_SYSTEM"): the last lines of every visitable environment's
@@ -72,6 +72,8 @@ public:
 
     const std::vector<std::string>& pages() const { return pages_; }
     const std::string& speaker_name() const { return name_; }
+    // The speech whose text the last render drew; null when it drew none.
+    const rts_speech_c* shown_speech() const { return shown_; }
     // The page shown at `now` and its span; -1 for none.
     int page_at(float now, float& page_start, float& page_end) const;
     // Fills the per-character transparencies of a page revealed at `now` (g: the page's visibility, c the
@@ -88,6 +90,7 @@ private:
     std::string name_;
     std::vector<std::string> pages_;
     rts_speech_c* speech_ = nullptr;
+    const rts_speech_c* shown_ = nullptr;
     float start_ = FLT_MAX;
     float end_ = -FLT_MAX;
     std::vector<float> colours_, transparencies_;
@@ -129,6 +132,8 @@ public:
     bool is_pending() const { return pending_; }
     const std::string& text() const { return text_; }
     float get_show_start() const { return show_start_; }
+    // Whether the last render drew the objective's text (not wholly transparent).
+    bool is_shown() const { return shown_; }
 
 private:
     void check();
@@ -142,6 +147,7 @@ private:
     std::string text_;
     bool pending_ = false;
     bool visible_ = false;
+    bool shown_ = false;
     float current_time_ = 0.0f;
     float show_start_ = 0.0f;
     float pointer_x_ = 0.5f, pointer_y_ = 0.5f;

@@ -75,6 +75,9 @@ CScriptLevelManager::CScriptLevelManager(rts_layout_c* level, const char* script
 {
     randomState[0] = level_seed() * 0x27D4EB2Fu;
     randomState[1] = level_seed() * 0x165667B1u;
+    // A call that never returns (a modder's endless loop) ends as a script error rather than hanging
+    // the game.
+    script_.GetProgram()->SetStepBudget(kScriptGameStepBudget);
     try {
         script_.Load(scriptPath_.c_str());
         script_.Compile();

@@ -138,7 +138,8 @@ std::uint32_t CGameMessageDispatcher::ExecuteMessage(CGameMessage& message)
         std::snprintf(text, sizeof text, "refused a message from player %u: %s", sender, kind);
     else
         std::snprintf(text, sizeof text, "refused a message from player %u: kind %u", sender, message.GetId());
-    ErrorLog::Warn("net", text);
     Trace(text, -1.0);
+    WarnAbout(sender, text);
+    FlushWarnings();
     return message.GetSize();
 }

@@ -1,7 +1,11 @@
 #include "net/MessageDispatcher.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+
+#include "base/errors/ErrorLog.h"
 
 namespace {
 
@@ -111,6 +115,44 @@ void CMessageDispatcher::Drop(const char* why, DPID from, std::uint32_t size)
     char text[160];
     std::snprintf(text, sizeof text, "Packet dropped: %s (from %u, %u bytes)", why, from, size);
     Trace(text, -1.0);
+    std::snprintf(text, sizeof text, "dropped a packet from player %u: %s (%u bytes)", from, why, size);
+    WarnAbout(from, text);
+}
+
+void CMessageDispatcher::WarnAbout(DPID sender, const std::string& text)
+{
+    const double now = warningClock_
+                           ? warningClock_()
+                           : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::lock_guard<std::mutex> lock(warningMutex_);
+    SWarningAllowance& allowance = warningAllowances_[sender];
+    if (allowance.started)
+        allowance.lines = std::min(kWarningBurst, allowance.lines + (now - allowance.at) / kWarningSpacingSeconds);
+    allowance.started = true;
+    allowance.at = now;
+    if (allowance.lines < 1.0) {
+        ++allowance.leftOut;
+        return;
+    }
+    allowance.lines -= 1.0;
+    std::string line = text;
+    if (allowance.leftOut != 0) {
+        line += " (" + std::to_string(allowance.leftOut) + " more from player " + std::to_string(sender) +
+                " left out before)";
+        allowance.leftOut = 0;
+    }
+    pendingWarnings_.push_back(std::move(line));
+}
+
+void CMessageDispatcher::FlushWarnings()
+{
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(warningMutex_);
+        lines.swap(pendingWarnings_);
+    }
+    for (const std::string& line : lines)
+        ErrorLog::Warn("net", line.c_str());
 }
 
 CPacketRecord* CMessageDispatcher::ReadPacket(const std::uint8_t* buffer, std::uint32_t size, DPID from)
@@ -193,6 +235,7 @@ void CMessageDispatcher::ClearQueue() { received_.RemoveAllElements(); }
 
 std::uint32_t CMessageDispatcher::TakePackets(CList<CPacketRecord>& out)
 {
+    FlushWarnings();
     out.RemoveAllElements();
     std::uint32_t count = 0;
     // Hand the records over without copying: the queue's nodes give up their ownership.

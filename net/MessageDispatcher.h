@@ -11,16 +11,24 @@
 //
 // A received packet is untrusted: it is read through CPacketReader; its header must name the player it
 // came from, every wire id must be a registered one, and every message must lie inside it. Any failure
-// drops the whole packet before any of it is queued, with a trace line and a count (GetDroppedCount).
+// drops the whole packet before any of it is queued, with a trace line, a count (GetDroppedCount) and a
+// warning naming the sender and the reason. The warnings about one sender's packets and messages (drops
+// here, refusals of the game's dispatcher) are limited per sender: a burst of kWarningBurst lines, then
+// one line each kWarningSpacingSeconds (ten a minute); the next line written says how many were left
+// out. A drop is read on the receiving thread: its warning waits until the main thread takes the
+// received packets.
 //
 // Threads and locks: the dispatcher has no lock of its own. The session's message lock guards the
 // outgoing and received queues (Enqueue, BuildPacket, ClearOutgoing, ReceiveToPacket, QueuePacket,
 // TakePackets, ClearQueue); its execution lock guards execution. Trace may be called from any thread.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "base/containers/CList.h"
@@ -126,6 +134,17 @@ public:
     void SetTraceStream(std::unique_ptr<std::ostream> stream);
     bool IsTraceEnabled() const { return trace_ != nullptr; }
 
+    static constexpr double kWarningBurst = 20.0;
+    static constexpr double kWarningSpacingSeconds = 6.0;
+    // The clock of the warnings' limit, in seconds (tests set one; default the steady clock).
+    void SetWarningClock(std::function<double()> clock) { warningClock_ = std::move(clock); }
+
+protected:
+    // A warning about what `sender` sent ("net" module), within the sender's limit; written by
+    // FlushWarnings on the main thread.
+    void WarnAbout(DPID sender, const std::string& text);
+    void FlushWarnings();
+
 private:
     // Reads the whole packet into a new record, or answers null (and traces why).
     CPacketRecord* ReadPacket(const std::uint8_t* buffer, std::uint32_t size, DPID from);
@@ -140,4 +159,14 @@ private:
     CPacketHeader currentHeader_;
     std::uint64_t dropped_ = 0;
     std::vector<const CGameMessage*> selected_; // BuildPacket's scratch list
+    struct SWarningAllowance {
+        double lines = kWarningBurst; // lines the sender may still have written
+        double at = 0.0;              // when `lines` was last brought up to date
+        bool started = false;
+        std::uint64_t leftOut = 0;
+    };
+    std::mutex warningMutex_; // the senders' allowances and the waiting lines
+    std::map<DPID, SWarningAllowance> warningAllowances_;
+    std::vector<std::string> pendingWarnings_;
+    std::function<double()> warningClock_;
 };

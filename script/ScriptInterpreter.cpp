@@ -1,10 +1,12 @@
 #include "script/ScriptInterpreter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include <sys/resource.h>
 
+#include "platform/process/StopSignal.h"
 #include "script/ScriptConvert.h"
 #include "script/ScriptException.h"
 
@@ -195,7 +197,21 @@ CScriptCompound* CScriptInterpreter::Target(const CScriptValue& value, const CSc
     Throw(55, at);
 }
 
-void CScriptInterpreter::StepBudgetSpent(const CScriptNode& at) { Throw(24, at.position, "step budget exceeded"); }
+void CScriptInterpreter::StepSliceSpent(const CScriptNode& at, uint64_t cost)
+{
+    if (plat::StopRequested())
+        plat::EndOnStop();
+    const uint64_t left = m_program.m_stepsLeft + m_program.m_stepReserve;
+    if (left < cost) {
+        m_program.m_stepsLeft = m_program.m_stepReserve = 0;
+        const std::string name = m_running == nullptr || m_running->name.empty() ? std::string("the global code")
+                                                                                 : "procedure " + m_running->name;
+        Throw(24, at.position, "step budget exceeded in " + name);
+    }
+    const uint64_t rest = left - cost;
+    m_program.m_stepsLeft = std::min(rest, kScriptStepSlice);
+    m_program.m_stepReserve = rest - m_program.m_stepsLeft;
+}
 
 void CScriptInterpreter::StackExhausted(const CScriptNode& at) { Throw(24, at.position, "stack exhausted"); }
 
@@ -211,6 +227,16 @@ CScriptInterpreter::CScriptInterpreter(CScriptProgram& program)
 // Statements
 
 bool CScriptInterpreter::RunBody(CScriptProcedure& procedure)
+{
+    // A script error unwinds the whole run, so only a normal return restores the caller's.
+    const CScriptProcedure* caller = m_running;
+    m_running = &procedure;
+    const bool completed = RunStatements(procedure);
+    m_running = caller;
+    return completed;
+}
+
+bool CScriptInterpreter::RunStatements(CScriptProcedure& procedure)
 {
     SScriptEscape escape;
     // The temporaries of a statement are kept above those of the statements that called this body.

@@ -248,11 +248,14 @@ private:
             const uint64_t cost = steps + g_scriptCopyWork;
             g_scriptCopyWork = 0;
             if (m_program.m_stepsLeft < cost)
-                StepBudgetSpent(at);
-            m_program.m_stepsLeft -= cost;
+                StepSliceSpent(at, cost);
+            else
+                m_program.m_stepsLeft -= cost;
         }
     }
-    [[noreturn]] static void StepBudgetSpent(const CScriptNode& at);
+    // The slice is spent: reads the stop flag, then takes the next slice from the budget (code 24,
+    // naming the running procedure, when the budget is spent).
+    void StepSliceSpent(const CScriptNode& at, uint64_t cost);
     // Code 24 when the native stack has grown too deep below the outermost run.
     void CheckStack(const CScriptNode& at)
     {
@@ -260,12 +263,14 @@ private:
             StackExhausted(at);
     }
     [[noreturn]] static void StackExhausted(const CScriptNode& at);
+    bool RunStatements(CScriptProcedure& procedure);
 
     CScriptProgram& m_program;
-    bool m_counting;                    // a step budget is set
-    const char* m_stackLimit = nullptr; // the lowest frame address a run may reach
-    std::string m_join;                 // the parts of the joins being evaluated
-    Temporaries m_temporaries;          // values kept until their statement ends
+    bool m_counting;                             // a step budget is set
+    const CScriptProcedure* m_running = nullptr; // the procedure whose body runs
+    const char* m_stackLimit = nullptr;          // the lowest frame address a run may reach
+    std::string m_join;                          // the parts of the joins being evaluated
+    Temporaries m_temporaries;                   // values kept until their statement ends
     // The indices of the index expressions being evaluated, outermost expression's first: each
     // expression uses the part above where it started, so nested ones share the storage.
     std::vector<int64_t> m_indices;

@@ -1,5 +1,7 @@
 #include "script/ScriptProgram.h"
 
+#include <algorithm>
+
 #include "script/ScriptCompiler.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptPreprocessor.h"
@@ -12,15 +14,18 @@ CScriptProgram::CRunScope::CRunScope(CScriptProgram& program) : m_program(progra
 {
     if (m_program.m_runDepth++ == 0) {
         m_program.m_stackBase = static_cast<const char*>(__builtin_frame_address(0));
-        m_program.m_stepsLeft = m_program.m_stepBudget;
+        m_program.m_stepsLeft = std::min(m_program.m_stepBudget, kScriptStepSlice);
+        m_program.m_stepReserve = m_program.m_stepBudget - m_program.m_stepsLeft;
         g_scriptCopyWork = 0;
     }
 }
 
 CScriptProgram::CRunScope::~CRunScope()
 {
-    if (--m_program.m_runDepth == 0)
+    if (--m_program.m_runDepth == 0) {
         m_program.m_stackBase = nullptr;
+        m_program.m_mostSteps = std::max(m_program.m_mostSteps, m_program.StepsOfLastRun());
+    }
 }
 
 CScriptProgram::CScriptProgram() { ResetTypes(); }

@@ -19,6 +19,13 @@
 #include "script/ScriptTypes.h"
 #include "script/ScriptValue.h"
 
+// The steps a run under a budget counts down between two reads of the process's stop flag (a small
+// part of a millisecond of script).
+inline constexpr uint64_t kScriptStepSlice = uint64_t{1} << 16;
+// The step budget of every call the game makes into a script (a level's or cut scene's, a menu's, a
+// loading screen's): a few seconds of script, where no shipped script comes within a tenth.
+inline constexpr uint64_t kScriptGameStepBudget = 400'000'000;
+
 // A position in the normalised text: the byte pointer and its position record move together.
 struct SScriptCursor {
     const uint8_t* p;
@@ -97,10 +104,16 @@ public:
     bool CallProcedureArgs(const CStr& name, void* const* args, size_t count, void* result);
     CStr GetDirectory() const { return m_scriptDirectory; }
 
-    // Limits: the number of evaluation steps of one top-level run (0 = none; for fuzzing) and the
-    // largest number of variables one declared variable may be made of (array elements and members;
-    // 0 = the default). Exceeding either is a script error (codes 24 and 54).
+    // Limits: the number of evaluation steps of one top-level run (0 = none) and the largest number
+    // of variables one declared variable may be made of (array elements and members; 0 = the
+    // default). Exceeding either is a script error (codes 24 and 54). Under a budget the run also
+    // reads the stop flag of the process every slice of steps, and ends the process when it is set.
     void SetStepBudget(uint64_t steps) { m_stepBudget = steps; }
+    uint64_t StepBudget() const { return m_stepBudget; }
+    // The steps the last top-level run took, and the most any top-level run took (counted only under
+    // a budget).
+    uint64_t StepsOfLastRun() const { return m_stepBudget - m_stepsLeft - m_stepReserve; }
+    uint64_t MostStepsOfARun() const { return m_mostSteps; }
     void SetMaxArrayElements(int64_t count) { m_maxArrayElements = count > 0 ? count : kDefaultMaxArrayElements; }
     int64_t MaxArrayElements() const { return m_maxArrayElements; }
 
@@ -159,7 +172,9 @@ private:
     CStr m_scriptDirectory;
 
     uint64_t m_stepBudget = 0;
-    uint64_t m_stepsLeft = 0;
+    uint64_t m_stepsLeft = 0;   // of the slice counted down before the next check
+    uint64_t m_stepReserve = 0; // of the budget beyond the slice
+    uint64_t m_mostSteps = 0;
     int64_t m_maxArrayElements = kDefaultMaxArrayElements;
     const char* m_stackBase = nullptr; // the frame of the outermost run, for the stack guard
     int m_callDepth = 0;

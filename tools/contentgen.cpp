@@ -1247,9 +1247,14 @@ void WriteHud()
     flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0.35);
     flat("panel.ase", {0.1, 0.12, 0.16}, -0.5, -0.5, 0.5, 0.5, 0.3);
     flat("button.ase", {0.3, 0.4, 0.55}, -0.5, -0.5, 0.5, 0.5, 0.1);
+    // The tooltips' box: light behind the text in a side's colour; two units across, as the tooltips scale
+    // it by a quarter of the screen's eight units.
+    flat("tooltip_box.ase", {0.86, 0.89, 0.94}, -1, -1, 1, 1, 0.15);
     flat("icon_empty.ase", {0.2, 0.22, 0.26}, -0.5, -0.5, 0.5, 0.5, 0.2);
-    flat("icon_time.ase", {0.95, 0.8, 0.2}, -0.5, -0.5, 0.5, 0.5, 0.5);
-    flat("icon_stack.ase", {0.4, 0.9, 0.5}, -0.5, -0.5, 0.5, 0.5, 0.3);
+    // The build menu's marks over an icon (shown strongest while it is hovered): the progress as a thin
+    // bar along its foot, the queue as a badge in its upper right corner, so the icon stays in sight.
+    flat("icon_time.ase", {0.95, 0.8, 0.2}, -0.5, -0.5, 0.5, -0.4, 0.5);
+    flat("icon_stack.ase", {0.4, 0.9, 0.5}, 0.3, 0.3, 0.5, 0.5, 0.6);
     // The radar's region on the map: an outline of unit radius, scaled by the radar's radius, so that the
     // contacts inside stay clear.
     {

@@ -25,6 +25,7 @@
 #include "import/image/Image.h"
 #include "import/image/ImageWriter.h"
 #include "platform/font/Font.h"
+#include "tools/IconQuad.h"
 
 namespace fs = std::filesystem;
 
@@ -485,7 +486,7 @@ void LoadSave()
 {
     for (const auto& [file, title] : {std::pair{"frame_load.png", "LOAD GAME"}, {"frame_save.png", "SAVE GAME"}}) {
         Picture p = Frame(title, {});
-        p.RoundedPanel(152, 100, 316, 250, 8, {6, 8, 16}, 0.7, kPanelEdge);
+        p.RoundedPanel(52, 100, 416, 250, 8, {6, 8, 16}, 0.7, kPanelEdge);
         Save(p, file);
     }
 }
@@ -531,7 +532,7 @@ void Prompt()
 
 void Multiplayer()
 {
-    Save(Frame("MULTIPLAYER", {{40, 80, "NICKNAME", false}, {40, 114, "ADDRESS", false}, {230, 130, "GAMES", true}}),
+    Save(Frame("MULTIPLAYER", {{40, 80, "NICKNAME", false}, {40, 114, "ADDRESS", false}, {230, 140, "GAMES", true}}),
          "frame_session.png");
     for (int variant : {0, 1})
         Save(Frame(variant == 0 ? "LOBBY - HOST" : "LOBBY", {{62, 72, "PLAYER", true},
@@ -705,6 +706,50 @@ void Setup()
     Save(p, "setup.png");
 }
 
+// A picture of the HUD on a quad of the HUD (NAME.png and NAME.ase in the folder): a button plate with a
+// sign above a word, or a word alone when there is no sign.
+void HudPicture(const std::string& name, int w, int h, const char* sign, const char* word, const Face& wordFace)
+{
+    Picture p = Plate(w, h, kNormal);
+    if (sign != nullptr) {
+        const Face signFace{"DejaVu Sans", h * 7 / 16, 700};
+        CentredText(p, w / 2, h / 10, sign, signFace, kGold);
+        CentredText(p, w / 2, h - TextHeight(wordFace) - h / 16, word, wordFace, kNormal.text);
+    } else {
+        CentredText(p, w / 2, (h - TextHeight(wordFace)) / 2, word, wordFace, kNormal.text);
+    }
+    Save(p, name + ".png");
+    std::ofstream ase(g_folder / (name + ".ase"), std::ios::binary);
+    ase << IconAse(name + ".png");
+    if (!ase) {
+        std::fprintf(stderr, "menupics: cannot write %s.ase\n", name.c_str());
+        ++g_failures;
+    }
+}
+
+// The HUD's buttons and plates that say what they do: the toolbar's six buttons (in the toolbar scene's
+// order), the environment selector's plates with their keys, the radar's zoom buttons and the label of
+// its range read-out.
+void HudPictures()
+{
+    struct Tool {
+        const char* file;
+        const char* sign;
+        const char* word;
+    };
+    const Tool tools[] = {{"tool_evasive", "<<", "EVADE"},  {"tool_aggressive", ">>", "ATTACK"},
+                          {"tool_destroy", "X", "DESTROY"}, {"tool_sell", "$", "SELL"},
+                          {"tool_repair", "+", "REPAIR"},   {"tool_blast", "*", "BLAST"}};
+    const Face small{"DejaVu Sans", 10, 700};
+    for (const Tool& t : tools)
+        HudPicture(t.file, 64, 64, t.sign, t.word, small);
+    for (const char* key : {"F1", "F2", "F3"})
+        HudPicture(std::string("environment_") + key, 64, 24, nullptr, key, small);
+    HudPicture("radar_out", 64, 16, nullptr, "ZOOM OUT", {"DejaVu Sans", 9, 700});
+    HudPicture("radar_in", 64, 16, nullptr, "ZOOM IN", {"DejaVu Sans", 9, 700});
+    HudPicture("radar_range", 64, 16, nullptr, "RANGE", {"DejaVu Sans", 9, 700});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -738,5 +783,9 @@ int main(int argc, char** argv)
     g_folder = fs::path(g_stage) / "text";
     fs::create_directories(g_folder, error);
     Setup();
+
+    g_folder = fs::path(g_stage) / "interface";
+    fs::create_directories(g_folder, error);
+    HudPictures();
     return g_failures == 0 ? 0 : 1;
 }

@@ -6,8 +6,10 @@
 // For each object file (.obj) and invention file (.inv) below STAGE_FOLDER/sides that names a "Shape" and
 // no "Icon" yet, tools/scenedump renders the shape into a small square picture; the picture and a flat
 // quad textured with it go to STAGE_FOLDER/icons/<side>/<file>.png and .ase, and the file gets the line
-// "Icon \icons\<side>\<file>.ase". An invention without a shape of its own borrows its side's
-// laboratory's (or, without one, the first object's). Renders are kept in CACHE_FOLDER under a digest of
+// "Icon \icons\<side>\<file>.ase". An invention without a shape of its own gets a drawn emblem instead:
+// its name's initial large and the whole name small on a colour of its own (the side's inventions take
+// hues spread around the colour wheel in the order of their names), so that no two look alike. Renders
+// are kept in CACHE_FOLDER under a digest of
 // the model's files and of scenedump itself, so an unchanged model is not rendered again. A shape that
 // does not render gets a plain picture and a warning, so the content never depends on a render
 // succeeding.
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,8 @@
 
 #include "import/image/Image.h"
 #include "import/image/ImageWriter.h"
+#include "platform/font/Font.h"
+#include "tools/IconQuad.h"
 
 namespace fs = std::filesystem;
 
@@ -99,50 +104,20 @@ std::uint64_t Digest(const fs::path& stage, const fs::path& model, const std::st
     return h;
 }
 
-// A quad in the HUD's overlay plane (the file's x and z), one unit wide, showing `picture`.
-std::string IconAse(const std::string& picture)
-{
-    std::ostringstream s;
-    s << "*3DSMAX_ASCIIEXPORT\t200\n*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n\t*MATERIAL 0 {\n"
-      << "\t\t*MATERIAL_NAME \"Icon\"\n\t\t*MATERIAL_DIFFUSE 1.0000\t1.0000\t1.0000\n"
-      << "\t\t*MATERIAL_SPECULAR 0.0000\t0.0000\t0.0000\n\t\t*MATERIAL_SHINE 0.0000\n"
-      << "\t\t*MATERIAL_TRANSPARENCY 0.0000\n\t\t*MATERIAL_SELFILLUM 1.0000\n\t\t*MATERIAL_SHADING Constant\n"
-      << "\t\t*MAP_DIFFUSE {\n\t\t\t*MAP_CLASS \"Bitmap\"\n\t\t\t*MAP_AMOUNT 1.0000\n\t\t\t*BITMAP \"" << picture
-      << "\"\n\t\t\t*UVW_U_TILING 1.0000\n\t\t\t*UVW_V_TILING 1.0000\n\t\t\t*BITMAP_FILTER Pyramidal\n\t\t}\n\t}\n}\n"
-      << "*GEOMOBJECT {\n\t*NODE_NAME \"Icon\"\n\t*NODE_TM {\n\t\t*NODE_NAME \"Icon\"\n"
-      << "\t\t*TM_ROW0 1.0000\t0.0000\t0.0000\n\t\t*TM_ROW1 0.0000\t1.0000\t0.0000\n"
-      << "\t\t*TM_ROW2 0.0000\t0.0000\t1.0000\n\t\t*TM_ROW3 0.0000\t0.0000\t0.0000\n"
-      << "\t\t*TM_POS 0.0000\t0.0000\t0.0000\n\t}\n\t*MESH {\n\t\t*TIMEVALUE 0\n"
-      << "\t\t*MESH_NUMVERTEX 4\n\t\t*MESH_NUMFACES 4\n\t\t*MESH_VERTEX_LIST {\n"
-      << "\t\t\t*MESH_VERTEX 0\t-0.5000\t0.0000\t-0.5000\n\t\t\t*MESH_VERTEX 1\t0.5000\t0.0000\t-0.5000\n"
-      << "\t\t\t*MESH_VERTEX 2\t0.5000\t0.0000\t0.5000\n\t\t\t*MESH_VERTEX 3\t-0.5000\t0.0000\t0.5000\n\t\t}\n"
-      << "\t\t*MESH_FACE_LIST {\n";
-    // Both faces, so the quad shows whichever way the overlay's camera looks at it.
-    const int faces[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}};
-    for (int i = 0; i < 4; ++i)
-        s << "\t\t\t*MESH_FACE " << i << ": A: " << faces[i][0] << " B: " << faces[i][1] << " C: " << faces[i][2]
-          << " AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING 0 *MESH_MTLID 0\n";
-    s << "\t\t}\n\t\t*MESH_NUMTVERTEX 4\n\t\t*MESH_TVERTLIST {\n"
-      << "\t\t\t*MESH_TVERT 0\t0.0000\t0.0000\t0.0000\n\t\t\t*MESH_TVERT 1\t1.0000\t0.0000\t0.0000\n"
-      << "\t\t\t*MESH_TVERT 2\t1.0000\t1.0000\t0.0000\n\t\t\t*MESH_TVERT 3\t0.0000\t1.0000\t0.0000\n\t\t}\n"
-      << "\t\t*MESH_NUMTVFACES 4\n\t\t*MESH_TFACELIST {\n";
-    for (int i = 0; i < 4; ++i)
-        s << "\t\t\t*MESH_TFACE " << i << "\t" << faces[i][0] << "\t" << faces[i][1] << "\t" << faces[i][2] << "\n";
-    s << "\t\t}\n\t}\n\t*MATERIAL_REF 0\n}\n";
-    return s.str();
-}
-
 struct Job {
     fs::path file;         // the object or invention file
-    std::string shape;     // its shape as the file names it
+    std::string shape;     // its shape as the file names it ("" for an invention's emblem)
+    std::string nickname;  // an emblem's invention name
+    double hue = 0.0;      // an emblem's colour, 0 to 1 round the wheel
     fs::path model;        // on the disk
     std::string side;      // the folder below sides/
     fs::path cached;       // the render in the cache
     bool rendered = false; // the cache holds a valid render
 };
 
-// The shape a file names on its "Shape" line ("" when none) and whether it has an icon already.
-std::string ShapeOf(const std::string& text, bool& hasIcon)
+// The shape a file names on its "Shape" line ("" when none), its "Nickname" (without the quotes) and
+// whether it has an icon already.
+std::string ShapeOf(const std::string& text, bool& hasIcon, std::string* nickname = nullptr)
 {
     std::istringstream lines(text);
     std::string shape;
@@ -157,8 +132,97 @@ std::string ShapeOf(const std::string& text, bool& hasIcon)
             shape = value;
         if (keyword == "icon")
             hasIcon = true;
+        if (keyword == "nickname" && nickname != nullptr) {
+            const std::size_t open = line.find('"'), close = line.rfind('"');
+            *nickname = open != std::string::npos && close > open ? line.substr(open + 1, close - open - 1) : value;
+        }
     }
     return shape;
+}
+
+// A colour of the given hue at the given saturation and value (each 0 to 1), as bytes.
+void Hsv(double h, double s, double v, std::uint8_t out[3])
+{
+    const double f = (h - std::floor(h)) * 6.0;
+    const int sector = static_cast<int>(f) % 6;
+    const double t = f - std::floor(f);
+    const double p = v * (1 - s), q = v * (1 - s * t), u = v * (1 - s * (1 - t));
+    const double rgb[6][3] = {{v, u, p}, {q, v, p}, {p, v, u}, {p, q, v}, {u, p, v}, {v, p, q}};
+    for (int c = 0; c < 3; ++c)
+        out[c] = static_cast<std::uint8_t>(std::lround(std::clamp(rgb[sector][c], 0.0, 1.0) * 255));
+}
+
+// The advance of TEXT in FONT, in pixels.
+int TextWidth(const plat::Font& font, const std::string& text)
+{
+    int width = 0;
+    for (unsigned char ch : text) {
+        plat::AbcWidths abc;
+        if (font.GetAbcWidths(ch, abc))
+            width += abc.a + abc.b + abc.c;
+    }
+    return width;
+}
+
+// Draws TEXT in FONT centred on column CX with its cell's top at Y, in COLOUR over the picture.
+void CentredText(image_c& image, const plat::Font& font, const std::string& text, int cx, int y,
+                 const std::uint8_t colour[3])
+{
+    const int width = TextWidth(font, text);
+    const int height = font.GetMetrics().height;
+    const int w = width + 4;
+    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(w * height), 0);
+    int pen = 0;
+    for (unsigned char ch : text) {
+        font.DrawGlyph(ch, coverage.data(), w, height, w, pen, 0);
+        plat::AbcWidths abc;
+        if (font.GetAbcWidths(ch, abc))
+            pen += abc.a + abc.b + abc.c;
+    }
+    const int x0 = cx - width / 2;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < w; ++i) {
+            const int x = x0 + i, yy = y + j;
+            if (x < 0 || yy < 0 || x >= kIconSize || yy >= kIconSize)
+                continue;
+            const double a = coverage[static_cast<std::size_t>(j * w + i)] / 255.0;
+            std::uint8_t* p = image.row(yy) + x * 3;
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(std::lround(p[c] + (colour[c] - p[c]) * a));
+        }
+}
+
+// An invention's emblem: a disc of its hue on a darker square of the same hue, edged lighter, with the
+// name's initial large in the disc and the name small below it (its size shrinks to fit).
+image_c Emblem(const std::string& name, double hue)
+{
+    image_c image(kIconSize, kIconSize, IMAGE_FORMAT_RGB);
+    std::uint8_t back[3], disc[3], edge[3];
+    Hsv(hue, 0.75, 0.35, back);
+    Hsv(hue, 0.8, 0.8, disc);
+    Hsv(hue, 0.35, 1.0, edge);
+    const double c = (kIconSize - 1) / 2.0, r = kIconSize * 0.34, cy = kIconSize * 0.4;
+    for (int y = 0; y < kIconSize; ++y)
+        for (int x = 0; x < kIconSize; ++x) {
+            const double d = std::hypot(x - c, y - cy);
+            const bool border = x < 2 || y < 2 || x >= kIconSize - 2 || y >= kIconSize - 2;
+            const std::uint8_t* colour = border || std::fabs(d - r) < 1.2 ? edge : d < r ? disc : back;
+            std::copy(colour, colour + 3, image.row(y) + x * 3);
+        }
+    static const std::uint8_t white[3] = {255, 255, 255};
+    if (const auto big = plat::Font::Create("DejaVu Sans", -26, 700, false, false, false); big && !name.empty())
+        CentredText(image, *big, name.substr(0, 1), kIconSize / 2, static_cast<int>(cy) - big->GetMetrics().height / 2,
+                    white);
+    for (int size = 11; size >= 7; --size) {
+        const auto small = plat::Font::Create("DejaVu Sans", -size, 700, false, false, false);
+        if (!small)
+            break;
+        if (TextWidth(*small, name) <= kIconSize - 6 || size == 7) {
+            CentredText(image, *small, name, kIconSize / 2, kIconSize - 3 - small->GetMetrics().height, white);
+            break;
+        }
+    }
+    return image;
 }
 
 bool ValidRender(const fs::path& png)
@@ -194,34 +258,43 @@ int main(int argc, char** argv)
         }
     std::sort(files.begin(), files.end());
 
-    std::vector<Job> jobs;
-    std::map<std::string, std::string> firstShape; // of each side, for inventions without one
-    std::map<std::string, bool> firstIsLab;
+    // The side's inventions without a shape, by name: their emblems' hues follow this order.
+    std::map<std::string, std::vector<std::string>> emblems;
     for (const fs::path& file : files)
-        if (file.extension() == ".obj") {
+        if (file.extension() == ".inv") {
             bool hasIcon = false;
-            const std::string shape = ShapeOf(ReadAll(file), hasIcon);
-            const std::string side = file.lexically_relative(stage / "sides").begin()->string();
-            // The laboratory's shape if the side has one, else its first.
-            const bool lab = Lower(shape).find("lab") != std::string::npos;
-            if (!shape.empty() && (firstShape.count(side) == 0 || (lab && !firstIsLab[side]))) {
-                firstShape[side] = shape;
-                firstIsLab[side] = lab;
-            }
+            std::string nickname;
+            if (ShapeOf(ReadAll(file), hasIcon, &nickname).empty() && !hasIcon)
+                emblems[file.lexically_relative(stage / "sides").begin()->string()].push_back(
+                    nickname.empty() ? file.stem().string() : nickname);
         }
+    for (auto& [side, names] : emblems)
+        std::sort(names.begin(), names.end());
+
+    std::vector<Job> jobs;
     for (const fs::path& file : files) {
         bool hasIcon = false;
-        std::string shape = ShapeOf(ReadAll(file), hasIcon);
+        std::string nickname;
+        const std::string shape = ShapeOf(ReadAll(file), hasIcon, &nickname);
         const std::string side = file.lexically_relative(stage / "sides").begin()->string();
-        if (shape.empty() && file.extension() == ".inv" && firstShape.count(side) != 0)
-            shape = firstShape[side];
-        if (hasIcon || shape.empty())
+        const bool emblem = shape.empty() && file.extension() == ".inv";
+        if (hasIcon || (shape.empty() && !emblem))
             continue;
         Job job;
         job.file = file;
+        job.side = side;
+        if (emblem) {
+            job.nickname = nickname.empty() ? file.stem().string() : nickname;
+            const std::vector<std::string>& names = emblems[side];
+            const auto at = std::find(names.begin(), names.end(), job.nickname) - names.begin();
+            // Golden-ratio steps round the wheel keep neighbours in the order far apart in colour.
+            job.hue = std::fmod(0.07 + static_cast<double>(at) * 0.6180339887, 1.0);
+            job.rendered = true;
+            jobs.push_back(job);
+            continue;
+        }
         job.shape = shape;
         job.model = OnDisk(stage, file.parent_path(), shape);
-        job.side = side;
         char key[17];
         std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(Digest(stage, job.model, renderer)));
         job.cached = cache / (std::string(key) + ".png");
@@ -265,7 +338,10 @@ int main(int argc, char** argv)
         const fs::path folder = stage / "icons" / job.side;
         fs::create_directories(folder);
         const fs::path picture = folder / (stem + ".png");
-        if (ValidRender(job.cached)) {
+        if (!job.nickname.empty()) {
+            if (!image_save_png(Emblem(job.nickname, job.hue), picture.string().c_str()))
+                return 1;
+        } else if (ValidRender(job.cached)) {
             fs::copy_file(job.cached, picture, fs::copy_options::overwrite_existing);
         } else {
             std::fprintf(stderr, "objicons: warning: %s did not render; its icon is plain\n", job.shape.c_str());

@@ -264,6 +264,8 @@ CErrorSource* SetOutOfMemoryReporter(CErrorSource* source)
     return previous;
 }
 
+bool FatalPending() { return g_pending.message[0] != '\0'; }
+
 void SetFatalThrows(bool throws) { g_fatalThrows = throws; }
 bool FatalThrows() { return g_fatalThrows; }
 

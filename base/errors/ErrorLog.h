@@ -88,6 +88,10 @@ void Fatal(const char* module, const char* location, const char* message);
 void Fatal(const char* module, const char* message);
 void Fatal(const char* message);
 
+// A fatal report is on its way (the program is tearing down after it): the teardown's own complaints
+// (caches still in use) stay unsaid, so that the fatal error is the first thing the player reads.
+bool FatalPending();
+
 // Makes `source` the reporter of failed allocations (installing the facility's new handler when it is
 // not installed); null removes the handler. Returns the previous holder.
 CErrorSource* SetOutOfMemoryReporter(CErrorSource* source);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/errors/ErrorLog.h"
+#include "platform/process/StopSignal.h"
 #include "base/strings/StrUtil.h"
 
 namespace {
@@ -102,6 +103,29 @@ CDiskFile::~CDiskFile() noexcept(false)
         Close();
 }
 
+const char* DiskCreateErrorText(int error)
+{
+    switch (error) {
+    case ENOENT: return "Invalid path!";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "Access denied!";
+    case EMFILE: return "Too many open files!";
+    default: return "Could not create file!";
+    }
+}
+
+const char* DiskWriteErrorText(int error)
+{
+    switch (error) {
+    case EBADF: return "Invalid file handle!";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return "Disk full!";
+    default: return "Could not write file!";
+    }
+}
+
 void CDiskFile::OpenRead(const char* name)
 {
     Close();
@@ -129,15 +153,11 @@ void CDiskFile::OpenRead(const char* name)
 void CDiskFile::Create(const char* name, const char* diskPath)
 {
     Close();
+    plat::IgnoreFileSizeSignal(); // a write over the file-size limit fails as on a full disk
     CCountedString path = diskPath ? Text(diskPath) : FileShell::DiskPath(name, true);
     int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kCreateMode);
     if (handle < 0) {
-        switch (errno) {
-        case ENOENT: Fail(name, "Invalid path!"); break;
-        case EACCES: Fail(name, "Access denied!"); break;
-        case EMFILE: Fail(name, "Too many open files!"); break;
-        default: Fail(name, "Could not create file!"); break;
-        }
+        Fail(name, DiskCreateErrorText(errno));
         return;
     }
     Attach(name, handle);
@@ -192,11 +212,7 @@ void CDiskFile::Write(const void* data, std::uint32_t count)
         if (put < 0 && errno == EINTR)
             continue;
         if (put < 0) {
-            switch (errno) {
-            case EBADF: Fail(m_name.c_str(), "Invalid file handle!"); break;
-            case ENOSPC: Fail(m_name.c_str(), "Disk full!"); break;
-            default: Fail(m_name.c_str(), "Could not write file!"); break;
-            }
+            Fail(m_name.c_str(), DiskWriteErrorText(errno));
             return;
         }
         if (put == 0)

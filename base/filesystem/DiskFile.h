@@ -21,6 +21,11 @@
 
 #include "base/strings/CCountedString.h"
 
+// The file system's messages for the error (errno) of a create and of a write, as the table above
+// gives them; a write over the file-size limit is a full disk.
+const char* DiskCreateErrorText(int error);
+const char* DiskWriteErrorText(int error);
+
 class CDiskFile {
 public:
     enum SeekOrigin { kSeekSet = 0, kSeekCurrent = 1, kSeekEnd = 2 };

@@ -1,6 +1,7 @@
 #include "base/math/ExactMath.h"
 
 #include <cfloat>
+#include <cstddef>
 #include <limits>
 
 // Every routine reduces its argument exactly or nearly so, then sums a fixed series by Horner's rule.
@@ -32,36 +33,49 @@ constexpr double kSqrtHalf = 0.7071067811865475244;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// A polynomial in z by Horner's rule, its coefficients from the highest power down.
+template <std::size_t N> double Horner(const double (&coefficients)[N], double z)
+{
+    double p = coefficients[0];
+    for (std::size_t i = 1; i < N; ++i)
+        p = p * z + coefficients[i];
+    return p;
+}
+
 // sin r for |r| <= pi/4: r - r^3/3! + ... - r^19/19! (the next term is below 2^-63 of r).
 double SinKernel(double r)
 {
+    static constexpr double kCoefficients[] = {
+        -1.0 / 121645100408832000.0,
+        1.0 / 355687428096000.0,
+        -1.0 / 1307674368000.0, // 1/19!, 1/17!, 1/15!
+        1.0 / 6227020800.0,
+        -1.0 / 39916800.0,
+        1.0 / 362880.0, // 1/13!, 1/11!, 1/9!
+        -1.0 / 5040.0,
+        1.0 / 120.0,
+        -1.0 / 6.0, // 1/7!, 1/5!, 1/3!
+    };
     const double z = r * r;
-    double p = -1.0 / 121645100408832000.0; // -1/19!
-    p = p * z + 1.0 / 355687428096000.0;    // 1/17!
-    p = p * z - 1.0 / 1307674368000.0;      // -1/15!
-    p = p * z + 1.0 / 6227020800.0;         // 1/13!
-    p = p * z - 1.0 / 39916800.0;           // -1/11!
-    p = p * z + 1.0 / 362880.0;             // 1/9!
-    p = p * z - 1.0 / 5040.0;               // -1/7!
-    p = p * z + 1.0 / 120.0;                // 1/5!
-    p = p * z - 1.0 / 6.0;                  // -1/3!
-    return r + r * z * p;
+    return r + r * z * Horner(kCoefficients, z);
 }
 
 // cos r for |r| <= pi/4: 1 - r^2/2! + ... + r^20/20!.
 double CosKernel(double r)
 {
+    static constexpr double kCoefficients[] = {
+        1.0 / 2432902008176640000.0,
+        -1.0 / 6402373705728000.0,
+        1.0 / 20922789888000.0, // 1/20!, 1/18!, 1/16!
+        -1.0 / 87178291200.0,
+        1.0 / 479001600.0,
+        -1.0 / 3628800.0, // 1/14!, 1/12!, 1/10!
+        1.0 / 40320.0,
+        -1.0 / 720.0,
+        1.0 / 24.0, // 1/8!, 1/6!, 1/4!
+    };
     const double z = r * r;
-    double p = 1.0 / 2432902008176640000.0; // 1/20!
-    p = p * z - 1.0 / 6402373705728000.0;   // -1/18!
-    p = p * z + 1.0 / 20922789888000.0;     // 1/16!
-    p = p * z - 1.0 / 87178291200.0;        // -1/14!
-    p = p * z + 1.0 / 479001600.0;          // 1/12!
-    p = p * z - 1.0 / 3628800.0;            // -1/10!
-    p = p * z + 1.0 / 40320.0;              // 1/8!
-    p = p * z - 1.0 / 720.0;                // -1/6!
-    p = p * z + 1.0 / 24.0;                 // 1/4!
-    return (1.0 - 0.5 * z) + z * z * p;
+    return (1.0 - 0.5 * z) + z * z * Horner(kCoefficients, z);
 }
 
 // x = quadrant x pi/2 + r with |r| <= about pi/4; answers the quadrant modulo 4.

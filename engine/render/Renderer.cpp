@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
-renderer_c::renderer_c() = default;
+#include "base/math/Random.h"
+
+// A new screen's effects start from the effects' stream's first word, whatever an earlier screen drew.
+renderer_c::renderer_c() { EffectsRandom().SetWord(kRandomInitialWord); }
 
 void renderer_c::begin_object(geom_object_c*) {}
 void renderer_c::end_object() {}

@@ -277,7 +277,7 @@ void texture_cache_c::delete_all()
 
 void texture_cache_c::free_all()
 {
-    for (const texture_c* t = first_; t != nullptr; t = t->next)
+    for (const texture_c* t = first_; t != nullptr && !ErrorLog::FatalPending(); t = t->next)
         if (t->hits > 0)
             ErrorLog::Warn(kTextureCacheModule, t->name.c_str(), "Could not free cache - texture in use!");
     delete_all();

@@ -37,6 +37,12 @@ constexpr int kServiceIdleMs = 5;
 constexpr std::uint32_t kCloseGraceMs = 2000;
 // Connect data that marks our own joiners.
 constexpr enet_uint32 kConnectMagic = 0x424B4E31;
+// A connection has this long to send its join request before the host drops it, and at most this many
+// connections from one address wait for theirs at once (further ones are dropped as they connect): a
+// machine that opens connections and says nothing holds a few of the host's peers for a few seconds,
+// and the peers beyond the players and those few stay free for a joiner, or for its refusal.
+constexpr std::chrono::milliseconds kJoinDeadline{3000};
+constexpr std::size_t kWaitingPerAddress = 4;
 
 void InitializeOnce()
 {
@@ -75,6 +81,7 @@ struct Command {
 struct PeerState {
     bool joined = false;
     PlayerId player = 0;
+    std::chrono::steady_clock::time_point joinDeadline; // while not joined
 };
 
 enum class Role { None, Host, Client };
@@ -253,9 +260,36 @@ struct Connection::Impl {
 
     void HostConnect(ENetPeer* peer)
     {
+        std::size_t waiting = 0;
+        for (std::size_t i = 0; i < host->peerCount; ++i) {
+            const ENetPeer& other = host->peers[i];
+            const auto* state = static_cast<const PeerState*>(other.data);
+            if (&other != peer && state != nullptr && !state->joined && other.address.host == peer->address.host)
+                ++waiting;
+        }
+        if (waiting >= kWaitingPerAddress) {
+            enet_peer_disconnect_now(peer, 0); // no state: no disconnect event follows
+            return;
+        }
         std::uint32_t timeout = PeerTimeout();
         enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, timeout, timeout);
-        peer->data = new PeerState;
+        auto* state = new PeerState;
+        state->joinDeadline = Clock::now() + kJoinDeadline;
+        peer->data = state;
+    }
+    // Host: drops the connections whose join request is overdue (and refused ones still lingering).
+    void DropLateJoiners()
+    {
+        const Clock::time_point now = Clock::now();
+        for (std::size_t i = 0; i < host->peerCount; ++i) {
+            ENetPeer* peer = &host->peers[i];
+            auto* state = static_cast<PeerState*>(peer->data);
+            if (state == nullptr || state->joined || now < state->joinDeadline)
+                continue;
+            peer->data = nullptr;
+            delete state;
+            enet_peer_disconnect_now(peer, 0);
+        }
     }
     void HostDisconnect(ENetPeer* peer)
     {
@@ -548,6 +582,8 @@ struct Connection::Impl {
         t_servicing = this;
         while (!stop) {
             ServiceOnce(0);
+            if (role == Role::Host)
+                DropLateJoiners();
             Sleep();
         }
         // Deliver what is queued, then say goodbye to every connection, within a bound.

@@ -97,10 +97,9 @@ void WindowEventSource::Wait(std::uint64_t milliseconds)
     // The event stays queued; the next Poll takes it through the window messages.
     const int timeout =
         milliseconds == kForever ? -1 : static_cast<int>(std::min<std::uint64_t>(milliseconds, 0x7FFFFFFF));
-    if (timeout < 0)
-        SDL_WaitEvent(nullptr);
-    else
-        SDL_WaitEventTimeout(nullptr, timeout);
+    // Never longer than the stop flag's poll: the dialog's loop reads it through the next Poll.
+    SDL_WaitEventTimeout(nullptr,
+                         timeout < 0 ? plat::kStopPollMilliseconds : std::min(timeout, plat::kStopPollMilliseconds));
 }
 
 std::uint64_t WindowEventSource::Now() { return SDL_GetTicks64(); }

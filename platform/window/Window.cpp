@@ -12,6 +12,13 @@ namespace {
 using detail::GameWindow;
 
 std::string g_lastError;
+std::vector<WindowLayerCall>* g_calls = nullptr;
+
+void Record(const char* name, WindowHandle window, int a = 0, int b = 0, int c = 0, int d = 0)
+{
+    if (g_calls != nullptr)
+        g_calls->push_back({name, window, {a, b, c, d}});
+}
 
 } // namespace
 
@@ -177,6 +184,8 @@ public:
             Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
             if (window->fullscreen)
                 flags |= SDL_WINDOW_FULLSCREEN;
+            if (window->topmost)
+                flags |= SDL_WINDOW_ALWAYS_ON_TOP;
             window->sdl = SDL_CreateWindow(window->title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                            window->width, window->height, flags);
             if (window->sdl == nullptr) {
@@ -255,5 +264,50 @@ void* NativeWindow(WindowHandle handle)
 }
 
 std::string LastVideoError() { return g_lastError; }
+
+void SetWindowTopmost(WindowHandle handle, bool on)
+{
+    auto* window = static_cast<GameWindow*>(handle);
+    Record("SetWindowTopmost", handle, on ? 1 : 0);
+    if (window == nullptr)
+        return;
+    window->topmost = on;
+    if (window->sdl != nullptr)
+        SDL_SetWindowAlwaysOnTop(window->sdl, on ? SDL_TRUE : SDL_FALSE);
+}
+
+bool IsWindowTopmost(WindowHandle handle)
+{
+    const auto* window = static_cast<const GameWindow*>(handle);
+    return window != nullptr && window->topmost;
+}
+
+void MoveWindow(WindowHandle handle, int x, int y, int width, int height)
+{
+    auto* window = static_cast<GameWindow*>(handle);
+    Record("MoveWindow", handle, x, y, width, height);
+    if (window == nullptr || width < 1 || height < 1)
+        return;
+    window->width = width;
+    window->height = height;
+    if (window->sdl != nullptr) {
+        SDL_SetWindowPosition(window->sdl, x, y);
+        SDL_SetWindowSize(window->sdl, width, height);
+    }
+}
+
+void RestoreDesktopDisplayMode(WindowHandle handle)
+{
+    Record("RestoreDesktopDisplayMode", handle);
+    auto* window = static_cast<GameWindow*>(handle);
+    if (window != nullptr && window->fullscreen)
+        SdlVideoSystem().RestoreDisplayMode(handle);
+}
+
+void LockSystemKeys(bool, std::uint32_t*) {}
+
+bool IsWindowsNT() { return true; }
+
+void RecordWindowLayerCalls(std::vector<WindowLayerCall>* calls) { g_calls = calls; }
 
 } // namespace plat

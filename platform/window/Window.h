@@ -6,6 +6,7 @@
 // A window gets its pixel format once, when its context is first created, as on the desktop systems the
 // game was made for: the colour, depth and stencil bits asked for, and those obtained reported back.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,31 @@ WindowHandle CreateGameWindow(const char* title, int width, int height, bool ful
 void DestroyGameWindow(WindowHandle window);
 // The SDL window behind a handle (null until the first context is made), for the event layer.
 void* NativeWindow(WindowHandle window);
+
+// The window's place among the desktop's windows: a topmost window stays above every window that is not.
+// Only the stacking changes (no move, no activation); a window not made yet takes it when it is made.
+void SetWindowTopmost(WindowHandle window, bool on);
+bool IsWindowTopmost(WindowHandle window);
+// Moves the window to (x, y) and gives its drawing area the size, without a repaint (the next frame draws).
+void MoveWindow(WindowHandle window, int x, int y, int width, int height);
+// Gives the desktop back the display mode it had before the program changed it: a full-screen window
+// becomes a window again. Nothing when the mode was never changed.
+void RestoreDesktopDisplayMode(WindowHandle window);
+// The system's key combinations (task switching) locked while the game runs, on systems whose screen
+// saver flag does it; none of the systems this runs on does, so the lock changes nothing and the state
+// word keeps its value.
+void LockSystemKeys(bool on, std::uint32_t* state);
+// Whether the system belongs to the family whose key combinations cannot be locked: always.
+bool IsWindowsNT();
+
+// The calls above, recorded for tests (a virtual display has no window manager to show them): each one
+// appends its name, window and values to the list while one is set; null stops the recording.
+struct WindowLayerCall {
+    std::string name; // "SetWindowTopmost", "MoveWindow", "RestoreDesktopDisplayMode"
+    WindowHandle window = nullptr;
+    int values[4] = {0, 0, 0, 0}; // topmost: on; move: x, y, width, height
+};
+void RecordWindowLayerCalls(std::vector<WindowLayerCall>* calls);
 // Why the last call failed (SDL's text), for reports.
 std::string LastVideoError();
 

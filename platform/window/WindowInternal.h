@@ -18,6 +18,7 @@ struct GameWindow {
     int width = 0;
     int height = 0;
     bool fullscreen = false;
+    bool topmost = false;
     SDL_Window* sdl = nullptr;
     PixelFormat format; // the one obtained, once made
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/codepage/CodePage.h"
+#include "platform/process/StopSignal.h"
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/WindowInternal.h"
 
@@ -39,6 +40,7 @@ struct MessageState {
     std::deque<WindowMessage> input;
     bool quitPending = false;
     int quitCode = 0;
+    bool stopQueued = false; // the stop signal's close request is queued
     InputState keys;
     bool cursorShown = true;
 };
@@ -254,6 +256,15 @@ void Translate(const SDL_Event& event)
         break;
     }
     case SDL_WINDOWEVENT: TranslateWindowEvent(event.window, EventWindow(event.window.windowID)); break;
+    case SDL_DISPLAYEVENT: {
+        // A display came, went or turned: the desktop's size now, as the system reports a mode change
+        // (wParam the bits per pixel, lParam width | height << 16).
+        SDL_DisplayMode desktop;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+            Queue(State().input, MainWindow(), WM_DISPLAYCHANGE, SDL_BITSPERPIXEL(desktop.format),
+                  MakeLParam(desktop.w, desktop.h));
+        break;
+    }
     case SDL_QUIT: // the desktop's or the terminal's request to end
         Queue(State().input, MainWindow(), WM_CLOSE, 0, 0);
         break;
@@ -266,6 +277,11 @@ void Pump()
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return;
+    // The stop signal reaches the loops that read messages as the desktop's request to end does.
+    if (StopRequested() && !State().stopQueued && MainWindow() != nullptr) {
+        State().stopQueued = true;
+        Queue(State().input, MainWindow(), WM_CLOSE, 0, 0);
+    }
     SDL_Event event;
     while (State().input.empty() && SDL_PollEvent(&event) != 0)
         Translate(event);
@@ -415,7 +431,9 @@ void WaitMessage()
     Pump();
     if (!state.posted.empty() || !state.input.empty() || state.quitPending || !SDL_WasInit(SDL_INIT_VIDEO))
         return;
-    SDL_WaitEvent(nullptr); // returns once an event waits, leaving it queued
+    // Returns once an event waits, leaving it queued, or after a short while so that the caller's loop
+    // reads the stop flag.
+    SDL_WaitEventTimeout(nullptr, kStopPollMilliseconds);
 }
 
 LRESULT DefWindowProc(WindowHandle window, std::uint32_t message, WPARAM, LPARAM)

@@ -120,7 +120,8 @@ bool PeekMessage(WindowMessage& message);
 bool TranslateMessage(const WindowMessage& message);
 // Hands the message to its window's procedure; 0 for a window that is gone.
 LRESULT DispatchMessage(const WindowMessage& message);
-// Blocks until a message is waiting.
+// Blocks until a message is waiting, or at most kStopPollMilliseconds (the loops read the stop flag).
+inline constexpr int kStopPollMilliseconds = 100;
 void WaitMessage();
 // What a procedure answers for a message it does not handle: WM_CLOSE destroys the window; 0.
 LRESULT DefWindowProc(WindowHandle window, std::uint32_t message, WPARAM wParam, LPARAM lParam);

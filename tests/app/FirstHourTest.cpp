@@ -61,9 +61,9 @@ TEST(FirstHour, HelpPrintsTheUsageAndTheLevelsAndEndsWellAnUnknownOptionStillFai
 TEST(FirstHour, ValuesThatWouldHangTheRunAreRefusedAndARecordingThatCannotBeWrittenFails)
 {
     // Each of these once ran for ever (an infinite frame step, a window of a gigabyte).
-    for (const char* arguments : {"--headless --level vav_01 --dt 1e300 --ticks 20",
-                                  "--headless --level vav_01 --dt 5 --ticks 20",
-                                  "--headless --level vav_01 --size 16384x16384 --ticks 20"}) {
+    for (const char* arguments :
+         {"--headless --level vav_01 --dt 1e300 --ticks 20", "--headless --level vav_01 --dt 5 --ticks 20",
+          "--headless --level vav_01 --size 16384x16384 --ticks 20"}) {
         const GameRun run = RunFirstHour(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments << ": " << run.err;
         EXPECT_NE(run.err.find("bad value for"), std::string::npos) << arguments << ": " << run.err;
@@ -91,8 +91,8 @@ TEST(FirstHour, SigtermEndsARunningLevel)
         if (std::freopen(out.c_str(), "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
             _exit(127);
         ::setenv("BRANDELKORUM_HOME", folder.c_str(), 1);
-        execl(kFirstHourGame.c_str(), kFirstHourGame.c_str(), "--headless", "--level", "vav_01", "--dt", "0.05", "--digest",
-              static_cast<char*>(nullptr));
+        execl(kFirstHourGame.c_str(), kFirstHourGame.c_str(), "--headless", "--level", "vav_01", "--dt", "0.05",
+              "--digest", static_cast<char*>(nullptr));
         _exit(127);
     }
     // Once the level runs (its first digest line is out), the signal; the run ends within moments. The
@@ -152,7 +152,7 @@ constexpr int kEscape = 27, kShift = 16;
 
 TEST(FirstHour, TheLeavePromptTakesASecondEscapeOnlyWhileItIsUpAndNotFading)
 {
-    // VAV 1's prompt: TIME 4, REMAIN_TIME 0.5, FADE_TIME 0.5. Its opening cut scene (3 s), during which
+    // VAV 1's prompt: TIME 6, REMAIN_TIME 0.25, FADE_TIME 0.5. Its opening cut scene (3 s), during which
     // Escape does not open the prompt, is over by the first press at 6 s.
     struct Press {
         double after; // seconds after the first Escape
@@ -164,10 +164,11 @@ TEST(FirstHour, TheLeavePromptTakesASecondEscapeOnlyWhileItIsUpAndNotFading)
         bool ends;
     };
     const Case cases[] = {
-        {"a second Escape too soon", {{0.2, kEscape}}, false},
+        {"a second Escape too soon", {{0.1, kEscape}}, false},
         {"a second Escape while the prompt is up", {{1.0, kEscape}}, true},
-        {"a second Escape after the prompt has gone shows it again", {{4.5, kEscape}}, false},
-        {"the prompt shown again takes its second Escape", {{4.5, kEscape}, {5.5, kEscape}}, true},
+        {"a second Escape late, while the prompt is still up", {{5.0, kEscape}}, true},
+        {"a second Escape after the prompt has gone shows it again", {{6.5, kEscape}}, false},
+        {"the prompt shown again takes its second Escape", {{6.5, kEscape}, {7.5, kEscape}}, true},
         {"another key puts the prompt away: Escape while it fades does nothing",
          {{0.6, kShift}, {1.0, kEscape}},
          false},
@@ -179,9 +180,9 @@ TEST(FirstHour, TheLeavePromptTakesASecondEscapeOnlyWhileItIsUpAndNotFading)
         for (const Press& p : c.presses)
             recording.Key(6.0 + p.after, p.code);
         recording.Write(folder + "/esc.rec");
-        // Fourteen seconds: the last press at 11.5 s, then the level's fade-out of 1.5 s.
+        // Sixteen seconds: the last press at 13.5 s, then the level's fade-out of 1.5 s.
         const GameRun run = RunFirstHour(
-            "--headless --level vav_01 --size 160x120 --dt 0.05 --ticks 280 --draw-every 20 --digest --seed 1 "
+            "--headless --level vav_01 --size 160x120 --dt 0.05 --ticks 320 --draw-every 20 --digest --seed 1 "
             "--replay esc.rec",
             folder);
         EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
@@ -251,7 +252,10 @@ TEST(FirstHour, TheCommandLinesLevelIsSetUpAsTheMenusSetItUpAndQuickSavesUnderIt
 struct HourPicture {
     unsigned width = 0, height = 0;
     std::vector<unsigned char> rgb;
-    const unsigned char* at(unsigned x, unsigned y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+    const unsigned char* at(unsigned x, unsigned y) const
+    {
+        return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    }
 };
 
 bool ReadPicture(const std::string& file, HourPicture& picture)
@@ -296,8 +300,8 @@ TEST(FirstHour, TheEnergyBarOfASelectedFighterStaysBetweenTwoAndTwelvePercentOfT
         std::fclose(f);
         const std::string shot = folder + "/bars.png";
         const GameRun run = RunFirstHour("--headless --level vav_00 --size 640x512 --dt 0.05 --ticks 60 --replay "
-                                    "bars.rec --screenshot bars.png",
-                                    folder);
+                                         "bars.rec --screenshot bars.png",
+                                         folder);
         ASSERT_EQ(run.exitCode, 0) << distance << ": " << run.err;
         HourPicture picture;
         ASSERT_TRUE(ReadPicture(shot, picture)) << distance;

@@ -178,6 +178,22 @@ TEST(LevelSession, LoadingWindowAndItsProgressRule)
     EXPECT_EQ(SetLoadingWindowMaker(nullptr), MakeFakeLoadingWindow);
 }
 
+// Two loads one after the other each show their progress from the rule's start: the second is not
+// measured against what the first showed last.
+TEST(LevelSession, EachLoadingWindowStartsTheProgressRuleOver)
+{
+    SetLoadingWindowMaker(MakeFakeLoadingWindow);
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        LoadingWindow* window = nullptr;
+        CreateLoadingWindow(window, "loader\\loading_1.sss");
+        ASSERT_NE(window, nullptr);
+        LoadingProgressCallback(window, 6.0f / 7.0f); // a layout of seven commands, after its sixth
+        EXPECT_EQ(static_cast<FakeLoadingWindow*>(window)->shown.size(), 1u);
+        DestroyLoadingWindow(window);
+    }
+    SetLoadingWindowMaker(nullptr);
+}
 TEST(LevelSession, ClearScreenBlacksBothBuffers)
 {
     brktest::RecordingRenderer renderer;

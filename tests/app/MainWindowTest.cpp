@@ -21,6 +21,7 @@
 #include "base/filesystem/MemoryFileProvider.h"
 #include "base/registry/RegistryKey.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/window/Window.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
@@ -363,7 +364,7 @@ TEST_F(MainWindowTest, TheOutcomeLineAndTheRunThatEndsWithItsLevel)
     EXPECT_EQ(g_menuRuns, 0);
     EXPECT_EQ(MainWindowLevel(), nullptr);
     EXPECT_TRUE(g_endScreens.empty()); // no end screen waits for a player on a command-line run
-    EXPECT_EQ(Close(), 0);              // the window closes, and the run ends with 0
+    EXPECT_EQ(Close(), 0);             // the window closes, and the run ends with 0
     std::rewind(out);
     char line[128] = {};
     ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
@@ -415,6 +416,52 @@ TEST_F(MainWindowTest, InputReachesTheLevelThroughTheTranslation)
     SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MakeLParam(10, 10));
     SendMessage(window, WM_LBUTTONUP, MK_CONTROL, MakeLParam(10, 10));
     EXPECT_EQ(Log().back(), "left click");
+}
+
+// The window's place on the desktop through the window layer's recorded calls (a virtual display has
+// no window manager to show it): topmost while the player is in the game once a game has started, over
+// the whole new desktop after a display change, and the desktop's display mode given back at the end.
+class MainWindowDesktopTest : public MainWindowTest {
+protected:
+    MainWindowDesktopTest() { RecordWindowLayerCalls(&calls); }
+    ~MainWindowDesktopTest() override { RecordWindowLayerCalls(nullptr); }
+    std::vector<std::string> Calls(WindowHandle of) const
+    {
+        std::vector<std::string> named;
+        for (const WindowLayerCall& call : calls)
+            if (call.window == of)
+                named.push_back(call.name + " " + std::to_string(call.values[0]) + " " +
+                                std::to_string(call.values[1]) + " " + std::to_string(call.values[2]) + " " +
+                                std::to_string(call.values[3]));
+        return named;
+    }
+    std::vector<WindowLayerCall> calls;
+};
+
+TEST_F(MainWindowDesktopTest, TheWindowIsTopmostWhileActiveOnceAGameHasStarted)
+{
+    Open();
+    SendMessage(window, WM_ACTIVATEAPP, 0, 0); // no game yet: the stacking stays as it is
+    SendMessage(window, WM_ACTIVATEAPP, 1, 0);
+    EXPECT_TRUE(Calls(window).empty());
+    ASSERT_NE(Start({0, 0, 0}), nullptr);
+    SendMessage(window, WM_ACTIVATEAPP, 0, 0);
+    EXPECT_FALSE(IsWindowTopmost(window));
+    SendMessage(window, WM_ACTIVATEAPP, 1, 0);
+    EXPECT_TRUE(IsWindowTopmost(window));
+    EXPECT_EQ(Calls(window), (std::vector<std::string>{"SetWindowTopmost 0 0 0 0", "SetWindowTopmost 1 0 0 0"}));
+}
+
+TEST_F(MainWindowDesktopTest, ADisplayChangeCoversTheNewDesktopAndTheEndGivesTheDisplayModeBack)
+{
+    Open();
+    ASSERT_NE(Start({0, 0, 0}), nullptr);
+    EXPECT_EQ(SendMessage(window, WM_DISPLAYCHANGE, 32, MakeLParam(800, 600)), 0);
+    EXPECT_EQ(Calls(window), (std::vector<std::string>{"MoveWindow 0 0 800 600"}));
+    const WindowHandle closed = window;
+    EXPECT_EQ(Close(), 0);
+    ASSERT_EQ(Calls(closed).size(), 2u);
+    EXPECT_EQ(Calls(closed)[1], "RestoreDesktopDisplayMode 0 0 0 0");
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "base/filesystem/MemoryFileProvider.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Desktop.h"
+#include "platform/ui/UiFont.h"
 #include "platform/ui/EventSource.h"
 #include "platform/window/Window.h"
 #include "tests/support/TestSupport.h"
@@ -178,6 +179,34 @@ TEST_F(SetupDialogTest, StringTableTextsLandInTheirPlaces)
         {1007, "Fast or Fine"}, {1001, "Pack Textures"}, {1010, "Texture Detail"},
         {1011, "Texture Size"}, {1008, "fastest"},       {1009, "finest"}};
     EXPECT_EQ(texts, want);
+}
+
+// With the game's own texts, every entry of the two lists fits its box beside the drop arrow: no
+// "Default Depth Buffe".
+TEST_F(SetupDialogTest, TheGamesListEntriesFitTheirBoxes)
+{
+    files_.Add(kTableFile,
+               brktest::ReadWholeFile(std::string(BRK_SOURCE_DIR) + "/data/brandelkorum/text/setup.txt").value_or(""));
+    video_.modes.push_back({1920, 1080, 144, 32});
+    std::vector<std::string> cut;
+    EXPECT_FALSE(Run(
+        [&](CSetupDialog& d) {
+            const std::pair<int, const std::vector<std::string>*> lists[] = {{1004, &d.ModeLabels()},
+                                                                             {1005, &d.DepthLabels()}};
+            for (const auto& [id, labels] : lists) {
+                Window* box = d.GetDlgItem(id);
+                ASSERT_NE(box, nullptr);
+                const UiFont* font = box->GetFont() != nullptr ? box->GetFont() : d.GetDialogFont();
+                ASSERT_NE(font, nullptr);
+                const Rect r = box->GetWindowRect();
+                const int room = r.Width() - std::min(r.Height(), 16) - 3;
+                for (const std::string& label : *labels)
+                    if (font->GetTextExtent(label.c_str()).cx > room)
+                        cut.push_back(label);
+            }
+        },
+        {ManualEventSource::Key(VK_ESCAPE)}));
+    EXPECT_TRUE(cut.empty()) << cut.front();
 }
 
 TEST_F(SetupDialogTest, TwelveOrFourteenLinesAreAnInvalidTable)

@@ -2,7 +2,9 @@
 // archive with the game's own menus, its OpenGL renderer on the offscreen display. The pointer moves
 // onto TUTORIAL and clicks it through the window's messages; the menu sets the tutorial's game kind and
 // the lesson starts. The tutorial's synthetic player (TutorialLesson.h) then goes through the whole
-// lesson under that kind: every one of its objective lines in order, then its outcome, won.
+// lesson under that kind: every one of its objective lines in order, then its outcome, won. With no sound
+// device, frame by frame: each stage's objective is drawn from the frame after it was selected until the
+// stage is passed, and every line the instructor says is drawn as text.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,13 +25,14 @@
 #include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
 #include "frontend/MenuScreen.h"
+#include "interface/Messages.h"
 #include "script/ScriptHost.h"
 #include "tests/app/TutorialLesson.h"
-#include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/support/SyntheticPointer.h"
 #include "tests/support/TestSupport.h"
 #include "world/hooks/GameSetup.h"
 #include "world/level/Layout.h"
+#include "world/sound/Speech.h"
 
 namespace {
 
@@ -37,7 +42,46 @@ const std::string kMenuTutorialArchive = std::string(BRK_BINARY_DIR) + "/brandel
 constexpr const char* kMenuTutorialScript = "menu\\script_menu.sss";
 constexpr int kMenuTutorialWidth = 320, kMenuTutorialHeight = 240;
 
-CAudioDevice* MakeMenuTutorialAudio(WindowHandle) { return new brktest::RecordingAudioDevice; }
+// No sound device: what the instructor says can only be read.
+CAudioDevice* MakeMenuTutorialAudio(WindowHandle) { return nullptr; }
+
+// What the level's text windows drew in the frames of one objective.
+struct ObjectiveFrames {
+    int frames = 0;  // frames after the one that selected it
+    int missing = 0; // of those, frames that did not draw it
+};
+
+// The objective's text as the display wraps it, its breaks back to blanks.
+std::string Unwrapped(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+// Records what the objective display and the announcements drew in the frame just rendered.
+void WatchTextWindows(std::map<int, ObjectiveFrames>& objectives, int& lastObjective, std::set<std::string>& said)
+{
+    rts_layout_c* level = MainWindowLevel();
+    if (level == nullptr)
+        return;
+    auto* display = dynamic_cast<rts_objective_display_c*>(level->find_or_null("Objectives"));
+    auto* announcements = dynamic_cast<rts_announcement_system_c*>(level->find_or_null("Announcements"));
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(announcements, nullptr);
+    if (const rts_speech_c* speech = announcements->shown_speech())
+        said.insert(speech->get_name().c_str());
+    const int index = level->get_objective_index();
+    if (index != lastObjective) {
+        lastObjective = index; // the display fades in from nothing in this frame
+        return;
+    }
+    ObjectiveFrames& seen = objectives[index];
+    ++seen.frames;
+    if (!display->is_shown() || Unwrapped(display->text()) != level->get_current_objective().c_str())
+        ++seen.missing;
+}
 
 // The main menu's runs: the first is the game's own; any later one (after the lesson) leaves the program.
 int g_menuTutorialMenus = 0;
@@ -117,8 +161,13 @@ TEST(TutorialFromMenu, TutorialClickedInTheMenuStartsTheLessonWhichThePlayerFini
 
     // The lesson, frame by frame, until its level has ended and the menu after it left the program
     // (or the run's ticks are spent).
-    for (int frame = 0; frame < 6000 && IsMessageWindow(window) && g_menuTutorialMenus < 2; ++frame)
+    std::map<int, ObjectiveFrames> shownObjectives;
+    std::set<std::string> said;
+    int lastObjective = -1;
+    for (int frame = 0; frame < 6000 && IsMessageWindow(window) && g_menuTutorialMenus < 2; ++frame) {
         SendMessage(window, WM_FRAME, 0, 0);
+        WatchTextWindows(shownObjectives, lastObjective, said);
+    }
     if (IsMessageWindow(window))
         DestroyMessageWindow(window);
     WindowMessage message;
@@ -146,6 +195,19 @@ TEST(TutorialFromMenu, TutorialClickedInTheMenuStartsTheLessonWhichThePlayerFini
         expected.push_back(objective);
     EXPECT_EQ(objectives, expected) << text;
     EXPECT_EQ(outcome, 1) << text;
+
+    // Every objective stayed on screen all the while its stage ran.
+    EXPECT_EQ(shownObjectives.size(), 19u);
+    for (const auto& [objective, seen] : shownObjectives) {
+        EXPECT_GT(seen.frames, 0) << "objective " << objective;
+        EXPECT_EQ(seen.missing, 0) << "objective " << objective << " missing in " << seen.missing << " of "
+                                   << seen.frames << " frames";
+    }
+    // Every line of the instructor was shown as text, with no sound device to hear it.
+    const std::set<std::string> lines = {"Welcome", "Camera", "Click",    "Lasso",   "Group", "Tab",     "Move",
+                                         "Stop",    "Attack", "Research", "Harvest", "Dock",  "Rally",   "Build",
+                                         "Toolbar", "Radar",  "Places",   "Leave",   "Pause", "Waiting", "Done"};
+    EXPECT_EQ(said, lines);
 
     SetMainMenu(nullptr);
     SetEndMissionScreen(nullptr);

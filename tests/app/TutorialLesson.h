@@ -128,6 +128,11 @@ inline Spot HudSpot(const std::string& scene, const std::string& name)
     return {0.5f + x / 8.0f, 0.5f - y / 6.0f};
 }
 
+// When the synthetic player builds its ship and shows the leave prompt: in their stages, which begin
+// when the instructor's lines before them have ended (the build stage at 91 s, the leave stage from 125.5
+// to 129 s of the lesson played at kFrame).
+constexpr double kBuildAt = 95.0, kLeaveAt = 126.0;
+
 // A player going through the whole lesson, each action after its stage has begun.
 inline void WriteLesson(const std::string& path)
 {
@@ -157,34 +162,39 @@ inline void WriteLesson(const std::string& path)
     r.LookAt(13.0, kTransporter, 30);
     r.Point(13.0, kTransporter);
     r.Click(13.0);
-    // Harvest: the harvester selected, a click on the crystal outcrop.
-    r.LookAt(15.0, kHarvester, 20);
-    r.Point(15.0, kHarvester);
-    r.Click(15.0);
-    r.LookAt(16.0, kCrystal, 30);
-    r.Point(16.0, kCrystal);
-    r.Click(16.0);
-    // Dock: Alt and a click at the outcrop, where the harvester works.
-    r.LookAt(27.0, kCrystal, 30);
-    r.Point(27.0, kCrystal);
-    r.Down(27.0, kAlt);
-    r.Click(27.0);
-    r.Up(27.75, kAlt);
-    // The rally point, toolbar, radar and selector stages end with their lines; then the leave prompt:
-    // Escape shows it, another key puts it away, and the lesson goes on.
-    r.Key(101.0, kEscape);
-    r.Key(102.0, kShift);
-    // Pause and the objective display end with their lines. Build: the first ship of the headquarters'
-    // tab, where the build menu draws its first slot.
+    // Research, started early (the laboratory works while the lesson goes on): the research tab, where
+    // the build menu draws its first tab, then the one invention the lesson offers, Sell, in the slot of
+    // its class (the sixth).
     const Spot slot = HudSpot("build_grid.scene", "Slot0");
+    const Spot sell = HudSpot("build_grid.scene", "Slot5");
     const Spot research = HudSpot("build_tabs.scene", "Tab0");
-    r.Screen(120.0, slot.u, slot.v);
-    r.Click(120.0);
-    // Research: the research tab, then its first invention in the same first slot.
-    r.Screen(123.0, research.u, research.v);
-    r.Click(123.0);
-    r.Screen(124.0, slot.u, slot.v);
-    r.Click(124.0);
+    const Spot ships = HudSpot("build_tabs.scene", "Tab1");
+    r.Screen(16.0, research.u, research.v);
+    r.Click(16.0);
+    r.Screen(17.0, sell.u, sell.v);
+    r.Click(17.0);
+    // Harvest: the harvester selected, a click on the crystal outcrop.
+    r.LookAt(19.0, kHarvester, 20);
+    r.Point(19.0, kHarvester);
+    r.Click(19.0);
+    r.LookAt(20.0, kCrystal, 30);
+    r.Point(20.0, kCrystal);
+    r.Click(20.0);
+    // Dock: Alt and a click on the harvester, at the outcrop where it works.
+    r.LookAt(31.0, kCrystal, 30);
+    r.Point(31.0, kCrystal);
+    r.Down(31.0, kAlt);
+    r.Click(31.0);
+    r.Up(31.75, kAlt);
+    // The rally point ends with its line. Build: the headquarters' tab, then its first ship.
+    r.Screen(kBuildAt, ships.u, ships.v);
+    r.Click(kBuildAt);
+    r.Screen(kBuildAt + 1.0, slot.u, slot.v);
+    r.Click(kBuildAt + 1.0);
+    // The toolbar, radar and selector stages end with their lines; then the leave prompt: Escape shows
+    // it, another key puts it away, and the lesson goes on. Pause ends with its line.
+    r.Key(kLeaveAt, kEscape);
+    r.Key(kLeaveAt + 1.0, kShift);
     // The research runs its time; the instructor's last word ends the lesson.
     r.Write(path);
 }

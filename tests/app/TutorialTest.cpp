@@ -31,8 +31,9 @@ using GameRun = brktest::GameProgramRun;
 
 GameRun RunGame(const std::string& folder, const std::string& dt, const std::string& arguments)
 {
-    return brktest::RunGameProgram(
-        kTutorialGame, "--headless --level vav_00 --size 320x240 --dt " + dt + " --digest " + arguments, "tutorial", folder);
+    return brktest::RunGameProgram(kTutorialGame,
+                                   "--headless --level vav_00 --size 320x240 --dt " + dt + " --digest " + arguments,
+                                   "tutorial", folder);
 }
 
 // The objectives the run selected, in order, and its outcome (0 when it did not end).
@@ -75,9 +76,9 @@ TEST(Tutorial, ASyntheticPlayerPassesEveryStageInOrderAndWinsAndTheReplayDoesThe
     const GameRun played = RunGame(folder, frame, "--ticks 24000 --replay lesson.rec --record a.rec");
     ASSERT_EQ(played.exitCode, 0) << played.err;
     EXPECT_EQ(played.err, "");
-    // Camera, click, frame, group, Tab, move, stop, attack, harvest, dock, rally point, toolbar, radar,
-    // environment selector, the leave prompt, pause, the objective display, the build menu and research are passed one after another; the instructor's last
-    // word ends the lesson, won.
+    // Camera, click, frame, group, Tab, move, stop, attack, research (started), harvest, dock, rally
+    // point, the build menu, toolbar, radar, environment selector, the leave prompt, pause and the
+    // invention's end are passed one after another; the instructor's last word ends the lesson, won.
     std::vector<int> expected;
     for (int objective = 1; objective <= 18; ++objective)
         expected.push_back(objective);

@@ -30,13 +30,7 @@ constexpr int kHeight = 240;
 
 class GridRender : public GlRendererTest {
 protected:
-    void SetUp() override
-    {
-        // The star ball places its stars from the effects' stream: the same stars whatever other tests of
-        // this process drew from it before (some places leave none in view).
-        EffectsRandom().SetWord(kRandomInitialWord);
-        open_screen("grid", kWidth, kHeight);
-    }
+    void SetUp() override { open_screen("grid", kWidth, kHeight); }
     void TearDown() override
     {
         scene.reset();

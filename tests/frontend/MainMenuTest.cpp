@@ -341,6 +341,33 @@ TEST_F(MainMenuTest, WithoutAnAudioDeviceNothingSounds)
     EXPECT_TRUE(audio.log.lines().empty());
 }
 
+// The shell writes applied options at once (a crash later loses nothing): the menu hands them over as
+// the options screen closes with APPLY, while the menu still runs, and not after CANCEL.
+std::vector<std::string> g_appliedOptions;
+void NoteAppliedOptions(CSavegameCatalogue* setup)
+{
+    g_appliedOptions.push_back(setup != nullptr && setup->options.invert_mouse != 0 ? "inverted" : "plain");
+}
+
+TEST_F(MainMenuTest, AppliedOptionsGoToTheShellAtOnceCancelledOnesDoNot)
+{
+    g_appliedOptions.clear();
+    const OptionsApplied previous = SetOptionsApplied(NoteAppliedOptions);
+    setup.options.invert_mouse = 0;
+    Click(100, kMain, "BUTTON_OPTIONS");
+    Click(200, "OPTIONS_FRAME", "RADIO_INVERTMOUSE");
+    Click(300, "OPTIONS_FRAME", "BUTTON_CANCEL");
+    At(350, [] { EXPECT_TRUE(g_appliedOptions.empty()); });
+    Click(400, kMain, "BUTTON_OPTIONS");
+    Click(500, "OPTIONS_FRAME", "RADIO_INVERTMOUSE");
+    Click(600, "OPTIONS_FRAME", "BUTTON_APPLY");
+    At(650, [] { EXPECT_EQ(g_appliedOptions, std::vector<std::string>{"inverted"}); });
+    ExitAt(700);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(g_appliedOptions, std::vector<std::string>{"inverted"});
+    SetOptionsApplied(previous);
+}
+
 TEST_F(MainMenuTest, ACloseRequestOnASubScreenEndsTheMenuWithZero)
 {
     Click(100, kMain, "BUTTON_NEW_GAME");

@@ -177,6 +177,20 @@ TEST_F(MenuButtonTest, ToggleClicksAlwaysAndPaintsItsCheckedState)
     EXPECT_EQ(click.plays, 1);
 }
 
+TEST_F(MenuButtonTest, ADisabledToggleStillShowsThatItIsChecked)
+{
+    CMenuToggleButton toggle;
+    Build(toggle, true);
+    toggle.EnableWindow(false);
+    desktop.PaintNow();
+    EXPECT_EQ(Screen().ColourAt(52, 45), kBlue); // off: the disabled look
+    toggle.SetCheck(1);
+    desktop.PaintNow();
+    EXPECT_EQ(Screen().ColourAt(52, 45), kGreen); // on: the checked look, as another player's side shows
+    Feed(Source::Down(52, 45));
+    EXPECT_EQ(backdrop.Count(WM_COMMAND), 0); // and still takes no press
+}
+
 TEST_F(MenuButtonTest, DisabledButtonsUseTheDisabledImageOrItsOverrides)
 {
     CMenuButton button;

@@ -2,7 +2,7 @@
 // or a tab is drawn (the point projected through the menu's own camera) hits that item or tab and queues
 // its job, and this from the level's first pointer move on, with no drag before it; the toolbar likewise
 // takes the pointer over each of its buttons where the button is drawn, and the radar's buttons work where
-// they are drawn.
+// they are drawn. Every side's inventions each show a picture of their own.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "import/image/Image.h"
 #include "interface/BuildMenu.h"
 #include "interface/Radar.h"
 #include "interface/Toolbar.h"
@@ -83,8 +84,6 @@ private:
     bool first_ = true;
 };
 
-} // namespace
-
 // The tutorial's level of the game's archive, two frames in.
 class BuildMenuInTheGame : public ::testing::Test {
 protected:
@@ -138,15 +137,20 @@ TEST_F(BuildMenuInTheGame, AClickWhereAnItemOrTabIsDrawnHitsItFromTheFirstPointe
         }
     }
 
-    // The research tab, then its first invention.
+    // The research tab, then the invention the lesson offers (the item of the one class in the side's
+    // research options).
     const geom_object_c* researchTab = menu->get_tab(rts_build_menu_c::kResearchTab);
     ASSERT_NE(researchTab, nullptr);
     game.ClickAt(Project(*menu->get_tab_scene(), *researchTab, 0, 0));
     ASSERT_EQ(menu->get_current_tab(), rts_build_menu_c::kResearchTab);
-    const rts_build_menu_item_c& first = *menu->items()[0];
-    ASSERT_NE(first.invention, nullptr);
-    game.ClickAt(Project(grid, *first.icon, 0, 0));
-    EXPECT_EQ(side->count_research_of(first.invention), 1u);
+    ASSERT_EQ(side->research_options().size(), 1u);
+    const rts_build_menu_item_c* offered = nullptr;
+    for (const auto& item : menu->items())
+        if (item->invention != nullptr && item->invention->get_invention_class() == side->research_options()[0])
+            offered = item.get();
+    ASSERT_NE(offered, nullptr);
+    game.ClickAt(Project(grid, *offered->icon, 0, 0));
+    EXPECT_EQ(side->count_research_of(offered->invention), 1u);
 }
 
 // Every entry of a tab has its item, drawn where the pointer reaches it inside the menu: all the producer's
@@ -239,3 +243,32 @@ TEST_F(BuildMenuInTheGame, TheRadarsButtonsWidenAndNarrowItsRadiusWhereTheyAreDr
     EXPECT_GT(hold(widen), 0.0f);
     EXPECT_LT(hold(narrow), 0.0f);
 }
+
+// The research icons tell the inventions apart: within each side no two of its inventions' pictures
+// are alike, and every one is a whole icon.
+TEST(ResearchIcons, EveryInventionOfASideHasAPictureOfItsOwn)
+{
+    startup::register_all();
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    const char* const inventions[] = {"harvest", "harvester", "mothership", "power", "production", "sell",    "shield",
+                                      "spark",   "blast",     "chaos",      "shock", "nullify",    "outburst"};
+    for (const char* side : {"vav", "stone", "davozad"}) {
+        std::vector<std::vector<uint8_t>> pictures;
+        for (const char* invention : inventions) {
+            const std::string name = std::string("icons\\") + side + "\\research_" + invention + ".png";
+            ASSERT_TRUE(archives.Exists(name.c_str())) << name;
+            const image_c image(name.c_str(), IMAGE_FORMAT_RGB);
+            ASSERT_TRUE(image.is_valid()) << name;
+            ASSERT_EQ(image.width, 64) << name;
+            ASSERT_EQ(image.height, 64) << name;
+            std::vector<uint8_t> bytes;
+            for (int y = 0; y < image.height; ++y)
+                bytes.insert(bytes.end(), image.row(y), image.row(y) + image.width * 3);
+            for (std::size_t k = 0; k < pictures.size(); ++k)
+                EXPECT_NE(pictures[k], bytes) << side << ": " << invention << " looks like " << inventions[k];
+            pictures.push_back(std::move(bytes));
+        }
+    }
+}
+
+} // namespace

@@ -170,13 +170,14 @@ TEST_F(QuickSaveTest, AFailedSaveShowsWhyAndKeepsTheEarlierFileAndRecord)
         const char* name;
         std::string application_folder;
         std::string blocker; // a folder made where the temporary file would go
+        const char* message; // the file system's message the player reads
         bool full = false;   // the file system takes no more than a few bytes of a file
     };
     const case_t cases[] = {
-        {"temporary name taken", folder, path + ".tmp"},
-        {"folder is a file", folder + "plain/", ""},
-        {"missing folder", folder + "missing/deeper/", ""},
-        {"full file system", folder, "", true},
+        {"temporary name taken", folder, path + ".tmp", "Could not create file!"},
+        {"folder is a file", folder + "plain/", "", "Could not create file!"},
+        {"missing folder", folder + "missing/deeper/", "", "Invalid path!"},
+        {"full file system", folder, "", "Disk full!", true},
     };
     float from = 10.0f;
     for (const case_t& c : cases) {
@@ -188,25 +189,21 @@ TEST_F(QuickSaveTest, AFailedSaveShowsWhyAndKeepsTheEarlierFileAndRecord)
         ErrorCapture capture;
         system->update(from, 0.1f);
         EXPECT_FALSE(system->key_hit(kF5));
-        // A full disk as the save meets it: a write that stops short (the limit on a file's size makes
-        // the write fail instead of raising its signal).
+        // A full disk as the save meets it: a limit on a file's size that the save's write crosses (the
+        // program, not this test, keeps the limit's signal from killing the process).
         rlimit limit{};
         ::getrlimit(RLIMIT_FSIZE, &limit);
         const rlimit unlimited = limit;
-        struct sigaction ignore{}, kept_action{};
-        ignore.sa_handler = SIG_IGN;
         if (c.full) {
-            ::sigaction(SIGXFSZ, &ignore, &kept_action);
             limit.rlim_cur = 64;
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
         }
         for (float t = from + 0.1f; t < from + 1.0f; t += 0.1f)
             system->update(t, 0.1f);
-        if (c.full) {
+        if (c.full)
             ::setrlimit(RLIMIT_FSIZE, &unlimited);
-            ::sigaction(SIGXFSZ, &kept_action, nullptr);
-        }
         EXPECT_EQ(system->get_shown_text().rfind("Could not save: ", 0), 0u) << system->get_shown_text();
+        EXPECT_NE(capture.Text().find(c.message), std::string::npos) << capture.Text();
         EXPECT_GT(system->get_message_end(), from + 4.0f); // long enough to be read
         EXPECT_NE(capture.Text().find("RTS"), std::string::npos);
         EXPECT_EQ(bytes_of(path), earlier);
@@ -241,7 +238,7 @@ TEST_F(QuickSaveTest, ALoadOfATruncatedSavegameWarnsAndKeepsTheRunningLevel)
     ErrorCapture capture;
     run(*system, kF8, 3.0f);
     EXPECT_NE(capture.Text().find("RTS"), std::string::npos);
-    EXPECT_EQ(level.get_generation(), generation); // nothing was read
+    EXPECT_EQ(level.get_generation(), generation);  // nothing was read
     EXPECT_NE(system->get_shown_text(), "Loading"); // the failure is shown instead
     EXPECT_EQ(environment->get_object_count(), 1u);
     EXPECT_EQ(std::filesystem::file_size(path), size / 2); // the file as it was
@@ -304,10 +301,10 @@ TEST_F(QuickSaveTest, RecordsTheSaveScreenNamedForThisLevelAreWrittenAtItsStartA
         setup.savegames.clear();
         setup.kind = c.kind;
         setup.savegame_file = c.current_file;
-        setup.AddSavegame("Mine", 2, 0, "");          // this level (side 0, level 2)
-        setup.AddSavegame("Later", 3, 0, "");         // the next level
-        setup.AddSavegame("Stone", 2, 1, "");         // the other side's level of that number
-        setup.AddSavegame("Plain start", 2, 0, "");   // not named by the save screen
+        setup.AddSavegame("Mine", 2, 0, "");        // this level (side 0, level 2)
+        setup.AddSavegame("Later", 3, 0, "");       // the next level
+        setup.AddSavegame("Stone", 2, 1, "");       // the other side's level of that number
+        setup.AddSavegame("Plain start", 2, 0, ""); // not named by the save screen
         for (std::size_t i = 0; i < 3; ++i)
             setup.savegames[i].awaiting_file = true;
         level.set_active_cut_scene(c.cut_scene ? level.find_cut_scene("Intro") : nullptr);
@@ -503,9 +500,20 @@ TEST_F(AnnouncementTest, AnImpersonalAnnouncementTypesOutItsPagesAfterAPauseToo)
     system->render(500.0f, 0.1f, 1.0f);
     ASSERT_EQ(renderer.log.count("draw_text_mb"), 1) << renderer.log.text(); // no name, the page
     EXPECT_NE(renderer.log.lines("draw_text_mb")[0].find("\"one\""), std::string::npos);
+    EXPECT_EQ(system->shown_speech(), &speech);
+    // In play (no cut scene, the curtain open) what is said shows as text too: it may not be heard.
     renderer.log.clear();
-    system->render(500.0f, 0.1f, 0.0f); // the curtain open: nothing
+    system->render(500.0f, 0.1f, 0.0f);
+    EXPECT_EQ(renderer.log.count("draw_text_mb"), 1) << renderer.log.text();
+    EXPECT_EQ(system->shown_speech(), &speech);
+    // A cut scene's lines wait for its curtain: while it is still open nothing shows.
+    ASSERT_TRUE(level.execute_command("AddCutScene Intro intro.sss"));
+    level.set_active_cut_scene(level.find_cut_scene("Intro"));
+    renderer.log.clear();
+    system->render(500.0f, 0.1f, 0.0f);
     EXPECT_EQ(renderer.log.count("draw_text_mb"), 0);
+    EXPECT_EQ(system->shown_speech(), nullptr);
+    level.set_active_cut_scene(nullptr);
 }
 
 TEST_F(AnnouncementTest, WithoutAFadeTimeNothingIsNaN)

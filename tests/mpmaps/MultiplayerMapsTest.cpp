@@ -336,3 +336,52 @@ TEST_F(DebrisOptions, ATeamGameGivesTheSeatsTheirTeams)
 }
 
 } // namespace
+
+// A multiplayer game opens with each machine's camera over its own seat's forces, whichever start the
+// seat holds: the host's on the first start, the joiner's on the second, looking down at them.
+TEST(MultiplayerStartView, TheCameraStartsOverTheLocalSeatsOwnForces)
+{
+    startup::register_all();
+    const CArchivePair archives(kMapsArchive.c_str(), nullptr);
+    struct Case {
+        uint32_t local;
+        const char* own;
+        const char* other;
+    };
+    const Case cases[] = {{7, "MP_VAV1", "MP_Stone2"}, {9, "MP_Stone2", "MP_VAV1"}};
+    for (const Case& c : cases) {
+        const world_seed_scope_c seed(1u);
+        CSavegameCatalogue setup;
+        setup.kind = GAME_KIND_MULTIPLAYER;
+        setup.game_options.game_type = 2;
+        setup.local_player_id = c.local;
+        setup.multiplayer_game.seats = {Seat(2, true, 0, 0, 7), Seat(2, false, 1, 1, 9)};
+        SetupLevel run("vav_mp_01", setup);
+        ASSERT_TRUE(run.StepTo(3)) << c.own;
+        rts_layout_c& level = run.level();
+        ASSERT_EQ(level.get_active_species(), level.find_species(c.own));
+        rts_environment_c* environment = level.get_active_environment();
+        ASSERT_NE(environment, nullptr);
+        ASSERT_NE(environment->get_camera(), nullptr);
+        const auto centre = [environment, &level](const char* side) {
+            const rts_species_c* s = level.find_species(side);
+            CVector3 mean{};
+            int count = 0;
+            for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+                if (o->side == s) {
+                    mean = mean + o->position;
+                    ++count;
+                }
+            return mean * (1.0f / static_cast<float>(std::max(count, 1)));
+        };
+        const CVector3 eye = environment->get_camera_position();
+        const CVector3 own = centre(c.own);
+        EXPECT_LT((own - eye).Length(), (centre(c.other) - eye).Length()) << c.own;
+        CVector3 towards = own - eye;
+        towards.Normalize();
+        const CVector3 view = environment->get_view_direction();
+        EXPECT_GT(view.x * towards.x + view.y * towards.y + view.z * towards.z, 0.99f)
+            << c.own << ": the camera looks at its own forces";
+        EXPECT_LT(view.y, -0.3f) << c.own << ": from above";
+    }
+}

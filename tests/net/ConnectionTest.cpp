@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <enet/enet.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/net/Connection.h"
 #include "platform/net/Frames.h"
@@ -14,6 +19,22 @@ namespace {
 
 using namespace plat::net;
 using nettest::WaitUntil;
+
+// Enumerates the sessions of `application` up to `attempts` times (a tenth of a second each) until one
+// answers; its description goes to `found`.
+bool FindSession(Connection& who, const Guid& application, int attempts, SessionDesc& found)
+{
+    bool seen = false;
+    for (int attempt = 0; attempt < attempts && !seen; ++attempt)
+        who.EnumSessions(Guid{}, application, 100, [&](const SessionDesc* d, std::uint32_t) {
+            if (d != nullptr) {
+                found = *d;
+                seen = true;
+            }
+            return false;
+        });
+    return seen;
+}
 
 class ConnectionPair : public ::testing::Test {
 protected:
@@ -26,16 +47,7 @@ protected:
         ASSERT_EQ(host_.Open(desc, kOpenCreate), kOk);
         ASSERT_EQ(host_.CreatePlayer(hostId_, "h", &hostEvent_, 0), kOk);
         SessionDesc found;
-        bool seen = false;
-        for (int attempt = 0; attempt < 200 && !seen; ++attempt)
-            client_.EnumSessions(Guid{}, desc.application, 100, [&](const SessionDesc* d, std::uint32_t) {
-                if (d != nullptr) {
-                    found = *d;
-                    seen = true;
-                }
-                return false;
-            });
-        ASSERT_TRUE(seen);
+        ASSERT_TRUE(FindSession(client_, desc.application, 200, found));
         ASSERT_EQ(client_.Open(found, kOpenJoin), kOk);
         ASSERT_EQ(client_.CreatePlayer(clientId_, "c", &clientEvent_, 0), kOk);
     }
@@ -103,6 +115,89 @@ TEST_F(ConnectionPair, TheSendQueueEmptiesOnceTheOtherSideHasEverything)
     EXPECT_TRUE(WaitUntil([&] { return Waiting(host_, hostId_) >= 51u; }));
     EXPECT_EQ(Waiting(host_, hostId_), 51u); // the create-player message and the 50 frames
     EXPECT_EQ(host_.DroppedFrames(), 0u);
+}
+
+// A machine at 127.0.0.2 that opens connections to the host and never asks to join: all 64 of the
+// host's peers at once, or keeping them busy by connecting again whenever one is dropped. A real joiner
+// from 127.0.0.1 still joins, within the join deadline and a second.
+class SilentConnector {
+public:
+    SilentConnector(std::uint16_t port, bool reconnect) : reconnect_(reconnect)
+    {
+        ENetAddress self{};
+        enet_address_set_host_ip(&self, "127.0.0.2");
+        host_ = enet_host_create(&self, kPeers, 2, 0, 0);
+        enet_address_set_host_ip(&target_, "127.0.0.1");
+        target_.port = port;
+        if (host_ == nullptr)
+            return;
+        for (std::size_t i = 0; i < kPeers; ++i)
+            enet_host_connect(host_, &target_, 2, 0);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~SilentConnector()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (host_ != nullptr)
+            enet_host_destroy(host_);
+    }
+    bool Made() const { return host_ != nullptr; }
+    int Connected() const { return connected_; }
+
+private:
+    static constexpr std::size_t kPeers = 64;
+    void Run()
+    {
+        while (!stop_) {
+            ENetEvent event;
+            if (enet_host_service(host_, &event, 2) <= 0)
+                continue;
+            if (event.type == ENET_EVENT_TYPE_CONNECT)
+                ++connected_;
+            else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+            else if (event.type == ENET_EVENT_TYPE_DISCONNECT && reconnect_)
+                enet_host_connect(host_, &target_, 2, 0);
+        }
+    }
+    bool reconnect_;
+    ENetHost* host_ = nullptr;
+    ENetAddress target_{};
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connected_{0};
+    std::thread thread_;
+};
+
+TEST(ConnectionHost, ConnectionsThatNeverAskToJoinDoNotKeepAJoinerOut)
+{
+    for (const bool reconnect : {false, true}) {
+        SCOPED_TRACE(reconnect ? "reconnecting" : "64 at once");
+        nettest::UseFreshPort();
+        SessionDesc desc;
+        desc.name = "held";
+        desc.maxPlayers = 8;
+        std::memcpy(desc.application.bytes, "held-app", 8);
+        Connection host;
+        Event hostEvent;
+        PlayerId hostId = 0;
+        ASSERT_EQ(host.Open(desc, kOpenCreate), kOk);
+        ASSERT_EQ(host.CreatePlayer(hostId, "h", &hostEvent, 0), kOk);
+        SilentConnector silent(SessionPort(), reconnect);
+        ASSERT_TRUE(silent.Made());
+        // The host has met the silent connections before the joiner comes.
+        ASSERT_TRUE(WaitUntil([&] { return silent.Connected() >= 4; }));
+        const auto start = std::chrono::steady_clock::now();
+        Connection joiner;
+        SessionDesc found;
+        ASSERT_TRUE(FindSession(joiner, desc.application, 50, found));
+        EXPECT_EQ(joiner.Open(found, kOpenJoin), kOk);
+        // A bound, not a measurement: the join deadline (3 s) and a second.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        joiner.Close();
+        host.Close();
+    }
 }
 
 TEST(ConnectionOutsideASession, OperationsNeedASessionAndAJoinNeedsAnEnumeratedOne)

@@ -315,7 +315,8 @@ TEST_F(Execution, BuildObjectTheHostDrawsTheIdTheClientBuildsWithTheHostsIdAbove
                                                                     "end execute message - buildObject"}));
     WorldLog::lines().clear();
     Receive(pair_.client, build(40));
-    EXPECT_EQ(WorldLog::lines(), (log_t{"raise ids 17 queued 0", "build 40 in 107 id 536870929 as Recruit 3 queued 0"}));
+    EXPECT_EQ(WorldLog::lines(),
+              (log_t{"raise ids 17 queued 0", "build 40 in 107 id 536870929 as Recruit 3 queued 0"}));
     WorldLog::lines().clear();
     Receive(pair_.client, build(41)); // no such prototype
     EXPECT_TRUE(WorldLog::lines().empty());
@@ -419,7 +420,10 @@ TEST_F(Execution, TheHostRefusesAClientsMessagesForWhatItDoesNotHoldAndTheHostsO
     };
     const std::vector<Case> refused = {
         {"a move of the host's unit", [&] { return move({108}); }},
-        {"a move of a mixed group", [&] { return move({102, 108}); }},
+        {"a move of a mixed group",
+         [&] {
+             return move({102, 108});
+         }},
         {"a stop of the host's unit",
          [&] {
              auto* m = Make<CStopCommandMessage>(kMsgStopCommand);
@@ -429,7 +433,10 @@ TEST_F(Execution, TheHostRefusesAClientsMessagesForWhatItDoesNotHoldAndTheHostsO
         {"an attack by the host's unit", [&] { return twoGroups(kMsgAttackGroupToGroup, {108}, {102}); }},
         {"a harvest by the host's unit", [&] { return twoGroups(kMsgHarvest, {103}, {108}); }},
         {"a dock of the host's unit", [&] { return twoGroups(kMsgDockObject, {108}, {106}); }},
-        {"a teleport of a mixed group", [&] { return twoGroups(kMsgTeleportObjects, {101, 108}, {105}); }},
+        {"a teleport of a mixed group",
+         [&] {
+             return twoGroups(kMsgTeleportObjects, {101, 108}, {105});
+         }},
         {"a resource ordered (no side)", [&] { return move({103}); }},
         {"tactics for the host's unit", [&] { return object(kMsgSetTactics, 108); }},
         {"the host's unit destroyed", [&] { return object(kMsgDestroyObject, 108); }},
@@ -447,8 +454,12 @@ TEST_F(Execution, TheHostRefusesAClientsMessagesForWhatItDoesNotHoldAndTheHostsO
     };
     brktest::ErrorCapture warnings;
     const DPID hostBefore = pair_.host.GetSession()->GetHostId();
+    // A minute between the cases: each one's warning is within the sender's allowance.
+    double now = 0.0;
+    pair_.host.GetDispatcher()->SetWarningClock([&] { return now; });
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
+        now += 60.0;
         WorldLog::lines().clear();
         pair_.host.GetDispatcher()->ClearOutgoing();
         warnings.Clear();
@@ -464,6 +475,30 @@ TEST_F(Execution, TheHostRefusesAClientsMessagesForWhatItDoesNotHoldAndTheHostsO
         EXPECT_EQ(text.find("refused"), text.rfind("refused")) << "one line only: " << text;
     }
     EXPECT_EQ(pair_.host.GetDispatcher()->RefusedCount(), refused.size());
+    // A client that sends refused messages without pause fills no log: a burst of lines, then one each
+    // spacing, and the next line says how many were left out.
+    {
+        warnings.Clear();
+        now += 600.0;
+        const int burst = static_cast<int>(CMessageDispatcher::kWarningBurst);
+        for (int i = 0; i < burst + 15; ++i)
+            Receive(pair_.host, refused.front().make());
+        const std::string flood = warnings.Text();
+        auto count = [](const std::string& text, const std::string& what) {
+            int n = 0;
+            for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count(flood, "refused a message from player " + std::to_string(clientId)), burst) << flood;
+        warnings.Clear();
+        now += CMessageDispatcher::kWarningSpacingSeconds;
+        Receive(pair_.host, refused.front().make());
+        EXPECT_NE(warnings.Text().find("(15 more from player " + std::to_string(clientId) + " left out before)"),
+                  std::string::npos)
+            << warnings.Text();
+        pair_.host.GetDispatcher()->SetWarningClock(nullptr);
+    }
     EXPECT_EQ(pair_.host.GetSession()->GetHostId(), hostBefore);
     EXPECT_FALSE(pair_.host.GetStartState().startTimeKnown);
 
@@ -561,8 +596,7 @@ TEST_F(Execution, TheRemainingKindsAndTheirTraces)
               (std::vector<std::string>{"execute message - cancelCommand", "end execute message - cancelCommand",
                                         "execute message - startGame", "the session's world seed: 5",
                                         "execute msg setDialogPlayersInfo", "end execute msg setDialogPlayersInfo",
-                                        "execute message - setHostID",
-                                        "end execute message - setHostID"}));
+                                        "execute message - setHostID", "end execute message - setHostID"}));
 }
 
 namespace {

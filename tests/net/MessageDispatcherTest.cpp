@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/MessageDispatcher.h"
+#include "tests/support/TestSupport.h"
 #include "tests/net/TestMessages.h"
 
 namespace {
@@ -161,7 +162,8 @@ TEST_F(Dispatcher, MessagesForOnePlayerNeverRideInThePacketForAllNorTheReverse)
         LoggingDispatcher reader;
         reader.Reset();
         reader.Register(new NumberMessage, false);
-        EXPECT_TRUE(reader.ReceiveAndExecute(packet.data(), static_cast<std::uint32_t>(packet.size()), kDispatchSender));
+        EXPECT_TRUE(
+            reader.ReceiveAndExecute(packet.data(), static_cast<std::uint32_t>(packet.size()), kDispatchSender));
         return reader.log;
     };
     EXPECT_EQ(readBack(0), (std::vector<std::string>{"42:n:1:all", "42:n:3:all"}));
@@ -290,6 +292,41 @@ TEST_F(Dispatcher, MalformedPacketsAreDroppedWholeAndTheNextGoodOneExecutes)
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->messages.GetCount(), static_cast<int>(i));
     }
+}
+
+// A dropped packet is a warning naming its sender and the reason, written when the main thread takes
+// the received packets; a sender that keeps sending them writes a burst, then one line each spacing,
+// and the next line says how many were left out; another sender has an allowance of its own.
+TEST_F(Dispatcher, DropsWarnNamingTheSenderWithinItsAllowance)
+{
+    const std::vector<std::uint8_t> good = GoodPacket();
+    double now = 100.0;
+    d_.SetWarningClock([&] { return now; });
+    brktest::ErrorCapture warnings;
+    const int burst = static_cast<int>(CMessageDispatcher::kWarningBurst);
+    for (int i = 0; i < burst + 10; ++i)
+        EXPECT_EQ(Receive(good, kDispatchSender + 1), nullptr); // its header names another sender
+    EXPECT_EQ(Receive({1, 2, 3}, kDispatchSender + 2), nullptr);
+    EXPECT_EQ(warnings.Text(), ""); // not yet: a drop is read on the receiving thread
+    CList<CPacketRecord> taken;
+    d_.TakePackets(taken);
+    auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string first = warnings.Text();
+    EXPECT_EQ(count(first, "dropped a packet from player 43: header names another sender"), burst) << first;
+    EXPECT_EQ(count(first, "dropped a packet from player 44: header past the end of the packet"), 1) << first;
+    warnings.Clear();
+    now += CMessageDispatcher::kWarningSpacingSeconds / 2;
+    Receive(good, kDispatchSender + 1);
+    now += CMessageDispatcher::kWarningSpacingSeconds / 2;
+    Receive(good, kDispatchSender + 1);
+    d_.TakePackets(taken);
+    EXPECT_EQ(count(warnings.Text(), "dropped a packet from player 43"), 1) << warnings.Text();
+    EXPECT_NE(warnings.Text().find("(11 more from player 43 left out before)"), std::string::npos) << warnings.Text();
 }
 
 } // namespace

@@ -463,6 +463,23 @@ TEST_F(WindowMessages, SizeChangesAndMinimising)
     EXPECT_EQ(sizes[1].lParam, 0);
 }
 
+TEST_F(WindowMessages, ADisplayEventBecomesADisplayChangeWithTheDesktopSize)
+{
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    SDL_Event event{};
+    event.type = SDL_DISPLAYEVENT;
+    event.display.event = SDL_DISPLAYEVENT_ORIENTATION;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    RunQueue();
+    auto changes = Only({WM_DISPLAYCHANGE});
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].window, window_);
+    EXPECT_EQ(static_cast<int>(LowWord(changes[0].lParam)), desktop.w);
+    EXPECT_EQ(static_cast<int>(HighWord(changes[0].lParam)), desktop.h);
+    EXPECT_EQ(changes[0].wParam, SDL_BITSPERPIXEL(desktop.format));
+}
+
 TEST_F(WindowMessages, CloseRequestDestroysTheWindowAndQuits)
 {
     g_handler = [](WindowHandle, std::uint32_t message, WPARAM, LPARAM, LRESULT& answer) {

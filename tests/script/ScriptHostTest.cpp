@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
 #include <string>
 
 #include "base/filesystem/FileShell.h"
+#include "platform/process/StopSignal.h"
+#include "script/ScriptProgram.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -372,7 +375,29 @@ TEST(ScriptLimits, StepBudgetEndsEndlessLoops)
     const scripttest::SOutcome o = scripttest::RunScript(
         "long r; for(;1;){ r += 1; }", [](CScriptHost& host) { host.GetProgram()->SetStepBudget(10000); });
     EXPECT_EQ(o.code, 24);
-    EXPECT_EQ(o.detail, "step budget exceeded");
+    EXPECT_EQ(o.detail, "step budget exceeded in the global code");
+    // A budget over many slices counts the same: the error names the procedure whose loop ran away,
+    // at the loop's statement.
+    const scripttest::SOutcome deep = scripttest::RunScript(
+        Crlf("long r;\nvoid spin(){\n  for(;1;){ r += 1; }\n}\nvoid outer(){ spin(); }\nouter();"),
+        [](CScriptHost& host) { host.GetProgram()->SetStepBudget(10 * kScriptStepSlice + 7); });
+    EXPECT_EQ(deep.code, 24);
+    EXPECT_EQ(deep.detail, "step budget exceeded in procedure spin");
+    EXPECT_EQ(deep.row, 2);
+}
+
+// Under a budget the run reads the process's stop flag every slice of steps: a script that has not
+// returned when SIGTERM came ends the process with the signal's exit status.
+TEST(ScriptLimitsDeathTest, TheStopFlagEndsALongRun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            plat::RequestStopForTest(SIGTERM);
+            scripttest::RunScript("long r; for(;1;){ r += 1; }",
+                                  [](CScriptHost& host) { host.GetProgram()->SetStepBudget(kScriptGameStepBudget); });
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "");
 }
 
 TEST(ScriptLimits, LargestArray)
@@ -423,7 +448,7 @@ TEST(ScriptLimits, CopiesCountAgainstTheStepBudget)
         scripttest::RunScript("long r; void p(long n){ long big[50000]; if(n > 0){ p(n - 1); } } p(500);",
                               [](CScriptHost& host) { host.GetProgram()->SetStepBudget(1000000); });
     EXPECT_EQ(o.code, 24);
-    EXPECT_EQ(o.detail, "step budget exceeded");
+    EXPECT_EQ(o.detail, "step budget exceeded in procedure p");
 }
 
 TEST(ScriptProgram, LoadingAgainForgetsStructures)

@@ -219,7 +219,7 @@ TEST_F(GunTest, AUnitOfASideInTheLineOfFireBlocksIt)
     (void)between;
 }
 
-// The line of fire takes the units near the mount from the environment's index: over a field of units
+// The line of fire takes the units along the line from the environment's index: over a field of units
 // every answer is the walk's (the index off), and the checked mode, which walks as well, finds no
 // difference.
 TEST_F(GunTest, TheLineOfFireIsTheSameWithTheIndexOffOnAndChecked)

@@ -5,6 +5,7 @@
 // several environments, after a savegame load), and the collision pass's contacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -79,6 +80,78 @@ TEST(SpatialGridTest, AQueryMeetsEveryEntryWithinItsSquareAndTheStrayOnes)
     EXPECT_EQ(grid.size(), 5u);
     EXPECT_FALSE(grid.visit(CVector3(kNaN, 0, 0), 1.0f, [](uint32_t) {}));
     EXPECT_FALSE(grid.visit(CVector3(), std::numeric_limits<float>::infinity(), [](uint32_t) {}));
+}
+
+// The distance on the ground plane from p to the segment from a to b.
+float GroundDistanceToSegment(const CVector3& p, const CVector3& a, const CVector3& b)
+{
+    const double abx = b.x - a.x, abz = b.z - a.z, apx = p.x - a.x, apz = p.z - a.z;
+    const double ab2 = abx * abx + abz * abz;
+    const double t = ab2 > 0.0 ? std::clamp((apx * abx + apz * abz) / ab2, 0.0, 1.0) : 0.0;
+    const double dx = apx - t * abx, dz = apz - t * abz;
+    return static_cast<float>(std::sqrt(dx * dx + dz * dz));
+}
+
+TEST(SpatialGridTest, AWalkAlongASegmentMeetsEveryEntryWithinItsBandAndStopsWhenAsked)
+{
+    // Entries 3 apart over the rectangle and beyond its edges, and a stray one.
+    rts_spatial_grid_c grid;
+    grid.layout(0.0f, 0.0f, 200.0f, 120.0f, 8.0f);
+    std::vector<CVector3> points;
+    for (int i = 0; i < 90; ++i)
+        for (int j = 0; j < 60; ++j)
+            points.emplace_back(-30.0f + 3.0f * static_cast<float>(i), 0.0f, -30.0f + 3.0f * static_cast<float>(j));
+    points.emplace_back(kNaN, 0.0f, 5.0f);
+    for (uint32_t id = 0; id < points.size(); ++id)
+        grid.insert(id, points[id]);
+    const uint32_t stray = static_cast<uint32_t>(points.size() - 1);
+    struct segment_case_t {
+        const char* name;
+        CVector3 a, b;
+        float pad;
+    };
+    const segment_case_t cases[] = {
+        {"diagonal", {10, 0, 10}, {150, 5, 100}, 2.5f},
+        {"backwards and steep", {120, 0, 110}, {100, 0, 2}, 4.0f},
+        {"along a row", {0, 0, 64}, {190, 0, 64}, 2.0f},
+        {"along a column", {96, 0, 0}, {96, 0, 118}, 2.0f},
+        {"a point", {40, 0, 40}, {40, 0, 40}, 6.0f},
+        {"out of the rectangle", {-25, 0, -25}, {250, 0, 140}, 3.0f},
+        {"nearly flat", {5, 0, 30}, {195, 0, 30.01f}, 1.5f},
+    };
+    for (const segment_case_t& c : cases) {
+        std::vector<char> met(points.size(), 0);
+        std::size_t visits = 0;
+        const auto walk = grid.visit_segment(c.a, c.b, c.pad, [&](uint32_t id) {
+            met[id] = 1;
+            ++visits;
+            return false;
+        });
+        EXPECT_EQ(walk, rts_spatial_grid_c::walk_t::finished) << c.name;
+        for (uint32_t id = 0; id < stray; ++id)
+            if (GroundDistanceToSegment(points[id], c.a, c.b) <= c.pad)
+                EXPECT_TRUE(met[id]) << c.name << ": missed the entry at " << points[id].x << ", " << points[id].z;
+        EXPECT_TRUE(met[stray]) << c.name;
+        EXPECT_LT(visits, points.size() / 4) << c.name << ": the walk does not narrow";
+        // Stopped at the first entry asked for: nothing after it.
+        std::size_t after = 0;
+        bool stopped = false;
+        const auto first = grid.visit_segment(c.a, c.b, c.pad, [&](uint32_t) {
+            after += stopped ? 1 : 0;
+            stopped = true;
+            return true;
+        });
+        EXPECT_EQ(first, rts_spatial_grid_c::walk_t::stopped) << c.name;
+        EXPECT_EQ(after, 0u) << c.name;
+    }
+    // The walks that cannot be bounded visit nothing.
+    std::size_t any = 0;
+    auto count = [&](uint32_t) { return ++any, false; };
+    EXPECT_EQ(grid.visit_segment(CVector3(kNaN, 0, 0), CVector3(), 1.0f, count), rts_spatial_grid_c::walk_t::unbounded);
+    EXPECT_EQ(grid.visit_segment(CVector3(), CVector3(std::numeric_limits<float>::infinity(), 0, 0), 1.0f, count),
+              rts_spatial_grid_c::walk_t::unbounded);
+    EXPECT_EQ(grid.visit_segment(CVector3(), CVector3(1, 0, 1), kNaN, count), rts_spatial_grid_c::walk_t::unbounded);
+    EXPECT_EQ(any, 0u);
 }
 
 // ---- whole worlds, the index off, on and checked
@@ -262,6 +335,16 @@ const layout_case_t kLayouts[] = {
      [](World& w) {
          Skirmish(w, 12);
          Ring(w, w.mover, 20, 5.0f, 0, CVector3(30, 0, 12));
+     }},
+    {"packed squares, lines of fire through the crowd", 1,
+     [](World& w) {
+         // Two squares of soldiers 3 apart, 12 apart: most lines of fire cross units of both sides.
+         for (int s = 0; s < 2; ++s)
+             for (int i = 0; i < 36; ++i) {
+                 const CVector3 at(3.0f * static_cast<float>(i % 6), 0.0f,
+                                   3.0f * static_cast<float>(i / 6) + (s == 0 ? 0.0f : 27.0f));
+                 w.put(w.soldier[s], at, at);
+             }
      }},
     {"several environments", 3,
      [](World& w) {
@@ -568,4 +651,26 @@ TEST(SpatialIndexTest, NearestObjectAndObjectsNearAreTheWalksOutsideTheTick)
     EXPECT_EQ(answers[0], answers[1]);
     EXPECT_EQ(answers[0], answers[2]);
     EXPECT_NE(answers[0][0].find("Rock"), std::string::npos) << answers[0][0];
+}
+
+// Objects placed between the ticks' updates (a level as it loads, a script's placements, a world step run
+// on its own) far from where the grid was laid out: the next search lays it out over them, so that it
+// narrows rather than answer from the edge cell that holds them all, and its answers are the walk's.
+TEST(SpatialIndexTest, ASearchBeforeTheFirstTickLaysTheGridOutOverTheObjectsPlacedSince)
+{
+    ModeScope scope(kSpatialIndexChecked);
+    World w(1);
+    rts_environment_c* e = w.environments[0];
+    rts_object_c* rock = w.kind("Rock", nullptr, 0, 0.0f);
+    std::vector<rts_object_c*> placed;
+    for (int i = 0; i < 400; ++i)
+        placed.push_back(
+            w.put(rock, CVector3(1000.0f + 24.0f * (i % 20), 0.0f, 2000.0f + 24.0f * (i / 20)), CVector3()));
+    const CVector3 centre(1100.0f, 0.0f, 2100.0f);
+    std::size_t within = 0;
+    for (const rts_object_c* o : e->objects_near(centre, 30.0f, rts_environment_c::near_order_t::list))
+        within += (o->get_position() - centre).Length() <= 30.0f ? 1 : 0;
+    EXPECT_EQ(within, 6u); // 5.7, twice 20.4 and three times 28.3 away
+    for (const rts_object_c* o : placed)
+        EXPECT_TRUE(e->spatial_grid().covers(o->get_position())) << o->name.c_str();
 }

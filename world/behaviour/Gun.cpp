@@ -367,26 +367,26 @@ bool rts_gun_c::is_line_blocked(rts_environment_c* environment, const CVector3& 
     const float length = (point - world_position_).Length();
     const float limit = length - 0.001f;
     const CVector3 u = rts_math_unit(point - world_position_);
-    // Only a unit within `limit` of the mount can block (the test below): the environment's index gives
-    // them, or every unit when it cannot narrow. The answer does not depend on their order.
-    for (const rts_object_c* o : environment->objects_near(world_position_, limit,
-                                                           rts_environment_c::near_order_t::units)) {
+    // Only a unit whose sphere the ray enters or leaves between the mount and the point can block: its
+    // centre lies within its radius of that segment, give or take the rounding of the ray's test (a
+    // margin of a few thousandths of the length). The answer does not depend on the order the units
+    // are met in.
+    const float margin = 0.05f + 2e-3f * std::fabs(length);
+    return environment->any_unit_along(world_position_, point, margin, [&](const rts_object_c* o) {
         if (o == nullptr || o->side == nullptr || o == owner_ || o == target)
-            continue;
+            return false;
         // Only a sphere wholly nearer than the point can block: |o - mount| + radius < limit, compared
         // squared so that the test takes no square root.
         const float reach = limit - o->radius;
         const CVector3 offset = o->position - world_position_;
         if (!(reach > 0.0f) || offset.Dot(offset) >= reach * reach)
-            continue;
+            return false;
         float t1 = 0.0f;
         float t2 = 0.0f;
         if (!rts_math_ray_sphere(world_position_, u, o->position, o->radius, t1, t2))
-            continue;
-        if ((t1 > 0.001f && t1 < limit) || (t2 > 0.001f && t2 < limit))
-            return true;
-    }
-    return false;
+            return false;
+        return (t1 > 0.001f && t1 < limit) || (t2 > 0.001f && t2 < limit);
+    });
 }
 
 bool rts_gun_c::fire_laser(rts_environment_c* environment, float time, float step, R<rts_object_c> target)

@@ -603,6 +603,26 @@ void rts_environment_c::index_add(rts_object_c* object, bool unit)
     object->spatial_slot = slot;
     grid_.insert(slot, object->position);
     index_radius_ = std::max(index_radius_, object->radius);
+    index_note_place(object->position);
+}
+
+void rts_environment_c::index_note_place(const CVector3& p)
+{
+    if (!updating_objects_ && std::isfinite(p.x) && std::isfinite(p.z) && !grid_.covers(p))
+        index_layout_stale_ = true;
+}
+
+void rts_environment_c::index_lay_out()
+{
+    rts_ground_rect_t rect;
+    for (const index_entry_t& e : index_entries_)
+        if (e.object != nullptr)
+            rect.add(e.object->position);
+    grid_.layout_over(rect, kIndexCell);
+    for (uint32_t slot = 0; slot < index_entries_.size(); ++slot)
+        if (index_entries_[slot].object != nullptr)
+            grid_.move(slot, index_entries_[slot].object->position);
+    index_layout_stale_ = false;
 }
 
 void rts_environment_c::index_remove(rts_object_c* object)
@@ -622,26 +642,27 @@ void rts_environment_c::refresh_index(rts_object_c* object)
         return;
     grid_.move(object->spatial_slot, object->position);
     index_radius_ = std::max(index_radius_, object->radius);
+    index_note_place(object->position);
 }
 
 void rts_environment_c::index_refresh_all()
 {
-    bool outside = !grid_.is_laid_out();
+    bool outside = !grid_.is_laid_out() || index_layout_stale_;
     float radius = 0.0f;
-    rts_ground_rect_t rect;
     for (index_entry_t& e : index_entries_) {
         if (e.object == nullptr)
             continue;
         e.in_snapshot = true;
         const CVector3& p = e.object->position;
-        rect.add(p);
         radius = std::max(radius, e.object->radius);
         if (!outside && std::isfinite(p.x) && std::isfinite(p.z) && !grid_.covers(p))
             outside = true;
     }
     index_radius_ = radius;
-    if (outside)
-        grid_.layout_over(rect, kIndexCell);
+    if (outside) {
+        index_lay_out();
+        return;
+    }
     for (uint32_t slot = 0; slot < index_entries_.size(); ++slot)
         if (index_entries_[slot].object != nullptr)
             grid_.move(slot, index_entries_[slot].object->position);
@@ -650,11 +671,15 @@ void rts_environment_c::index_refresh_all()
 bool rts_environment_c::index_gather(const CVector3& centre, float reach, near_order_t order, bool snapshot_only,
                                      const rts_object_c* skip, rts_object_array_t& out)
 {
+    if (index_layout_stale_)
+        index_lay_out();
     // A query over more cells than there are objects costs more than the walk.
     const std::size_t cells = grid_.count_query_cells(centre, reach);
     if (cells == 0 || cells > index_entries_.size())
         return false;
     index_sort_.clear();
+    // The candidates are not narrowed to the reach here: that would read every candidate object's
+    // position, which costs a dense crowd more than the sort it saves; the callers test them.
     grid_.visit(centre, reach, [&](uint32_t slot) {
         const index_entry_t& e = index_entries_[slot];
         if (e.object == skip || (snapshot_only && !e.in_snapshot))

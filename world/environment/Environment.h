@@ -133,7 +133,8 @@ public:
     // World units: the reach of a nearest-object search's first try (it doubles until it answers).
     static constexpr float kNearestFirstReach = 64.0f;
     const rts_object_array_t& objects_near(const CVector3& centre, float distance, near_order_t order);
-    // Whether the last objects_near narrowed the list (false: it answered the whole list or units()).
+    // Whether the last objects_near or any_unit_along narrowed the list (false: it answered or walked the
+    // whole list or units()).
     bool last_near_narrowed() const { return near_narrowed_; }
     // The walk "over the object list, among the objects `accept` takes, the nearest to `centre`": the
     // first in list order whose distance |position - centre| is below the best so far, the best starting
@@ -143,6 +144,12 @@ public:
     template <class Accept>
     rts_object_c* nearest_object(const CVector3& centre, float limit, bool take_first, Accept&& accept,
                                  float* distance = nullptr);
+    // Whether any unit (of units()) passes `test`, where `test` answers false for every unit whose centre
+    // lies farther from the segment from `a` to `b` than its radius plus `margin` (3D; the index bounds
+    // it on the ground plane). The answer does not depend on the order the units are met in: the index
+    // walks only the cells along the segment, from `a` on, and stops at the first unit that passes;
+    // without it, every unit. Checked in the checked mode.
+    template <class Test> bool any_unit_along(const CVector3& a, const CVector3& b, float margin, Test&& test);
     // Places the object's index entry where the object stands now: called by whatever moves an object
     // of this environment during the tick outside the object's own update.
     void refresh_index(rts_object_c* object);
@@ -154,6 +161,8 @@ public:
         if (!updating_objects_)
             index_refresh_all();
     }
+    // The index's grid, for tests that look at its layout.
+    const rts_spatial_grid_c& spatial_grid() const { return grid_; }
     uint32_t count_selected() const;
     void unselect_all();
 
@@ -282,6 +291,13 @@ private:
     // Every entry to where its object stands (a new layout when one has left the grid's rectangle), all
     // in the snapshot.
     void index_refresh_all();
+    // An entry placed outside the grid's rectangle between the ticks' object updates (a level's objects
+    // as it is loaded, a script's placements, a world step run on its own) marks the layout stale: the
+    // next search lays the grid out over every object first, rather than answer from the edge cells
+    // that hold them all. During the updates the next tick's refresh lays it out.
+    void index_note_place(const CVector3& p);
+    // Lays the grid out over where every object stands and places every entry there.
+    void index_lay_out();
     // The candidates within `reach` (ground plane) of `centre`, sorted by list or unit key, into `out`;
     // false when the grid cannot bound the query.
     bool index_gather(const CVector3& centre, float reach, near_order_t order, bool snapshot_only,
@@ -330,7 +346,8 @@ private:
     int64_t head_key_ = 0;
     int64_t tail_key_ = 0;
     uint64_t unit_key_ = 0;
-    float index_radius_ = 0.0f; // no indexed object is larger (since the last refresh)
+    float index_radius_ = 0.0f;       // no indexed object is larger (since the last refresh)
+    bool index_layout_stale_ = false; // see index_note_place
     std::vector<std::pair<int64_t, rts_object_c*>> index_sort_;
     rts_object_array_t near_;          // answer of objects_near
     bool near_narrowed_ = false;       // whether near_ was narrowed by the index
@@ -396,4 +413,34 @@ rts_object_c* rts_environment_c::nearest_object(const CVector3& centre, float li
     if (distance != nullptr)
         *distance = answer.best;
     return answer.found;
+}
+
+template <class Test>
+bool rts_environment_c::any_unit_along(const CVector3& a, const CVector3& b, float margin, Test&& test)
+{
+    const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
+    auto walk = [&] {
+        for (rts_object_c* o : units_)
+            if (test(o))
+                return true;
+        return false;
+    };
+    near_narrowed_ = false;
+    if (mode == kSpatialIndexOff)
+        return walk();
+    if (index_layout_stale_)
+        index_lay_out();
+    const float pad = index_radius_ + margin;
+    const rts_spatial_grid_c::walk_t answer =
+        grid_.visit_segment(a, b, pad + std::fabs(pad) * 1e-4f + 1e-2f, [&](uint32_t slot) {
+            const index_entry_t& e = index_entries_[slot];
+            return e.unit_key != 0 && test(e.object);
+        });
+    if (answer == rts_spatial_grid_c::walk_t::unbounded)
+        return walk();
+    near_narrowed_ = true;
+    const bool found = answer == rts_spatial_grid_c::walk_t::stopped;
+    if (mode == kSpatialIndexChecked && walk() != found)
+        rts_spatial_index_differs("units along a line");
+    return found;
 }

@@ -51,12 +51,18 @@ void rts_load_block(const char* file_name, const std::function<bool(const CScrip
 {
     const reading_scope_c reading(file_name);
     CScriptLoader loader(file_name);
+    bool any = false;
     while (const char* command = loader.NextCommand()) {
+        any = true;
         if (!handler(loader))
             ErrorLog::Fatal("RTS", command, "Unknown command!");
         if (progress != nullptr)
             progress(argument, loader.GetProgress());
     }
+    // A file of a level without a command (empty, or cut before its first) stops the level here,
+    // named, rather than later at what it should have made.
+    if (!any)
+        ErrorLog::Fatal("RTS", file_name, "The file holds no command!");
 }
 
 void rts_run_commands(CScriptLoader& reader, const std::function<bool(const CScriptParameters&)>& handler)

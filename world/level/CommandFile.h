@@ -5,7 +5,8 @@
 // command the handler does not know (it answers false) is fatal "Unknown command!" (module "RTS", the
 // command as location). No file format has an inline nested block: a block is always a file. A file
 // reached again while its own loop runs (through the commands of the files it leads to) is fatal
-// "Recursive file!" (module "RTS", the name as location).
+// "Recursive file!" (module "RTS", the name as location). A file without a single command is fatal
+// "The file holds no command!" (module "RTS", the file's name as location).
 
 #include <functional>
 

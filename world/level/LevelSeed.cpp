@@ -44,6 +44,8 @@ std::uint32_t start_level_streams()
     }
     WorldRandom().Seed(g_level_seed);
     rts_seed_random(g_level_seed);
+    // What is only drawn or heard starts over too: a level draws the same whatever was drawn before it.
+    EffectsRandom().SetWord(kRandomInitialWord);
     return g_level_seed;
 }
 

@@ -19,6 +19,7 @@
 #include "base/filesystem/OutputFile.h"
 #include "base/math/Random.h"
 #include "base/strings/CCountedString.h"
+#include "platform/process/StopSignal.h"
 #include "world/body/BodyMath.h"
 #include "world/hooks/GameHooks.h"
 #include "world/level/LevelSeed.h"
@@ -587,9 +588,14 @@ std::optional<savegame_error_t> save_game(const rts_layout_c& level, const char*
     const std::string temporary = target + ".tmp";
     // The bytes reach the disk (fsync) before the rename makes them the savegame: a crash or a power
     // cut leaves either the old file or the new one, never a part of one.
+    // A write over the file-size limit fails (EFBIG) and is answered as a full disk is.
+    plat::IgnoreFileSizeSignal();
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return savegame_error_t{"Invalid path!", std::string(location) + " (" + std::strerror(errno) + ")"};
+    if (fd < 0) {
+        const int reason = errno;
+        return savegame_error_t{DiskCreateErrorText(reason),
+                                std::string(location) + " (" + std::strerror(reason) + ")"};
+    }
     std::size_t done = 0;
     int reason = 0;
     while (done < bytes.size()) {
@@ -610,7 +616,7 @@ std::optional<savegame_error_t> save_game(const rts_layout_c& level, const char*
         reason = errno;
     if (reason != 0) {
         ::unlink(temporary.c_str());
-        return savegame_error_t{"Could not write file!", std::string(location) + " (" + std::strerror(reason) + ")"};
+        return savegame_error_t{DiskWriteErrorText(reason), std::string(location) + " (" + std::strerror(reason) + ")"};
     }
     // The folder's entry for the new name reaches the disk as well.
     const std::string folder = std::filesystem::path(target).parent_path().string();

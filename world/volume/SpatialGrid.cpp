@@ -138,6 +138,38 @@ std::size_t rts_spatial_grid_c::count_query_cells(const CVector3& centre, float 
     return static_cast<std::size_t>(cx1 - cx0 + 1) * static_cast<std::size_t>(cz1 - cz0 + 1);
 }
 
+void rts_spatial_grid_c::segment_columns(const CVector3& a, const CVector3& b, float pad, int cz, int& cx0,
+                                         int& cx1) const
+{
+    // The z the row holds (the edge rows hold everything beyond them), widened by the pad and by a
+    // margin for the rounding of the row's bounds against row_for's.
+    const float cell = 1.0f / inverse_cell_;
+    const float margin = 0.01f * cell + 1e-5f * std::max(std::fabs(z0_), std::fabs(z1_));
+    const float lo = cz == 0 ? -INFINITY : z0_ + static_cast<float>(cz) * cell - pad - margin;
+    const float hi = cz == rows_ - 1 ? INFINITY : z0_ + static_cast<float>(cz + 1) * cell + pad + margin;
+    // The part of the segment within those z, as parameters along it (the nearer end when it misses).
+    float t0 = 0.0f;
+    float t1 = 1.0f;
+    const float dz = b.z - a.z;
+    if (dz != 0.0f) {
+        const float u = (lo - a.z) / dz;
+        const float v = (hi - a.z) / dz;
+        t0 = std::clamp(std::min(u, v), 0.0f, 1.0f);
+        t1 = std::clamp(std::max(u, v), 0.0f, 1.0f);
+    }
+    const float dx = b.x - a.x;
+    const float x0 = a.x + t0 * dx;
+    const float x1 = a.x + t1 * dx;
+    const float xmargin = pad + 0.01f * cell + 1e-5f * std::max(std::fabs(x0_), std::fabs(x1_));
+    if (dx >= 0.0f) {
+        cx0 = column_for(std::min(x0, x1) - xmargin);
+        cx1 = column_for(std::max(x0, x1) + xmargin);
+    } else {
+        cx0 = column_for(std::max(x0, x1) + xmargin);
+        cx1 = column_for(std::min(x0, x1) - xmargin);
+    }
+}
+
 void rts_spatial_grid_c::link(uint32_t id, uint32_t cell)
 {
     const uint32_t head = heads_[cell];

@@ -14,6 +14,8 @@
 // Cells are linked lists through per-id arrays; once the arrays and the cells have grown, inserting,
 // moving, erasing and querying allocate nothing. Main thread only.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -85,12 +87,52 @@ public:
     // The number of cells visit() would walk (without the stray cell); 0 when it would answer false.
     std::size_t count_query_cells(const CVector3& centre, float reach) const;
 
+    // How a walk along a segment ended.
+    enum class walk_t { unbounded, finished, stopped };
+    // Calls f(id) for every entry of the cells that meet the band of half width `pad` round the segment
+    // from `a` to `b` (x and z), row by row and cell by cell from a's end towards b's, and then for the
+    // stray cell's, until f answers true (stopped). Every entry placed within `pad` of the segment is
+    // visited unless the walk stops. Unbounded (nothing visited) when a point or the pad is not finite,
+    // or no layout exists.
+    template <class F> walk_t visit_segment(const CVector3& a, const CVector3& b, float pad, F&& f) const
+    {
+        if (columns_ == 0 || !std::isfinite(a.x) || !std::isfinite(a.z) || !std::isfinite(b.x) || !std::isfinite(b.z) ||
+            !std::isfinite(pad))
+            return walk_t::unbounded;
+        const float p = std::max(pad, 0.0f);
+        const bool up = b.z >= a.z;
+        const int first_row = row_for(up ? a.z - p : a.z + p);
+        const int last_row = row_for(up ? b.z + p : b.z - p);
+        const int row_step = up ? 1 : -1;
+        for (int cz = first_row;; cz += row_step) {
+            int cx0, cx1;
+            segment_columns(a, b, p, cz, cx0, cx1);
+            const int column_step = cx0 <= cx1 ? 1 : -1;
+            for (int cx = cx0;; cx += column_step) {
+                for (uint32_t id = heads_[static_cast<std::size_t>(cz) * columns_ + cx]; id != kNone; id = next_[id])
+                    if (f(id))
+                        return walk_t::stopped;
+                if (cx == cx1)
+                    break;
+            }
+            if (cz == last_row)
+                break;
+        }
+        for (uint32_t id = heads_[stray_cell()]; id != kNone; id = next_[id])
+            if (f(id))
+                return walk_t::stopped;
+        return walk_t::finished;
+    }
+
 private:
     std::size_t stray_cell() const { return heads_.size() - 1; }
     uint32_t cell_for(const CVector3& p) const;
     int column_for(float x) const;
     int row_for(float z) const;
     bool query_cells(const CVector3& centre, float reach, int& cx0, int& cz0, int& cx1, int& cz1) const;
+    // The columns of row `cz` that meet the band of half width `pad` round the segment (finite), from
+    // the one nearer `a` (cx0) to the one nearer `b` (cx1).
+    void segment_columns(const CVector3& a, const CVector3& b, float pad, int cz, int& cx0, int& cx1) const;
     void link(uint32_t id, uint32_t cell);
     void unlink(uint32_t id);
 
