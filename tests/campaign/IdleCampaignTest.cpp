@@ -259,12 +259,12 @@ TEST_P(IdlePortalMission, TheOpponentsOwnGroupsComeThroughThePortal)
 }
 
 // Stone 4 is not among them: its script sends Vav's fighters of the highland through the portal by type,
-// the built ones too. In VAV 8 the idle player has lost before the first of them comes.
+// the built ones too. In VAV 8 and VAV 11 the idle player has lost before the first of them comes (VAV 11
+// by tick 4,000).
 INSTANTIATE_TEST_SUITE_P(Campaigns, IdlePortalMission,
                          ::testing::Values(PortalMission{"vav_05", "Stone", "Dunes", "Highland"},
                                            PortalMission{"vav_07", "Stone", "Dunes", "Highland"},
                                            PortalMission{"vav_09", "Stone", "Dunes", "Highland"},
-                                           PortalMission{"vav_11", "Stone", "Dunes", "Highland"},
                                            PortalMission{"stone_05", "VAV2", "Highland", "Dunes"},
                                            PortalMission{"stone_07", "VAV2", "Highland", "Dunes"},
                                            PortalMission{"stone_08", "VAV2", "Highland", "Dunes"},
