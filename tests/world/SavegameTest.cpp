@@ -1281,6 +1281,84 @@ TEST_F(SavegameTest, ADepotThatHoldsAHarvesterForWantOfRoomStillHoldsItAfterALoa
     EXPECT_EQ(text(), saved);
 }
 
+// A factory whose launch point is taken keeps the product it made for its paid entry, taken from its
+// kind's pool with what that instance kept from its last life. A load makes it again as it was, and the
+// pool stays as saved: the factory's next tick after the load writes the text of its next tick without
+// one, and the product comes out as it would have.
+TEST_F(SavegameTest, AHeldFactorysWaitingProductComesBackAsItWasAndItsKindsPoolAsSaved)
+{
+    // What the factory makes: a side's class prototype, with a gun and its held shot.
+    CMemoryFileProvider files;
+    files.Add("runners.cls", "OBJECT_CLASS\nAddObject Runner runner.obj\n");
+    files.Add("runner.obj",
+              "OBJECT\nCost 10\nMilitary 1\nAddGun Cannon pellet.obj RANGE=50 FIELD_OF_FIRE=360 POSITION={0 0 0}\n");
+    files.Add("pellet.obj", "OBJECT\nMissile 1\n");
+    ASSERT_TRUE(red->execute_command("AddObjectClass Runners runners.cls"));
+    rts_object_c* runner = red->object_classes().back()->get_head();
+    ASSERT_NE(runner, nullptr);
+    auto* factory_type = new rts_object_c("Works", &level, red);
+    factory_type->class_flags = OBJECT_FACTORY;
+    factory_type->launch_place.position = CVector3(0, 0, 6);
+    factory_type->radius = 5.0f;
+    level.add_object(factory_type);
+    red->production_efficiency = 1000.0f;
+    // Two fallen runners wait in the pool, each with a radius of its own: the product takes the last.
+    rts_object_c* fallen[] = {place(*runner, "Fallen A", CVector3(3, 0, 3)),
+                              place(*runner, "Fallen B", CVector3(3, 0, 3))};
+    fallen[0]->radius = 2.5f;
+    fallen[1]->radius = 1.5f;
+    for (rts_object_c* gone : fallen) {
+        field->remove_object(gone);
+        gone->state_flags &= ~OBJECT_STATE_ACTIVE;
+        gone->release();
+    }
+    rts_object_c* works = place(*factory_type, "Works 1", CVector3());
+    works->rebuild_product_templates({runner});
+    rts_object_c* blocker = place(*rock, "Boulder", CVector3(0, 0, 6));
+    blocker->radius = 3.0f;
+    ASSERT_TRUE(works->build_object(runner, "Made", 0, true));
+    float time = 1.0f;
+    const auto tick = [&] {
+        time += 0.05f;
+        ASSERT_TRUE(field->find_object("Works 1")->update(field, time, 0.05f));
+    };
+    tick();
+    ASSERT_EQ(works->get_queue_spent().at(0), 10.0); // paid, held
+    ASSERT_EQ(runner->get_pool_count(), 1u) << "the product was not taken from the pool";
+    const std::string saved = text();
+    tick();
+    const std::string after = text();
+
+    time -= 0.05f;
+    const auto error = load_savegame_text(level, saved, "save");
+    ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+    EXPECT_EQ(text(), saved);
+    tick();
+    EXPECT_EQ(text(), after);
+    ASSERT_EQ(runner->get_pool_count(), 1u);
+    // The place frees: out comes the product, with the radius its instance kept.
+    rts_object_c* boulder = field->find_object("Boulder");
+    field->remove_object(boulder);
+    boulder->state_flags &= ~OBJECT_STATE_ACTIVE;
+    boulder->release();
+    tick();
+    const rts_object_c* made = field->find_object("Made");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->radius, 1.5f);
+    EXPECT_EQ(runner->get_pool_count(), 1u);
+    EXPECT_TRUE(field->find_object("Works 1")->get_queue_ids().empty());
+
+    // A waiting product that names no entry of the queue is warned of, and the load goes on.
+    const std::string keyword = "\t\tWaitingProduct ";
+    const std::size_t at = saved.find(keyword);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t id_at = at + keyword.size();
+    const std::string stray = saved.substr(0, id_at) + "999" + saved.substr(saved.find(' ', id_at));
+    brktest::ErrorCapture errors;
+    ASSERT_FALSE(load_savegame_text(level, stray, "save").has_value());
+    EXPECT_NE(errors.Text().find("Invalid object state!"), std::string::npos) << errors.Text();
+}
+
 // A carrier aboard another keeps its own cargo: each of its passengers is written after it, naming it as
 // its carrier, and a load puts them back aboard it in their order with their running state. Save, load,
 // save gives the same bytes.

@@ -234,6 +234,17 @@ bool prototype_named(const rts_layout_c& level, const rts_object_c& object, cons
     return false;
 }
 
+// The product a held factory or builder keeps waiting, with what it kept from its last life: a load makes
+// it again for its queue entry before the pools are read back, so that the pool it came from stays as
+// saved and it comes out as it would have.
+void put_waiting_product(std::string& text, const char* keyword, const rts_object_c& object)
+{
+    std::string words;
+    rts_exact_writer_c out(words);
+    if (object.write_waiting_product(out))
+        text += keyword + words + "\r\n";
+}
+
 // The carried objects, each with its running state and its guns' held shots, as an object's: it leaves
 // the transporter as it went aboard. A carried carrier's own cargo follows it, each line naming its
 // carrier (IN=), so that a load puts it back aboard that carrier; an object's own cargo names none.
@@ -262,6 +273,7 @@ void put_cargo(std::string& text, const std::vector<rts_object_c*>& cargo_list, 
             cargo->write_held_shots(exact);
             text += "\r\n";
         }
+        put_waiting_product(text, "\t\tCargoWaitingProduct", *cargo);
         put_cargo(text, carried.cargo, cargo->get_id(), pools);
     }
 }
@@ -331,6 +343,7 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
         object.write_held_shots(exact);
         text += "\r\n";
     }
+    put_waiting_product(text, "\t\tWaitingProduct", object);
     text += "\tEndObject\r\n";
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "world/objects/ExactState.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "base/containers/R.h"
@@ -326,6 +327,27 @@ bool rts_object_c::read_held_shots(rts_exact_reader_c& in)
             held->read_leftovers(in);
     }
     return in.good();
+}
+
+bool rts_object_c::write_waiting_product(rts_exact_writer_c& out) const
+{
+    if (waiting_product_ == nullptr)
+        return false;
+    out.u(waiting_product_->id);
+    waiting_product_->write_leftovers(out);
+    waiting_product_->write_held_shots(out);
+    return true;
+}
+
+bool rts_object_c::read_waiting_product(rts_exact_reader_c& in)
+{
+    const uint32_t id = in.u();
+    const auto entry = std::find(queue_ids_.begin(), queue_ids_.end(), id);
+    if (!in.good() || entry == queue_ids_.end())
+        return false;
+    rts_object_c* o = waiting_product(static_cast<std::size_t>(entry - queue_ids_.begin()));
+    o->read_leftovers(in);
+    return o->read_held_shots(in) && in.good() && in.done();
 }
 
 void rts_object_c::write_pool(rts_exact_writer_c& out) const

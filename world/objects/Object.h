@@ -185,6 +185,13 @@ public:
     // false when the words do not fit the guns.
     void write_held_shots(rts_exact_writer_c& out) const;
     bool read_held_shots(rts_exact_reader_c& in);
+    // The product a held factory or builder keeps waiting (made once, from its kind's pool): the id of the
+    // queue entry it was made for, then what it keeps from its last life as a pool's waiting instance
+    // does; nothing written, and false, without one. read_waiting_product makes it again for that entry
+    // (a load does so before it reads the pools back, which thus stay as saved); false when the words do
+    // not fit (no such entry).
+    bool write_waiting_product(rts_exact_writer_c& out) const;
+    bool read_waiting_product(rts_exact_reader_c& in);
     void read_pool_radii(rts_exact_reader_c& in);
     // The prototypes this prototype clones its parts from: its guns' shots and its blast's templates.
     void list_part_prototypes(std::vector<rts_object_c*>& out) const;
