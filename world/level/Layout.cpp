@@ -51,6 +51,9 @@ rts_layout_c::rts_layout_c(const char* name, renderer_c* renderer, CAudioDevice*
 
 rts_layout_c::~rts_layout_c()
 {
+    // The objects handed back to their prototypes draw from the world's streams: those of the level that
+    // goes on, which get back their place.
+    const world_streams_scope_c streams;
     // The windows leave the screen while the level they ask is still whole (a level deleted while active:
     // the window list's own destructor would deactivate them after this one has run).
     rts_window_list_c::deactivate();

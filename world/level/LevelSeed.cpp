@@ -5,6 +5,7 @@
 
 #include "base/math/Random.h"
 #include "world/body/BodyMath.h"
+#include "world/objects/ObjectId.h"
 
 namespace {
 
@@ -62,4 +63,17 @@ std::uint32_t level_seed_for(const char* name)
         h *= 16777619u;
     }
     return MixSeed(g_level_seed, h);
+}
+
+world_streams_scope_c::world_streams_scope_c()
+    : word_(WorldRandom().Word()), motion_{rts_get_random_state().s1, rts_get_random_state().s2},
+      last_id_(rts_last_object_id()), level_seed_(g_level_seed)
+{}
+
+world_streams_scope_c::~world_streams_scope_c()
+{
+    WorldRandom().SetWord(word_);
+    rts_set_random_state(rts_random_state_t{motion_[0], motion_[1]});
+    rts_set_object_ids(last_id_);
+    g_level_seed = level_seed_;
 }

@@ -42,3 +42,21 @@ public:
 private:
     std::optional<std::uint32_t> saved_;
 };
+
+// Keeps the world's streams of the process (the world's Park-Miller stream, the motion generator, the
+// object-id counter and the level's seed) for a while and puts them back at the end: the teardown of a
+// level hands its objects back to their prototypes, which draws ids and numbers, and the streams belong
+// to the level that goes on (another live level, or the next one made before the old one goes).
+class world_streams_scope_c {
+public:
+    world_streams_scope_c();
+    ~world_streams_scope_c();
+    world_streams_scope_c(const world_streams_scope_c&) = delete;
+    world_streams_scope_c& operator=(const world_streams_scope_c&) = delete;
+
+private:
+    std::int32_t word_;
+    std::uint32_t motion_[2];
+    std::uint32_t last_id_;
+    std::uint32_t level_seed_;
+};
