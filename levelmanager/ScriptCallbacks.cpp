@@ -8,6 +8,7 @@
 
 #include "ai/ComputerOpponent.h"
 #include "base/errors/ErrorLog.h"
+#include "base/math/Angles.h"
 #include "base/strings/CStr.h"
 #include "base/strings/StrUtil.h"
 #include "levelmanager/CallbackGroups.h"
@@ -21,7 +22,6 @@
 #include "world/behaviour/Behaviour.h"
 #include "world/body/BodyMath.h"
 #include "world/body/PhysicalBody.h"
-#include "engine/scene/Entity.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/ObjectClass.h"

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "base/math/Angles.h"
 #include "base/math/ExactMath.h"
 #include "base/math/Matrix34.h"
 #include "base/strings/StrUtil.h"
-#include "engine/scene/Entity.h"
 #include "simulation/Group.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/objects/Object.h"

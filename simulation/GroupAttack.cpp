@@ -2,7 +2,6 @@
 // to the members' weapons.
 #include <cmath>
 
-#include "engine/scene/Entity.h"
 #include "simulation/Formation.h"
 #include "simulation/Group.h"
 #include "simulation/World.h"

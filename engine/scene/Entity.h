@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <ostream>
 
+#include "base/math/Angles.h"
 #include "base/math/Matrix3.h"
 #include "base/math/Matrix34.h"
 #include "base/math/Vector3.h"
@@ -86,17 +87,5 @@ protected:
     float local_time_ = 0.0f;
 };
 
-// Angle helpers.
-float vector_heading(const CVector3& v); // atan2(x, z)
-float vector_pitch(const CVector3& v);   // -atan2(y, sqrt(x^2 + z^2))
-// (0, 0, 1) turned by the second angle about X, then by the first about Y.
-CVector3 vector_from_angles(const CVector3& a);
-// One axis rotation per non-zero angle: bank (Z), then pitch (X), then heading (Y).
-CMatrix3 matrix_from_angles(const CVector3& a);
-// The same as a 3 x 4 matrix with zero translation.
-CMatrix34 matrix34_from_angles(const CVector3& a);
 // Sets all three components to one value (a uniform scale).
 inline void vector3_set(CVector3& v, float value) { v.set(value, value, value); }
-// A 3 x 4 matrix with this 3 x 3 part and zero translation, and the 3 x 3 part of a 3 x 4 matrix.
-CMatrix34 to_matrix34(const CMatrix3& m);
-CMatrix3 to_matrix3(const CMatrix34& m);

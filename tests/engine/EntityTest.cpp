@@ -1,5 +1,5 @@
-// Entities: time ranges, transforms with parents and pivots, envelopes bound to fields, the angle
-// helpers and the entity lines of the descriptions.
+// Entities: time ranges, transforms with parents and pivots, envelopes bound to fields, the uniform
+// scale and the entity lines of the descriptions (the angle helpers: tests/base/AnglesTest.cpp).
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -108,19 +108,8 @@ TEST(Entity, PivotMovesGeometryButNotTheOrigin)
     EXPECT_TRUE(e.has_pivot_rotation);
 }
 
-TEST(Entity, AngleHelpers)
+TEST(Entity, UniformScale)
 {
-    const CVector3 a(0.7f, -0.3f, 0.0f);
-    const CVector3 v = vector_from_angles(a);
-    EXPECT_NEAR(v.Length(), 1.0f, 1e-6f);
-    EXPECT_NEAR(vector_heading(v), 0.7f, 1e-6f);
-    EXPECT_NEAR(vector_pitch(v), -0.3f, 1e-6f);
-    // The rotation matrix of the same angles turns (0, 0, 1) the same way.
-    expect_entity_vec(matrix_from_angles(a).RotateVector(CVector3(0, 0, 1)), v.x, v.y, v.z);
-    // Zero angles contribute nothing.
-    const CMatrix3 m = matrix_from_angles(CVector3(0, 0, 0));
-    for (int i = 0; i < 9; ++i)
-        EXPECT_FLOAT_EQ(m.e[i], (i % 4 == 0) ? 1.0f : 0.0f);
     CVector3 s;
     vector3_set(s, 2.5f);
     expect_entity_vec(s, 2.5f, 2.5f, 2.5f);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/math/Angles.h"
 #include "base/strings/StrUtil.h"
-#include "engine/scene/Entity.h"
 #include "world/environment/Environment.h"
 #include "world/environment/WorldSimulation.h"
 #include "world/body/PhysicalBody.h"

@@ -4,7 +4,7 @@
 
 #include <cfloat>
 
-#include "engine/scene/Entity.h"
+#include "base/math/Angles.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/math/Angles.h"
 #include "base/math/ExactMath.h"
 #include "base/math/Random.h"
 #include "base/strings/StrUtil.h"
 #include "engine/render/Bounds.h"
-#include "engine/scene/Entity.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/scene/Entity.h"
+#include "base/math/Angles.h"
 
 namespace {
 

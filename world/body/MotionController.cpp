@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/math/Angles.h"
 #include "base/math/ExactMath.h"
 #include "base/errors/ErrorLog.h"
-#include "engine/scene/Entity.h"
 #include "world/body/BodyMath.h"
 
 namespace {

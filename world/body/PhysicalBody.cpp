@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/scene/Entity.h"
+#include "base/math/Angles.h"
 #include "world/body/BodyMath.h"
 #include "world/body/BodySteering.h"
 #include "world/body/BodySurroundings.h"

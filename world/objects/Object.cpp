@@ -5,13 +5,13 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/math/Angles.h"
 #include "base/math/ExactMath.h"
 #include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/render/Bounds.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/Entity.h"
 #include "engine/scene/Light.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/BodyMath.h"

@@ -6,10 +6,10 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/math/Angles.h"
 #include "base/math/ExactMath.h"
 #include "base/strings/StrUtil.h"
 #include "engine/objects/GeomObject.h"
-#include "engine/scene/Entity.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/BodyMath.h"
 #include "world/body/PhysicalBody.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/math/Angles.h"
 #include "base/math/ExactMath.h"
 #include "audio/AudioDevice.h"
 #include "engine/scene/Camera.h"
