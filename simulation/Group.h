@@ -152,7 +152,9 @@ public:
 
 private:
     void reset_state();
+    // Lays the group out again after members left (Formation.cpp).
     void rearrange(bool was_leader, bool after_remove_objects);
+    // Reserves the group's goal at the point through its world (WorldGoals.cpp).
     CVector3 steer(const CVector3& point, bool flag);
 };
 

@@ -29,6 +29,8 @@ rts_simulation_world_c* rts_simulation_world_of(rts_environment_c* environment)
 {
     return environment != nullptr ? dynamic_cast<rts_simulation_world_c*>(environment->get_world()) : nullptr;
 }
+
+rts_simulation_world_c* rts_operation_c::get_world() const { return rts_simulation_world_of(environment); }
 namespace simulation {
 
 void register_world_maker()

@@ -140,3 +140,22 @@ void rts_simulation_world_c::stop_in_place(rts_object_c* object)
     body->free_turning();
     body->set_goal_point(command_object(R<rts_object_c>(object), body->get_level_point(), CMatrix3::Identity(), false));
 }
+
+// ---- the records' reservations
+
+void rts_operation_c::stop_member(R<rts_object_c> object)
+{
+    rts_physical_object_c* body = object->get_body();
+    body->free_turning();
+    CVector3 point = body->get_level_point();
+    if (rts_simulation_world_c* world = get_world())
+        point = world->command_object(object, point, CMatrix3::Identity(), false);
+    body->set_goal_point(point);
+}
+
+CVector3 rts_group_c::steer(const CVector3& point, bool flag)
+{
+    if (rts_simulation_world_c* world = get_world())
+        return world->command_object_in_group(R<rts_group_c>(this), point, CMatrix3::Identity(), flag);
+    return point;
+}
