@@ -246,6 +246,9 @@ private:
     static void mark_recorded(const rts_object_list_t& objects);
     void mark_all_recorded();
     template <typename Visit> bool any_held(Visit&& visit) const;
+    // The one list of the fields a savegame keeps, written (World = const rts_simulation_world_c) or read
+    // back by the same calls (WorldExact.cpp).
+    template <class World, class Io> static void exchange_exact(World& world, Io& io);
     // Whether a record may hold the object: its mark. In the spatial index's checked mode a record that
     // holds an unmarked object is a fatal error.
     bool may_hold(const rts_object_c* object) const;
