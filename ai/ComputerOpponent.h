@@ -157,7 +157,7 @@ public:
     CCountedString NextUnitName();
     // A build order that its factory refused: counted, and it uses no unit name.
     void CountRefusedOrder() { ++refused_; }
-    // OpponentExact.cpp.
+    // OpponentExact.cpp: both go through the one list of fields, exchange_exact.
     void WriteExact(rts_exact_writer_c& out) const override;
     bool ReadExact(rts_exact_reader_c& in) override;
     uint32_t RefusedOrders() const override { return refused_; }
@@ -243,6 +243,9 @@ private:
     bool IsFreeIndexed(const rts_object_c* object) const;
     template <class Test> int32_t CountFree(rts_environment_c* environment, Test test);
     template <class Test> rts_object_c* FirstFree(rts_environment_c* environment, Test test);
+    // The one list of the fields a savegame keeps, written (Opponent = const cAIOpponent) or read back by
+    // the same calls (OpponentExact.cpp).
+    template <class Opponent, class Io> static void exchange_exact(Opponent& ai, Io& io);
 
     cAIBudget* budget_ = nullptr;
     uint32_t random_[2] = {0, 0};

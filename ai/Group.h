@@ -69,7 +69,7 @@ public:
     // ---- the operations
     // Kinds 1 to 5: attacks the target, or, given none, every enemy of the environment it can reach;
     // may take the portal instead. Other kinds: nothing.
-    // An empty group restored from a savegame (ReadExact fills it).
+    // An empty group restored from a savegame (exchange_exact fills it).
     cAIGroup(rts_layout_c* level, rts_species_c* side, rts_environment_c* environment, AIGroupKind kind);
     void Attack(rts_object_c* target);
     void SetTarget(rts_object_c* object);
@@ -100,9 +100,9 @@ public:
     static cAIGroup* FindGroupOf(cList<cAIGroup>& groups, const rts_object_c* object);
     // The kind's class test.
     static bool PassesClassTest(AIGroupKind kind, const rts_object_c* object);
-    // The group word for word, for a savegame (OpponentExact.cpp).
-    void WriteExact(rts_exact_writer_c& out) const;
-    void ReadExact(rts_exact_reader_c& in);
+    // The group word for word, for a savegame: its fields after its kind, written (Group = const
+    // cAIGroup) or read back by the same list (OpponentExact.cpp).
+    template <class Group, class Io> static void exchange_exact(Group& group, Io& io);
 
 private:
     cAIOpponent* Opponent() const;

@@ -2,6 +2,11 @@
 // sees it, and per environment (by id) its tasks (by class name, with their objects, state, weight and
 // the name a build gives its unit) and its groups (members, target, size limits, kind, state). The
 // parameters and protection lists are the mission script's and come back with its globals and calls.
+//
+// One list of fields (exchange_exact) serves both ways: a writer (opponent_exact_out) and a reader
+// (opponent_exact_in) take each kind of field and list by the same name, the writer's form and the
+// reader's side by side below. A task and a side go through their words (the reader makes the task from
+// them, or finds the side); a group's kind comes first, as the reader makes the group of that kind.
 
 #include <cstring>
 #include <string>
@@ -50,140 +55,245 @@ cAnyTask* make_task(const std::string& name, rts_layout_c* level, rts_species_c*
     return make_build_task(name.c_str(), level, side);
 }
 
+// A task's words: its class name, its two objects, state, weight and the name a build gives its unit.
+struct task_words_t {
+    std::string name;
+    rts_object_c* object = nullptr;
+    rts_object_c* second = nullptr;
+    // Read: the object was named but is not there.
+    bool missing_object = false;
+    bool missing_second = false;
+    int32_t state = 0;
+    float weight = 0.0f;
+    std::string unit;
+};
+
+// A side's standing as the opponent sees it: the side by its id, its priority and its status.
+struct side_words_t {
+    uint32_t id = 0;
+    float priority = 0.0f;
+    int32_t status = 0;
+};
+
+class opponent_exact_out {
+public:
+    explicit opponent_exact_out(rts_exact_writer_c& out) : out_(out) {}
+
+    void word(uint32_t value) { out_.u(value); }
+    void word(int32_t value) { out_.i(value); }
+    void word(float value) { out_.f(value); }
+    void word(bool value) { out_.b(value); }
+    void name(const std::string& value) { out_.s(value); }
+    void object(const rts_object_c* object) { out_.ref(object); }
+    void object(const rts_object_c* object, bool /*missing*/) { out_.ref(object); }
+    // A count and each side's words.
+    template <class Fields> void sides(const cAISpeciesList& species, Fields&& fields)
+    {
+        out_.u(static_cast<uint32_t>(species.GetCount()));
+        for (auto* n = species.GetHead(); n != nullptr; n = n->next) {
+            side_words_t words{n->element->side != nullptr ? n->element->side->get_id() : 0u, n->element->priority,
+                               n->element->status};
+            fields(words);
+        }
+    }
+    // A count and, for each environment by its id, its tasks and groups.
+    template <class Fields> void environments(const cList<cAIEnvData>& list, Fields&& fields)
+    {
+        out_.u(static_cast<uint32_t>(list.GetCount()));
+        for (auto* n = list.GetHead(); n != nullptr; n = n->next) {
+            cAIEnvData& data = *n->element;
+            out_.u(data.GetEnvironment() != nullptr ? data.GetEnvironment()->get_id() : 0u);
+            fields(data.tasks().tasks(), data.groups(), data.GetEnvironment());
+        }
+    }
+    // A count and each task's words.
+    template <class Fields> void tasks(cList<cAnyTask>& tasks, Fields&& fields)
+    {
+        out_.u(static_cast<uint32_t>(tasks.GetCount()));
+        for (auto* t = tasks.GetHead(); t != nullptr; t = t->next) {
+            cAnyTask& task = *t->element;
+            task_words_t words;
+            words.name = task.GetName().c_str();
+            words.object = task.GetObject();
+            words.second = task.GetSecondObject();
+            words.state = task.GetState();
+            words.weight = task.GetWeight();
+            const auto* build = dynamic_cast<const cBuildTask*>(&task);
+            words.unit = build != nullptr ? build->GetUnitName().c_str() : "";
+            fields(words);
+        }
+    }
+    // A count and each group: its kind, then its fields.
+    template <class Fields> void groups(cList<cAIGroup>& groups, rts_environment_c*, Fields&& fields)
+    {
+        out_.u(static_cast<uint32_t>(groups.GetCount()));
+        for (auto* g = groups.GetHead(); g != nullptr; g = g->next) {
+            out_.i(g->element->GetKind());
+            fields(static_cast<const cAIGroup&>(*g->element));
+        }
+    }
+    // A count and each member.
+    template <class Fields> void members(const std::vector<cAIGroupMember>& members, Fields&& fields)
+    {
+        out_.u(static_cast<uint32_t>(members.size()));
+        for (const cAIGroupMember& m : members)
+            fields(m);
+    }
+
+private:
+    rts_exact_writer_c& out_;
+};
+
+class opponent_exact_in {
+public:
+    opponent_exact_in(rts_exact_reader_c& in, rts_layout_c* level, rts_species_c* side)
+        : in_(in), level_(level), side_(side)
+    {}
+
+    void word(uint32_t& value) { value = in_.u(); }
+    void word(int32_t& value) { value = in_.i(); }
+    void word(float& value) { value = in_.f(); }
+    void word(bool& value) { value = in_.b(); }
+    void name(std::string& value) { value = in_.s(); }
+    void object(rts_object_c*& object) { object = in_.ref(); }
+    void object(rts_object_c*& object, bool& missing) { object = in_.ref(missing); }
+    // Each side's words go to every entry of that side.
+    template <class Fields> void sides(cAISpeciesList& species, Fields&& fields)
+    {
+        const uint32_t count = in_.u();
+        for (uint32_t i = 0; i < count && in_.good(); ++i) {
+            side_words_t words;
+            fields(words);
+            for (auto* n = species.GetHead(); n != nullptr; n = n->next)
+                if (n->element->side != nullptr && n->element->side->get_id() == words.id) {
+                    n->element->priority = words.priority;
+                    n->element->status = words.status;
+                }
+        }
+    }
+    // Each environment's tasks and groups replace those of the environment of that id (the last one
+    // listed); those of an environment that is not there are read and dropped.
+    template <class Fields> void environments(cList<cAIEnvData>& list, Fields&& fields)
+    {
+        const uint32_t count = in_.u();
+        for (uint32_t e = 0; e < count && in_.good(); ++e) {
+            const uint32_t id = in_.u();
+            cAIEnvData* data = nullptr;
+            for (auto* n = list.GetHead(); n != nullptr; n = n->next)
+                if (n->element->GetEnvironment() != nullptr && n->element->GetEnvironment()->get_id() == id)
+                    data = n->element;
+            cList<cAnyTask> scratch_tasks;
+            cList<cAIGroup> scratch_groups;
+            cList<cAnyTask>& tasks = data != nullptr ? data->tasks().tasks() : scratch_tasks;
+            cList<cAIGroup>& groups = data != nullptr ? data->groups() : scratch_groups;
+            tasks.RemoveAllElements();
+            groups.RemoveAllElements();
+            fields(tasks, groups, data != nullptr ? data->GetEnvironment() : nullptr);
+        }
+    }
+    // Each task is made from its words; a task whose objects are gone (not saved) is left out: it could
+    // not go on.
+    template <class Fields> void tasks(cList<cAnyTask>& tasks, Fields&& fields)
+    {
+        const uint32_t count = in_.u();
+        for (uint32_t i = 0; i < count && in_.good(); ++i) {
+            task_words_t words;
+            fields(words);
+            if (words.missing_object || words.missing_second)
+                continue;
+            cAnyTask* task = make_task(words.name, level_, side_);
+            if (task == nullptr)
+                continue;
+            task->SetObjects(words.object, words.second);
+            task->SetState(words.state);
+            task->SetWeight(words.weight);
+            if (auto* build = dynamic_cast<cBuildTask*>(task))
+                build->SetUnitName(words.unit.c_str());
+            tasks.AddElement(task);
+        }
+    }
+    template <class Fields> void groups(cList<cAIGroup>& groups, rts_environment_c* environment, Fields&& fields)
+    {
+        const uint32_t count = in_.u();
+        for (uint32_t i = 0; i < count && in_.good(); ++i) {
+            const auto kind = static_cast<AIGroupKind>(in_.i());
+            auto* group = new cAIGroup(level_, side_, environment, kind);
+            fields(*group);
+            groups.AddElement(group);
+        }
+    }
+    // A member whose object is gone is left out.
+    template <class Fields> void members(std::vector<cAIGroupMember>& members, Fields&& fields)
+    {
+        members.clear();
+        const uint32_t count = in_.u();
+        for (uint32_t i = 0; i < count && in_.good(); ++i) {
+            cAIGroupMember m;
+            fields(m);
+            if (m.object != nullptr)
+                members.push_back(m);
+        }
+    }
+
+private:
+    rts_exact_reader_c& in_;
+    rts_layout_c* level_;
+    rts_species_c* side_;
+};
+
 } // namespace
 
 cAIGroup::cAIGroup(rts_layout_c* level, rts_species_c* side, rts_environment_c* environment, AIGroupKind kind)
     : level_(level), side_(side), environment_(environment), kind_(kind)
 {}
 
-void cAIGroup::WriteExact(rts_exact_writer_c& out) const
+template <class Group, class Io> void cAIGroup::exchange_exact(Group& group, Io& io)
 {
-    out.i(kind_);
-    out.u(static_cast<uint32_t>(members_.size()));
-    for (const cAIGroupMember& m : members_) {
-        out.ref(m.object);
-        out.u(m.id);
-    }
-    out.ref(target_);
-    out.i(minimum_);
-    out.i(maximum_);
-    out.i(state_);
+    io.members(group.members_, [&](auto& m) {
+        io.object(m.object);
+        io.word(m.id);
+    });
+    io.object(group.target_);
+    io.word(group.minimum_);
+    io.word(group.maximum_);
+    io.word(group.state_);
 }
 
-void cAIGroup::ReadExact(rts_exact_reader_c& in)
+template <class Opponent, class Io> void cAIOpponent::exchange_exact(Opponent& ai, Io& io)
 {
-    members_.clear();
-    const uint32_t count = in.u();
-    for (uint32_t i = 0; i < count && in.good(); ++i) {
-        cAIGroupMember m;
-        m.object = in.ref();
-        m.id = in.u();
-        if (m.object != nullptr)
-            members_.push_back(m);
-    }
-    target_ = in.ref();
-    minimum_ = in.i();
-    maximum_ = in.i();
-    state_ = in.i();
+    io.word(ai.counter_);
+    io.word(ai.refused_);
+    io.word(ai.steps_);
+    io.word(ai.last_time_);
+    io.word(ai.active_);
+    io.sides(ai.species_, [&](side_words_t& side) {
+        io.word(side.id);
+        io.word(side.priority);
+        io.word(side.status);
+    });
+    io.environments(ai.env_data_, [&](cList<cAnyTask>& tasks, cList<cAIGroup>& groups, rts_environment_c* environment) {
+        io.tasks(tasks, [&](task_words_t& task) {
+            io.name(task.name);
+            io.object(task.object, task.missing_object);
+            io.object(task.second, task.missing_second);
+            io.word(task.state);
+            io.word(task.weight);
+            io.name(task.unit);
+        });
+        io.groups(groups, environment, [&](auto& group) { cAIGroup::exchange_exact(group, io); });
+    });
 }
 
 void cAIOpponent::WriteExact(rts_exact_writer_c& out) const
 {
-    out.u(counter_);
-    out.u(refused_);
-    out.u(steps_);
-    out.f(last_time_);
-    out.b(active_);
-    out.u(static_cast<uint32_t>(species_.GetCount()));
-    for (auto* n = species_.GetHead(); n != nullptr; n = n->next) {
-        out.u(n->element->side != nullptr ? n->element->side->get_id() : 0u);
-        out.f(n->element->priority);
-        out.i(n->element->status);
-    }
-    out.u(static_cast<uint32_t>(env_data_.GetCount()));
-    for (auto* n = env_data_.GetHead(); n != nullptr; n = n->next) {
-        cAIEnvData& data = *n->element;
-        out.u(data.GetEnvironment() != nullptr ? data.GetEnvironment()->get_id() : 0u);
-        cList<cAnyTask>& tasks = data.tasks().tasks();
-        out.u(static_cast<uint32_t>(tasks.GetCount()));
-        for (auto* t = tasks.GetHead(); t != nullptr; t = t->next) {
-            cAnyTask& task = *t->element;
-            out.s(task.GetName().c_str());
-            out.ref(task.GetObject());
-            out.ref(task.GetSecondObject());
-            out.i(task.GetState());
-            out.f(task.GetWeight());
-            const auto* build = dynamic_cast<const cBuildTask*>(&task);
-            out.s(build != nullptr ? build->GetUnitName().c_str() : "");
-        }
-        cList<cAIGroup>& groups = data.groups();
-        out.u(static_cast<uint32_t>(groups.GetCount()));
-        for (auto* g = groups.GetHead(); g != nullptr; g = g->next)
-            g->element->WriteExact(out);
-    }
+    opponent_exact_out io(out);
+    exchange_exact(*this, io);
 }
 
 bool cAIOpponent::ReadExact(rts_exact_reader_c& in)
 {
-    counter_ = in.u();
     counter_read_ = true;
-    refused_ = in.u();
-    steps_ = in.u();
-    last_time_ = in.f();
-    active_ = in.b();
-    const uint32_t sides = in.u();
-    for (uint32_t i = 0; i < sides && in.good(); ++i) {
-        const uint32_t id = in.u();
-        const float priority = in.f();
-        const int32_t status = in.i();
-        for (auto* n = species_.GetHead(); n != nullptr; n = n->next)
-            if (n->element->side != nullptr && n->element->side->get_id() == id) {
-                n->element->priority = priority;
-                n->element->status = status;
-            }
-    }
-    const uint32_t environments = in.u();
-    for (uint32_t e = 0; e < environments && in.good(); ++e) {
-        const uint32_t id = in.u();
-        cAIEnvData* data = nullptr;
-        for (auto* n = env_data_.GetHead(); n != nullptr; n = n->next)
-            if (n->element->GetEnvironment() != nullptr && n->element->GetEnvironment()->get_id() == id)
-                data = n->element;
-        cList<cAnyTask> scratch_tasks;
-        cList<cAIGroup> scratch_groups;
-        cList<cAnyTask>& tasks = data != nullptr ? data->tasks().tasks() : scratch_tasks;
-        cList<cAIGroup>& groups = data != nullptr ? data->groups() : scratch_groups;
-        tasks.RemoveAllElements();
-        groups.RemoveAllElements();
-        const uint32_t task_count = in.u();
-        for (uint32_t i = 0; i < task_count && in.good(); ++i) {
-            const std::string name = in.s();
-            bool missing_object = false, missing_second = false;
-            rts_object_c* object = in.ref(missing_object);
-            rts_object_c* second = in.ref(missing_second);
-            const int32_t state = in.i();
-            const float weight = in.f();
-            const std::string unit = in.s();
-            // A task whose objects are gone (not saved) is left out: it could not go on.
-            if (missing_object || missing_second)
-                continue;
-            cAnyTask* task = make_task(name, level_, side_);
-            if (task == nullptr)
-                continue;
-            task->SetObjects(object, second);
-            task->SetState(state);
-            task->SetWeight(weight);
-            if (auto* build = dynamic_cast<cBuildTask*>(task))
-                build->SetUnitName(unit.c_str());
-            tasks.AddElement(task);
-        }
-        const uint32_t group_count = in.u();
-        for (uint32_t i = 0; i < group_count && in.good(); ++i) {
-            const auto kind = static_cast<AIGroupKind>(in.i());
-            auto* group = new cAIGroup(level_, side_, data != nullptr ? data->GetEnvironment() : nullptr, kind);
-            group->ReadExact(in);
-            groups.AddElement(group);
-        }
-    }
+    opponent_exact_in io(in, level_, side_);
+    exchange_exact(*this, io);
     return in.good() && in.done();
 }

@@ -8,6 +8,7 @@
 #include "base/strings/StrUtil.h"
 #include "simulation/Group.h"
 #include "world/behaviour/Behaviour.h"
+#include "world/body/PhysicalBody.h"
 #include "world/objects/Object.h"
 
 namespace {
@@ -280,4 +281,29 @@ void ArrangeFormation(rts_group_c& group, bool moving, bool use_targets, const C
         formation::place_wall(group, use_targets, destination, targets);
     else if (named(group, "Sphere"))
         formation::place_sphere(group);
+}
+
+// A group whose members changed lays itself out again (a "Sphere" group that lost its leader waits to
+// be re-formed by the world).
+void rts_group_c::rearrange(bool was_leader, bool after_remove_objects)
+{
+    if (members.IsEmpty()) {
+        leader = R<rts_object_c>();
+        return;
+    }
+    const bool sphere = is_sphere();
+    if (sphere && was_leader) {
+        leader = R<rts_object_c>();
+        return;
+    }
+    const bool layout = after_remove_objects || sphere != was_leader;
+    if (!layout)
+        return;
+    ArrangeFormation(*this, moving, attacking, destination, targets.members);
+    // An attacking group goes on attacking: a renewed move would drop its targets.
+    if (sphere && !moving && !attacking) {
+        const bool leader_arrived = leader && leader->get_body()->has_arrived();
+        if (!after_remove_objects || leader_arrived)
+            retarget_and_move(destination, true, ready_flag);
+    }
 }

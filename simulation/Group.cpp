@@ -5,8 +5,6 @@
 
 #include "base/math/ExactMath.h"
 #include "base/strings/StrUtil.h"
-#include "simulation/Formation.h"
-#include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"
 #include "world/objects/Object.h"
@@ -23,7 +21,8 @@ template <class F> void for_members(rts_object_list_t& members, F&& f)
 
 bool same_group_spot(const CVector3& a, const CVector3& b)
 {
-    return std::fabs(a.x - b.x) < kGroupSameSpot && std::fabs(a.y - b.y) < kGroupSameSpot && std::fabs(a.z - b.z) < kGroupSameSpot;
+    return std::fabs(a.x - b.x) < kGroupSameSpot && std::fabs(a.y - b.y) < kGroupSameSpot &&
+           std::fabs(a.z - b.z) < kGroupSameSpot;
 }
 
 // Removes every handle of `object` from a behaviour's own targets; answers whether there was one.
@@ -139,13 +138,6 @@ void rts_group_c::reset_state()
 
 bool rts_group_c::is_formation(const char* name) const { return StrCmpNoCase(formation.c_str(), name) == 0; }
 
-CVector3 rts_group_c::steer(const CVector3& point, bool flag)
-{
-    if (rts_simulation_world_c* world = get_world())
-        return world->command_object_in_group(R<rts_group_c>(this), point, CMatrix3::Identity(), flag);
-    return point;
-}
-
 // ---- the virtual operations
 
 bool rts_group_c::remove_object(R<rts_object_c> object)
@@ -209,29 +201,6 @@ bool rts_group_c::remove_objects(const rts_object_list_t& objects)
             update_slowest_speed();
     }
     return was_leader;
-}
-
-void rts_group_c::rearrange(bool was_leader, bool after_remove_objects)
-{
-    if (members.IsEmpty()) {
-        leader = R<rts_object_c>();
-        return;
-    }
-    const bool sphere = is_sphere();
-    if (sphere && was_leader) {
-        leader = R<rts_object_c>();
-        return;
-    }
-    const bool layout = after_remove_objects || sphere != was_leader;
-    if (!layout)
-        return;
-    ArrangeFormation(*this, moving, attacking, destination, targets.members);
-    // An attacking group goes on attacking: a renewed move would drop its targets.
-    if (sphere && !moving && !attacking) {
-        const bool leader_arrived = leader && leader->get_body()->has_arrived();
-        if (!after_remove_objects || leader_arrived)
-            retarget_and_move(destination, true, ready_flag);
-    }
 }
 
 void rts_group_c::replan()

@@ -127,7 +127,7 @@ public:
     void set_destination(const CVector3& point) { destination = point; }
     bool is_style_two() const { return attack_style == 2; }
     bool is_style_two_flagged() const { return attack_style == 2 && style_flag; }
-    void* get_gun_word() const { return gun_word; }
+    rts_object_c* get_gun_word() const { return gun_word; }
 
     CCountedString formation;
     R<rts_object_c> leader;
@@ -143,7 +143,8 @@ public:
     CMatrix3 command_orientation = CMatrix3::Identity();
     bool ready_flag = false;
     bool style_flag = false;
-    void* gun_word = nullptr;
+    // The ram style's current target (not counted), which the weapon step aims at.
+    rts_object_c* gun_word = nullptr;
     float slowest_speed = 0.0f;
     int32_t attack_style = 0;
     int32_t style_state_0 = 0;
@@ -152,7 +153,9 @@ public:
 
 private:
     void reset_state();
+    // Lays the group out again after members left (Formation.cpp).
     void rearrange(bool was_leader, bool after_remove_objects);
+    // Reserves the group's goal at the point through its world (WorldGoals.cpp).
     CVector3 steer(const CVector3& point, bool flag);
 };
 

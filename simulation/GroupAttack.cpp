@@ -113,7 +113,7 @@ void rts_group_c::attack_step(rts_environment_c* environment, float time, float 
     const rts_ram_aim_t* ram_aim = nullptr;
     if (attack_style == 2) {
         ram.close = style_flag;
-        ram.target = static_cast<rts_object_c*>(gun_word);
+        ram.target = gun_word;
         ram_aim = &ram;
     }
     if (is_sphere()) {

@@ -1,7 +1,6 @@
 #include "simulation/Operation.h"
 
 #include "base/math/Matrix3.h"
-#include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
@@ -129,15 +128,3 @@ void rts_operation_c::clear_modes()
     for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next)
         node->element->get_behaviour()->set_mode(rts_behaviour_c::kIdle);
 }
-
-void rts_operation_c::stop_member(R<rts_object_c> object)
-{
-    rts_physical_object_c* body = object->get_body();
-    body->free_turning();
-    CVector3 point = body->get_level_point();
-    if (rts_simulation_world_c* world = get_world())
-        point = world->command_object(object, point, CMatrix3::Identity(), false);
-    body->set_goal_point(point);
-}
-
-rts_simulation_world_c* rts_operation_c::get_world() const { return rts_simulation_world_of(environment); }

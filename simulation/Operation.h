@@ -44,10 +44,12 @@ public:
     void release_steering();
     void set_ready_all(bool flag);
     void clear_modes();
-    // Ends the body's manoeuvre and steers the object to where it comes to rest.
+    // Ends the body's manoeuvre and steers the object to where it comes to rest (its goal reserved
+    // through the world, WorldGoals.cpp).
     void stop_member(R<rts_object_c> object);
 
-    // The world of the record's environment (null without an environment or a simulation world).
+    // The world of the record's environment (null without an environment or a simulation world;
+    // World.cpp).
     rts_simulation_world_c* get_world() const;
 
     rts_object_list_t members;

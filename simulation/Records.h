@@ -115,6 +115,8 @@ public:
     void clear_target() { target_ = R<rts_object_c>(); }
     // A shot that is not destroyed heads for its target's position.
     void update();
+    // Its two handles, written or read by the same list (WorldExact.cpp).
+    template <class Record, class Io> static void exchange_exact(Record& record, Io& io);
 
 private:
     R<rts_object_c> shot_;

@@ -9,7 +9,15 @@
 // Every list holds handles: object handles never own their objects; groups and records are held
 // through owning handles and die with their last one. Walks that may change the list they walk work on
 // a copy or collect the nodes and unlink them afterwards. Main thread only.
+//
+// The code is divided by concern: World.cpp (making, the environment's interface, the step's phase
+// order), WorldOrders.cpp (the order entry points and their withdraw table), WorldForming.cpp,
+// WorldGoals.cpp (every goal reservation), one file per record kind with its phase (WorldGroups.cpp and
+// WorldGroupPhases.cpp, WorldHarvests.cpp, WorldTeleports.cpp, WorldIndividualMoves.cpp,
+// WorldDocking.cpp, WorldAttachments.cpp), WorldRemoval.cpp, WorldRecordMarks.cpp and WorldExact.cpp.
 
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/math/Matrix3.h"
@@ -31,6 +39,9 @@ using rts_attachment_list_t = CList<R<rts_object_pair_c>>;
 using rts_shot_list_t = CList<R<rts_shot_record_c>>;
 // A list of object lists: an object is in the set when it stands in any inner list.
 using rts_object_set_t = CList<R<rts_object_list_t>>;
+
+// The kinds of running record an order takes its objects out of before it starts its own.
+enum class rts_record_kind_e : std::uint8_t { kGroups, kHarvesting, kTeleports, kIndividualMoves, kDocking };
 
 class rts_simulation_world_c final : public rts_world_c {
 public:
@@ -70,10 +81,11 @@ public:
     void write_exact(rts_exact_writer_c& out) const override;
     bool read_exact(rts_exact_reader_c& in) override;
 
-    // ---- the order entry points on handle lists
+    // ---- the order entry points on handle lists (WorldOrders.cpp); the attackers come first, the targets
+    // second
     void move_group(const rts_object_list_t& objects, const CVector3& destination, rts_environment_c* environment,
                     int exact, bool move_only);
-    void attack_group_to_group(const rts_object_list_t& attackers, const rts_object_list_t& targets,
+    void attack_group_to_group(const rts_object_list_t& ordered_attackers, const rts_object_list_t& targets,
                                rts_environment_c* environment, bool attack_only);
     void harvest(const rts_object_list_t& harvesters, const rts_object_list_t& targets, rts_environment_c* environment);
     void teleport_objects(const rts_object_list_t& objects, R<rts_object_c> portal, rts_environment_c* environment);
@@ -102,6 +114,7 @@ public:
     CVector3 find_free_destination(const CVector3& destination, float radius, const CMatrix3& orientation) const;
     bool is_destination_taken(const CVector3& point, float radius, float* clearance, bool want_clearance) const;
     void release_goal(rts_object_c* object);
+    void release_group_goal(rts_group_c& group);
 
     // ---- the phases of the world step
     void update_docking(rts_environment_c* environment);
@@ -112,7 +125,11 @@ public:
     // Takes the groups whose order is over (neither moving nor attacking) out of the list: their members
     // are free again and no goal of theirs stays reserved.
     void end_finished_groups();
+    // The lone movers that have arrived go idle (the end of the move phase).
+    void settle_individual_moves();
     void update_attachments();
+    // Every homing shot heads for its target (the end of the attack phase).
+    void update_shots();
 
     // ---- record upkeep
     void remove_group(R<rts_group_c> group);
@@ -164,6 +181,11 @@ private:
     void drop_duplicate_harvest_records(rts_harvest_list_t& records, const rts_object_list_t& targets);
     void drop_duplicate_teleport_records(rts_teleport_list_t& records, const R<rts_object_c>& portal,
                                          rts_environment_c* environment);
+
+    // Takes the set's objects out of the records of each kind in turn (an order's row of the withdraw
+    // table); a traveller inside a running transfer goes on and is appended to `handed_back`.
+    void withdraw(const rts_object_set_t& set, std::span<const rts_record_kind_e> kinds,
+                  rts_object_list_t& handed_back);
 
     // Withdrawals and unlinkers.
     void withdraw_from_groups(const rts_object_set_t& set, std::vector<group_node_t*>& nodes);
@@ -224,6 +246,9 @@ private:
     static void mark_recorded(const rts_object_list_t& objects);
     void mark_all_recorded();
     template <typename Visit> bool any_held(Visit&& visit) const;
+    // The one list of the fields a savegame keeps, written (World = const rts_simulation_world_c) or read
+    // back by the same calls (WorldExact.cpp).
+    template <class World, class Io> static void exchange_exact(World& world, Io& io);
     // Whether a record may hold the object: its mark. In the spatial index's checked mode a record that
     // holds an unmarked object is a fatal error.
     bool may_hold(const rts_object_c* object) const;

@@ -3,6 +3,11 @@
 // movers, the docking objects, the groups with every field and their members' binding, the harvest and
 // teleport records, the attachments, the homing shots with their targets, and which objects hold which
 // reservation.
+//
+// One list of fields (exchange_exact) serves both ways: a writer (world_exact_out) and a reader
+// (world_exact_in) take each kind of field by the same name, the writer's form and the reader's side by
+// side below. The reader leaves out the objects it does not find, and makes each record before it reads
+// the record's fields.
 
 #include <vector>
 
@@ -14,23 +19,6 @@
 #include "world/objects/Object.h"
 
 namespace {
-
-void write_list(rts_exact_writer_c& out, const rts_object_list_t& list)
-{
-    out.u(static_cast<uint32_t>(list.GetCount()));
-    for (const rts_object_node_t* n = list.GetHeadNode(); n != list.GetSentinel(); n = n->next)
-        out.ref(n->element.Get());
-}
-
-// Objects the reader does not find are left out.
-void read_list(rts_exact_reader_c& in, rts_object_list_t& list)
-{
-    list.RemoveAllElements();
-    const uint32_t count = in.u();
-    for (uint32_t i = 0; i < count && in.good(); ++i)
-        if (rts_object_c* o = in.ref())
-            list.AddElement(R<rts_object_c>(o));
-}
 
 // The place of a reservation node in the goal list; -1 for none.
 int32_t goal_index(const rts_goal_list_t& goals, const void* node)
@@ -52,86 +40,236 @@ rts_environment_c* environment_of_id(const rts_environment_c* here, uint32_t id)
     return nullptr;
 }
 
+class world_exact_out {
+public:
+    world_exact_out(rts_exact_writer_c& out, const rts_goal_list_t& goals) : out_(out), goals_(goals) {}
+
+    void word(float value) { out_.f(value); }
+    void word(bool value) { out_.b(value); }
+    void word(int32_t value) { out_.i(value); }
+    void word(const CVector3& value) { out_.v(value); }
+    // A float kept as a double word.
+    void wide(float value) { out_.d(value); }
+    void name(const CCountedString& value) { out_.s(value.c_str()); }
+    void object(const rts_object_c* object) { out_.ref(object); }
+    void object(const R<rts_object_c>& handle) { out_.ref(handle.Get()); }
+    // A count and the objects.
+    void objects(const rts_object_list_t& list)
+    {
+        out_.u(static_cast<uint32_t>(list.GetCount()));
+        for (const rts_object_node_t* n = list.GetHeadNode(); n != list.GetSentinel(); n = n->next)
+            out_.ref(n->element.Get());
+    }
+    void environment(const rts_environment_c* environment)
+    {
+        out_.u(environment != nullptr ? environment->get_id() : 0u);
+    }
+    // A reservation by its place in the goal list.
+    void goal(const CListNode<rts_goal_c>* node) { out_.i(goal_index(goals_, node)); }
+    // A count and each record's fields.
+    template <class T, class Fields> void records(const CList<R<T>>& list, Fields&& fields)
+    {
+        out_.u(static_cast<uint32_t>(list.GetCount()));
+        for (const CListNode<T>* n = list.GetHeadNode(); n != list.GetSentinel(); n = n->next)
+            fields(static_cast<const T&>(*n->element));
+    }
+    // The group's members and then each one's binding: 0 none or another group's, 1 bound here.
+    void members(const rts_group_c& group)
+    {
+        objects(group.members);
+        for (const rts_object_node_t* m = group.members.GetHeadNode(); m != group.members.GetSentinel(); m = m->next) {
+            const rts_behaviour_c* b = m->element ? m->element->get_behaviour() : nullptr;
+            out_.u(b != nullptr && b->in_group() && b->get_group() == &group ? 1u : 0u);
+        }
+    }
+    // A count and each object of the environment that holds a reservation, with its reservation.
+    void waypoints(const rts_environment_c* environment)
+    {
+        uint32_t holders = 0;
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o->get_behaviour() != nullptr && o->get_behaviour()->get_waypoint() != nullptr)
+                ++holders;
+        out_.u(holders);
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o->get_behaviour() != nullptr && o->get_behaviour()->get_waypoint() != nullptr) {
+                out_.ref(o);
+                out_.i(goal_index(goals_, o->get_behaviour()->get_waypoint()));
+            }
+    }
+
+private:
+    rts_exact_writer_c& out_;
+    const rts_goal_list_t& goals_;
+};
+
+class world_exact_in {
+public:
+    world_exact_in(rts_exact_reader_c& in, rts_environment_c* environment) : in_(in), environment_(environment) {}
+
+    void word(float& value) { value = in_.f(); }
+    void word(bool& value) { value = in_.b(); }
+    void word(int32_t& value) { value = in_.i(); }
+    void word(CVector3& value) { value = in_.v(); }
+    void wide(float& value) { value = static_cast<float>(in_.d()); }
+    void name(CCountedString& value) { value = in_.s().c_str(); }
+    void object(rts_object_c*& object) { object = in_.ref(); }
+    void object(R<rts_object_c>& handle)
+    {
+        rts_object_c* object = in_.ref();
+        handle = object != nullptr ? R<rts_object_c>(object) : R<rts_object_c>();
+    }
+    void objects(rts_object_list_t& list)
+    {
+        list.RemoveAllElements();
+        const uint32_t count = in_.u();
+        for (uint32_t i = 0; i < count && in_.good(); ++i)
+            if (rts_object_c* o = in_.ref())
+                list.AddElement(R<rts_object_c>(o));
+    }
+    void environment(rts_environment_c*& environment) { environment = environment_of_id(environment_, in_.u()); }
+    void goal(CListNode<rts_goal_c>*& node)
+    {
+        const int32_t index = in_.i();
+        node = index >= 0 && static_cast<std::size_t>(index) < goals_.size() ? goals_[static_cast<std::size_t>(index)]
+                                                                             : nullptr;
+    }
+    template <class T, class Fields> void records(CList<R<T>>& list, Fields&& fields)
+    {
+        const uint32_t count = in_.u();
+        for (uint32_t i = 0; i < count && in_.good(); ++i) {
+            R<T> record = make(static_cast<T*>(nullptr));
+            fields(*record);
+            if (keeps(*record))
+                added(list.AddElement(record));
+        }
+    }
+    void members(rts_group_c& group)
+    {
+        const uint32_t count = in_.u();
+        std::vector<rts_object_c*> members;
+        for (uint32_t k = 0; k < count && in_.good(); ++k)
+            members.push_back(in_.ref());
+        for (rts_object_c* m : members) {
+            const bool bound = in_.u() != 0;
+            if (m == nullptr)
+                continue;
+            group.members.AddElement(R<rts_object_c>(m));
+            if (bound && m->get_behaviour() != nullptr)
+                m->get_behaviour()->set_group(true, &group);
+        }
+    }
+    void waypoints(rts_environment_c*)
+    {
+        const uint32_t holders = in_.u();
+        for (uint32_t i = 0; i < holders && in_.good(); ++i) {
+            rts_object_c* o = in_.ref();
+            CListNode<rts_goal_c>* node = nullptr;
+            goal(node);
+            if (o != nullptr && o->get_behaviour() != nullptr)
+                o->get_behaviour()->set_waypoint(node);
+        }
+    }
+
+private:
+    // The empty record of each kind, made before its fields are read.
+    R<rts_goal_c> make(rts_goal_c*) { return R<rts_goal_c>::Own(new rts_goal_c{}); }
+    R<rts_group_c> make(rts_group_c*)
+    {
+        R<rts_group_c> group = R<rts_group_c>::Own(new rts_group_c(environment_));
+        group->targets.environment = environment_;
+        return group;
+    }
+    R<rts_harvest_operation_c> make(rts_harvest_operation_c*)
+    {
+        return R<rts_harvest_operation_c>::Own(new rts_harvest_operation_c(environment_));
+    }
+    R<rts_teleport_operation_c> make(rts_teleport_operation_c*)
+    {
+        return R<rts_teleport_operation_c>::Own(new rts_teleport_operation_c(environment_));
+    }
+    R<rts_object_pair_c> make(rts_object_pair_c*) { return R<rts_object_pair_c>::Own(new rts_object_pair_c); }
+    R<rts_shot_record_c> make(rts_shot_record_c*)
+    {
+        return R<rts_shot_record_c>::Own(new rts_shot_record_c(R<rts_object_c>(), R<rts_object_c>()));
+    }
+    // Whether a record read goes into its list: an attachment of two objects found, a shot found.
+    template <class T> static bool keeps(const T&) { return true; }
+    static bool keeps(const rts_object_pair_c& pair) { return pair.first && pair.second; }
+    static bool keeps(const rts_shot_record_c& shot) { return static_cast<bool>(shot.get_shot()); }
+    // The reservations are named by their place in the goal list.
+    template <class T> void added(CListNode<T>*) {}
+    void added(CListNode<rts_goal_c>* node) { goals_.push_back(node); }
+
+    rts_exact_reader_c& in_;
+    rts_environment_c* environment_;
+    std::vector<CListNode<rts_goal_c>*> goals_;
+};
+
 } // namespace
+
+template <class Record, class Io> void rts_shot_record_c::exchange_exact(Record& record, Io& io)
+{
+    io.object(record.shot_);
+    io.object(record.target_);
+}
+
+template <class World, class Io> void rts_simulation_world_c::exchange_exact(World& world, Io& io)
+{
+    io.wide(world.time_);
+    io.records(world.goals_, [&](auto& goal) {
+        io.word(goal.position);
+        io.word(goal.radius);
+    });
+    io.objects(world.objects_);
+    io.objects(world.docking_);
+    io.records(world.groups_, [&](auto& g) {
+        io.name(g.formation);
+        io.object(g.leader);
+        io.members(g);
+        io.objects(g.targets.members);
+        io.word(g.targets.dissolved);
+        io.word(g.destination);
+        for (auto* flag : {&g.moving, &g.started, &g.attacking, &g.attack_flag, &g.step_flag, &g.ready_flag,
+                           &g.style_flag, &g.dissolved})
+            io.word(*flag);
+        io.word(g.formation_radius);
+        io.goal(g.step_word);
+        for (auto& e : g.command_orientation.e)
+            io.word(e);
+        io.object(g.gun_word);
+        io.word(g.slowest_speed);
+        io.word(g.attack_style);
+        io.word(g.style_state_0);
+        io.word(g.style_state_1);
+        io.word(g.style_state_2);
+    });
+    io.records(world.harvests_, [&](auto& h) {
+        io.objects(h.members);
+        io.objects(h.sources.members);
+        io.environment(h.target_environment);
+        io.word(h.dissolved);
+        io.word(h.sources.dissolved);
+    });
+    io.records(world.teleports_, [&](auto& t) {
+        io.objects(t.members);
+        io.environment(t.portal_environment);
+        io.object(t.portal);
+        io.word(t.gate);
+        io.word(t.finished);
+        io.word(t.dissolved);
+    });
+    io.records(world.attachments_, [&](auto& pair) {
+        io.object(pair.first);
+        io.object(pair.second);
+    });
+    io.records(world.shots_, [&](auto& shot) { rts_shot_record_c::exchange_exact(shot, io); });
+    io.waypoints(world.environment_);
+}
 
 void rts_simulation_world_c::write_exact(rts_exact_writer_c& out) const
 {
-    out.d(time_);
-    out.u(static_cast<uint32_t>(goals_.GetCount()));
-    for (const auto* n = goals_.GetHeadNode(); n != goals_.GetSentinel(); n = n->next) {
-        out.v(n->element->position);
-        out.f(n->element->radius);
-    }
-    write_list(out, objects_);
-    write_list(out, docking_);
-    out.u(static_cast<uint32_t>(groups_.GetCount()));
-    for (const auto* n = groups_.GetHeadNode(); n != groups_.GetSentinel(); n = n->next) {
-        const rts_group_c& g = *n->element;
-        out.s(g.formation.c_str());
-        out.ref(g.leader.Get());
-        write_list(out, g.members);
-        // Each member's binding: 0 none or another group's, 1 bound here.
-        for (const rts_object_node_t* m = g.members.GetHeadNode(); m != g.members.GetSentinel(); m = m->next) {
-            const rts_behaviour_c* b = m->element ? m->element->get_behaviour() : nullptr;
-            out.u(b != nullptr && b->in_group() && b->get_group() == &g ? 1u : 0u);
-        }
-        write_list(out, g.targets.members);
-        out.b(g.targets.dissolved);
-        out.v(g.destination);
-        for (bool flag : {g.moving, g.started, g.attacking, g.attack_flag, g.step_flag, g.ready_flag, g.style_flag,
-                          g.dissolved})
-            out.b(flag);
-        out.f(g.formation_radius);
-        out.i(goal_index(goals_, g.step_word));
-        for (float e : g.command_orientation.e)
-            out.f(e);
-        out.ref(static_cast<const rts_object_c*>(g.gun_word));
-        out.f(g.slowest_speed);
-        out.i(g.attack_style);
-        out.i(g.style_state_0);
-        out.i(g.style_state_1);
-        out.i(g.style_state_2);
-    }
-    out.u(static_cast<uint32_t>(harvests_.GetCount()));
-    for (const auto* n = harvests_.GetHeadNode(); n != harvests_.GetSentinel(); n = n->next) {
-        const rts_harvest_operation_c& h = *n->element;
-        write_list(out, h.members);
-        write_list(out, h.sources.members);
-        out.u(h.target_environment != nullptr ? h.target_environment->get_id() : 0u);
-        out.b(h.dissolved);
-        out.b(h.sources.dissolved);
-    }
-    out.u(static_cast<uint32_t>(teleports_.GetCount()));
-    for (const auto* n = teleports_.GetHeadNode(); n != teleports_.GetSentinel(); n = n->next) {
-        const rts_teleport_operation_c& t = *n->element;
-        write_list(out, t.members);
-        out.u(t.portal_environment != nullptr ? t.portal_environment->get_id() : 0u);
-        out.ref(t.portal.Get());
-        out.b(t.gate);
-        out.b(t.finished);
-        out.b(t.dissolved);
-    }
-    out.u(static_cast<uint32_t>(attachments_.GetCount()));
-    for (const auto* n = attachments_.GetHeadNode(); n != attachments_.GetSentinel(); n = n->next) {
-        out.ref(n->element->first.Get());
-        out.ref(n->element->second.Get());
-    }
-    out.u(static_cast<uint32_t>(shots_.GetCount()));
-    for (const auto* n = shots_.GetHeadNode(); n != shots_.GetSentinel(); n = n->next) {
-        out.ref(n->element->get_shot().Get());
-        out.ref(n->element->get_target().Get());
-    }
-    // The objects' reservations.
-    uint32_t holders = 0;
-    for (const rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-        if (o->get_behaviour() != nullptr && o->get_behaviour()->get_waypoint() != nullptr)
-            ++holders;
-    out.u(holders);
-    for (const rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-        if (o->get_behaviour() != nullptr && o->get_behaviour()->get_waypoint() != nullptr) {
-            out.ref(o);
-            out.i(goal_index(goals_, o->get_behaviour()->get_waypoint()));
-        }
+    world_exact_out io(out, goals_);
+    exchange_exact(*this, io);
 }
 
 bool rts_simulation_world_c::read_exact(rts_exact_reader_c& in)
@@ -151,105 +289,8 @@ bool rts_simulation_world_c::read_exact(rts_exact_reader_c& in)
         }
     goals_.RemoveAllElements();
 
-    time_ = static_cast<float>(in.d());
-    std::vector<CListNode<rts_goal_c>*> goals;
-    const uint32_t goal_count = in.u();
-    for (uint32_t i = 0; i < goal_count && in.good(); ++i) {
-        const CVector3 position = in.v();
-        const float radius = in.f();
-        goals.push_back(goals_.AddElement(R<rts_goal_c>::Own(new rts_goal_c{position, radius})));
-    }
-    auto goal_at = [&](int32_t index) -> CListNode<rts_goal_c>* {
-        return index >= 0 && static_cast<std::size_t>(index) < goals.size() ? goals[static_cast<std::size_t>(index)]
-                                                                            : nullptr;
-    };
-    read_list(in, objects_);
-    read_list(in, docking_);
-    const uint32_t group_count = in.u();
-    for (uint32_t i = 0; i < group_count && in.good(); ++i) {
-        R<rts_group_c> g = R<rts_group_c>::Own(new rts_group_c(environment_));
-        g->formation = in.s().c_str();
-        if (rts_object_c* leader = in.ref())
-            g->leader = R<rts_object_c>(leader);
-        const uint32_t count = in.u();
-        std::vector<rts_object_c*> members;
-        for (uint32_t k = 0; k < count && in.good(); ++k)
-            members.push_back(in.ref());
-        for (rts_object_c* m : members) {
-            const bool bound = in.u() != 0;
-            if (m == nullptr)
-                continue;
-            g->members.AddElement(R<rts_object_c>(m));
-            if (bound && m->get_behaviour() != nullptr)
-                m->get_behaviour()->set_group(true, g.Get());
-        }
-        read_list(in, g->targets.members);
-        g->targets.environment = environment_;
-        g->targets.dissolved = in.b();
-        g->destination = in.v();
-        for (bool* flag : {&g->moving, &g->started, &g->attacking, &g->attack_flag, &g->step_flag, &g->ready_flag,
-                           &g->style_flag, &g->dissolved})
-            *flag = in.b();
-        g->formation_radius = in.f();
-        g->step_word = goal_at(in.i());
-        for (float& e : g->command_orientation.e)
-            e = in.f();
-        g->gun_word = in.ref();
-        g->slowest_speed = in.f();
-        g->attack_style = in.i();
-        g->style_state_0 = in.i();
-        g->style_state_1 = in.i();
-        g->style_state_2 = in.i();
-        groups_.AddElement(g);
-    }
-    const uint32_t harvest_count = in.u();
-    for (uint32_t i = 0; i < harvest_count && in.good(); ++i) {
-        R<rts_harvest_operation_c> h = R<rts_harvest_operation_c>::Own(new rts_harvest_operation_c(environment_));
-        read_list(in, h->members);
-        read_list(in, h->sources.members);
-        h->target_environment = environment_of_id(environment_, in.u());
-        h->dissolved = in.b();
-        h->sources.dissolved = in.b();
-        harvests_.AddElement(h);
-    }
-    const uint32_t teleport_count = in.u();
-    for (uint32_t i = 0; i < teleport_count && in.good(); ++i) {
-        R<rts_teleport_operation_c> t = R<rts_teleport_operation_c>::Own(new rts_teleport_operation_c(environment_));
-        read_list(in, t->members);
-        t->portal_environment = environment_of_id(environment_, in.u());
-        if (rts_object_c* portal = in.ref())
-            t->portal = R<rts_object_c>(portal);
-        t->gate = in.b();
-        t->finished = in.b();
-        t->dissolved = in.b();
-        teleports_.AddElement(t);
-    }
-    const uint32_t attachment_count = in.u();
-    for (uint32_t i = 0; i < attachment_count && in.good(); ++i) {
-        rts_object_c* first = in.ref();
-        rts_object_c* second = in.ref();
-        if (first == nullptr || second == nullptr)
-            continue;
-        R<rts_object_pair_c> pair = R<rts_object_pair_c>::Own(new rts_object_pair_c);
-        pair->first = R<rts_object_c>(first);
-        pair->second = R<rts_object_c>(second);
-        attachments_.AddElement(pair);
-    }
-    const uint32_t shot_count = in.u();
-    for (uint32_t i = 0; i < shot_count && in.good(); ++i) {
-        rts_object_c* shot = in.ref();
-        rts_object_c* target = in.ref();
-        if (shot != nullptr)
-            shots_.AddElement(R<rts_shot_record_c>::Own(new rts_shot_record_c(
-                R<rts_object_c>(shot), target != nullptr ? R<rts_object_c>(target) : R<rts_object_c>())));
-    }
-    const uint32_t holders = in.u();
-    for (uint32_t i = 0; i < holders && in.good(); ++i) {
-        rts_object_c* o = in.ref();
-        CListNode<rts_goal_c>* node = goal_at(in.i());
-        if (o != nullptr && o->get_behaviour() != nullptr)
-            o->get_behaviour()->set_waypoint(node);
-    }
+    world_exact_in io(in, environment_);
+    exchange_exact(*this, io);
     mark_all_recorded(); // removal walks the records only for marked objects
     return in.good() && in.done();
 }

@@ -1,0 +1,161 @@
+// The goal reservations in one place: the reserved destinations of the world (the goal list), each
+// object's reservation (its waypoint) and each group's (its step word). A new goal takes the ordered point
+// when it is free, else the first free point of the ring search around it; an object or group that gets
+// a new goal gives up its old one first. The records' members and groups reserve theirs here too.
+
+#include <cstring>
+
+#include "simulation/World.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/body/PhysicalBody.h"
+#include "world/objects/Object.h"
+
+namespace {
+
+constexpr float kDiagonal = 0.5773503f;
+
+// The directions of the ring search, in the order they are tried.
+const CVector3 kRingDirections[rts_simulation_world_c::kGoalDirections] = {
+    {0, 0, -1},
+    {-1, 0, 0},
+    {1, 0, 0},
+    {0, 1, 0},
+    {0, -1, 0},
+    {0, 0, 1},
+    {kDiagonal, kDiagonal, -kDiagonal},
+    {-kDiagonal, -kDiagonal, kDiagonal},
+    {-kDiagonal, kDiagonal, -kDiagonal},
+    {kDiagonal, -kDiagonal, kDiagonal},
+    {kDiagonal, kDiagonal, kDiagonal},
+    {-kDiagonal, -kDiagonal, -kDiagonal},
+    {-kDiagonal, kDiagonal, kDiagonal},
+    {kDiagonal, -kDiagonal, -kDiagonal},
+};
+
+void store_orientation(rts_behaviour_c& b, const CMatrix3& m)
+{
+    uint32_t words[9];
+    std::memcpy(words, m.e, sizeof words);
+    b.set_command_orientation(words);
+}
+
+} // namespace
+
+void rts_simulation_world_c::unlink_goal(CListNode<rts_goal_c>* node) { goals_.RemoveElement(node); }
+
+CVector3 rts_simulation_world_c::command_object(R<rts_object_c> object, const CVector3& destination,
+                                                const CMatrix3& orientation, bool exact)
+{
+    rts_behaviour_c& b = *object->get_behaviour();
+    if (!b.accepts_commands())
+        return destination;
+    b.set_command_flag(exact);
+    store_orientation(b, orientation);
+    release_goal(object.Get());
+    const float radius = object->radius;
+    const CVector3 position = exact ? destination : find_free_destination(destination, radius, orientation);
+    b.set_waypoint(goals_.AddElement(R<rts_goal_c>::Own(new rts_goal_c{position, radius})));
+    return position;
+}
+
+CVector3 rts_simulation_world_c::command_object(rts_object_c* object, const CVector3& destination,
+                                                const CMatrix3& orientation, bool exact)
+{
+    return object != nullptr ? command_object(R<rts_object_c>(object), destination, orientation, exact) : destination;
+}
+
+CVector3 rts_simulation_world_c::command_object_in_group(R<rts_group_c> group, const CVector3& destination,
+                                                         const CMatrix3& orientation, bool exact)
+{
+    rts_group_c& g = *group;
+    g.set_step_flag(exact);
+    g.set_command_orientation(orientation);
+    release_group_goal(g);
+    const float radius = g.get_formation_radius();
+    const CVector3 position = exact ? destination : find_free_destination(destination, radius, orientation);
+    g.set_step_word(goals_.AddElement(R<rts_goal_c>::Own(new rts_goal_c{position, radius})));
+    return position;
+}
+
+CVector3 rts_simulation_world_c::find_free_destination(const CVector3& destination, float radius,
+                                                       const CMatrix3& orientation) const
+{
+    float clearance = 0.0f;
+    if (!is_destination_taken(destination, radius, &clearance, true))
+        return destination;
+    CVector3 candidate = destination;
+    for (int ring = 0; ring < kGoalRings; ++ring) {
+        const float rho = static_cast<float>(ring) * radius + clearance;
+        for (const CVector3& direction : kRingDirections) {
+            candidate = destination + orientation.RotateVector(direction) * rho;
+            if (!is_destination_taken(candidate, radius, nullptr, false))
+                return candidate;
+        }
+    }
+    return candidate;
+}
+
+bool rts_simulation_world_c::is_destination_taken(const CVector3& point, float radius, float* clearance,
+                                                  bool want_clearance) const
+{
+    if (clearance != nullptr)
+        *clearance = 0.0f;
+    bool taken = false;
+    for (const CListNode<rts_goal_c>* node = goals_.GetHeadNode(); node != goals_.GetSentinel(); node = node->next) {
+        const rts_goal_c& goal = *node->element;
+        if ((point - goal.position).Length() - radius - goal.radius - kGoalMargin < 0.0f) {
+            if (!want_clearance)
+                return true;
+            taken = true;
+            const float c = goal.radius + kGoalMargin + radius;
+            if (clearance != nullptr && c > *clearance)
+                *clearance = c;
+        }
+    }
+    return taken;
+}
+
+void rts_simulation_world_c::release_goal(rts_object_c* object)
+{
+    rts_behaviour_c& b = *object->get_behaviour();
+    if (b.get_waypoint() == nullptr)
+        return;
+    unlink_goal(static_cast<CListNode<rts_goal_c>*>(b.get_waypoint()));
+    b.set_waypoint(nullptr);
+}
+
+void rts_simulation_world_c::release_group_goal(rts_group_c& group)
+{
+    if (group.get_step_word() == nullptr)
+        return;
+    unlink_goal(group.get_step_word());
+    group.set_step_word(nullptr);
+}
+
+void rts_simulation_world_c::stop_in_place(rts_object_c* object)
+{
+    rts_physical_object_c* body = object->get_body();
+    if (body->would_settle())
+        return;
+    body->free_turning();
+    body->set_goal_point(command_object(R<rts_object_c>(object), body->get_level_point(), CMatrix3::Identity(), false));
+}
+
+// ---- the records' reservations
+
+void rts_operation_c::stop_member(R<rts_object_c> object)
+{
+    rts_physical_object_c* body = object->get_body();
+    body->free_turning();
+    CVector3 point = body->get_level_point();
+    if (rts_simulation_world_c* world = get_world())
+        point = world->command_object(object, point, CMatrix3::Identity(), false);
+    body->set_goal_point(point);
+}
+
+CVector3 rts_group_c::steer(const CVector3& point, bool flag)
+{
+    if (rts_simulation_world_c* world = get_world())
+        return world->command_object_in_group(R<rts_group_c>(this), point, CMatrix3::Identity(), flag);
+    return point;
+}
