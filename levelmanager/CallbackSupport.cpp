@@ -108,21 +108,14 @@ rts_object_c* FindIn(const rts_environment_c* environment, const char* name)
     return nullptr;
 }
 
-SObjectKind SObjectKind::ReadTypeFirst(CArgs& args)
+SObjectKind SObjectKind::Read(CArgs& args, Order order)
 {
     SObjectKind kind;
-    kind.type = args.Str();
+    const char*& first = order == kTypeFirst ? kind.type : kind.side;
+    const char*& last = order == kTypeFirst ? kind.side : kind.type;
+    first = args.Str();
     kind.objectClass = args.Str();
-    kind.side = args.Str();
-    return kind;
-}
-
-SObjectKind SObjectKind::ReadSideFirst(CArgs& args)
-{
-    SObjectKind kind;
-    kind.side = args.Str();
-    kind.objectClass = args.Str();
-    kind.type = args.Str();
+    last = args.Str();
     return kind;
 }
 

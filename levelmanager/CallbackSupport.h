@@ -70,10 +70,11 @@ struct SObjectKind {
     const char* objectClass = nullptr;
     const char* side = nullptr;
 
+    // The order in which a callback's script gives the three names.
+    enum Order { kTypeFirst, kSideFirst }; // type, class, side; side, class, type
+
     bool Matches(const rts_object_c* object) const { return IsKind(object, type, objectClass, side); }
-    // The three names as the script gives them: type, class, side; or side, class, type.
-    static SObjectKind ReadTypeFirst(CArgs& args);
-    static SObjectKind ReadSideFirst(CArgs& args);
+    static SObjectKind Read(CArgs& args, Order order);
 };
 
 // The side's prototype of that class and type (a name none has is fatal in the lookups).

@@ -37,16 +37,33 @@ SPlacement ReadPlacement(CArgs& args, const char* callback)
     return p;
 }
 
-// A clone of the prototype, named, launched into the environment with the placement's motion (and the
-// rotation given) and energy.
-void LaunchClone(rts_object_c* prototype, const char* name, rts_environment_c* environment, const SPlacement& p,
-                 const CVector3& rotation)
+// Adds a clone of the prototype, named, to the environment: `place` sets it down there, then it gets its
+// energy.
+template <class Place>
+void AddClone(rts_object_c* prototype, const char* name, rts_environment_c* environment, float energy, Place&& place)
 {
     rts_object_c* object = prototype->clone();
     object->name = name;
-    LaunchObject(*object, environment, p.position, rotation, p.linearVelocity, p.angularVelocity);
-    object->set_energy(p.energy);
+    place(*object);
+    object->set_energy(energy);
     environment->add_object(object);
+}
+
+// What the neutral objects' callbacks begin with: the new object's name, its environment's name and the
+// type of the level's object it is a clone of.
+struct SNeutralNames {
+    const char* name = nullptr;
+    const char* environment = nullptr;
+    const char* type = nullptr;
+};
+
+SNeutralNames ReadNeutralNames(CArgs& args)
+{
+    SNeutralNames read;
+    read.name = args.Str();
+    read.environment = args.Str();
+    read.type = args.Str();
+    return read;
 }
 
 } // namespace
@@ -58,7 +75,7 @@ void BuidObjectExt(CScriptArgumentList& list, void*, uintptr_t userWord)
     CArgs args(list);
     CScriptLevelManager& manager = Manager(userWord);
     const char* name = args.Str();
-    const SObjectKind kind = SObjectKind::ReadSideFirst(args);
+    const SObjectKind kind = SObjectKind::Read(args, SObjectKind::kSideFirst);
     const char* factoryName = args.Str();
     manager.CreatedObjects().push_back({name, kind.side, kind.type, kind.objectClass});
     rts_object_c* factory = nullptr;
@@ -73,42 +90,40 @@ void AddObject(CScriptArgumentList& list, void*, uintptr_t userWord)
     CScriptLevelManager& manager = Manager(userWord);
     const char* name = args.Str();
     const char* environmentName = args.Str();
-    const SObjectKind kind = SObjectKind::ReadSideFirst(args);
+    const SObjectKind kind = SObjectKind::Read(args, SObjectKind::kSideFirst);
     const SPlacement p = ReadPlacement(args, "AddObject");
     manager.CreatedObjects().push_back({name, kind.side, kind.type, kind.objectClass});
     rts_layout_c* level = manager.GetLevel();
     rts_environment_c* environment = level->find_environment(environmentName);
-    LaunchClone(FindPrototype(level, kind), name, environment, p, p.rotation);
+    AddClone(FindPrototype(level, kind), name, environment, p.energy, [&](rts_object_c& object) {
+        LaunchObject(object, environment, p.position, p.rotation, p.linearVelocity, p.angularVelocity);
+    });
 }
 
 void addNeutralObject(CScriptArgumentList& list, void*, uintptr_t userWord)
 {
     CArgs args(list);
     rts_layout_c* level = Manager(userWord).GetLevel();
-    const char* name = args.Str();
-    const char* environmentName = args.Str();
-    const char* type = args.Str();
+    const SNeutralNames names = ReadNeutralNames(args);
     const SPlacement p = ReadPlacement(args, "addNeutralObject");
-    rts_environment_c* environment = level->find_environment(environmentName);
+    rts_environment_c* environment = level->find_environment(names.environment);
     // The first two rotation angles change places for objects without a side.
-    LaunchClone(level->find_object(type), name, environment, p, CVector3(p.rotation.y, p.rotation.x, p.rotation.z));
+    const CVector3 rotation(p.rotation.y, p.rotation.x, p.rotation.z);
+    AddClone(level->find_object(names.type), names.name, environment, p.energy, [&](rts_object_c& object) {
+        LaunchObject(object, environment, p.position, rotation, p.linearVelocity, p.angularVelocity);
+    });
 }
 
 void addDriftyObject(CScriptArgumentList& list, void*, uintptr_t userWord)
 {
     CArgs args(list);
     rts_layout_c* level = Manager(userWord).GetLevel();
-    const char* name = args.Str();
-    const char* environmentName = args.Str();
-    const char* type = args.Str();
+    const SNeutralNames names = ReadNeutralNames(args);
     const float radius = Finite(args.Float(), "addDriftyObject", "driftRadius");
     const float energy = Finite(args.Float(), "addDriftyObject", "energy");
-    rts_environment_c* environment = level->find_environment(environmentName);
-    rts_object_c* object = level->find_object(type)->clone();
-    object->name = name;
-    PlaceDrifting(*object, environment, radius);
-    object->set_energy(energy);
-    environment->add_object(object);
+    rts_environment_c* environment = level->find_environment(names.environment);
+    AddClone(level->find_object(names.type), names.name, environment, energy,
+             [&](rts_object_c& object) { PlaceDrifting(object, environment, radius); });
 }
 
 void RemoveObject(CScriptArgumentList& list, void*, uintptr_t userWord)

@@ -90,7 +90,7 @@ SKindIn ReadKindIn(CArgs& args, uintptr_t userWord)
 {
     SKindIn read;
     read.environment = FindEnvironment(Manager(userWord).GetLevel(), args.Str());
-    read.kind = SObjectKind::ReadSideFirst(args);
+    read.kind = SObjectKind::Read(args, SObjectKind::kSideFirst);
     return read;
 }
 

@@ -82,7 +82,7 @@ SNamedAndKind ReadNamedAndKind(CArgs& args, uintptr_t userWord)
 {
     SNamedAndKind read;
     const char* name = args.Str();
-    read.kind = SObjectKind::ReadTypeFirst(args);
+    read.kind = SObjectKind::Read(args, SObjectKind::kTypeFirst);
     read.environment = FindObject(Manager(userWord).GetLevel(), name, read.object);
     return read;
 }

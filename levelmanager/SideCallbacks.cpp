@@ -103,7 +103,7 @@ void SpecifyProducts(CScriptArgumentList& list, void*, uintptr_t userWord)
 {
     CArgs args(list);
     rts_layout_c* level = Manager(userWord).GetLevel();
-    rts_object_c* prototype = FindPrototype(level, SObjectKind::ReadSideFirst(args));
+    rts_object_c* prototype = FindPrototype(level, SObjectKind::Read(args, SObjectKind::kSideFirst));
     rts_environment_c* environment = level->find_environment(args.Str());
     if (environment->find_object_of_type(prototype) == nullptr)
         ErrorLog::Fatal("RTS", prototype->name.c_str(), "Could not find object!");
