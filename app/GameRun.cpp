@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "app/WorldDigest.h"
-#include "import/image/Image.h"
-#include "import/image/ImageWriter.h"
+#include "image/Image.h"
+#include "image/ImageWriter.h"
 #include "world/level/Layout.h"
 
 GameRunControl::GameRunControl() = default;

@@ -21,7 +21,7 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/texture/Texture.h"
 #include "engine/texture/TextureDesc.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 #include "tests/engine_gl/GlTestObject.h"
 
 namespace {

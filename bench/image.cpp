@@ -15,8 +15,8 @@
 #include <png.h>
 
 #include "bench/BenchTimes.h"
-#include "import/image/Image.h"
-#include "import/image/ImageLoader.h"
+#include "image/Image.h"
+#include "image/ImageLoader.h"
 
 namespace {
 

@@ -32,10 +32,10 @@ brk_library(brk_platform_film   DIRS platform/film   LINKS brk_ffmpeg_headers ${
 
 brk_library(brk_base   DIRS base   LINKS brk_platform_core ZLIB::ZLIB)
 brk_library(brk_script DIRS script LINKS brk_base)
-brk_library(brk_image  DIRS import/image import/projection LINKS brk_base PNG::PNG JPEG::JPEG)
+brk_library(brk_image  DIRS image LINKS brk_base PNG::PNG JPEG::JPEG)
 brk_library(brk_engine DIRS engine EXCLUDE engine/opengl LINKS brk_image brk_script brk_base)
 brk_library(brk_engine_gl DIRS engine/opengl LINKS brk_engine brk_platform_window brk_platform_font OpenGL::GL)
-brk_library(brk_import DIRS import EXCLUDE import/image import/projection LINKS brk_engine)
+brk_library(brk_import DIRS import LINKS brk_engine)
 brk_library(brk_audio  DIRS audio  LINKS brk_base brk_platform_sound PkgConfig::VORBIS)
 # The game: the world model (level, environments, windows, view, sounds, the tables the upper libraries
 # register into), the in-game interface, and the start-up registrations every program makes.

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "base/errors/ErrorLog.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 
 CDib::CDib() = default;
 

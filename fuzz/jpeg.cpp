@@ -7,8 +7,8 @@
 // standard error for every warning of damaged data: the harness runs with it closed (fuzz/flags.txt).
 
 #include "fuzz/FuzzSupport.h"
-#include "import/image/Image.h"
-#include "import/image/ImageLoader.h"
+#include "image/Image.h"
+#include "image/ImageLoader.h"
 
 namespace {
 constexpr std::size_t kMaxPixels = std::size_t{1} << 22;

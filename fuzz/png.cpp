@@ -7,8 +7,8 @@
 // to sizes taken from the picture's own bytes.
 
 #include "fuzz/FuzzSupport.h"
-#include "import/image/Image.h"
-#include "import/image/ImageLoader.h"
+#include "image/Image.h"
+#include "image/ImageLoader.h"
 
 namespace {
 constexpr std::size_t kMaxPixels = std::size_t{1} << 22;

@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "interface/FadingBox.h"
 #include "interface/PointerHandOver.h"
+#include "interface/PointerRay.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
@@ -401,16 +402,13 @@ bool rts_build_menu_c::update(float time, float dt)
 
 geom_object_c* rts_build_menu_c::pick() const
 {
-    camera_c* camera = grid_ ? grid_->get_selected_camera() : nullptr;
-    if (camera == nullptr)
+    // The tabs are picked along the grid's ray.
+    CVector3 origin, direction;
+    if (!pointer_ray(grid_.get(), pointer_x_, pointer_y_, origin, direction))
         return nullptr;
-    CVector3 direction =
-        camera->rotation_matrix.RotateVector(CVector3((2.0f * pointer_x_ - 1.0f) * camera->projection_scale_x,
-                                                      (1.0f - 2.0f * pointer_y_) * camera->projection_scale_y, 1.0f));
-    direction.Normalize();
-    geom_object_c* hit = grid_->pick(camera->world_position, direction);
+    geom_object_c* hit = grid_->pick(origin, direction);
     if (hit == nullptr && tab_scene_)
-        hit = tab_scene_->pick(camera->world_position, direction);
+        hit = tab_scene_->pick(origin, direction);
     return hit;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "interface/FadingBox.h"
 #include "interface/PointerHandOver.h"
+#include "interface/PointerRay.h"
 #include "interface/Selection.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
@@ -203,14 +204,10 @@ bool rts_toolbar_c::update(float time, float dt)
 
 geom_object_c* rts_toolbar_c::pick() const
 {
-    camera_c* camera = scene_ ? scene_->get_selected_camera() : nullptr;
-    if (camera == nullptr)
+    CVector3 origin, direction;
+    if (!pointer_ray(scene_.get(), pointer_x_, pointer_y_, origin, direction))
         return nullptr;
-    CVector3 direction =
-        camera->rotation_matrix.RotateVector(CVector3((2.0f * pointer_x_ - 1.0f) * camera->projection_scale_x,
-                                                      (1.0f - 2.0f * pointer_y_) * camera->projection_scale_y, 1.0f));
-    direction.Normalize();
-    return scene_->pick(camera->world_position, direction);
+    return scene_->pick(origin, direction);
 }
 
 int rts_toolbar_c::hovered_button() const

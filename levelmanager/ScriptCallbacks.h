@@ -15,15 +15,28 @@
 // A long also accepts `unsigned` (both are 32-bit words).
 
 #include <cstddef>
+#include <cstdint>
 
 #include "script/ScriptExternal.h"
 
 class CScriptProcedure;
 
+// What a callback reaches, marked on its row of the table.
+enum class ScriptCallbackReach : uint8_t {
+    // Reads or changes what this machine shows and who plays on it: the camera, the cursor, the
+    // selection, the highlight and objective shown, the active environment and side, camera motions and
+    // cut scenes. Its answers may differ between the machines of one game.
+    kView,
+    // Reads or changes only the world every machine shares (objects, sides, orders, the opponents, the
+    // script's random state), or computes from its arguments alone.
+    kWorld,
+};
+
 struct SScriptCallback {
     const char* name;
     ScriptExternalCallback callback; // null: not provided (left unbound)
     const char* signature;           // null when the callback is null
+    ScriptCallbackReach reach;
 };
 
 // The number of callbacks, and the entry after which the math functions are bound.

@@ -189,6 +189,28 @@ protected:
     CStr name_;
 };
 
+// ---- the objects an order names as ordered (GetOrdered), for the orders and commands below
+
+// An order to the one object its object id names.
+template <class Base> class COrdersTheObject : public Base {
+public:
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>&) const override
+    {
+        objects.push_back(this->objectId_);
+        return true;
+    }
+};
+
+// An order to the objects of its (first) id list.
+template <class Base> class COrdersTheGroup : public Base {
+public:
+    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>&) const override
+    {
+        objects.insert(objects.end(), this->group_.begin(), this->group_.end());
+        return true;
+    }
+};
+
 // ---- the start protocol
 
 // Fields: id list of the players that start (the lobby's seats in order), the world's seed of the
@@ -265,16 +287,11 @@ public:
 // ---- orders
 
 // Fields: id list, destination (finite).
-class CMoveGroupMessage : public CGameMessageKind<CMoveGroupMessage, CGroupMessage> {
+class CMoveGroupMessage : public CGameMessageKind<CMoveGroupMessage, COrdersTheGroup<CGroupMessage>> {
 public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.insert(objects.end(), group_.begin(), group_.end());
-        return true;
-    }
     const char* GetKindName() const override { return "moveGroup"; }
 
     void SetDestination(float x, float y, float z) { destination_ = CVector3(x, y, z); }
@@ -286,14 +303,10 @@ private:
 };
 
 // Fields: first id list (objects to teleport), second id list (its first id is the portal).
-class CTeleportObjectsMessage : public CGameMessageKind<CTeleportObjectsMessage, CGroupToGroupMessage> {
+class CTeleportObjectsMessage
+    : public CGameMessageKind<CTeleportObjectsMessage, COrdersTheGroup<CGroupToGroupMessage>> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.insert(objects.end(), group_.begin(), group_.end());
-        return true;
-    }
     const char* GetKindName() const override { return "teleportObjects"; }
     void SetTarget(std::uint32_t id) { second_.assign(1, id); }
     void SetObjects(const CIdList& ids) { SetGroup(ids); }
@@ -319,14 +332,9 @@ public:
 };
 
 // Fields: first id list (objects to dock), second id list (its first id is the dock).
-class CDockObjectMessage : public CGameMessageKind<CDockObjectMessage, CGroupToGroupMessage> {
+class CDockObjectMessage : public CGameMessageKind<CDockObjectMessage, COrdersTheGroup<CGroupToGroupMessage>> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.insert(objects.end(), group_.begin(), group_.end());
-        return true;
-    }
     const char* GetKindName() const override { return "dockObject"; }
     void SetTarget(std::uint32_t id) { second_.assign(1, id); }
     void SetObjects(const CIdList& ids) { SetGroup(ids); }
@@ -334,28 +342,19 @@ public:
 };
 
 // Fields: id list.
-class CStopCommandMessage : public CGameMessageKind<CStopCommandMessage, CGroupMessage> {
+class CStopCommandMessage : public CGameMessageKind<CStopCommandMessage, COrdersTheGroup<CGroupMessage>> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.insert(objects.end(), group_.begin(), group_.end());
-        return true;
-    }
     const char* GetKindName() const override { return "stopCommand"; }
 };
 
 // Fields: first id list (the attackers), second id list (the targets), attack flag (u8).
-class CAttackGroupToGroupMessage : public CGameMessageKind<CAttackGroupToGroupMessage, CGroupToGroupMessage> {
+class CAttackGroupToGroupMessage
+    : public CGameMessageKind<CAttackGroupToGroupMessage, COrdersTheGroup<CGroupToGroupMessage>> {
 public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.insert(objects.end(), group_.begin(), group_.end());
-        return true;
-    }
     const char* GetKindName() const override { return "attackGroupToGroup"; }
     void SetAttackFlag(std::uint8_t flag) { attackFlag_ = flag; }
     std::uint8_t GetAttackFlag() const { return attackFlag_; }
@@ -367,16 +366,11 @@ private:
 // ---- object commands
 
 // Fields: object id, tactics (u32).
-class CSetTacticsMessage : public CGameMessageKind<CSetTacticsMessage, CObjectMessage> {
+class CSetTacticsMessage : public CGameMessageKind<CSetTacticsMessage, COrdersTheObject<CObjectMessage>> {
 public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.push_back(objectId_);
-        return true;
-    }
     const char* GetKindName() const override { return "setTactics"; }
     void SetTactics(std::uint32_t tactics) { tactics_ = tactics; }
     std::uint32_t GetTactics() const { return tactics_; }
@@ -414,94 +408,54 @@ private:
 // The commands to one object that carry only its id.
 enum class ObjectCommand { kDestroy, kSell, kRepair, kDisrepair, kBlast, kUnload };
 
-class CDestroyObjectMessage : public CGameMessageKind<CDestroyObjectMessage, CObjectMessage> {
+class CDestroyObjectMessage : public CGameMessageKind<CDestroyObjectMessage, COrdersTheObject<CObjectMessage>> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.push_back(objectId_);
-        return true;
-    }
     const char* GetKindName() const override { return "destroyObject"; }
 };
 
-class CCancelCommandMessage : public CGameMessageKind<CCancelCommandMessage, CObjectMessage> {
+class CCancelCommandMessage : public CGameMessageKind<CCancelCommandMessage, COrdersTheObject<CObjectMessage>> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.push_back(objectId_);
-        return true;
-    }
     const char* GetKindName() const override { return "cancelCommand"; }
 };
 
-class CSellObjectMessage : public CGameMessageKind<CSellObjectMessage, CObjectMessage> {
+class CSellObjectMessage : public CGameMessageKind<CSellObjectMessage, COrdersTheObject<CObjectMessage>> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.push_back(objectId_);
-        return true;
-    }
     const char* GetKindName() const override { return "sellObject"; }
 };
 
-class CRepairObjectMessage : public CGameMessageKind<CRepairObjectMessage, CObjectMessage> {
+class CRepairObjectMessage : public CGameMessageKind<CRepairObjectMessage, COrdersTheObject<CObjectMessage>> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.push_back(objectId_);
-        return true;
-    }
     const char* GetKindName() const override { return "repairObject"; }
 };
 
-class CDisrepairObjectMessage : public CGameMessageKind<CDisrepairObjectMessage, CObjectMessage> {
+class CDisrepairObjectMessage : public CGameMessageKind<CDisrepairObjectMessage, COrdersTheObject<CObjectMessage>> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.push_back(objectId_);
-        return true;
-    }
     const char* GetKindName() const override { return "disrepairObject"; }
 };
 
-class CBlastMessage : public CGameMessageKind<CBlastMessage, CObjectMessage> {
+class CBlastMessage : public CGameMessageKind<CBlastMessage, COrdersTheObject<CObjectMessage>> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.push_back(objectId_);
-        return true;
-    }
     const char* GetKindName() const override { return "blast"; }
 };
 
-class CUnloadMessage : public CGameMessageKind<CUnloadMessage, CObjectMessage> {
+class CUnloadMessage : public CGameMessageKind<CUnloadMessage, COrdersTheObject<CObjectMessage>> {
 public:
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.push_back(objectId_);
-        return true;
-    }
     const char* GetKindName() const override { return "unload"; }
 };
 
 // Fields: object id, point (finite).
-class CSetRallyPointMessage : public CGameMessageKind<CSetRallyPointMessage, CObjectMessage> {
+class CSetRallyPointMessage : public CGameMessageKind<CSetRallyPointMessage, COrdersTheObject<CObjectMessage>> {
 public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;
     bool Deserialize(CPacketReader& reader) override;
     void Execute(CMessageDispatcher& dispatcher) override;
-    bool GetOrdered(CIdList& objects, std::optional<std::uint32_t>& side) const override
-    {
-        objects.push_back(objectId_);
-        return true;
-    }
     const char* GetKindName() const override { return "setRallyPoint"; }
     void SetPoint(const CVector3& point) { point_ = point; }
     CVector3 GetPoint() const { return point_; }

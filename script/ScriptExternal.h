@@ -8,8 +8,10 @@
 // user word given when the callback was bound.
 
 #include <cstdint>
+#include <utility>
 
 #include "base/containers/CList.h"
+#include "base/strings/CStr.h"
 
 struct SScriptArgument {
     void* storage;
@@ -27,3 +29,31 @@ inline void* ScriptArgumentAt(const CScriptArgumentList& arguments, int32_t inde
         node = node->next;
     return node == arguments.GetSentinel() ? nullptr : node->element->storage;
 }
+
+// Reads a callback's argument storage in parameter order. A callback trusts the number and kinds of its
+// arguments: the binding checked the script's declaration against the callback's.
+class CScriptArgumentReader {
+public:
+    explicit CScriptArgumentReader(CScriptArgumentList& list) : node_(list.GetHeadNode()), sentinel_(list.GetSentinel())
+    {}
+
+    // The next argument's storage, or null past the last.
+    void* Next()
+    {
+        if (node_ == sentinel_)
+            return nullptr;
+        void* storage = node_->element->storage;
+        node_ = node_->next;
+        return storage;
+    }
+    const char* Str() { return static_cast<CStr*>(Next())->c_str(); }
+    CStr& StrOut() { return *static_cast<CStr*>(Next()); }
+    float Float() { return *static_cast<float*>(Next()); }
+    float& FloatOut() { return *static_cast<float*>(Next()); }
+    int32_t Long() { return *static_cast<int32_t*>(Next()); }
+
+private:
+    using NodePtr = decltype(std::declval<CScriptArgumentList&>().GetHeadNode());
+    NodePtr node_;
+    NodePtr sentinel_;
+};

@@ -41,8 +41,8 @@ extern "C" {
 #include "engine/scene/Scene.h"
 #include "engine/sprite/EffectReaders.h"
 #include "import/ImportReaders.h"
-#include "import/image/Image.h"
-#include "import/image/ImageWriter.h"
+#include "image/Image.h"
+#include "image/ImageWriter.h"
 #include "tools/musicgen/MusicGen.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "import/image/Image.h"
+#include "image/Image.h"
 
 namespace {
 

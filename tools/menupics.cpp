@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "import/image/Image.h"
-#include "import/image/ImageWriter.h"
+#include "image/Image.h"
+#include "image/ImageWriter.h"
 #include "platform/font/Font.h"
 #include "tools/IconQuad.h"
 

@@ -37,8 +37,8 @@
 #include "engine/sprite/EffectReaders.h"
 #include "engine/zbuffer/ZBufferRenderer.h"
 #include "import/ImportReaders.h"
-#include "import/image/Image.h"
-#include "import/image/ImageWriter.h"
+#include "image/Image.h"
+#include "image/ImageWriter.h"
 #include "engine/texture/Texture.h"
 
 namespace {

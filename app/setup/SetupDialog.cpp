@@ -7,7 +7,7 @@
 #include "app/setup/SetupWindow.h"
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/MemoryFile.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/GlPresenter.h"

@@ -10,8 +10,8 @@
 #include "engine/maps/Map.h"
 #include "engine/render/Renderer.h"
 #include "engine/texture/TextureDesc.h"
-#include "import/image/Image.h"
-#include "import/image/ImageView.h"
+#include "image/Image.h"
+#include "image/ImageView.h"
 
 pixel_map_c::pixel_map_c(const char* name, const char* path, float transparency, bool additive, renderer_c* renderer)
     : process_c(name), path_(FileShell::ResolvePath(path)), transparency_(transparency), additive_(additive),

@@ -16,7 +16,7 @@
 #include "engine/opengl/GlTexture.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/SceneDrawing.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 
 namespace {
 constexpr const char* kModule = "Q5K_GL";

@@ -4,7 +4,7 @@
 #include <GL/glext.h>
 
 #include "engine/opengl/GlState.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 
 int32_t gl_texture_side(int32_t side, int resolution_level, bool fixed, int32_t max_side)
 {

@@ -9,7 +9,7 @@
 #include "engine/maps/Map.h"
 #include "engine/render/Renderer.h"
 #include "engine/texture/TextureDesc.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 #include "platform/font/Font.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "base/strings/CCountedString.h"
 #include "engine/material/Material.h"
 #include "engine/raytest/RtPrimitive.h"
-#include "import/projection/TextureProjection.h"
+#include "image/projection/TextureProjection.h"
 
 class CScriptLoader;
 class renderer_c;

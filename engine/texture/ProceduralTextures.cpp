@@ -5,7 +5,7 @@
 
 #include "engine/flare/ColourConversion.h"
 #include "engine/flare/FlareDesc.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 
 namespace {
 

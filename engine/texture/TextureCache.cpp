@@ -13,7 +13,7 @@
 #include "engine/texture/ProceduralTextures.h"
 #include "engine/texture/Texture.h"
 #include "engine/texture/TextureDesc.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "base/errors/ErrorLog.h"
 #include "engine/material/Material.h"
 #include "import/common/IffChunkReader.h"
-#include "import/projection/TextureProjection.h"
+#include "image/projection/TextureProjection.h"
 
 class CMemoryFile;
 class envelope_c;

@@ -10,7 +10,7 @@
 #include "engine/anim/Envelope.h"
 #include "engine/material/Material.h"
 #include "import/lwo/LwoReader.h"
-#include "import/projection/TextureProjection.h"
+#include "image/projection/TextureProjection.h"
 
 struct lwo_reader_c::surface_c {
     std::string name;

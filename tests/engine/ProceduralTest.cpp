@@ -7,7 +7,7 @@
 #include "engine/flare/ColourConversion.h"
 #include "engine/flare/FlareDesc.h"
 #include "engine/texture/ProceduralTextures.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/texture/Texture.h"
 #include "engine/texture/TextureCache.h"
 #include "engine/texture/TextureDesc.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "engine/material/Material.h"
 #include "engine/scene/Light.h"
 #include "engine/texture/TextureDesc.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 #include "tests/engine_gl/GlTestSupport.h"
 
 namespace brktest {

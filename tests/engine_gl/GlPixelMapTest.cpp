@@ -5,8 +5,8 @@
 #include "base/filesystem/MemoryFileProvider.h"
 #include "engine/maps/PixelMap.h"
 #include "engine/texture/Texture.h"
-#include "import/image/Image.h"
-#include "import/image/ImageWriter.h"
+#include "image/Image.h"
+#include "image/ImageWriter.h"
 #include "tests/engine_gl/GlTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "engine/render/Box.h"
 #include "engine/scene/Light.h"
 #include "engine/texture/TextureDesc.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 #include "tests/engine_gl/GlTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -16,8 +16,8 @@
 #include "engine/mesh/vertex_types.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/GlRenderer.h"
-#include "import/image/Image.h"
-#include "import/image/ImageWriter.h"
+#include "image/Image.h"
+#include "image/ImageWriter.h"
 #include "tests/engine_gl/GlTestObject.h"
 
 namespace brktest {

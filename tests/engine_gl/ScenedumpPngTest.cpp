@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "import/image/Image.h"
+#include "image/Image.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

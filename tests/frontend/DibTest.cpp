@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/Dib.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

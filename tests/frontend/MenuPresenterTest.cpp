@@ -10,7 +10,7 @@
 #include "engine/opengl/GlRenderer.h"
 #include "engine/opengl/GlTexture.h"
 #include "frontend/MenuPresenter.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 #include "platform/ui/Surface.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "base/filesystem/MemoryFileProvider.h"
-#include "import/image/Image.h"
-#include "import/image/ImageWriter.h"
+#include "image/Image.h"
+#include "image/ImageWriter.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/Presenter.h"
 #include "tests/audio/fakes/RecordingAudio.h"

@@ -18,8 +18,8 @@
 #include <png.h>
 
 #include "base/filesystem/MemoryFileProvider.h"
-#include "import/image/Image.h"
-#include "import/image/ImageLoader.h"
+#include "image/Image.h"
+#include "image/ImageLoader.h"
 #include "tests/image/Md5.h"
 #include "tests/support/TestSupport.h"
 

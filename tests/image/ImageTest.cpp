@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "import/image/Image.h"
-#include "import/image/ImageView.h"
+#include "image/Image.h"
+#include "image/ImageView.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -211,7 +211,8 @@ TEST(Image, BilinearTable)
     // Every channel of a four-byte pixel alike.
     image_c rgba = MakeImage(2, 1, 5, {0, 255, 0, 255, 255, 0, 255, 0});
     rgba.BilinearScale(4, 1);
-    EXPECT_EQ(ImageBytes(rgba), (std::vector<uint8_t>{0, 255, 0, 255, 63, 191, 63, 191, 191, 63, 191, 63, 255, 0, 255, 0}));
+    EXPECT_EQ(ImageBytes(rgba),
+              (std::vector<uint8_t>{0, 255, 0, 255, 63, 191, 63, 191, 191, 63, 191, 63, 255, 0, 255, 0}));
 }
 
 // The bicubic value of destination column d of a row, worked from the kernel with a = -0.5.

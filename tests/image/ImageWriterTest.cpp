@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "base/filesystem/MemoryFile.h"
-#include "import/image/Image.h"
-#include "import/image/ImageLoader.h"
-#include "import/image/ImageView.h"
-#include "import/image/ImageWriter.h"
+#include "image/Image.h"
+#include "image/ImageLoader.h"
+#include "image/ImageView.h"
+#include "image/ImageWriter.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

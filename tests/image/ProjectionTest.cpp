@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "import/projection/TextureProjection.h"
+#include "image/projection/TextureProjection.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 #include "interface/BuildMenu.h"
 #include "interface/Radar.h"
 #include "interface/Toolbar.h"

@@ -31,7 +31,7 @@
 #include "base/math/Matrix34.h"
 #include "engine/render/Renderer.h"
 #include "engine/texture/Texture.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 
 namespace brktest {
 

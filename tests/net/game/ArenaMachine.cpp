@@ -15,6 +15,7 @@
 #include "simulation/World.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/net/game/TwoPlayerSession.h"
+#include "tests/net/game/WorldLog.h"
 #include "world/environment/Environment.h"
 #include "world/environment/WorldSimulation.h"
 #include "world/hooks/GameSetup.h"
@@ -26,75 +27,7 @@ namespace arena {
 
 namespace {
 
-std::vector<std::string>& Log()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-// The issued-locally flag of the last run-here question: the flag of the order the world runs next.
-bool g_lastFlag = false;
-
-void Add(const std::string& line, bool issuedLocally) { Log().push_back(line + (issuedLocally ? " local" : "")); }
-
-std::string Id(const rts_object_c* o) { return std::to_string(o != nullptr ? o->id : 0); }
-
-std::string Ids(const rts_object_array_t& objects)
-{
-    std::string s = "[";
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        s += (i ? " " : "") + Id(objects[i]);
-    return s + "]";
-}
-
-// The world simulation of an environment, logging each order as it reaches it.
-class LoggingWorld final : public rts_world_c {
-public:
-    explicit LoggingWorld(rts_environment_c* environment) : inner_(environment) {}
-
-    void move_group(const rts_object_array_t& objects, const CVector3& destination, rts_environment_c* environment,
-                    int flag, bool moveOnly) override
-    {
-        Add("move " + Ids(objects), g_lastFlag);
-        inner_.move_group(objects, destination, environment, flag, moveOnly);
-    }
-    void dock_object(rts_object_c* object, rts_object_c* target, rts_environment_c* environment) override
-    {
-        Add("dock " + Id(object) + " " + Id(target), g_lastFlag);
-        inner_.dock_object(object, target, environment);
-    }
-    void attack_group_to_group(const rts_object_array_t& attackers, const rts_object_array_t& targets,
-                               rts_environment_c* environment, bool attackOnly) override
-    {
-        Add("attack " + Ids(attackers) + " " + Ids(targets), g_lastFlag);
-        inner_.attack_group_to_group(attackers, targets, environment, attackOnly);
-    }
-    void harvest(const rts_object_array_t& harvesters, const rts_object_array_t& targets,
-                 rts_environment_c* environment) override
-    {
-        Add("harvest " + Ids(harvesters) + " " + Ids(targets), g_lastFlag);
-        inner_.harvest(harvesters, targets, environment);
-    }
-    void teleport_objects(const rts_object_array_t& objects, rts_object_c* portal,
-                          rts_environment_c* environment) override
-    {
-        Add("teleport " + Ids(objects) + " " + Id(portal), g_lastFlag);
-        inner_.teleport_objects(objects, portal, environment);
-    }
-    void stop_command(const rts_object_array_t& objects, rts_environment_c* environment) override
-    {
-        Add("stop " + Ids(objects), g_lastFlag);
-        inner_.stop_command(objects, environment);
-    }
-    void remove_object(rts_object_c* object) override { inner_.remove_object(object); }
-    void update(rts_environment_c* environment, float time, float dt) override { inner_.update(environment, time, dt); }
-    void list_groups(std::vector<rts_world_group_t>& out) const override { inner_.list_groups(out); }
-    void set_group_leader(rts_object_c* object) override { inner_.set_group_leader(object); }
-
-    static rts_world_c* Make(rts_environment_c* environment) { return new LoggingWorld(environment); }
-
-private:
-    rts_simulation_world_c inner_;
-};
+using namespace brktest::world_log;
 
 // The game object of this process (one machine each).
 const CMultiplayerGame* g_game = nullptr;
@@ -111,16 +44,9 @@ public:
     }
 };
 
-// The game object: the run-here question keeps its flag for the world's log (a machine's own orders run
-// as the host runs them).
-class ArenaGame final : public CMultiplayerGame {
+// The game object, with its logged tactics commands.
+class ArenaGame final : public brktest::world_log::LoggingGame {
 public:
-    bool IsExecutedLocally(bool issuedLocally) override
-    {
-        g_lastFlag = issuedLocally || RunningOwnOrders();
-        return CMultiplayerGame::IsExecutedLocally(issuedLocally);
-    }
-
     LoggingCommands commands;
 };
 
@@ -133,7 +59,7 @@ Machine::Machine(bool host) : brktest::TwoPlayerMachine(host, kSessionName, "vav
 {
     Log().clear();
     startup::register_all();
-    world_simulation::register_world_maker(&LoggingWorld::Make);
+    world_simulation::register_world_maker(&MakeLoggingWorld);
     auto game = std::make_unique<ArenaGame>();
     game->GetDispatcher()->SetTraceStream(std::make_unique<std::ostringstream>());
     game->GetDispatcher()->SetWorldCommands(&game->commands);

@@ -1,4 +1,4 @@
-#include "import/image/ImageLoader.h"
+#include "image/ImageLoader.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -13,7 +13,7 @@
 
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/MemoryFile.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 
 // The library calls below run between setjmp and longjmp: no object with a destructor lives in those
 // frames, and every local changed after setjmp and read after the jump is volatile. A failure makes

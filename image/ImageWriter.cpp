@@ -1,4 +1,4 @@
-#include "import/image/ImageWriter.h"
+#include "image/ImageWriter.h"
 
 #include <csetjmp>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <png.h>
 
 #include "base/filesystem/FileProvider.h"
-#include "import/image/Image.h"
+#include "image/Image.h"
 
 namespace {
 

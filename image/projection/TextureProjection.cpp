@@ -1,4 +1,4 @@
-#include "import/projection/TextureProjection.h"
+#include "image/projection/TextureProjection.h"
 
 #include <cmath>
 

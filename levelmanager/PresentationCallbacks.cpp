@@ -1,10 +1,12 @@
-// The callbacks that let a mission script look at what the player sees and does: the level's highlight
-// value and objective, the sides' sell and repair switches, the selection, the camera and the cursor of
-// the active environment, and a few counts over its objects. Names compare ignoring case; counts walk
-// the active environment's object list from its head.
+// The callbacks that let a mission script look at and steer what the player sees and does: the level's
+// highlight value and objective, the sides' sell and repair switches, the selection, the camera and the
+// cursor of the active environment and a few counts over its objects, the active environment, its
+// camera motions and the level's cut scenes, and the script's log and exit. Names compare ignoring
+// case; counts walk the active environment's object list from its head.
 
 #include <cstdint>
 
+#include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
 #include "levelmanager/CallbackGroups.h"
 #include "levelmanager/CallbackSupport.h"
@@ -28,16 +30,6 @@ rts_environment_c* Active(uintptr_t userWord) { return Manager(userWord).GetLeve
 bool IsOfType(const rts_object_c* object, const char* type) { return StrCmpNoCase(PrototypeName(object), type) == 0; }
 
 bool IsSelected(const rts_object_c* object) { return (object->state_flags & OBJECT_STATE_SELECTED) != 0; }
-
-void SetLong(void* result, int32_t value) { *static_cast<int32_t*>(result) = value; }
-void SetFloat(void* result, float value) { *static_cast<float*>(result) = value; }
-
-void WritePoint(CArgs& args, const CVector3& point)
-{
-    args.FloatOut() = point.x;
-    args.FloatOut() = point.y;
-    args.FloatOut() = point.z;
-}
 
 } // namespace
 
@@ -215,6 +207,48 @@ void GetObjectUnderCursorName(CScriptArgumentList&, void* result, uintptr_t user
     const rts_environment_c* environment = Active(userWord);
     const rts_object_c* pointed = environment != nullptr ? environment->get_hovered_object() : nullptr;
     *static_cast<CStr*>(result) = pointed != nullptr ? CStr(pointed->get_name().c_str()) : CStr("Null");
+}
+
+// ---- the active environment, camera motions and cut scenes
+
+void ActivateEnv(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_layout_c* level = Manager(userWord).GetLevel();
+    level->set_active_environment(level->find_environment(args.Str()));
+}
+
+void PlayMotion(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(args.Str());
+    environment->set_motion(environment->find_motion(args.Str()));
+}
+
+void StopMotion(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    Manager(userWord).GetLevel()->find_environment(args.Str())->set_motion(nullptr);
+}
+
+void PlayCutScene(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    rts_layout_c* level = Manager(userWord).GetLevel();
+    level->set_active_cut_scene(level->find_cut_scene(args.Str()));
+}
+
+void StopCutScene(CScriptArgumentList&, void*, uintptr_t userWord)
+{
+    Manager(userWord).GetLevel()->set_active_cut_scene(nullptr);
+}
+
+// ---- the script's exit
+
+void ErrorExit(CScriptArgumentList& list, void*, uintptr_t userWord)
+{
+    CArgs args(list);
+    ErrorLog::Fatal("RTS", Manager(userWord).GetLevel()->get_name().c_str(), args.Str());
 }
 
 } // namespace script_callbacks

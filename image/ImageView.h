@@ -3,7 +3,7 @@
 // keep the parent's stride (the row gap covers the rest of each parent row). The view must not
 // outlive the parent's pixel buffer.
 
-#include "import/image/Image.h"
+#include "image/Image.h"
 
 class image_view_c : public image_c {
 public:

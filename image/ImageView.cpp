@@ -1,4 +1,4 @@
-#include "import/image/ImageView.h"
+#include "image/ImageView.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "import/image/Image.h"
+#include "image/Image.h"
 
 #include <algorithm>
 #include <cstring>
