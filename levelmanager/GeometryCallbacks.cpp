@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "base/errors/ErrorLog.h"
-#include "engine/scene/Entity.h"
+#include "base/math/Angles.h"
 #include "levelmanager/CallbackGroups.h"
 #include "levelmanager/CallbackSupport.h"
 #include "world/body/BodyMath.h"
