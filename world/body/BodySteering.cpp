@@ -28,6 +28,9 @@ struct Offset {
 };
 struct OffsetTable {
     Offset entry[kRtsWayCandidates];
+    // The cosine and sine of each ring's angle to the straight direction (ring 0: the straight one).
+    float ringCos[kRtsWayRings + 1];
+    float ringSin[kRtsWayRings + 1];
     OffsetTable()
     {
         entry[0] = {0.0f, 0.0f, 0.0f};
@@ -38,6 +41,10 @@ struct OffsetTable {
             const float around = slot * (360.0f / kRtsWayRingSize) * kDegree;
             const float spread = exactmath::Tan(ringAngle);
             entry[index] = {spread * exactmath::Cos(around), spread * exactmath::Sin(around), ringAngle};
+        }
+        for (int ring = 0; ring <= kRtsWayRings; ++ring) {
+            ringCos[ring] = exactmath::Cos(ring * kRingStepDegrees * kDegree);
+            ringSin[ring] = exactmath::Sin(ring * kRingStepDegrees * kDegree);
         }
     }
 };
@@ -52,6 +59,47 @@ CVector3 Candidate(const CVector3& straight, const CVector3& u, const CVector3& 
     CVector3 candidate = straight + u * offset.along_u + v * offset.along_v;
     rts_normalize(candidate);
     return candidate;
+}
+
+// The sphere test of rts_ray_stretch_in_sphere with its ray's origin less the centre (`offset`) and
+// offset.offset - radius^2 (`c`) given: each neighbour forms them once for all the candidates.
+inline float StretchInSphere(const CVector3& offset, float c, const CVector3& direction)
+{
+    const float b = offset.Dot(direction);
+    const float discriminant = b * b - c;
+    if (!(discriminant > 0.0f))
+        return 0.0f;
+    const float root = std::sqrt(discriminant);
+    const float far = -b + root;
+    if (far < kTolerance)
+        return 0.0f;
+    float near = -b - root;
+    if (near < kTolerance)
+        near = 0.0f; // the ray starts inside the sphere
+    return far - near;
+}
+
+// The rings (bit r for ring r, bit 0 the straight candidate) whose rays may pass through a sphere, given
+// `offset` and `c` as StretchInSphere takes them and offset.offset (`squared`), around the unit
+// `straight`. A ray at angle a to the straight direction runs at most cos(a) x along + sin(a) x across
+// towards the centre, along and across being the centre's distances along and off the straight line;
+// it passes through the sphere only when that reaches sqrt(c). For a ring that falls short by a margin
+// (a thousandth of the distance, far above the rounding of the candidates and of the test) every ray's
+// test answers exactly 0, so leaving it out changes no sum. Every ring when the ray's origin lies in
+// the sphere or near its surface, or when a figure is not finite or very large.
+unsigned RingsMet(const OffsetTable& table, const CVector3& offset, float c, float squared, const CVector3& straight)
+{
+    constexpr unsigned kEvery = (1u << (kRtsWayRings + 1)) - 1u;
+    if (!(c > 0.0025f * squared) || !(squared < 1e8f))
+        return kEvery;
+    const float along = -offset.Dot(straight);
+    const float across = std::sqrt(std::fmax(0.0f, squared - along * along));
+    const float reach = std::sqrt(c) - (1e-3f * (std::fabs(along) + across) + 1e-3f);
+    unsigned met = 0;
+    for (int ring = 0; ring <= kRtsWayRings; ++ring)
+        if (!(along * table.ringCos[ring] + across * table.ringSin[ring] < reach))
+            met |= 1u << ring;
+    return met;
 }
 
 } // namespace
@@ -74,19 +122,46 @@ CVector3 rts_way_candidate(const CVector3& straight, int index, float* angle)
 float rts_ray_stretch_in_sphere(const CVector3& origin, const CVector3& direction, const CVector3& centre, float radius)
 {
     const CVector3 offset = origin - centre;
-    const float b = offset.Dot(direction);
-    const float c = offset.Dot(offset) - radius * radius;
-    const float discriminant = b * b - c;
-    if (!(discriminant > 0.0f))
-        return 0.0f;
-    const float root = std::sqrt(discriminant);
-    const float far = -b + root;
-    if (far < kTolerance)
-        return 0.0f;
-    float near = -b - root;
-    if (near < kTolerance)
-        near = 0.0f; // the ray starts inside the sphere
-    return far - near;
+    return StretchInSphere(offset, offset.Dot(offset) - radius * radius, direction);
+}
+
+void rts_way_stretch_sums(const CVector3& position, float radius, const CVector3& goal, const CVector3& straight,
+                          const CVector3* candidates, float spacing, const rts_body_surroundings_i& around,
+                          bool skip_own_group, float* stretch)
+{
+    const OffsetTable& offsets = Offsets();
+    // The rings a neighbour cannot block are left out (their rays' tests answer 0) when the straight
+    // direction is of unit length, as the bounds take it.
+    const float straightSquared = straight.Dot(straight);
+    const bool bounded = straightSquared > 0.999f && straightSquared < 1.001f;
+    const std::size_t count = around.get_neighbour_count();
+    for (std::size_t i = 0; i < count; ++i) {
+        const rts_body_neighbour_t other = around.get_neighbour(i);
+        if (skip_own_group && other.same_group)
+            continue;
+        // The sphere test's offset, whose length is also the distance between the centres.
+        const CVector3 offset = position - other.position;
+        const float squared = offset.Dot(offset);
+        const float gap = std::sqrt(squared) - radius - other.radius;
+        if (!(gap <= spacing))
+            continue;
+        const float combined = radius + other.radius;
+        const float c = squared - combined * combined;
+        const unsigned rings = bounded ? RingsMet(offsets, offset, c, squared, straight) : ~0u;
+        if (rings == 0)
+            continue;
+        // A neighbour the goal lies against is where the body is going (a harvester's source, a dock):
+        // no way round it leads there.
+        const CVector3 toGoal = goal - other.position;
+        if (std::sqrt(toGoal.Dot(toGoal)) < combined)
+            continue;
+        if (rings & 1u)
+            stretch[0] += StretchInSphere(offset, c, candidates[0]);
+        for (int ring = 1; ring <= kRtsWayRings; ++ring)
+            if (rings & (1u << ring))
+                for (int index = 1 + (ring - 1) * kRtsWayRingSize; index <= ring * kRtsWayRingSize; ++index)
+                    stretch[index] += StretchInSphere(offset, c, candidates[index]);
+    }
 }
 
 rts_way_t rts_find_way(const CVector3& position, float radius, const CVector3& goal, float spacing,
@@ -114,22 +189,7 @@ rts_way_t rts_find_way(const CVector3& position, float radius, const CVector3& g
     }
 
     // 2. Each neighbour within the spacing adds what its sphere blocks of every candidate's ray.
-    const std::size_t count = around.get_neighbour_count();
-    for (std::size_t i = 0; i < count; ++i) {
-        const rts_body_neighbour_t other = around.get_neighbour(i);
-        if (skip_own_group && other.same_group)
-            continue;
-        const float gap = (other.position - position).Length() - radius - other.radius;
-        if (!(gap <= spacing))
-            continue;
-        // A neighbour the goal lies against is where the body is going (a harvester's source, a dock):
-        // no way round it leads there.
-        if ((goal - other.position).Length() < radius + other.radius)
-            continue;
-        for (int index = 0; index < kRtsWayCandidates; ++index)
-            stretch[index] +=
-                rts_ray_stretch_in_sphere(position, candidates[index], other.position, radius + other.radius);
-    }
+    rts_way_stretch_sums(position, radius, goal, straight, candidates, spacing, around, skip_own_group, stretch);
 
     // 3. The least blocked candidate, the one nearer the straight direction at an equal fraction.
     float bestAngle = 4.0f; // larger than pi, so the first candidate is taken at an equal fraction
