@@ -512,25 +512,26 @@ TEST(BodySteering, CandidatesAndBlockedFractions)
 
     FakeSurroundings around;
     around.neighbours.push_back({CVector3(0, 0, 50), 5.0f, false});
-    const rts_way_t blocked = rts_find_way(CVector3(), 5.0f, CVector3(0, 0, 100), 100.0f, around, false);
+    const rts_way_t blocked = rts_find_way(rts_way_scope(CVector3(), 5.0f, CVector3(0, 0, 100), 100.0f), around, false);
     EXPECT_NEAR(blocked.straight_blocked, 0.2f, 1e-4f);
     EXPECT_TRUE(blocked.free());
     EXPECT_GT(blocked.angle, 0.0f);
     // The same neighbour in the object's own group is no obstacle to a follower.
     around.neighbours[0].same_group = true;
-    const rts_way_t follower = rts_find_way(CVector3(), 5.0f, CVector3(0, 0, 100), 100.0f, around, true);
+    const rts_way_t follower = rts_find_way(rts_way_scope(CVector3(), 5.0f, CVector3(0, 0, 100), 100.0f), around, true);
     EXPECT_EQ(follower.straight_blocked, 0.0f);
     EXPECT_EQ(follower.angle, 0.0f);
     // A goal against the neighbour (within both radii of its centre) is reached through it, not round it:
     // a harvester goes to where its work point meets its source's.
     around.neighbours[0].same_group = false;
     for (const CVector3 goal : {CVector3(0, 0, 46), CVector3(0, 0, 50), CVector3(0, 9, 50)}) {
-        const rts_way_t into = rts_find_way(CVector3(), 5.0f, goal, 100.0f, around, false);
+        const rts_way_t into = rts_find_way(rts_way_scope(CVector3(), 5.0f, goal, 100.0f), around, false);
         EXPECT_EQ(into.straight_blocked, 0.0f) << goal.y << " " << goal.z;
         EXPECT_EQ(into.angle, 0.0f);
     }
     // Just outside both radii, the neighbour blocks again.
-    EXPECT_GT(rts_find_way(CVector3(), 5.0f, CVector3(0, 0, 39), 100.0f, around, false).straight_blocked, 0.0f);
+    EXPECT_GT(rts_find_way(rts_way_scope(CVector3(), 5.0f, CVector3(0, 0, 39), 100.0f), around, false).straight_blocked,
+              0.0f);
 }
 
 // The sums of the way search leave out only rays a sphere misses: bit for bit the sums of testing every
@@ -556,17 +557,14 @@ TEST(BodySteering, TheSumsAreTheSumsOfTestingEveryRayBitForBit)
         if (scene % 3 == 0)
             way.y *= 0.05f; // mostly on the ground, as units move
         const CVector3 goal = position + way;
-        CVector3 straight = way;
-        const float length = straight.Length();
-        if (!(length > 0.0f))
+        const float spacing = uniform(5.0f, 80.0f);
+        const rts_way_scope_t scope = rts_way_scope(position, radius, goal, spacing);
+        if (!(scope.distance > 0.0f))
             continue;
-        straight = straight * (1.0f / length);
-        if (std::fabs(straight.Length() - 1.0f) > 1e-3f) // the search normalises as the candidates do
-            straight = rts_way_candidate(straight, 0);
+        const CVector3& straight = scope.straight;
         CVector3 candidates[kRtsWayCandidates];
         for (int i = 0; i < kRtsWayCandidates; ++i)
             candidates[i] = rts_way_candidate(straight, i);
-        const float spacing = uniform(5.0f, 80.0f);
         FakeSurroundings around;
         for (int n = 0; n < 120; ++n) {
             rts_body_neighbour_t other;
@@ -611,7 +609,7 @@ TEST(BodySteering, TheSumsAreTheSumsOfTestingEveryRayBitForBit)
         }
         for (const bool skip_own_group : {false, true}) {
             float sums[kRtsWayCandidates] = {};
-            rts_way_stretch_sums(position, radius, goal, straight, candidates, spacing, around, skip_own_group, sums);
+            rts_way_stretch_sums(scope, candidates, around, skip_own_group, sums);
             float expected[kRtsWayCandidates] = {};
             for (const rts_body_neighbour_t& other : around.neighbours) {
                 if (skip_own_group && other.same_group)
@@ -620,9 +618,16 @@ TEST(BodySteering, TheSumsAreTheSumsOfTestingEveryRayBitForBit)
                     continue;
                 if ((goal - other.position).Length() < radius + other.radius)
                     continue;
-                for (int i = 0; i < kRtsWayCandidates; ++i)
-                    expected[i] +=
+                bool adds = false;
+                for (int i = 0; i < kRtsWayCandidates; ++i) {
+                    const float stretch =
                         rts_ray_stretch_in_sphere(position, candidates[i], other.position, radius + other.radius);
+                    expected[i] += stretch;
+                    adds = adds || stretch != 0.0f;
+                }
+                // A neighbour whose sphere some ray passes through is never left out by the narrowing.
+                if (adds)
+                    ASSERT_TRUE(rts_way_may_block(scope, other.position, other.radius)) << "scene " << scene;
             }
             for (int i = 0; i < kRtsWayCandidates; ++i)
                 ASSERT_EQ(std::memcmp(&sums[i], &expected[i], sizeof(float)), 0)

@@ -23,6 +23,7 @@
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/BodySettings.h"
+#include "world/body/BodySteering.h"
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
@@ -534,7 +535,7 @@ TEST(SpatialIndexTest, AfterASavegameLoadTheWorldGoesOnTheSameWithTheIndexOffAnd
 TEST(SpatialIndexTest, TheSteeringOfOneObjectGetsTheWalksNeighboursInTheListsOrder)
 {
     // Outside the tick the environment answers from the whole list; narrowed, it keeps the order and
-    // leaves out only objects whose gap is larger than the spacing.
+    // leaves out only objects that cannot block the way: beyond the spacing, or behind the object.
     ModeScope scope(kSpatialIndexOn);
     World w(1);
     std::vector<rts_object_c*> objects;
@@ -546,23 +547,25 @@ TEST(SpatialIndexTest, TheSteeringOfOneObjectGetsTheWalksNeighboursInTheListsOrd
     rts_body_surroundings_i* around = w.environments[0]->surroundings_for(middle);
     const std::size_t all = around->get_neighbour_count();
     EXPECT_EQ(all, 199u);
-    std::vector<CVector3> walked;
+    const rts_way_scope_t way =
+        rts_way_scope(middle->position, middle->radius, middle->position + CVector3(100.0f, 0.0f, 0.0f), 10.0f);
+    std::vector<CVector3> within, walked;
     for (std::size_t i = 0; i < all; ++i) {
         const rts_body_neighbour_t n = around->get_neighbour(i);
         if ((n.position - middle->position).Length() - middle->radius - n.radius <= 10.0f)
+            within.push_back(n.position);
+        if (rts_way_may_block(way, n.position, n.radius))
             walked.push_back(n.position);
     }
-    around->narrow_neighbours(10.0f);
+    around->narrow_neighbours(way);
     const std::size_t narrowed = around->get_neighbour_count();
-    EXPECT_LT(narrowed, 100u);
     std::vector<CVector3> near;
-    for (std::size_t i = 0; i < narrowed; ++i) {
-        const rts_body_neighbour_t n = around->get_neighbour(i);
-        if ((n.position - middle->position).Length() - middle->radius - n.radius <= 10.0f)
-            near.push_back(n.position);
-    }
+    for (std::size_t i = 0; i < narrowed; ++i)
+        near.push_back(around->get_neighbour(i).position);
     EXPECT_EQ(near, walked);
-    EXPECT_EQ(walked.size(), 12u); // 7, 9.9 and 14 apart (gap 10)
+    EXPECT_EQ(within.size(), 12u); // 7, 9.9 and 14 apart (gap 10)
+    EXPECT_GT(walked.size(), 2u);
+    EXPECT_LT(walked.size(), within.size()); // the ones behind block nothing
 }
 
 // ---- the collision pass

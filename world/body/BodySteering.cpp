@@ -125,36 +125,69 @@ float rts_ray_stretch_in_sphere(const CVector3& origin, const CVector3& directio
     return StretchInSphere(offset, offset.Dot(offset) - radius * radius, direction);
 }
 
-void rts_way_stretch_sums(const CVector3& position, float radius, const CVector3& goal, const CVector3& straight,
-                          const CVector3* candidates, float spacing, const rts_body_surroundings_i& around,
-                          bool skip_own_group, float* stretch)
+namespace {
+
+// The rings (as RingsMet gives them) through which a neighbour at `centre` with `radius` blocks the way
+// search of `scope`: none when it lies beyond the spacing or the goal lies against it. Fills in the
+// sphere test's offset and c.
+unsigned Blocking(const rts_way_scope_t& scope, const CVector3& centre, float radius, CVector3& offset, float& c)
 {
-    const OffsetTable& offsets = Offsets();
+    // The sphere test's offset, whose length is also the distance between the centres.
+    offset = scope.position - centre;
+    const float squared = offset.Dot(offset);
+    const float gap = std::sqrt(squared) - scope.radius - radius;
+    if (!(gap <= scope.spacing))
+        return 0;
+    const float combined = scope.radius + radius;
+    c = squared - combined * combined;
     // The rings a neighbour cannot block are left out (their rays' tests answer 0) when the straight
     // direction is of unit length, as the bounds take it.
-    const float straightSquared = straight.Dot(straight);
+    const float straightSquared = scope.straight.Dot(scope.straight);
     const bool bounded = straightSquared > 0.999f && straightSquared < 1.001f;
+    const unsigned rings = bounded ? RingsMet(Offsets(), offset, c, squared, scope.straight) : ~0u;
+    if (rings == 0)
+        return 0;
+    // A neighbour the goal lies against is where the body is going (a harvester's source, a dock): no
+    // way round it leads there.
+    const CVector3 toGoal = scope.goal - centre;
+    if (std::sqrt(toGoal.Dot(toGoal)) < combined)
+        return 0;
+    return rings;
+}
+
+} // namespace
+
+rts_way_scope_t rts_way_scope(const CVector3& position, float radius, const CVector3& goal, float spacing)
+{
+    rts_way_scope_t scope;
+    scope.position = position;
+    scope.radius = radius;
+    scope.goal = goal;
+    scope.spacing = spacing;
+    scope.straight = goal - position;
+    scope.distance = scope.straight.Length();
+    rts_normalize(scope.straight);
+    return scope;
+}
+
+bool rts_way_may_block(const rts_way_scope_t& scope, const CVector3& centre, float radius)
+{
+    CVector3 offset;
+    float c = 0.0f;
+    return Blocking(scope, centre, radius, offset, c) != 0;
+}
+
+void rts_way_stretch_sums(const rts_way_scope_t& scope, const CVector3* candidates,
+                          const rts_body_surroundings_i& around, bool skip_own_group, float* stretch)
+{
     const std::size_t count = around.get_neighbour_count();
     for (std::size_t i = 0; i < count; ++i) {
         const rts_body_neighbour_t other = around.get_neighbour(i);
         if (skip_own_group && other.same_group)
             continue;
-        // The sphere test's offset, whose length is also the distance between the centres.
-        const CVector3 offset = position - other.position;
-        const float squared = offset.Dot(offset);
-        const float gap = std::sqrt(squared) - radius - other.radius;
-        if (!(gap <= spacing))
-            continue;
-        const float combined = radius + other.radius;
-        const float c = squared - combined * combined;
-        const unsigned rings = bounded ? RingsMet(offsets, offset, c, squared, straight) : ~0u;
-        if (rings == 0)
-            continue;
-        // A neighbour the goal lies against is where the body is going (a harvester's source, a dock):
-        // no way round it leads there.
-        const CVector3 toGoal = goal - other.position;
-        if (std::sqrt(toGoal.Dot(toGoal)) < combined)
-            continue;
+        CVector3 offset;
+        float c = 0.0f;
+        const unsigned rings = Blocking(scope, other.position, other.radius, offset, c);
         if (rings & 1u)
             stretch[0] += StretchInSphere(offset, c, candidates[0]);
         for (int ring = 1; ring <= kRtsWayRings; ++ring)
@@ -164,13 +197,11 @@ void rts_way_stretch_sums(const CVector3& position, float radius, const CVector3
     }
 }
 
-rts_way_t rts_find_way(const CVector3& position, float radius, const CVector3& goal, float spacing,
-                       const rts_body_surroundings_i& around, bool skip_own_group)
+rts_way_t rts_find_way(const rts_way_scope_t& scope, const rts_body_surroundings_i& around, bool skip_own_group)
 {
     rts_way_t best;
-    CVector3 straight = goal - position;
-    const float distance = straight.Length();
-    rts_normalize(straight);
+    const CVector3& straight = scope.straight;
+    const float distance = scope.distance;
     best.direction = straight;
     if (!(distance > 0.0f)) {
         best.blocked = best.straight_blocked = 0.0f;
@@ -189,7 +220,7 @@ rts_way_t rts_find_way(const CVector3& position, float radius, const CVector3& g
     }
 
     // 2. Each neighbour within the spacing adds what its sphere blocks of every candidate's ray.
-    rts_way_stretch_sums(position, radius, goal, straight, candidates, spacing, around, skip_own_group, stretch);
+    rts_way_stretch_sums(scope, candidates, around, skip_own_group, stretch);
 
     // 3. The least blocked candidate, the one nearer the straight direction at an equal fraction.
     float bestAngle = 4.0f; // larger than pi, so the first candidate is taken at an equal fraction

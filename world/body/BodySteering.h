@@ -32,20 +32,25 @@ struct rts_way_t {
     bool free() const { return blocked < kRtsFreeWayFraction; }
 };
 
-// Adds to each candidate's `stretch` (kRtsWayCandidates of them, the candidates as rts_way_candidate gives
-// them around the unit `straight`) what the spheres of the neighbours that count block of its ray, the
-// neighbours taken in the surroundings' order: rts_find_way's sums. A neighbour counts when it lies
-// within `spacing` (gap = centre distance minus both radii), is not of the object's own group when
-// `skip_own_group`, and the goal does not lie against it (closer to its centre than both radii). The
-// rays a sphere surely misses are not tested: their tests answer 0, so every sum is the one of testing
-// them all, bit for bit.
-void rts_way_stretch_sums(const CVector3& position, float radius, const CVector3& goal, const CVector3& straight,
-                          const CVector3* candidates, float spacing, const rts_body_surroundings_i& around,
-                          bool skip_own_group, float* stretch);
+// The scope of a way search from `position` (an object of `radius`) to `goal`, keeping `spacing`.
+rts_way_scope_t rts_way_scope(const CVector3& position, float radius, const CVector3& goal, float spacing);
 
-// Scores every candidate against the neighbours (given as the surroundings list) that lie within
-// `spacing` of the object (gap = centre distance minus both radii); a candidate's blocked fraction is its
-// summed stretch through the neighbours' spheres (both radii together) over the distance to the goal, at
-// most 1. With `skip_own_group`, members of the object's own group are no obstacles. Answers the best.
-rts_way_t rts_find_way(const CVector3& position, float radius, const CVector3& goal, float spacing,
-                       const rts_body_surroundings_i& around, bool skip_own_group);
+// Whether a neighbour at `centre` with `radius` may add to the way search's sums (see rts_way_stretch_sums):
+// false only when it lies beyond the spacing (gap = centre distance minus both radii), no candidate's
+// ray surely passes through its sphere, or the goal lies against it (closer to its centre than both
+// radii). The surroundings' narrowing may leave out the neighbours it answers false for.
+bool rts_way_may_block(const rts_way_scope_t& scope, const CVector3& centre, float radius);
+
+// Adds to each candidate's `stretch` (kRtsWayCandidates of them, the candidates as rts_way_candidate gives
+// them around the scope's straight direction) what the spheres of the neighbours block of its ray, the
+// neighbours taken in the surroundings' order, leaving out members of the object's own group when
+// `skip_own_group`: rts_find_way's sums. The rays a sphere surely misses are not tested (their tests
+// answer 0), so every sum is the one of testing them all, bit for bit.
+void rts_way_stretch_sums(const rts_way_scope_t& scope, const CVector3* candidates,
+                          const rts_body_surroundings_i& around, bool skip_own_group, float* stretch);
+
+// Scores every candidate against the neighbours (given as the surroundings list) that may block its
+// ray (rts_way_may_block); a candidate's blocked fraction is its summed stretch through the neighbours'
+// spheres (both radii together) over the distance to the goal, at most 1. With `skip_own_group`,
+// members of the object's own group are no obstacles. Answers the best.
+rts_way_t rts_find_way(const rts_way_scope_t& scope, const rts_body_surroundings_i& around, bool skip_own_group);

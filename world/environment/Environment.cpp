@@ -13,6 +13,7 @@
 #include "script/loader/ScriptLoader.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/blocks/WindowBlocks.h"
+#include "world/body/BodySteering.h"
 #include "world/environment/WorldSimulation.h"
 #include "world/hooks/NetCommandFront.h"
 #include "world/level/CommandFile.h"
@@ -307,44 +308,39 @@ CVector3 rts_environment_c::get_object_position() const { return steered_ ? stee
 
 float rts_environment_c::get_object_radius() const { return steered_ ? steered_->radius : 0.0f; }
 
-void rts_environment_c::narrow_neighbours(float spacing)
+void rts_environment_c::narrow_neighbours(const rts_way_scope_t& scope)
 {
     neighbours_narrowed_ = false;
     const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
     if (mode == kSpatialIndexOff || steered_ == nullptr)
         return;
     // A neighbour counts when |centre distance| - both radii <= spacing: its centre lies within the
-    // spacing plus both radii, the other's at most the largest indexed radius.
-    const float reach = spacing + steered_->radius + index_radius_;
+    // spacing plus both radii, the other's at most the largest indexed radius. Each candidate within that
+    // reach of the object (with room for the rounding) is kept when it may block the way (a position
+    // that is not finite passes the reach).
+    const float reach = scope.spacing + scope.radius + index_radius_;
     const float padded = reach + std::fabs(reach) * 1e-4f + 1e-2f;
-    // An object counts when its centre lies within the spacing plus both radii: kept when it lies within
-    // that reach with room for the rounding of the steering's own test (a position that is not finite
-    // passes).
-    const CVector3 position = steered_->position;
-    const float own = spacing + steered_->radius;
-    const float scale = std::fabs(spacing) + std::fabs(steered_->radius);
-    auto may_count = [&](const rts_object_c& o) {
+    const float own = scope.spacing + scope.radius;
+    const float scale = std::fabs(scope.spacing) + std::fabs(scope.radius);
+    auto may_block = [&](const rts_object_c& o) {
         const float within = own + o.radius;
         const float room = within + (scale + std::fabs(o.radius)) * 1e-4f + 1e-2f;
-        const CVector3 d = o.position - position;
-        return !(d.Dot(d) > room * room);
+        const CVector3 d = o.position - scope.position;
+        return !(d.Dot(d) > room * room) && rts_way_may_block(scope, o.position, o.radius);
     };
-    if (!index_gather(position, padded, near_order_t::list, updating_objects_, steered_, may_count, near_steered_))
+    if (!index_gather(scope.position, padded, near_order_t::list, updating_objects_, steered_, may_block,
+                      near_steered_))
         return;
     neighbours_narrowed_ = true;
     if (mode == kSpatialIndexChecked)
-        check_neighbours(spacing);
+        check_neighbours(scope);
 }
 
-void rts_environment_c::check_neighbours(float spacing) const
+void rts_environment_c::check_neighbours(const rts_way_scope_t& scope) const
 {
-    // The neighbours that count, in the order the steering meets them: the walk's and the index's.
-    const CVector3 position = steered_->position;
-    const float radius = steered_->radius;
-    auto counts = [&](const rts_object_c* o) {
-        const float gap = (o->position - position).Length() - radius - o->radius;
-        return gap <= spacing;
-    };
+    // The neighbours that may block the way, in the order the steering meets them: the walk's and the
+    // index's.
+    auto counts = [&](const rts_object_c* o) { return rts_way_may_block(scope, o->position, o->radius); };
     std::size_t at = 0;
     for (std::size_t i = 0; i < neighbours_.size(); ++i) {
         if (i == steered_index_ || !counts(neighbours_[i]))

@@ -232,7 +232,7 @@ public:
     CVector3 get_object_position() const override;
     float get_object_radius() const override;
     float get_group_spacing() const override;
-    void narrow_neighbours(float spacing) override;
+    void narrow_neighbours(const rts_way_scope_t& scope) override;
     std::size_t get_neighbour_count() const override;
     rts_body_neighbour_t get_neighbour(std::size_t index) const override;
     CVector3 command_goal(const CVector3& destination, bool exact) override;
@@ -308,7 +308,7 @@ private:
     template <class Keep>
     bool index_gather(const CVector3& centre, float reach, near_order_t order, bool snapshot_only,
                       const rts_object_c* skip, Keep&& keep, rts_object_array_t& out);
-    void check_neighbours(float spacing) const;
+    void check_neighbours(const rts_way_scope_t& scope) const;
 
     CCountedString name_;
     uint32_t id_;
