@@ -565,6 +565,10 @@ TEST(BodySteering, TheSumsAreTheSumsOfTestingEveryRayBitForBit)
         CVector3 candidates[kRtsWayCandidates];
         for (int i = 0; i < kRtsWayCandidates; ++i)
             candidates[i] = rts_way_candidate(straight, i);
+        // The rings made as the sums need them: the straight candidate, then ring 2 before ring 1.
+        rts_way_candidates_c made(straight);
+        for (const int i : {0, 9, 16, 1, 24})
+            ASSERT_EQ(std::memcmp(&made.get(i), &candidates[i], sizeof(CVector3)), 0) << "candidate " << i;
         FakeSurroundings around;
         for (int n = 0; n < 120; ++n) {
             rts_body_neighbour_t other;
@@ -609,7 +613,8 @@ TEST(BodySteering, TheSumsAreTheSumsOfTestingEveryRayBitForBit)
         }
         for (const bool skip_own_group : {false, true}) {
             float sums[kRtsWayCandidates] = {};
-            rts_way_stretch_sums(scope, candidates, around, skip_own_group, sums);
+            rts_way_candidates_c rays(straight);
+            rts_way_stretch_sums(scope, rays, around, skip_own_group, sums);
             float expected[kRtsWayCandidates] = {};
             for (const rts_body_neighbour_t& other : around.neighbours) {
                 if (skip_own_group && other.same_group)

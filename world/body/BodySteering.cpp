@@ -48,11 +48,10 @@ struct OffsetTable {
         }
     }
 };
-const OffsetTable& Offsets()
-{
-    static const OffsetTable table; // built once, on first use
-    return table;
-}
+// Built as the program starts (nothing that runs before main asks for it), so that the searches read it
+// without the guard of a static built on first use.
+const OffsetTable kOffsetTable;
+const OffsetTable& Offsets() { return kOffsetTable; }
 
 CVector3 Candidate(const CVector3& straight, const CVector3& u, const CVector3& v, const Offset& offset)
 {
@@ -93,7 +92,8 @@ unsigned RingsMet(const OffsetTable& table, const CVector3& offset, float c, flo
     if (!(c > 0.0025f * squared) || !(squared < 1e8f))
         return kEvery;
     const float along = -offset.Dot(straight);
-    const float across = std::sqrt(std::fmax(0.0f, squared - along * along));
+    const float acrossSquared = squared - along * along;
+    const float across = std::sqrt(acrossSquared > 0.0f ? acrossSquared : 0.0f);
     const float reach = std::sqrt(c) - (1e-3f * (std::fabs(along) + across) + 1e-3f);
     unsigned met = 0;
     for (int ring = 0; ring <= kRtsWayRings; ++ring)
@@ -119,6 +119,18 @@ CVector3 rts_way_candidate(const CVector3& straight, int index, float* angle)
     return Candidate(straight, u, v, offset);
 }
 
+rts_way_candidates_c::rts_way_candidates_c(const CVector3& straight) { candidates_[0] = straight; }
+
+void rts_way_candidates_c::make(int ring)
+{
+    if (made_ == 1u)
+        Perpendiculars(candidates_[0], u_, v_);
+    const OffsetTable& offsets = Offsets();
+    for (int index = 1 + (ring - 1) * kRtsWayRingSize; index <= ring * kRtsWayRingSize; ++index)
+        candidates_[index] = Candidate(candidates_[0], u_, v_, offsets.entry[index]);
+    made_ |= 1u << ring;
+}
+
 float rts_ray_stretch_in_sphere(const CVector3& origin, const CVector3& direction, const CVector3& centre, float radius)
 {
     const CVector3 offset = origin - centre;
@@ -141,10 +153,8 @@ unsigned Blocking(const rts_way_scope_t& scope, const CVector3& centre, float ra
     const float combined = scope.radius + radius;
     c = squared - combined * combined;
     // The rings a neighbour cannot block are left out (their rays' tests answer 0) when the straight
-    // direction is of unit length, as the bounds take it.
-    const float straightSquared = scope.straight.Dot(scope.straight);
-    const bool bounded = straightSquared > 0.999f && straightSquared < 1.001f;
-    const unsigned rings = bounded ? RingsMet(Offsets(), offset, c, squared, scope.straight) : ~0u;
+    // direction is of unit length, as the bounds take it (scope.bounded).
+    const unsigned rings = scope.bounded ? RingsMet(kOffsetTable, offset, c, squared, scope.straight) : ~0u;
     if (rings == 0)
         return 0;
     // A neighbour the goal lies against is where the body is going (a harvester's source, a dock): no
@@ -167,6 +177,8 @@ rts_way_scope_t rts_way_scope(const CVector3& position, float radius, const CVec
     scope.straight = goal - position;
     scope.distance = scope.straight.Length();
     rts_normalize(scope.straight);
+    const float straightSquared = scope.straight.Dot(scope.straight);
+    scope.bounded = straightSquared > 0.999f && straightSquared < 1.001f;
     return scope;
 }
 
@@ -177,7 +189,7 @@ bool rts_way_may_block(const rts_way_scope_t& scope, const CVector3& centre, flo
     return Blocking(scope, centre, radius, offset, c) != 0;
 }
 
-void rts_way_stretch_sums(const rts_way_scope_t& scope, const CVector3* candidates,
+void rts_way_stretch_sums(const rts_way_scope_t& scope, rts_way_candidates_c& candidates,
                           const rts_body_surroundings_i& around, bool skip_own_group, float* stretch)
 {
     const std::size_t count = around.get_neighbour_count();
@@ -189,11 +201,14 @@ void rts_way_stretch_sums(const rts_way_scope_t& scope, const CVector3* candidat
         float c = 0.0f;
         const unsigned rings = Blocking(scope, other.position, other.radius, offset, c);
         if (rings & 1u)
-            stretch[0] += StretchInSphere(offset, c, candidates[0]);
+            stretch[0] += StretchInSphere(offset, c, candidates.get(0));
         for (int ring = 1; ring <= kRtsWayRings; ++ring)
-            if (rings & (1u << ring))
-                for (int index = 1 + (ring - 1) * kRtsWayRingSize; index <= ring * kRtsWayRingSize; ++index)
-                    stretch[index] += StretchInSphere(offset, c, candidates[index]);
+            if (rings & (1u << ring)) {
+                const CVector3* rays = candidates.ring(ring);
+                float* sums = stretch + 1 + (ring - 1) * kRtsWayRingSize;
+                for (int slot = 0; slot < kRtsWayRingSize; ++slot)
+                    sums[slot] += StretchInSphere(offset, c, rays[slot]);
+            }
     }
 }
 
@@ -208,22 +223,17 @@ rts_way_t rts_find_way(const rts_way_scope_t& scope, const rts_body_surroundings
         return best;
     }
 
-    // 1. The candidates.
+    // 1. The candidates, made as they are needed.
     const OffsetTable& offsets = Offsets();
-    CVector3 u, v;
-    Perpendiculars(straight, u, v);
-    CVector3 candidates[kRtsWayCandidates];
-    float stretch[kRtsWayCandidates];
-    for (int index = 0; index < kRtsWayCandidates; ++index) {
-        candidates[index] = index == 0 ? straight : Candidate(straight, u, v, offsets.entry[index]);
-        stretch[index] = 0.0f;
-    }
+    rts_way_candidates_c candidates(straight);
+    float stretch[kRtsWayCandidates] = {};
 
     // 2. Each neighbour within the spacing adds what its sphere blocks of every candidate's ray.
     rts_way_stretch_sums(scope, candidates, around, skip_own_group, stretch);
 
     // 3. The least blocked candidate, the one nearer the straight direction at an equal fraction.
     float bestAngle = 4.0f; // larger than pi, so the first candidate is taken at an equal fraction
+    int bestIndex = 0;
     for (int index = 0; index < kRtsWayCandidates; ++index) {
         const float angle = offsets.entry[index].angle;
         const float blocked = std::fmin(1.0f, stretch[index] / distance);
@@ -231,11 +241,12 @@ rts_way_t rts_find_way(const rts_way_scope_t& scope, const rts_body_surroundings
             best.straight_blocked = blocked;
         if (blocked < best.blocked - kTolerance ||
             (std::fabs(blocked - best.blocked) <= kTolerance && angle < bestAngle - kTolerance)) {
-            best.direction = candidates[index];
+            bestIndex = index;
             best.blocked = blocked;
             best.angle = angle;
             bestAngle = angle;
         }
     }
+    best.direction = candidates.get(bestIndex);
     return best;
 }

@@ -21,6 +21,7 @@ struct rts_way_scope_t {
     float spacing = 0.0f;
     CVector3 straight;
     float distance = 0.0f;
+    bool bounded = false; // the straight direction is of unit length (a zero one is left as it was)
 };
 
 // One other object as the steering sees it.
