@@ -173,14 +173,18 @@ CVector3 UnitOfLength(const CVector3& v, float length)
 
 } // namespace
 
-bool rts_gun_c::engages(const rts_object_c& o, const CVector3& offset, float distance, const CVector3& aim) const
+rts_gun_c::aim_t rts_gun_c::aim() const
 {
-    const float owner_radius = owner_ != nullptr ? owner_->radius : 0.0f;
-    if (distance - o.radius - owner_radius - 0.001f > range_)
+    return {rts_math_unit(world_direction_), owner_ != nullptr ? owner_->radius : 0.0f, is_full_circle()};
+}
+
+bool rts_gun_c::engages(const rts_object_c& o, const CVector3& offset, float distance, const aim_t& aim) const
+{
+    if (distance - o.radius - aim.owner_radius - 0.001f > range_)
         return false;
-    if (is_full_circle())
+    if (aim.full_circle)
         return true;
-    const float k = aim.Dot(UnitOfLength(offset, distance));
+    const float k = aim.direction.Dot(UnitOfLength(offset, distance));
     if (k <= 0.001f)
         return false;
     return !(k < half_field_cos_ + 0.001f);
@@ -192,7 +196,7 @@ bool rts_gun_c::can_engage(const R<rts_object_c>& object) const
     if (o == nullptr)
         return false;
     const CVector3 d = o->position - world_position_;
-    return engages(*o, d, d.Length(), rts_math_unit(world_direction_));
+    return engages(*o, d, d.Length(), aim());
 }
 
 bool rts_gun_c::select_target(const CList<R<rts_object_c>>& candidates, R<rts_object_c>& out) const
@@ -211,7 +215,7 @@ bool rts_gun_c::select_target(const CList<R<rts_object_c>>& candidates, R<rts_ob
             if (d > farthest)
                 farthest = d;
         }
-    const CVector3 aim = rts_math_unit(world_direction_);
+    const aim_t gun_aim = aim();
     const CListNode<rts_object_c>* best = nullptr;
     float best_key = 0.0f;
     std::size_t index = 0;
@@ -221,7 +225,7 @@ bool rts_gun_c::select_target(const CList<R<rts_object_c>>& candidates, R<rts_ob
             continue;
         const CVector3 offset = o->position - world_position_;
         const float distance = index < kKept ? kept[index] : offset.Length();
-        if (!engages(*o, offset, distance, aim))
+        if (!engages(*o, offset, distance, gun_aim))
             continue;
         float n = distance;
         if (farthest != 0.0f)
