@@ -140,9 +140,8 @@ protected:
         files.Add("units\\self.obj", "OBJECT\nAnnihilator self.obj\n");
         files.Add("units\\ping.obj", "OBJECT\nMissile 1\nObliterator pong.obj\n");
         files.Add("units\\pong.obj", "OBJECT\nAddGun G ..\\units\\PING.obj RANGE=1 FIELD_OF_FIRE=1 POSITION={0 0 0}\n");
-        files.Add("units\\twice.obj",
-                  "OBJECT\nAnnihilator shell.obj\nObliterator shell.obj\nAddGun A shell.obj RANGE=1 "
-                  "FIELD_OF_FIRE=1 POSITION={0 0 0}\n");
+        files.Add("units\\twice.obj", "OBJECT\nAnnihilator shell.obj\nObliterator shell.obj\nAddGun A shell.obj RANGE=1 "
+                                      "FIELD_OF_FIRE=1 POSITION={0 0 0}\n");
     }
     ~ObjectTest() override { FileShell::SetCurrentDirectory("\\"); }
 

@@ -271,8 +271,7 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
     const std::string written = text();
     EXPECT_EQ(without_exact_lines(written), expected);
     std::size_t objects = 0, exact = 0;
-    for (std::size_t at = written.find("\tBeginObject "); at != std::string::npos;
-         at = written.find("\tBeginObject ", at + 1))
+    for (std::size_t at = written.find("\tBeginObject "); at != std::string::npos; at = written.find("\tBeginObject ", at + 1))
         ++objects;
     for (std::size_t at = written.find("\t\tExact "); at != std::string::npos; at = written.find("\t\tExact ", at + 1))
         ++exact;
@@ -318,8 +317,9 @@ TEST_F(SavegameTest, ARunningSaleIsSavedAndTheFundIsWrittenAsItStands)
         double fund;
     };
     // The sale is saved with its timers and pays the rest after a load: nothing owed goes into the fund.
-    for (const case_t& c : {case_t{"a quarter through", 0.5f, false, 250.0}, case_t{"just started", 0.0f, false, 250.0},
-                            case_t{"window over", 2.5f, false, 250.0}, case_t{"destroyed", 0.5f, true, 250.0}}) {
+    for (const case_t& c :
+         {case_t{"a quarter through", 0.5f, false, 250.0}, case_t{"just started", 0.0f, false, 250.0},
+          case_t{"window over", 2.5f, false, 250.0}, case_t{"destroyed", 0.5f, true, 250.0}}) {
         SCOPED_TRACE(c.name);
         rts_object_c* shop = place(*tank, "Shop", CVector3());
         shop->energy = 0.8f;
@@ -711,8 +711,7 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
         t.replace(t.find(from), from.size(), to);
         return t;
     };
-    const std::string orders_block =
-        "BeginEnvironment \"Field\" ID=" + std::to_string(field->get_id()) + "\r\n\tBeginOrder";
+    const std::string orders_block = "BeginEnvironment \"Field\" ID=" + std::to_string(field->get_id()) + "\r\n\tBeginOrder";
     struct case_t {
         const char* name;
         std::string text;
@@ -741,11 +740,10 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
          "LevelTime"},
         {"unknown type", replace("TYPE=\"Rock\"", "TYPE=\"Boulder\""), line_of("TYPE=\"Rock\""),
          "Could not find object!", "Boulder"},
-        {"unknown formation id",
-         replace(orders_block, orders_block.substr(0, orders_block.size() - 11) + "\tFormation 999999\r\n\tBeginOrder"),
+        {"unknown formation id", replace(orders_block, orders_block.substr(0, orders_block.size() - 11) +
+                                                             "\tFormation 999999\r\n\tBeginOrder"),
          line_of(orders_block) + 1, "Could not find object!", "999999"},
-        {"duplicate id",
-         replace("\"Alpha\" ID=" + std::to_string(a->get_id()), "\"Alpha\" ID=" + std::to_string(r->get_id())),
+        {"duplicate id", replace("\"Alpha\" ID=" + std::to_string(a->get_id()), "\"Alpha\" ID=" + std::to_string(r->get_id())),
          line_of("\"Alpha\" ID="), "Duplicate object id!", "Alpha"},
         {"unknown order type", replace("\t\tType 1\r\n", "\t\tType 77\r\n"), line_of("\t\tType 1\r\n"),
          "Invalid parameter!", "Type"},
@@ -759,20 +757,19 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
         {"negative target distance", replace("TargetDistance 0", "TargetDistance -1"), line_of("TargetDistance 0"),
          "Invalid parameter!", "TargetDistance"},
         {"unknown carrier id",
-         replace("\t\tEnergy 0.5",
-                 "\t\tCargo \"Inner\" ID=999998 IN=999999 SPECIES=\"Red\" CLASS=\"(None)\" "
-                 "TYPE=\"Tank\" ENERGY=1 CHARGED=0 FILLED=0 TACTICS=0 TEAM=0 STATES=0\r\n\t\tEnergy 0.5"),
+         replace("\t\tEnergy 0.5", "\t\tCargo \"Inner\" ID=999998 IN=999999 SPECIES=\"Red\" CLASS=\"(None)\" "
+                                   "TYPE=\"Tank\" ENERGY=1 CHARGED=0 FILLED=0 TACTICS=0 TEAM=0 STATES=0\r\n\t\tEnergy 0.5"),
          line_of("Energy 0.5"), "Could not find object!", "999999"},
         {"unknown followed id", replace("\tFollow " + std::to_string(a->get_id()), "\tFollow 999999"),
          line_of("\tFollow "), "Could not find object!", "999999"},
-        {"message time NaN", replace("\tMessage 0 0 x48656c6c6f", "\tMessage nan 0 x48656c6c6f"), line_of("\tMessage "),
-         "Invalid parameter!", "Message"},
+        {"message time NaN", replace("\tMessage 0 0 x48656c6c6f", "\tMessage nan 0 x48656c6c6f"),
+         line_of("\tMessage "), "Invalid parameter!", "Message"},
         {"negative message stamp", replace("\tMessage 0 0 x48656c6c6f", "\tMessage 0 -5 x48656c6c6f"),
          line_of("\tMessage "), "Invalid parameter!", "Message"},
         {"message without its text", replace("\tMessage 0 0 x48656c6c6f", "\tMessage 0 0 7"), line_of("\tMessage "),
          "Invalid parameter!", "Message"},
-        {"message text with a zero byte", replace("x48656c6c6f", "x4800"), line_of("\tMessage "), "Invalid parameter!",
-         "Message"},
+        {"message text with a zero byte", replace("x48656c6c6f", "x4800"), line_of("\tMessage "),
+         "Invalid parameter!", "Message"},
         {"element memory out of range", replace("\tWindow x4d656d6f 0 0", "\tWindow x4d656d6f 7 0"),
          line_of("\tWindow "), "Invalid parameter!", "Window"},
         {"element memory cut short", replace("\tWindow x4d656d6f 0 0", "\tWindow x4d656d6f 0"), line_of("\tWindow "),
@@ -1018,8 +1015,8 @@ TEST_F(SavegameGroupsTest, FormationLinesNameTheLeaderThenSavedMembersAndRestore
     write_seed("groups.sav", first);
     const auto id = [](const rts_object_c* o) { return std::to_string(o->get_id()); };
     EXPECT_EQ(formation_lines(first),
-              formation_lines("\tFormation " + id(b) + " " + id(a) + " " + id(c) + "\r\n\tFormation " + id(d) +
-                              "\r\n\tFormation " + id(sold) + " " + id(lone) + "\r\n"))
+              formation_lines("\tFormation " + id(b) + " " + id(a) + " " + id(c) + "\r\n\tFormation " +
+                              id(d) + "\r\n\tFormation " + id(sold) + " " + id(lone) + "\r\n"))
         << first;
     // The order block after a Formation line is set apart by an empty line.
     field->orders().add_move({d}, CVector3(1, 0, 1), true, true);
@@ -1347,8 +1344,8 @@ TEST_F(SavegameTest, ALiveBeamIsSavedWithTheGunThatDrivesItAndGoesBackToItOnALoa
     auto* laser = new rts_object_c("Laser", &level, red);
     auto* ray = new rts_object_c("Ray", &level, red);
     ray->class_flags = OBJECT_LASER;
-    laser->get_behaviour()->add_gun("ray", "Laser_Gun", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, 100.0f, 5.0f,
-                                    3.0f, 1.0f, 0.5f, ray, laser, 0.0f);
+    laser->get_behaviour()->add_gun("ray", "Laser_Gun", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, 100.0f,
+                                    5.0f, 3.0f, 1.0f, 0.5f, ray, laser, 0.0f);
     level.add_object(laser);
     rts_object_c* gunner = place(*laser, "Gunner", CVector3());
     place(*rock, "Mark", CVector3(0, 0, 20));
@@ -1357,9 +1354,8 @@ TEST_F(SavegameTest, ALiveBeamIsSavedWithTheGunThatDrivesItAndGoesBackToItOnALoa
     ASSERT_NE(gun.get_beam(), nullptr);
     const uint32_t beam_id = gun.get_beam()->get_id();
     const std::string saved = text();
-    const std::string beam_line = "ID=" + std::to_string(beam_id) +
-                                  " SPECIES=\"Red\" SHOOTER=" + std::to_string(gunner->get_id()) +
-                                  " GUN=0 BEAM=1 TYPE=\"Ray\"";
+    const std::string beam_line = "ID=" + std::to_string(beam_id) + " SPECIES=\"Red\" SHOOTER=" +
+                                  std::to_string(gunner->get_id()) + " GUN=0 BEAM=1 TYPE=\"Ray\"";
     ASSERT_NE(saved.find(beam_line), std::string::npos) << saved;
 
     ASSERT_FALSE(load_savegame_text(level, saved, "save").has_value());

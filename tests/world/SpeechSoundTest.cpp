@@ -90,8 +90,8 @@ TEST_F(SoundTest, ACueWhoseFileIsThereMakesItsSoundOnFirstUse)
         played.play();
         played.play();
         EXPECT_TRUE(played.is_playing());
-        const std::string made =
-            streamed ? "CreateOggStream(\"said.ogg\", 0.5, 64, 0x2)" : "CreateSoundSource(\"said.wav\", 0.5, 0x2)";
+        const std::string made = streamed ? "CreateOggStream(\"said.ogg\", 0.5, 64, 0x2)"
+                                          : "CreateSoundSource(\"said.wav\", 0.5, 0x2)";
         EXPECT_EQ(audio.log.count(made), 1);
         EXPECT_EQ(audio.log.count(file + ".Play"), 2);
 

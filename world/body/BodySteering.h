@@ -1,7 +1,7 @@
 #pragma once
 // The search for a way past neighbouring objects that a body's steering runs in free movement: candidate
 // directions around the straight line to the goal, each scored by how much of its ray runs through the
-// spheres of the neighbours. Pure functions over values; the body wires them to its surroundings.
+// spheres of the neighbours. Functions over values; the body wires them to its surroundings.
 
 #include <cstddef>
 
@@ -37,8 +37,8 @@ rts_way_scope_t rts_way_scope(const CVector3& position, float radius, const CVec
 
 // Whether a neighbour at `centre` with `radius` may add to the way search's sums (see rts_way_stretch_sums):
 // false only when it lies beyond the spacing (gap = centre distance minus both radii), no candidate's
-// ray surely passes through its sphere, or the goal lies against it (closer to its centre than both
-// radii). The surroundings' narrowing may leave out the neighbours it answers false for.
+// ray may pass through its sphere, or the goal lies against it (closer to its centre than both radii).
+// The surroundings' narrowing may leave out the neighbours it answers false for.
 bool rts_way_may_block(const rts_way_scope_t& scope, const CVector3& centre, float radius);
 
 // The candidates of a way search around a unit straight direction, as rts_way_candidate gives them, each
