@@ -436,7 +436,9 @@ TEST(PhysicalBody, ADetouredBodyGoesOnToItsOrderedGoal)
         // On its way round, the body has not arrived, wherever it stands.
         EXPECT_FALSE(body.has_arrived());
         switch (row.end) {
-        case end_t::way_clears: around.neighbours.clear(); break;
+        case end_t::way_clears:
+            around.neighbours.clear();
+            break;
         case end_t::detour_reached:
             // It stands still at the detour's point.
             body.set_position(detour);
