@@ -535,37 +535,51 @@ TEST(SpatialIndexTest, AfterASavegameLoadTheWorldGoesOnTheSameWithTheIndexOffAnd
 TEST(SpatialIndexTest, TheSteeringOfOneObjectGetsTheWalksNeighboursInTheListsOrder)
 {
     // Outside the tick the environment answers from the whole list; narrowed, it keeps the order and
-    // leaves out only objects that cannot block the way: beyond the spacing, or behind the object.
+    // leaves out only objects that cannot block the way: beyond the spacing, or behind the object. The
+    // objects are placed in a shuffled order, so that the list's order is neither the order in which
+    // the grid's cells are walked nor the one within a cell; the wider spacing reaches over several
+    // cells.
     ModeScope scope(kSpatialIndexOn);
     World w(1);
-    std::vector<rts_object_c*> objects;
+    std::vector<int> order(200);
     for (int i = 0; i < 200; ++i)
-        objects.push_back(
-            w.put(w.mover, CVector3(7.0f * static_cast<float>(i % 20), 0.0f, 7.0f * static_cast<float>(i / 20)), {}));
+        order[static_cast<std::size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    std::vector<rts_object_c*> objects(200);
+    for (int i : order)
+        objects[static_cast<std::size_t>(i)] =
+            w.put(w.mover, CVector3(7.0f * static_cast<float>(i % 20), 0.0f, 7.0f * static_cast<float>(i / 20)), {});
     w.environments[0]->update(0.0f, 0.0f); // lays the grid over the objects
     rts_object_c* middle = objects[105];
-    rts_body_surroundings_i* around = w.environments[0]->surroundings_for(middle);
-    const std::size_t all = around->get_neighbour_count();
-    EXPECT_EQ(all, 199u);
-    const rts_way_scope_t way =
-        rts_way_scope(middle->position, middle->radius, middle->position + CVector3(100.0f, 0.0f, 0.0f), 10.0f);
-    std::vector<CVector3> within, walked;
-    for (std::size_t i = 0; i < all; ++i) {
-        const rts_body_neighbour_t n = around->get_neighbour(i);
-        if ((n.position - middle->position).Length() - middle->radius - n.radius <= 10.0f)
-            within.push_back(n.position);
-        if (rts_way_may_block(way, n.position, n.radius))
-            walked.push_back(n.position);
+    struct case_t {
+        float spacing;
+        std::size_t within; // neighbours within the spacing
+    };
+    for (const case_t c : {case_t{10.0f, 12u}, case_t{40.0f, 0u}}) {
+        rts_body_surroundings_i* around = w.environments[0]->surroundings_for(middle);
+        const std::size_t all = around->get_neighbour_count();
+        EXPECT_EQ(all, 199u);
+        const rts_way_scope_t way =
+            rts_way_scope(middle->position, middle->radius, middle->position + CVector3(100.0f, 0.0f, 0.0f), c.spacing);
+        std::vector<CVector3> within, walked;
+        for (std::size_t i = 0; i < all; ++i) {
+            const rts_body_neighbour_t n = around->get_neighbour(i);
+            if ((n.position - middle->position).Length() - middle->radius - n.radius <= c.spacing)
+                within.push_back(n.position);
+            if (rts_way_may_block(way, n.position, n.radius))
+                walked.push_back(n.position);
+        }
+        around->narrow_neighbours(way);
+        const std::size_t narrowed = around->get_neighbour_count();
+        std::vector<CVector3> near;
+        for (std::size_t i = 0; i < narrowed; ++i)
+            near.push_back(around->get_neighbour(i).position);
+        EXPECT_EQ(near, walked) << c.spacing;
+        if (c.within != 0)
+            EXPECT_EQ(within.size(), c.within); // 7, 9.9 and 14 apart (gap 10)
+        EXPECT_GT(walked.size(), c.spacing > 20.0f ? 20u : 2u) << c.spacing;
+        EXPECT_LT(walked.size(), within.size()) << c.spacing; // the ones behind block nothing
     }
-    around->narrow_neighbours(way);
-    const std::size_t narrowed = around->get_neighbour_count();
-    std::vector<CVector3> near;
-    for (std::size_t i = 0; i < narrowed; ++i)
-        near.push_back(around->get_neighbour(i).position);
-    EXPECT_EQ(near, walked);
-    EXPECT_EQ(within.size(), 12u); // 7, 9.9 and 14 apart (gap 10)
-    EXPECT_GT(walked.size(), 2u);
-    EXPECT_LT(walked.size(), within.size()); // the ones behind block nothing
 }
 
 // ---- the collision pass
