@@ -463,4 +463,16 @@ TEST(GeomObject, LoadingAndAnimationControl)
     EXPECT_FLOAT_EQ(shape->set_time(14.5f), 2.5f); // looping
     shape->stop_animation();
     EXPECT_FLOAT_EQ(shape->set_time(20.0f), 1.0f); // held at the start
+    EXPECT_FALSE(shape->is_animation_playing());
+    // Stopped again while held, then started: the whole range plays again, once.
+    shape->stop_animation();
+    shape->start_animation(30.0f, false);
+    EXPECT_TRUE(shape->is_animation_playing());
+    EXPECT_FLOAT_EQ(shape->set_time(31.5f), 2.5f);
+    EXPECT_FLOAT_EQ(shape->set_time(40.0f), 4.0f); // held at the end
+    // A copy of a stopped object plays the range when started.
+    shape->stop_animation();
+    std::unique_ptr<geom_object_c> copy(shape->clone());
+    copy->start_animation(50.0f, false);
+    EXPECT_FLOAT_EQ(copy->set_time(52.0f), 3.0f);
 }
