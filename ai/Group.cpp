@@ -198,11 +198,15 @@ void cAIGroup::SetTarget(rts_object_c* object)
 
 void cAIGroup::MoveTo(const CVector3& point)
 {
-    // A move of nobody orders nothing.
-    if (members_.empty())
-        return;
+    // A member that cannot move (a turret) is left where it stands: ordered to a point it cannot reach,
+    // it would stay on its way for good, and an object on its way never looks for an enemy to fire at.
     std::vector<rts_object_c*> objects;
-    GetObjects(objects);
+    for (const cAIGroupMember& m : members_)
+        if (!m.object->cannot_move())
+            objects.push_back(m.object);
+    // A move of nobody orders nothing.
+    if (objects.empty())
+        return;
     environment_->move_group(objects, point, false, true);
 }
 
@@ -322,8 +326,8 @@ void cAIGroup::Plan()
     if (kind_ == AI_GROUP_TYONFUS) {
         rts_object_c* carrier = members_.front().object;
         for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-            if (enemy(o) && !o->has_class(OBJECT_PORTAL) && ai_distance(o->get_position(), centre) < kCarrierAlarmRange &&
-                carrier->get_filled() == 0.0f) {
+            if (enemy(o) && !o->has_class(OBJECT_PORTAL) &&
+                ai_distance(o->get_position(), centre) < kCarrierAlarmRange && carrier->get_filled() == 0.0f) {
                 const rts_object_c* base =
                     highest_priority(environment_, [&](const rts_object_c* x) { return x->side == side_; });
                 if (base != nullptr)

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr std::uint32_t kProtocolVersion = 2;
+constexpr std::uint32_t kProtocolVersion = 3;
 
 // The digest of one reference run of each version: `brandelkorum --headless --level ai_soak --ticks
 // 2000 --dt 0.05 --seed 1 --digest --draw-every 0`, its line "tick 2000 digest H".
@@ -22,4 +22,7 @@ inline constexpr ProtocolVersionDigest kProtocolHistory[] = {
     // 2: the world's arithmetic is the same bits on every processor and build (its own reciprocals,
     //    trigonometry and powers; no contracted multiply-adds).
     {2, 0x1791685231929e73ull},
+    // 3: the opponents' turrets fire, finished groups let their members go, launches go exactly, the
+    //    opponents take portals.
+    {3, 0xb76e471827619aa5ull},
 };

@@ -1,7 +1,4 @@
 // The teleport record: travellers through a portal, one at a time, into the portal's linked environment.
-#include <algorithm>
-#include <cmath>
-
 #include "simulation/Records.h"
 #include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
@@ -14,109 +11,10 @@ namespace {
 // Arrived and settled.
 bool at_rest(rts_object_c& o) { return o.get_body()->has_arrived() && o.get_body()->is_settled(); }
 
-// Steers the traveller to a point of the portal's approach (an identity frame, exactly).
-void steer_to_point(rts_environment_c* environment, rts_object_c& o, const CVector3& point)
-{
-    o.get_behaviour()->steer_to(environment, point, CMatrix3::Identity(), true);
-}
-
-// Steers the traveller to the portal's docking place.
+// Steers the traveller to the portal's docking place (an identity frame, exactly).
 void steer_to_dock(rts_environment_c* environment, rts_object_c& o, const rts_object_c& portal)
 {
-    steer_to_point(environment, o, portal.get_docking_place());
-}
-
-// Going round the ring: a traveller behind or beside the portal first drives to a point beside the
-// ring (kRoundBeside, only from behind), then to a point in front of it on its own side (kRoundFront),
-// and only then to the docking place, so that it never drives through the ring's volume (a moving unit
-// that touches the neutral ring takes the ring's armour as damage).
-constexpr int32_t kRoundFront = 4;
-constexpr int32_t kRoundBeside = 5;
-
-// The portal's frame in the ground plane: x across, z towards its docking side.
-struct RingFrame {
-    CVector3 centre, across, ahead;
-    float keep_out = 0.0f; // how far from the centre the traveller's centre stays
-    float x(const CVector3& p) const { return (p - centre).x * across.x + (p - centre).z * across.z; }
-    float z(const CVector3& p) const { return (p - centre).x * ahead.x + (p - centre).z * ahead.z; }
-};
-
-CVector3 flat_unit(CVector3 v)
-{
-    v.y = 0.0f;
-    const float length = std::sqrt(v.x * v.x + v.z * v.z);
-    return length > 0.0f ? v * (1.0f / length) : CVector3(0.0f, 0.0f, 1.0f);
-}
-
-RingFrame ring_frame(const rts_object_c& o, const rts_object_c& portal)
-{
-    RingFrame f;
-    f.centre = portal.get_position();
-    f.across = flat_unit(portal.to_world_direction(CVector3(1.0f, 0.0f, 0.0f)));
-    f.ahead = flat_unit(portal.to_world_direction(CVector3(0.0f, 0.0f, 1.0f)));
-    f.keep_out = portal.radius + o.radius + 2.0f;
-    return f;
-}
-
-// Whether the straight way (in the ground plane, local coordinates) from a to b stays clear of the ring.
-bool way_clear(float ax, float az, float bx, float bz, float keep_out)
-{
-    const float dx = bx - ax;
-    const float dz = bz - az;
-    const float length2 = dx * dx + dz * dz;
-    float s = length2 > 0.0f ? -(ax * dx + az * dz) / length2 : 0.0f;
-    s = std::clamp(s, 0.0f, 1.0f);
-    const float cx = ax + s * dx;
-    const float cz = az + s * dz;
-    return cx * cx + cz * cz >= keep_out * keep_out;
-}
-
-// A point of the ring's frame, at the docking place's height.
-CVector3 ring_point(const RingFrame& f, const rts_object_c& portal, float x, float z)
-{
-    CVector3 p = f.centre + f.across * x + f.ahead * z;
-    p.y = portal.get_docking_place().y;
-    return p;
-}
-
-// The side of the ring a traveller goes round on: its own, or the docking place's when straight behind.
-float round_side(const RingFrame& f, const rts_object_c& o, const rts_object_c& portal)
-{
-    const float x = f.x(o.get_position());
-    if (std::fabs(x) > 0.5f)
-        return x > 0.0f ? 1.0f : -1.0f;
-    return f.x(portal.get_docking_place()) > 0.0f ? 1.0f : -1.0f;
-}
-
-// The point in front of the ring on the traveller's side, on the docking place's line.
-CVector3 front_point(const RingFrame& f, const rts_object_c& o, const rts_object_c& portal)
-{
-    const float dock_z = f.z(portal.get_docking_place());
-    return ring_point(f, portal, round_side(f, o, portal) * f.keep_out, std::max(dock_z, f.keep_out));
-}
-
-// Starts the approach to the portal: straight to the docking place when the way is clear of the ring,
-// else round it. Answers the traveller's teleport state.
-int32_t start_approach(rts_environment_c* environment, rts_object_c& o, const rts_object_c& portal)
-{
-    const RingFrame f = ring_frame(o, portal);
-    const CVector3 here = o.get_position();
-    const CVector3 dock = portal.get_docking_place();
-    const float hx = f.x(here);
-    const float hz = f.z(here);
-    // A traveller far above or below the ring (a portal sunk in the ground) passes it anyway.
-    const bool clear_in_height = std::fabs(here.y - f.centre.y) >= portal.radius + o.radius;
-    if (clear_in_height || way_clear(hx, hz, f.x(dock), f.z(dock), f.keep_out)) {
-        steer_to_dock(environment, o, portal);
-        return 0;
-    }
-    if (std::fabs(hx) < f.keep_out && hz < 0.0f) {
-        // Straight behind: first sideways, out from behind the ring.
-        steer_to_point(environment, o, ring_point(f, portal, round_side(f, o, portal) * f.keep_out, hz));
-        return kRoundBeside;
-    }
-    steer_to_point(environment, o, front_point(f, o, portal));
-    return kRoundFront;
+    o.get_behaviour()->steer_to(environment, portal.get_docking_place(), CMatrix3::Identity(), true);
 }
 
 // Whether the traveller stands by the portal's docking place: arrived there as its body counts arrival,
@@ -124,7 +22,8 @@ int32_t start_approach(rts_environment_c* environment, rts_object_c& o, const rt
 bool by_docking_place(const rts_object_c& o, const rts_object_c& portal)
 {
     const CVector3 dock = portal.get_docking_place();
-    return o.get_body()->has_arrived_at(dock) || (o.get_position() - dock).Length() <= ring_frame(o, portal).keep_out;
+    const float keep_out = portal.radius + o.radius + 2.0f;
+    return o.get_body()->has_arrived_at(dock) || (o.get_position() - dock).Length() <= keep_out;
 }
 
 bool holds(const rts_object_list_t& list, const rts_object_c* o) { return o != nullptr && list.FindNode(o) != nullptr; }
@@ -233,9 +132,9 @@ void rts_teleport_operation_c::start(rts_environment_c* environment_of_portal, R
         b.set_mode(rts_behaviour_c::kTeleporting);
         b.set_teleport_state(0);
     }
-    // 5. To the docking place, round the ring where the straight way would cross it.
+    // 5. To the docking place.
     for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next)
-        node->element->get_behaviour()->set_teleport_state(start_approach(environment, *node->element, *portal));
+        steer_to_dock(environment, *node->element, *portal);
 }
 
 void rts_teleport_operation_c::advance(float t)
@@ -250,18 +149,6 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
     rts_object_c& o = *traveller;
     rts_behaviour_c& b = *o.get_behaviour();
     switch (b.get_teleport_state()) {
-    case kRoundBeside: // out from behind the ring
-        if (at_rest(o) && portal) {
-            steer_to_point(environment, o, front_point(ring_frame(o, *portal), o, *portal));
-            b.set_teleport_state(kRoundFront);
-        }
-        break;
-    case kRoundFront: // in front of the ring, on to the docking place
-        if (at_rest(o) && portal) {
-            steer_to_dock(environment, o, *portal);
-            b.set_teleport_state(0);
-        }
-        break;
     case 0: // approach
         if (!at_rest(o))
             break;
@@ -269,7 +156,7 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
         // as the docking place was: a rest at the end of such a detour, away from the portal, does not
         // end the approach, which is planned again from there. Only a traveller by the portal queues.
         if (portal && !by_docking_place(o, *portal))
-            b.set_teleport_state(start_approach(environment, o, *portal));
+            steer_to_dock(environment, o, *portal);
         else
             b.set_teleport_state(1);
         break;

@@ -34,7 +34,11 @@ const CVector3 kRingDirections[rts_simulation_world_c::kGoalDirections] = {
 };
 
 bool formation_named(const CStr& formation, const char* name) { return StrCmpNoCase(formation.c_str(), name) == 0; }
-bool shaped(const CStr& f) { return formation_named(f, "Claw") || formation_named(f, "X") || formation_named(f, "Delta") || formation_named(f, "Wall"); }
+bool shaped(const CStr& f)
+{
+    return formation_named(f, "Claw") || formation_named(f, "X") || formation_named(f, "Delta") ||
+           formation_named(f, "Wall");
+}
 bool armed(const rts_object_c& o) { return o.get_gun_count() > 0 || o.has_class(OBJECT_KAMIKAZE); }
 bool individual_mover(const rts_object_c& o)
 {
@@ -1262,11 +1266,28 @@ void rts_simulation_world_c::move_groups(float time, rts_environment_c* environm
             g.clear_modes();
         }
     }
+    end_finished_groups();
     for (rts_object_node_t* node = objects_.GetHeadNode(); node != objects_.GetSentinel(); node = node->next) {
         rts_behaviour_c& b = *node->element->get_behaviour();
         if (b.get_mode() == rts_behaviour_c::kMoving && node->element->get_body()->would_settle())
             b.set_mode(rts_behaviour_c::kIdle);
     }
+}
+
+void rts_simulation_world_c::end_finished_groups()
+{
+    // A group whose order is over (its targets gone, or its members at rest at their goals) would
+    // otherwise stay listed for good: its members marked as grouped, so that the scripts' orders by name
+    // pass over them, and its goal and theirs reserved, moving later orders aside. It lets them go.
+    std::vector<group_node_t*>& finished = finished_groups_;
+    for (group_node_t* node = groups_.GetHeadNode(); node != groups_.GetSentinel(); node = node->next) {
+        const rts_group_c& g = *node->element;
+        if (g.moving || g.attacking || !g.leader) // running, or being broken up
+            continue;
+        finished.push_back(node);
+        for_each_node(node->element->members, [this](rts_object_node_t* m) { release_goal(m->element.Get()); });
+    }
+    unlink_group_nodes(finished);
 }
 
 void rts_simulation_world_c::update_attachments()

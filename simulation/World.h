@@ -58,6 +58,11 @@ public:
     void list_groups(std::vector<rts_world_group_t>& out) const override;
     void set_group_leader(rts_object_c* object) override;
     float get_group_spacing(const rts_object_c* object) const override;
+    float get_goal_margin() const override { return kGoalMargin; }
+    bool is_goal_taken(const CVector3& point, float radius) const override
+    {
+        return is_destination_taken(point, radius, nullptr, false);
+    }
     CVector3 command_object(rts_object_c* object, const CVector3& destination, const CMatrix3& orientation,
                             bool exact) override;
     // WorldExact.cpp.
@@ -104,6 +109,9 @@ public:
     void update_harvesting(float time, float dt);
     void update_groups(rts_environment_c* environment, float time, float dt);
     void move_groups(float time, rts_environment_c* environment);
+    // Takes the groups whose order is over (neither moving nor attacking) out of the list: their members
+    // are free again and no goal of theirs stays reserved.
+    void end_finished_groups();
     void update_attachments();
 
     // ---- record upkeep
@@ -215,8 +223,7 @@ private:
     static void mark_recorded(const rts_object_c* object);
     static void mark_recorded(const rts_object_list_t& objects);
     void mark_all_recorded();
-    template <typename Visit>
-    bool any_held(Visit&& visit) const;
+    template <typename Visit> bool any_held(Visit&& visit) const;
     // Whether a record may hold the object: its mark. In the spatial index's checked mode a record that
     // holds an unmarked object is a fatal error.
     bool may_hold(const rts_object_c* object) const;
@@ -231,6 +238,8 @@ private:
     float time_ = 0.0f;
     rts_object_list_t docking_;
     rts_shot_list_t shots_;
+    // The finished groups of a tick (empty between calls; kept to reuse its block).
+    std::vector<group_node_t*> finished_groups_;
     // Groups re-formed by a withdrawal, waiting for the withdrawn groups' goals to go (empty between calls).
     rts_group_list_t pieces_;
 };

@@ -58,7 +58,7 @@ inline const std::vector<ai_unit_t>& ai_units()
         {"Worm", "Fighter", "Military 1\n"},
         {"Coulus", "Fighter", "Military 1\n"},
         {"Ceylon", "Fighter", "Military 1\n"},
-        {"Turret", "Defender", "Military 1\nRepairable 1\n"},
+        {"Turret", "Defender", "Military 1\nRepairable 1\nStationary 1\n"},
         {"Tracer", "Defender", "Military 1\nRepairable 1\n"},
         {"Buzzer", "Defender", "Military 1\n"},
         {"Drippin", "Defender", "Military 1\n"},

@@ -109,15 +109,14 @@ TEST(AiGroupTest, FormingGathersOwnUnitsOfTheClassNearTheLeader)
          {"A"},
          1,
          {"setTactic A 1 local"}},
-        {"the gathering radius is strict",
+        {"the gathering radius is strict; a turret, which cannot move, is not sent home",
          AI_GROUP_DEFENDERS,
          {{"VAV2", "Turret", "A", 0.0f}, {"VAV2", "Tracer", "B", 100.0f}, {"VAV2", "Vexe", "C", 99.0f}},
          "A",
          100.0f,
          {"A", "C"},
          3,
-         {"setTactic A 1 local", "Move[A](0 0 0) local", "Move[A](0 0 0) local", "setTactic C 1 local",
-          "Move[A C](0 0 0) local"}},
+         {"setTactic A 1 local", "setTactic C 1 local", "Move[C](0 0 0) local"}},
         {"kamikaze",
          AI_GROUP_KAMIKAZE,
          {{"VAV2", "Worm", "A", 0.0f}, {"VAV2", "Gabel", "B", 100.0f}},
@@ -340,13 +339,13 @@ TEST(AiGroupTest, MergingAbsorbsOneUndersizedGroupPerStep)
          {"A"},
          2,
          {}},
-        {"defenders move home after absorbing",
-         {{"VAV2", "Turret", "A", 0.0f}, {"VAV2", "Turret", "B", 500.0f}},
-         {{"A", AI_GROUP_DEFENDERS}, {"B", AI_GROUP_DEFENDERS}},
+        {"defenders move home after absorbing, turrets (which cannot move) left where they stand",
+         {{"VAV2", "Turret", "A", 0.0f}, {"VAV2", "Vexe", "C", 250.0f}},
+         {{"A", AI_GROUP_DEFENDERS}, {"C", AI_GROUP_DEFENDERS}},
          nullptr,
-         {"A", "B"},
+         {"A", "C"},
          1,
-         {"Move[A B](0 0 0) local"}},
+         {"Move[C](0 0 0) local"}},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.what);
@@ -483,10 +482,9 @@ TEST(AiGroupTest, Planning)
             group->SetTarget(g.find("E"));
         // The world group the first member flies in, attacking the enemy or the headquarters.
         rts_group_c world_group(g.w.env());
-        world_group.targets.members +=
-            R<rts_object_c>(row.world_group == row_t::enemy_listed || row.world_group == row_t::own_targets_elsewhere
-                                ? g.find("E")
-                                : g.find("Home"));
+        world_group.targets.members += R<rts_object_c>(
+            row.world_group == row_t::enemy_listed || row.world_group == row_t::own_targets_elsewhere ? g.find("E")
+                                                                                                      : g.find("Home"));
         if (row.world_group != row_t::no_world_group)
             a->get_behaviour()->set_group(true, &world_group);
         if (row.world_group == row_t::own_targets_elsewhere) {
@@ -499,8 +497,7 @@ TEST(AiGroupTest, Planning)
         EXPECT_EQ(g.w.hook.log, row.orders);
         // An attack it gave keeps the group engaged: its member attacks.
         const bool attacked = !row.orders.empty() && row.orders.front().rfind("Attack", 0) == 0;
-        EXPECT_EQ(group->GetState(),
-                  row.target ? AI_GROUP_TARGET_SET : attacked ? AI_GROUP_ENGAGED : AI_GROUP_IDLE);
+        EXPECT_EQ(group->GetState(), row.target ? AI_GROUP_TARGET_SET : attacked ? AI_GROUP_ENGAGED : AI_GROUP_IDLE);
     }
 }
 
@@ -538,8 +535,7 @@ TEST(AiGroupTest, PlanningFindsAGroupEngagedWhileAMemberIsOnItsWayWithItsGroup)
         {"harvesting", nullptr, false, rts_behaviour_c::kHarvesting, Moves::no, Moves::at_rest, AI_GROUP_ENGAGED},
         {"attacking with its Delta group", "Delta", false, rts_behaviour_c::kAttacking, Moves::under_way,
          Moves::under_way, AI_GROUP_ENGAGED},
-        {"attacking at rest", nullptr, false, rts_behaviour_c::kAttacking, Moves::no, Moves::at_rest,
-         AI_GROUP_ENGAGED},
+        {"attacking at rest", nullptr, false, rts_behaviour_c::kAttacking, Moves::no, Moves::at_rest, AI_GROUP_ENGAGED},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.what);

@@ -6,17 +6,28 @@
 // Per mission, from the digest lines: the run ends cleanly and the idle player never wins; some computer
 // side attacks in every quarter of the run; the player loses objects, and more of them in the second half;
 // no computer side piles up build orders its factories refuse. A defeat (outcome -1) ends the checks at
-// its tick.
+// its tick. In the missions whose computer side has its base across a portal from the player, that side's
+// own built units come through the portal: stepped in this process, each such mission prints a line that
+// says when and how many.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "tests/support/LevelRun.h"
 #include "tests/support/TestSupport.h"
+#include "world/environment/Environment.h"
+#include "world/level/LevelSeed.h"
+#include "world/objects/Object.h"
+#include "world/objects/Species.h"
 
 namespace {
 
@@ -158,18 +169,109 @@ TEST(IdleHarvest, AnIdlePlayersHarvesterWorksItsCrystalUnhurt)
 // is; in VAV 10 while Vav keeps to its highland base).
 // In the others the opponents stay in their own environment or stop after their opening attack; they
 // join this list as their missions learn to press the player.
-INSTANTIATE_TEST_SUITE_P(Campaigns, IdleMission,
-                         ::testing::Values(IdleLevel{"vav_01", "VAV"}, IdleLevel{"vav_02", "VAV"},
-                                           IdleLevel{"vav_03", "VAV"}, IdleLevel{"vav_04", "VAV"},
-                                           IdleLevel{"vav_05", "VAV"}, IdleLevel{"vav_06", "VAV"},
-                                           IdleLevel{"vav_07", "VAV"}, IdleLevel{"vav_08", "VAV"},
-                                           IdleLevel{"vav_09", "VAV"}, IdleLevel{"vav_10", "VAV"},
-                                           IdleLevel{"vav_11", "VAV"}, IdleLevel{"stone_01", "Stone"},
-                                           IdleLevel{"stone_02", "Stone"}, IdleLevel{"stone_03", "Stone"},
-                                           IdleLevel{"stone_04", "Stone"}, IdleLevel{"stone_05", "Stone"},
-                                           IdleLevel{"stone_06", "Stone"}, IdleLevel{"stone_07", "Stone"},
-                                           IdleLevel{"stone_08", "Stone"}, IdleLevel{"stone_09", "Stone"},
-                                           IdleLevel{"stone_10", "Stone"}, IdleLevel{"stone_11", "Stone"}),
-                         [](const ::testing::TestParamInfo<IdleLevel>& info) { return std::string(info.param.level); });
+INSTANTIATE_TEST_SUITE_P(
+    Campaigns, IdleMission,
+    ::testing::Values(IdleLevel{"vav_01", "VAV"}, IdleLevel{"vav_02", "VAV"}, IdleLevel{"vav_03", "VAV"},
+                      IdleLevel{"vav_04", "VAV"}, IdleLevel{"vav_05", "VAV"}, IdleLevel{"vav_06", "VAV"},
+                      IdleLevel{"vav_07", "VAV"}, IdleLevel{"vav_08", "VAV"}, IdleLevel{"vav_09", "VAV"},
+                      IdleLevel{"vav_10", "VAV"}, IdleLevel{"vav_11", "VAV"}, IdleLevel{"stone_01", "Stone"},
+                      IdleLevel{"stone_02", "Stone"}, IdleLevel{"stone_03", "Stone"}, IdleLevel{"stone_04", "Stone"},
+                      IdleLevel{"stone_05", "Stone"}, IdleLevel{"stone_06", "Stone"}, IdleLevel{"stone_07", "Stone"},
+                      IdleLevel{"stone_08", "Stone"}, IdleLevel{"stone_09", "Stone"}, IdleLevel{"stone_10", "Stone"},
+                      IdleLevel{"stone_11", "Stone"}),
+    [](const ::testing::TestParamInfo<IdleLevel>& info) { return std::string(info.param.level); });
+
+// ---- the opponents' own units through the portals
+
+// A mission whose computer side has its base across a portal from the player's environment.
+struct PortalMission {
+    const char* level;
+    const char* side;   // the computer side
+    const char* home;   // the environment of its base
+    const char* player; // the player's environment, which the side's portal leads to
+};
+
+void PrintTo(const PortalMission& m, std::ostream* os) { *os << m.level; }
+
+// A unit the side's computer opponent had built: its factories name them "Unit", the side, a number.
+bool BuiltByOpponent(const rts_object_c& object, const char* side)
+{
+    const std::string name = object.get_name().c_str();
+    const std::string prefix = std::string("Unit") + side;
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The side's units built by its opponent that stand in the named environment.
+int BuiltUnitsIn(rts_layout_c& level, const PortalMission& m)
+{
+    int count = 0;
+    for (const auto& environment : level.environments()) {
+        if (std::strcmp(environment->get_name().c_str(), m.player) != 0)
+            continue;
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (!o->is_destroyed() && o->side != nullptr && std::strcmp(o->side->name.c_str(), m.side) == 0 &&
+                BuiltByOpponent(*o, m.side))
+                ++count;
+    }
+    return count;
+}
+
+class IdlePortalMission : public ::testing::TestWithParam<PortalMission> {};
+
+// With nobody at the controls the side's opponent builds light fighters at its base and its groups take
+// the portal into the player's environment by themselves: no mission script places or sends them there.
+// The mission is stepped in this process, as the idle runs step it (frames of 0.25 s, seed 1), until the
+// first of them stands in the player's environment and a minute more; the line printed says when and
+// how many.
+TEST_P(IdlePortalMission, TheOpponentsOwnGroupsComeThroughThePortal)
+{
+    const PortalMission& m = GetParam();
+    startup::register_all();
+    const world_seed_scope_c seed(1u);
+    brktest::ErrorCapture errors;
+    CArchivePair archives((std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk").c_str(), nullptr);
+    if (!archives.Exists("levels\\vav_campaign.sss"))
+        GTEST_SKIP() << "the archive holds no campaign";
+    struct Run : brktest::LevelRun {
+        using brktest::LevelRun::LevelRun;
+        bool Step() { return Frame(0.25f, false); }
+    } run(m.level);
+    // The first arrival, then a minute more: the most of them that stood there at once.
+    int through = 0;
+    long frames = 0;
+    long firstAt = -1;
+    for (; frames < 12000 / 5 && run.level().get_outcome() == 0; ++frames) {
+        if (!run.Step())
+            break;
+        through = std::max(through, BuiltUnitsIn(run.level(), m));
+        if (through > 0 && firstAt < 0)
+            firstAt = frames * 5;
+        if (firstAt >= 0 && frames * 5 >= firstAt + 1200)
+            break;
+    }
+    std::cout << m.level << ": " << m.side << "'s own built units came through from " << m.home << " into " << m.player
+              << " first by tick " << firstAt << ", at most " << through << " there at once by tick " << frames * 5
+              << "\n";
+    EXPECT_GE(through, 1) << m.level << ": none of " << m.side << "'s built units came into " << m.player;
+    EXPECT_EQ(errors.Text(), "");
+}
+
+// Stone 4 is not among them: its script sends Vav's fighters of the highland through the portal by type,
+// the built ones too. In VAV 8 and VAV 11 the idle player has lost before the first of them comes (VAV 11
+// by tick 4,000).
+INSTANTIATE_TEST_SUITE_P(Campaigns, IdlePortalMission,
+                         ::testing::Values(PortalMission{"vav_05", "Stone", "Dunes", "Highland"},
+                                           PortalMission{"vav_07", "Stone", "Dunes", "Highland"},
+                                           PortalMission{"vav_09", "Stone", "Dunes", "Highland"},
+                                           PortalMission{"stone_05", "VAV2", "Highland", "Dunes"},
+                                           PortalMission{"stone_07", "VAV2", "Highland", "Dunes"},
+                                           PortalMission{"stone_08", "VAV2", "Highland", "Dunes"},
+                                           PortalMission{"stone_10", "VAV2", "Dunes", "Highland"},
+                                           PortalMission{"stone_11", "VAV2", "Highland", "Dunes"}),
+                         [](const ::testing::TestParamInfo<PortalMission>& info) {
+                             return std::string(info.param.level);
+                         });
 
 } // namespace

@@ -91,14 +91,18 @@ std::string SavedText(const std::string& folder)
     return "";
 }
 
-// How many objects of the savegame text are being sold (the selling bit of their running state word).
+// How many objects of the savegame text are being sold (the selling bit of their running state word,
+// the thirteenth word of an object's exact record: after its seven times, its target, its annihilator
+// and obliterator quotas, the obliterators it has left and its under-way flag).
+constexpr int kStateWord = 13;
+
 int SellingObjects(const std::string& text)
 {
     int selling = 0;
     for (std::size_t at = text.find("\t\tExact "); at != std::string::npos; at = text.find("\t\tExact ", at + 1)) {
         std::istringstream words(text.substr(at + 8, text.find('\n', at) - at - 8));
         std::string word;
-        for (int i = 0; i < 12 && words >> word; ++i) {}
+        for (int i = 0; i < kStateWord && words >> word; ++i) {}
         if ((std::strtoul(word.c_str(), nullptr, 10) & 0x40000u) != 0)
             ++selling;
     }
@@ -189,8 +193,8 @@ TEST_P(QuickSaveProgram, EveryLineAfterALoadIsTheSavedGamesLineOfThatTick)
 
 INSTANTIATE_TEST_SUITE_P(Missions, QuickSaveProgram,
                          ::testing::Values(QuickSaveTrip{"win_vav_02", 1000, {15.0, 30.0, 43.0}, 42.5},
-                                           QuickSaveTrip{"win_stone_07", 1400, {20.0, 44.5, 56.0}, 55.5},
-                                           QuickSaveTrip{"win_vav_10", 1300, {20.0, 40.0, 51.0}, 50.5}),
+                                           QuickSaveTrip{"win_stone_07", 1400, {20.0, 44.5, 64.0}, 63.5},
+                                           QuickSaveTrip{"win_vav_10", 1300, {20.0, 40.0, 49.0}, 48.5}),
                          [](const ::testing::TestParamInfo<QuickSaveTrip>& info) { return std::string(info.param.level); });
 
 } // namespace

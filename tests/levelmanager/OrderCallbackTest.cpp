@@ -162,6 +162,60 @@ TEST(OrderCallbackTest, SetObjectsMinMaxNewTargetSkipsMovingAndGroupedUnitsAndTa
     EXPECT_FATAL(lv.Run(), "RTS", "Could not find environment!");
 }
 
+// Once a unit's group has carried out its order (a plain move to its end; an attack whose target is
+// gone), the group lets it go: the scripts' orders by name take it again, and the goal it had is free for
+// another unit, which is sent there and not aside.
+TEST(OrderCallbackTest, AUnitWhoseGroupsOrderIsOverIsFreeForTheScriptsAndItsGoalForOthers)
+{
+    const CVector3 goal(0.0f, 0.0f, 200.0f);
+    struct Case {
+        const char* what;
+        bool attack;
+    };
+    for (const Case& c : {Case{"a plain move", false}, Case{"an attack whose target is gone", true}}) {
+        SCOPED_TRACE(c.what);
+        OrderLevel lv;
+        lv.Populate("Field", {{"Red/Fleet/Fighter", "Unit1"},
+                              {"Red/Fleet/Fighter", "Other", {50.0f, 0.0f, 0.0f}},
+                              {"Blue/Base/Station", "Target", goal}});
+        rts_environment_c* field = lv.Env("Field");
+        rts_object_c* unit = lv.Object("Field", "Unit1");
+        rts_object_c* target = lv.Object("Field", "Target");
+        if (c.attack) {
+            field->attack_group_to_group({target}, {unit}, false, false);
+            ASSERT_TRUE(unit->get_behaviour()->in_group());
+            field->remove_object(target);
+            target->release();
+        } else {
+            field->remove_object(target);
+            target->release();
+            field->move_group({unit}, goal, false, false);
+            ASSERT_TRUE(unit->get_behaviour()->in_group());
+        }
+        // The units drive: each stands at its goal before the tick.
+        float t = 0.0f;
+        for (int i = 0; i < 100 && unit->get_behaviour()->in_group(); ++i) {
+            for (rts_object_c* o : {unit, lv.Object("Field", "Other")}) {
+                o->get_body()->set_position(o->get_body()->get_goal_point());
+                o->position = o->get_body()->get_goal_point();
+            }
+            t += 0.05f;
+            field->update(t, 0.05f);
+        }
+        EXPECT_FALSE(unit->get_behaviour()->in_group()) << "still grouped after its order";
+        // The first unit's goal is nobody's now: the other unit is sent exactly there.
+        const CVector3 there = unit->get_body()->get_goal_point();
+        field->move_group({lv.Object("Field", "Other")}, there, false, false);
+        std::vector<rts_world_group_t> groups;
+        field->get_world()->list_groups(groups);
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups.back().leader, lv.Object("Field", "Other"));
+        EXPECT_EQ(groups.back().destination, there);
+        lv.Call("MoveObjectsMinMax(\"Field\", \"Unit\", 0, 10, 1.0, 2.0, 3.0);");
+        EXPECT_EQ(lv.hook.log, (Log{"Move[Unit1](1 2 3) local"}));
+    }
+}
+
 TEST(OrderCallbackTest, SetObjectTacticsReachesAUnitOfAGroup)
 {
     OrderLevel lv;

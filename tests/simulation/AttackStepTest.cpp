@@ -152,8 +152,8 @@ TEST_F(AttackStepTest, ThePassSwervesOnlyOnceItsArmedMembersHaveTheTargetInRange
             if (range > 0.0f) {
                 auto* shot = new rts_object_c("shot", nullptr, &red);
                 shot->class_flags = OBJECT_MISSILE;
-                o->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1),
-                                            360.0f * kDegrees, range, 0.0f, 0.0f, 0.0f, 0.0f, shot, o, 0.0f);
+                o->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 360.0f * kDegrees,
+                                            range, 0.0f, 0.0f, 0.0f, 0.0f, shot, o, 0.0f);
             }
             return o;
         };
@@ -262,7 +262,8 @@ TEST_F(AttackStepTest, AnAttackEndsWithEveryGunCeased)
     rts_object_c* b = attacker(kind, "b", CVector3(10, 0, 0), 200.0f, "LASER_GUN", OBJECT_LASER);
     rts_object_c* t = target(CVector3(0, 0, 80));
     world.attack_group_to_group(list_of({a, b}), list_of({t}), environment, false);
-    rts_group_c& g = only_group();
+    const R<rts_group_c> held = world.groups().GetHeadElement(); // the group outlives its time on the list
+    rts_group_c& g = *held;
     world.update(environment, 0.0f, 0.05f);
     auto beams = [&] {
         int n = 0;
@@ -281,6 +282,7 @@ TEST_F(AttackStepTest, AnAttackEndsWithEveryGunCeased)
     world.update(environment, 0.05f, 0.05f);
     world.update(environment, 0.10f, 0.05f);
     EXPECT_FALSE(g.attacking);
+    EXPECT_EQ(world.groups().GetCount(), 0); // over: off the list
     EXPECT_EQ(beams(), 0);
     for (rts_object_c* o : {a, b}) {
         EXPECT_EQ(o->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);

@@ -175,6 +175,90 @@ TEST_F(EconomyBehaviourTest, AFactoryKeepsAPaidEntryWhileItsPlaceIsTaken)
     }
 }
 
+// A factory whose launch point is taken keeps its product waiting, made once: held for 200 ticks it draws
+// no object id (the product bears its queue entry's, drawn when it was queued), and that very object
+// comes out once the point frees.
+TEST_F(EconomyBehaviourTest, AHeldFactoryMakesItsProductOnceAndLaunchesItWhenThePlaceFrees)
+{
+    rts_object_c* f = factory(0.0f);
+    rts_object_c* blocker = area.put(area.mover("rock", 0, 3.0f, nullptr), "blocker", CVector3(0, 0, 7));
+    area.red.set_fund(1000.0);
+    f->build_object(scout, "p", 0, true);
+    const uint32_t entry = f->get_queue_ids().at(0);
+    const uint32_t ids = rts_last_object_id();
+    for (int i = 0; i < 200; ++i)
+        area.tick();
+    ASSERT_EQ(named(area.environment, "p"), nullptr);
+    EXPECT_DOUBLE_EQ(f->get_queue_spent().at(0), 100.0); // paid, held
+    EXPECT_EQ(rts_last_object_id() - ids, 0u) << "object ids drawn while the factory was held";
+    area.environment->remove_object(blocker);
+    blocker->release();
+    area.tick();
+    const rts_object_c* p = named(area.environment, "p");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->get_id(), entry);
+    EXPECT_EQ(rts_last_object_id(), ids);
+    EXPECT_TRUE(f->get_queue_ids().empty());
+}
+
+// A launched unit goes to the place its launch chose, exactly (a move the order queue keeps with that
+// flag): the launch's destination (0, 0, 16) lies within the world's margin of another unit's goal at
+// (0, 0, 19), so the launch takes a place of its rings clear of that margin, ahead of the launch point.
+// A free place looked for near the taken destination lay behind the launcher, inside it (0, 0, 4), and
+// the unit came to rest on the launch point and shut the factory.
+TEST_F(EconomyBehaviourTest, ALaunchedUnitIsSentExactlyToAPlaceAheadClearOfOtherGoalsAndLeavesTheLaunchPoint)
+{
+    rts_object_c* f = factory(0.0f);
+    rts_object_c* traveller = area.put(scout, "traveller", CVector3(60, 0, 60));
+    area.environment->move_group({traveller}, CVector3(0, 0, 19), false, true);
+    area.red.set_fund(1000.0);
+    f->build_object(scout, "p", 0, true);
+    ASSERT_TRUE(area.tick_until([&] { return named(area.environment, "p") != nullptr; }, 10));
+    const rts_object_c* p = named(area.environment, "p");
+    const CVector3 goal = p->get_body()->get_goal_point();
+    EXPECT_GT(goal.z, 6.0f) << "behind the launch point: " << goal.x << " " << goal.z;
+    EXPECT_GE((goal - CVector3(0, 0, 19)).Length(),
+              traveller->radius + p->radius + rts_simulation_world_c::kGoalMargin);
+    const rts_order_queue_c& orders = area.environment->orders();
+    ASSERT_GT(orders.get_count(), 0u);
+    const rts_order_c& order = orders.get(orders.get_count() - 1);
+    EXPECT_EQ(order.type, static_cast<uint32_t>(ORDER_MOVE));
+    EXPECT_NE(order.flags & ORDER_MOVE_EXACT, 0u);
+    EXPECT_EQ(order.destination, goal);
+    EXPECT_TRUE(area.tick_until(
+        [&] { return (p->get_position() - CVector3(0, 0, 6)).Length() > 2.0f * p->radius && p->has_arrived(); }, 400))
+        << "still by the launch point";
+    EXPECT_TRUE(f->can_launch(area.environment, *scout));
+}
+
+// Obliterators a blast releases while the launch point is taken wait on board and come out once it frees.
+TEST_F(EconomyBehaviourTest, ObliteratorsWaitWhileTheLaunchPointIsTakenAndAllComeOut)
+{
+    rts_object_c* k = area.sim.kind("carrier", "", 0, 5.0f, &area.red);
+    k->launch_place.position = CVector3(0, 0, 6);
+    k->charged = 1.0f;
+    auto* obliterator = new rts_object_c("obliterator", nullptr, &area.red);
+    obliterator->radius = 1.0f;
+    rts_physical_object_c* body = obliterator->get_body();
+    body->set_speed_limit(20.0f);
+    body->set_acceleration(20.0f);
+    body->set_deceleration(6.0f);
+    body->set_turning_acceleration(12.0f);
+    k->set_obliterator(obliterator, 3);
+    rts_object_c* c = area.put(k, "carrier", CVector3());
+    rts_object_c* blocker = area.put(area.mover("rock", 0, 3.0f, nullptr), "blocker", CVector3(0, 0, 7));
+    const auto out = [&] { return count_of(area.environment, obliterator->get_prototype()); };
+    c->blast(true);
+    for (int i = 0; i < 20; ++i)
+        area.tick();
+    EXPECT_EQ(out(), 0);
+    EXPECT_NE(c->state_flags & OBJECT_STATE_OBLITERATORS, 0u);
+    area.environment->remove_object(blocker);
+    blocker->release();
+    EXPECT_TRUE(area.tick_until([&] { return out() == 3; }, 400)) << out() << " came out";
+    EXPECT_EQ(c->state_flags & OBJECT_STATE_OBLITERATORS, 0u);
+}
+
 TEST_F(EconomyBehaviourTest, CancellingSearchesTheQueueFromTheBackAndRefundsWhatThatEntryCost)
 {
     rts_object_c* f = factory(0.0f);

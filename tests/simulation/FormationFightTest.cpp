@@ -118,6 +118,7 @@ TEST(FormationFightTest, ASphereGroupFightsAndMovesAsAWholeWhateverOneMemberDoes
              for (rts_object_c* m : {f.l, f.e[0], f.e[1], f.e[2]})
                  EXPECT_FALSE(m->get_behaviour()->attacks_own_targets()) << m->name.c_str();
              EXPECT_TRUE(f.tick_until([&] { return f.t->get_energy() < 1.0f; }, 400)) << "T was never hit";
+             ASSERT_EQ(f.world.groups().GetCount(), 1);
              EXPECT_TRUE(f.world.groups().GetHeadElement()->attacking);
          }},
         {"a follower removed in the middle of an attack",
@@ -153,6 +154,7 @@ TEST(FormationFightTest, ASphereGroupFightsAndMovesAsAWholeWhateverOneMemberDoes
          [](SphereFight& f) {
              for (int i = 0; i < 10; ++i)
                  f.tick();
+             ASSERT_EQ(f.world.groups().GetCount(), 1);
              const rts_group_c* old = f.world.groups().GetHeadElement().Get();
              rts_object_c* depot_kind = f.area.sim.kind("depot", "", OBJECT_DEPOT, 10.0f, &f.area.red);
              depot_kind->dock_radius = 5.0f;

@@ -199,7 +199,8 @@ TEST_F(GroupOrderTest, TheWorldStepEndsMovesWhoseMembersHaveSettled)
     SimulationWorld::place(u, u->get_body()->get_goal_point());
     world.update(environment, 0.0f, 0.05f);
     EXPECT_FLOAT_EQ(world.get_time(), 0.0f);
-    EXPECT_FALSE(world.groups().GetHeadElement()->moving);
+    EXPECT_EQ(world.groups().GetCount(), 0); // the move is over: the group lets its member go
+    EXPECT_FALSE(a->get_behaviour()->in_group());
     EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
     EXPECT_EQ(u->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
     EXPECT_EQ(names(world.objects()), "[u]"); // a lone mover stays on the list
@@ -219,7 +220,8 @@ TEST_F(GroupOrderTest, AnAttackWhoseTargetsAreGoneWindsDownThenEndsWhenTheMember
     rts_object_c* b = sim.make(tank, "b", CVector3(20, 0, 0));
     rts_object_c* t = sim.make(target_kind, "T", CVector3(0, 0, 300));
     world.attack_group_to_group(list_of({a, b}), list_of({t}), environment, false);
-    rts_group_c& g = *world.groups().GetHeadElement();
+    const R<rts_group_c> held = world.groups().GetHeadElement(); // the group outlives its time on the list
+    rts_group_c& g = *held;
     ASSERT_TRUE(g.attacking);
     EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kAttacking);
 
@@ -242,6 +244,7 @@ TEST_F(GroupOrderTest, AnAttackWhoseTargetsAreGoneWindsDownThenEndsWhenTheMember
         SimulationWorld::place(o, o->position);
     world.update(environment, 0.10f, 0.05f);
     EXPECT_FALSE(g.attacking);
+    EXPECT_EQ(world.groups().GetCount(), 0); // over: off the list
     EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
     EXPECT_EQ(b->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
 }
@@ -318,7 +321,6 @@ TEST_F(GroupOrderTest, AnObjectIsOnItsWayWithItsGroupUntilItOrItsLeaderIsAtRest)
     b->state_flags &= ~OBJECT_STATE_DESTROYED;
 }
 
-
 TEST_F(GroupOrderTest, ALaunchedObjectIsSentOnAsItsSideAndClassSay)
 {
     const CVector3 point(0, 0, 40);
@@ -342,7 +344,6 @@ TEST_F(GroupOrderTest, ALaunchedObjectIsSentOnAsItsSideAndClassSay)
     }
     EXPECT_EQ(names(world.objects()), "[t]");
 }
-
 
 TEST_F(GroupOrderTest, TheEnvironmentGivesTheSteeringItsGroupsSpacingItsFellowsAndReservedGoals)
 {

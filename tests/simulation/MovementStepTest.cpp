@@ -169,7 +169,8 @@ TEST_F(MovementStepTest, FiveUnitsInClawFormationMoveAHundredUnitsArriveAndGoIdl
         selection.AddElement(R<rts_object_c>(o));
     world.move_group(selection, CVector3(24, 0, 100), environment, 0, false);
     ASSERT_EQ(world.groups().GetCount(), 1u);
-    rts_group_c& g = only_group();
+    const R<rts_group_c> held = world.groups().GetHeadElement(); // the group outlives its time on the list
+    rts_group_c& g = *held;
     ASSERT_TRUE(g.moving);
     const CVector3 start = g.leader->position;
     float t = 0.0f;
@@ -180,6 +181,7 @@ TEST_F(MovementStepTest, FiveUnitsInClawFormationMoveAHundredUnitsArriveAndGoIdl
         ++ticks;
     }
     EXPECT_FALSE(g.moving) << "after " << ticks << " ticks";
+    EXPECT_EQ(world.groups().GetCount(), 0); // over: off the list
     EXPECT_GT((g.leader->position - start).Length(), 90.0f);
     EXPECT_LT((g.leader->position - g.destination).Length(), 5.0f);
     for (rts_object_c* o : units) {

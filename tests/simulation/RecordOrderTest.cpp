@@ -84,6 +84,7 @@ TEST_F(RecordOrderTest, ATeleportRecordLosesTheObjectsOrderedAwayAndGoesWithTheL
     world.teleport_objects(list_of({a, b}), R<rts_object_c>(portal), environment);
     for (int tick = 1; tick <= 3; ++tick)
         world.update(environment, 0.05f * static_cast<float>(tick), 0.05f);
+    ASSERT_EQ(world.teleports().GetCount(), 1);
     const rts_teleport_operation_c* record = world.teleports().GetHeadElement().Get();
     const int32_t state_a = a->get_behaviour()->get_teleport_state();
     const int32_t state_b = b->get_behaviour()->get_teleport_state();
@@ -93,7 +94,7 @@ TEST_F(RecordOrderTest, ATeleportRecordLosesTheObjectsOrderedAwayAndGoesWithTheL
     // The same order again, the travellers named the other way round: the running record goes on as it was.
     world.teleport_objects(list_of({b, a}), R<rts_object_c>(portal), environment);
     ASSERT_EQ(world.teleports().GetCount(), 1);
-    EXPECT_EQ(world.teleports().GetHeadElement().Get(), record);
+    ASSERT_EQ(world.teleports().GetHeadElement().Get(), record);
     EXPECT_EQ(names(record->members), "[a b]");
     EXPECT_EQ(a->get_behaviour()->get_teleport_state(), state_a);
     EXPECT_EQ(b->get_behaviour()->get_teleport_state(), state_b);
@@ -102,6 +103,7 @@ TEST_F(RecordOrderTest, ATeleportRecordLosesTheObjectsOrderedAwayAndGoesWithTheL
     EXPECT_EQ(world.goals().GetCount(), goals);
     EXPECT_EQ(a->get_behaviour()->get_mode(), rts_behaviour_c::kTeleporting);
     world.move_group(list_of({a}), CVector3(0, 0, 100), environment, 0, false);
+    ASSERT_EQ(world.teleports().GetCount(), 1);
     EXPECT_EQ(names(world.teleports().GetHeadElement()->members), "[b]");
     world.move_group(list_of({b}), CVector3(0, 0, 100), environment, 0, false);
     EXPECT_EQ(world.teleports().GetCount(), 0);

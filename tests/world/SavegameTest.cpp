@@ -172,7 +172,8 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
     rts_set_random_state({11u, 22u});
     set_level_seed(5);
 
-    // Ordinary objects go to the head of the environment's list: the last placed comes first. Every
+    // Ordinary objects go to the head of the environment's list: the last placed comes first; a shot goes
+    // to its tail (no gun fires its kind here: it names its own prototype, one of the level's). Every
     // number reads back to the same bits (the level time in full, pi radians as its f64 degrees).
     const std::string expected = "SAVEGAME\r\n\r\n"
                                  "Layout \"Test\" ID=" +
@@ -241,6 +242,25 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
                                  "\t\tTeam 0\r\n"
                                  "\t\tStates 4\r\n"
                                  "\tEndObject\r\n"
+                                 "\r\n"
+                                 "\tBeginObject \"Shot\" ID=" +
+                                 std::to_string(s->get_id()) +
+                                 " SPECIES=\"Red\" TYPE=\"Shell\"\r\n"
+                                 "\t\tPosition {0 0 0}\r\n"
+                                 "\t\tRotation {0 0 0}\r\n"
+                                 "\t\tOrientation {0 0 1}\r\n"
+                                 "\t\tDirection {0 0 1}\r\n"
+                                 "\t\tLinearVelocity {0 0 0}\r\n"
+                                 "\t\tAngularVelocity {0 0 0}\r\n"
+                                 "\t\tDriftRadius 0\r\n"
+                                 "\t\tEnergy 1\r\n"
+                                 "\t\tCharged 0\r\n"
+                                 "\t\tFilled 0\r\n"
+                                 "\t\tRallyPoint {0 0 0}\r\n"
+                                 "\t\tTactics 0\r\n"
+                                 "\t\tTeam 0\r\n"
+                                 "\t\tStates 0\r\n"
+                                 "\tEndObject\r\n"
                                  "EndEnvironment\r\n"
                                  "\r\n"
                                  "BeginEnvironment \"Field\" ID=" +
@@ -271,7 +291,8 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
     const std::string written = text();
     EXPECT_EQ(without_exact_lines(written), expected);
     std::size_t objects = 0, exact = 0;
-    for (std::size_t at = written.find("\tBeginObject "); at != std::string::npos; at = written.find("\tBeginObject ", at + 1))
+    for (std::size_t at = written.find("\tBeginObject "); at != std::string::npos;
+         at = written.find("\tBeginObject ", at + 1))
         ++objects;
     for (std::size_t at = written.find("\t\tExact "); at != std::string::npos; at = written.find("\t\tExact ", at + 1))
         ++exact;
@@ -280,21 +301,30 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
     a->state_flags &= ~OBJECT_STATE_ACTIVE;
 }
 
-TEST_F(SavegameTest, FinishedObjectsAreSavedAndAShotNoGunFiresIsLeftOutWithItsIdsInOrders)
+TEST_F(SavegameTest, FinishedObjectsAndAShotWhoseGunIsGoneAreSavedAndOnlyAShotNoLoadCouldMakeIsLeftOut)
 {
     rts_object_c* a = place(*tank, "Alpha", CVector3());
     rts_object_c* sold = place(*tank, "Sold", CVector3());
     rts_object_c* wreck = place(*tank, "Wreck", CVector3());
     rts_object_c* s = place(*shell, "Shot", CVector3());
+    // A shot of a kind that is none of the level's prototypes nor any of theirs: no load could make it.
+    rts_object_c stray_kind("Stray", &level, red);
+    stray_kind.class_flags = OBJECT_MISSILE;
+    rts_object_c* stray = place(stray_kind, "Lost", CVector3());
     sold->state_flags |= OBJECT_STATE_SELLING;
     wreck->state_flags |= OBJECT_STATE_DESTROYED;
     field->orders().add_attack({wreck, a}, {s, sold, a}, true, true);
     const std::string t = text();
-    // A sale and a wreck go on finishing after a load; a shot is saved only with a gun that fires its
-    // kind (the reader clones it from that gun), and no object here has one.
+    // A sale and a wreck go on finishing after a load; a shot no gun of the level fires (its shooter was
+    // destroyed) flies on, cloned from its own prototype, which the line names; a shot is no source of
+    // an order.
     for (const char* kept : {"\"Alpha\"", "\"Sold\"", "\"Wreck\""})
         EXPECT_NE(t.find(kept), std::string::npos) << kept;
-    EXPECT_EQ(t.find("\"Shot\""), std::string::npos);
+    EXPECT_NE(
+        t.find("\tBeginObject \"Shot\" ID=" + std::to_string(s->get_id()) + " SPECIES=\"Red\" TYPE=\"Shell\"\r\n"),
+        std::string::npos)
+        << t;
+    EXPECT_EQ(t.find("\"Lost\""), std::string::npos);
     const std::string id = std::to_string(a->get_id());
     const std::string sold_id = std::to_string(sold->get_id());
     const std::string wreck_id = std::to_string(wreck->get_id());
@@ -302,6 +332,9 @@ TEST_F(SavegameTest, FinishedObjectsAreSavedAndAShotNoGunFiresIsLeftOutWithItsId
               std::string::npos)
         << t;
     EXPECT_NE(t.find("\t\tFlags 6\r\n"), std::string::npos);
+    field->remove_object(stray);
+    stray->state_flags &= ~OBJECT_STATE_ACTIVE;
+    stray->release();
 }
 
 TEST_F(SavegameTest, ARunningSaleIsSavedAndTheFundIsWrittenAsItStands)
@@ -317,9 +350,8 @@ TEST_F(SavegameTest, ARunningSaleIsSavedAndTheFundIsWrittenAsItStands)
         double fund;
     };
     // The sale is saved with its timers and pays the rest after a load: nothing owed goes into the fund.
-    for (const case_t& c :
-         {case_t{"a quarter through", 0.5f, false, 250.0}, case_t{"just started", 0.0f, false, 250.0},
-          case_t{"window over", 2.5f, false, 250.0}, case_t{"destroyed", 0.5f, true, 250.0}}) {
+    for (const case_t& c : {case_t{"a quarter through", 0.5f, false, 250.0}, case_t{"just started", 0.0f, false, 250.0},
+                            case_t{"window over", 2.5f, false, 250.0}, case_t{"destroyed", 0.5f, true, 250.0}}) {
         SCOPED_TRACE(c.name);
         rts_object_c* shop = place(*tank, "Shop", CVector3());
         shop->energy = 0.8f;
@@ -711,7 +743,8 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
         t.replace(t.find(from), from.size(), to);
         return t;
     };
-    const std::string orders_block = "BeginEnvironment \"Field\" ID=" + std::to_string(field->get_id()) + "\r\n\tBeginOrder";
+    const std::string orders_block =
+        "BeginEnvironment \"Field\" ID=" + std::to_string(field->get_id()) + "\r\n\tBeginOrder";
     struct case_t {
         const char* name;
         std::string text;
@@ -740,10 +773,11 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
          "LevelTime"},
         {"unknown type", replace("TYPE=\"Rock\"", "TYPE=\"Boulder\""), line_of("TYPE=\"Rock\""),
          "Could not find object!", "Boulder"},
-        {"unknown formation id", replace(orders_block, orders_block.substr(0, orders_block.size() - 11) +
-                                                             "\tFormation 999999\r\n\tBeginOrder"),
+        {"unknown formation id",
+         replace(orders_block, orders_block.substr(0, orders_block.size() - 11) + "\tFormation 999999\r\n\tBeginOrder"),
          line_of(orders_block) + 1, "Could not find object!", "999999"},
-        {"duplicate id", replace("\"Alpha\" ID=" + std::to_string(a->get_id()), "\"Alpha\" ID=" + std::to_string(r->get_id())),
+        {"duplicate id",
+         replace("\"Alpha\" ID=" + std::to_string(a->get_id()), "\"Alpha\" ID=" + std::to_string(r->get_id())),
          line_of("\"Alpha\" ID="), "Duplicate object id!", "Alpha"},
         {"unknown order type", replace("\t\tType 1\r\n", "\t\tType 77\r\n"), line_of("\t\tType 1\r\n"),
          "Invalid parameter!", "Type"},
@@ -757,19 +791,20 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
         {"negative target distance", replace("TargetDistance 0", "TargetDistance -1"), line_of("TargetDistance 0"),
          "Invalid parameter!", "TargetDistance"},
         {"unknown carrier id",
-         replace("\t\tEnergy 0.5", "\t\tCargo \"Inner\" ID=999998 IN=999999 SPECIES=\"Red\" CLASS=\"(None)\" "
-                                   "TYPE=\"Tank\" ENERGY=1 CHARGED=0 FILLED=0 TACTICS=0 TEAM=0 STATES=0\r\n\t\tEnergy 0.5"),
+         replace("\t\tEnergy 0.5",
+                 "\t\tCargo \"Inner\" ID=999998 IN=999999 SPECIES=\"Red\" CLASS=\"(None)\" "
+                 "TYPE=\"Tank\" ENERGY=1 CHARGED=0 FILLED=0 TACTICS=0 TEAM=0 STATES=0\r\n\t\tEnergy 0.5"),
          line_of("Energy 0.5"), "Could not find object!", "999999"},
         {"unknown followed id", replace("\tFollow " + std::to_string(a->get_id()), "\tFollow 999999"),
          line_of("\tFollow "), "Could not find object!", "999999"},
-        {"message time NaN", replace("\tMessage 0 0 x48656c6c6f", "\tMessage nan 0 x48656c6c6f"),
-         line_of("\tMessage "), "Invalid parameter!", "Message"},
+        {"message time NaN", replace("\tMessage 0 0 x48656c6c6f", "\tMessage nan 0 x48656c6c6f"), line_of("\tMessage "),
+         "Invalid parameter!", "Message"},
         {"negative message stamp", replace("\tMessage 0 0 x48656c6c6f", "\tMessage 0 -5 x48656c6c6f"),
          line_of("\tMessage "), "Invalid parameter!", "Message"},
         {"message without its text", replace("\tMessage 0 0 x48656c6c6f", "\tMessage 0 0 7"), line_of("\tMessage "),
          "Invalid parameter!", "Message"},
-        {"message text with a zero byte", replace("x48656c6c6f", "x4800"), line_of("\tMessage "),
-         "Invalid parameter!", "Message"},
+        {"message text with a zero byte", replace("x48656c6c6f", "x4800"), line_of("\tMessage "), "Invalid parameter!",
+         "Message"},
         {"element memory out of range", replace("\tWindow x4d656d6f 0 0", "\tWindow x4d656d6f 7 0"),
          line_of("\tWindow "), "Invalid parameter!", "Window"},
         {"element memory cut short", replace("\tWindow x4d656d6f 0 0", "\tWindow x4d656d6f 0"), line_of("\tWindow "),
@@ -1015,8 +1050,8 @@ TEST_F(SavegameGroupsTest, FormationLinesNameTheLeaderThenSavedMembersAndRestore
     write_seed("groups.sav", first);
     const auto id = [](const rts_object_c* o) { return std::to_string(o->get_id()); };
     EXPECT_EQ(formation_lines(first),
-              formation_lines("\tFormation " + id(b) + " " + id(a) + " " + id(c) + "\r\n\tFormation " +
-                              id(d) + "\r\n\tFormation " + id(sold) + " " + id(lone) + "\r\n"))
+              formation_lines("\tFormation " + id(b) + " " + id(a) + " " + id(c) + "\r\n\tFormation " + id(d) +
+                              "\r\n\tFormation " + id(sold) + " " + id(lone) + "\r\n"))
         << first;
     // The order block after a Formation line is set apart by an empty line.
     field->orders().add_move({d}, CVector3(1, 0, 1), true, true);
@@ -1246,6 +1281,84 @@ TEST_F(SavegameTest, ADepotThatHoldsAHarvesterForWantOfRoomStillHoldsItAfterALoa
     EXPECT_EQ(text(), saved);
 }
 
+// A factory whose launch point is taken keeps the product it made for its paid entry, taken from its
+// kind's pool with what that instance kept from its last life. A load makes it again as it was, and the
+// pool stays as saved: the factory's next tick after the load writes the text of its next tick without
+// one, and the product comes out as it would have.
+TEST_F(SavegameTest, AHeldFactorysWaitingProductComesBackAsItWasAndItsKindsPoolAsSaved)
+{
+    // What the factory makes: a side's class prototype, with a gun and its held shot.
+    CMemoryFileProvider files;
+    files.Add("runners.cls", "OBJECT_CLASS\nAddObject Runner runner.obj\n");
+    files.Add("runner.obj",
+              "OBJECT\nCost 10\nMilitary 1\nAddGun Cannon pellet.obj RANGE=50 FIELD_OF_FIRE=360 POSITION={0 0 0}\n");
+    files.Add("pellet.obj", "OBJECT\nMissile 1\n");
+    ASSERT_TRUE(red->execute_command("AddObjectClass Runners runners.cls"));
+    rts_object_c* runner = red->object_classes().back()->get_head();
+    ASSERT_NE(runner, nullptr);
+    auto* factory_type = new rts_object_c("Works", &level, red);
+    factory_type->class_flags = OBJECT_FACTORY;
+    factory_type->launch_place.position = CVector3(0, 0, 6);
+    factory_type->radius = 5.0f;
+    level.add_object(factory_type);
+    red->production_efficiency = 1000.0f;
+    // Two fallen runners wait in the pool, each with a radius of its own: the product takes the last.
+    rts_object_c* fallen[] = {place(*runner, "Fallen A", CVector3(3, 0, 3)),
+                              place(*runner, "Fallen B", CVector3(3, 0, 3))};
+    fallen[0]->radius = 2.5f;
+    fallen[1]->radius = 1.5f;
+    for (rts_object_c* gone : fallen) {
+        field->remove_object(gone);
+        gone->state_flags &= ~OBJECT_STATE_ACTIVE;
+        gone->release();
+    }
+    rts_object_c* works = place(*factory_type, "Works 1", CVector3());
+    works->rebuild_product_templates({runner});
+    rts_object_c* blocker = place(*rock, "Boulder", CVector3(0, 0, 6));
+    blocker->radius = 3.0f;
+    ASSERT_TRUE(works->build_object(runner, "Made", 0, true));
+    float time = 1.0f;
+    const auto tick = [&] {
+        time += 0.05f;
+        ASSERT_TRUE(field->find_object("Works 1")->update(field, time, 0.05f));
+    };
+    tick();
+    ASSERT_EQ(works->get_queue_spent().at(0), 10.0); // paid, held
+    ASSERT_EQ(runner->get_pool_count(), 1u) << "the product was not taken from the pool";
+    const std::string saved = text();
+    tick();
+    const std::string after = text();
+
+    time -= 0.05f;
+    const auto error = load_savegame_text(level, saved, "save");
+    ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+    EXPECT_EQ(text(), saved);
+    tick();
+    EXPECT_EQ(text(), after);
+    ASSERT_EQ(runner->get_pool_count(), 1u);
+    // The place frees: out comes the product, with the radius its instance kept.
+    rts_object_c* boulder = field->find_object("Boulder");
+    field->remove_object(boulder);
+    boulder->state_flags &= ~OBJECT_STATE_ACTIVE;
+    boulder->release();
+    tick();
+    const rts_object_c* made = field->find_object("Made");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->radius, 1.5f);
+    EXPECT_EQ(runner->get_pool_count(), 1u);
+    EXPECT_TRUE(field->find_object("Works 1")->get_queue_ids().empty());
+
+    // A waiting product that names no entry of the queue is warned of, and the load goes on.
+    const std::string keyword = "\t\tWaitingProduct ";
+    const std::size_t at = saved.find(keyword);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t id_at = at + keyword.size();
+    const std::string stray = saved.substr(0, id_at) + "999" + saved.substr(saved.find(' ', id_at));
+    brktest::ErrorCapture errors;
+    ASSERT_FALSE(load_savegame_text(level, stray, "save").has_value());
+    EXPECT_NE(errors.Text().find("Invalid object state!"), std::string::npos) << errors.Text();
+}
+
 // A carrier aboard another keeps its own cargo: each of its passengers is written after it, naming it as
 // its carrier, and a load puts them back aboard it in their order with their running state. Save, load,
 // save gives the same bytes.
@@ -1344,8 +1457,8 @@ TEST_F(SavegameTest, ALiveBeamIsSavedWithTheGunThatDrivesItAndGoesBackToItOnALoa
     auto* laser = new rts_object_c("Laser", &level, red);
     auto* ray = new rts_object_c("Ray", &level, red);
     ray->class_flags = OBJECT_LASER;
-    laser->get_behaviour()->add_gun("ray", "Laser_Gun", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, 100.0f,
-                                    5.0f, 3.0f, 1.0f, 0.5f, ray, laser, 0.0f);
+    laser->get_behaviour()->add_gun("ray", "Laser_Gun", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, 100.0f, 5.0f,
+                                    3.0f, 1.0f, 0.5f, ray, laser, 0.0f);
     level.add_object(laser);
     rts_object_c* gunner = place(*laser, "Gunner", CVector3());
     place(*rock, "Mark", CVector3(0, 0, 20));
@@ -1354,8 +1467,9 @@ TEST_F(SavegameTest, ALiveBeamIsSavedWithTheGunThatDrivesItAndGoesBackToItOnALoa
     ASSERT_NE(gun.get_beam(), nullptr);
     const uint32_t beam_id = gun.get_beam()->get_id();
     const std::string saved = text();
-    const std::string beam_line = "ID=" + std::to_string(beam_id) + " SPECIES=\"Red\" SHOOTER=" +
-                                  std::to_string(gunner->get_id()) + " GUN=0 BEAM=1 TYPE=\"Ray\"";
+    const std::string beam_line = "ID=" + std::to_string(beam_id) +
+                                  " SPECIES=\"Red\" SHOOTER=" + std::to_string(gunner->get_id()) +
+                                  " GUN=0 BEAM=1 TYPE=\"Ray\"";
     ASSERT_NE(saved.find(beam_line), std::string::npos) << saved;
 
     ASSERT_FALSE(load_savegame_text(level, saved, "save").has_value());
@@ -1454,28 +1568,39 @@ TEST_F(SavegameTest, EachRunningWorldOfTheTableSavesLoadsAndSavesTheSameText)
         std::snprintf(digits, sizeof digits, "%.17g", value);
         return std::string(digits);
     };
+    // A gunner and its bolt in flight towards a mark; the shots in flight with what they keep.
+    const auto fire = [&] {
+        rts_object_c* gunner = place(*gunner_type, "Gunner", CVector3());
+        rts_object_c* s = place(*bolt, "Shot", CVector3(1, 2, 3));
+        s->linear_velocity = CVector3(0, 0, 40);
+        s->time = 0.35f;
+        s->get_behaviour()->set_target(R<rts_object_c>(place(*rock, "Mark", CVector3(0, 0, 20))));
+        return gunner;
+    };
+    const auto shots = [&] {
+        std::string out;
+        for (const rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
+            if (o->is_projectile())
+                out += savegame_object_fields(o) + " at " + exact(o->position.z) + " speed " +
+                       exact(o->linear_velocity.z) + (o->get_prototype() == bolt ? " bolt" : " other") + "\n";
+        return out;
+    };
     struct row_t {
         const char* name;
         std::function<void()> build;
         std::function<std::string()> fields;
     };
     const std::vector<row_t> rows = {
-        {"a shot in flight",
+        {"a shot in flight", [&] { fire(); }, shots},
+        {"a shot whose gunner has gone",
          [&] {
-             place(*gunner_type, "Gunner", CVector3());
-             rts_object_c* s = place(*bolt, "Shot", CVector3(1, 2, 3));
-             s->linear_velocity = CVector3(0, 0, 40);
-             s->time = 0.35f;
-             s->get_behaviour()->set_target(R<rts_object_c>(place(*rock, "Mark", CVector3(0, 0, 20))));
+             // The gunner is destroyed and leaves the game: no gun of the level fires bolts any more.
+             rts_object_c* gunner = fire();
+             field->remove_object(gunner);
+             gunner->state_flags &= ~OBJECT_STATE_ACTIVE;
+             gunner->release();
          },
-         [&] {
-             std::string out;
-             for (const rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
-                 if (o->is_projectile())
-                     out += savegame_object_fields(o) + " at " + exact(o->position.z) + " speed " +
-                            exact(o->linear_velocity.z) + "\n";
-             return out;
-         }},
+         shots},
         {"an object half sold",
          [&] {
              rts_object_c* shop = place(*tank, "Shop", CVector3());

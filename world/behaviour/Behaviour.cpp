@@ -118,16 +118,16 @@ bool arrived_and_settled(const rts_object_c* o)
 rts_behaviour_c::rts_behaviour_c(rts_object_c* owner) : owner_(owner) {}
 
 rts_behaviour_c::rts_behaviour_c(const rts_behaviour_c& t, rts_object_c* owner)
-    : recorded_(t.recorded_), upright_override_(t.upright_override_), in_group_(t.in_group_), group_(t.group_), command_flag_(t.command_flag_),
-      formation_point_(t.formation_point_), motion_flag_override_(t.motion_flag_override_), ready_(t.ready_),
-      waypoint_(nullptr), accepts_commands_(t.accepts_commands_), class_switch_2_(t.class_switch_2_),
-      class_switch_3_(t.class_switch_3_), mode_(t.mode_), own_targets_(t.own_targets_), target_(t.target_),
-      attacks_own_targets_(t.attacks_own_targets_), attack_flag_2_(t.attack_flag_2_), fired_(t.fired_),
-      aim_valid_(t.aim_valid_), aim_target_(t.aim_target_), occupied_(t.occupied_),
-      harvest_engaged_(t.harvest_engaged_), harvest_bound_(t.harvest_bound_), loading_(t.loading_),
-      harvest_point_(t.harvest_point_), harvest_state_(t.harvest_state_), harvest_source_(t.harvest_source_),
-      portal_busy_(t.portal_busy_), portal_window_set_(t.portal_window_set_), transfer_lock_(t.transfer_lock_),
-      transfer_started_(t.transfer_started_), portal_link_(t.portal_link_),
+    : recorded_(t.recorded_), upright_override_(t.upright_override_), in_group_(t.in_group_), group_(t.group_),
+      command_flag_(t.command_flag_), formation_point_(t.formation_point_),
+      motion_flag_override_(t.motion_flag_override_), ready_(t.ready_), waypoint_(nullptr),
+      accepts_commands_(t.accepts_commands_), class_switch_2_(t.class_switch_2_), class_switch_3_(t.class_switch_3_),
+      mode_(t.mode_), own_targets_(t.own_targets_), target_(t.target_), attacks_own_targets_(t.attacks_own_targets_),
+      attack_flag_2_(t.attack_flag_2_), fired_(t.fired_), aim_valid_(t.aim_valid_), aim_target_(t.aim_target_),
+      occupied_(t.occupied_), harvest_engaged_(t.harvest_engaged_), harvest_bound_(t.harvest_bound_),
+      loading_(t.loading_), harvest_point_(t.harvest_point_), harvest_state_(t.harvest_state_),
+      harvest_source_(t.harvest_source_), portal_busy_(t.portal_busy_), portal_window_set_(t.portal_window_set_),
+      transfer_lock_(t.transfer_lock_), transfer_started_(t.transfer_started_), portal_link_(t.portal_link_),
       portal_link_environment_(t.portal_link_environment_), portal_user_(t.portal_user_),
       portal_partner_(t.portal_partner_), teleport_portal_(t.teleport_portal_), teleport_state_(t.teleport_state_),
       window_start_(t.window_start_), window_length_(t.window_length_), transfer_delay_(t.transfer_delay_),
@@ -462,6 +462,8 @@ void rts_behaviour_c::reissue_move(const CVector3& point, rts_environment_c* env
     if (owner_->has_class(OBJECT_MISSILE | OBJECT_LASER))
         return;
     // Through the environment's order operation (not issued locally: it runs wherever the launch runs), so
-    // that the order queue, and with it the savegame, holds the move.
-    environment->move_group(rts_object_array_t(1, owner_), point, move_only, false);
+    // that the order queue, and with it the savegame, holds the move; exactly to the point, which the
+    // launch chose clear of every other unit and goal: a free place looked for near it could lie behind
+    // the launcher, where the object would stop on the launch point and shut it.
+    environment->move_group(rts_object_array_t(1, owner_), point, move_only, false, true);
 }

@@ -779,16 +779,16 @@ CVector3 rts_environment_c::clamp_to_radius(const CVector3& point) const
 }
 
 void rts_environment_c::move_group(const rts_object_array_t& objects, const CVector3& destination, bool move_only,
-                                   bool issued_locally)
+                                   bool issued_locally, bool exact)
 {
     if (!objects.empty()) {
         const CVector3 clamped = clamp_to_radius(destination);
         if (hook_executes_here(hook_, issued_locally))
-            world_->move_group(objects, clamped, this, 0, move_only);
+            world_->move_group(objects, clamped, this, exact ? 1 : 0, move_only);
         if (hook_sends(hook_, issued_locally))
             hook_->event__Move(objects, clamped);
     }
-    orders_.add_move(objects, destination, move_only, issued_locally);
+    orders_.add_move(objects, destination, move_only, issued_locally, exact);
 }
 
 void rts_environment_c::dock_object(rts_object_c* target, const rts_object_array_t& objects, bool issued_locally)

@@ -167,8 +167,10 @@ public:
     void unselect_all();
 
     // ---- the six order operations
-    void move_group(const rts_object_array_t& objects, const CVector3& destination, bool move_only,
-                    bool issued_locally);
+    // With `exact` every object is sent to the destination itself, not to a free place near it (a
+    // launch chose a free place already).
+    void move_group(const rts_object_array_t& objects, const CVector3& destination, bool move_only, bool issued_locally,
+                    bool exact = false);
     void dock_object(rts_object_c* target, const rts_object_array_t& objects, bool issued_locally);
     void attack_group_to_group(const rts_object_array_t& targets, const rts_object_array_t& attackers, bool attack_only,
                                bool issued_locally);

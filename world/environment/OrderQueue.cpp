@@ -40,7 +40,10 @@ void rts_order_c::execute(rts_environment_c& environment) const
         return;
     const bool local = (flags & ORDER_ISSUED_LOCALLY) != 0;
     switch (type) {
-    case ORDER_MOVE: environment.move_group(sources, destination, (flags & ORDER_MOVE_OPTION) != 0, local); break;
+    case ORDER_MOVE:
+        environment.move_group(sources, destination, (flags & ORDER_MOVE_OPTION) != 0, local,
+                               (flags & ORDER_MOVE_EXACT) != 0);
+        break;
     case ORDER_DOCK: environment.dock_object(targets[0], sources, local); break;
     case ORDER_ATTACK:
         environment.attack_group_to_group(targets, sources, (flags & ORDER_ATTACK_OPTION) != 0, local);
@@ -108,10 +111,11 @@ rts_order_c& rts_order_queue_c::append(const rts_object_array_t& sources, uint32
 }
 
 void rts_order_queue_c::add_move(const rts_object_array_t& sources, const CVector3& destination, bool move_option,
-                                 bool issued_locally)
+                                 bool issued_locally, bool exact)
 {
     rts_order_c& r = append(sources, ORDER_MOVE,
-                            (move_option ? ORDER_MOVE_OPTION : 0) | (issued_locally ? ORDER_ISSUED_LOCALLY : 0));
+                            (move_option ? ORDER_MOVE_OPTION : 0) | (issued_locally ? ORDER_ISSUED_LOCALLY : 0) |
+                                (exact ? ORDER_MOVE_EXACT : 0));
     r.destination = destination;
 }
 

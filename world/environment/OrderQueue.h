@@ -30,6 +30,10 @@ enum order_type_e : uint32_t {
 constexpr uint32_t ORDER_MOVE_OPTION = 0x1;
 constexpr uint32_t ORDER_ATTACK_OPTION = 0x2;
 constexpr uint32_t ORDER_ISSUED_LOCALLY = 0x4;
+// A move to the destination itself (a launch's), not to a free place near it.
+constexpr uint32_t ORDER_MOVE_EXACT = 0x8;
+constexpr uint32_t ORDER_KNOWN_FLAGS =
+    ORDER_MOVE_OPTION | ORDER_ATTACK_OPTION | ORDER_ISSUED_LOCALLY | ORDER_MOVE_EXACT;
 
 struct rts_order_c {
     uint32_t type = ORDER_NONE;
@@ -53,8 +57,8 @@ struct rts_order_c {
 
 class rts_order_queue_c {
 public:
-    void add_move(const rts_object_array_t& sources, const CVector3& destination, bool move_option,
-                  bool issued_locally);
+    void add_move(const rts_object_array_t& sources, const CVector3& destination, bool move_option, bool issued_locally,
+                  bool exact = false);
     void add_dock(rts_object_c* dock, const rts_object_array_t& sources, bool issued_locally);
     void add_attack(const rts_object_array_t& targets, const rts_object_array_t& sources, bool attack_option,
                     bool issued_locally);

@@ -62,6 +62,11 @@ public:
     {
         return point;
     }
+    // Whether a goal of radius `radius` at the point would lie within the margin the world keeps between
+    // the goals it reserved (so that a move there would be sent elsewhere); the idle world reserves none.
+    virtual bool is_goal_taken(const CVector3& /*point*/, float /*radius*/) const { return false; }
+    // The margin kept between two reserved goals (0 in the idle world).
+    virtual float get_goal_margin() const { return 0.0f; }
     // What the object's formation group adds to its steering's spacing distance: the group's formation
     // radius less its leader's radius; 0 outside a group with a leader (and in the idle world).
     virtual float get_group_spacing(const rts_object_c* /*object*/) const { return 0.0f; }

@@ -19,6 +19,7 @@
 #include "base/filesystem/OutputFile.h"
 #include "base/math/Random.h"
 #include "base/strings/CCountedString.h"
+#include "base/strings/StrUtil.h"
 #include "platform/process/StopSignal.h"
 #include "world/body/BodyMath.h"
 #include "world/hooks/GameHooks.h"
@@ -198,16 +199,50 @@ struct pool_places_t {
 };
 
 // An object of no class whose prototype is none of the level's own (an obliterator a blast released is
-// cloned from its blaster's template): the template's place in the list of pool prototypes, so that a
-// load clones the same template (PART=). Nothing for an object the reader finds by its class or TYPE.
-void put_part(std::string& text, const rts_object_c& object, const pool_places_t& pools)
+// cloned from its blaster's template, a shot from its gun's): the template's place in the list of pool
+// prototypes, so that a load clones the same template (PART=). Nothing for an object the reader finds by
+// its class or TYPE.
+std::optional<std::size_t> part_place(const rts_object_c& object, const pool_places_t& pools)
 {
     if (object.get_object_class() != nullptr || object.get_level() == nullptr)
-        return;
+        return std::nullopt;
     const auto at = std::find(pools.prototypes.begin(), pools.prototypes.end(), object.get_prototype());
     const auto place = static_cast<std::size_t>(at - pools.prototypes.begin());
     if (at != pools.prototypes.end() && place >= pools.level_own)
-        put(text, " PART=%zu", place);
+        return place;
+    return std::nullopt;
+}
+
+void put_part(std::string& text, const rts_object_c& object, const pool_places_t& pools)
+{
+    if (const auto place = part_place(object, pools))
+        put(text, " PART=%zu", *place);
+}
+
+// Whether a load finds the object's own prototype by what its line names: its template's place (PART=),
+// else the first prototype of its TYPE in its side's class, else among the level's own.
+bool prototype_named(const rts_layout_c& level, const rts_object_c& object, const pool_places_t& pools)
+{
+    if (part_place(object, pools))
+        return true;
+    const rts_object_list_c& list = object.get_species() != nullptr && object.get_object_class() != nullptr
+                                        ? static_cast<const rts_object_list_c&>(*object.get_object_class())
+                                        : static_cast<const rts_object_list_c&>(level);
+    for (const rts_object_c* p = list.get_head(); p != nullptr; p = p->get_next())
+        if (StrEqualNoCase(p->get_name().c_str(), object.get_prototype()->get_name().c_str()))
+            return p == object.get_prototype();
+    return false;
+}
+
+// The product a held factory or builder keeps waiting, with what it kept from its last life: a load makes
+// it again for its queue entry before the pools are read back, so that the pool it came from stays as
+// saved and it comes out as it would have.
+void put_waiting_product(std::string& text, const char* keyword, const rts_object_c& object)
+{
+    std::string words;
+    rts_exact_writer_c out(words);
+    if (object.write_waiting_product(out))
+        text += keyword + words + "\r\n";
 }
 
 // The carried objects, each with its running state and its guns' held shots, as an object's: it leaves
@@ -238,6 +273,7 @@ void put_cargo(std::string& text, const std::vector<rts_object_c*>& cargo_list, 
             cargo->write_held_shots(exact);
             text += "\r\n";
         }
+        put_waiting_product(text, "\t\tCargoWaitingProduct", *cargo);
         put_cargo(text, carried.cargo, cargo->get_id(), pools);
     }
 }
@@ -307,6 +343,7 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
         object.write_held_shots(exact);
         text += "\r\n";
     }
+    put_waiting_product(text, "\t\tWaitingProduct", object);
     text += "\tEndObject\r\n";
     return std::nullopt;
 }
@@ -373,6 +410,11 @@ std::optional<savegame_error_t> put_objects(std::string& text, const rts_environ
                     return error;
         } else if (level != nullptr && find_shot_source(*level, *o, source.shooter, source.gun)) {
             if (auto error = put_object(text, *o, pools, &source))
+                return error;
+        } else if (level != nullptr && prototype_named(*level, *o, pools)) {
+            // A shot whose gun has left the game (its shooter was destroyed) flies on to its end: the
+            // reader clones it from its own prototype, named as any object's is.
+            if (auto error = put_object(text, *o, pools))
                 return error;
         }
     }

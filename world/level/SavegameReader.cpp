@@ -56,9 +56,9 @@ struct planned_cargo_t {
     std::optional<std::size_t> carrier;
     std::string name;
     rts_object_state_t record;
-    // Its running state and its guns' held shots word for word (none in an older text), and the object
-    // made for it.
-    std::vector<std::string> exact, held_shots;
+    // Its running state, its guns' held shots and its waiting product word for word (none in an older
+    // text), and the object made for it.
+    std::vector<std::string> exact, held_shots, waiting_product;
     rts_object_c* made = nullptr;
 };
 
@@ -73,6 +73,8 @@ struct planned_object_t {
     std::vector<std::string> exact;
     // The leftovers of the shot instances its guns hold (none in an older text).
     std::vector<std::string> held_shots;
+    // The product it keeps waiting as a held factory or builder (none in an older text).
+    std::vector<std::string> waiting_product;
     rts_object_c* made = nullptr;
     // A shot in flight: the object whose gun (by place) fires its kind; its prototype is that gun's. A
     // beam: the object whose gun drives it, which takes it back.
@@ -817,13 +819,17 @@ private:
                 o.swept = true;
             else if (is(c, "HeldShots"))
                 o.held_shots = exact_words();
-            else if (is(c, "CargoExact") || is(c, "CargoHeldShots")) {
+            else if (is(c, "WaitingProduct"))
+                o.waiting_product = exact_words();
+            else if (is(c, "CargoExact") || is(c, "CargoHeldShots") || is(c, "CargoWaitingProduct")) {
                 // Of the carried object of the Cargo line before.
                 if (o.cargo.empty())
                     fail("Unknown command!", c);
-                (is(c, "CargoExact") ? o.cargo.back().exact : o.cargo.back().held_shots) = exact_words();
-            }
-            else if (is(c, "Cargo")) {
+                planned_cargo_t& cargo = o.cargo.back();
+                (is(c, "CargoExact")       ? cargo.exact
+                 : is(c, "CargoHeldShots") ? cargo.held_shots
+                                           : cargo.waiting_product) = exact_words();
+            } else if (is(c, "Cargo")) {
                 planned_cargo_t cargo;
                 cargo.name = required(1);
                 cargo.id = id_of("ID");
@@ -884,8 +890,7 @@ private:
                 if (type < ORDER_NONE || type > ORDER_STOP)
                     fail("Invalid parameter!", command());
                 order.type = static_cast<uint32_t>(type);
-            }
-            else if (is(c, "Source"))
+            } else if (is(c, "Source"))
                 order.sources = ids_in(environment);
             else if (is(c, "Target"))
                 order.targets = ids_in(environment);
@@ -893,11 +898,10 @@ private:
                 order.destination = vector(required(1));
             else if (is(c, "Flags")) {
                 const int64_t flags = integer(required(1));
-                if (flags < 0 || (flags & ~int64_t{ORDER_MOVE_OPTION | ORDER_ATTACK_OPTION | ORDER_ISSUED_LOCALLY}) != 0)
+                if (flags < 0 || (flags & ~int64_t{ORDER_KNOWN_FLAGS}) != 0)
                     fail("Invalid parameter!", command());
                 order.flags = static_cast<uint32_t>(flags);
-            }
-            else
+            } else
                 fail("Unknown command!", c);
         }
         plan_.steps.push_back({step_t::order, environment, plan_.orders.size()});
@@ -993,7 +997,10 @@ void remember_order(rts_environment_c& environment, const rts_order_c& order)
     const bool local = (order.flags & ORDER_ISSUED_LOCALLY) != 0;
     rts_order_queue_c& queue = environment.orders();
     switch (order.type) {
-    case ORDER_MOVE: queue.add_move(order.sources, order.destination, (order.flags & ORDER_MOVE_OPTION) != 0, local); break;
+    case ORDER_MOVE:
+        queue.add_move(order.sources, order.destination, (order.flags & ORDER_MOVE_OPTION) != 0, local,
+                       (order.flags & ORDER_MOVE_EXACT) != 0);
+        break;
     case ORDER_DOCK:
         if (!order.targets.empty())
             queue.add_dock(order.targets.front(), order.sources, local);
@@ -1045,24 +1052,24 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
         if (!ai->ReadExact(in))
             ErrorLog::Warning("RTS", s.side->get_name().c_str(), "Invalid opponent state!");
     }
-    // An object's running state and its guns' held shots, each where the text has them.
-    const auto restore_running = [&resolve](rts_object_c* made, const std::string& name,
-                                            const std::vector<std::string>& exact,
-                                            const std::vector<std::string>& held_shots) {
-        if (!exact.empty()) {
-            rts_exact_reader_c in(exact, resolve);
-            if (!made->read_exact(in))
-                ErrorLog::Warning("RTS", name.c_str(), "Invalid object state!");
-        }
-        if (!held_shots.empty()) {
-            rts_exact_reader_c held(held_shots, nullptr);
-            if (!made->read_held_shots(held) || !held.done())
-                ErrorLog::Warning("RTS", name.c_str(), "Invalid object state!");
-        }
-    };
+    // An object's running state, its guns' held shots and its waiting product, each where the text has
+    // them (the waiting product before the pools are read back); words that do not fit are warned of.
+    const auto restore_running =
+        [&resolve](rts_object_c* made, const std::string& name, const std::vector<std::string>& exact,
+                   const std::vector<std::string>& held_shots, const std::vector<std::string>& waiting_product) {
+            const auto read = [&](const std::vector<std::string>& words, const rts_exact_reader_c::resolver_t& resolver,
+                                  const auto& fits) {
+                rts_exact_reader_c in(words, resolver);
+                if (!words.empty() && !fits(in))
+                    ErrorLog::Warning("RTS", name.c_str(), "Invalid object state!");
+            };
+            read(exact, resolve, [&](rts_exact_reader_c& in) { return made->read_exact(in); });
+            read(held_shots, nullptr, [&](rts_exact_reader_c& in) { return made->read_held_shots(in) && in.done(); });
+            read(waiting_product, nullptr, [&](rts_exact_reader_c& in) { return made->read_waiting_product(in); });
+        };
     for (const planned_object_t& p : plan.objects)
         if (!p.exact.empty() && p.made != nullptr)
-            restore_running(p.made, p.name, p.exact, p.held_shots);
+            restore_running(p.made, p.name, p.exact, p.held_shots, p.waiting_product);
     // The volumes the saved game's last contact step placed, placed again where their objects stand.
     for (const planned_object_t& p : plan.objects)
         if (p.swept && p.made != nullptr && p.made->has_collision_volume())
@@ -1070,7 +1077,7 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
     for (const planned_object_t& p : plan.objects)
         for (const planned_cargo_t& c : p.cargo)
             if (c.made != nullptr)
-                restore_running(c.made, c.name, c.exact, c.held_shots);
+                restore_running(c.made, c.name, c.exact, c.held_shots, c.waiting_product);
 }
 
 void carry_out(rts_layout_c& level, plan_t& plan)

@@ -1,5 +1,6 @@
 #include "world/objects/ExactState.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "base/containers/R.h"
@@ -34,8 +35,8 @@ template <class Body, class Io> void rts_physical_object_c::exchange_exact(Body&
     io.field(body.ordered_goal);
     io.field(body.detoured);
     auto& c = body.controller;
-    for (auto* value : {&c.speed_limit, &c.acceleration, &c.stopping_distance, &c.turning_acceleration,
-                        &c.deceleration, &c.lean_limit, &c.last_update_time, &c.roll, &c.roll_rate, &c.lean_angle})
+    for (auto* value : {&c.speed_limit, &c.acceleration, &c.stopping_distance, &c.turning_acceleration, &c.deceleration,
+                        &c.lean_limit, &c.last_update_time, &c.roll, &c.roll_rate, &c.lean_angle})
         io.field(*value);
     io.field(c.position);
     io.field(c.goal_point_copy);
@@ -227,12 +228,13 @@ bool rts_behaviour_c::read_exact(rts_exact_reader_c& in)
 
 void rts_object_c::write_exact(rts_exact_writer_c& out) const
 {
-    for (float value : {time, last_launch, last_build, composition_start, decomposition_start, shock_wave_start,
-                        explosion_start})
+    for (float value :
+         {time, last_launch, last_build, composition_start, decomposition_start, shock_wave_start, explosion_start})
         out.f(value);
     out.u(target_id);
     out.u(annihilator_quota);
     out.u(obliterator_quota);
+    out.u(obliterators_left_);
     out.b(under_way_);
     out.u(state_flags & ~(OBJECT_STATE_ACTIVE | OBJECT_STATE_POINTED));
     // The radius of the shape's box as the last tick measured it (the next tick's neighbours read it).
@@ -248,12 +250,13 @@ void rts_object_c::write_exact(rts_exact_writer_c& out) const
 
 bool rts_object_c::read_exact(rts_exact_reader_c& in)
 {
-    for (float* value : {&time, &last_launch, &last_build, &composition_start, &decomposition_start,
-                         &shock_wave_start, &explosion_start})
+    for (float* value : {&time, &last_launch, &last_build, &composition_start, &decomposition_start, &shock_wave_start,
+                         &explosion_start})
         *value = in.f();
     target_id = in.u();
     annihilator_quota = in.u();
     obliterator_quota = in.u();
+    obliterators_left_ = in.u();
     under_way_ = in.b();
     const uint32_t states = in.u() & ~(OBJECT_STATE_ACTIVE | OBJECT_STATE_POINTED);
     state_flags = (state_flags & (OBJECT_STATE_ACTIVE | OBJECT_STATE_POINTED)) | states;
@@ -324,6 +327,27 @@ bool rts_object_c::read_held_shots(rts_exact_reader_c& in)
             held->read_leftovers(in);
     }
     return in.good();
+}
+
+bool rts_object_c::write_waiting_product(rts_exact_writer_c& out) const
+{
+    if (waiting_product_ == nullptr)
+        return false;
+    out.u(waiting_product_->id);
+    waiting_product_->write_leftovers(out);
+    waiting_product_->write_held_shots(out);
+    return true;
+}
+
+bool rts_object_c::read_waiting_product(rts_exact_reader_c& in)
+{
+    const uint32_t id = in.u();
+    const auto entry = std::find(queue_ids_.begin(), queue_ids_.end(), id);
+    if (!in.good() || entry == queue_ids_.end())
+        return false;
+    rts_object_c* o = waiting_product(static_cast<std::size_t>(entry - queue_ids_.begin()));
+    o->read_leftovers(in);
+    return o->read_held_shots(in) && in.good() && in.done();
 }
 
 void rts_object_c::write_pool(rts_exact_writer_c& out) const

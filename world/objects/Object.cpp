@@ -157,6 +157,7 @@ rts_object_c::~rts_object_c()
     delete composition_node_;
     for (rts_object_c* o : cargo_)
         o->release();
+    drop_waiting_product();
     volume_.reset();
     bounding_box_.reset();
     body_.reset();
@@ -178,6 +179,22 @@ rts_object_c* rts_object_c::clone()
     }
     ++p->instances_out_;
     return o;
+}
+
+rts_object_c* rts_object_c::clone_with_id(uint32_t id)
+{
+    const uint32_t last = rts_last_object_id();
+    rts_object_c* o = clone();
+    rts_set_object_ids(last);
+    o->id = id;
+    return o;
+}
+
+void rts_object_c::drop_waiting_product()
+{
+    if (waiting_product_ != nullptr)
+        waiting_product_->release();
+    waiting_product_ = nullptr;
 }
 
 void rts_object_c::release()
@@ -223,6 +240,8 @@ void rts_object_c::reset_from_prototype()
     for (rts_object_c* o : cargo_)
         o->release();
     cargo_.clear();
+    drop_waiting_product();
+    obliterators_left_ = 0;
     last_launch = FLT_MAX;
     last_build = FLT_MAX;
     queue_prototypes_.clear();
@@ -292,6 +311,7 @@ void rts_object_c::restore_state(const rts_object_state_t& r)
     queue_ids_ = r.queue_ids;
     queue_names_ = r.queue_names;
     queue_spent_ = r.queue_spent;
+    drop_waiting_product();
     tactics = r.tactics;
     team = r.team;
     state_flags = r.states;
@@ -784,8 +804,10 @@ void rts_object_c::blast(bool issued_locally)
         }
         if (annihilator_ != nullptr && annihilator_quota > 0)
             state_flags |= OBJECT_STATE_ANNIHILATORS;
-        if (obliterator_ != nullptr && obliterator_quota > 0)
+        if (obliterator_ != nullptr && obliterator_quota > 0) {
             state_flags |= OBJECT_STATE_OBLITERATORS;
+            obliterators_left_ += obliterator_quota;
+        }
     }
     if (send(issued_locally))
         hook_->event__blast(this);
@@ -940,7 +962,7 @@ bool rts_object_c::is_standing() const
            (behaviour_ != nullptr && behaviour_->get_gun_count() > 0);
 }
 
-bool rts_object_c::has_arrived() const { return body_ == nullptr || body_->has_arrived(); }
+bool rts_object_c::has_arrived() const { return body_ == nullptr || cannot_move() || body_->has_arrived(); }
 
 float rts_object_c::get_motion_limit(int index) const
 {

@@ -143,6 +143,8 @@ public:
     // A ready instance of this object's prototype: the last pool entry (id = next | 0x20000000) or a
     // fresh copy (id = next).
     rts_object_c* clone();
+    // An instance as clone() makes it that bears the given id: no id is drawn for it.
+    rts_object_c* clone_with_id(uint32_t id);
     // An instance goes back to its prototype's pool (reset); a prototype is deleted. Releasing an active
     // object is fatal "Could not release active object!".
     virtual void release();
@@ -183,6 +185,13 @@ public:
     // false when the words do not fit the guns.
     void write_held_shots(rts_exact_writer_c& out) const;
     bool read_held_shots(rts_exact_reader_c& in);
+    // The product a held factory or builder keeps waiting (made once, from its kind's pool): the id of the
+    // queue entry it was made for, then what it keeps from its last life as a pool's waiting instance
+    // does; nothing written, and false, without one. read_waiting_product makes it again for that entry
+    // (a load does so before it reads the pools back, which thus stay as saved); false when the words do
+    // not fit (no such entry).
+    bool write_waiting_product(rts_exact_writer_c& out) const;
+    bool read_waiting_product(rts_exact_reader_c& in);
     void read_pool_radii(rts_exact_reader_c& in);
     // The prototypes this prototype clones its parts from: its guns' shots and its blast's templates.
     void list_part_prototypes(std::vector<rts_object_c*>& out) const;
@@ -278,16 +287,22 @@ public:
     bool can_launch(rts_environment_c* environment, const rts_object_c& product) const;
     // Whether `product` may stand at `spot`: no object of the environment but this launcher and the
     // product lies within both radii of it (shots and beams pass, and with `pass_buildings` the
-    // `Stationary` ones), and with `goals` no moving object is bound for a point that near (a product
-    // sent there would stop short of it). Without an environment every spot is free.
+    // `Stationary` ones), and with `goals` (the product is to be sent there) no object that moves stands
+    // or is bound within both radii and the world's goal margin of it, nor does any goal the world
+    // reserved lie within that margin. Without an environment every spot is free.
     bool launch_spot_free(rts_environment_c* environment, const rts_object_c& product, const CVector3& spot, bool goals,
                           bool pass_buildings) const;
+    // Whether the straight way of `product` from `from` to `to` passes no object that moves (within both
+    // radii of it).
+    bool launch_way_clear(rts_environment_c* environment, const rts_object_c& product, const CVector3& from,
+                          const CVector3& to) const;
     // The launch's search for a place of `product`: the launch's destination (the launch point plus twice
     // this launcher's radius along the launch direction), then rings about it, the k-th at k times (a hair over)
     // the product's diameter with 6k places, each ring from straight ahead on round clockwise seen from above;
     // never a place on the lane out, the strip from the launch point up to the destination, this
     // launcher's radius plus the product's to either side of it (the destination itself ends the lane
-    // and may be taken). The first free place (launch_spot_free) within kLaunchRings rings, or false.
+    // and may be taken). The first free place (launch_spot_free) within kLaunchRings rings, or false;
+    // with `goals` (the product is sent there) also one whose straight way from the launch point is clear.
     bool find_launch_place(rts_environment_c* environment, const rts_object_c& product, bool goals,
                            CVector3& place) const;
     static constexpr int kLaunchRings = 8;
@@ -355,6 +370,8 @@ public:
     bool is_finished() const { return is_gone(); }
     bool is_active() const { return (state_flags & OBJECT_STATE_ACTIVE) != 0; }
     bool has_class(uint32_t flags) const { return (class_flags & flags) != 0; }
+    // A `Stationary` object (a building, a turret) never moves off the place it stands on.
+    bool cannot_move() const { return has_class(OBJECT_STATIONARY); }
     // The other is no projectile, both have a side and the sides are equal.
     bool is_same_side(const rts_object_c& other) const
     {
@@ -378,7 +395,8 @@ public:
     float get_explosion_progress() const;
     // The camera's quake sway: (1 - explosion progress)^16 while the explosion runs.
     float get_shake() const;
-    // The body has reached its goal (true without a body).
+    // The body has reached its goal (true without a body). One that cannot move is where it stands,
+    // whatever goal an order gave it.
     bool has_arrived() const;
     // The body's motion limits: 0 speed limit, 1 acceleration, 2 deceleration (turn rate), 3 turning
     // acceleration.
@@ -552,6 +570,9 @@ private:
     void behaviour_steps(rts_environment_c* environment, float dt);
     // The steps of the behaviours (one each).
     void produce(rts_environment_c* environment, float dt);
+    // The waiting product for queue entry i (made when there is none for it; another entry's goes back).
+    rts_object_c* waiting_product(std::size_t i);
+    void drop_waiting_product();
     // Places a produced building at the build place; false when the place is taken.
     bool place_building(rts_environment_c* environment, rts_object_c* building);
     void repair_step(float dt);
@@ -613,6 +634,11 @@ private:
     std::vector<uint32_t> queue_ids_;
     std::vector<CStr> queue_names_;
     std::vector<double> queue_spent_;
+    // The first queue entry's object, made once, while its launch or building place is taken (it bears
+    // the entry's id; not in the environment).
+    rts_object_c* waiting_product_ = nullptr;
+    // Obliterators of the blasts so far that have not come out yet (their launch point was taken).
+    uint32_t obliterators_left_ = 0;
     geom_object_c* composition_node_ = nullptr;
     geom_object_c* shock_wave_node_ = nullptr;
     rts_object_c* annihilator_ = nullptr;

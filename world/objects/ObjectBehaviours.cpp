@@ -14,6 +14,7 @@
 #include "world/body/BodyMath.h"
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
+#include "world/environment/WorldSimulation.h"
 #include "world/hooks/NetCommandFront.h"
 #include "world/objects/Species.h"
 
@@ -117,15 +118,41 @@ bool rts_object_c::launch_spot_free(rts_environment_c* environment, const rts_ob
     if (environment == nullptr)
         return true;
     const float r = product.box_radius();
+    // A product sent to the spot stops as near it as a body counts arrival: it keeps the margin the world
+    // keeps between reserved goals from every unit that moves, where it stands and where it is bound,
+    // and from every goal the world reserved.
+    const rts_world_c* world = goals ? environment->get_world() : nullptr;
+    const float margin = world != nullptr ? world->get_goal_margin() : 0.0f;
     for (const rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next()) {
         if (other == this || other == &product || other->is_projectile() ||
             (pass_buildings && other->has_class(OBJECT_STATIONARY)))
             continue;
-        const float reach = (other->radius > 0.0f ? other->radius : other->box_radius()) + r;
+        const float reach = (other->radius > 0.0f ? other->radius : other->box_radius()) + r +
+                            (goals && !other->cannot_move() ? margin : 0.0f);
         if ((other->position - spot).Length() < reach)
             return false;
         if (goals && other->get_body() != nullptr && !other->get_body()->has_arrived() &&
             (other->get_body()->get_goal_point() - spot).Length() < reach)
+            return false;
+    }
+    return world == nullptr || !world->is_goal_taken(spot, product.radius > 0.0f ? product.radius : r);
+}
+
+bool rts_object_c::launch_way_clear(rts_environment_c* environment, const rts_object_c& product, const CVector3& from,
+                                    const CVector3& to) const
+{
+    if (environment == nullptr)
+        return true;
+    const float r = product.box_radius();
+    const CVector3 way = to - from;
+    const float length_squared = way.Dot(way);
+    for (const rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next()) {
+        if (other == this || other == &product || other->is_projectile() || other->cannot_move())
+            continue;
+        const float along =
+            length_squared > 0.0f ? std::clamp((other->position - from).Dot(way) / length_squared, 0.0f, 1.0f) : 0.0f;
+        const float reach = (other->radius > 0.0f ? other->radius : other->box_radius()) + r;
+        if ((other->position - (from + way * along)).Length() < reach)
             return false;
     }
     return true;
@@ -137,7 +164,12 @@ bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_o
     const CVector3 point = to_world_point(launch_place.position);
     const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
     const CVector3 goal = point + heading * (2.0f * radius);
-    if (launch_spot_free(environment, product, goal, goals, false)) {
+    // A product sent on drives there straight from the launch point: past nobody.
+    const auto free = [&](const CVector3& spot) {
+        return launch_spot_free(environment, product, spot, goals, false) &&
+               (!goals || launch_way_clear(environment, product, point, spot));
+    };
+    if (free(goal)) {
         place = goal;
         return true;
     }
@@ -163,7 +195,7 @@ bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_o
             const float along = lane_length_squared > 0.0f ? (candidate - point).Dot(lane) / lane_length_squared : 1.0f;
             if (along < 1.0f && (candidate - (point + lane * std::max(along, 0.0f))).Length() < lane_half_width)
                 continue;
-            if (launch_spot_free(environment, product, candidate, goals, false)) {
+            if (free(candidate)) {
                 place = candidate;
                 return true;
             }
@@ -304,23 +336,25 @@ void rts_object_c::produce(rts_environment_c* environment, float dt)
             queue_spent_[i] += amount;
         }
     }
-    // 3. Paid up: out it comes once the object is free.
+    // 3. Paid up: out it comes once the object is free. While there is no place for it, the object waits
+    // here, made once, and the entry (paid) with it; it is tried again each tick.
     if (queue_spent_[i] < price || is_busy())
         return;
-    rts_object_c* o = p->clone();
-    o->id = queue_ids_[i];
-    o->name = queue_names_[i].c_str();
-    if (has_class(OBJECT_FACTORY)) {
-        // The factory keeps the entry (paid) while there is no place to launch it, and tries again each tick.
-        if (launch_product(environment, o))
-            remove_queue_entry(i);
-        else
-            o->release();
-    } else if (place_building(environment, o)) {
+    rts_object_c* o = waiting_product(i);
+    if (has_class(OBJECT_FACTORY) ? launch_product(environment, o) : place_building(environment, o)) {
+        waiting_product_ = nullptr;
         remove_queue_entry(i);
-    } else {
-        o->release(); // the place is taken: the entry waits for the next tick
     }
+}
+
+rts_object_c* rts_object_c::waiting_product(std::size_t i)
+{
+    if (waiting_product_ != nullptr && waiting_product_->id == queue_ids_[i])
+        return waiting_product_;
+    drop_waiting_product();
+    waiting_product_ = queue_prototypes_[i]->clone_with_id(queue_ids_[i]);
+    waiting_product_->name = queue_names_[i].c_str();
+    return waiting_product_;
 }
 
 // ---- selling
@@ -455,15 +489,22 @@ void rts_object_c::release_obliterators(rts_environment_c* environment)
 {
     if ((state_flags & OBJECT_STATE_OBLITERATORS) == 0 || is_finished() || is_busy())
         return;
-    if (obliterator_ != nullptr)
-        for (uint32_t n = 0; n < obliterator_quota; ++n) {
-            rts_object_c* o = obliterator_->clone();
-            o->set_tactics(2, false);
-            o->state_flags |= OBJECT_STATE_FROM_CARRIER;
-            if (!launch_product(environment, o))
-                o->release(); // no room to come out: this one is lost
+    // A blast's obliterators come out through the launch point as long as it is free; while it is taken
+    // they wait on board. (A savegame without the count releases one quota.)
+    if (obliterators_left_ == 0)
+        obliterators_left_ = obliterator_quota;
+    while (obliterator_ != nullptr && obliterators_left_ > 0 && can_launch(environment, *obliterator_)) {
+        rts_object_c* o = obliterator_->clone();
+        o->set_tactics(2, false);
+        o->state_flags |= OBJECT_STATE_FROM_CARRIER;
+        if (!launch_product(environment, o)) {
+            o->release();
+            break;
         }
-    state_flags &= ~OBJECT_STATE_OBLITERATORS;
+        --obliterators_left_;
+    }
+    if (obliterator_ == nullptr || obliterators_left_ == 0)
+        state_flags &= ~OBJECT_STATE_OBLITERATORS;
 }
 
 // ---- docking and cargo
@@ -703,8 +744,8 @@ void rts_object_c::guard_search(rts_environment_c* environment)
             found.push_back(o);
     };
     // The environment's index gives the objects that may lie within the range, in the walk's order.
-    const auto order = has_class(OBJECT_GUARD) ? rts_environment_c::near_order_t::list
-                                               : rts_environment_c::near_order_t::units;
+    const auto order =
+        has_class(OBJECT_GUARD) ? rts_environment_c::near_order_t::list : rts_environment_c::near_order_t::units;
     for (rts_object_c* o : environment->objects_near(position, range, order))
         consider(o);
     if (!found.empty()) {
