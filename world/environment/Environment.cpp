@@ -6,6 +6,7 @@
 #include "audio/AudioDevice.h"
 #include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
+#include "base/timer/FrameProfile.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
@@ -421,11 +422,17 @@ void rts_environment_c::service_speech_queue()
 
 void rts_environment_c::render(float time, float dt, float curtain)
 {
-    hud_.update(time, dt);
+    {
+        frame_part_scope_c hud(frame_part_t::hud);
+        hud_.update(time, dt);
+    }
     if (!active_)
         return;
-    if (scene_)
+    if (scene_) {
+        frame_part_scope_c walk(frame_part_t::scene_walk);
         scene_->render(time);
+    }
+    frame_part_scope_c hud(frame_part_t::hud);
     pick_hovered();
     if (hud_.get_second_factor() > 0.0f && renderer_ != nullptr) {
         static const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
