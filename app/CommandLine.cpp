@@ -8,7 +8,7 @@
 const char* const kCommandLineUsage =
     "usage: brandelkorum [--level KIND SIDE N | --level NAME] [--ticks N] [--dt SECONDS] [--screenshot FILE] "
     "[--digest] [--draw-every N] [--headless] [--size WxH] [--replay FILE] [--record FILE] [--skip-setup] "
-    "[--skip-intro] [--seed N (the world's seed)] [--help]";
+    "[--skip-intro] [--seed N (the world's seed)] [--frame-times TICKS] [--help]";
 
 namespace {
 
@@ -202,6 +202,11 @@ private:
         if (option == "--draw-every") {
             return Value(option, value) &&
                    (ParseInteger(value, 0, kMaxDrawEvery, options.drawEvery) || Bad(option, value));
+        }
+        if (option == "--frame-times") {
+            options.frameTimesGiven = true;
+            return Value(option, value) &&
+                   (ParseInteger(value, 0, INT64_MAX, options.frameTimesAfter) || Bad(option, value));
         }
         if (option == "--dt")
             return Value(option, value) && (ParseSeconds(value, options.dt) || Bad(option, value));

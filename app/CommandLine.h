@@ -17,6 +17,10 @@
 //   --record FILE         record the level's input into FILE (written to the disk)
 //   --skip-setup          no setup dialog: the stored display mode and settings, as after "Play"
 //   --skip-intro          no intro film
+//   --frame-times TICKS   time the frames after the first TICKS world ticks and print, when the run ends,
+//                         one "frame-times" line: wall and processor milliseconds per frame and the
+//                         shares of the world's ticks, the HUD, the scene's walk and the renderer
+//                         (base/timer/FrameProfile.h)
 //   --help                print the usage and the levels' names on the standard output and end (exit 0)
 // --headless and --level imply both --skip-setup and --skip-intro.
 //   --seed N              the world's seed (decimal, 0 to 4294967295); without it 0 when --dt is given,
@@ -52,9 +56,11 @@ struct GameCommandLine {
     std::string record;     // empty: none
     bool skipSetup = false; // given, or implied by --headless or --level
     bool skipIntro = false;
-    bool help = false;      // --help: the usage and the levels, nothing runs
+    bool help = false; // --help: the usage and the levels, nothing runs
     bool seedGiven = false;
     std::uint32_t seed = 0;
+    bool frameTimesGiven = false;
+    std::int64_t frameTimesAfter = 0; // ticks run before the frames timed
 };
 
 struct CommandLineParse {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/WorldDigest.h"
+#include "base/timer/FrameProfile.h"
 #include "image/Image.h"
 #include "image/ImageWriter.h"
 #include "world/level/Layout.h"
@@ -18,6 +19,10 @@ void GameRunControl::Configure(const GameCommandLine& options)
     dt_ = options.dt;
     tickLimit_ = options.ticks;
     digest_ = options.digest;
+    frameTimes_ = options.frameTimesGiven;
+    frameTimesAfter_ = options.frameTimesAfter;
+    frameTimesReported_ = false;
+    frame_profile_c::get().enable(frameTimes_);
     drawEvery_ = options.drawEvery;
     frames_ = 0;
     screenshot_ = options.screenshot;
@@ -74,7 +79,27 @@ bool GameRunControl::AfterFrame(const rts_layout_c& level)
         std::fflush(out_);
         nextDigest_ = (ticks / kDigestInterval + 1) * kDigestInterval;
     }
-    return tickLimit_ > 0 && ticks >= tickLimit_;
+    const bool last = tickLimit_ > 0 && ticks >= tickLimit_;
+    if (last)
+        ReportFrameTimes(); // now: the level's teardown is no frame
+    return last;
+}
+
+void GameRunControl::FrameStarts(const rts_layout_c& level)
+{
+    if (frameTimes_)
+        frame_profile_c::get().frame_start(TicksRun(level) >= frameTimesAfter_);
+}
+
+void GameRunControl::ReportFrameTimes()
+{
+    if (!frameTimes_ || frameTimesReported_)
+        return;
+    frameTimesReported_ = true;
+    frame_profile_c& profile = frame_profile_c::get();
+    profile.frame_end();
+    std::fputs(frame_profile_c::line(profile.figures()).c_str(), out_);
+    std::fflush(out_);
 }
 
 void GameRunControl::LevelEnded(const rts_layout_c& level)

@@ -5,7 +5,8 @@
 // the level's mission selects another objective, and the outcome at the level's end (--digest), the input
 // player and recorder of the level (--replay, --record), and the
 // last picture drawn by the level, read back from OpenGL before the buffers are swapped and written as
-// PNG when the run ends (--screenshot). One program-wide instance; main thread only.
+// PNG when the run ends (--screenshot), and the frame profile of the frames after a number of ticks
+// (--frame-times, base/timer/FrameProfile.h). One program-wide instance; main thread only.
 
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +51,11 @@ public:
     // is reached and the run is to end. With --digest a change of the level's current objective (from 0,
     // where a level starts) prints its line at once.
     bool AfterFrame(const rts_layout_c& level);
+    // A level's frame starts (before its update): the frame profile's frame boundary.
+    void FrameStarts(const rts_layout_c& level);
+    // With --frame-times, once: the profile's line, when the tick limit is reached or else when the run
+    // ends.
+    void ReportFrameTimes();
     // When the level's update answered false: the outcome line.
     void LevelEnded(const rts_layout_c& level);
 
@@ -66,6 +72,9 @@ private:
     double dt_ = 0.0;
     std::int64_t tickLimit_ = 0;
     bool digest_ = false;
+    bool frameTimes_ = false;
+    std::int64_t frameTimesAfter_ = 0;
+    bool frameTimesReported_ = false;
     std::int64_t drawEvery_ = 1;
     std::int64_t frames_ = 0; // the level frames asked about so far
     std::string screenshot_;

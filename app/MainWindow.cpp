@@ -14,6 +14,7 @@
 #include "app/SavegameCatalogueAccess.h"
 #include "audio/dsound/DirectSoundAudio.h"
 #include "base/errors/ErrorLog.h"
+#include "base/timer/FrameProfile.h"
 #include "base/timer/Timer.h"
 #include "engine/opengl/GlRendererSettings.h"
 #include "engine/scene/SceneDrawing.h"
@@ -183,7 +184,13 @@ LRESULT OnFrame(WindowHandle window)
             g_state.netSession->StartClock(0.0);
     }
     GameRunControl& run = ProgramRun();
-    if (level.update(static_cast<float>(g_state.time), static_cast<float>(g_state.delta))) {
+    run.FrameStarts(level);
+    bool running;
+    {
+        frame_part_scope_c world(frame_part_t::world);
+        running = level.update(static_cast<float>(g_state.time), static_cast<float>(g_state.delta));
+    }
+    if (running) {
         run.ArmCapture(true);
         set_scenes_drawing(run.DrawsNextFrame());
         level.render(static_cast<float>(g_state.time), static_cast<float>(g_state.delta), 0.0f);

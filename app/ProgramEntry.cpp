@@ -222,6 +222,7 @@ int GameMain(int argc, const char* const* argv)
     // 10. The message loop, until the quit.
     if (loop)
         code = RunMessageLoop(window);
+    ProgramRun().ReportFrameTimes();
     if (plat::StopRequested())
         return plat::StopExitCode();
     if (!ProgramRun().WriteScreenshot() && code == 0)

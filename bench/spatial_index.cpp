@@ -284,7 +284,7 @@ void PrintNote(const brkbench::TimeKeepingReporter& times)
         }
     }
     if (const brkbench::RunTimes* battle = times.Find("Battle/2000/1")) {
-        std::printf("Battle/2000/1: %.3f ms a tick, %.0f%% of the 5 ms aim", battle->cpu, 100.0 * battle->cpu / 5.0);
+        std::printf("Battle/2000/1: %.3f ms a tick, %.0f%% of the 3.2 ms aim", battle->cpu, 100.0 * battle->cpu / 3.2);
         if (const brkbench::RunTimes* off = times.Find("Battle/2000/0"))
             std::printf("; x%.1f faster than without the index (goal at least 10)", off->cpu / battle->cpu);
         std::printf("\n");

@@ -67,3 +67,21 @@ function(brk_sanitized_program name)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/GlLeakCheckOff.cpp)
   endif()
 endfunction()
+
+# brk_game_fixture(TARGET SOURCE_DIR OUTPUT_DIR COMMENT): the game program beside the game's archive
+# and a patch archive packed from SOURCE_DIR (levels of its own, searched first), in OUTPUT_DIR, made by
+# the target TARGET; the program there plays those levels with "--level NAME".
+function(brk_game_fixture target source output comment)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${source}/*)
+  add_custom_command(
+    OUTPUT ${output}/brandelkorum ${output}/brandelkorum.zrk ${output}/patch.zrk
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${output}
+    COMMAND zrk pack ${source} ${output}/patch.zrk
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/brandelkorum.zrk ${output}/brandelkorum.zrk
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${output}/brandelkorum
+    COMMAND ${CMAKE_COMMAND} -E create_hardlink $<TARGET_FILE:brandelkorum> ${output}/brandelkorum
+    DEPENDS zrk brandelkorum ${CMAKE_BINARY_DIR}/brandelkorum.zrk ${sources}
+    COMMENT "${comment}"
+    VERBATIM)
+  add_custom_target(${target} DEPENDS ${output}/brandelkorum ${output}/patch.zrk)
+endfunction()

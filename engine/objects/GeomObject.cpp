@@ -10,7 +10,7 @@ geom_object_c::geom_object_c(const char* name) : named_node_c<geom_object_c>(nam
 
 geom_object_c::geom_object_c(const geom_object_c& other)
     : named_node_c<geom_object_c>(other), entity_c(other), user_word(other.user_word), dissolve(other.dissolve),
-      effective_dissolve(other.effective_dissolve), flags(other.flags)
+      effective_dissolve(other.effective_dissolve), flags(other.flags), stopped_end_(other.stopped_end_)
 {}
 
 geom_object_c* geom_object_c::clone() const

@@ -4,6 +4,7 @@
 // prepare_frame to put itself or its parts into the frame's object table; the renderer sorts that
 // table by the objects' depth ranges and has them draw themselves.
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -76,9 +77,22 @@ public:
     uint32_t set_flags(bool shown, bool seen_by_rays);
     // Effective dissolve = own + (1 - own) x g; called first by every prepare_frame.
     void update_dissolve(float g) { effective_dissolve = dissolve + (1.0f - dissolve) * g; }
-    // Start and stop of the object's animation: from `now`, over the range it was loaded with.
-    void start_animation(float now, bool loop) { set_time_range(now, start_time, end_time, loop); }
-    void stop_animation() { end_time = start_time; }
+    // Start and stop of the object's animation: from `now`, over the range it was loaded with. A stop holds
+    // it at its start and keeps the range's end, so that the next start plays the whole range again.
+    void start_animation(float now, bool loop)
+    {
+        if (!(end_time > start_time) && stopped_end_ > start_time)
+            end_time = stopped_end_;
+        set_time_range(now, start_time, end_time, loop);
+    }
+    void stop_animation()
+    {
+        if (end_time > start_time)
+            stopped_end_ = end_time;
+        end_time = start_time;
+    }
+    // Whether the animation runs over a range (started, or as loaded), not held at its start by a stop.
+    bool is_animation_playing() const { return end_time > start_time; }
 
     // Reads the file through the file system and answers a new object named `name` built by the
     // first reader that recognises it, or null after the fatal "Unknown file format!".
@@ -94,6 +108,9 @@ public:
     float dissolve = 0.0f;           // 0 solid, 1 gone
     float effective_dissolve = 0.0f; // own dissolve combined with the dissolve handed down
     uint32_t flags = 0;
+
+private:
+    float stopped_end_ = -FLT_MAX; // the end of the range a stop held at its start
 };
 
 // An object with no geometry: never drawn, never hit, no bounds.

@@ -22,6 +22,7 @@ aggregate_c::aggregate_c(const aggregate_c& other) : null_object_c(other), box_(
         if (copy)
             objects_.append(copy);
     }
+    // The members join once their links point at the copy's own members.
 
     // Point every link at the copy's member at the same position of the same list.
     auto repoint = [&](entity_c* copy, const entity_c* original) {
@@ -40,6 +41,7 @@ aggregate_c::aggregate_c(const aggregate_c& other) : null_object_c(other), box_(
         for (camera_c* c = cameras_.head(); c && oc; c = c->next, oc = oc->next)
             repoint(c, oc);
     }
+    for_each_member([this](entity_c* m) { join(m); });
 
     flags |= AGGREGATE_BOX_DIRTY | AGGREGATE_LINKS_DIRTY | AGGREGATE_TABLES_DIRTY;
     update_tables();
@@ -73,6 +75,7 @@ void aggregate_c::add_camera(camera_c* camera)
     if (camera == nullptr)
         return;
     cameras_.append(camera);
+    join(camera);
     mark_tables_dirty();
 }
 
@@ -81,6 +84,7 @@ void aggregate_c::add_light(light_c* light)
     if (light == nullptr)
         return;
     lights_.append(light);
+    join(light);
     mark_tables_dirty();
 }
 
@@ -92,7 +96,8 @@ void aggregate_c::insert_object(geom_object_c* object)
     while (after && after->draw_last())
         after = after->prev;
     objects_.insert_after(after, object);
-    mark_tables_dirty();
+    join(object);
+    add_to_table(object);
     mark_order_dirty();
 }
 
@@ -106,40 +111,83 @@ template <class F> void aggregate_c::for_each_member(F&& f) const
         f(static_cast<entity_c*>(c));
 }
 
+void aggregate_c::count_links(const entity_c* m, int delta)
+{
+    for (const entity_c* link : {m->get_parent(), m->get_target()}) {
+        if (link == nullptr)
+            continue;
+        uint32_t& n = links_in_[link];
+        n += static_cast<uint32_t>(delta);
+        if (n == 0)
+            links_in_.erase(link);
+    }
+}
+
+void aggregate_c::join(entity_c* m)
+{
+    m->owner_ = this;
+    count_links(m, 1);
+}
+
+void aggregate_c::leave(entity_c* m)
+{
+    count_links(m, -1);
+    m->owner_ = nullptr;
+}
+
+void aggregate_c::set_link(entity_c* m, bool parent_link, entity_c* link)
+{
+    const bool member = m->owner_ == this;
+    if (member)
+        count_links(m, -1);
+    if (parent_link)
+        m->set_parent_id(link);
+    else
+        m->set_target(link);
+    if (member)
+        count_links(m, 1);
+}
+
 void aggregate_c::clear_links_to(const entity_c* e)
 {
-    for_each_member([e](entity_c* m) {
+    // Only when some member links to it: the walk would otherwise find nothing (removing the members
+    // of a crowded scene one by one stays linear).
+    if (links_in_.find(e) == links_in_.end())
+        return;
+    for_each_member([this, e](entity_c* m) {
         if (m->get_parent() == e)
-            m->set_parent_id(nullptr);
+            set_link(m, true, nullptr);
         if (m->get_target() == e)
-            m->set_target(nullptr);
+            set_link(m, false, nullptr);
     });
 }
 
 geom_object_c* aggregate_c::unlink_object(geom_object_c* object)
 {
-    if (object == nullptr || !objects_.contains(object))
+    if (object == nullptr || object->owner_ != this)
         return object;
     clear_links_to(object);
+    leave(object);
     objects_.unlink(object);
     visible_.clear();
-    mark_tables_dirty();
+    drop_from_table(object);
     mark_order_dirty();
     return object;
 }
 
 void aggregate_c::remove_object(geom_object_c* object)
 {
-    if (object == nullptr || !objects_.contains(object))
+    if (object == nullptr || object->owner_ != this)
         return;
     delete unlink_object(object);
 }
 
 void aggregate_c::remove_camera(camera_c* camera)
 {
-    if (camera == nullptr || !cameras_.contains(camera))
+    if (camera == nullptr || camera->owner_ != this)
         return;
     clear_links_to(camera);
+    leave(camera);
     cameras_.unlink(camera);
     camera_removed(camera);
     delete camera;
@@ -148,9 +196,10 @@ void aggregate_c::remove_camera(camera_c* camera)
 
 void aggregate_c::remove_light(light_c* light)
 {
-    if (light == nullptr || !lights_.contains(light))
+    if (light == nullptr || light->owner_ != this)
         return;
     clear_links_to(light);
+    leave(light);
     lights_.remove(light);
     mark_tables_dirty();
 }
@@ -219,8 +268,9 @@ void aggregate_c::set_object_parent(entity_c* entity, entity_c* parent)
 {
     if (entity == nullptr || entity->get_parent() == parent)
         return;
-    entity->set_parent_id(parent);
-    mark_links_dirty();
+    set_link(entity, true, parent);
+    if (!keeps_table_order(entity))
+        mark_links_dirty();
     mark_order_dirty();
 }
 
@@ -228,8 +278,9 @@ void aggregate_c::set_object_target(entity_c* entity, entity_c* target)
 {
     if (entity == nullptr || entity->get_target() == target)
         return;
-    entity->set_target(target);
-    mark_links_dirty();
+    set_link(entity, false, target);
+    if (!keeps_table_order(entity))
+        mark_links_dirty();
     mark_order_dirty();
 }
 
@@ -243,6 +294,8 @@ void aggregate_c::update_tables()
 {
     if (flags & AGGREGATE_TABLES_DIRTY)
         rebuild_entity_table();
+    if (table_holes_ > 0)
+        close_table_holes();
     if (flags & AGGREGATE_LINKS_DIRTY)
         resolve_links();
 }
@@ -250,8 +303,77 @@ void aggregate_c::update_tables()
 void aggregate_c::rebuild_entity_table()
 {
     entities_.clear();
+    table_holes_ = 0;
     for_each_member([this](entity_c* m) { entities_.add(m); });
+    number_table();
     flags &= ~static_cast<uint32_t>(AGGREGATE_TABLES_DIRTY);
+}
+
+void aggregate_c::number_table()
+{
+    for (uint32_t i = 0; i < entities_.count(); ++i)
+        entities_[i]->table_index_ = i;
+}
+
+void aggregate_c::close_table_holes()
+{
+    entity_c** table = entities_.data();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < entities_.count(); ++i)
+        if (table[i] != nullptr) {
+            table[kept] = table[i];
+            table[kept]->table_index_ = kept;
+            ++kept;
+        }
+    while (entities_.count() > kept)
+        entities_.remove_at(entities_.count() - 1);
+    table_holes_ = 0;
+}
+
+bool aggregate_c::table_is_current() const { return (flags & (AGGREGATE_TABLES_DIRTY | AGGREGATE_LINKS_DIRTY)) == 0; }
+
+bool aggregate_c::in_table(const entity_c* e) const
+{
+    return e->owner_ == this && e->table_index_ < entities_.count() && entities_[e->table_index_] == e;
+}
+
+bool aggregate_c::keeps_table_order(const entity_c* m) const
+{
+    // The table stays ordered while every link leads to a member before the linking one.
+    if (!table_is_current() || !in_table(m))
+        return false;
+    for (const entity_c* link : {m->get_parent(), m->get_target()})
+        if (link != nullptr && (link == m || !in_table(link) || link->table_index_ > m->table_index_))
+            return false;
+    return true;
+}
+
+void aggregate_c::add_to_table(entity_c* m)
+{
+    // A new member nobody links to, whose own links lead to members already in the table, may stand
+    // last; anything else is ordered anew.
+    if (table_is_current() && links_in_.find(m) == links_in_.end()) {
+        bool earlier = true;
+        for (const entity_c* link : {m->get_parent(), m->get_target()})
+            earlier = earlier && (link == nullptr || (link != m && in_table(link)));
+        if (earlier) {
+            m->table_index_ = entities_.count();
+            if (entities_.add(m))
+                return;
+        }
+    }
+    mark_tables_dirty();
+}
+
+void aggregate_c::drop_from_table(entity_c* m)
+{
+    // Its place is left empty until the table is next brought up to date: the others keep theirs.
+    if (table_is_current() && m->table_index_ < entities_.count() && entities_[m->table_index_] == m) {
+        entities_.data()[m->table_index_] = nullptr;
+        ++table_holes_;
+        return;
+    }
+    mark_tables_dirty();
 }
 
 void aggregate_c::resolve_links()
@@ -263,9 +385,9 @@ void aggregate_c::resolve_links()
         for (uint32_t i = 0; i < n; ++i) {
             entity_c* e = entities_[i];
             if (e->get_parent())
-                e->set_parent_id(nullptr);
+                set_link(e, true, nullptr);
             if (e->get_target())
-                e->set_target(nullptr);
+                set_link(e, false, nullptr);
         }
         return;
     }
@@ -294,10 +416,7 @@ void aggregate_c::resolve_links()
             return;
         auto it = state.find(link);
         if (it == state.end() || link == from || it->second == ACTIVE) {
-            if (parent_link)
-                from->set_parent_id(nullptr);
-            else
-                from->set_target(nullptr);
+            set_link(from, parent_link, nullptr);
             return;
         }
         if (it->second == UNVISITED) {
@@ -333,6 +452,7 @@ void aggregate_c::resolve_links()
     entities_.clear();
     for (entity_c* e : order)
         entities_.add(e);
+    number_table();
 }
 
 void aggregate_c::update_entities_time()

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <unordered_map>
 
 #include "engine/objects/GeomObject.h"
 #include "engine/render/Box.h"
@@ -105,6 +106,24 @@ protected:
     void reorder_lights(light_c** sorted, int count) { lights_.relink(sorted, sorted + count); }
 
 private:
+    // The members' links: each member's parent and target links counted by the entity they point at,
+    // so that a member that nobody links to leaves without a walk over the others.
+    void count_links(const entity_c* m, int delta);
+    void join(entity_c* m);  // m has become a member
+    void leave(entity_c* m); // m is no member any more
+    // Sets a parent (parent_link) or target link of m, counted when m is a member.
+    void set_link(entity_c* m, bool parent_link, entity_c* link);
+    // The entity table kept up to date member by member where the order allows: a member that leaves
+    // leaves a hole (closed when the table is next used), one that joins last when everything it links
+    // to stands before it, and a link that leads backwards keeps the order; anything else rebuilds the
+    // table and resolves the links at the next use.
+    bool table_is_current() const;
+    bool in_table(const entity_c* e) const;
+    bool keeps_table_order(const entity_c* m) const;
+    void add_to_table(entity_c* m);
+    void drop_from_table(entity_c* m);
+    void close_table_holes();
+    void number_table();
     void rebuild_entity_table();
     void resolve_links();
     entity_c* copy_of(const aggregate_c& original, const entity_c* link) const;
@@ -117,6 +136,8 @@ private:
     node_list_c<light_c> lights_;
     node_list_c<geom_object_c> objects_;
     pointer_table_c<entity_c> entities_;
+    std::unordered_map<const entity_c*, uint32_t> links_in_;
+    uint32_t table_holes_ = 0; // null entries of members that left
     object_table_c visible_;
     float time_ = 0.0f;
 };

@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 
 #include "base/math/Angles.h"
@@ -15,6 +16,8 @@
 #include "base/math/Matrix34.h"
 #include "base/math/Vector3.h"
 #include "engine/anim/Envelope.h"
+
+class aggregate_c;
 
 // The transform values of an entity: position, rotation and scale, nine floats in this order.
 class bearings_c {
@@ -47,6 +50,8 @@ public:
 
     entity_c* get_parent() const { return parent_; }
     entity_c* get_target() const { return target_; }
+    // The aggregate whose member the entity is; null while it is none's (a copy is none's).
+    const aggregate_c* get_owner() const { return owner_; }
     // The envelope list; appended envelopes are owned by the entity and bound to one of its fields.
     envelope_list_c& envelopes() { return envelopes_; }
     const envelope_list_c& envelopes() const { return envelopes_; }
@@ -85,6 +90,11 @@ protected:
     entity_c* target_ = nullptr;
     envelope_list_c envelopes_;
     float local_time_ = 0.0f;
+
+private:
+    friend class aggregate_c;
+    const aggregate_c* owner_ = nullptr; // set and cleared by the aggregate that takes it in and lets it go
+    uint32_t table_index_ = 0;           // its place in the owner's entity table
 };
 
 // Sets all three components to one value (a uniform scale).

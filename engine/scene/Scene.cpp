@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/errors/ErrorLog.h"
+#include "base/timer/FrameProfile.h"
 #include "engine/maps/Map.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Describe.h"
@@ -136,6 +137,7 @@ void scene_c::render(float time)
         p->apply(camera, local);
 
     if (!object_table_.empty() && drawing) {
+        frame_part_scope_c drawing_part(frame_part_t::renderer);
         lights_to_view(camera->view_matrix, camera->view_rotation);
         const float near_plane = near_clip_plane > kMinNearClip ? near_clip_plane : kMinNearClip;
         renderer_->render_objects(object_table_.data(), static_cast<int32_t>(object_table_.count()),

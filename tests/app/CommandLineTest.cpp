@@ -51,6 +51,15 @@ TEST(CommandLine, EveryOption)
     EXPECT_EQ(parse.options.width, 640);   // the headless default
     EXPECT_EQ(parse.options.height, 480);
 
+    // Frames timed after a number of ticks; without the option none are.
+    EXPECT_FALSE(parse.options.frameTimesGiven);
+    for (const auto& [value, after] : {std::pair<const char*, std::int64_t>{"200", 200}, {"0", 0}}) {
+        parse = ParseCommandLine({"--level", "vav_01", "--frame-times", value});
+        ASSERT_TRUE(parse.ok) << parse.error;
+        EXPECT_TRUE(parse.options.frameTimesGiven);
+        EXPECT_EQ(parse.options.frameTimesAfter, after) << value;
+    }
+
     // Frames drawn: one in N, or none.
     for (const auto& [value, every] : {std::pair<const char*, std::int64_t>{"20", 20}, {"0", 0}, {"1", 1}}) {
         parse = ParseCommandLine({"--level", "vav_01", "--draw-every", value, "--digest"});
@@ -126,6 +135,10 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheUsageLine)
         {"--draw-every", "2", "--draw-every", "3"},
         {"--draw-every", "20", "--screenshot", "a.png"}, // the last frame might not be drawn
         {"--screenshot", "a.png", "--draw-every", "0"},
+        {"--frame-times"},
+        {"--frame-times", "-1"},
+        {"--frame-times", "x"},
+        {"--frame-times", "1", "--frame-times", "2"},
     };
     for (const auto& args : bad) {
         std::string joined;

@@ -93,6 +93,34 @@ TEST(GameProgram, TwoDigestRunsPrintTheSameLines)
     EXPECT_EQ(first.out, second.out);
 }
 
+// The frame profile times the frames after the ticks asked for and prints its line once, when the tick
+// limit is reached; the world runs the same with it, drawn or not.
+TEST(GameProgram, TheFrameTimesLineComesOnceAndChangesNoWorld)
+{
+    const std::vector<std::string> plain = {"--level", "vav_01", "--ticks", "60", "--dt", "0.05", "--digest"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = plain;
+        args.insert(args.end(), more.begin(), more.end());
+        return RunProgram(Headless(args));
+    };
+    const ProgramRun reference = RunProgram(Headless(plain));
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    for (const std::string& every : {"1", "0"}) {
+        const ProgramRun timed = with({"--frame-times", "40", "--draw-every", every});
+        ASSERT_EQ(timed.exitCode, 0) << timed.err;
+        EXPECT_EQ(DigestLines(timed), DigestLines(reference)) << "--draw-every " << every;
+        std::vector<std::string> profile;
+        for (const std::string& line : timed.lines)
+            if (line.rfind("frame-times ", 0) == 0)
+                profile.push_back(line);
+        ASSERT_EQ(profile.size(), 1u) << timed.out;
+        // One tick a frame: the frames of ticks 41 to 60.
+        EXPECT_NE(profile[0].find(" frames=20 "), std::string::npos) << profile[0];
+        for (const char* part : {" world=", " hud=", " scene_walk=", " renderer=", " other=", " wall_ms=", " cpu_ms="})
+            EXPECT_NE(profile[0].find(part), std::string::npos) << part << " in " << profile[0];
+    }
+}
+
 TEST(GameProgram, ALevelByTableRowRunsLikeTheSameLevelByName)
 {
     const ProgramRun byName = RunProgram(Headless({"--level", "vav_01", "--ticks", "20", "--dt", "0.05", "--digest"}));
@@ -185,7 +213,8 @@ TEST(GameProgram, ALevelMissingFromTheArchivesIsAFatalErrorThatEndsTheRunWithAFa
     std::filesystem::copy_file(std::string(BRK_FIXTURE_GAME) + "/patch.zrk", folder + "/patch.zrk");
     std::filesystem::copy_file(kProgramGame, folder + "/brandelkorum");
     std::filesystem::permissions(folder + "/brandelkorum", std::filesystem::perms::owner_all);
-    const ProgramRun run = RunProgram(Headless({"--level", "vav_02", "--ticks", "3", "--digest"}), folder + "/brandelkorum");
+    const ProgramRun run =
+        RunProgram(Headless({"--level", "vav_02", "--ticks", "3", "--digest"}), folder + "/brandelkorum");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.exitCode, 2) << "not an argument error";
     EXPECT_NE(run.err.find("File does not exist!"), std::string::npos) << run.err;

@@ -172,6 +172,88 @@ TEST(Aggregate, RemovingClearsLinksToTheMember)
     EXPECT_EQ(a.cameras().count(), 0);
 }
 
+// A member leaves the aggregate only through its own removal, whatever way its links came: set while it
+// was a member, kept from before it was inserted again, set while it was outside, or copied by a clone;
+// and another aggregate's member is not removed.
+TEST(Aggregate, RemovingClearsLinksHoweverTheyCame)
+{
+    aggregate_c a("g");
+    auto* target = add_object(a, "target");
+    auto* kept = add_object(a, "kept");
+    a.set_object_parent(kept, target);
+    // Out and in again: the link it kept counts again.
+    a.insert_object(a.unlink_object(kept));
+    ASSERT_EQ(kept->get_parent(), target);
+    // A link set while outside, then inserted.
+    auto* outside = new test_object_c("outside", nullptr);
+    a.set_object_target(outside, target);
+    a.insert_object(outside);
+    // A clone of a member, copying its link, inserted beside it.
+    auto* copied = static_cast<geom_object_c*>(kept->clone());
+    a.insert_object(copied);
+    ASSERT_EQ(copied->get_parent(), target);
+    // Another aggregate's removal of a member of this one changes nothing.
+    aggregate_c other("other");
+    other.remove_object(target);
+    EXPECT_EQ(target->get_owner(), &a);
+    EXPECT_EQ(a.objects().count(), 4);
+
+    a.remove_object(target);
+    EXPECT_EQ(kept->get_parent(), nullptr);
+    EXPECT_EQ(outside->get_target(), nullptr);
+    EXPECT_EQ(copied->get_parent(), nullptr);
+    EXPECT_EQ(a.objects().count(), 3);
+    std::unique_ptr<geom_object_c> out(a.unlink_object(kept));
+    EXPECT_EQ(out->get_owner(), nullptr);
+}
+
+// The entity table kept member by member: after any run of insertions, removals and new links, each
+// between two uses of the table, it holds every member once and each link leads to a member before the
+// linking one (the order the updates of time and transform need).
+TEST(Aggregate, TheEntityTableStaysWholeAndOrderedThroughChanges)
+{
+    aggregate_c a("g");
+    a.add_camera(new camera_c("cam"));
+    std::vector<geom_object_c*> members;
+    std::uint32_t word = 12345;
+    auto next = [&word](std::uint32_t n) {
+        word = word * 1103515245u + 12345u;
+        return (word >> 8) % n;
+    };
+    auto any_member = [&]() -> geom_object_c* { return members.empty() ? nullptr : members[next(members.size())]; };
+    for (int step = 0; step < 600; ++step) {
+        const std::uint32_t op = next(6);
+        if (op <= 1 || members.size() < 3) {
+            members.push_back(add_object(a, ("o" + std::to_string(step)).c_str()));
+        } else if (op == 2) {
+            const std::size_t i = next(members.size());
+            a.remove_object(members[i]);
+            members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (op == 3) {
+            a.set_object_parent(any_member(), any_member()); // now and then a cycle or a self link
+        } else if (op == 4) {
+            a.set_object_target(any_member(), next(4) == 0 ? nullptr : any_member());
+        } else {
+            // Out and in again, keeping its links.
+            geom_object_c* m = any_member();
+            a.insert_object(a.unlink_object(m));
+        }
+        if (next(3) != 0)
+            continue;
+        a.update_tables();
+        ASSERT_EQ(a.entities().count(), members.size() + 1) << "step " << step;
+        for (const geom_object_c* m : members) {
+            const int at = position_of(a, m);
+            ASSERT_GE(at, 0) << "step " << step;
+            for (const entity_c* link : {m->get_parent(), m->get_target()})
+                if (link != nullptr) {
+                    ASSERT_GE(position_of(a, link), 0) << "step " << step << ": " << m->get_name();
+                    ASSERT_LT(position_of(a, link), at) << "step " << step << ": " << m->get_name();
+                }
+        }
+    }
+}
+
 TEST(Aggregate, LookupsIgnoreCaseAndMissesAreFatal)
 {
     aggregate_c a("g");
@@ -381,4 +463,16 @@ TEST(GeomObject, LoadingAndAnimationControl)
     EXPECT_FLOAT_EQ(shape->set_time(14.5f), 2.5f); // looping
     shape->stop_animation();
     EXPECT_FLOAT_EQ(shape->set_time(20.0f), 1.0f); // held at the start
+    EXPECT_FALSE(shape->is_animation_playing());
+    // Stopped again while held, then started: the whole range plays again, once.
+    shape->stop_animation();
+    shape->start_animation(30.0f, false);
+    EXPECT_TRUE(shape->is_animation_playing());
+    EXPECT_FLOAT_EQ(shape->set_time(31.5f), 2.5f);
+    EXPECT_FLOAT_EQ(shape->set_time(40.0f), 4.0f); // held at the end
+    // A copy of a stopped object plays the range when started.
+    shape->stop_animation();
+    std::unique_ptr<geom_object_c> copy(shape->clone());
+    copy->start_animation(50.0f, false);
+    EXPECT_FLOAT_EQ(copy->set_time(52.0f), 3.0f);
 }

@@ -166,6 +166,31 @@ TEST_F(GunTest, TheTargetChoiceSkipsHiddenAndUnreachableCandidatesAndKeepsTheEar
     EXPECT_FALSE(gun.select_target(rts_object_list_t(), out));
 }
 
+TEST_F(GunTest, TheTargetChoiceAmongManyCandidatesTakesTheNearestWithinTheCone)
+{
+    // More candidates than the choice keeps measured, the nearer ones behind the gun or beside its cone.
+    rts_object_c* a = shooter("a", CVector3());
+    rts_gun_c& gun = arm(a, "BULLET_GUN", 90.0f, 100.0f, nullptr);
+    std::vector<rts_object_c*> candidates;
+    for (int i = 0; i < 40; ++i) {
+        const float x = static_cast<float>(i % 10) * 8.0f - 36.0f;
+        CVector3 at(x, 0, 70); // within the cone, farther
+        if (i % 3 == 0)
+            at = CVector3(x, 0, -20); // behind
+        else if (i % 3 == 1)
+            at = CVector3(i % 2 != 0 ? 25.0f : -25.0f, 0, 10); // beside the cone
+        candidates.push_back(unit("c", at, &blue));
+    }
+    rts_object_c* nearest = unit("nearest", CVector3(3, 0, 45), &blue);
+    candidates.insert(candidates.begin() + 37, nearest);
+    R<rts_object_c> out;
+    rts_object_list_t list;
+    for (rts_object_c* c : candidates)
+        list.AddElement(R<rts_object_c>(c));
+    EXPECT_TRUE(gun.select_target(list, out));
+    EXPECT_EQ(out.Get(), nearest);
+}
+
 TEST_F(GunTest, TheLeadAimMeetsAMovingTargetAndATargetAsFastAsTheShot)
 {
     rts_object_c* a = shooter("a", CVector3());
@@ -398,6 +423,12 @@ TEST_F(GunTest, TheWeaponStepAimsFiresAndCeasesFire)
     const rts_ram_aim_t far{false, t};
     b.weapon_step(environment, list_of({t}), 1.2f, 0.05f, &far);
     EXPECT_EQ(b.get_aim_target().Get(), nullptr);
+    // Turned back, the mount follows again: the rotation of the turn is not kept.
+    b.weapon_step(environment, list_of({t}), 1.25f, 0.05f);
+    EXPECT_NEAR(b.get_guns()[0]->get_world_direction().z, 1.0f, 1e-3f);
+    EXPECT_EQ(b.get_aim_target().Get(), t);
+    b.weapon_step(environment, list_of({distant}), 1.3f, 0.05f); // the beam goes before the shooter
+    EXPECT_TRUE(projectiles().empty());
 }
 
 TEST_F(GunTest, AMirrorFiresOnlyWhileTheCameraLooksAgainstItsDirection)

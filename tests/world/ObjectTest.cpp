@@ -140,8 +140,9 @@ protected:
         files.Add("units\\self.obj", "OBJECT\nAnnihilator self.obj\n");
         files.Add("units\\ping.obj", "OBJECT\nMissile 1\nObliterator pong.obj\n");
         files.Add("units\\pong.obj", "OBJECT\nAddGun G ..\\units\\PING.obj RANGE=1 FIELD_OF_FIRE=1 POSITION={0 0 0}\n");
-        files.Add("units\\twice.obj", "OBJECT\nAnnihilator shell.obj\nObliterator shell.obj\nAddGun A shell.obj RANGE=1 "
-                                      "FIELD_OF_FIRE=1 POSITION={0 0 0}\n");
+        files.Add("units\\twice.obj",
+                  "OBJECT\nAnnihilator shell.obj\nObliterator shell.obj\nAddGun A shell.obj RANGE=1 "
+                  "FIELD_OF_FIRE=1 POSITION={0 0 0}\n");
     }
     ~ObjectTest() override { FileShell::SetCurrentDirectory("\\"); }
 
@@ -623,7 +624,14 @@ TEST_F(ObjectTest, ADestroyedObjectStaysUntilItsExplosionEnds)
     auto tank = load("Tank", "units\\tank.obj");
     tank->class_flags = 0;
     rts_object_c* o = tank->clone();
+    geom_object_c* explosion = o->get_explosion_node();
+    ASSERT_NE(explosion, nullptr);
+    auto shown = [](const geom_object_c* node) { return (node->flags & OBJECT_SHOWN) != 0; };
     ASSERT_TRUE(o->update(nullptr, 1.0f, 0.05f));
+    // Before the explosion its node is held at its first frame and not shown.
+    EXPECT_FALSE(explosion->is_animation_playing());
+    EXPECT_FALSE(shown(explosion));
+    EXPECT_FALSE(shown(o->get_shock_wave_node()));
     o->state_flags |= OBJECT_STATE_MARKED | OBJECT_STATE_TOOK_ABOARD | OBJECT_STATE_LAUNCHED | OBJECT_STATE_PLACED;
     ASSERT_TRUE(o->update(nullptr, 1.05f, 0.05f));
     EXPECT_EQ(o->state_flags, 0u); // the per-tick bits are cleared at its end
@@ -631,8 +639,12 @@ TEST_F(ObjectTest, ADestroyedObjectStaysUntilItsExplosionEnds)
     EXPECT_FLOAT_EQ(o->explosion_start, 1.05f);
     EXPECT_TRUE(o->update(nullptr, 2.0f, 0.05f));
     EXPECT_GT(o->get_shake(), 0.0f);
+    // The explosion plays its whole two seconds from its start, though it was stopped at every tick before.
+    EXPECT_TRUE(shown(explosion));
+    EXPECT_FLOAT_EQ(explosion->set_time(2.05f), 1.0f);
     EXPECT_TRUE(o->update(nullptr, 3.05f, 0.05f)); // the shock wave (Demolisher off) is not running
     EXPECT_FALSE(o->update(nullptr, 3.1f, 0.05f));
+    EXPECT_FALSE(shown(explosion)); // over, and stopped again
     o->state_flags = 0;
     o->release();
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -512,25 +514,135 @@ TEST(BodySteering, CandidatesAndBlockedFractions)
 
     FakeSurroundings around;
     around.neighbours.push_back({CVector3(0, 0, 50), 5.0f, false});
-    const rts_way_t blocked = rts_find_way(CVector3(), 5.0f, CVector3(0, 0, 100), 100.0f, around, false);
+    const rts_way_t blocked = rts_find_way(rts_way_scope(CVector3(), 5.0f, CVector3(0, 0, 100), 100.0f), around, false);
     EXPECT_NEAR(blocked.straight_blocked, 0.2f, 1e-4f);
     EXPECT_TRUE(blocked.free());
     EXPECT_GT(blocked.angle, 0.0f);
     // The same neighbour in the object's own group is no obstacle to a follower.
     around.neighbours[0].same_group = true;
-    const rts_way_t follower = rts_find_way(CVector3(), 5.0f, CVector3(0, 0, 100), 100.0f, around, true);
+    const rts_way_t follower = rts_find_way(rts_way_scope(CVector3(), 5.0f, CVector3(0, 0, 100), 100.0f), around, true);
     EXPECT_EQ(follower.straight_blocked, 0.0f);
     EXPECT_EQ(follower.angle, 0.0f);
     // A goal against the neighbour (within both radii of its centre) is reached through it, not round it:
     // a harvester goes to where its work point meets its source's.
     around.neighbours[0].same_group = false;
     for (const CVector3 goal : {CVector3(0, 0, 46), CVector3(0, 0, 50), CVector3(0, 9, 50)}) {
-        const rts_way_t into = rts_find_way(CVector3(), 5.0f, goal, 100.0f, around, false);
+        const rts_way_t into = rts_find_way(rts_way_scope(CVector3(), 5.0f, goal, 100.0f), around, false);
         EXPECT_EQ(into.straight_blocked, 0.0f) << goal.y << " " << goal.z;
         EXPECT_EQ(into.angle, 0.0f);
     }
     // Just outside both radii, the neighbour blocks again.
-    EXPECT_GT(rts_find_way(CVector3(), 5.0f, CVector3(0, 0, 39), 100.0f, around, false).straight_blocked, 0.0f);
+    EXPECT_GT(rts_find_way(rts_way_scope(CVector3(), 5.0f, CVector3(0, 0, 39), 100.0f), around, false).straight_blocked,
+              0.0f);
+}
+
+// The sums of the way search leave out only rays a sphere misses: bit for bit the sums of testing every
+// candidate's ray against every neighbour that counts, in order, over random crowds and over spheres
+// that just touch, just miss or just cut a candidate's ray, at the edge of the candidates' cone, around
+// the origin and holding it, far away, and not finite.
+TEST(BodySteering, TheSumsAreTheSumsOfTestingEveryRayBitForBit)
+{
+    std::mt19937 random(72);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto unit = [&] {
+        CVector3 v(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+        return v * (1.0f / v.Length());
+    };
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    int scenes = 0;
+    for (int scene = 0; scene < 400; ++scene) {
+        const float scale = scene % 40 == 0 ? 1e4f : 1.0f;
+        const CVector3 position(uniform(-100, 100) * scale, uniform(-3, 3), uniform(-100, 100) * scale);
+        const float radius = uniform(0.5f, 6.0f);
+        CVector3 way = scene % 50 == 1 ? CVector3(1e-20f, 0.0f, 0.0f) : unit() * uniform(1.0f, 300.0f);
+        if (scene % 3 == 0)
+            way.y *= 0.05f; // mostly on the ground, as units move
+        const CVector3 goal = position + way;
+        const float spacing = uniform(5.0f, 80.0f);
+        const rts_way_scope_t scope = rts_way_scope(position, radius, goal, spacing);
+        if (!(scope.distance > 0.0f))
+            continue;
+        const CVector3& straight = scope.straight;
+        CVector3 candidates[kRtsWayCandidates];
+        for (int i = 0; i < kRtsWayCandidates; ++i)
+            candidates[i] = rts_way_candidate(straight, i);
+        // The rings made as the sums need them: the straight candidate, then ring 2 before ring 1.
+        rts_way_candidates_c made(straight);
+        for (const int i : {0, 9, 16, 1, 24})
+            ASSERT_EQ(std::memcmp(&made.get(i), &candidates[i], sizeof(CVector3)), 0) << "candidate " << i;
+        FakeSurroundings around;
+        for (int n = 0; n < 120; ++n) {
+            rts_body_neighbour_t other;
+            other.radius = uniform(0.25f, 8.0f);
+            other.same_group = n % 11 == 0;
+            const float combined = radius + other.radius;
+            switch (n % 8) {
+            case 0:
+            case 1: // anywhere about
+                other.position = position + unit() * uniform(0.0f, spacing + 2.0f * combined);
+                break;
+            case 2:
+            case 3: { // touching a candidate's ray, give or take a little
+                const CVector3 d = candidates[random() % kRtsWayCandidates];
+                CVector3 side = d.Cross(unit());
+                side = side * (1.0f / side.Length());
+                const float miss[] = {-1e-2f, -1e-4f, -1e-6f, 0.0f, 1e-6f, 1e-4f, 1e-2f};
+                other.position =
+                    position + d * uniform(0.0f, spacing) + side * (combined * (1.0f + miss[random() % 7]));
+                break;
+            }
+            case 4: { // at the edge of the cone of candidates, beyond the last ring
+                const float a = (60.0f + uniform(-3.0f, 30.0f)) * 0.017453292f;
+                CVector3 side = straight.Cross(unit());
+                side = side * (1.0f / side.Length());
+                other.position = position + (straight * std::cos(a) + side * std::sin(a)) * uniform(combined, spacing);
+                break;
+            }
+            case 5: // holding the origin or on its surface
+                other.position = position + unit() * (combined * uniform(0.9f, 1.001f));
+                break;
+            case 6: // at the goal
+                other.position = goal + unit() * uniform(0.0f, 2.0f * combined);
+                break;
+            default: { // far, or not finite
+                const CVector3 odd[] = {CVector3(kNaN, 0, 0), CVector3(kInf, 0, 0), CVector3(0, 0, -kInf),
+                                        position + unit() * 1e7f};
+                other.position = n % 3 == 0 ? odd[random() % 4] : position + unit() * uniform(0.0f, 3.0f * spacing);
+            }
+            }
+            around.neighbours.push_back(other);
+        }
+        for (const bool skip_own_group : {false, true}) {
+            float sums[kRtsWayCandidates] = {};
+            rts_way_candidates_c rays(straight);
+            rts_way_stretch_sums(scope, rays, around, skip_own_group, sums);
+            float expected[kRtsWayCandidates] = {};
+            for (const rts_body_neighbour_t& other : around.neighbours) {
+                if (skip_own_group && other.same_group)
+                    continue;
+                if (!((other.position - position).Length() - radius - other.radius <= spacing))
+                    continue;
+                if ((goal - other.position).Length() < radius + other.radius)
+                    continue;
+                bool adds = false;
+                for (int i = 0; i < kRtsWayCandidates; ++i) {
+                    const float stretch =
+                        rts_ray_stretch_in_sphere(position, candidates[i], other.position, radius + other.radius);
+                    expected[i] += stretch;
+                    adds = adds || stretch != 0.0f;
+                }
+                // A neighbour whose sphere some ray passes through is never left out by the narrowing.
+                if (adds)
+                    ASSERT_TRUE(rts_way_may_block(scope, other.position, other.radius)) << "scene " << scene;
+            }
+            for (int i = 0; i < kRtsWayCandidates; ++i)
+                ASSERT_EQ(std::memcmp(&sums[i], &expected[i], sizeof(float)), 0)
+                    << "scene " << scene << " candidate " << i << ": " << sums[i] << " against " << expected[i];
+        }
+        ++scenes;
+    }
+    EXPECT_GT(scenes, 390);
 }
 
 TEST(PhysicalBody, UprightBodyLevelsItselfOnceItStands)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/BodySettings.h"
+#include "world/body/BodySteering.h"
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
@@ -57,7 +59,7 @@ std::vector<uint32_t> Visit(const rts_spatial_grid_c& grid, const CVector3& at, 
     return ids;
 }
 
-TEST(SpatialGridTest, AQueryMeetsEveryEntryWithinItsSquareAndTheStrayOnes)
+TEST(SpatialGridTest, AQueryMeetsEveryEntryWithinItsDiscAndTheStrayOnes)
 {
     rts_spatial_grid_c grid;
     grid.layout(0.0f, 0.0f, 100.0f, 100.0f, 10.0f);
@@ -68,18 +70,99 @@ TEST(SpatialGridTest, AQueryMeetsEveryEntryWithinItsSquareAndTheStrayOnes)
     grid.insert(4, CVector3(kNaN, 0, 0));   // stray: met by every query
     grid.insert(5, CVector3(50, 0, 1e30f)); // far beyond: in the edge row
     EXPECT_EQ(grid.size(), 6u);
-    EXPECT_EQ(Visit(grid, CVector3(0, 0, 0), 10.0f), (std::vector<uint32_t>{0, 1, 4}));
+    // The corner of entry 1's cell lies 14.1 from the origin: within the square of a reach of 10, not
+    // within its disc.
+    EXPECT_EQ(Visit(grid, CVector3(0, 0, 0), 10.0f), (std::vector<uint32_t>{0, 4}));
+    EXPECT_EQ(Visit(grid, CVector3(0, 0, 0), 14.2f), (std::vector<uint32_t>{0, 1, 4}));
     EXPECT_EQ(Visit(grid, CVector3(-400, 0, 50), 101.0f), (std::vector<uint32_t>{0, 3, 4})); // column 0
     EXPECT_EQ(Visit(grid, CVector3(50, 0, 200), 1.0f), (std::vector<uint32_t>{4, 5}));
     // Moving across cells, erasing, and the queries that cannot be bounded.
     grid.move(0, CVector3(90, 0, 90));
-    EXPECT_EQ(Visit(grid, CVector3(0, 0, 0), 10.0f), (std::vector<uint32_t>{1, 4}));
+    EXPECT_EQ(Visit(grid, CVector3(0, 0, 0), 14.2f), (std::vector<uint32_t>{1, 4}));
     EXPECT_EQ(Visit(grid, CVector3(92, 0, 92), 1.0f), (std::vector<uint32_t>{0, 2, 4}));
     grid.erase(4);
     grid.erase(4);
     EXPECT_EQ(grid.size(), 5u);
     EXPECT_FALSE(grid.visit(CVector3(kNaN, 0, 0), 1.0f, [](uint32_t) {}));
     EXPECT_FALSE(grid.visit(CVector3(), std::numeric_limits<float>::infinity(), [](uint32_t) {}));
+}
+
+TEST(SpatialGridTest, AQueryMeetsEveryEntryWithinItsDiscWhereverItLiesAndLeavesOutTheCornersOfItsSquare)
+{
+    // Entries over a rectangle and beyond its edges; queries of many reaches, centred inside, on cell
+    // borders and outside: every entry within the reach on the ground plane is met.
+    rts_spatial_grid_c grid;
+    grid.layout(-50.0f, -40.0f, 150.0f, 100.0f, 16.0f);
+    std::vector<CVector3> points;
+    SetRandomWord(7);
+    for (int i = 0; i < 3000; ++i)
+        points.emplace_back(RandomRange(-120.0f, 220.0f), RandomRange(-5.0f, 5.0f), RandomRange(-100.0f, 160.0f));
+    for (uint32_t id = 0; id < points.size(); ++id)
+        grid.insert(id, points[id]);
+    std::size_t in_discs = 0;
+    std::size_t visits = 0;
+    for (int q = 0; q < 400; ++q) {
+        const CVector3 centre = q % 10 == 0
+                                    ? CVector3(16.0f * static_cast<float>(q % 7) - 50.0f, 0.0f, 16.0f * 3 - 40.0f)
+                                    : CVector3(RandomRange(-150.0f, 250.0f), 0.0f, RandomRange(-120.0f, 180.0f));
+        const float reach = RandomRange(0.0f, 70.0f);
+        std::vector<char> met(points.size(), 0);
+        grid.visit(centre, reach, [&](uint32_t id) {
+            met[id] = 1;
+            ++visits;
+        });
+        for (uint32_t id = 0; id < points.size(); ++id) {
+            const float dx = points[id].x - centre.x;
+            const float dz = points[id].z - centre.z;
+            if (std::sqrt(dx * dx + dz * dz) <= reach) {
+                ++in_discs;
+                ASSERT_TRUE(met[id]) << "query " << q << " missed the entry at " << points[id].x << ", "
+                                     << points[id].z;
+            }
+        }
+    }
+    // Away from the edge cells (which hold every entry beyond them), the corners of the query's square
+    // are left out: fewer entries are met than the square round the reach and half a cell holds.
+    std::size_t square = 0;
+    std::size_t disc = 0;
+    for (const CVector3& centre : {CVector3(50, 0, 30), CVector3(60, 0, 40), CVector3(40, 0, 25)}) {
+        for (const CVector3& p : points)
+            square += std::fabs(p.x - centre.x) <= 48.0f && std::fabs(p.z - centre.z) <= 48.0f ? 1 : 0;
+        grid.visit(centre, 40.0f, [&](uint32_t) { ++disc; });
+    }
+    EXPECT_GT(in_discs, 1000u);
+    EXPECT_LT(disc, square * 9 / 10);
+}
+
+TEST(SpatialGridTest, MarkedRanksComeBackOnceEachInEitherOrderAndLeaveTheMarksEmpty)
+{
+    rts_rank_marks_c marks;
+    marks.resize(20000);
+    ASSERT_GE(marks.capacity(), 20000u);
+    std::mt19937 random(5);
+    for (int round = 0; round < 6; ++round) {
+        // Few or many marks, close together or spread over the whole range, with repeats and both ends.
+        std::vector<std::size_t> ranks = {0, marks.capacity() - 1};
+        const std::size_t span = round % 2 == 0 ? 300 : marks.capacity();
+        const std::size_t from = round % 2 == 0 ? 4000 + 997 * round : 0;
+        for (int i = 0; i < (round < 2 ? 5 : 3000); ++i)
+            ranks.push_back(from + random() % span);
+        for (std::size_t r : ranks)
+            marks.mark(r);
+        marks.mark(ranks[2]);
+        std::sort(ranks.begin(), ranks.end());
+        ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+        const bool descending = round % 3 == 1;
+        if (descending)
+            std::reverse(ranks.begin(), ranks.end());
+        std::vector<std::size_t> drained;
+        marks.drain(descending, [&](std::size_t r) { drained.push_back(r); });
+        EXPECT_EQ(drained, ranks) << "round " << round;
+        EXPECT_TRUE(marks.empty());
+        std::size_t left = 0;
+        marks.drain(false, [&](std::size_t) { ++left; });
+        EXPECT_EQ(left, 0u);
+    }
 }
 
 // The distance on the ground plane from p to the segment from a to b.
@@ -452,35 +535,51 @@ TEST(SpatialIndexTest, AfterASavegameLoadTheWorldGoesOnTheSameWithTheIndexOffAnd
 TEST(SpatialIndexTest, TheSteeringOfOneObjectGetsTheWalksNeighboursInTheListsOrder)
 {
     // Outside the tick the environment answers from the whole list; narrowed, it keeps the order and
-    // leaves out only objects whose gap is larger than the spacing.
+    // leaves out only objects that cannot block the way: beyond the spacing, or behind the object. The
+    // objects are placed in a shuffled order, so that the list's order is neither the order in which
+    // the grid's cells are walked nor the one within a cell; the wider spacing reaches over several
+    // cells.
     ModeScope scope(kSpatialIndexOn);
     World w(1);
-    std::vector<rts_object_c*> objects;
+    std::vector<int> order(200);
     for (int i = 0; i < 200; ++i)
-        objects.push_back(
-            w.put(w.mover, CVector3(7.0f * static_cast<float>(i % 20), 0.0f, 7.0f * static_cast<float>(i / 20)), {}));
+        order[static_cast<std::size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    std::vector<rts_object_c*> objects(200);
+    for (int i : order)
+        objects[static_cast<std::size_t>(i)] =
+            w.put(w.mover, CVector3(7.0f * static_cast<float>(i % 20), 0.0f, 7.0f * static_cast<float>(i / 20)), {});
     w.environments[0]->update(0.0f, 0.0f); // lays the grid over the objects
     rts_object_c* middle = objects[105];
-    rts_body_surroundings_i* around = w.environments[0]->surroundings_for(middle);
-    const std::size_t all = around->get_neighbour_count();
-    EXPECT_EQ(all, 199u);
-    std::vector<CVector3> walked;
-    for (std::size_t i = 0; i < all; ++i) {
-        const rts_body_neighbour_t n = around->get_neighbour(i);
-        if ((n.position - middle->position).Length() - middle->radius - n.radius <= 10.0f)
-            walked.push_back(n.position);
+    struct case_t {
+        float spacing;
+        std::size_t within; // neighbours within the spacing
+    };
+    for (const case_t c : {case_t{10.0f, 12u}, case_t{40.0f, 0u}}) {
+        rts_body_surroundings_i* around = w.environments[0]->surroundings_for(middle);
+        const std::size_t all = around->get_neighbour_count();
+        EXPECT_EQ(all, 199u);
+        const rts_way_scope_t way =
+            rts_way_scope(middle->position, middle->radius, middle->position + CVector3(100.0f, 0.0f, 0.0f), c.spacing);
+        std::vector<CVector3> within, walked;
+        for (std::size_t i = 0; i < all; ++i) {
+            const rts_body_neighbour_t n = around->get_neighbour(i);
+            if ((n.position - middle->position).Length() - middle->radius - n.radius <= c.spacing)
+                within.push_back(n.position);
+            if (rts_way_may_block(way, n.position, n.radius))
+                walked.push_back(n.position);
+        }
+        around->narrow_neighbours(way);
+        const std::size_t narrowed = around->get_neighbour_count();
+        std::vector<CVector3> near;
+        for (std::size_t i = 0; i < narrowed; ++i)
+            near.push_back(around->get_neighbour(i).position);
+        EXPECT_EQ(near, walked) << c.spacing;
+        if (c.within != 0)
+            EXPECT_EQ(within.size(), c.within); // 7, 9.9 and 14 apart (gap 10)
+        EXPECT_GT(walked.size(), c.spacing > 20.0f ? 20u : 2u) << c.spacing;
+        EXPECT_LT(walked.size(), within.size()) << c.spacing; // the ones behind block nothing
     }
-    around->narrow_neighbours(10.0f);
-    const std::size_t narrowed = around->get_neighbour_count();
-    EXPECT_LT(narrowed, 100u);
-    std::vector<CVector3> near;
-    for (std::size_t i = 0; i < narrowed; ++i) {
-        const rts_body_neighbour_t n = around->get_neighbour(i);
-        if ((n.position - middle->position).Length() - middle->radius - n.radius <= 10.0f)
-            near.push_back(n.position);
-    }
-    EXPECT_EQ(near, walked);
-    EXPECT_EQ(walked.size(), 12u); // 7, 9.9 and 14 apart (gap 10)
 }
 
 // ---- the collision pass
@@ -651,6 +750,59 @@ TEST(SpatialIndexTest, NearestObjectAndObjectsNearAreTheWalksOutsideTheTick)
     EXPECT_EQ(answers[0], answers[1]);
     EXPECT_EQ(answers[0], answers[2]);
     EXPECT_NE(answers[0][0].find("Rock"), std::string::npos) << answers[0][0];
+}
+
+// The ordered searches mark their candidates by their places in the list and read them back in order:
+// across thousands of objects added at the head and the tail and removed (which renumbers the places
+// many times), the objects within a distance come in the list's order and the units in units() order,
+// as the walks meet them.
+TEST(SpatialIndexTest, TheObjectsNearComeInTheWalksOrderWhileObjectsComeAndGo)
+{
+    ModeScope scope(kSpatialIndexOn);
+    World w(1);
+    rts_environment_c* e = w.environments[0];
+    rts_object_c* rock = w.kind("Rock", nullptr, 0, 0.0f);
+    rts_object_c* shot = w.kind("Shot", w.red, OBJECT_MISSILE, 0.0f);
+    std::mt19937 random(9);
+    std::vector<rts_object_c*> live;
+    int checks = 0;
+    for (int step = 0; step < 6000; ++step) {
+        const int what = static_cast<int>(random() % 10);
+        if (what < 6 || live.size() < 50) {
+            rts_object_c* kind = what % 3 == 0 ? shot : (what % 3 == 1 ? rock : w.soldier[what % 2]);
+            const CVector3 at(static_cast<float>(random() % 400), 0.0f, static_cast<float>(random() % 400));
+            live.push_back(w.put(kind, at, at));
+        } else {
+            const std::size_t i = random() % live.size();
+            e->remove_object(live[i]);
+            live[i]->release();
+            live[i] = live.back();
+            live.pop_back();
+        }
+        if (step % 150 != 149)
+            continue;
+        for (const CVector3& centre : {CVector3(200, 0, 200), CVector3(30, 0, 370), CVector3(390, 0, 10)}) {
+            std::vector<const rts_object_c*> walked, indexed, walked_units, indexed_units;
+            auto within = [&](const rts_object_c* o) { return (o->get_position() - centre).Length() <= 45.0f; };
+            for (const rts_object_c* o = e->get_head(); o != nullptr; o = o->get_next())
+                if (within(o))
+                    walked.push_back(o);
+            for (const rts_object_c* o : e->units())
+                if (within(o))
+                    walked_units.push_back(o);
+            for (const rts_object_c* o : e->objects_near(centre, 45.0f, rts_environment_c::near_order_t::list))
+                if (within(o))
+                    indexed.push_back(o);
+            ASSERT_TRUE(e->last_near_narrowed());
+            for (const rts_object_c* o : e->objects_near(centre, 45.0f, rts_environment_c::near_order_t::units))
+                if (within(o))
+                    indexed_units.push_back(o);
+            ASSERT_EQ(indexed, walked) << "step " << step;
+            ASSERT_EQ(indexed_units, walked_units) << "step " << step;
+            checks += walked.size() > 5 && walked_units.size() > 3 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(checks, 60);
 }
 
 // Objects placed between the ticks' updates (a level as it loads, a script's placements, a world step run

@@ -400,7 +400,16 @@ void rts_behaviour_c::weapon_step(rts_environment_c* environment, const CList<R<
         if (any_target && aim_target_.Get() != ram->target)
             aim_target_ = R<rts_object_c>(ram->target);
     } else if (owner_ != nullptr) {
-        const CMatrix3 rotation = matrix_from_angles(owner_->rotation);
+        uint32_t bits[3];
+        std::memcpy(bits, &owner_->rotation.x, sizeof(float));
+        std::memcpy(bits + 1, &owner_->rotation.y, sizeof(float));
+        std::memcpy(bits + 2, &owner_->rotation.z, sizeof(float));
+        if (!weapon_rotation_set_ || std::memcmp(bits, weapon_angle_bits_, sizeof bits) != 0) {
+            weapon_rotation_ = matrix_from_angles(owner_->rotation);
+            std::memcpy(weapon_angle_bits_, bits, sizeof bits);
+            weapon_rotation_set_ = true;
+        }
+        const CMatrix3& rotation = weapon_rotation_;
         const bool mirror = owner_->has_class(OBJECT_MIRROR);
         bool blocked = false;
         CVector3 mirrored;

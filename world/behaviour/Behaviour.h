@@ -256,6 +256,11 @@ private:
     bool fired_ = false;
     bool aim_valid_ = false;
     R<rts_object_c> aim_target_;
+    // The rotation of the owner's angles at its last weapon step, kept while the angles keep their bits:
+    // most armed units stand or hold their heading while they fire.
+    uint32_t weapon_angle_bits_[3] = {};
+    bool weapon_rotation_set_ = false;
+    CMatrix3 weapon_rotation_;
     bool occupied_ = false;
     bool harvest_engaged_ = false;
     bool harvest_bound_ = false;

@@ -100,20 +100,21 @@ rts_gun_c::rts_gun_c(const char* name, const char* type, float start_time, const
                      float series_duration, float fire_period, float fire_duration, rts_object_c* shot_prototype,
                      rts_object_c* owner, float thrust)
     : type_(type), kind_(kind_of(type_.c_str())), name_(name), mount_position_(mount_position),
-      mount_direction_(mount_direction),
-      field_of_fire_(field_of_fire), range_(range), series_period_(series_period), series_duration_(series_duration),
-      fire_period_(fire_period), fire_duration_(fire_duration), phase_(RandomRange(0.0f, series_duration)),
-      series_start_(start_time), fire_start_(start_time), shot_prototype_(shot_prototype), owner_(owner),
-      thrust_(thrust)
+      mount_direction_(mount_direction), field_of_fire_(field_of_fire),
+      half_field_cos_(exactmath::Cos(field_of_fire * 0.5f)), range_(range), series_period_(series_period),
+      series_duration_(series_duration), fire_period_(fire_period), fire_duration_(fire_duration),
+      phase_(RandomRange(0.0f, series_duration)), series_start_(start_time), fire_start_(start_time),
+      shot_prototype_(shot_prototype), owner_(owner), thrust_(thrust)
 {}
 
 rts_gun_c::rts_gun_c(const rts_gun_c& other)
     : type_(other.type_), kind_(other.kind_), name_(other.name_), mount_position_(other.mount_position_),
       mount_direction_(other.mount_direction_), world_position_(other.world_position_),
-      world_direction_(other.world_direction_), field_of_fire_(other.field_of_fire_), range_(other.range_),
-      series_period_(other.series_period_), series_duration_(other.series_duration_), fire_period_(other.fire_period_),
-      fire_duration_(other.fire_duration_), phase_(RandomRange(0.0f, other.series_duration_)),
-      series_start_(other.series_start_), fire_start_(other.series_start_),
+      world_direction_(other.world_direction_), field_of_fire_(other.field_of_fire_),
+      half_field_cos_(other.half_field_cos_), range_(other.range_), series_period_(other.series_period_),
+      series_duration_(other.series_duration_), fire_period_(other.fire_period_), fire_duration_(other.fire_duration_),
+      phase_(RandomRange(0.0f, other.series_duration_)), series_start_(other.series_start_),
+      fire_start_(other.series_start_),
       shot_prototype_(other.shot_prototype_ ? other.shot_prototype_->clone() : nullptr), owner_(other.owner_),
       beam_environment_(other.beam_environment_), thrust_(other.thrust_)
 {}
@@ -159,40 +160,74 @@ bool rts_gun_c::is_ready_to_fire(float time) const
     return f <= fire_duration_ || f >= fire_period_;
 }
 
+namespace {
+
+// rts_math_unit(v) of a v whose length is known: its inverse length is 1 / length, bit for bit.
+CVector3 UnitOfLength(const CVector3& v, float length)
+{
+    const float inverse = 1.0f / length;
+    if (!(inverse <= FLT_MAX))
+        return v;
+    return v * inverse;
+}
+
+} // namespace
+
+rts_gun_c::aim_t rts_gun_c::aim() const
+{
+    return {rts_math_unit(world_direction_), owner_ != nullptr ? owner_->radius : 0.0f, is_full_circle()};
+}
+
+bool rts_gun_c::engages(const rts_object_c& o, const CVector3& offset, float distance, const aim_t& aim) const
+{
+    if (distance - o.radius - aim.owner_radius - 0.001f > range_)
+        return false;
+    if (aim.full_circle)
+        return true;
+    const float k = aim.direction.Dot(UnitOfLength(offset, distance));
+    if (k <= 0.001f)
+        return false;
+    return !(k < half_field_cos_ + 0.001f);
+}
+
 bool rts_gun_c::can_engage(const R<rts_object_c>& object) const
 {
     const rts_object_c* o = object.Get();
     if (o == nullptr)
         return false;
     const CVector3 d = o->position - world_position_;
-    const float owner_radius = owner_ != nullptr ? owner_->radius : 0.0f;
-    if (d.Length() - o->radius - owner_radius - 0.001f > range_)
-        return false;
-    if (is_full_circle())
-        return true;
-    const float k = rts_math_unit(world_direction_).Dot(rts_math_unit(d));
-    if (k <= 0.001f)
-        return false;
-    return !(k < exactmath::Cos(field_of_fire_ * 0.5f) + 0.001f);
+    return engages(*o, d, d.Length(), aim());
 }
 
 bool rts_gun_c::select_target(const CList<R<rts_object_c>>& candidates, R<rts_object_c>& out) const
 {
-    // The first of the lowest scores: what a stable ascending ranking puts first.
+    // The first of the lowest scores: what a stable ascending ranking puts first. The distances of the
+    // first candidates are kept from the walk that finds the farthest.
+    constexpr std::size_t kKept = 32;
+    float kept[kKept];
+    std::size_t count = 0;
     float farthest = 0.0f;
-    for (const auto* node = candidates.GetHeadNode(); node != candidates.GetSentinel(); node = node->next)
+    for (const auto* node = candidates.GetHeadNode(); node != candidates.GetSentinel(); node = node->next, ++count)
         if (node->element) {
             const float d = (node->element->position - world_position_).Length();
+            if (count < kKept)
+                kept[count] = d;
             if (d > farthest)
                 farthest = d;
         }
+    const aim_t gun_aim = aim();
     const CListNode<rts_object_c>* best = nullptr;
     float best_key = 0.0f;
-    for (const auto* node = candidates.GetHeadNode(); node != candidates.GetSentinel(); node = node->next) {
+    std::size_t index = 0;
+    for (const auto* node = candidates.GetHeadNode(); node != candidates.GetSentinel(); node = node->next, ++index) {
         const rts_object_c* o = node->element.Get();
-        if (o == nullptr || (o->state_flags & OBJECT_STATE_HIDDEN) != 0 || !can_engage(node->element))
+        if (o == nullptr || (o->state_flags & OBJECT_STATE_HIDDEN) != 0)
             continue;
-        float n = (o->position - world_position_).Length();
+        const CVector3 offset = o->position - world_position_;
+        const float distance = index < kKept ? kept[index] : offset.Length();
+        if (!engages(*o, offset, distance, gun_aim))
+            continue;
+        float n = distance;
         if (farthest != 0.0f)
             n /= farthest;
         const float key = o->get_distance_attack_weight() * n + o->get_priority_attack_weight() * o->get_priority();

@@ -119,6 +119,17 @@ public:
     void read_exact(rts_exact_reader_c& in);
 
 private:
+    // What a target choice compares each candidate with: the unit world direction, the owner's radius and
+    // whether the field of fire is a full circle.
+    struct aim_t {
+        CVector3 direction;
+        float owner_radius;
+        bool full_circle;
+    };
+    aim_t aim() const;
+    // Whether the gun at its world mount may engage `o`, which lies `distance` (the length of `offset`,
+    // its position less the mount's) away: in range, and within the field of fire about the aim.
+    bool engages(const rts_object_c& o, const CVector3& offset, float distance, const aim_t& aim) const;
     void launch_shot(float spread, float near_distance, float far_distance, const CMatrix3& orientation,
                      rts_environment_c* environment, const R<rts_object_c>& target);
     void drive_beam(rts_environment_c* environment, const R<rts_object_c>& target, float step);
@@ -135,6 +146,7 @@ private:
     CVector3 world_position_;
     CVector3 world_direction_;
     float field_of_fire_;
+    float half_field_cos_; // the cosine of half the field of fire: every target choice compares with it
     float range_;
     float series_period_;
     float series_duration_;

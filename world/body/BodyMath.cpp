@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "base/math/Angles.h"
 
@@ -122,7 +123,30 @@ void rts_normalize(CVector3& v)
         v.scale(inverse);
 }
 
-CVector3 rts_direction_of_angles(const CVector3& angles) { return vector_from_angles(angles); }
+CVector3 rts_direction_of_angles(const CVector3& angles)
+{
+    // A body asks for the direction of the same angles several times a tick (its motion step, its
+    // velocity, the object's snapshot of it): the last two answers are kept, by the bits of the heading
+    // and the pitch (the direction depends on nothing else).
+    struct kept_t {
+        std::uint32_t heading = 0;
+        std::uint32_t pitch = 0;
+        CVector3 direction;
+        bool set = false;
+    };
+    thread_local kept_t kept[2];
+    thread_local int older = 0;
+    std::uint32_t heading, pitch;
+    std::memcpy(&heading, &angles.x, sizeof heading);
+    std::memcpy(&pitch, &angles.y, sizeof pitch);
+    for (const kept_t& k : kept)
+        if (k.set && k.heading == heading && k.pitch == pitch)
+            return k.direction;
+    kept_t& k = kept[older];
+    older ^= 1;
+    k = {heading, pitch, vector_from_angles(angles), true};
+    return k.direction;
+}
 
 CVector3 rts_angles_of_direction(const CVector3& direction)
 {

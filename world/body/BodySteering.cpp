@@ -28,6 +28,9 @@ struct Offset {
 };
 struct OffsetTable {
     Offset entry[kRtsWayCandidates];
+    // The cosine and sine of each ring's angle to the straight direction (ring 0: the straight one).
+    float ringCos[kRtsWayRings + 1];
+    float ringSin[kRtsWayRings + 1];
     OffsetTable()
     {
         entry[0] = {0.0f, 0.0f, 0.0f};
@@ -39,19 +42,64 @@ struct OffsetTable {
             const float spread = exactmath::Tan(ringAngle);
             entry[index] = {spread * exactmath::Cos(around), spread * exactmath::Sin(around), ringAngle};
         }
+        for (int ring = 0; ring <= kRtsWayRings; ++ring) {
+            ringCos[ring] = exactmath::Cos(ring * kRingStepDegrees * kDegree);
+            ringSin[ring] = exactmath::Sin(ring * kRingStepDegrees * kDegree);
+        }
     }
 };
-const OffsetTable& Offsets()
-{
-    static const OffsetTable table; // built once, on first use
-    return table;
-}
+// Built as the program starts (nothing that runs before main asks for it), so that the searches read it
+// without the guard of a static built on first use.
+const OffsetTable kOffsetTable;
+const OffsetTable& Offsets() { return kOffsetTable; }
 
 CVector3 Candidate(const CVector3& straight, const CVector3& u, const CVector3& v, const Offset& offset)
 {
     CVector3 candidate = straight + u * offset.along_u + v * offset.along_v;
     rts_normalize(candidate);
     return candidate;
+}
+
+// The sphere test of rts_ray_stretch_in_sphere with its ray's origin less the centre (`offset`) and
+// offset.offset - radius^2 (`c`) given: each neighbour forms them once for all the candidates.
+inline float StretchInSphere(const CVector3& offset, float c, const CVector3& direction)
+{
+    const float b = offset.Dot(direction);
+    const float discriminant = b * b - c;
+    if (!(discriminant > 0.0f))
+        return 0.0f;
+    const float root = std::sqrt(discriminant);
+    const float far = -b + root;
+    if (far < kTolerance)
+        return 0.0f;
+    float near = -b - root;
+    if (near < kTolerance)
+        near = 0.0f; // the ray starts inside the sphere
+    return far - near;
+}
+
+// The rings (bit r for ring r, bit 0 the straight candidate) whose rays may pass through a sphere, given
+// `offset` and `c` as StretchInSphere takes them and offset.offset (`squared`), around the unit
+// `straight`. A ray at angle a to the straight direction runs at most cos(a) x along + sin(a) x across
+// towards the centre, along and across being the centre's distances along and off the straight line;
+// it passes through the sphere only when that reaches sqrt(c). For a ring that falls short by a margin
+// (a thousandth of the distance, far above the rounding of the candidates and of the test) every ray's
+// test answers exactly 0, so leaving it out changes no sum. Every ring when the ray's origin lies in
+// the sphere or near its surface, or when a figure is not finite or very large.
+unsigned RingsMet(const OffsetTable& table, const CVector3& offset, float c, float squared, const CVector3& straight)
+{
+    constexpr unsigned kEvery = (1u << (kRtsWayRings + 1)) - 1u;
+    if (!(c > 0.0025f * squared) || !(squared < 1e8f))
+        return kEvery;
+    const float along = -offset.Dot(straight);
+    const float acrossSquared = squared - along * along;
+    const float across = std::sqrt(acrossSquared > 0.0f ? acrossSquared : 0.0f);
+    const float reach = std::sqrt(c) - (1e-3f * (std::fabs(along) + across) + 1e-3f);
+    unsigned met = 0;
+    for (int ring = 0; ring <= kRtsWayRings; ++ring)
+        if (!(along * table.ringCos[ring] + across * table.ringSin[ring] < reach))
+            met |= 1u << ring;
+    return met;
 }
 
 } // namespace
@@ -71,68 +119,121 @@ CVector3 rts_way_candidate(const CVector3& straight, int index, float* angle)
     return Candidate(straight, u, v, offset);
 }
 
+rts_way_candidates_c::rts_way_candidates_c(const CVector3& straight) { candidates_[0] = straight; }
+
+void rts_way_candidates_c::make(int ring)
+{
+    if (made_ == 1u)
+        Perpendiculars(candidates_[0], u_, v_);
+    const OffsetTable& offsets = Offsets();
+    for (int index = 1 + (ring - 1) * kRtsWayRingSize; index <= ring * kRtsWayRingSize; ++index)
+        candidates_[index] = Candidate(candidates_[0], u_, v_, offsets.entry[index]);
+    made_ |= 1u << ring;
+}
+
 float rts_ray_stretch_in_sphere(const CVector3& origin, const CVector3& direction, const CVector3& centre, float radius)
 {
     const CVector3 offset = origin - centre;
-    const float b = offset.Dot(direction);
-    const float c = offset.Dot(offset) - radius * radius;
-    const float discriminant = b * b - c;
-    if (!(discriminant > 0.0f))
-        return 0.0f;
-    const float root = std::sqrt(discriminant);
-    const float far = -b + root;
-    if (far < kTolerance)
-        return 0.0f;
-    float near = -b - root;
-    if (near < kTolerance)
-        near = 0.0f; // the ray starts inside the sphere
-    return far - near;
+    return StretchInSphere(offset, offset.Dot(offset) - radius * radius, direction);
 }
 
-rts_way_t rts_find_way(const CVector3& position, float radius, const CVector3& goal, float spacing,
-                       const rts_body_surroundings_i& around, bool skip_own_group)
+namespace {
+
+// The rings (as RingsMet gives them) through which a neighbour at `centre` with `radius` blocks the way
+// search of `scope`: none when it lies beyond the spacing or the goal lies against it. Fills in the
+// sphere test's offset and c.
+unsigned Blocking(const rts_way_scope_t& scope, const CVector3& centre, float radius, CVector3& offset, float& c)
+{
+    // The sphere test's offset, whose length is also the distance between the centres.
+    offset = scope.position - centre;
+    const float squared = offset.Dot(offset);
+    const float gap = std::sqrt(squared) - scope.radius - radius;
+    if (!(gap <= scope.spacing))
+        return 0;
+    const float combined = scope.radius + radius;
+    c = squared - combined * combined;
+    // The rings a neighbour cannot block are left out (their rays' tests answer 0) when the straight
+    // direction is of unit length, as the bounds take it (scope.bounded).
+    const unsigned rings = scope.bounded ? RingsMet(kOffsetTable, offset, c, squared, scope.straight) : ~0u;
+    if (rings == 0)
+        return 0;
+    // A neighbour the goal lies against is where the body is going (a harvester's source, a dock): no
+    // way round it leads there.
+    const CVector3 toGoal = scope.goal - centre;
+    if (std::sqrt(toGoal.Dot(toGoal)) < combined)
+        return 0;
+    return rings;
+}
+
+} // namespace
+
+rts_way_scope_t rts_way_scope(const CVector3& position, float radius, const CVector3& goal, float spacing)
+{
+    rts_way_scope_t scope;
+    scope.position = position;
+    scope.radius = radius;
+    scope.goal = goal;
+    scope.spacing = spacing;
+    scope.straight = goal - position;
+    scope.distance = scope.straight.Length();
+    rts_normalize(scope.straight);
+    const float straightSquared = scope.straight.Dot(scope.straight);
+    scope.bounded = straightSquared > 0.999f && straightSquared < 1.001f;
+    return scope;
+}
+
+bool rts_way_may_block(const rts_way_scope_t& scope, const CVector3& centre, float radius)
+{
+    CVector3 offset;
+    float c = 0.0f;
+    return Blocking(scope, centre, radius, offset, c) != 0;
+}
+
+void rts_way_stretch_sums(const rts_way_scope_t& scope, rts_way_candidates_c& candidates,
+                          const rts_body_surroundings_i& around, bool skip_own_group, float* stretch)
+{
+    const std::size_t count = around.get_neighbour_count();
+    for (std::size_t i = 0; i < count; ++i) {
+        const rts_body_neighbour_t other = around.get_neighbour(i);
+        if (skip_own_group && other.same_group)
+            continue;
+        CVector3 offset;
+        float c = 0.0f;
+        const unsigned rings = Blocking(scope, other.position, other.radius, offset, c);
+        if (rings & 1u)
+            stretch[0] += StretchInSphere(offset, c, candidates.get(0));
+        for (int ring = 1; ring <= kRtsWayRings; ++ring)
+            if (rings & (1u << ring)) {
+                const CVector3* rays = candidates.ring(ring);
+                float* sums = stretch + 1 + (ring - 1) * kRtsWayRingSize;
+                for (int slot = 0; slot < kRtsWayRingSize; ++slot)
+                    sums[slot] += StretchInSphere(offset, c, rays[slot]);
+            }
+    }
+}
+
+rts_way_t rts_find_way(const rts_way_scope_t& scope, const rts_body_surroundings_i& around, bool skip_own_group)
 {
     rts_way_t best;
-    CVector3 straight = goal - position;
-    const float distance = straight.Length();
-    rts_normalize(straight);
+    const CVector3& straight = scope.straight;
+    const float distance = scope.distance;
     best.direction = straight;
     if (!(distance > 0.0f)) {
         best.blocked = best.straight_blocked = 0.0f;
         return best;
     }
 
-    // 1. The candidates.
+    // 1. The candidates, made as they are needed.
     const OffsetTable& offsets = Offsets();
-    CVector3 u, v;
-    Perpendiculars(straight, u, v);
-    CVector3 candidates[kRtsWayCandidates];
-    float stretch[kRtsWayCandidates];
-    for (int index = 0; index < kRtsWayCandidates; ++index) {
-        candidates[index] = index == 0 ? straight : Candidate(straight, u, v, offsets.entry[index]);
-        stretch[index] = 0.0f;
-    }
+    rts_way_candidates_c candidates(straight);
+    float stretch[kRtsWayCandidates] = {};
 
     // 2. Each neighbour within the spacing adds what its sphere blocks of every candidate's ray.
-    const std::size_t count = around.get_neighbour_count();
-    for (std::size_t i = 0; i < count; ++i) {
-        const rts_body_neighbour_t other = around.get_neighbour(i);
-        if (skip_own_group && other.same_group)
-            continue;
-        const float gap = (other.position - position).Length() - radius - other.radius;
-        if (!(gap <= spacing))
-            continue;
-        // A neighbour the goal lies against is where the body is going (a harvester's source, a dock):
-        // no way round it leads there.
-        if ((goal - other.position).Length() < radius + other.radius)
-            continue;
-        for (int index = 0; index < kRtsWayCandidates; ++index)
-            stretch[index] +=
-                rts_ray_stretch_in_sphere(position, candidates[index], other.position, radius + other.radius);
-    }
+    rts_way_stretch_sums(scope, candidates, around, skip_own_group, stretch);
 
     // 3. The least blocked candidate, the one nearer the straight direction at an equal fraction.
     float bestAngle = 4.0f; // larger than pi, so the first candidate is taken at an equal fraction
+    int bestIndex = 0;
     for (int index = 0; index < kRtsWayCandidates; ++index) {
         const float angle = offsets.entry[index].angle;
         const float blocked = std::fmin(1.0f, stretch[index] / distance);
@@ -140,11 +241,12 @@ rts_way_t rts_find_way(const CVector3& position, float radius, const CVector3& g
             best.straight_blocked = blocked;
         if (blocked < best.blocked - kTolerance ||
             (std::fabs(blocked - best.blocked) <= kTolerance && angle < bestAngle - kTolerance)) {
-            best.direction = candidates[index];
+            bestIndex = index;
             best.blocked = blocked;
             best.angle = angle;
             bestAngle = angle;
         }
     }
+    best.direction = candidates.get(bestIndex);
     return best;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The search for a way past neighbouring objects that a body's steering runs in free movement: candidate
 // directions around the straight line to the goal, each scored by how much of its ray runs through the
-// spheres of the neighbours. Pure functions over values; the body wires them to its surroundings.
+// spheres of the neighbours. Functions over values; the body wires them to its surroundings.
 
 #include <cstddef>
 
@@ -32,9 +32,55 @@ struct rts_way_t {
     bool free() const { return blocked < kRtsFreeWayFraction; }
 };
 
-// Scores every candidate against the neighbours (given as the surroundings list) that lie within
-// `spacing` of the object (gap = centre distance minus both radii); a candidate's blocked fraction is its
-// summed stretch through the neighbours' spheres (both radii together) over the distance to the goal, at
-// most 1. With `skip_own_group`, members of the object's own group are no obstacles. Answers the best.
-rts_way_t rts_find_way(const CVector3& position, float radius, const CVector3& goal, float spacing,
-                       const rts_body_surroundings_i& around, bool skip_own_group);
+// The scope of a way search from `position` (an object of `radius`) to `goal`, keeping `spacing`.
+rts_way_scope_t rts_way_scope(const CVector3& position, float radius, const CVector3& goal, float spacing);
+
+// Whether a neighbour at `centre` with `radius` may add to the way search's sums (see rts_way_stretch_sums):
+// false only when it lies beyond the spacing (gap = centre distance minus both radii), no candidate's
+// ray may pass through its sphere, or the goal lies against it (closer to its centre than both radii).
+// The surroundings' narrowing may leave out the neighbours it answers false for.
+bool rts_way_may_block(const rts_way_scope_t& scope, const CVector3& centre, float radius);
+
+// The candidates of a way search around a unit straight direction, as rts_way_candidate gives them, each
+// ring made when it is first asked for: most searches meet no neighbour that blocks the outer rings.
+class rts_way_candidates_c {
+public:
+    explicit rts_way_candidates_c(const CVector3& straight);
+    // Candidate `index`, 0 .. kRtsWayCandidates - 1.
+    const CVector3& get(int index)
+    {
+        make_ring(index <= 0 ? 0 : 1 + (index - 1) / kRtsWayRingSize);
+        return candidates_[index];
+    }
+    // The candidates of ring `ring` (0: the straight one alone, then 1 .. kRtsWayRings), made if not yet.
+    const CVector3* ring(int ring)
+    {
+        make_ring(ring);
+        return &candidates_[ring == 0 ? 0 : 1 + (ring - 1) * kRtsWayRingSize];
+    }
+
+private:
+    void make_ring(int ring)
+    {
+        if ((made_ & (1u << ring)) == 0)
+            make(ring);
+    }
+    void make(int ring);
+
+    CVector3 candidates_[kRtsWayCandidates];
+    CVector3 u_, v_;     // the perpendiculars the rings are made about, once the first ring is made
+    unsigned made_ = 1u; // bit r: ring r made (the straight candidate always)
+};
+
+// Adds to each candidate's `stretch` (kRtsWayCandidates of them) what the spheres of the neighbours block
+// of its ray, the neighbours taken in the surroundings' order, leaving out members of the object's own
+// group when `skip_own_group`: rts_find_way's sums. The rays a sphere surely misses are not tested
+// (their tests answer 0), so every sum is the one of testing them all, bit for bit.
+void rts_way_stretch_sums(const rts_way_scope_t& scope, rts_way_candidates_c& candidates,
+                          const rts_body_surroundings_i& around, bool skip_own_group, float* stretch);
+
+// Scores every candidate against the neighbours (given as the surroundings list) that may block its
+// ray (rts_way_may_block); a candidate's blocked fraction is its summed stretch through the neighbours'
+// spheres (both radii together) over the distance to the goal, at most 1. With `skip_own_group`,
+// members of the object's own group are no obstacles. Answers the best.
+rts_way_t rts_find_way(const rts_way_scope_t& scope, const rts_body_surroundings_i& around, bool skip_own_group);

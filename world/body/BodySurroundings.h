@@ -11,6 +11,19 @@
 
 #include "base/math/Vector3.h"
 
+// What a steered object's way search asks about its neighbours (rts_way_scope in BodySteering.h makes it):
+// where the object stands, its radius, the goal it heads for, the spacing it keeps, and the unit
+// direction to the goal with the distance to it.
+struct rts_way_scope_t {
+    CVector3 position;
+    float radius = 0.0f;
+    CVector3 goal;
+    float spacing = 0.0f;
+    CVector3 straight;
+    float distance = 0.0f;
+    bool bounded = false; // the straight direction is of unit length (a zero one is left as it was)
+};
+
 // One other object as the steering sees it.
 struct rts_body_neighbour_t {
     CVector3 position;       // its stored point (the bounding centre)
@@ -28,10 +41,11 @@ public:
     // What the object's group adds to its spacing distance: the group's speed value minus the leader's
     // radius; 0 when the object is in no group.
     virtual float get_group_spacing() const = 0;
-    // Called before the neighbours are read with the object's spacing distance: the answer may then leave
-    // out objects whose gap (centre distance minus both radii) is surely larger than `spacing`, keeping
-    // the others in their order. The default keeps every object.
-    virtual void narrow_neighbours(float spacing) { (void)spacing; }
+    // Called before the neighbours are read with the scope of the object's way search: the answer may then
+    // leave out objects that surely add nothing to it (rts_way_may_block answers false: beyond the
+    // spacing, clear of every candidate's ray, or where the goal lies), keeping the others in their
+    // order. The default keeps every object.
+    virtual void narrow_neighbours(const rts_way_scope_t& scope) { (void)scope; }
     // The other objects of the environment (never the steered object itself), by index 0 .. count - 1.
     virtual std::size_t get_neighbour_count() const = 0;
     virtual rts_body_neighbour_t get_neighbour(std::size_t index) const = 0;

@@ -195,9 +195,9 @@ void rts_physical_object_c::steer(rts_body_surroundings_i& around)
     const CVector3 from = around.get_object_position();
     const float distance = (target - from).Length();
     const float spacing = rts_spacing_distance(*this, around.get_group_spacing());
-    around.narrow_neighbours(spacing);
-    const rts_way_t way =
-        rts_find_way(from, around.get_object_radius(), target, spacing, around, !is_independent());
+    const rts_way_scope_t scope = rts_way_scope(from, around.get_object_radius(), target, spacing);
+    around.narrow_neighbours(scope);
+    const rts_way_t way = rts_find_way(scope, around, !is_independent());
     // A free straight way ends a detour: the body heads for its ordered goal again.
     if (way.straight_blocked < kRtsFreeWayFraction) {
         if (detoured)

@@ -6,6 +6,7 @@
 #include "audio/AudioDevice.h"
 #include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
+#include "base/timer/FrameProfile.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
@@ -13,6 +14,7 @@
 #include "script/loader/ScriptLoader.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/blocks/WindowBlocks.h"
+#include "world/body/BodySteering.h"
 #include "world/environment/WorldSimulation.h"
 #include "world/hooks/NetCommandFront.h"
 #include "world/level/CommandFile.h"
@@ -307,32 +309,39 @@ CVector3 rts_environment_c::get_object_position() const { return steered_ ? stee
 
 float rts_environment_c::get_object_radius() const { return steered_ ? steered_->radius : 0.0f; }
 
-void rts_environment_c::narrow_neighbours(float spacing)
+void rts_environment_c::narrow_neighbours(const rts_way_scope_t& scope)
 {
     neighbours_narrowed_ = false;
     const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
     if (mode == kSpatialIndexOff || steered_ == nullptr)
         return;
     // A neighbour counts when |centre distance| - both radii <= spacing: its centre lies within the
-    // spacing plus both radii, the other's at most the largest indexed radius.
-    const float reach = spacing + steered_->radius + index_radius_;
+    // spacing plus both radii, the other's at most the largest indexed radius. Each candidate within that
+    // reach of the object (with room for the rounding) is kept when it may block the way (a position
+    // that is not finite passes the reach).
+    const float reach = scope.spacing + scope.radius + index_radius_;
     const float padded = reach + std::fabs(reach) * 1e-4f + 1e-2f;
-    if (!index_gather(steered_->position, padded, near_order_t::list, updating_objects_, steered_, near_steered_))
+    const float own = scope.spacing + scope.radius;
+    const float scale = std::fabs(scope.spacing) + std::fabs(scope.radius);
+    auto may_block = [&](const rts_object_c& o) {
+        const float within = own + o.radius;
+        const float room = within + (scale + std::fabs(o.radius)) * 1e-4f + 1e-2f;
+        const CVector3 d = o.position - scope.position;
+        return !(d.Dot(d) > room * room) && rts_way_may_block(scope, o.position, o.radius);
+    };
+    if (!index_gather(scope.position, padded, near_order_t::list, updating_objects_, steered_, may_block,
+                      near_steered_))
         return;
     neighbours_narrowed_ = true;
     if (mode == kSpatialIndexChecked)
-        check_neighbours(spacing);
+        check_neighbours(scope);
 }
 
-void rts_environment_c::check_neighbours(float spacing) const
+void rts_environment_c::check_neighbours(const rts_way_scope_t& scope) const
 {
-    // The neighbours that count, in the order the steering meets them: the walk's and the index's.
-    const CVector3 position = steered_->position;
-    const float radius = steered_->radius;
-    auto counts = [&](const rts_object_c* o) {
-        const float gap = (o->position - position).Length() - radius - o->radius;
-        return gap <= spacing;
-    };
+    // The neighbours that may block the way, in the order the steering meets them: the walk's and the
+    // index's.
+    auto counts = [&](const rts_object_c* o) { return rts_way_may_block(scope, o->position, o->radius); };
     std::size_t at = 0;
     for (std::size_t i = 0; i < neighbours_.size(); ++i) {
         if (i == steered_index_ || !counts(neighbours_[i]))
@@ -413,11 +422,17 @@ void rts_environment_c::service_speech_queue()
 
 void rts_environment_c::render(float time, float dt, float curtain)
 {
-    hud_.update(time, dt);
+    {
+        frame_part_scope_c hud(frame_part_t::hud);
+        hud_.update(time, dt);
+    }
     if (!active_)
         return;
-    if (scene_)
+    if (scene_) {
+        frame_part_scope_c walk(frame_part_t::scene_walk);
         scene_->render(time);
+    }
+    frame_part_scope_c hud(frame_part_t::hud);
     pick_hovered();
     if (hud_.get_second_factor() > 0.0f && renderer_ != nullptr) {
         static const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -597,10 +612,28 @@ void rts_environment_c::index_add(rts_object_c* object, bool unit)
     }
     index_entry_t& e = index_entries_[slot];
     e.object = object;
-    e.list_key = object->is_projectile() ? tail_key_++ : --head_key_; // as link_tail and link_head place it
-    e.unit_key = unit ? ++unit_key_ : 0;
+    e.unit = unit;
     e.in_snapshot = !updating_objects_; // an object added during the updates is no neighbour until the next
     object->spatial_slot = slot;
+    // The key where link_tail and link_head placed it: a projectile's after the last, another's before
+    // the first.
+    const int64_t key = object->is_projectile() ? tail_key_ : head_key_ - 1;
+    const std::size_t live = index_entries_.size() - index_free_.size();
+    if (key < 0 || (key >= static_cast<int64_t>(by_rank_.size()) &&
+                    tail_key_ - head_key_ > static_cast<int64_t>(2 * live + 1024))) {
+        index_rekey();
+    } else {
+        if (key >= static_cast<int64_t>(by_rank_.size())) {
+            by_rank_.resize(std::max<std::size_t>(2 * by_rank_.size(), 1024), nullptr);
+            rank_marks_.resize(by_rank_.size());
+        }
+        e.list_key = key;
+        by_rank_[static_cast<std::size_t>(key)] = object;
+        if (object->is_projectile())
+            tail_key_ = key + 1;
+        else
+            head_key_ = key;
+    }
     grid_.insert(slot, object->position);
     index_radius_ = std::max(index_radius_, object->radius);
     index_note_place(object->position);
@@ -625,12 +658,30 @@ void rts_environment_c::index_lay_out()
     index_layout_stale_ = false;
 }
 
+void rts_environment_c::index_rekey()
+{
+    // Room for as many more objects as half the list at the head, and at the tail before the ranks grow.
+    const std::size_t count = get_object_count();
+    const std::size_t room = count / 2 + 256;
+    head_key_ = static_cast<int64_t>(room);
+    tail_key_ = head_key_;
+    by_rank_.assign(count + 2 * room, nullptr);
+    rank_marks_.resize(by_rank_.size());
+    for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
+        if (index_entry_of(o) != nullptr) {
+            index_entries_[o->spatial_slot].list_key = tail_key_;
+            by_rank_[static_cast<std::size_t>(tail_key_)] = o;
+            ++tail_key_;
+        }
+}
+
 void rts_environment_c::index_remove(rts_object_c* object)
 {
     if (index_entry_of(object) == nullptr)
         return;
     const uint32_t slot = object->spatial_slot;
     grid_.erase(slot);
+    by_rank_[static_cast<std::size_t>(index_entries_[slot].list_key)] = nullptr;
     index_entries_[slot] = index_entry_t();
     index_free_.push_back(slot);
     object->spatial_slot = rts_spatial_grid_c::kNone;
@@ -668,8 +719,9 @@ void rts_environment_c::index_refresh_all()
             grid_.move(slot, index_entries_[slot].object->position);
 }
 
+template <class Keep>
 bool rts_environment_c::index_gather(const CVector3& centre, float reach, near_order_t order, bool snapshot_only,
-                                     const rts_object_c* skip, rts_object_array_t& out)
+                                     const rts_object_c* skip, Keep&& keep, rts_object_array_t& out)
 {
     if (index_layout_stale_)
         index_lay_out();
@@ -677,22 +729,16 @@ bool rts_environment_c::index_gather(const CVector3& centre, float reach, near_o
     const std::size_t cells = grid_.count_query_cells(centre, reach);
     if (cells == 0 || cells > index_entries_.size())
         return false;
-    index_sort_.clear();
-    // The candidates are not narrowed to the reach here: that would read every candidate object's
-    // position, which costs a dense crowd more than the sort it saves; the callers test them.
+    const bool units_only = order == near_order_t::units;
     grid_.visit(centre, reach, [&](uint32_t slot) {
         const index_entry_t& e = index_entries_[slot];
-        if (e.object == skip || (snapshot_only && !e.in_snapshot))
+        if (e.object == skip || (snapshot_only && !e.in_snapshot) || (units_only && !e.unit) || !keep(*e.object))
             return;
-        if (order == near_order_t::list)
-            index_sort_.emplace_back(e.list_key, e.object);
-        else if (e.unit_key != 0)
-            index_sort_.emplace_back(static_cast<int64_t>(e.unit_key), e.object);
+        rank_marks_.mark(static_cast<std::size_t>(e.list_key));
     });
-    std::sort(index_sort_.begin(), index_sort_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The list holds the units latest first; units() earliest first.
     out.clear();
-    for (const auto& k : index_sort_)
-        out.push_back(k.second);
+    rank_marks_.drain(units_only, [&](std::size_t rank) { out.push_back(by_rank_[rank]); });
     return true;
 }
 
@@ -700,8 +746,15 @@ const rts_object_array_t& rts_environment_c::objects_near(const CVector3& centre
 {
     const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
     const float reach = std::fabs(distance) * (1.0f + 1e-4f) + 1e-2f;
+    // Every object within the distance (3D), with room for the rounding of the callers' own tests; a
+    // position that is not finite passes.
+    const float reach_squared = reach * reach;
+    auto within_reach = [&](const rts_object_c& o) {
+        const CVector3 d = o.position - centre;
+        return !(d.Dot(d) > reach_squared);
+    };
     near_narrowed_ = false;
-    if (mode == kSpatialIndexOff || !index_gather(centre, reach, order, false, nullptr, near_)) {
+    if (mode == kSpatialIndexOff || !index_gather(centre, reach, order, false, nullptr, within_reach, near_)) {
         if (order == near_order_t::units)
             return units_;
         near_.clear();

@@ -63,9 +63,11 @@ extern const char* const kAcousticPresets[kAcousticPresetCount];
 // (rts_spatial_grid_c), placed where the object stood when it was added, at the start of each tick's
 // object updates, after its own update and whenever it is moved from outside (refresh_index). The
 // searches of the tick that ask which objects lie within a distance of a point (the steering's
-// neighbours, the guard's search) take the grid's candidates and order them as the walk over the list
-// or the units array would meet them (each entry keeps its place in both), so every answer, and the
-// world, is the same as without the index (rts_spatial_index_mode).
+// neighbours, the guard's search) take the grid's candidates within the distance and hand them on as
+// the walk over the list or the units array would meet them: each entry keeps its place in the list
+// (the units array holds the units in the list's reverse order), and a search marks its candidates'
+// places and reads them back in order, without sorting. So every answer, and the world, is the same as
+// without the index (rts_spatial_index_mode).
 class rts_environment_c : public rts_view_c, public rts_object_list_c, public rts_body_surroundings_i {
 public:
     // One line of the speech log: a spoken text and when it was spoken.
@@ -126,7 +128,7 @@ public:
     const rts_object_array_t& units() const { return units_; }
     const rts_object_array_t& solid_objects() const { return solid_objects_; }
     // The objects that may lie within `distance` (3D) of `centre`: every object nearer is among them, as
-    // is every object whose position is not finite; in the order of the object list or of units()
+    // is every object whose position is not a number; in the order of the object list or of units()
     // (only units then). A superset: the caller applies its exact test. Valid until the next call.
     // Without the index (or for a centre or distance that is not finite) it is the whole list or units().
     enum class near_order_t { list, units };
@@ -232,7 +234,7 @@ public:
     CVector3 get_object_position() const override;
     float get_object_radius() const override;
     float get_group_spacing() const override;
-    void narrow_neighbours(float spacing) override;
+    void narrow_neighbours(const rts_way_scope_t& scope) override;
     std::size_t get_neighbour_count() const override;
     rts_body_neighbour_t get_neighbour(std::size_t index) const override;
     CVector3 command_goal(const CVector3& destination, bool exact) override;
@@ -281,8 +283,8 @@ private:
     // The spatial index (see the class comment).
     struct index_entry_t {
         rts_object_c* object = nullptr;
-        int64_t list_key = 0;    // ascending in list order
-        uint64_t unit_key = 0;   // ascending in units() order; 0: not in units()
+        int64_t list_key = 0;    // ascending in list order; descending in units() order among the units
+        bool unit = false;       // in units()
         bool in_snapshot = true; // among the steering's neighbours of this tick's updates
     };
     const index_entry_t* index_entry_of(const rts_object_c* object) const;
@@ -298,11 +300,17 @@ private:
     void index_note_place(const CVector3& p);
     // Lays the grid out over where every object stands and places every entry there.
     void index_lay_out();
-    // The candidates within `reach` (ground plane) of `centre`, sorted by list or unit key, into `out`;
-    // false when the grid cannot bound the query.
+    // Gives every entry a new list key, in list order, with room on both sides: when a key would leave
+    // the ranks' range, or the keys have spread (removed objects leave gaps) much wider than the objects
+    // they number.
+    void index_rekey();
+    // The candidates within `reach` (ground plane) of `centre` that `keep` takes, in list order or in
+    // units() order (units only), into `out`: marked by their keys' ranks and read back in order, never
+    // sorted. False when the grid cannot bound the query.
+    template <class Keep>
     bool index_gather(const CVector3& centre, float reach, near_order_t order, bool snapshot_only,
-                      const rts_object_c* skip, rts_object_array_t& out);
-    void check_neighbours(float spacing) const;
+                      const rts_object_c* skip, Keep&& keep, rts_object_array_t& out);
+    void check_neighbours(const rts_way_scope_t& scope) const;
 
     CCountedString name_;
     uint32_t id_;
@@ -343,12 +351,15 @@ private:
     std::vector<index_entry_t> index_entries_; // by slot
     std::vector<uint32_t> index_free_;         // slots to reuse
     rts_spatial_grid_c grid_;
-    int64_t head_key_ = 0;
-    int64_t tail_key_ = 0;
-    uint64_t unit_key_ = 0;
-    float index_radius_ = 0.0f;       // no indexed object is larger (since the last refresh)
-    bool index_layout_stale_ = false; // see index_note_place
-    std::vector<std::pair<int64_t, rts_object_c*>> index_sort_;
+    // The list keys are ranks from 0: a key that would fall below 0 or far beyond the objects' count
+    // renumbers them (index_rekey).
+    int64_t head_key_ = 0;               // the list's first key (one less for the next linked at the head)
+    int64_t tail_key_ = 0;               // one more than the list's last key
+    std::vector<rts_object_c*> by_rank_; // the object of each key, or null
+    rts_rank_marks_c rank_marks_;        // the ordered searches' candidates, by rank
+
+    float index_radius_ = 0.0f;        // no indexed object is larger (since the last refresh)
+    bool index_layout_stale_ = false;  // see index_note_place
     rts_object_array_t near_;          // answer of objects_near
     bool near_narrowed_ = false;       // whether near_ was narrowed by the index
     rts_object_array_t near_steered_;  // the narrowed neighbours of the steered object
@@ -434,7 +445,7 @@ bool rts_environment_c::any_unit_along(const CVector3& a, const CVector3& b, flo
     const rts_spatial_grid_c::walk_t answer =
         grid_.visit_segment(a, b, pad + std::fabs(pad) * 1e-4f + 1e-2f, [&](uint32_t slot) {
             const index_entry_t& e = index_entries_[slot];
-            return e.unit_key != 0 && test(e.object);
+            return e.unit && test(e.object);
         });
     if (answer == rts_spatial_grid_c::walk_t::unbounded)
         return walk();

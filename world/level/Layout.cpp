@@ -8,6 +8,7 @@
 #include "audio/SoundStream.h"
 #include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
+#include "base/timer/FrameProfile.h"
 #include "engine/render/Renderer.h"
 #include "script/loader/ScriptLoader.h"
 #include "world/blocks/WindowBlocks.h"
@@ -180,12 +181,18 @@ void rts_layout_c::run_script_steps(float limit)
 
 void rts_layout_c::render(float time, float dt, float curtain)
 {
-    if (!rts_window_list_c::update(time, dt))
-        finished_ = true;
+    {
+        frame_part_scope_c hud(frame_part_t::hud);
+        if (!rts_window_list_c::update(time, dt))
+            finished_ = true;
+    }
     const float c = (1.0f - curtain) * get_first_factor() + curtain;
     for (const auto& environment : environments_)
         environment->render(static_cast<float>(level_clock_), static_cast<float>(frame_step_), c);
-    rts_window_list_c::render(time, dt, c);
+    {
+        frame_part_scope_c hud(frame_part_t::hud);
+        rts_window_list_c::render(time, dt, c);
+    }
     if (get_second_factor() > 0.0f && renderer_ != nullptr) {
         static const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
         const float g = 1.0f - get_second_factor();
@@ -193,8 +200,10 @@ void rts_layout_c::render(float time, float dt, float curtain)
         renderer_->set_viewport_normalised(whole);
         renderer_->multiply_screen(grey);
     }
-    if (renderer_ != nullptr)
+    if (renderer_ != nullptr) {
+        frame_part_scope_c present(frame_part_t::renderer);
         renderer_->swap_buffers();
+    }
     ++frame_counter_;
     delete_removed_windows();
 }

@@ -562,7 +562,13 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
         fire->dissolve = 1.0f - (1.0f - fade) * intensity;
         fire->set_flags(visible, false);
     }
-    // 10. Sounds.
+    // 10. The composition, shock wave and explosion are shown while they play: held at their first frame
+    //     they have nothing to show (an emitter's sparks would hang there) and cost the frame nothing.
+    for (geom_object_c* effect : {composition_node_, shock_wave_node_, explosion_node_})
+        if (effect != nullptr)
+            effect->flags =
+                effect->is_animation_playing() ? (effect->flags | OBJECT_SHOWN) : (effect->flags & ~OBJECT_SHOWN);
+    // 11. Sounds.
     if (is_active())
         sounds_.place(position, linear_velocity, get_completion());
 }

@@ -34,6 +34,15 @@ void rts_set_spatial_index_mode(rts_spatial_index_mode_t mode) { Mode() = mode; 
 
 void rts_spatial_index_differs(const char* search) { ErrorLog::FatalNoReturn("RTS", search, "Spatial index differs!"); }
 
+void rts_rank_marks_c::resize(std::size_t capacity)
+{
+    const std::size_t words = (capacity + 63u) / 64u;
+    words_.assign(words, 0);
+    groups_.assign((words + 63u) / 64u, 0);
+    low_ = kNoGroup;
+    high_ = 0;
+}
+
 void rts_ground_rect_t::add(const CVector3& p)
 {
     if (!std::isfinite(p.x) || !std::isfinite(p.z))
@@ -136,6 +145,24 @@ std::size_t rts_spatial_grid_c::count_query_cells(const CVector3& centre, float 
     if (!query_cells(centre, reach, cx0, cz0, cx1, cz1))
         return 0;
     return static_cast<std::size_t>(cx1 - cx0 + 1) * static_cast<std::size_t>(cz1 - cz0 + 1);
+}
+
+bool rts_spatial_grid_c::disc_columns(const CVector3& centre, float reach, int cz, int& from, int& to) const
+{
+    // The z the row holds (the edge rows hold everything beyond them), widened by a margin for the
+    // rounding of the row's bounds against row_for's; the disc's half width at the nearest of them.
+    const float cell = 1.0f / inverse_cell_;
+    const float margin = 0.01f * cell + 1e-5f * std::max(std::fabs(z0_), std::fabs(z1_));
+    const float lo = cz == 0 ? -INFINITY : z0_ + static_cast<float>(cz) * cell - margin;
+    const float hi = cz == rows_ - 1 ? INFINITY : z0_ + static_cast<float>(cz + 1) * cell + margin;
+    const float dz = centre.z < lo ? lo - centre.z : (centre.z > hi ? centre.z - hi : 0.0f);
+    if (dz > reach)
+        return false;
+    const float half = std::sqrt(reach * reach - dz * dz) + 0.01f * cell +
+                       1e-5f * std::max(std::fabs(x0_), std::fabs(x1_)) + 1e-6f * reach;
+    from = std::max(from, column_for(centre.x - half));
+    to = std::min(to, column_for(centre.x + half));
+    return from <= to;
 }
 
 void rts_spatial_grid_c::segment_columns(const CVector3& a, const CVector3& b, float pad, int cz, int& cx0,

@@ -43,6 +43,63 @@ struct rts_ground_rect_t {
     bool empty() const { return !(x0 <= x1); }
 };
 
+// rts_rank_marks_c: a set of ranks (0 .. capacity - 1) marked one by one and handed back in ascending or
+// descending order, which empties it. The ordered searches mark their candidates' places in the object
+// list and read them back in that order rather than sort them: a mark costs two bit operations and the
+// read-back a word per 64 marked ranks that lie close together, plus a word per 4,096 ranks between the
+// lowest and the highest mark. Once resized, marking and draining allocate nothing.
+class rts_rank_marks_c {
+public:
+    // Empties the set and makes room for ranks 0 .. capacity - 1.
+    void resize(std::size_t capacity);
+    std::size_t capacity() const { return words_.size() * 64u; }
+    bool empty() const { return low_ > high_; }
+    // A rank below capacity().
+    void mark(std::size_t rank)
+    {
+        const std::size_t word = rank >> 6;
+        const std::size_t group = word >> 6;
+        words_[word] |= uint64_t{1} << (rank & 63u);
+        groups_[group] |= uint64_t{1} << (word & 63u);
+        low_ = std::min(low_, group);
+        high_ = std::max(high_, group);
+    }
+    // Calls f(rank) for every marked rank, each once, ascending (or descending), and empties the set.
+    template <class F> void drain(bool descending, F&& f)
+    {
+        if (empty())
+            return;
+        const std::size_t low = low_;
+        const std::size_t high = high_;
+        low_ = kNoGroup;
+        high_ = 0;
+        for (std::size_t i = 0; i <= high - low; ++i) {
+            const std::size_t group = descending ? high - i : low + i;
+            for (uint64_t words = groups_[group]; words != 0;) {
+                const unsigned w = descending ? 63u - static_cast<unsigned>(__builtin_clzll(words))
+                                              : static_cast<unsigned>(__builtin_ctzll(words));
+                words &= ~(uint64_t{1} << w);
+                const std::size_t word = (group << 6) + w;
+                for (uint64_t bits = words_[word]; bits != 0;) {
+                    const unsigned b = descending ? 63u - static_cast<unsigned>(__builtin_clzll(bits))
+                                                  : static_cast<unsigned>(__builtin_ctzll(bits));
+                    bits &= ~(uint64_t{1} << b);
+                    f((word << 6) + b);
+                }
+                words_[word] = 0;
+            }
+            groups_[group] = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t kNoGroup = ~std::size_t{0};
+    std::vector<uint64_t> words_;  // a bit per rank
+    std::vector<uint64_t> groups_; // a bit per word that holds a mark
+    std::size_t low_ = kNoGroup;   // the lowest and highest group that holds a mark
+    std::size_t high_ = 0;
+};
+
 class rts_spatial_grid_c {
 public:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -68,18 +125,23 @@ public:
     bool contains(uint32_t id) const { return id < cell_of_.size() && cell_of_[id] != kNone; }
     std::size_t size() const { return size_; }
 
-    // Calls f(id) for every entry of the cells that meet the square of half side `reach` round `centre`
-    // (x and z) and of the stray cell, cell by cell in no particular order. False (nothing visited) when
-    // the centre or the reach is not finite, or no layout exists.
+    // Calls f(id) for every entry of the cells that meet the disc of radius `reach` round `centre` (x and
+    // z; give or take a hundredth of a cell) and of the stray cell, cell by cell in no particular order.
+    // False (nothing visited) when the centre or the reach is not finite, or no layout exists.
     template <class F> bool visit(const CVector3& centre, float reach, F&& f) const
     {
         int cx0, cz0, cx1, cz1;
         if (!query_cells(centre, reach, cx0, cz0, cx1, cz1))
             return false;
-        for (int cz = cz0; cz <= cz1; ++cz)
-            for (int cx = cx0; cx <= cx1; ++cx)
+        for (int cz = cz0; cz <= cz1; ++cz) {
+            int from = cx0;
+            int to = cx1;
+            if (!disc_columns(centre, std::max(reach, 0.0f), cz, from, to))
+                continue;
+            for (int cx = from; cx <= to; ++cx)
                 for (uint32_t id = heads_[static_cast<std::size_t>(cz) * columns_ + cx]; id != kNone; id = next_[id])
                     f(id);
+        }
         for (uint32_t id = heads_[stray_cell()]; id != kNone; id = next_[id])
             f(id);
         return true;
@@ -130,6 +192,9 @@ private:
     int column_for(float x) const;
     int row_for(float z) const;
     bool query_cells(const CVector3& centre, float reach, int& cx0, int& cz0, int& cx1, int& cz1) const;
+    // Narrows [from, to] to the columns of row `cz` that meet the disc (finite); false when the row misses
+    // it.
+    bool disc_columns(const CVector3& centre, float reach, int cz, int& from, int& to) const;
     // The columns of row `cz` that meet the band of half width `pad` round the segment (finite), from
     // the one nearer `a` (cx0) to the one nearer `b` (cx1).
     void segment_columns(const CVector3& a, const CVector3& b, float pad, int cz, int& cx0, int& cx1) const;
