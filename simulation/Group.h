@@ -162,9 +162,6 @@ float rts_braking_distance(const rts_physical_object_c& body);
 // Sets the body's speed limit and keeps its class speed (the limit's setter overwrites it).
 void rts_limit_speed(rts_physical_object_c& body, float limit);
 
-// The object would not go on attacking the other: it is itself gone or unarmed (no gun and no
-// Kamikaze), or the other is destroyed or beyond its sensor range, or it heals and the other is sound.
-bool rts_skips_target(const rts_object_c& object, const rts_object_c& other);
 // The object's sensor range: its radius x its side's sensor range x its class's sensor factor (0 without
 // a side).
 float rts_sensor_range(const rts_object_c& object);

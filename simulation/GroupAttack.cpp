@@ -30,8 +30,6 @@ CVector3 unit_toward(const CVector3& from, const CVector3& to) { return rts_math
 
 float rts_sensor_range(const rts_object_c& object) { return object.get_sensor_range(); }
 
-bool rts_skips_target(const rts_object_c& object, const rts_object_c& other) { return object.skips_target(other); }
-
 // ---- distances
 
 float rts_group_c::get_gap(const rts_object_c& target) const
@@ -149,26 +147,24 @@ void rts_group_c::manoeuvre(rts_environment_c* environment)
 
 void rts_group_c::purge_targets()
 {
+    // One walk each, in list order: a skipped node is unlinked where it stands and the kept ones close
+    // up behind each other, so the targets left keep their order.
     if (leader) {
-        std::vector<rts_object_c*> skipped;
-        for (rts_object_node_t* node = targets.members.GetHeadNode(); node != targets.members.GetSentinel();
-             node = node->next)
-            if (node->element && rts_skips_target(*leader, *node->element))
-                skipped.push_back(node->element.Get());
-        for (rts_object_c* o : skipped)
-            if (rts_object_node_t* node = targets.members.FindNode(o))
+        const rts_target_skip_c skip(*leader);
+        rts_object_node_t* node = targets.members.GetHeadNode();
+        while (node != targets.members.GetSentinel()) {
+            rts_object_node_t* next = node->next;
+            if (node->element && skip.skips(*node->element))
                 targets.members.RemoveElement(node);
+            node = next;
+        }
     }
     for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next) {
         rts_behaviour_c& b = *node->element->get_behaviour();
         if (!b.attacks_own_targets())
             continue;
-        auto& own = b.own_targets();
-        for (std::size_t i = 0; i < own.size();)
-            if (own[i] && rts_skips_target(*node->element, *own[i]))
-                own.erase(own.begin() + static_cast<std::ptrdiff_t>(i));
-            else
-                ++i;
+        const rts_target_skip_c skip(*node->element);
+        std::erase_if(b.own_targets(), [&](const R<rts_object_c>& t) { return t && skip.skips(*t); });
     }
 }
 

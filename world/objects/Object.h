@@ -124,6 +124,21 @@ struct rts_object_state_t {
     uint32_t tactics = 0, team = 0, states = 0;
 };
 
+// rts_object_c::skips_target of one object for many others: what depends on that object alone (whether
+// it is finished, armed or a healer, where it stands, its sensor range) is read once. Valid while the
+// object stays as it was.
+class rts_target_skip_c {
+public:
+    explicit rts_target_skip_c(const rts_object_c& object);
+    bool skips(const rts_object_c& other) const;
+
+private:
+    enum class rule_t : uint8_t { every, none, sensed, sensed_and_hurt };
+    rule_t rule_ = rule_t::none;
+    CVector3 position_;
+    float range_ = 0.0f;
+};
+
 // rts_object_c: every unit, building, resource deposit, missile and portal. A prototype is read from an
 // OBJECT file and is its own prototype; an instance is cloned from a prototype and goes back to its
 // free pool when it leaves the game (release), from which the next clone is taken.
