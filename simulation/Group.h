@@ -11,6 +11,7 @@
 #include "base/math/Matrix3.h"
 #include "base/strings/CCountedString.h"
 #include "simulation/Operation.h"
+#include "world/behaviour/Gun.h"
 
 template <class T> struct CListNode;
 class rts_physical_object_c;
@@ -151,6 +152,11 @@ public:
     int32_t style_state_2 = 0;
 
 private:
+    // The attack step's tables of targets as the members' guns compare them: the group's, made once
+    // for all the members that share them, and one member's own; emptied after each step.
+    rts_target_choice_c shared_choice_;
+    rts_target_choice_c own_choice_;
+
     void reset_state();
     void rearrange(bool was_leader, bool after_remove_objects);
     CVector3 steer(const CVector3& point, bool flag);

@@ -115,24 +115,38 @@ void rts_group_c::attack_step(rts_environment_c* environment, float time, float 
         ram.target = static_cast<rts_object_c*>(gun_word);
         ram_aim = &ram;
     }
+    // The group's targets are compared once for all the members' guns; a weapon step that took one of
+    // them off the list (a beam that goes with its gun's cease-fire) has the rest compared again.
+    int32_t compared = -1;
+    auto shared = [&]() -> const rts_target_choice_c& {
+        if (compared != targets.members.GetCount()) {
+            shared_choice_.fill(targets.members);
+            compared = targets.members.GetCount();
+        }
+        return shared_choice_;
+    };
     if (is_sphere()) {
         if (targets.members.IsEmpty()) {
             cease_fire();
             return;
         }
         for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next)
-            node->element->get_behaviour()->weapon_step(environment, targets.members, time, dt, ram_aim);
+            node->element->get_behaviour()->weapon_step(environment, shared(), time, dt, ram_aim);
+        shared_choice_.clear();
         return;
     }
     for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next) {
         rts_behaviour_c& b = *node->element->get_behaviour();
         if (!b.attacks_own_targets()) {
             if (!targets.members.IsEmpty())
-                b.weapon_step(environment, targets.members, time, dt, ram_aim);
+                b.weapon_step(environment, shared(), time, dt, ram_aim);
         } else if (!b.own_targets().empty()) {
-            b.weapon_step(environment, list_of_own(b.own_targets()), time, dt, ram_aim);
+            own_choice_.fill(b.own_targets());
+            b.weapon_step(environment, own_choice_, time, dt, ram_aim);
         }
     }
+    shared_choice_.clear();
+    own_choice_.clear();
 }
 
 void rts_group_c::manoeuvre(rts_environment_c* environment)
