@@ -49,6 +49,9 @@ public:
     // The other objects of the environment (never the steered object itself), by index 0 .. count - 1.
     virtual std::size_t get_neighbour_count() const = 0;
     virtual rts_body_neighbour_t get_neighbour(std::size_t index) const = 0;
+    // Neighbour `index`'s position and radius only (same_group left false): the way search reads its
+    // group only when its sphere blocks a ray.
+    virtual rts_body_neighbour_t get_neighbour_place(std::size_t index) const { return get_neighbour(index); }
     // Gives the object `destination` as its new individual goal through the world's goal reservation and
     // answers the position reserved: beside the destination when that spot is taken, unless `exact`.
     virtual CVector3 command_goal(const CVector3& destination, bool exact) = 0;

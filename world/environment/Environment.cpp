@@ -364,13 +364,24 @@ std::size_t rts_environment_c::get_neighbour_count() const
     return neighbours_.size() - (steered_index_ < neighbours_.size() ? 1 : 0);
 }
 
-rts_body_neighbour_t rts_environment_c::get_neighbour(std::size_t index) const
+const rts_object_c* rts_environment_c::neighbour(std::size_t index) const
 {
-    const rts_object_c* o =
-        neighbours_narrowed_ ? near_steered_[index] : neighbours_[index >= steered_index_ ? index + 1 : index];
+    return neighbours_narrowed_ ? near_steered_[index] : neighbours_[index >= steered_index_ ? index + 1 : index];
+}
+
+rts_body_neighbour_t rts_environment_c::get_neighbour_place(std::size_t index) const
+{
+    const rts_object_c* o = neighbour(index);
     rts_body_neighbour_t n;
     n.position = o->position;
     n.radius = o->radius;
+    return n;
+}
+
+rts_body_neighbour_t rts_environment_c::get_neighbour(std::size_t index) const
+{
+    const rts_object_c* o = neighbour(index);
+    rts_body_neighbour_t n = get_neighbour_place(index);
     const rts_group_c* group = steered_group();
     n.same_group = group != nullptr && o->get_behaviour() != nullptr && o->get_behaviour()->in_group() &&
                    o->get_behaviour()->get_group() == group;
@@ -730,12 +741,26 @@ bool rts_environment_c::index_gather(const CVector3& centre, float reach, near_o
     if (cells == 0 || cells > index_entries_.size())
         return false;
     const bool units_only = order == near_order_t::units;
-    grid_.visit(centre, reach, [&](uint32_t slot) {
-        const index_entry_t& e = index_entries_[slot];
+    // The cells' entries first, then the tests: the objects lie scattered in memory, so each is fetched
+    // some entries before its test reads it, and the fetches overlap rather than wait one after another.
+    gathered_slots_.clear();
+    grid_.visit(centre, reach, [&](uint32_t slot) { gathered_slots_.push_back(slot); });
+    const std::size_t count = gathered_slots_.size();
+    constexpr std::size_t kAhead = 8;
+    auto fetch = [&](std::size_t i) {
+        if (const rts_object_c* o = index_entries_[gathered_slots_[i]].object)
+            __builtin_prefetch(&o->position);
+    };
+    for (std::size_t i = 0; i < std::min(count, kAhead); ++i)
+        fetch(i);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            fetch(i + kAhead);
+        const index_entry_t& e = index_entries_[gathered_slots_[i]];
         if (e.object == skip || (snapshot_only && !e.in_snapshot) || (units_only && !e.unit) || !keep(*e.object))
-            return;
+            continue;
         rank_marks_.mark(static_cast<std::size_t>(e.list_key));
-    });
+    }
     // The list holds the units latest first; units() earliest first.
     out.clear();
     rank_marks_.drain(units_only, [&](std::size_t rank) { out.push_back(by_rank_[rank]); });

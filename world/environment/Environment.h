@@ -237,9 +237,12 @@ public:
     void narrow_neighbours(const rts_way_scope_t& scope) override;
     std::size_t get_neighbour_count() const override;
     rts_body_neighbour_t get_neighbour(std::size_t index) const override;
+    rts_body_neighbour_t get_neighbour_place(std::size_t index) const override;
     CVector3 command_goal(const CVector3& destination, bool exact) override;
     // The formation group the steered object moves in, if any.
     const rts_group_c* steered_group() const;
+    // The steered object's neighbour `index` (narrowed or from the walk's list).
+    const rts_object_c* neighbour(std::size_t index) const;
 
     // ---- state
     const CCountedString& get_name() const { return name_; }
@@ -353,10 +356,11 @@ private:
     rts_spatial_grid_c grid_;
     // The list keys are ranks from 0: a key that would fall below 0 or far beyond the objects' count
     // renumbers them (index_rekey).
-    int64_t head_key_ = 0;               // the list's first key (one less for the next linked at the head)
-    int64_t tail_key_ = 0;               // one more than the list's last key
-    std::vector<rts_object_c*> by_rank_; // the object of each key, or null
-    rts_rank_marks_c rank_marks_;        // the ordered searches' candidates, by rank
+    int64_t head_key_ = 0;                 // the list's first key (one less for the next linked at the head)
+    int64_t tail_key_ = 0;                 // one more than the list's last key
+    std::vector<rts_object_c*> by_rank_;   // the object of each key, or null
+    rts_rank_marks_c rank_marks_;          // the ordered searches' candidates, by rank
+    std::vector<uint32_t> gathered_slots_; // the entries of a search's cells, before their tests
 
     float index_radius_ = 0.0f;        // no indexed object is larger (since the last refresh)
     bool index_layout_stale_ = false;  // see index_note_place
