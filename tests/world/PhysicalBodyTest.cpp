@@ -693,6 +693,50 @@ TEST(BodySteering, SpheresBesideTheConeAreKeptWheneverARayPassesThroughThem)
     EXPECT_GT(passing, 1000); // the sweep reaches spheres the outer rays pass through
 }
 
+// A way the crowd shuts, known from some of the neighbours added in another order, is the way the search
+// finds shut from all of them in order: never free, its straight way blocked. Crowds of several densities
+// around the free fraction's edge, the neighbours' sums taken in reverse order and cut short.
+TEST(BodySteering, AWayShutBySomeNeighboursInAnyOrderIsShutByAllInOrder)
+{
+    std::mt19937 random(75);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    int shut = 0, open = 0;
+    for (int scene = 0; scene < 300; ++scene) {
+        const CVector3 position(uniform(-50, 50), 0.0f, uniform(-50, 50));
+        const float radius = uniform(1.0f, 3.0f);
+        const float spread = uniform(4.0f, 40.0f); // the crowd's half width: dense to sparse
+        const rts_way_scope_t scope =
+            rts_way_scope(position, radius, position + CVector3(uniform(-1, 1), 0.0f, 1.0f) * uniform(20.0f, 400.0f),
+                          uniform(10.0f, 40.0f));
+        FakeSurroundings around;
+        const int count = 20 + static_cast<int>(random() % 200);
+        for (int n = 0; n < count; ++n)
+            around.neighbours.push_back(
+                {position + CVector3(uniform(-spread, spread), uniform(-1, 1), uniform(-spread, spread)),
+                 uniform(0.5f, 3.0f), false});
+        float partial[kRtsWayCandidates] = {};
+        rts_way_candidates_c rays(scope.straight);
+        const std::size_t taken = random() % (around.neighbours.size() + 1);
+        for (std::size_t i = 0; i < taken; ++i) {
+            const rts_body_neighbour_t& other = around.neighbours[around.neighbours.size() - 1 - i];
+            rts_way_sphere_t sphere;
+            const unsigned rings = rts_way_blocking(scope, other.position, other.radius, sphere);
+            if (rings != 0)
+                rts_way_add_stretch(rays, rings, sphere, partial);
+        }
+        if (!rts_way_surely_shut(scope, partial, taken)) {
+            ++open;
+            continue;
+        }
+        ++shut;
+        const rts_way_t way = rts_find_way(scope, around, false);
+        EXPECT_FALSE(way.free()) << "scene " << scene;
+        EXPECT_GE(way.straight_blocked, kRtsFreeWayFraction) << "scene " << scene;
+    }
+    EXPECT_GT(shut, 30);
+    EXPECT_GT(open, 30);
+}
+
 TEST(PhysicalBody, UprightBodyLevelsItselfOnceItStands)
 {
     struct Case {

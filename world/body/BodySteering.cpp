@@ -227,26 +227,51 @@ bool rts_way_may_block(const rts_way_scope_t& scope, const CVector3& centre, flo
     return WithinSpacing(scope, centre, radius, offset, squared, combinedSquared);
 }
 
+unsigned rts_way_blocking(const rts_way_scope_t& scope, const CVector3& centre, float radius, rts_way_sphere_t& sphere)
+{
+    return Blocking(scope, centre, radius, sphere.offset, sphere.c);
+}
+
+void rts_way_add_stretch(rts_way_candidates_c& candidates, unsigned rings, const rts_way_sphere_t& sphere,
+                         float* stretch)
+{
+    if (rings & 1u)
+        stretch[0] += StretchInSphere(sphere.offset, sphere.c, candidates.get(0));
+    for (int ring = 1; ring <= kRtsWayRings; ++ring)
+        if (rings & (1u << ring)) {
+            const CVector3* rays = candidates.ring(ring);
+            float* sums = stretch + 1 + (ring - 1) * kRtsWayRingSize;
+            for (int slot = 0; slot < kRtsWayRingSize; ++slot)
+                sums[slot] += StretchInSphere(sphere.offset, sphere.c, rays[slot]);
+        }
+}
+
+bool rts_way_surely_shut(const rts_way_scope_t& scope, const float* stretch, std::size_t added)
+{
+    // Every stretch is a sum of terms that are not negative. Added in another order, or with more terms
+    // between them, a sum of n terms differs by less than n rounding steps (each 2^-24 of it) from the
+    // exact sum, and more terms never lower it: a partial sum a thousandth above the free fraction (for
+    // up to 16,000 terms) shows the complete one in order at or above it.
+    if (!(scope.distance > 1e-20f) || !(scope.distance < 1e30f) || added > 16000)
+        return false;
+    const float shut = kRtsFreeWayFraction * scope.distance * 1.001f;
+    for (int index = 0; index < kRtsWayCandidates; ++index)
+        if (!(stretch[index] >= shut))
+            return false;
+    return true;
+}
+
 void rts_way_stretch_sums(const rts_way_scope_t& scope, rts_way_candidates_c& candidates,
                           const rts_body_surroundings_i& around, bool skip_own_group, float* stretch)
 {
     const std::size_t count = around.get_neighbour_count();
     for (std::size_t i = 0; i < count; ++i) {
         const rts_body_neighbour_t other = around.get_neighbour_place(i);
-        CVector3 offset;
-        float c = 0.0f;
-        const unsigned rings = Blocking(scope, other.position, other.radius, offset, c);
+        rts_way_sphere_t sphere;
+        const unsigned rings = rts_way_blocking(scope, other.position, other.radius, sphere);
         if (rings == 0 || (skip_own_group && around.get_neighbour(i).same_group))
             continue;
-        if (rings & 1u)
-            stretch[0] += StretchInSphere(offset, c, candidates.get(0));
-        for (int ring = 1; ring <= kRtsWayRings; ++ring)
-            if (rings & (1u << ring)) {
-                const CVector3* rays = candidates.ring(ring);
-                float* sums = stretch + 1 + (ring - 1) * kRtsWayRingSize;
-                for (int slot = 0; slot < kRtsWayRingSize; ++slot)
-                    sums[slot] += StretchInSphere(offset, c, rays[slot]);
-            }
+        rts_way_add_stretch(candidates, rings, sphere, stretch);
     }
 }
 

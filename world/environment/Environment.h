@@ -238,9 +238,14 @@ public:
     std::size_t get_neighbour_count() const override;
     rts_body_neighbour_t get_neighbour(std::size_t index) const override;
     rts_body_neighbour_t get_neighbour_place(std::size_t index) const override;
+    bool is_way_surely_shut(const rts_way_scope_t& scope, bool skip_own_group) override;
     CVector3 command_goal(const CVector3& destination, bool exact) override;
     // The formation group the steered object moves in, if any.
     const rts_group_c* steered_group() const;
+    // Whether two way searches start from one place with one size towards one goal, keeping one spacing.
+    static bool same_scope(const rts_way_scope_t& a, const rts_way_scope_t& b);
+    // Whether `o` moves in `group` (none: false).
+    static bool is_in_group(const rts_object_c& o, const rts_group_c* group);
     // The steered object's neighbour `index` (narrowed or from the walk's list).
     const rts_object_c* neighbour(std::size_t index) const;
 
@@ -368,7 +373,9 @@ private:
     bool near_narrowed_ = false;       // whether near_ was narrowed by the index
     rts_object_array_t near_steered_;  // the narrowed neighbours of the steered object
     bool neighbours_narrowed_ = false; // the steering reads near_steered_ instead of neighbours_
-    rts_object_array_t scratch_;       // reused by the order operations
+    bool shut_scope_gathered_ = false; // near_steered_ holds the neighbours of shut_scope_, just searched
+    rts_way_scope_t shut_scope_;
+    rts_object_array_t scratch_; // reused by the order operations
     rts_object_array_t scratch_targets_;
 };
 
