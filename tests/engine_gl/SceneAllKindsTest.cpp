@@ -231,6 +231,62 @@ TEST_F(SceneAllKinds, SpritesDrawnTogetherKeepTheirOwnPlaceSizeAndTransparency)
     EXPECT_RGB_NEAR(at(3.0f, 0.0f), 40, 80, 255, 12);
 }
 
+// Additive sprites of several states alternating (two sides' glows far and near) are drawn a batch per
+// state while nothing else comes between: the picture is the one of drawing them one by one in their
+// order, overlapping and saturating where they pile up. A translucent sprite among them (it blends over
+// what lies below) ends the run: those before it lie under it, those after it over it.
+TEST_F(SceneAllKinds, AdditiveSpritesOfSeveralStatesGiveThePictureOfDrawingThemInTurn)
+{
+    scene = std::make_unique<scene_c>("glows", renderer.get());
+    camera = new camera_c("eye");
+    camera->position = CVector3(0, 0, -10);
+    scene->add_camera(camera);
+    struct placed_t {
+        const char* file;
+        float x, y, scale, transparency;
+        bool additive;
+    };
+    const placed_t placed[] = {
+        {"blue.spr", -1.0f, 0.0f, 1.2f, 0.0f, true},   {"spark.spr", -0.5f, 0.2f, 1.2f, 0.3f, true},
+        {"blue.spr", 0.0f, 0.0f, 1.2f, 0.5f, true},    {"magenta.spr", 0.5f, -0.2f, 1.2f, 0.0f, true},
+        {"spark.spr", 1.0f, 0.0f, 1.2f, 0.0f, true},   {"smoke.spr", 0.0f, 0.0f, 1.5f, 0.5f, false},
+        {"blue.spr", 0.3f, 0.4f, 1.0f, 0.0f, true},    {"spark.spr", -0.3f, -0.4f, 1.0f, 0.6f, true},
+        {"magenta.spr", 0.6f, 0.6f, 1.0f, 0.0f, true}, {"blue.spr", -0.6f, -0.6f, 1.0f, 0.0f, true},
+    };
+    files.Add("magenta.spr", "SPRITE\nMap magenta.png\n");
+    std::vector<sprite_c*> sprites;
+    for (const placed_t& p : placed) {
+        auto* sprite = static_cast<sprite_c*>(
+            add(("g" + std::to_string(sprites.size())).c_str(), p.file, CVector3(p.x, p.y, 0), p.scale));
+        sprite->transparency = p.transparency;
+        if (p.additive)
+            sprite->flags |= sprite_c::kAdditive;
+        sprites.push_back(sprite);
+    }
+    scene->render(0.0f); // places every sprite (its view matrix)
+
+    auto picture = [&](bool one_by_one) {
+        clear_to(0.1f, 0.2f, 0.3f);
+        begin();
+        for (sprite_c* sprite : sprites) {
+            renderer->draw_sprite(sprite, 0.0f, false);
+            if (one_by_one)
+                renderer->end_sprite_batch();
+        }
+        renderer->end_scene();
+        std::vector<uint8_t> pixels(static_cast<std::size_t>(kAllKindsWidth) * kAllKindsHeight * 4);
+        glReadPixels(0, 0, kAllKindsWidth, kAllKindsHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<uint8_t> in_turn = picture(true);
+    const std::vector<uint8_t> batched = picture(false);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(in_turn == batched);
+    // The glows do show, added up: where blue and yellow overlap, all three channels climb.
+    EXPECT_GT(at(-0.75f, 0.1f).r, 200);
+    EXPECT_GT(at(-0.75f, 0.1f).b, 200);
+}
+
 // A frame not drawn (a run that reads no picture skips most frames) leaves the picture as it was: the
 // scene's objects, sprites, shapes and the screen's tints all draw nothing. The frame drawn after it is
 // whole: its objects are lit and drawn where they stand then.
