@@ -363,11 +363,19 @@ void rts_environment_c::check_neighbours(const rts_way_scope_t& scope) const
             rts_spatial_index_differs("steering neighbours");
 }
 
+// The steerings an object skips the search for a shut way after a search that found its way open.
+constexpr uint8_t kShutSearchPause = 7;
+
 bool rts_environment_c::is_way_surely_shut(const rts_way_scope_t& scope, bool skip_own_group)
 {
     const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
     if (mode == kSpatialIndexOff || steered_ == nullptr || !(scope.distance > 0.0f))
         return false;
+    index_entry_t* own = index_entry_of(steered_);
+    if (own != nullptr && own->shut_search_pause > 0) {
+        --own->shut_search_pause;
+        return false;
+    }
     if (index_layout_stale_)
         index_lay_out();
     // The neighbours the steering counts (as narrow_neighbours finds them), in the cells' order, until
@@ -407,6 +415,8 @@ bool rts_environment_c::is_way_surely_shut(const rts_way_scope_t& scope, bool sk
         if (way.free() || way.straight_blocked < kRtsFreeWayFraction)
             rts_spatial_index_differs("shut way");
     }
+    if (own != nullptr)
+        own->shut_search_pause = shut ? 0 : kShutSearchPause;
     return shut;
 }
 

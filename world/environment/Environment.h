@@ -294,8 +294,16 @@ private:
         int64_t list_key = 0;    // ascending in list order; descending in units() order among the units
         bool unit = false;       // in units()
         bool in_snapshot = true; // among the steering's neighbours of this tick's updates
+        // The steerings of the object left before it looks for a shut way again: an object whose way
+        // its crowd did not shut rarely finds it shut at the next steps (saves the search's cost in a
+        // sparse battle). Only the cost depends on it, never an answer.
+        uint8_t shut_search_pause = 0;
     };
     const index_entry_t* index_entry_of(const rts_object_c* object) const;
+    index_entry_t* index_entry_of(const rts_object_c* object)
+    {
+        return const_cast<index_entry_t*>(std::as_const(*this).index_entry_of(object));
+    }
     void index_add(rts_object_c* object, bool unit);
     void index_remove(rts_object_c* object);
     // Every entry to where its object stands (a new layout when one has left the grid's rectangle), all
