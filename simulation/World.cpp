@@ -9,6 +9,7 @@
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
 #include "world/objects/Object.h"
+#include "world/volume/SpatialGrid.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ rts_simulation_world_c::~rts_simulation_world_c()
     objects_.RemoveAllElements();
     attachments_.RemoveAllElements();
     shots_.RemoveAllElements();
-    goals_.RemoveAllElements();
+    clear_goals();
 }
 
 // ---- the environment's interface
@@ -1097,7 +1098,24 @@ void rts_simulation_world_c::stop_in_place(rts_object_c* object)
 
 // ---- goals
 
-void rts_simulation_world_c::unlink_goal(CListNode<rts_goal_c>* node) { goals_.RemoveElement(node); }
+void rts_simulation_world_c::unlink_goal(CListNode<rts_goal_c>* node)
+{
+    goal_grid_.erase(node->element.Get());
+    goals_.RemoveElement(node);
+}
+
+CListNode<rts_goal_c>* rts_simulation_world_c::add_goal(const CVector3& position, float radius)
+{
+    CListNode<rts_goal_c>* node = goals_.AddElement(R<rts_goal_c>::Own(new rts_goal_c{position, radius}));
+    goal_grid_.insert(node->element.Get());
+    return node;
+}
+
+void rts_simulation_world_c::clear_goals()
+{
+    goal_grid_.clear();
+    goals_.RemoveAllElements();
+}
 
 CVector3 rts_simulation_world_c::command_object(R<rts_object_c> object, const CVector3& destination,
                                                 const CMatrix3& orientation, bool exact)
@@ -1113,7 +1131,7 @@ CVector3 rts_simulation_world_c::command_object(R<rts_object_c> object, const CV
     }
     const float radius = object->radius;
     const CVector3 position = exact ? destination : find_free_destination(destination, radius, orientation);
-    b.set_waypoint(goals_.AddElement(R<rts_goal_c>::Own(new rts_goal_c{position, radius})));
+    b.set_waypoint(add_goal(position, radius));
     return position;
 }
 
@@ -1135,7 +1153,7 @@ CVector3 rts_simulation_world_c::command_object_in_group(R<rts_group_c> group, c
     }
     const float radius = g.get_formation_radius();
     const CVector3 position = exact ? destination : find_free_destination(destination, radius, orientation);
-    g.set_step_word(goals_.AddElement(R<rts_goal_c>::Own(new rts_goal_c{position, radius})));
+    g.set_step_word(add_goal(position, radius));
     return position;
 }
 
@@ -1160,21 +1178,51 @@ CVector3 rts_simulation_world_c::find_free_destination(const CVector3& destinati
 bool rts_simulation_world_c::is_destination_taken(const CVector3& point, float radius, float* clearance,
                                                   bool want_clearance) const
 {
-    if (clearance != nullptr)
-        *clearance = 0.0f;
-    bool taken = false;
-    for (const CListNode<rts_goal_c>* node = goals_.GetHeadNode(); node != goals_.GetSentinel(); node = node->next) {
-        const rts_goal_c& goal = *node->element;
-        if ((point - goal.position).Length() - radius - goal.radius - kGoalMargin < 0.0f) {
-            if (!want_clearance)
-                return true;
-            taken = true;
-            const float c = goal.radius + kGoalMargin + radius;
-            if (clearance != nullptr && c > *clearance)
-                *clearance = c;
+    // Whether the point is taken and the clearance the goals ask (the largest) do not depend on the
+    // order the goals are met in: the grid hands on only those near enough to count, with room for the
+    // rounding of the test. The walk over every goal answers when the search cannot be bounded, and
+    // with the spatial index switched off; the checked mode runs both.
+    const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
+    const float reach = radius + kGoalMargin;
+    const float padded = reach + (std::fabs(radius) + kGoalMargin) * 1e-4f + 1e-2f;
+    float grid_clearance = 0.0f;
+    bool grid_taken = false;
+    bool bounded = false;
+    if (mode != kSpatialIndexOff) {
+        bounded = goal_grid_.visit(point, padded, [&](const rts_goal_c& goal) {
+            if (!grid_taken || want_clearance)
+                meet_goal(point, radius, goal, grid_taken, grid_clearance);
+        });
+        if (bounded && mode == kSpatialIndexOn) {
+            if (clearance != nullptr)
+                *clearance = want_clearance ? grid_clearance : 0.0f;
+            return grid_taken;
         }
     }
+    float walk_clearance = 0.0f;
+    bool taken = false;
+    for (const CListNode<rts_goal_c>* node = goals_.GetHeadNode(); node != goals_.GetSentinel(); node = node->next) {
+        meet_goal(point, radius, *node->element, taken, walk_clearance);
+        if (taken && !want_clearance)
+            break;
+    }
+    if (bounded &&
+        (taken != grid_taken || (want_clearance && std::memcmp(&walk_clearance, &grid_clearance, sizeof(float)) != 0)))
+        rts_spatial_index_differs("goals");
+    if (clearance != nullptr)
+        *clearance = want_clearance ? walk_clearance : 0.0f;
     return taken;
+}
+
+void rts_simulation_world_c::meet_goal(const CVector3& point, float radius, const rts_goal_c& goal, bool& taken,
+                                       float& clearance)
+{
+    if ((point - goal.position).Length() - radius - goal.radius - kGoalMargin < 0.0f) {
+        taken = true;
+        const float c = goal.radius + kGoalMargin + radius;
+        if (c > clearance)
+            clearance = c;
+    }
 }
 
 void rts_simulation_world_c::release_goal(rts_object_c* object)

@@ -78,8 +78,8 @@ void rts_simulation_world_c::write_exact(rts_exact_writer_c& out) const
         write_list(out, g.targets.members);
         out.b(g.targets.dissolved);
         out.v(g.destination);
-        for (bool flag : {g.moving, g.started, g.attacking, g.attack_flag, g.step_flag, g.ready_flag, g.style_flag,
-                          g.dissolved})
+        for (bool flag :
+             {g.moving, g.started, g.attacking, g.attack_flag, g.step_flag, g.ready_flag, g.style_flag, g.dissolved})
             out.b(flag);
         out.f(g.formation_radius);
         out.i(goal_index(goals_, g.step_word));
@@ -149,7 +149,7 @@ bool rts_simulation_world_c::read_exact(rts_exact_reader_c& in)
             b->set_waypoint(nullptr);
             b->set_group(false, nullptr);
         }
-    goals_.RemoveAllElements();
+    clear_goals();
 
     time_ = static_cast<float>(in.d());
     std::vector<CListNode<rts_goal_c>*> goals;
@@ -157,7 +157,7 @@ bool rts_simulation_world_c::read_exact(rts_exact_reader_c& in)
     for (uint32_t i = 0; i < goal_count && in.good(); ++i) {
         const CVector3 position = in.v();
         const float radius = in.f();
-        goals.push_back(goals_.AddElement(R<rts_goal_c>::Own(new rts_goal_c{position, radius})));
+        goals.push_back(add_goal(position, radius));
     }
     auto goal_at = [&](int32_t index) -> CListNode<rts_goal_c>* {
         return index >= 0 && static_cast<std::size_t>(index) < goals.size() ? goals[static_cast<std::size_t>(index)]
