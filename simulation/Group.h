@@ -11,6 +11,7 @@
 #include "base/math/Matrix3.h"
 #include "base/strings/CCountedString.h"
 #include "simulation/Operation.h"
+#include "world/behaviour/Gun.h"
 
 template <class T> struct CListNode;
 class rts_physical_object_c;
@@ -152,6 +153,11 @@ public:
     int32_t style_state_2 = 0;
 
 private:
+    // The attack step's tables of targets as the members' guns compare them: the group's, made once
+    // for all the members that share them, and one member's own; emptied after each step.
+    rts_target_choice_c shared_choice_;
+    rts_target_choice_c own_choice_;
+
     void reset_state();
     // Lays the group out again after members left (Formation.cpp).
     void rearrange(bool was_leader, bool after_remove_objects);
@@ -165,9 +171,6 @@ float rts_braking_distance(const rts_physical_object_c& body);
 // Sets the body's speed limit and keeps its class speed (the limit's setter overwrites it).
 void rts_limit_speed(rts_physical_object_c& body, float limit);
 
-// The object would not go on attacking the other: it is itself gone or unarmed (no gun and no
-// Kamikaze), or the other is destroyed or beyond its sensor range, or it heals and the other is sound.
-bool rts_skips_target(const rts_object_c& object, const rts_object_c& other);
 // The object's sensor range: its radius x its side's sensor range x its class's sensor factor (0 without
 // a side).
 float rts_sensor_range(const rts_object_c& object);

@@ -29,8 +29,6 @@ CVector3 unit_toward(const CVector3& from, const CVector3& to) { return rts_math
 
 float rts_sensor_range(const rts_object_c& object) { return object.get_sensor_range(); }
 
-bool rts_skips_target(const rts_object_c& object, const rts_object_c& other) { return object.skips_target(other); }
-
 // ---- distances
 
 float rts_group_c::get_gap(const rts_object_c& target) const
@@ -116,24 +114,38 @@ void rts_group_c::attack_step(rts_environment_c* environment, float time, float 
         ram.target = gun_word;
         ram_aim = &ram;
     }
+    // The group's targets are compared once for all the members' guns; a weapon step that took one of
+    // them off the list (a beam that goes with its gun's cease-fire) has the rest compared again.
+    int32_t compared = -1;
+    auto shared = [&]() -> const rts_target_choice_c& {
+        if (compared != targets.members.GetCount()) {
+            shared_choice_.fill(targets.members);
+            compared = targets.members.GetCount();
+        }
+        return shared_choice_;
+    };
     if (is_sphere()) {
         if (targets.members.IsEmpty()) {
             cease_fire();
             return;
         }
         for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next)
-            node->element->get_behaviour()->weapon_step(environment, targets.members, time, dt, ram_aim);
+            node->element->get_behaviour()->weapon_step(environment, shared(), time, dt, ram_aim);
+        shared_choice_.clear();
         return;
     }
     for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next) {
         rts_behaviour_c& b = *node->element->get_behaviour();
         if (!b.attacks_own_targets()) {
             if (!targets.members.IsEmpty())
-                b.weapon_step(environment, targets.members, time, dt, ram_aim);
+                b.weapon_step(environment, shared(), time, dt, ram_aim);
         } else if (!b.own_targets().empty()) {
-            b.weapon_step(environment, list_of_own(b.own_targets()), time, dt, ram_aim);
+            own_choice_.fill(b.own_targets());
+            b.weapon_step(environment, own_choice_, time, dt, ram_aim);
         }
     }
+    shared_choice_.clear();
+    own_choice_.clear();
 }
 
 void rts_group_c::manoeuvre(rts_environment_c* environment)
@@ -148,26 +160,24 @@ void rts_group_c::manoeuvre(rts_environment_c* environment)
 
 void rts_group_c::purge_targets()
 {
+    // One walk each, in list order: a skipped node is unlinked where it stands and the kept ones close
+    // up behind each other, so the targets left keep their order.
     if (leader) {
-        std::vector<rts_object_c*> skipped;
-        for (rts_object_node_t* node = targets.members.GetHeadNode(); node != targets.members.GetSentinel();
-             node = node->next)
-            if (node->element && rts_skips_target(*leader, *node->element))
-                skipped.push_back(node->element.Get());
-        for (rts_object_c* o : skipped)
-            if (rts_object_node_t* node = targets.members.FindNode(o))
+        const rts_target_skip_c skip(*leader);
+        rts_object_node_t* node = targets.members.GetHeadNode();
+        while (node != targets.members.GetSentinel()) {
+            rts_object_node_t* next = node->next;
+            if (node->element && skip.skips(*node->element))
                 targets.members.RemoveElement(node);
+            node = next;
+        }
     }
     for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next) {
         rts_behaviour_c& b = *node->element->get_behaviour();
         if (!b.attacks_own_targets())
             continue;
-        auto& own = b.own_targets();
-        for (std::size_t i = 0; i < own.size();)
-            if (own[i] && rts_skips_target(*node->element, *own[i]))
-                own.erase(own.begin() + static_cast<std::ptrdiff_t>(i));
-            else
-                ++i;
+        const rts_target_skip_c skip(*node->element);
+        std::erase_if(b.own_targets(), [&](const R<rts_object_c>& t) { return t && skip.skips(*t); });
     }
 }
 

@@ -68,7 +68,7 @@ rts_simulation_world_c::~rts_simulation_world_c()
     objects_.RemoveAllElements();
     attachments_.RemoveAllElements();
     shots_.RemoveAllElements();
-    goals_.RemoveAllElements();
+    clear_goals();
 }
 
 // ---- the environment's interface

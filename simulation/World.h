@@ -23,13 +23,8 @@
 #include "base/math/Matrix3.h"
 #include "simulation/Group.h"
 #include "simulation/Records.h"
+#include "simulation/GoalGrid.h"
 #include "world/environment/WorldSimulation.h"
-
-// A reserved destination.
-struct rts_goal_c {
-    CVector3 position;
-    float radius = 0.0f;
-};
 
 using rts_goal_list_t = CList<R<rts_goal_c>>;
 using rts_group_list_t = CList<R<rts_group_c>>;
@@ -240,6 +235,14 @@ private:
     void unlink_portal(rts_object_c* object);
     void remove_from_docking(const rts_object_c* object, rts_environment_c* environment);
     void unlink_goal(CListNode<rts_goal_c>* node);
+    // A new reservation at the list's end, and in the grid.
+    CListNode<rts_goal_c>* add_goal(const CVector3& position, float radius);
+    void clear_goals();
+    // Places in the grid every goal of the list not yet there (the goals an exchange read).
+    void index_goals();
+    // Whether `goal` takes a destination at `point` for an object of `radius`: then taken is set and the
+    // clearance raised to what the goal asks.
+    static void meet_goal(const CVector3& point, float radius, const rts_goal_c& goal, bool& taken, float& clearance);
     // The record marks (WorldRecordMarks.cpp): whatever is handed to the world to be recorded is marked
     // on its behaviour (rts_behaviour_c::mark_recorded); after a load, everything the records hold.
     static void mark_recorded(const rts_object_c* object);
@@ -255,6 +258,7 @@ private:
 
     rts_environment_c* environment_;
     rts_goal_list_t goals_;
+    rts_goal_grid_c goal_grid_; // the goals_ by where they lie
     rts_object_list_t objects_;
     rts_group_list_t groups_;
     rts_harvest_list_t harvests_;

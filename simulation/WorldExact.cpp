@@ -287,10 +287,11 @@ bool rts_simulation_world_c::read_exact(rts_exact_reader_c& in)
             b->set_waypoint(nullptr);
             b->set_group(false, nullptr);
         }
-    goals_.RemoveAllElements();
+    clear_goals();
 
     world_exact_in io(in, environment_);
     exchange_exact(*this, io);
+    index_goals();       // the goals read are placed in the grid once their places are known
     mark_all_recorded(); // removal walks the records only for marked objects
     return in.good() && in.done();
 }

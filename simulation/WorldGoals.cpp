@@ -3,12 +3,14 @@
 // when it is free, else the first free point of the ring search around it; an object or group that gets
 // a new goal gives up its old one first. The records' members and groups reserve theirs here too.
 
+#include <cmath>
 #include <cstring>
 
 #include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"
 #include "world/objects/Object.h"
+#include "world/volume/SpatialGrid.h"
 
 namespace {
 
@@ -41,7 +43,30 @@ void store_orientation(rts_behaviour_c& b, const CMatrix3& m)
 
 } // namespace
 
-void rts_simulation_world_c::unlink_goal(CListNode<rts_goal_c>* node) { goals_.RemoveElement(node); }
+void rts_simulation_world_c::unlink_goal(CListNode<rts_goal_c>* node)
+{
+    goal_grid_.erase(node->element.Get());
+    goals_.RemoveElement(node);
+}
+
+CListNode<rts_goal_c>* rts_simulation_world_c::add_goal(const CVector3& position, float radius)
+{
+    CListNode<rts_goal_c>* node = goals_.AddElement(R<rts_goal_c>::Own(new rts_goal_c{position, radius}));
+    goal_grid_.insert(node->element.Get());
+    return node;
+}
+
+void rts_simulation_world_c::clear_goals()
+{
+    goal_grid_.clear();
+    goals_.RemoveAllElements();
+}
+
+void rts_simulation_world_c::index_goals()
+{
+    for (CListNode<rts_goal_c>* node = goals_.GetHeadNode(); node != goals_.GetSentinel(); node = node->next)
+        goal_grid_.insert(node->element.Get());
+}
 
 CVector3 rts_simulation_world_c::command_object(R<rts_object_c> object, const CVector3& destination,
                                                 const CMatrix3& orientation, bool exact)
@@ -54,7 +79,7 @@ CVector3 rts_simulation_world_c::command_object(R<rts_object_c> object, const CV
     release_goal(object.Get());
     const float radius = object->radius;
     const CVector3 position = exact ? destination : find_free_destination(destination, radius, orientation);
-    b.set_waypoint(goals_.AddElement(R<rts_goal_c>::Own(new rts_goal_c{position, radius})));
+    b.set_waypoint(add_goal(position, radius));
     return position;
 }
 
@@ -73,7 +98,7 @@ CVector3 rts_simulation_world_c::command_object_in_group(R<rts_group_c> group, c
     release_group_goal(g);
     const float radius = g.get_formation_radius();
     const CVector3 position = exact ? destination : find_free_destination(destination, radius, orientation);
-    g.set_step_word(goals_.AddElement(R<rts_goal_c>::Own(new rts_goal_c{position, radius})));
+    g.set_step_word(add_goal(position, radius));
     return position;
 }
 
@@ -98,21 +123,51 @@ CVector3 rts_simulation_world_c::find_free_destination(const CVector3& destinati
 bool rts_simulation_world_c::is_destination_taken(const CVector3& point, float radius, float* clearance,
                                                   bool want_clearance) const
 {
-    if (clearance != nullptr)
-        *clearance = 0.0f;
-    bool taken = false;
-    for (const CListNode<rts_goal_c>* node = goals_.GetHeadNode(); node != goals_.GetSentinel(); node = node->next) {
-        const rts_goal_c& goal = *node->element;
-        if ((point - goal.position).Length() - radius - goal.radius - kGoalMargin < 0.0f) {
-            if (!want_clearance)
-                return true;
-            taken = true;
-            const float c = goal.radius + kGoalMargin + radius;
-            if (clearance != nullptr && c > *clearance)
-                *clearance = c;
+    // Whether the point is taken and the clearance the goals ask (the largest) do not depend on the
+    // order the goals are met in: the grid hands on only those near enough to count, with room for the
+    // rounding of the test. The walk over every goal answers when the search cannot be bounded, and
+    // with the spatial index switched off; the checked mode runs both.
+    const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
+    const float reach = radius + kGoalMargin;
+    const float padded = reach + (std::fabs(radius) + kGoalMargin) * 1e-4f + 1e-2f;
+    float grid_clearance = 0.0f;
+    bool grid_taken = false;
+    bool bounded = false;
+    if (mode != kSpatialIndexOff) {
+        bounded = goal_grid_.visit(point, padded, [&](const rts_goal_c& goal) {
+            if (!grid_taken || want_clearance)
+                meet_goal(point, radius, goal, grid_taken, grid_clearance);
+        });
+        if (bounded && mode == kSpatialIndexOn) {
+            if (clearance != nullptr)
+                *clearance = want_clearance ? grid_clearance : 0.0f;
+            return grid_taken;
         }
     }
+    float walk_clearance = 0.0f;
+    bool taken = false;
+    for (const CListNode<rts_goal_c>* node = goals_.GetHeadNode(); node != goals_.GetSentinel(); node = node->next) {
+        meet_goal(point, radius, *node->element, taken, walk_clearance);
+        if (taken && !want_clearance)
+            break;
+    }
+    if (bounded &&
+        (taken != grid_taken || (want_clearance && std::memcmp(&walk_clearance, &grid_clearance, sizeof(float)) != 0)))
+        rts_spatial_index_differs("goals");
+    if (clearance != nullptr)
+        *clearance = want_clearance ? walk_clearance : 0.0f;
     return taken;
+}
+
+void rts_simulation_world_c::meet_goal(const CVector3& point, float radius, const rts_goal_c& goal, bool& taken,
+                                       float& clearance)
+{
+    if ((point - goal.position).Length() - radius - goal.radius - kGoalMargin < 0.0f) {
+        taken = true;
+        const float c = goal.radius + kGoalMargin + radius;
+        if (c > clearance)
+            clearance = c;
+    }
 }
 
 void rts_simulation_world_c::release_goal(rts_object_c* object)

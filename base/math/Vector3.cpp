@@ -6,8 +6,6 @@
 #include "base/math/ExactMath.h"
 #include "base/math/MathError.h"
 
-float CVector3::Length() const { return std::sqrt(x * x + y * y + z * z); }
-
 void CVector3::Normalize() { *this /= Length(); }
 
 void CVector3::NormalizeFast()

@@ -1,6 +1,8 @@
 #pragma once
 // The single-precision 3-vector of the whole program. Angles are in radians.
 
+#include <cmath>
+
 #include "base/math/MathDispatch.h"
 
 struct CVector3 {
@@ -32,7 +34,8 @@ struct CVector3 {
         z *= factor;
     }
 
-    float Length() const;
+    // Inline: the hot walks (target choice, range tests) measure many candidates a tick.
+    float Length() const { return std::sqrt(x * x + y * y + z * z); }
     // 1 / |v| through the library's reciprocal square root; the zero vector gives infinity (above
     // FLT_MAX), which callers test before scaling.
     float InverseLength() const { return ReciprocalSqrt(x * x + y * y + z * z); }

@@ -34,19 +34,12 @@ frame_profile_c& frame_profile_c::get()
     return profile;
 }
 
-frame_profile_c::clocks_t frame_profile_c::now_part()
+frame_profile_c::clocks_t frame_profile_c::now(bool process)
 {
     clocks_t c;
     c.wall = seconds(CLOCK_MONOTONIC);
-    c.main_cpu = seconds(CLOCK_THREAD_CPUTIME_ID);
-    return c;
-}
-
-frame_profile_c::clocks_t frame_profile_c::now()
-{
-    clocks_t c;
-    c.wall = seconds(CLOCK_MONOTONIC);
-    c.cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    if (process)
+        c.cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
     c.main_cpu = seconds(CLOCK_THREAD_CPUTIME_ID);
     return c;
 }
@@ -110,7 +103,7 @@ void frame_profile_c::frame_start(bool counted)
 void frame_profile_c::enter(frame_part_t part)
 {
     if (in_frame_)
-        charge(now_part());
+        charge(now(false));
     // The HUD keeps what it does: the scenes its windows walk and draw are its own.
     const bool in_hud = !stack_.empty() && stack_.back() == frame_part_t::hud;
     stack_.push_back(in_hud ? frame_part_t::hud : part);
@@ -119,7 +112,7 @@ void frame_profile_c::enter(frame_part_t part)
 void frame_profile_c::leave()
 {
     if (in_frame_)
-        charge(now_part());
+        charge(now(false));
     if (!stack_.empty())
         stack_.pop_back();
 }

@@ -54,8 +54,9 @@ private:
         double cpu = 0.0;
         double main_cpu = 0.0;
     };
-    static clocks_t now();
-    static clocks_t now_part(); // the wall and main thread's clocks only
+    // The clocks now; the whole process's processor clock only where `process` asks for it (a part's
+    // boundary needs the wall and the main thread's only).
+    static clocks_t now(bool process = true);
     void charge(const clocks_t& at);
 
     bool enabled_ = false;

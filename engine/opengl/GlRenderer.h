@@ -125,7 +125,11 @@ private:
 
     // Consecutive sprites that draw with one state are one batch, drawn as one array of quads whose
     // corners are transformed here: drawn one by one, each would cost the driver a matrix load and a
-    // draw of its own, and effects put hundreds of sprites on the screen.
+    // draw of its own, and effects put hundreds of sprites on the screen. Additive sprites (no depth
+    // writes, each adding its own colour, saturated) give the same pixels in any order: a run of them
+    // with nothing else drawn between keeps one open batch per state (glows of two sides' engines and
+    // their shots, far and near, alternate in the depth order and would otherwise each be a draw of
+    // their own), drawn when the run ends.
     struct sprite_batch_t {
         texture_c* texture = nullptr;
         bool translucent = false;
@@ -137,10 +141,21 @@ private:
         float fog_coordinate = 0.0f;
         bool operator==(const sprite_batch_t&) const = default;
     };
-    sprite_batch_t sprite_batch_; // the state of the open batch, if any
-    // The open batch's vertices (none: no batch is open): texture coordinates, colour, view-space position.
+    // An open batch: its state and its vertices (texture coordinates, colour, view-space position).
+    struct open_sprite_batch_t {
+        sprite_batch_t state;
+        std::vector<float> vertices;
+    };
     static constexpr int kSpriteVertexFloats = 9;
-    std::vector<float> sprite_vertices_;
+    // At most this many additive batches stay open at once; one more draws them first.
+    static constexpr std::size_t kMaxOpenSpriteBatches = 16;
+    // The open batches are the first open_sprite_batches_ entries (the vectors keep their capacity).
+    std::vector<open_sprite_batch_t> sprite_batches_;
+    std::size_t open_sprite_batches_ = 0;
+    // The batch a sprite of this state joins: an open one of the same state, or a new one (the open
+    // ones drawn first unless they and it are all additive).
+    open_sprite_batch_t& sprite_batch_for(const sprite_batch_t& batch);
+    void draw_sprite_batch(const open_sprite_batch_t& batch);
 
     gl_driver_info_t driver_;
     int32_t max_texture_size_override_ = 0;

@@ -1,6 +1,7 @@
 // The sprite drawing of the OpenGL renderer: camera-facing quads, their corners put in view space here
 // through each sprite's view matrix, drawn between objects (never inside an object bracket). Sprites
-// that follow one another with one state are drawn together, as one array of quads.
+// that follow one another with one state are drawn together, as one array of quads; so are additive ones
+// of one state within a run of additive sprites (GlRenderer.h).
 #include <GL/gl.h>
 
 #include "engine/maps/Map.h"
@@ -9,12 +10,29 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/texture/Texture.h"
 
-void gl_renderer_c::end_sprite_batch()
+void gl_renderer_c::draw_sprite_batch(const open_sprite_batch_t& open)
 {
-    if (sprite_vertices_.empty())
-        return;
-    const GLsizei count = static_cast<GLsizei>(sprite_vertices_.size() / kSpriteVertexFloats);
-    const float* v = sprite_vertices_.data();
+    const sprite_batch_t& batch = open.state;
+    // The corners are given in view space, so the batch draws under the identity.
+    state_.set_modelview_identity();
+    if (batch.fogged && fog_ != nullptr)
+        state_.set_fog_params(*fog_, false);
+    state_.set_fog(batch.fogged);
+    state_.set_clip_hint(batch.clipped);
+    state_.set_depth_test(batch.depth_test);
+    state_.set_depth_write(!batch.translucent && !batch.additive);
+    state_.set_blending(batch.translucent, batch.additive);
+    state_.set_smooth_shading(false);
+    state_.set_secondary_color(false);
+    state_.set_texture_units(1);
+    gl_env_mode_t mode;
+    mode.mode = batch.translucent ? gl_env_mode_t::MODULATE : gl_env_mode_t::REPLACE;
+    state_.bind_texture(0, batch.texture, mode);
+    if (batch.height_fog)
+        state_.procs().fog_coordf(batch.fog_coordinate);
+
+    const GLsizei count = static_cast<GLsizei>(open.vertices.size() / kSpriteVertexFloats);
+    const float* v = open.vertices.data();
     constexpr GLsizei stride = kSpriteVertexFloats * sizeof(float);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -26,7 +44,39 @@ void gl_renderer_c::end_sprite_batch()
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
-    sprite_vertices_.clear();
+}
+
+void gl_renderer_c::end_sprite_batch()
+{
+    if (open_sprite_batches_ == 0)
+        return;
+    // Reset first: a state change inside may not find the batches still open.
+    const std::size_t open = open_sprite_batches_;
+    open_sprite_batches_ = 0;
+    for (std::size_t i = 0; i < open; ++i) {
+        draw_sprite_batch(sprite_batches_[i]);
+        sprite_batches_[i].vertices.clear();
+    }
+}
+
+gl_renderer_c::open_sprite_batch_t& gl_renderer_c::sprite_batch_for(const sprite_batch_t& batch)
+{
+    // Only additive batches stay open beside others: each of them adds to the pixels whatever lies
+    // below, so the order between them does not show.
+    if (open_sprite_batches_ > 0) {
+        const bool additive_run = batch.additive && sprite_batches_[0].state.additive;
+        const std::size_t search = additive_run ? open_sprite_batches_ : 1;
+        for (std::size_t i = open_sprite_batches_ - search; i < open_sprite_batches_; ++i)
+            if (sprite_batches_[i].state == batch)
+                return sprite_batches_[i];
+        if (!additive_run || open_sprite_batches_ == kMaxOpenSpriteBatches)
+            end_sprite_batch();
+    }
+    if (sprite_batches_.size() == open_sprite_batches_)
+        sprite_batches_.emplace_back();
+    open_sprite_batch_t& open = sprite_batches_[open_sprite_batches_++];
+    open.state = batch;
+    return open;
 }
 
 void gl_renderer_c::draw_sprite(sprite_c* sprite, float dissolve, bool additive)
@@ -53,27 +103,7 @@ void gl_renderer_c::draw_sprite(sprite_c* sprite, float dissolve, bool additive)
     if (!batch.height_fog)
         batch.fog_coordinate = 0.0f;
 
-    if (sprite_vertices_.empty() || !(batch == sprite_batch_)) {
-        end_sprite_batch();
-        // The corners are given in view space, so the batch draws under the identity.
-        state_.set_modelview_identity();
-        if (batch.fogged)
-            state_.set_fog_params(*fog_, false);
-        state_.set_fog(batch.fogged);
-        state_.set_clip_hint(batch.clipped);
-        state_.set_depth_test(batch.depth_test);
-        state_.set_depth_write(!batch.translucent && !batch.additive);
-        state_.set_blending(batch.translucent, batch.additive);
-        state_.set_smooth_shading(false);
-        state_.set_secondary_color(false);
-        state_.set_texture_units(1);
-        gl_env_mode_t mode;
-        mode.mode = batch.translucent ? gl_env_mode_t::MODULATE : gl_env_mode_t::REPLACE;
-        state_.bind_texture(0, texture, mode);
-        if (batch.height_fog)
-            state_.procs().fog_coordf(batch.fog_coordinate);
-        sprite_batch_ = batch;
-    }
+    std::vector<float>& vertices = sprite_batch_for(batch).vertices;
 
     // The unit square's corners through the sprite's view matrix (its rows of axes, then its place).
     const float* m = sprite->view_matrix.e;
@@ -90,6 +120,6 @@ void gl_renderer_c::draw_sprite(sprite_c* sprite, float dissolve, bool additive)
                                                    x * m[0] + y * m[3] + m[9],
                                                    x * m[1] + y * m[4] + m[10],
                                                    x * m[2] + y * m[5] + m[11]};
-        sprite_vertices_.insert(sprite_vertices_.end(), vertex, vertex + kSpriteVertexFloats);
+        vertices.insert(vertices.end(), vertex, vertex + kSpriteVertexFloats);
     }
 }

@@ -332,10 +332,12 @@ void aggregate_c::close_table_holes()
 
 bool aggregate_c::table_is_current() const { return (flags & (AGGREGATE_TABLES_DIRTY | AGGREGATE_LINKS_DIRTY)) == 0; }
 
-bool aggregate_c::in_table(const entity_c* e) const
+bool aggregate_c::at_table_place(const entity_c* e) const
 {
-    return e->owner_ == this && e->table_index_ < entities_.count() && entities_[e->table_index_] == e;
+    return e->table_index_ < entities_.count() && entities_[e->table_index_] == e;
 }
+
+bool aggregate_c::in_table(const entity_c* e) const { return e->owner_ == this && at_table_place(e); }
 
 bool aggregate_c::keeps_table_order(const entity_c* m) const
 {
@@ -368,7 +370,7 @@ void aggregate_c::add_to_table(entity_c* m)
 void aggregate_c::drop_from_table(entity_c* m)
 {
     // Its place is left empty until the table is next brought up to date: the others keep theirs.
-    if (table_is_current() && m->table_index_ < entities_.count() && entities_[m->table_index_] == m) {
+    if (table_is_current() && at_table_place(m)) {
         entities_.data()[m->table_index_] = nullptr;
         ++table_holes_;
         return;

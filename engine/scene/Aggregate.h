@@ -118,7 +118,8 @@ private:
     // to stands before it, and a link that leads backwards keeps the order; anything else rebuilds the
     // table and resolves the links at the next use.
     bool table_is_current() const;
-    bool in_table(const entity_c* e) const;
+    bool at_table_place(const entity_c* e) const; // the table's entry at e's index is e
+    bool in_table(const entity_c* e) const;       // a member, at its place
     bool keeps_table_order(const entity_c* m) const;
     void add_to_table(entity_c* m);
     void drop_from_table(entity_c* m);

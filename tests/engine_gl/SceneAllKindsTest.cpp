@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,13 +84,18 @@ protected:
         close();
     }
 
-    // A scene named `name` seen by a camera at z = -10 looking along +z, lit by a white lamp there.
-    void make_lit_scene(const char* name)
+    // A scene named `name` seen by a camera at z = -10 looking along +z.
+    void make_scene(const char* name)
     {
         scene = std::make_unique<scene_c>(name, renderer.get());
         camera = new camera_c("eye");
         camera->position = CVector3(0, 0, -10);
         scene->add_camera(camera);
+    }
+    // The same, lit by a white lamp at the camera.
+    void make_lit_scene(const char* name)
+    {
+        make_scene(name);
         auto* light = new light_c("lamp");
         light->kind |= light_c::POINT;
         light->color[0] = light->color[1] = light->color[2] = 1.0f;
@@ -104,6 +110,27 @@ protected:
         vector3_set(o->scale, scale);
         scene->insert_object(o);
         return o;
+    }
+    // A sprite as a test places it: its file, place (x, y at depth 0), size and transparency, and
+    // whether it draws additively.
+    struct placed_sprite_t {
+        const char* file;
+        float x, y, scale, transparency;
+        bool additive = false;
+    };
+    // Loads and places the sprites, named `prefix` and their index, in their order.
+    std::vector<sprite_c*> place_sprites(std::initializer_list<placed_sprite_t> placed, const char* prefix)
+    {
+        std::vector<sprite_c*> sprites;
+        for (const placed_sprite_t& p : placed) {
+            auto* sprite = static_cast<sprite_c*>(
+                add((prefix + std::to_string(sprites.size())).c_str(), p.file, CVector3(p.x, p.y, 0), p.scale));
+            sprite->transparency = p.transparency;
+            if (p.additive)
+                sprite->flags |= sprite_c::kAdditive;
+            sprites.push_back(sprite);
+        }
+        return sprites;
     }
     // The pixel of a world point at depth 10 in front of the camera (x right, y up).
     rgba_t at(float x, float y)
@@ -171,28 +198,21 @@ TEST_F(SceneAllKinds, RendersEveryKindAtTwoTimes)
 // turn, and the renderer's next operations find no drawing left open.
 TEST_F(SceneAllKinds, SpritesDrawnTogetherKeepTheirOwnPlaceSizeAndTransparency)
 {
-    scene = std::make_unique<scene_c>("sprites", renderer.get());
-    camera = new camera_c("eye");
-    camera->position = CVector3(0, 0, -10);
-    scene->add_camera(camera);
-    struct placed_t {
-        const char* file;
-        float x, y, scale, transparency;
-    };
-    const placed_t row[] = {
-        {"blue.spr", -3.0f, 0.0f, 0.6f, 0.0f},  {"blue.spr", -1.5f, 0.0f, 0.25f, 0.0f},
-        {"spark.spr", 0.0f, 0.0f, 0.6f, 0.0f},  {"blue.spr", 1.5f, 0.0f, 0.6f, 0.5f},
-        {"blue.spr", 3.0f, 0.0f, 0.6f, 0.0f},   {"blue.spr", -3.0f, -1.8f, 0.6f, 0.0f},
-        {"blue.spr", -1.5f, -1.8f, 0.6f, 0.0f}, {"blue.spr", 0.0f, -1.8f, 0.6f, 0.0f},
-        {"blue.spr", 3.0f, -1.8f, 0.6f, 0.75f},
-    };
-    int n = 0;
-    sprite_c* sprite = nullptr;
-    for (const placed_t& p : row) {
-        sprite =
-            static_cast<sprite_c*>(add(("s" + std::to_string(n++)).c_str(), p.file, CVector3(p.x, p.y, 0), p.scale));
-        sprite->transparency = p.transparency;
-    }
+    make_scene("sprites");
+    const std::vector<sprite_c*> row = place_sprites(
+        {
+            {"blue.spr", -3.0f, 0.0f, 0.6f, 0.0f},
+            {"blue.spr", -1.5f, 0.0f, 0.25f, 0.0f},
+            {"spark.spr", 0.0f, 0.0f, 0.6f, 0.0f},
+            {"blue.spr", 1.5f, 0.0f, 0.6f, 0.5f},
+            {"blue.spr", 3.0f, 0.0f, 0.6f, 0.0f},
+            {"blue.spr", -3.0f, -1.8f, 0.6f, 0.0f},
+            {"blue.spr", -1.5f, -1.8f, 0.6f, 0.0f},
+            {"blue.spr", 0.0f, -1.8f, 0.6f, 0.0f},
+            {"blue.spr", 3.0f, -1.8f, 0.6f, 0.75f},
+        },
+        "s");
+    sprite_c* sprite = row.back();
     // A long flat one: its width and height each go to their own axis.
     auto* flat = static_cast<sprite_c*>(add("flat", "blue.spr", CVector3(1.5f, -1.8f, 0)));
     flat->scale = CVector3(0.7f, 0.1f, 1.0f);
@@ -229,6 +249,52 @@ TEST_F(SceneAllKinds, SpritesDrawnTogetherKeepTheirOwnPlaceSizeAndTransparency)
     renderer->multiply_screen(white);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_RGB_NEAR(at(3.0f, 0.0f), 40, 80, 255, 12);
+}
+
+// Additive sprites of several states alternating (two sides' glows far and near) are drawn a batch per
+// state while nothing else comes between: the picture is the one of drawing them one by one in their
+// order, overlapping and saturating where they pile up. A translucent sprite among them (it blends over
+// what lies below) ends the run: those before it lie under it, those after it over it.
+TEST_F(SceneAllKinds, AdditiveSpritesOfSeveralStatesGiveThePictureOfDrawingThemInTurn)
+{
+    make_scene("glows");
+    files.Add("magenta.spr", "SPRITE\nMap magenta.png\n");
+    const std::vector<sprite_c*> sprites = place_sprites(
+        {
+            {"blue.spr", -1.0f, 0.0f, 1.2f, 0.0f, true},
+            {"spark.spr", -0.5f, 0.2f, 1.2f, 0.3f, true},
+            {"blue.spr", 0.0f, 0.0f, 1.2f, 0.5f, true},
+            {"magenta.spr", 0.5f, -0.2f, 1.2f, 0.0f, true},
+            {"spark.spr", 1.0f, 0.0f, 1.2f, 0.0f, true},
+            {"smoke.spr", 0.0f, 0.0f, 1.5f, 0.5f, false},
+            {"blue.spr", 0.3f, 0.4f, 1.0f, 0.0f, true},
+            {"spark.spr", -0.3f, -0.4f, 1.0f, 0.6f, true},
+            {"magenta.spr", 0.6f, 0.6f, 1.0f, 0.0f, true},
+            {"blue.spr", -0.6f, -0.6f, 1.0f, 0.0f, true},
+        },
+        "g");
+    scene->render(0.0f); // places every sprite (its view matrix)
+
+    auto picture = [&](bool one_by_one) {
+        clear_to(0.1f, 0.2f, 0.3f);
+        begin();
+        for (sprite_c* sprite : sprites) {
+            renderer->draw_sprite(sprite, 0.0f, false);
+            if (one_by_one)
+                renderer->end_sprite_batch();
+        }
+        renderer->end_scene();
+        std::vector<uint8_t> pixels(static_cast<std::size_t>(kAllKindsWidth) * kAllKindsHeight * 4);
+        glReadPixels(0, 0, kAllKindsWidth, kAllKindsHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<uint8_t> in_turn = picture(true);
+    const std::vector<uint8_t> batched = picture(false);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(in_turn == batched);
+    // The glows do show, added up: where blue and yellow overlap, all three channels climb.
+    EXPECT_GT(at(-0.75f, 0.1f).r, 200);
+    EXPECT_GT(at(-0.75f, 0.1f).b, 200);
 }
 
 // A frame not drawn (a run that reads no picture skips most frames) leaves the picture as it was: the

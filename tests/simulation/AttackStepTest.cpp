@@ -1,6 +1,6 @@
 // The group attack step: the attack distances, the pass, stand-off and ram styles with their states, a
-// group without manoeuvre that only turns its members, unarmed members in the range comparison, and
-// the end of an attack with every gun ceased.
+// group without manoeuvre that only turns its members, unarmed members in the range comparison, the
+// purge of the targets out of sight, and the end of an attack with every gun ceased.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -253,6 +253,35 @@ TEST_F(AttackStepTest, AGroupWithoutManoeuvreOnlyTurnsItsManeuverableMembers)
     for (rts_object_c* o : {a, b})
         EXPECT_EQ(o->get_body()->get_mode(), 2) << o->name.c_str();
     EXPECT_TRUE(a->get_behaviour()->has_fired());
+}
+
+TEST_F(AttackStepTest, ThePurgeDropsEveryTargetBeyondTheSensorsAndKeepsTheOthersInOrder)
+{
+    // The group's targets and a member's own, the unseen ones (one listed twice) between the seen ones.
+    rts_object_c* turner = sim.kind("turner", "Claw", OBJECT_MANEUVERABLE, 2.0f, &red);
+    rts_object_c* a = attacker(turner, "a", CVector3(0, 0, 0), 100.0f);
+    rts_object_c* b = attacker(turner, "b", CVector3(10, 0, 0), 100.0f);
+    rts_object_c* kind = sim.kind("target", "", 0, 3.0f, &blue);
+    auto at = [&](const char* name, float z) { return sim.make(kind, name, CVector3(0, 0, z), true); };
+    rts_object_c* t1 = at("t1", -80);
+    rts_object_c* u1 = at("u1", 5000);
+    rts_object_c* t2 = at("t2", -90);
+    rts_object_c* u2 = at("u2", -6000);
+    rts_object_c* t3 = at("t3", -70);
+    world.attack_group_to_group(list_of({a, b}), list_of({u1, t1, u1, t2, u2, u2, t3, u1}), environment, false);
+    rts_group_c& g = only_group();
+    ASSERT_FALSE(g.attack_flag);
+    rts_behaviour_c& own = *b->get_behaviour();
+    own.set_attacks_own_targets(true);
+    own.own_targets().clear();
+    for (rts_object_c* o : {u2, t3, u1, u1, t1, u2, t2})
+        own.own_targets().push_back(R<rts_object_c>(o));
+    g.attack_step(environment, 0.0f, 0.05f);
+    EXPECT_EQ(names(g.targets.members), "[t1 t2 t3]");
+    std::string kept;
+    for (const R<rts_object_c>& o : own.own_targets())
+        kept += std::string(kept.empty() ? "" : " ") + o->name.c_str();
+    EXPECT_EQ(kept, "t3 t1 t2");
 }
 
 TEST_F(AttackStepTest, AnAttackEndsWithEveryGunCeased)

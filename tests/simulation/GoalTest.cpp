@@ -2,7 +2,14 @@
 // exact flag, re-commanding an object, and a goal list with every candidate taken.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "tests/simulation/SimulationTestSupport.h"
+#include "world/volume/SpatialGrid.h"
 
 using namespace brktest;
 
@@ -93,3 +100,51 @@ TEST_F(GoalTest, WhenEveryCandidateIsTakenTheLastOneIsReserved)
 }
 
 } // namespace
+
+// The goals are found through a grid of where they lie: whether a point is taken, and the clearance the
+// goals ask, are those of walking every goal, over goals far apart and close, of small and very large
+// radii, on both sides of the origin, some re-commanded (their old goal dropped) and some at places that
+// are not finite.
+TEST_F(GoalTest, TheGoalGridAnswersAsTheWalkOverEveryGoal)
+{
+    std::mt19937 random(18);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    std::vector<rts_object_c*> objects;
+    for (int i = 0; i < 300; ++i) {
+        const float radius = i % 50 == 0 ? uniform(60.0f, 300.0f) : uniform(0.5f, 12.0f);
+        objects.push_back(object(("o" + std::to_string(i)).c_str(), radius));
+    }
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            if (round > 0 && random() % 3 != 0)
+                continue;
+            CVector3 at(uniform(-600.0f, 600.0f), uniform(-5.0f, 5.0f), uniform(-600.0f, 600.0f));
+            if (i % 97 == 5)
+                at.x = kNaN;
+            if (i % 89 == 7)
+                at.z = 3e9f;
+            command(objects[i], at, true);
+        }
+    const rts_spatial_index_mode_t saved = rts_spatial_index_mode();
+    int taken = 0;
+    for (int query = 0; query < 3000; ++query) {
+        const CVector3 point(uniform(-700.0f, 700.0f), uniform(-5.0f, 5.0f), uniform(-700.0f, 700.0f));
+        const float radius = query % 100 == 0 ? uniform(100.0f, 500.0f) : uniform(0.0f, 20.0f);
+        for (const bool want_clearance : {true, false}) {
+            float answers[2] = {-1.0f, -1.0f};
+            bool took[2] = {};
+            for (const rts_spatial_index_mode_t mode : {kSpatialIndexOff, kSpatialIndexOn}) {
+                rts_set_spatial_index_mode(mode);
+                const int at = mode == kSpatialIndexOn ? 1 : 0;
+                took[at] = world.is_destination_taken(point, radius, &answers[at], want_clearance);
+            }
+            ASSERT_EQ(took[0], took[1]) << "query " << query;
+            ASSERT_EQ(std::memcmp(&answers[0], &answers[1], sizeof(float)), 0) << "query " << query;
+            taken += took[0] ? 1 : 0;
+        }
+    }
+    rts_set_spatial_index_mode(saved);
+    EXPECT_GT(taken, 600);
+    EXPECT_LT(taken, 5400);
+}

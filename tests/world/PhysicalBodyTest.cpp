@@ -436,9 +436,7 @@ TEST(PhysicalBody, ADetouredBodyGoesOnToItsOrderedGoal)
         // On its way round, the body has not arrived, wherever it stands.
         EXPECT_FALSE(body.has_arrived());
         switch (row.end) {
-        case end_t::way_clears:
-            around.neighbours.clear();
-            break;
+        case end_t::way_clears: around.neighbours.clear(); break;
         case end_t::detour_reached:
             // It stands still at the detour's point.
             body.set_position(detour);
@@ -643,6 +641,100 @@ TEST(BodySteering, TheSumsAreTheSumsOfTestingEveryRayBitForBit)
         ++scenes;
     }
     EXPECT_GT(scenes, 390);
+}
+
+// Spheres beside and behind the body, off the candidates' cone by little, are where the narrowing leaves
+// neighbours out unseen: any sphere some candidate's ray passes through is kept, and the sums of one such
+// neighbour are those of testing every ray. The angles and distances sweep across the bounds the way search
+// uses to leave spheres out without measuring them (behind; a little ahead of the side), near and far.
+TEST(BodySteering, SpheresBesideTheConeAreKeptWheneverARayPassesThroughThem)
+{
+    struct Case {
+        float position_radius, neighbour_radius, spacing;
+    };
+    const Case cases[] = {{2.0f, 2.0f, 60.0f}, {0.5f, 6.0f, 40.0f}, {5.0f, 0.25f, 80.0f}};
+    int passing = 0;
+    for (const Case& c : cases) {
+        const CVector3 position(10.0f, 1.0f, -20.0f);
+        const CVector3 straight = CVector3(0.6f, 0.0f, 0.8f);
+        const CVector3 side(0.8f, 0.0f, -0.6f);
+        const rts_way_scope_t scope =
+            rts_way_scope(position, c.position_radius, position + straight * 200.0f, c.spacing);
+        CVector3 rays[kRtsWayCandidates];
+        for (int i = 0; i < kRtsWayCandidates; ++i)
+            rays[i] = rts_way_candidate(scope.straight, i);
+        const float combined = c.position_radius + c.neighbour_radius;
+        for (float degrees = 50.0f; degrees <= 120.0f; degrees += 0.25f) {
+            const float a = degrees * 0.017453292f;
+            const CVector3 across = straight * std::cos(a) + side * std::sin(a);
+            for (float times = 1.02f; times * combined <= c.spacing + combined; times *= 1.03f) {
+                const CVector3 centre = position + across * (times * combined);
+                float expected[kRtsWayCandidates] = {};
+                bool adds = false;
+                for (int i = 0; i < kRtsWayCandidates; ++i) {
+                    expected[i] = rts_ray_stretch_in_sphere(position, rays[i], centre, combined);
+                    adds = adds || expected[i] != 0.0f;
+                }
+                passing += adds ? 1 : 0;
+                if (adds)
+                    ASSERT_TRUE(rts_way_may_block(scope, centre, c.neighbour_radius))
+                        << degrees << " degrees, " << times << " combined radii";
+                FakeSurroundings around;
+                around.neighbours.push_back({centre, c.neighbour_radius, false});
+                float sums[kRtsWayCandidates] = {};
+                rts_way_candidates_c made(scope.straight);
+                rts_way_stretch_sums(scope, made, around, false, sums);
+                for (int i = 0; i < kRtsWayCandidates; ++i)
+                    ASSERT_EQ(std::memcmp(&sums[i], &expected[i], sizeof(float)), 0)
+                        << degrees << " degrees, " << times << " combined radii, candidate " << i;
+            }
+        }
+    }
+    EXPECT_GT(passing, 1000); // the sweep reaches spheres the outer rays pass through
+}
+
+// A way the crowd shuts, known from some of the neighbours added in another order, is the way the search
+// finds shut from all of them in order: never free, its straight way blocked. Crowds of several densities
+// around the free fraction's edge, the neighbours' sums taken in reverse order and cut short.
+TEST(BodySteering, AWayShutBySomeNeighboursInAnyOrderIsShutByAllInOrder)
+{
+    std::mt19937 random(75);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    int shut = 0, open = 0;
+    for (int scene = 0; scene < 300; ++scene) {
+        const CVector3 position(uniform(-50, 50), 0.0f, uniform(-50, 50));
+        const float radius = uniform(1.0f, 3.0f);
+        const float spread = uniform(4.0f, 40.0f); // the crowd's half width: dense to sparse
+        const rts_way_scope_t scope =
+            rts_way_scope(position, radius, position + CVector3(uniform(-1, 1), 0.0f, 1.0f) * uniform(20.0f, 400.0f),
+                          uniform(10.0f, 40.0f));
+        FakeSurroundings around;
+        const int count = 20 + static_cast<int>(random() % 200);
+        for (int n = 0; n < count; ++n)
+            around.neighbours.push_back(
+                {position + CVector3(uniform(-spread, spread), uniform(-1, 1), uniform(-spread, spread)),
+                 uniform(0.5f, 3.0f), false});
+        float partial[kRtsWayCandidates] = {};
+        rts_way_candidates_c rays(scope.straight);
+        const std::size_t taken = random() % (around.neighbours.size() + 1);
+        for (std::size_t i = 0; i < taken; ++i) {
+            const rts_body_neighbour_t& other = around.neighbours[around.neighbours.size() - 1 - i];
+            rts_way_sphere_t sphere;
+            const unsigned rings = rts_way_blocking(scope, other.position, other.radius, sphere);
+            if (rings != 0)
+                rts_way_add_stretch(rays, rings, sphere, partial);
+        }
+        if (!rts_way_surely_shut(scope, partial, taken)) {
+            ++open;
+            continue;
+        }
+        ++shut;
+        const rts_way_t way = rts_find_way(scope, around, false);
+        EXPECT_FALSE(way.free()) << "scene " << scene;
+        EXPECT_GE(way.straight_blocked, kRtsFreeWayFraction) << "scene " << scene;
+    }
+    EXPECT_GT(shut, 30);
+    EXPECT_GT(open, 30);
 }
 
 TEST(PhysicalBody, UprightBodyLevelsItselfOnceItStands)

@@ -390,7 +390,7 @@ void rts_behaviour_c::release_motion_flag()
     motion_flag_override_ = false;
 }
 
-void rts_behaviour_c::weapon_step(rts_environment_c* environment, const CList<R<rts_object_c>>& candidates, float t,
+void rts_behaviour_c::weapon_step(rts_environment_c* environment, const rts_target_choice_c& candidates, float t,
                                   float dt, const rts_ram_aim_t* ram)
 {
     fired_ = false;
@@ -408,6 +408,7 @@ void rts_behaviour_c::weapon_step(rts_environment_c* environment, const CList<R<
             weapon_rotation_ = matrix_from_angles(owner_->rotation);
             std::memcpy(weapon_angle_bits_, bits, sizeof bits);
             weapon_rotation_set_ = true;
+            ++weapon_rotation_serial_;
         }
         const CMatrix3& rotation = weapon_rotation_;
         const bool mirror = owner_->has_class(OBJECT_MIRROR);
@@ -421,10 +422,8 @@ void rts_behaviour_c::weapon_step(rts_environment_c* environment, const CList<R<
         }
         for (R<rts_gun_c>& handle : guns_) {
             rts_gun_c& gun = *handle;
-            gun.set_world_position(rotation.RotateVector(gun.get_position()) + owner_->position);
-            if (!mirror)
-                gun.set_world_direction(rts_math_unit(rotation.RotateVector(gun.get_direction())));
-            else if (!blocked)
+            gun.place_mount(rotation, weapon_rotation_serial_, owner_->position, !mirror);
+            if (mirror && !blocked)
                 gun.set_world_direction(mirrored);
             const bool hit = gun.select_target(candidates, aim_target_);
             if (hit)

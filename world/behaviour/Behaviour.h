@@ -105,7 +105,7 @@ public:
     // One step of the guns inside an attacking group: each gun's mount into world space, its choice of
     // target among the candidates, a shot when its rhythm allows, else a cease-fire; then whether any
     // gun fired and the target the object aims at. In the ram style (`ram` not null) no gun works.
-    void weapon_step(rts_environment_c* environment, const CList<R<rts_object_c>>& candidates, float t, float dt,
+    void weapon_step(rts_environment_c* environment, const rts_target_choice_c& candidates, float t, float dt,
                      const rts_ram_aim_t* ram = nullptr);
     void cease_fire_all();
     // Every gun forgets the object (a laser gun whose beam holds it ceases fire).
@@ -261,6 +261,9 @@ private:
     uint32_t weapon_angle_bits_[3] = {};
     bool weapon_rotation_set_ = false;
     CMatrix3 weapon_rotation_;
+    // Counts the rotations worked out, so that a gun can tell whether its mount, turned by the last
+    // one it saw, still stands (0: none yet).
+    uint64_t weapon_rotation_serial_ = 0;
     bool occupied_ = false;
     bool harvest_engaged_ = false;
     bool harvest_bound_ = false;

@@ -126,6 +126,19 @@ rts_gun_c::~rts_gun_c()
         shot_prototype_->release();
 }
 
+void rts_gun_c::place_mount(const CMatrix3& rotation, uint64_t serial, const CVector3& owner_position, bool along_mount)
+{
+    if (serial == 0 || serial != mount_serial_) {
+        mount_offset_ = rotation.RotateVector(mount_position_);
+        mount_unit_ = rts_math_unit(rotation.RotateVector(mount_direction_));
+        mount_aim_ = rts_math_unit(mount_unit_);
+        mount_serial_ = serial;
+    }
+    world_position_ = mount_offset_ + owner_position;
+    if (along_mount)
+        world_direction_ = mount_unit_;
+}
+
 rts_gun_c::kind_t rts_gun_c::kind_of(const char* type)
 {
     if (StrCmpNoCase(type, "Bullet_Gun") == 0)
@@ -175,12 +188,15 @@ CVector3 UnitOfLength(const CVector3& v, float length)
 
 rts_gun_c::aim_t rts_gun_c::aim() const
 {
-    return {rts_math_unit(world_direction_), owner_ != nullptr ? owner_->radius : 0.0f, is_full_circle()};
+    // A world direction set from the mount has its unit worked out with the mount's.
+    const bool from_mount = mount_serial_ != 0 && std::memcmp(&world_direction_, &mount_unit_, sizeof(CVector3)) == 0;
+    return {from_mount ? mount_aim_ : rts_math_unit(world_direction_), owner_ != nullptr ? owner_->radius : 0.0f,
+            is_full_circle()};
 }
 
-bool rts_gun_c::engages(const rts_object_c& o, const CVector3& offset, float distance, const aim_t& aim) const
+inline bool rts_gun_c::engages(float radius, const CVector3& offset, float distance, const aim_t& aim) const
 {
-    if (distance - o.radius - aim.owner_radius - 0.001f > range_)
+    if (distance - radius - aim.owner_radius - 0.001f > range_)
         return false;
     if (aim.full_circle)
         return true;
@@ -196,49 +212,72 @@ bool rts_gun_c::can_engage(const R<rts_object_c>& object) const
     if (o == nullptr)
         return false;
     const CVector3 d = o->position - world_position_;
-    return engages(*o, d, d.Length(), aim());
+    return engages(o->radius, d, d.Length(), aim());
 }
 
-bool rts_gun_c::select_target(const CList<R<rts_object_c>>& candidates, R<rts_object_c>& out) const
+void rts_target_choice_c::add(const R<rts_object_c>& handle)
 {
-    // The first of the lowest scores: what a stable ascending ranking puts first. The distances of the
-    // first candidates are kept from the walk that finds the farthest.
+    const rts_object_c* o = handle.Get();
+    if (o == nullptr)
+        return; // never a candidate, and no distance to count
+    entries_.push_back({handle, o->position, o->radius, o->get_distance_attack_weight(),
+                        o->get_priority_attack_weight() * o->get_priority(),
+                        (o->state_flags & OBJECT_STATE_HIDDEN) != 0});
+}
+
+void rts_target_choice_c::fill(const CList<R<rts_object_c>>& candidates)
+{
+    entries_.clear();
+    for (const auto* node = candidates.GetHeadNode(); node != candidates.GetSentinel(); node = node->next)
+        add(node->element);
+}
+
+void rts_target_choice_c::fill(const std::vector<R<rts_object_c>>& candidates)
+{
+    entries_.clear();
+    for (const R<rts_object_c>& handle : candidates)
+        add(handle);
+}
+
+bool rts_gun_c::select_target(const rts_target_choice_c& candidates, R<rts_object_c>& out) const
+{
+    // The first of the lowest scores: what a stable ascending ranking puts first. Every candidate's
+    // distance counts for the farthest, which scales the distances; the scoring reads the first ones'
+    // distances back from the walk that finds it and measures any past those again.
+    const std::vector<rts_target_choice_c::entry_t>& entries = candidates.entries_;
     constexpr std::size_t kKept = 32;
     float kept[kKept];
-    std::size_t count = 0;
     float farthest = 0.0f;
-    for (const auto* node = candidates.GetHeadNode(); node != candidates.GetSentinel(); node = node->next, ++count)
-        if (node->element) {
-            const float d = (node->element->position - world_position_).Length();
-            if (count < kKept)
-                kept[count] = d;
-            if (d > farthest)
-                farthest = d;
-        }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const float d = (entries[i].position - world_position_).Length();
+        if (i < kKept)
+            kept[i] = d;
+        if (d > farthest)
+            farthest = d;
+    }
     const aim_t gun_aim = aim();
-    const CListNode<rts_object_c>* best = nullptr;
+    const rts_target_choice_c::entry_t* best = nullptr;
     float best_key = 0.0f;
-    std::size_t index = 0;
-    for (const auto* node = candidates.GetHeadNode(); node != candidates.GetSentinel(); node = node->next, ++index) {
-        const rts_object_c* o = node->element.Get();
-        if (o == nullptr || (o->state_flags & OBJECT_STATE_HIDDEN) != 0)
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const rts_target_choice_c::entry_t& e = entries[i];
+        if (e.hidden)
             continue;
-        const CVector3 offset = o->position - world_position_;
-        const float distance = index < kKept ? kept[index] : offset.Length();
-        if (!engages(*o, offset, distance, gun_aim))
+        const CVector3 offset = e.position - world_position_;
+        const float distance = i < kKept ? kept[i] : offset.Length();
+        if (!engages(e.radius, offset, distance, gun_aim))
             continue;
         float n = distance;
         if (farthest != 0.0f)
             n /= farthest;
-        const float key = o->get_distance_attack_weight() * n + o->get_priority_attack_weight() * o->get_priority();
+        const float key = e.distance_weight * n + e.priority_term;
         if (best == nullptr || key < best_key) {
-            best = node;
+            best = &e;
             best_key = key;
         }
     }
     if (best == nullptr)
         return false;
-    out = best->element;
+    out = best->handle;
     return true;
 }
 

@@ -14,6 +14,7 @@
 // Angles are radians; times seconds of game time. Main thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/containers/CAbstractList.h"
 #include "base/containers/R.h"
@@ -33,6 +34,35 @@ void rts_register_homing_shot(rts_homing_shot_fn keeper);
 // A launched homing missile is kept on its target by the registered keeper; any other shot flies to
 // where the target stands now.
 void rts_keep_on_target(rts_environment_c* environment, rts_object_c* shot, rts_object_c* target);
+
+// The candidates of target choices as the guns compare them, in list order: each one's handle, where it
+// stands, its radius, whether it is hidden, and the parts of its score that depend on it alone. Made
+// once for the guns of many members (a group's members share their targets) and valid while the
+// candidates stay as they were; its storage is kept from one filling to the next. A list converts to
+// a table of its own.
+class rts_target_choice_c {
+public:
+    rts_target_choice_c() = default;
+    rts_target_choice_c(const CList<R<rts_object_c>>& candidates) { fill(candidates); } // NOLINT: converts
+    void fill(const CList<R<rts_object_c>>& candidates);
+    void fill(const std::vector<R<rts_object_c>>& candidates);
+    // Drops the handles, keeps the storage.
+    void clear() { entries_.clear(); }
+    bool empty() const { return entries_.empty(); }
+
+private:
+    friend class rts_gun_c;
+    struct entry_t {
+        R<rts_object_c> handle;
+        CVector3 position;
+        float radius;
+        float distance_weight;
+        float priority_term; // the priority attack weight times the priority
+        bool hidden;
+    };
+    void add(const R<rts_object_c>& handle);
+    std::vector<entry_t> entries_;
+};
 
 class rts_gun_c {
 public:
@@ -87,6 +117,10 @@ public:
         world_direction_ = direction;
     }
     void set_world_position(const CVector3& position) { world_position_ = position; }
+    // The world mount of an owner at `owner_position` turned by `rotation`: the mount's offset, and with
+    // `along_mount` the unit world direction of the mount. Both are turned again only when `serial`
+    // (the owner's count of the rotations it worked out) differs from the last call's.
+    void place_mount(const CMatrix3& rotation, uint64_t serial, const CVector3& owner_position, bool along_mount);
     void set_world_direction(const CVector3& direction) { world_direction_ = direction; }
     CVector3 get_world_position() const { return world_position_; }
     CVector3 get_world_direction() const { return world_direction_; }
@@ -95,7 +129,7 @@ public:
     bool is_ready_to_fire(float time) const;
     // The best engageable candidate (not hidden, in range and in the field of fire) by the weighted
     // score; leaves `out` alone and answers false when there is none.
-    bool select_target(const CList<R<rts_object_c>>& candidates, R<rts_object_c>& out) const;
+    bool select_target(const rts_target_choice_c& candidates, R<rts_object_c>& out) const;
     bool can_engage(const R<rts_object_c>& object) const;
     // A bullet or a beam at the target; false when nothing was fired.
     bool fire(rts_environment_c* environment, float time, float step, R<rts_object_c> target);
@@ -127,9 +161,10 @@ private:
         bool full_circle;
     };
     aim_t aim() const;
-    // Whether the gun at its world mount may engage `o`, which lies `distance` (the length of `offset`,
-    // its position less the mount's) away: in range, and within the field of fire about the aim.
-    bool engages(const rts_object_c& o, const CVector3& offset, float distance, const aim_t& aim) const;
+    // Whether the gun at its world mount may engage an object of `radius` that lies `distance` (the
+    // length of `offset`, its position less the mount's) away: in range, and within the field of fire
+    // about the aim.
+    bool engages(float radius, const CVector3& offset, float distance, const aim_t& aim) const;
     void launch_shot(float spread, float near_distance, float far_distance, const CMatrix3& orientation,
                      rts_environment_c* environment, const R<rts_object_c>& target);
     void drive_beam(rts_environment_c* environment, const R<rts_object_c>& target, float step);
@@ -145,6 +180,12 @@ private:
     CVector3 mount_direction_;
     CVector3 world_position_;
     CVector3 world_direction_;
+    // The mount turned by the owner's rotation number mount_serial_ (0: not yet; a copy turns anew), and
+    // the unit of that unit direction, which a target choice aims along.
+    uint64_t mount_serial_ = 0;
+    CVector3 mount_offset_;
+    CVector3 mount_unit_;
+    CVector3 mount_aim_;
     float field_of_fire_;
     float half_field_cos_; // the cosine of half the field of fire: every target choice compares with it
     float range_;

@@ -102,6 +102,25 @@ unsigned RingsMet(const OffsetTable& table, const CVector3& offset, float c, flo
     return met;
 }
 
+// Whether no candidate's ray can pass through the sphere, known without a square root: its centre lies
+// behind the body (along the straight direction, by more than a hundredth of the distance) and more than
+// 2.12 combined radii away, or less than 0.3 of the distance ahead and more than six combined radii
+// away. The outer ring's rays run 60 degrees off the straight line; such a sphere is seen under at most
+// 28 (or 9.6) degrees about a direction more than 90.6 (or 72.5) degrees off it, so every ring falls
+// short of RingsMet's reach by more than half a hundredth of the distance, far beyond its margin (at most
+// 0.003 of a distance above 1) and the rounding. False when RingsMet takes every ring (no unit straight
+// direction, the origin in or near the sphere, a figure not finite or very large).
+bool SurelyMissesRings(const rts_way_scope_t& scope, const CVector3& offset, float squared, float combinedSquared)
+{
+    if (!scope.bounded || !(squared > 1.0f) || !(squared < 1e8f))
+        return false;
+    const float along = -offset.Dot(scope.straight);
+    const float alongSquared = along * along;
+    if (along < 0.0f && alongSquared > 1e-4f * squared && squared > 4.5f * combinedSquared)
+        return true;
+    return (along < 0.0f || alongSquared < 0.09f * squared) && squared > 36.0f * combinedSquared;
+}
+
 } // namespace
 
 CVector3 rts_way_candidate(const CVector3& straight, int index, float* angle)
@@ -139,28 +158,46 @@ float rts_ray_stretch_in_sphere(const CVector3& origin, const CVector3& directio
 
 namespace {
 
+// The first, cheap stage of Blocking: false when a neighbour at `centre` with `radius` surely blocks no
+// ring (surely off the candidates' cone, or beyond the spacing); fills in the sphere test's offset, its
+// squared length and the squared sum of both radii.
+bool WithinSpacing(const rts_way_scope_t& scope, const CVector3& centre, float radius, CVector3& offset, float& squared,
+                   float& combinedSquared)
+{
+    // The sphere test's offset, whose length is also the distance between the centres.
+    offset = scope.position - centre;
+    squared = offset.Dot(offset);
+    const float combined = scope.radius + radius;
+    combinedSquared = combined * combined;
+    if (SurelyMissesRings(scope, offset, squared, combinedSquared))
+        return false;
+    // The gap's square root is needed only near the spacing's edge: well inside it (all lengths not
+    // negative) the gap is surely within.
+    const float edge = scope.spacing + combined;
+    const bool surelyWithin =
+        scope.spacing >= 0.0f && scope.radius >= 0.0f && radius >= 0.0f && squared < edge * edge * (1.0f - 1e-4f);
+    return surelyWithin || std::sqrt(squared) - scope.radius - radius <= scope.spacing;
+}
+
 // The rings (as RingsMet gives them) through which a neighbour at `centre` with `radius` blocks the way
 // search of `scope`: none when it lies beyond the spacing or the goal lies against it. Fills in the
 // sphere test's offset and c.
 unsigned Blocking(const rts_way_scope_t& scope, const CVector3& centre, float radius, CVector3& offset, float& c)
 {
-    // The sphere test's offset, whose length is also the distance between the centres.
-    offset = scope.position - centre;
-    const float squared = offset.Dot(offset);
-    const float gap = std::sqrt(squared) - scope.radius - radius;
-    if (!(gap <= scope.spacing))
+    float squared = 0.0f, combinedSquared = 0.0f;
+    if (!WithinSpacing(scope, centre, radius, offset, squared, combinedSquared))
         return 0;
-    const float combined = scope.radius + radius;
-    c = squared - combined * combined;
+    c = squared - combinedSquared;
     // The rings a neighbour cannot block are left out (their rays' tests answer 0) when the straight
     // direction is of unit length, as the bounds take it (scope.bounded).
     const unsigned rings = scope.bounded ? RingsMet(kOffsetTable, offset, c, squared, scope.straight) : ~0u;
     if (rings == 0)
         return 0;
     // A neighbour the goal lies against is where the body is going (a harvester's source, a dock): no
-    // way round it leads there.
+    // way round it leads there. Well beyond both radii it surely does not: no square root.
     const CVector3 toGoal = scope.goal - centre;
-    if (std::sqrt(toGoal.Dot(toGoal)) < combined)
+    const float goalSquared = toGoal.Dot(toGoal);
+    if (!(goalSquared > combinedSquared * (1.0f + 1e-4f)) && std::sqrt(goalSquared) < scope.radius + radius)
         return 0;
     return rings;
 }
@@ -184,9 +221,44 @@ rts_way_scope_t rts_way_scope(const CVector3& position, float radius, const CVec
 
 bool rts_way_may_block(const rts_way_scope_t& scope, const CVector3& centre, float radius)
 {
+    // Only the cheap stage: the sums test the rest of a neighbour once, as they meet it.
     CVector3 offset;
-    float c = 0.0f;
-    return Blocking(scope, centre, radius, offset, c) != 0;
+    float squared = 0.0f, combinedSquared = 0.0f;
+    return WithinSpacing(scope, centre, radius, offset, squared, combinedSquared);
+}
+
+unsigned rts_way_blocking(const rts_way_scope_t& scope, const CVector3& centre, float radius, rts_way_sphere_t& sphere)
+{
+    return Blocking(scope, centre, radius, sphere.offset, sphere.c);
+}
+
+void rts_way_add_stretch(rts_way_candidates_c& candidates, unsigned rings, const rts_way_sphere_t& sphere,
+                         float* stretch)
+{
+    if (rings & 1u)
+        stretch[0] += StretchInSphere(sphere.offset, sphere.c, candidates.get(0));
+    for (int ring = 1; ring <= kRtsWayRings; ++ring)
+        if (rings & (1u << ring)) {
+            const CVector3* rays = candidates.ring(ring);
+            float* sums = stretch + 1 + (ring - 1) * kRtsWayRingSize;
+            for (int slot = 0; slot < kRtsWayRingSize; ++slot)
+                sums[slot] += StretchInSphere(sphere.offset, sphere.c, rays[slot]);
+        }
+}
+
+bool rts_way_surely_shut(const rts_way_scope_t& scope, const float* stretch, std::size_t added)
+{
+    // Every stretch is a sum of terms that are not negative. Added in another order, or with more terms
+    // between them, a sum of n terms differs by less than n rounding steps (each 2^-24 of it) from the
+    // exact sum, and more terms never lower it: a partial sum a thousandth above the free fraction (for
+    // up to 16,000 terms) shows the complete one in order at or above it.
+    if (!(scope.distance > 1e-20f) || !(scope.distance < 1e30f) || added > 16000)
+        return false;
+    const float shut = kRtsFreeWayFraction * scope.distance * 1.001f;
+    for (int index = 0; index < kRtsWayCandidates; ++index)
+        if (!(stretch[index] >= shut))
+            return false;
+    return true;
 }
 
 void rts_way_stretch_sums(const rts_way_scope_t& scope, rts_way_candidates_c& candidates,
@@ -194,21 +266,12 @@ void rts_way_stretch_sums(const rts_way_scope_t& scope, rts_way_candidates_c& ca
 {
     const std::size_t count = around.get_neighbour_count();
     for (std::size_t i = 0; i < count; ++i) {
-        const rts_body_neighbour_t other = around.get_neighbour(i);
-        if (skip_own_group && other.same_group)
+        const rts_body_neighbour_t other = around.get_neighbour_place(i);
+        rts_way_sphere_t sphere;
+        const unsigned rings = rts_way_blocking(scope, other.position, other.radius, sphere);
+        if (rings == 0 || (skip_own_group && around.get_neighbour(i).same_group))
             continue;
-        CVector3 offset;
-        float c = 0.0f;
-        const unsigned rings = Blocking(scope, other.position, other.radius, offset, c);
-        if (rings & 1u)
-            stretch[0] += StretchInSphere(offset, c, candidates.get(0));
-        for (int ring = 1; ring <= kRtsWayRings; ++ring)
-            if (rings & (1u << ring)) {
-                const CVector3* rays = candidates.ring(ring);
-                float* sums = stretch + 1 + (ring - 1) * kRtsWayRingSize;
-                for (int slot = 0; slot < kRtsWayRingSize; ++slot)
-                    sums[slot] += StretchInSphere(offset, c, rays[slot]);
-            }
+        rts_way_add_stretch(candidates, rings, sphere, stretch);
     }
 }
 

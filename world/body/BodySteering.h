@@ -79,6 +79,25 @@ private:
 void rts_way_stretch_sums(const rts_way_scope_t& scope, rts_way_candidates_c& candidates,
                           const rts_body_surroundings_i& around, bool skip_own_group, float* stretch);
 
+// A neighbour's sphere as the stretch tests take it: the ray's origin less its centre, and that offset's
+// squared length less the squared sum of both radii.
+struct rts_way_sphere_t {
+    CVector3 offset;
+    float c = 0.0f;
+};
+// The rings (bit r for ring r, bit 0 the straight candidate) whose rays may pass through the sphere of a
+// neighbour at `centre` with `radius`; 0 when it adds nothing to the sums (as rts_way_may_block, and when
+// no candidate's ray may pass through it). Fills in `sphere` when not 0.
+unsigned rts_way_blocking(const rts_way_scope_t& scope, const CVector3& centre, float radius, rts_way_sphere_t& sphere);
+// Adds what the sphere blocks of the rays of `rings` to the candidates' `stretch`: one neighbour's step of
+// rts_way_stretch_sums.
+void rts_way_add_stretch(rts_way_candidates_c& candidates, unsigned rings, const rts_way_sphere_t& sphere,
+                         float* stretch);
+// Whether sums of `added` of the neighbours, in any order, already show every candidate blocked beyond
+// the free fraction with room for the rounding: the sums of all the neighbours in their order then show it
+// too, so the search's way is not free and its straight way blocked, whatever the other neighbours add.
+bool rts_way_surely_shut(const rts_way_scope_t& scope, const float* stretch, std::size_t added);
+
 // Scores every candidate against the neighbours (given as the surroundings list) that may block its
 // ray (rts_way_may_block); a candidate's blocked fraction is its summed stretch through the neighbours'
 // spheres (both radii together) over the distance to the goal, at most 1. With `skip_own_group`,

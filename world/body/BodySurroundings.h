@@ -46,9 +46,21 @@ public:
     // spacing, clear of every candidate's ray, or where the goal lies), keeping the others in their
     // order. The default keeps every object.
     virtual void narrow_neighbours(const rts_way_scope_t& scope) { (void)scope; }
+    // Whether the way search of `scope` surely finds no free way and its straight way blocked (some of the
+    // neighbours that count already shut every candidate: rts_way_surely_shut); then the steering has
+    // nothing to change. False when not known; the default does not look.
+    virtual bool is_way_surely_shut(const rts_way_scope_t& scope, bool skip_own_group)
+    {
+        (void)scope;
+        (void)skip_own_group;
+        return false;
+    }
     // The other objects of the environment (never the steered object itself), by index 0 .. count - 1.
     virtual std::size_t get_neighbour_count() const = 0;
     virtual rts_body_neighbour_t get_neighbour(std::size_t index) const = 0;
+    // Neighbour `index`'s position and radius only (same_group left false): the way search reads its
+    // group only when its sphere blocks a ray.
+    virtual rts_body_neighbour_t get_neighbour_place(std::size_t index) const { return get_neighbour(index); }
     // Gives the object `destination` as its new individual goal through the world's goal reservation and
     // answers the position reserved: beside the destination when that spot is taken, unless `exact`.
     virtual CVector3 command_goal(const CVector3& destination, bool exact) = 0;

@@ -196,6 +196,9 @@ void rts_physical_object_c::steer(rts_body_surroundings_i& around)
     const float distance = (target - from).Length();
     const float spacing = rts_spacing_distance(*this, around.get_group_spacing());
     const rts_way_scope_t scope = rts_way_scope(from, around.get_object_radius(), target, spacing);
+    // In a crowd the nearest neighbours often shut every way: then the search would change nothing.
+    if (around.is_way_surely_shut(scope, !is_independent()))
+        return;
     around.narrow_neighbours(scope);
     const rts_way_t way = rts_find_way(scope, around, !is_independent());
     // A free straight way ends a detour: the body heads for its ordered goal again.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio/AudioDevice.h"
 #include "base/errors/ErrorLog.h"
@@ -290,6 +291,7 @@ void rts_environment_c::step_contacts(float time, float dt)
 rts_body_surroundings_i* rts_environment_c::surroundings_for(rts_object_c* object)
 {
     neighbours_narrowed_ = false;
+    shut_scope_gathered_ = false;
     if (!updating_objects_) {
         neighbours_.clear();
         for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
@@ -311,7 +313,11 @@ float rts_environment_c::get_object_radius() const { return steered_ ? steered_-
 
 void rts_environment_c::narrow_neighbours(const rts_way_scope_t& scope)
 {
-    neighbours_narrowed_ = false;
+    // The search for a shut way has just gathered them for this scope.
+    neighbours_narrowed_ = shut_scope_gathered_ && same_scope(scope, shut_scope_);
+    shut_scope_gathered_ = false;
+    if (neighbours_narrowed_)
+        return;
     const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
     if (mode == kSpatialIndexOff || steered_ == nullptr)
         return;
@@ -357,6 +363,77 @@ void rts_environment_c::check_neighbours(const rts_way_scope_t& scope) const
             rts_spatial_index_differs("steering neighbours");
 }
 
+// The steerings an object skips the search for a shut way after a search that found its way open.
+constexpr uint8_t kShutSearchPause = 7;
+
+bool rts_environment_c::is_way_surely_shut(const rts_way_scope_t& scope, bool skip_own_group)
+{
+    const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
+    if (mode == kSpatialIndexOff || steered_ == nullptr || !(scope.distance > 0.0f))
+        return false;
+    index_entry_t* own = index_entry_of(steered_);
+    if (own != nullptr && own->shut_search_pause > 0) {
+        --own->shut_search_pause;
+        return false;
+    }
+    if (index_layout_stale_)
+        index_lay_out();
+    // The neighbours the steering counts (as narrow_neighbours finds them), in the cells' order, until
+    // those met shut every way.
+    const float reach = scope.spacing + scope.radius + index_radius_;
+    const float padded = reach + std::fabs(reach) * 1e-4f + 1e-2f;
+    const rts_group_c* group = skip_own_group ? steered_group() : nullptr;
+    rts_way_candidates_c candidates(scope.straight);
+    float stretch[kRtsWayCandidates] = {};
+    std::size_t added = 0;
+    bool shut = false;
+    // Those met are marked by their list keys: when they do not shut the way, they are the narrowed
+    // neighbours the search reads next (every neighbour that adds to the sums), in order.
+    const bool visited = grid_.visit(scope.position, padded, [&](uint32_t slot) {
+        const index_entry_t& e = index_entries_[slot];
+        if (shut || e.object == steered_ || (updating_objects_ && !e.in_snapshot))
+            return;
+        rts_way_sphere_t sphere;
+        const unsigned rings = rts_way_blocking(scope, e.object->position, e.object->radius, sphere);
+        if (rings == 0 || (group != nullptr && is_in_group(*e.object, group)))
+            return;
+        rank_marks_.mark(static_cast<std::size_t>(e.list_key));
+        rts_way_add_stretch(candidates, rings, sphere, stretch);
+        ++added;
+        if (added % 8 == 0)
+            shut = rts_way_surely_shut(scope, stretch, added);
+    });
+    shut = shut || rts_way_surely_shut(scope, stretch, added);
+    near_steered_.clear();
+    rank_marks_.drain(false, [&](std::size_t rank) { near_steered_.push_back(by_rank_[rank]); });
+    // The checked mode narrows again, and compares with the walk.
+    shut_scope_gathered_ = visited && !shut && mode != kSpatialIndexChecked;
+    shut_scope_ = scope;
+    if (shut && mode == kSpatialIndexChecked) {
+        narrow_neighbours(scope);
+        const rts_way_t way = rts_find_way(scope, *this, skip_own_group);
+        if (way.free() || way.straight_blocked < kRtsFreeWayFraction)
+            rts_spatial_index_differs("shut way");
+    }
+    if (own != nullptr)
+        own->shut_search_pause = shut ? 0 : kShutSearchPause;
+    return shut;
+}
+
+bool rts_environment_c::same_scope(const rts_way_scope_t& a, const rts_way_scope_t& b)
+{
+    return std::memcmp(&a.position, &b.position, sizeof(CVector3)) == 0 &&
+           std::memcmp(&a.goal, &b.goal, sizeof(CVector3)) == 0 &&
+           std::memcmp(&a.radius, &b.radius, sizeof(float)) == 0 &&
+           std::memcmp(&a.spacing, &b.spacing, sizeof(float)) == 0;
+}
+
+bool rts_environment_c::is_in_group(const rts_object_c& o, const rts_group_c* group)
+{
+    const rts_behaviour_c* b = o.get_behaviour();
+    return group != nullptr && b != nullptr && b->in_group() && b->get_group() == group;
+}
+
 std::size_t rts_environment_c::get_neighbour_count() const
 {
     if (neighbours_narrowed_)
@@ -364,16 +441,25 @@ std::size_t rts_environment_c::get_neighbour_count() const
     return neighbours_.size() - (steered_index_ < neighbours_.size() ? 1 : 0);
 }
 
-rts_body_neighbour_t rts_environment_c::get_neighbour(std::size_t index) const
+const rts_object_c* rts_environment_c::neighbour(std::size_t index) const
 {
-    const rts_object_c* o =
-        neighbours_narrowed_ ? near_steered_[index] : neighbours_[index >= steered_index_ ? index + 1 : index];
+    return neighbours_narrowed_ ? near_steered_[index] : neighbours_[index >= steered_index_ ? index + 1 : index];
+}
+
+rts_body_neighbour_t rts_environment_c::get_neighbour_place(std::size_t index) const
+{
+    const rts_object_c* o = neighbour(index);
     rts_body_neighbour_t n;
     n.position = o->position;
     n.radius = o->radius;
-    const rts_group_c* group = steered_group();
-    n.same_group = group != nullptr && o->get_behaviour() != nullptr && o->get_behaviour()->in_group() &&
-                   o->get_behaviour()->get_group() == group;
+    return n;
+}
+
+rts_body_neighbour_t rts_environment_c::get_neighbour(std::size_t index) const
+{
+    const rts_object_c* o = neighbour(index);
+    rts_body_neighbour_t n = get_neighbour_place(index);
+    n.same_group = is_in_group(*o, steered_group());
     return n;
 }
 
@@ -730,12 +816,26 @@ bool rts_environment_c::index_gather(const CVector3& centre, float reach, near_o
     if (cells == 0 || cells > index_entries_.size())
         return false;
     const bool units_only = order == near_order_t::units;
-    grid_.visit(centre, reach, [&](uint32_t slot) {
-        const index_entry_t& e = index_entries_[slot];
+    // The cells' entries first, then the tests: the objects lie scattered in memory, so each is fetched
+    // some entries before its test reads it, and the fetches overlap rather than wait one after another.
+    gathered_slots_.clear();
+    grid_.visit(centre, reach, [&](uint32_t slot) { gathered_slots_.push_back(slot); });
+    const std::size_t count = gathered_slots_.size();
+    constexpr std::size_t kAhead = 8;
+    auto fetch = [&](std::size_t i) {
+        if (const rts_object_c* o = index_entries_[gathered_slots_[i]].object)
+            __builtin_prefetch(&o->position);
+    };
+    for (std::size_t i = 0; i < std::min(count, kAhead); ++i)
+        fetch(i);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            fetch(i + kAhead);
+        const index_entry_t& e = index_entries_[gathered_slots_[i]];
         if (e.object == skip || (snapshot_only && !e.in_snapshot) || (units_only && !e.unit) || !keep(*e.object))
-            return;
+            continue;
         rank_marks_.mark(static_cast<std::size_t>(e.list_key));
-    });
+    }
     // The list holds the units latest first; units() earliest first.
     out.clear();
     rank_marks_.drain(units_only, [&](std::size_t rank) { out.push_back(by_rank_[rank]); });

@@ -237,9 +237,17 @@ public:
     void narrow_neighbours(const rts_way_scope_t& scope) override;
     std::size_t get_neighbour_count() const override;
     rts_body_neighbour_t get_neighbour(std::size_t index) const override;
+    rts_body_neighbour_t get_neighbour_place(std::size_t index) const override;
+    bool is_way_surely_shut(const rts_way_scope_t& scope, bool skip_own_group) override;
     CVector3 command_goal(const CVector3& destination, bool exact) override;
     // The formation group the steered object moves in, if any.
     const rts_group_c* steered_group() const;
+    // Whether two way searches start from one place with one size towards one goal, keeping one spacing.
+    static bool same_scope(const rts_way_scope_t& a, const rts_way_scope_t& b);
+    // Whether `o` moves in `group` (none: false).
+    static bool is_in_group(const rts_object_c& o, const rts_group_c* group);
+    // The steered object's neighbour `index` (narrowed or from the walk's list).
+    const rts_object_c* neighbour(std::size_t index) const;
 
     // ---- state
     const CCountedString& get_name() const { return name_; }
@@ -286,8 +294,16 @@ private:
         int64_t list_key = 0;    // ascending in list order; descending in units() order among the units
         bool unit = false;       // in units()
         bool in_snapshot = true; // among the steering's neighbours of this tick's updates
+        // The steerings of the object left before it looks for a shut way again: an object whose way
+        // its crowd did not shut rarely finds it shut at the next steps (saves the search's cost in a
+        // sparse battle). Only the cost depends on it, never an answer.
+        uint8_t shut_search_pause = 0;
     };
     const index_entry_t* index_entry_of(const rts_object_c* object) const;
+    index_entry_t* index_entry_of(const rts_object_c* object)
+    {
+        return const_cast<index_entry_t*>(std::as_const(*this).index_entry_of(object));
+    }
     void index_add(rts_object_c* object, bool unit);
     void index_remove(rts_object_c* object);
     // Every entry to where its object stands (a new layout when one has left the grid's rectangle), all
@@ -353,10 +369,11 @@ private:
     rts_spatial_grid_c grid_;
     // The list keys are ranks from 0: a key that would fall below 0 or far beyond the objects' count
     // renumbers them (index_rekey).
-    int64_t head_key_ = 0;               // the list's first key (one less for the next linked at the head)
-    int64_t tail_key_ = 0;               // one more than the list's last key
-    std::vector<rts_object_c*> by_rank_; // the object of each key, or null
-    rts_rank_marks_c rank_marks_;        // the ordered searches' candidates, by rank
+    int64_t head_key_ = 0;                 // the list's first key (one less for the next linked at the head)
+    int64_t tail_key_ = 0;                 // one more than the list's last key
+    std::vector<rts_object_c*> by_rank_;   // the object of each key, or null
+    rts_rank_marks_c rank_marks_;          // the ordered searches' candidates, by rank
+    std::vector<uint32_t> gathered_slots_; // the entries of a search's cells, before their tests
 
     float index_radius_ = 0.0f;        // no indexed object is larger (since the last refresh)
     bool index_layout_stale_ = false;  // see index_note_place
@@ -364,7 +381,9 @@ private:
     bool near_narrowed_ = false;       // whether near_ was narrowed by the index
     rts_object_array_t near_steered_;  // the narrowed neighbours of the steered object
     bool neighbours_narrowed_ = false; // the steering reads near_steered_ instead of neighbours_
-    rts_object_array_t scratch_;       // reused by the order operations
+    bool shut_scope_gathered_ = false; // near_steered_ holds the neighbours of shut_scope_, just searched
+    rts_way_scope_t shut_scope_;
+    rts_object_array_t scratch_; // reused by the order operations
     rts_object_array_t scratch_targets_;
 };
 

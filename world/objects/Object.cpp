@@ -43,14 +43,14 @@ float sin2(float x)
 rts_object_c::rts_object_c(const char* object_name, rts_layout_c* level, rts_species_c* species,
                            rts_object_class_c* object_class, renderer_c* resources, CAudioDevice* audio,
                            CNetCommandFront* hook)
-    : name(object_name), id(rts_next_object_id()), side(species), prototype(this), sounds_(level, audio), level_(level),
-      object_class_(object_class), resources_(resources), audio_(audio), hook_(hook),
-      body_(std::make_unique<rts_physical_object_c>()), behaviour_(std::make_unique<rts_behaviour_c>(this))
+    : name(object_name), id(rts_next_object_id()), side(species), prototype(this), object_class_(object_class),
+      body_(std::make_unique<rts_physical_object_c>()), behaviour_(std::make_unique<rts_behaviour_c>(this)),
+      sounds_(level, audio), level_(level), resources_(resources), audio_(audio), hook_(hook)
 {}
 
 rts_object_c::rts_object_c(rts_object_c& p)
-    : name(p.name), id(rts_next_object_id()), side(p.side), prototype(&p), nickname(p.nickname), formation(p.formation),
-      ranges_(p.ranges_), sounds_(p.sounds_), level_(p.level_), object_class_(p.object_class_),
+    : name(p.name), id(rts_next_object_id()), side(p.side), prototype(&p), object_class_(p.object_class_),
+      nickname(p.nickname), formation(p.formation), ranges_(p.ranges_), sounds_(p.sounds_), level_(p.level_),
       resources_(p.resources_), audio_(p.audio_), hook_(p.hook_)
 {
     // 3. Shapes, distances, scales.

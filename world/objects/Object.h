@@ -124,6 +124,21 @@ struct rts_object_state_t {
     uint32_t tactics = 0, team = 0, states = 0;
 };
 
+// rts_object_c::skips_target of one object for many others: what depends on that object alone (whether
+// it is finished, armed or a healer, where it stands, its sensor range) is read once. Valid while the
+// object stays as it was.
+class rts_target_skip_c {
+public:
+    explicit rts_target_skip_c(const rts_object_c& object);
+    bool skips(const rts_object_c& other) const;
+
+private:
+    enum class rule_t : uint8_t { every, none, sensed, sensed_and_hurt };
+    rule_t rule_ = rule_t::none;
+    CVector3 position_;
+    float range_ = 0.0f;
+};
+
 // rts_object_c: every unit, building, resource deposit, missile and portal. A prototype is read from an
 // OBJECT file and is its own prototype; an instance is cloned from a prototype and goes back to its
 // free pool when it leaves the game (release), from which the next clone is taken.
@@ -483,6 +498,15 @@ public:
     uint32_t state_flags = 0;
     rts_species_c* side = nullptr; // null for an object of no side
     rts_object_c* prototype = nullptr;
+
+private:
+    // Beside the fields every tick reads: a target choice reads the class, the steps the body and the
+    // behaviour of thousands of objects a tick, one cache line fewer each.
+    rts_object_class_c* object_class_;
+    std::unique_ptr<rts_physical_object_c> body_;
+    std::unique_ptr<rts_behaviour_c> behaviour_;
+
+public:
     CStr nickname;
     CStr formation;
     float mid_detail_distance = 3.402823466e+38f;
@@ -608,7 +632,6 @@ private:
     rts_animation_ranges_c ranges_;
     rts_object_sounds_c sounds_;
     rts_layout_c* level_;
-    rts_object_class_c* object_class_;
     std::vector<rts_object_c*> pool_;
     uint32_t pool_capacity_ = 0;
     uint32_t instances_out_ = 0;
@@ -622,7 +645,6 @@ private:
     geom_object_c* current_shape_ = nullptr;
     geom_object_c* mid_shape_ = nullptr;
     geom_object_c* low_shape_ = nullptr;
-    std::unique_ptr<rts_physical_object_c> body_;
     rts_body_settings_t body_settings_;
     std::unique_ptr<bounds_c> bounding_box_;
     std::unique_ptr<rts_bounding_volume_c> volume_;
@@ -644,7 +666,6 @@ private:
     rts_object_c* annihilator_ = nullptr;
     rts_object_c* obliterator_ = nullptr;
     geom_object_c* explosion_node_ = nullptr;
-    std::unique_ptr<rts_behaviour_c> behaviour_;
     // A missile that has moved since its launch (one that comes to rest after that is spent).
     bool under_way_ = false;
     std::vector<geom_object_c*> engine_fires_;

@@ -189,8 +189,8 @@ bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_o
         const int count = 6 * ring;
         for (int j = 0; j < count; ++j) {
             const float angle = 2.0f * kPi * static_cast<float>(j) / static_cast<float>(count);
-            const CVector3 candidate =
-                goal + (forward * exactmath::Cos(angle) + right * exactmath::Sin(angle)) * (step * static_cast<float>(ring));
+            const CVector3 candidate = goal + (forward * exactmath::Cos(angle) + right * exactmath::Sin(angle)) *
+                                                  (step * static_cast<float>(ring));
             // On the lane: level with the strip before its end and nearer its middle line than the half width.
             const float along = lane_length_squared > 0.0f ? (candidate - point).Dot(lane) / lane_length_squared : 1.0f;
             if (along < 1.0f && (candidate - (point + lane * std::max(along, 0.0f))).Length() < lane_half_width)
@@ -681,17 +681,30 @@ float rts_object_c::get_sensor_range() const
     return side->get_sensor_range() * sensor_efficiency * radius;
 }
 
-bool rts_object_c::skips_target(const rts_object_c& other) const
+bool rts_object_c::skips_target(const rts_object_c& other) const { return rts_target_skip_c(*this).skips(other); }
+
+rts_target_skip_c::rts_target_skip_c(const rts_object_c& object) : position_(object.position)
 {
-    if (is_finished())
+    if (object.is_finished())
+        rule_ = rule_t::every;
+    else if (!object.can_attack())
+        rule_ = rule_t::none;
+    else
+        rule_ = object.has_class(OBJECT_HEALER) ? rule_t::sensed_and_hurt : rule_t::sensed;
+    if (rule_ == rule_t::sensed || rule_ == rule_t::sensed_and_hurt)
+        range_ = object.get_sensor_range();
+}
+
+bool rts_target_skip_c::skips(const rts_object_c& other) const
+{
+    switch (rule_) {
+    case rule_t::every: return true;
+    case rule_t::none: return false;
+    default: break;
+    }
+    if (other.is_destroyed() || (other.position - position_).Length() > range_)
         return true;
-    if (!can_attack())
-        return false;
-    if (other.is_destroyed() || (other.position - position).Length() > get_sensor_range())
-        return true;
-    if (has_class(OBJECT_HEALER))
-        return other.get_energy() >= 0.5f;
-    return false;
+    return rule_ == rule_t::sensed_and_hurt && other.get_energy() >= 0.5f;
 }
 
 bool rts_object_c::is_visible_to(const rts_object_c& observer) const

@@ -76,16 +76,9 @@ public:
         for (std::size_t i = 0; i <= high - low; ++i) {
             const std::size_t group = descending ? high - i : low + i;
             for (uint64_t words = groups_[group]; words != 0;) {
-                const unsigned w = descending ? 63u - static_cast<unsigned>(__builtin_clzll(words))
-                                              : static_cast<unsigned>(__builtin_ctzll(words));
-                words &= ~(uint64_t{1} << w);
-                const std::size_t word = (group << 6) + w;
-                for (uint64_t bits = words_[word]; bits != 0;) {
-                    const unsigned b = descending ? 63u - static_cast<unsigned>(__builtin_clzll(bits))
-                                                  : static_cast<unsigned>(__builtin_ctzll(bits));
-                    bits &= ~(uint64_t{1} << b);
-                    f((word << 6) + b);
-                }
+                const std::size_t word = (group << 6) + take_bit(words, descending);
+                for (uint64_t bits = words_[word]; bits != 0;)
+                    f((word << 6) + take_bit(bits, descending));
                 words_[word] = 0;
             }
             groups_[group] = 0;
@@ -94,6 +87,14 @@ public:
 
 private:
     static constexpr std::size_t kNoGroup = ~std::size_t{0};
+    // The lowest (or highest) set bit of a non-zero `bits`, cleared there.
+    static unsigned take_bit(uint64_t& bits, bool highest)
+    {
+        const unsigned b =
+            highest ? 63u - static_cast<unsigned>(__builtin_clzll(bits)) : static_cast<unsigned>(__builtin_ctzll(bits));
+        bits &= ~(uint64_t{1} << b);
+        return b;
+    }
     std::vector<uint64_t> words_;  // a bit per rank
     std::vector<uint64_t> groups_; // a bit per word that holds a mark
     std::size_t low_ = kNoGroup;   // the lowest and highest group that holds a mark
