@@ -14,8 +14,9 @@
 struct rts_goal_c {
     CVector3 position;
     float radius = 0.0f;
-    // Its place in the grid (rts_goal_grid_c): bucket and index there, or kNone when not kept.
-    uint32_t grid_bucket = 0xFFFFFFFFu;
+    static constexpr uint32_t kNotKept = 0xFFFFFFFFu;
+    // Its place in the grid (rts_goal_grid_c): bucket and index there, or kNotKept.
+    uint32_t grid_bucket = kNotKept;
     uint32_t grid_index = 0;
 };
 
@@ -27,7 +28,6 @@ public:
     // Nothing for a goal not kept.
     void erase(rts_goal_c* goal);
     void clear();
-    std::size_t size() const { return count_; }
 
     // Calls f(goal) for every goal kept whose place lies within `reach` plus its own radius of `point` on
     // the ground (others too, some perhaps twice). False (nothing visited) when that cannot be bounded: a
@@ -35,7 +35,7 @@ public:
     template <class F> bool visit(const CVector3& point, float reach, F&& f) const
     {
         const float r = reach + max_radius_;
-        if (!(r >= 0.0f) || !(r < kFar) || !(point.x > -kFar && point.x < kFar) || !(point.z > -kFar && point.z < kFar))
+        if (!(r >= 0.0f) || !within_far(r) || !within_far(point.x) || !within_far(point.z))
             return false;
         const int64_t x0 = cell_of(point.x - r), x1 = cell_of(point.x + r);
         const int64_t z0 = cell_of(point.z - r), z1 = cell_of(point.z + r);
@@ -55,6 +55,8 @@ private:
     static constexpr float kFar = 1e9f;
     static constexpr std::size_t kBuckets = 1024;
     static constexpr std::size_t kWide = kBuckets; // the bucket of the goals met by every search
+    // Finite and below the far bound each way (not a number: false).
+    static bool within_far(float v) { return v > -kFar && v < kFar; }
     static int64_t cell_of(float v) { return static_cast<int64_t>(std::floor(v / kCell)); }
     static std::size_t bucket_of(int64_t cx, int64_t cz)
     {

@@ -49,12 +49,7 @@ public:
     // Whether the way search of `scope` surely finds no free way and its straight way blocked (some of the
     // neighbours that count already shut every candidate: rts_way_surely_shut); then the steering has
     // nothing to change. False when not known; the default does not look.
-    virtual bool is_way_surely_shut(const rts_way_scope_t& scope, bool skip_own_group)
-    {
-        (void)scope;
-        (void)skip_own_group;
-        return false;
-    }
+    virtual bool is_way_surely_shut(const rts_way_scope_t& /*scope*/, bool /*skip_own_group*/) { return false; }
     // The other objects of the environment (never the steered object itself), by index 0 .. count - 1.
     virtual std::size_t get_neighbour_count() const = 0;
     virtual rts_body_neighbour_t get_neighbour(std::size_t index) const = 0;

@@ -321,12 +321,8 @@ void rts_environment_c::narrow_neighbours(const rts_way_scope_t& scope)
     const rts_spatial_index_mode_t mode = rts_spatial_index_mode();
     if (mode == kSpatialIndexOff || steered_ == nullptr)
         return;
-    // A neighbour counts when |centre distance| - both radii <= spacing: its centre lies within the
-    // spacing plus both radii, the other's at most the largest indexed radius. Each candidate within that
-    // reach of the object (with room for the rounding) is kept when it may block the way (a position
-    // that is not finite passes the reach).
-    const float reach = scope.spacing + scope.radius + index_radius_;
-    const float padded = reach + std::fabs(reach) * 1e-4f + 1e-2f;
+    // Each candidate within the steering's reach is kept when it may block the way (a position that is
+    // not finite passes the reach).
     const float own = scope.spacing + scope.radius;
     const float scale = std::fabs(scope.spacing) + std::fabs(scope.radius);
     auto may_block = [&](const rts_object_c& o) {
@@ -335,7 +331,7 @@ void rts_environment_c::narrow_neighbours(const rts_way_scope_t& scope)
         const CVector3 d = o.position - scope.position;
         return !(d.Dot(d) > room * room) && rts_way_may_block(scope, o.position, o.radius);
     };
-    if (!index_gather(scope.position, padded, near_order_t::list, updating_objects_, steered_, may_block,
+    if (!index_gather(scope.position, steering_reach(scope), near_order_t::list, updating_objects_, steered_, may_block,
                       near_steered_))
         return;
     neighbours_narrowed_ = true;
@@ -380,8 +376,6 @@ bool rts_environment_c::is_way_surely_shut(const rts_way_scope_t& scope, bool sk
         index_lay_out();
     // The neighbours the steering counts (as narrow_neighbours finds them), in the cells' order, until
     // those met shut every way.
-    const float reach = scope.spacing + scope.radius + index_radius_;
-    const float padded = reach + std::fabs(reach) * 1e-4f + 1e-2f;
     const rts_group_c* group = skip_own_group ? steered_group() : nullptr;
     rts_way_candidates_c candidates(scope.straight);
     float stretch[kRtsWayCandidates] = {};
@@ -389,7 +383,7 @@ bool rts_environment_c::is_way_surely_shut(const rts_way_scope_t& scope, bool sk
     bool shut = false;
     // Those met are marked by their list keys: when they do not shut the way, they are the narrowed
     // neighbours the search reads next (every neighbour that adds to the sums), in order.
-    const bool visited = grid_.visit(scope.position, padded, [&](uint32_t slot) {
+    const bool visited = grid_.visit(scope.position, steering_reach(scope), [&](uint32_t slot) {
         const index_entry_t& e = index_entries_[slot];
         if (shut || e.object == steered_ || (updating_objects_ && !e.in_snapshot))
             return;
@@ -418,6 +412,14 @@ bool rts_environment_c::is_way_surely_shut(const rts_way_scope_t& scope, bool sk
     if (own != nullptr)
         own->shut_search_pause = shut ? 0 : kShutSearchPause;
     return shut;
+}
+
+float rts_environment_c::steering_reach(const rts_way_scope_t& scope) const
+{
+    // A neighbour counts when |centre distance| - both radii <= spacing: its centre lies within the
+    // spacing plus both radii, the other's at most the largest indexed radius (with room for the rounding).
+    const float reach = scope.spacing + scope.radius + index_radius_;
+    return reach + std::fabs(reach) * 1e-4f + 1e-2f;
 }
 
 bool rts_environment_c::same_scope(const rts_way_scope_t& a, const rts_way_scope_t& b)

@@ -242,6 +242,8 @@ public:
     CVector3 command_goal(const CVector3& destination, bool exact) override;
     // The formation group the steered object moves in, if any.
     const rts_group_c* steered_group() const;
+    // How far from the steered object a neighbour of the way search of `scope` may stand (its centre).
+    float steering_reach(const rts_way_scope_t& scope) const;
     // Whether two way searches start from one place with one size towards one goal, keeping one spacing.
     static bool same_scope(const rts_way_scope_t& a, const rts_way_scope_t& b);
     // Whether `o` moves in `group` (none: false).
