@@ -405,6 +405,17 @@ void rts_object_c::deactivate_in(rts_environment_c* environment)
 
 bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
 {
+    synced_step(environment, t, dt);
+    presentation_step(environment);
+    // The hit reaction ends with the perturbation it started.
+    state_flags &= ~OBJECT_STATE_PER_TICK;
+    if ((state_flags & OBJECT_STATE_HIT) != 0 && !body_->is_burst_running())
+        state_flags &= ~OBJECT_STATE_HIT;
+    return !(is_finished() && !is_decomposing() && !is_explosion_running() && !is_shock_wave_running());
+}
+
+void rts_object_c::synced_step(rts_environment_c* environment, float t, float dt)
+{
     const float previous = time;
     time = t;              // 1.
     move(environment, dt); // 2.
@@ -444,22 +455,15 @@ bool rts_object_c::update(rts_environment_c* environment, float t, float dt)
         if (!is_selling() && !cut_scene)
             behaviour_steps(environment, dt);
     }
-    // 8.
-    const bool cut_scene = level_ != nullptr && level_->get_active_cut_scene() != nullptr;
-    refresh_scene(environment, cut_scene);
-    // 9.
-    if (is_active() && environment != nullptr) {
-        if ((state_flags & OBJECT_STATE_HIDDEN) != 0)
-            sounds_.stop_all();
-        else
-            sounds_.hearing(radius, (position - environment->get_camera_position()).Length());
-    }
-    // 10. The hit reaction ends with the perturbation it started.
-    state_flags &= ~OBJECT_STATE_PER_TICK;
-    if ((state_flags & OBJECT_STATE_HIT) != 0 && !body_->is_burst_running())
-        state_flags &= ~OBJECT_STATE_HIT;
-    // 11.
-    return !(is_finished() && !is_decomposing() && !is_explosion_running() && !is_shock_wave_running());
+    // 8. The snapshot from the body.
+    position = body_->get_position();
+    const CVector3 dir = body_->get_direction();
+    const CVector3 angles = body_->get_angles();
+    rotation = CVector3(angles.x, angles.y, body_->get_roll());
+    orientation = dir;
+    direction = dir;
+    linear_velocity = body_->get_velocity();
+    angular_velocity = body_->get_angular_velocity();
 }
 
 void rts_object_c::move(rts_environment_c* environment, float dt)
@@ -478,18 +482,10 @@ void rts_object_c::move(rts_environment_c* environment, float dt)
     body_->advance(time, dt, environment ? environment->surroundings_for(this) : nullptr, 0);
 }
 
-void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
+void rts_object_c::presentation_step(rts_environment_c* environment)
 {
-    // 1. The snapshot from the body.
-    position = body_->get_position();
-    const CVector3 dir = body_->get_direction();
-    const CVector3 angles = body_->get_angles();
-    rotation = CVector3(angles.x, angles.y, body_->get_roll());
-    orientation = dir;
-    direction = dir;
-    linear_velocity = body_->get_velocity();
-    angular_velocity = body_->get_angular_velocity();
-    // 2. The animation clip.
+    const bool cut_scene = level_ != nullptr && level_->get_active_cut_scene() != nullptr;
+    // 1. The animation clip.
     const bool engaged = behaviour_->is_attacking() ||
                          (state_flags & (OBJECT_STATE_LAUNCHED | OBJECT_STATE_PLACED | OBJECT_STATE_MARKED)) != 0;
     const rts_animation_clip_t clip = ranges_.phase(time, engaged, !body_->has_arrived());
@@ -502,11 +498,11 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
             sounds_.stop_operation();
         operation_sounding_ = operating;
     }
-    // 3. Visibility.
+    // 2. Visibility.
     const bool decomposition_over = decomposition_start != FLT_MAX && time > decomposition_start + composition_duration;
     const bool explosion_over = explosion_start != FLT_MAX && time > explosion_start + explosion_duration;
     const bool visible = is_pickable() && !decomposition_over && !explosion_over;
-    // 4. Fade (0 opaque).
+    // 3. Fade (0 opaque).
     float fade = 0.0f;
     if (is_composing())
         fade = 1.0f -
@@ -518,7 +514,7 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
                                                       kHalfPi)));
     if (is_explosion_running())
         fade = 1.0f - (1.0f - fade) * std::min(1.0f, 1.1f * (1.0f - sin2(get_explosion_progress() * kHalfPi)));
-    // 5. Every shape takes position, angles and scale, stopped.
+    // 4. Every shape takes position, angles and scale, stopped.
     const float s = get_scale();
     for (geom_object_c* node : {shape, mid_shape_, low_shape_})
         if (node != nullptr) {
@@ -527,7 +523,7 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
             node->scale = CVector3(s, s, s * height_factor * length_scale_);
             node->set_flags(false, false);
         }
-    // 6. Level of detail.
+    // 5. Level of detail.
     current_shape_ = shape;
     if (!cut_scene && environment != nullptr && (mid_shape_ != nullptr || low_shape_ != nullptr)) {
         const float d = (environment->get_camera_position() - position).Length();
@@ -536,13 +532,14 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
         else if (low_shape_ != nullptr && d >= low_detail_distance)
             current_shape_ = low_shape_;
     }
-    // 7. The current shape.
+    // 6. The current shape.
     if (current_shape_ != nullptr) {
         current_shape_->set_flags(visible && !is_destroyed(), visible && !is_destroyed());
         current_shape_->dissolve = fade;
         current_shape_->set_time_range(clip.start, clip.from, clip.to, clip.looping);
     }
-    // 8. Box and radius.
+    // 7. Box and radius. This is where the two halves of the tick meet: the radius is synced (the
+    //    neighbours' next steps read it), and it is measured from the shape as the walk above left it.
     if (bounding_box_) {
         refresh_box();
         const CVector3 centre = (bounding_box_->minimum + bounding_box_->maximum) * 0.5f;
@@ -555,22 +552,28 @@ void rts_object_c::refresh_scene(rts_environment_c* environment, bool cut_scene)
         if (highlight_marker_ != nullptr)
             highlight_marker_->position = centre;
     }
-    // 9. Engine fires.
+    // 8. Engine fires.
     const float top = body_->get_controller().speed_limit;
     const float intensity = top > 0.0f ? std::min(1.0f, linear_velocity.Length() / top) : 0.0f;
     for (geom_object_c* fire : engine_fires_) {
         fire->dissolve = 1.0f - (1.0f - fade) * intensity;
         fire->set_flags(visible, false);
     }
-    // 10. The composition, shock wave and explosion are shown while they play: held at their first frame
-    //     they have nothing to show (an emitter's sparks would hang there) and cost the frame nothing.
+    // 9. The composition, shock wave and explosion are shown while they play: held at their first frame
+    //    they have nothing to show (an emitter's sparks would hang there) and cost the frame nothing.
     for (geom_object_c* effect : {composition_node_, shock_wave_node_, explosion_node_})
         if (effect != nullptr)
             effect->flags =
                 effect->is_animation_playing() ? (effect->flags | OBJECT_SHOWN) : (effect->flags & ~OBJECT_SHOWN);
-    // 11. Sounds.
+    // 10. Sounds, heard from the camera.
     if (is_active())
         sounds_.place(position, linear_velocity, get_completion());
+    if (is_active() && environment != nullptr) {
+        if ((state_flags & OBJECT_STATE_HIDDEN) != 0)
+            sounds_.stop_all();
+        else
+            sounds_.hearing(radius, (position - environment->get_camera_position()).Length());
+    }
 }
 
 void rts_object_c::update_indicator(float scale, float value)

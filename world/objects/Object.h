@@ -589,7 +589,13 @@ private:
     void start_explosion(float t);
     void measure_shape(const char* file_name);
     void refresh_box();
-    void refresh_scene(rts_environment_c* environment, bool cut_scene);
+    // The tick's two halves, in their order. The synced step decides the world: the time, the body's
+    // motion, the effects' clocks, income, the shock wave, drain and the behaviours, then the kinematic
+    // snapshot. The presentation step draws and plays it: the animation clip, the shapes and the level of
+    // detail by the camera's distance, the markers, fires and effect nodes, the sounds and their hearing;
+    // it also measures the synced radius, from the shape as its walk leaves it.
+    void synced_step(rts_environment_c* environment, float t, float dt);
+    void presentation_step(rts_environment_c* environment);
     void move(rts_environment_c* environment, float dt);
     void behaviour_steps(rts_environment_c* environment, float dt);
     // The steps of the behaviours (one each).
