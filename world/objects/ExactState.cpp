@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "base/containers/R.h"
+#include "base/errors/ErrorLog.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/behaviour/Gun.h"
 #include "world/body/PhysicalBody.h"
@@ -408,4 +409,57 @@ void rts_object_c::list_part_prototypes(std::vector<rts_object_c*>& out) const
     for (rts_object_c* t : {annihilator_, obliterator_})
         if (t != nullptr && t->is_prototype())
             out.push_back(t);
+}
+
+// ---- the savegame record
+
+void rts_object_c::save_state(rts_object_state_t& r) const
+{
+    r.position = position;
+    r.rotation = rotation;
+    r.orientation = orientation;
+    r.direction = direction;
+    r.linear_velocity = linear_velocity;
+    r.angular_velocity = angular_velocity;
+    r.drift_radius = drift_radius;
+    r.energy = energy;
+    r.charged = charged;
+    r.filled = fill_fraction;
+    r.cargo = cargo_;
+    r.rally_point = rally_point;
+    r.product_templates = product_templates_;
+    r.queue_prototypes = queue_prototypes_;
+    r.queue_ids = queue_ids_;
+    r.queue_names = queue_names_;
+    r.queue_spent = queue_spent_;
+    r.tactics = tactics;
+    r.team = team;
+    r.states = state_flags & ~OBJECT_STATE_NOT_SAVED;
+}
+
+void rts_object_c::restore_state(const rts_object_state_t& r)
+{
+    if (is_active())
+        ErrorLog::Fatal("RTS", name.c_str(), "Could not restore active object!");
+    position = r.position;
+    rotation = r.rotation;
+    orientation = r.orientation;
+    direction = r.direction;
+    linear_velocity = r.linear_velocity;
+    angular_velocity = r.angular_velocity;
+    drift_radius = r.drift_radius;
+    energy = r.energy;
+    charged = r.charged;
+    fill_fraction = r.filled;
+    cargo_ = r.cargo;
+    rally_point = r.rally_point;
+    product_templates_ = r.product_templates;
+    queue_prototypes_ = r.queue_prototypes;
+    queue_ids_ = r.queue_ids;
+    queue_names_ = r.queue_names;
+    queue_spent_ = r.queue_spent;
+    drop_waiting_product();
+    tactics = r.tactics;
+    team = r.team;
+    state_flags = r.states;
 }

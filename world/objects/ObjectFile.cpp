@@ -197,8 +197,8 @@ struct rts_object_file_c {
     }
     static void add_engine_fire(object_t& o, const params_t& p)
     {
-        geom_object_c* fire = p.HasParameter(2) ? load(o, p.GetParameter(1), p.GetParameter(2))
-                                                : new null_object_c(p.GetParameter(1));
+        geom_object_c* fire =
+            p.HasParameter(2) ? load(o, p.GetParameter(1), p.GetParameter(2)) : new null_object_c(p.GetParameter(1));
         fire->position = p.GetNamedParameterVectorDefault("POSITION", CVector3());
         fire->rotation = p.GetNamedParameterAnglesDefault("ROTATION", CVector3());
         o.engine_fires_.push_back(fire);
@@ -310,7 +310,8 @@ struct rts_object_file_c {
         // Range, field of fire and position have no default: a gun without them could never engage, so
         // their absence is the reader's report, before anything is made. ROTATION stays optional.
         const float range = static_cast<float>(p.GetNamedParameterFloat("RANGE"));
-        const float field_of_fire = static_cast<float>(p.GetNamedParameterFloat("FIELD_OF_FIRE")) * kObjectFileRadiansPerDegree;
+        const float field_of_fire =
+            static_cast<float>(p.GetNamedParameterFloat("FIELD_OF_FIRE")) * kObjectFileRadiansPerDegree;
         const CVector3 position = p.GetNamedParameterVector("POSITION");
         std::unique_ptr<rts_object_c> shot(o.make_template(gun_name, file));
         const char* type = nullptr;

@@ -1,0 +1,299 @@
+// Production and launching: the production queue, the waiting product, placing buildings, and launching
+// produced and carried objects where nobody stands.
+
+#include "world/objects/Object.h"
+
+#include <algorithm>
+
+#include "world/behaviour/Behaviour.h"
+#include "world/body/BodyMath.h"
+#include "world/body/PhysicalBody.h"
+#include "world/environment/Environment.h"
+#include "world/environment/WorldSimulation.h"
+#include "world/objects/ObjectInternals.h"
+#include "world/objects/Species.h"
+
+using rts_object_internals::kPi;
+
+// ---- launching
+
+void rts_object_c::place_body(const CVector3& point, const CVector3& angles, const CVector3& velocity,
+                              const CVector3& angular_velocity_value)
+{
+    if (body_) {
+        body_->free_turning();
+        body_->set_position(point);
+        body_->set_goal_point(point);
+        body_->set_angles(angles);
+        body_->set_speed(velocity.Length());
+        body_->set_velocity(angular_velocity_value);
+    }
+    // The snapshot, so that the placement shows before the first tick.
+    position = point;
+    rotation = angles;
+    direction = rts_direction_of_angles(angles);
+    orientation = direction;
+    linear_velocity = velocity;
+    angular_velocity = angular_velocity_value;
+}
+
+void rts_object_c::launch(rts_environment_c* environment, const CVector3& point, const CVector3& angles,
+                          const CVector3& linear_velocity_value, const CVector3& angular_velocity_value)
+{
+    place_body(point, angles, linear_velocity_value, angular_velocity_value);
+    if (environment != nullptr)
+        environment->add_object(this);
+}
+
+void rts_object_c::start_drifting(float drift)
+{
+    if (body_)
+        body_->start_drifting(drift * 0.1f, drift);
+    drift_radius = drift;
+}
+
+bool rts_object_c::launch_spot_free(rts_environment_c* environment, const rts_object_c& product, const CVector3& spot,
+                                    bool goals, bool pass_buildings) const
+{
+    if (environment == nullptr)
+        return true;
+    const float r = product.box_radius();
+    // A product sent to the spot stops as near it as a body counts arrival: it keeps the margin the world
+    // keeps between reserved goals from every unit that moves, where it stands and where it is bound,
+    // and from every goal the world reserved.
+    const rts_world_c* world = goals ? environment->get_world() : nullptr;
+    const float margin = world != nullptr ? world->get_goal_margin() : 0.0f;
+    for (const rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next()) {
+        if (other == this || other == &product || other->is_projectile() ||
+            (pass_buildings && other->has_class(OBJECT_STATIONARY)))
+            continue;
+        const float reach = (other->radius > 0.0f ? other->radius : other->box_radius()) + r +
+                            (goals && !other->cannot_move() ? margin : 0.0f);
+        if ((other->position - spot).Length() < reach)
+            return false;
+        if (goals && other->get_body() != nullptr && !other->get_body()->has_arrived() &&
+            (other->get_body()->get_goal_point() - spot).Length() < reach)
+            return false;
+    }
+    return world == nullptr || !world->is_goal_taken(spot, product.radius > 0.0f ? product.radius : r);
+}
+
+bool rts_object_c::launch_way_clear(rts_environment_c* environment, const rts_object_c& product, const CVector3& from,
+                                    const CVector3& to) const
+{
+    if (environment == nullptr)
+        return true;
+    const float r = product.box_radius();
+    const CVector3 way = to - from;
+    const float length_squared = way.Dot(way);
+    for (const rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next()) {
+        if (other == this || other == &product || other->is_projectile() || other->cannot_move())
+            continue;
+        const float along =
+            length_squared > 0.0f ? std::clamp((other->position - from).Dot(way) / length_squared, 0.0f, 1.0f) : 0.0f;
+        const float reach = (other->radius > 0.0f ? other->radius : other->box_radius()) + r;
+        if ((other->position - (from + way * along)).Length() < reach)
+            return false;
+    }
+    return true;
+}
+
+bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_object_c& product, bool goals,
+                                     CVector3& place) const
+{
+    const CVector3 point = to_world_point(launch_place.position);
+    const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
+    const CVector3 goal = point + heading * (2.0f * radius);
+    // A product sent on drives there straight from the launch point: past nobody.
+    const auto free = [&](const CVector3& spot) {
+        return launch_spot_free(environment, product, spot, goals, false) &&
+               (!goals || launch_way_clear(environment, product, point, spot));
+    };
+    if (free(goal)) {
+        place = goal;
+        return true;
+    }
+    // The rings lie in the ground plane of the launch direction. Heading grows from +z toward +x, which
+    // is clockwise seen from above: `right` is a quarter turn clockwise of `forward`.
+    CVector3 forward(heading.x, 0.0f, heading.z);
+    forward = forward.Length() > 0.0f ? rts_math_unit(forward) : CVector3(0.0f, 0.0f, 1.0f);
+    const CVector3 right(forward.z, 0.0f, -forward.x);
+    const float r = product.box_radius();
+    // A hair over the diameter: products set down side by side in the rings must not meet by a rounding
+    // of the launcher's turn.
+    const float step = r > 0.0f ? 2.002f * r : 1.0f;
+    const float lane_half_width = radius + r;
+    const CVector3 lane = goal - point;
+    const float lane_length_squared = lane.Dot(lane);
+    for (int ring = 1; ring <= kLaunchRings; ++ring) {
+        const int count = 6 * ring;
+        for (int j = 0; j < count; ++j) {
+            const float angle = 2.0f * kPi * static_cast<float>(j) / static_cast<float>(count);
+            const CVector3 candidate = goal + (forward * exactmath::Cos(angle) + right * exactmath::Sin(angle)) *
+                                                  (step * static_cast<float>(ring));
+            // On the lane: level with the strip before its end and nearer its middle line than the half width.
+            const float along = lane_length_squared > 0.0f ? (candidate - point).Dot(lane) / lane_length_squared : 1.0f;
+            if (along < 1.0f && (candidate - (point + lane * std::max(along, 0.0f))).Length() < lane_half_width)
+                continue;
+            if (free(candidate)) {
+                place = candidate;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool rts_object_c::can_launch(rts_environment_c* environment, const rts_object_c& product) const
+{
+    CVector3 place;
+    return product.has_class(OBJECT_STATIONARY)
+               ? find_launch_place(environment, product, false, place)
+               : launch_spot_free(environment, product, to_world_point(launch_place.position), false, true);
+}
+
+bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* o)
+{
+    if (o == nullptr)
+        return false;
+    const CVector3 point = to_world_point(launch_place.position);
+    const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
+    const CVector3 destination = point + heading * (2.0f * radius);
+    CVector3 place = point;
+    CVector3 goal = destination;
+    if (o->has_class(OBJECT_STATIONARY)) {
+        if (!find_launch_place(environment, *o, false, place))
+            return false;
+        goal = place;
+    } else {
+        if (!launch_spot_free(environment, *o, point, false, true))
+            return false;
+        // Sent on to a free place, not into the back of the last one out: a unit that stops short of a
+        // taken destination would in the end stand on the launch point and shut the launcher.
+        if (!find_launch_place(environment, *o, true, goal))
+            goal = destination;
+    }
+    last_launch = time;
+    state_flags |= OBJECT_STATE_LAUNCHED;
+    o->time = time;
+    o->launch(environment, place, rts_angles_of_direction(heading), CVector3(), CVector3());
+    if ((state_flags & OBJECT_STATE_RALLY_POINT) != 0)
+        o->set_rally_point(rally_point, false);
+    o->get_behaviour()->reissue_move(goal, environment, true);
+    o->state_flags |= OBJECT_STATE_LAUNCH_WAITING | OBJECT_STATE_HARVEST_SEARCH;
+    return true;
+}
+
+// ---- production
+
+uint32_t rts_object_c::count_queued(const rts_object_c* object) const
+{
+    if (object == nullptr)
+        return 0;
+    return static_cast<uint32_t>(
+        std::count(queue_prototypes_.begin(), queue_prototypes_.end(), object->get_prototype()));
+}
+
+void rts_object_c::rebuild_product_templates(const std::vector<rts_object_c*>& prototypes)
+{
+    if (!has_class(OBJECT_BUILDER | OBJECT_FACTORY))
+        return;
+    product_templates_.clear();
+    for (rts_object_c* p : prototypes)
+        if (p != nullptr && p->cost > 0.0f && p->side == side)
+            product_templates_.push_back(p);
+}
+
+bool rts_object_c::place_building(rts_environment_c* environment, rts_object_c* o)
+{
+    const CVector3 point = to_world_point(build_place.position);
+    const CVector3 heading = rts_math_unit(to_world_direction(build_place.direction));
+    o->time = time;
+    o->place_body(point, rts_angles_of_direction(heading), CVector3(), CVector3());
+    bool free = true;
+    if (environment != nullptr)
+        for (rts_object_c* other = environment->get_head(); other != nullptr && free; other = other->get_next())
+            if (other != this && other != o && (other->position - point).Length() < other->radius + o->radius)
+                free = false;
+    if (free) {
+        last_build = time;
+        state_flags |= OBJECT_STATE_PLACED;
+        if (environment != nullptr)
+            environment->add_object(o);
+        o->composition_start = time;
+        if (o->composition_node_ != nullptr)
+            o->composition_node_->start_animation(time, false);
+        if ((state_flags & OBJECT_STATE_RALLY_POINT) != 0)
+            o->set_rally_point(rally_point, false);
+    }
+    // The builder steps out of the footprint either way.
+    if (environment != nullptr) {
+        rts_object_array_t moved(1, this);
+        environment->move_group(moved, point + heading * o->radius, false, false);
+    }
+    return free;
+}
+
+void rts_object_c::produce(rts_environment_c* environment, float dt)
+{
+    // 1. The first entry that may be produced now.
+    std::size_t i = 0;
+    for (; i < queue_prototypes_.size(); ++i) {
+        const rts_object_c* p = queue_prototypes_[i];
+        if (!p->has_class(OBJECT_SINGLE))
+            break;
+        bool living = false;
+        if (environment != nullptr)
+            for (const rts_object_c* o = environment->get_head(); o != nullptr && !living; o = o->get_next())
+                living = o->prototype == p->prototype && !o->is_destroyed();
+        if (!living)
+            break;
+    }
+    if (i == queue_prototypes_.size())
+        return;
+    rts_object_c* p = queue_prototypes_[i];
+    const double price = p->cost;
+    // 2. Pay on.
+    if (queue_spent_[i] < price) {
+        const double amount =
+            std::min(price - queue_spent_[i], static_cast<double>(side->get_production_efficiency()) * dt);
+        if (side->get_fund() >= amount) {
+            side->set_fund(side->get_fund() - amount);
+            queue_spent_[i] += amount;
+        }
+    }
+    // 3. Paid up: out it comes once the object is free. While there is no place for it, the object waits
+    // here, made once, and the entry (paid) with it; it is tried again each tick.
+    if (queue_spent_[i] < price || is_busy())
+        return;
+    rts_object_c* o = waiting_product(i);
+    if (has_class(OBJECT_FACTORY) ? launch_product(environment, o) : place_building(environment, o)) {
+        waiting_product_ = nullptr;
+        remove_queue_entry(i);
+    }
+}
+
+rts_object_c* rts_object_c::waiting_product(std::size_t i)
+{
+    if (waiting_product_ != nullptr && waiting_product_->id == queue_ids_[i])
+        return waiting_product_;
+    drop_waiting_product();
+    waiting_product_ = queue_prototypes_[i]->clone_with_id(queue_ids_[i]);
+    waiting_product_->name = queue_names_[i].c_str();
+    return waiting_product_;
+}
+
+void rts_object_c::drop_waiting_product()
+{
+    if (waiting_product_ != nullptr)
+        waiting_product_->release();
+    waiting_product_ = nullptr;
+}
+
+void rts_object_c::remove_queue_entry(std::size_t i)
+{
+    queue_prototypes_.erase(queue_prototypes_.begin() + static_cast<std::ptrdiff_t>(i));
+    queue_ids_.erase(queue_ids_.begin() + static_cast<std::ptrdiff_t>(i));
+    queue_names_.erase(queue_names_.begin() + static_cast<std::ptrdiff_t>(i));
+    queue_spent_.erase(queue_spent_.begin() + static_cast<std::ptrdiff_t>(i));
+}
