@@ -631,6 +631,9 @@ private:
     // Hangs the engine fires, the markers and the effect nodes on the current shape (while active).
     void hang_children_on_shape();
     void clone_parts_from(const rts_object_c& p);
+    // Ends a prototype once both its holder has released it and no instance of it is out any more,
+    // whichever comes last (the holder's release or the last instance's return); its pool goes with it.
+    static void end_if_let_go(rts_object_c* prototype);
     // The pool's count made `count` (fresh instances wait as released ones do); false past the bound.
     bool resize_pool(uint32_t count);
     void delete_parts();
@@ -642,7 +645,7 @@ private:
     uint32_t pool_capacity_ = 0;
     uint32_t instances_out_ = 0;
     // A prototype released while instances of it are out (a shot or carried template replaced or removed
-    // under living objects): it stays until the last instance comes back, then deletes itself.
+    // under living objects): it stays until the last instance comes back, which ends it (end_if_let_go).
     bool released_ = false;
     bool operation_sounding_ = false; // the operation sound was started with the operation phase
     renderer_c* resources_;

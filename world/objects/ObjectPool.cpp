@@ -45,11 +45,9 @@ void rts_object_c::release()
     if (is_active())
         ErrorLog::Fatal("RTS", name.c_str(), "Could not release active object!");
     if (is_prototype()) {
-        // Instances still out read their prototype when they come back: it waits for the last of them.
-        if (instances_out_ > 0)
-            released_ = true;
-        else
-            delete this;
+        // Its holder lets it go; instances still out read it when they come back: it waits for the last.
+        released_ = true;
+        end_if_let_go(this);
         return;
     }
     rts_object_c* p = prototype;
@@ -61,8 +59,13 @@ void rts_object_c::release()
     p->pool_.push_back(this);
     if (p->instances_out_ > 0)
         --p->instances_out_;
-    if (p->released_ && p->instances_out_ == 0)
-        delete p; // deletes this one with its pool
+    end_if_let_go(p); // with its pool, this one too
+}
+
+void rts_object_c::end_if_let_go(rts_object_c* prototype)
+{
+    if (prototype->released_ && prototype->instances_out_ == 0)
+        delete prototype;
 }
 
 void rts_object_c::reset_from_prototype()
