@@ -173,13 +173,13 @@ public:
     std::vector<geom_object_c*> nodes() const
     {
         std::vector<geom_object_c*> out;
-        for (geom_object_c* n : {living->shape, living->get_mid_detail_shape(), living->get_low_detail_shape(),
-                                 living->get_explosion_node(), living->get_shock_wave_node(),
-                                 living->get_composition_node()})
+        for (geom_object_c* n :
+             {living->shape, living->get_mid_detail_shape(), living->get_low_detail_shape(),
+              living->get_explosion_node(), living->get_shock_wave_node(), living->get_composition_node()})
             if (n != nullptr)
                 out.push_back(n);
-        for (geom_object_c* fire : living->get_engine_fires())
-            out.push_back(fire);
+        for (const auto& fire : living->get_engine_fires())
+            out.push_back(fire.get());
         return out;
     }
 

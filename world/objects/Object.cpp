@@ -34,10 +34,10 @@ rts_object_c::rts_object_c(rts_object_c& p)
       resources_(p.resources_), audio_(p.audio_), hook_(p.hook_)
 {
     // 3. Shapes, distances, scales.
-    shape = clone_node(p.shape);
+    exchange_shape(clone_node(p.shape));
     current_shape_ = shape;
-    mid_shape_ = clone_node(p.mid_shape_);
-    low_shape_ = clone_node(p.low_shape_);
+    mid_shape_ = clone_node(p.mid_shape_.get());
+    low_shape_ = clone_node(p.low_shape_.get());
     mid_detail_distance = p.mid_detail_distance;
     low_detail_distance = p.low_detail_distance;
     scale_min = p.scale_min;
@@ -98,16 +98,16 @@ rts_object_c::rts_object_c(rts_object_c& p)
     tactics = p.tactics;
     target_id = p.target_id;
     // 6. Effect nodes, icon, carried templates.
-    composition_node_ = clone_node(p.composition_node_);
-    shock_wave_node_ = clone_node(p.shock_wave_node_);
-    explosion_node_ = clone_node(p.explosion_node_);
-    icon_ = clone_node(p.icon_);
+    composition_node_ = clone_node(p.composition_node_.get());
+    shock_wave_node_ = clone_node(p.shock_wave_node_.get());
+    explosion_node_ = clone_node(p.explosion_node_.get());
+    icon_ = clone_node(p.icon_.get());
     annihilator_ = p.annihilator_ ? p.annihilator_->clone() : nullptr;
     obliterator_ = p.obliterator_ ? p.obliterator_->clone() : nullptr;
     // 7. Behaviour and engine fires.
     behaviour_ = std::make_unique<rts_behaviour_c>(*p.behaviour_, this);
-    for (geom_object_c* fire : p.engine_fires_)
-        engine_fires_.push_back(clone_node(fire));
+    for (const auto& fire : p.engine_fires_)
+        engine_fires_.push_back(clone_node(fire.get()));
     // 8. Markers start empty; time, team, class and state.
     time = p.time;
     team = p.team;
@@ -122,28 +122,28 @@ rts_object_c::~rts_object_c()
         delete pooled;
     }
     pool_.clear();
-    delete highlight_marker_;
-    delete selection_marker_;
-    delete icon_;
-    for (geom_object_c* fire : engine_fires_)
-        delete fire;
+    highlight_marker_.reset();
+    selection_marker_.reset();
+    icon_.reset();
+    for (auto& fire : engine_fires_)
+        fire.reset();
     behaviour_.reset();
-    delete explosion_node_;
+    explosion_node_.reset();
     if (obliterator_ != nullptr)
         obliterator_->release();
     if (annihilator_ != nullptr)
         annihilator_->release();
-    delete shock_wave_node_;
-    delete composition_node_;
+    shock_wave_node_.reset();
+    composition_node_.reset();
     for (rts_object_c* o : cargo_)
         o->release();
     drop_waiting_product();
     volume_.reset();
     bounding_box_.reset();
     body_.reset();
-    delete low_shape_;
-    delete mid_shape_;
-    delete shape;
+    low_shape_.reset();
+    mid_shape_.reset();
+    exchange_shape(nullptr); // the node it hands back is freed at once
 }
 
 // ---- in an environment
@@ -154,28 +154,28 @@ void rts_object_c::activate_in(rts_environment_c* environment)
         return;
     state_flags |= OBJECT_STATE_ACTIVE;
     scene_owner_ = environment;
-    for (geom_object_c* s : {shape, mid_shape_, low_shape_})
+    for (geom_object_c* s : {shape, mid_shape_.get(), low_shape_.get()})
         if (s != nullptr) {
             environment->add_scene_object(s);
             s->stop_animation();
         }
-    for (geom_object_c* fire : engine_fires_) {
-        environment->add_scene_object(fire);
-        environment->set_scene_object_parent(fire, shape);
+    for (const auto& fire : engine_fires_) {
+        environment->add_scene_object(fire.get());
+        environment->set_scene_object_parent(fire.get(), shape);
         fire->start_animation(time, true);
     }
     if (!is_projectile() && side != nullptr && selection_marker_ == nullptr && highlight_marker_ == nullptr) {
         selection_marker_ = clone_node(side->get_selection_shape());
         highlight_marker_ = clone_node(side->get_highlight_shape());
     }
-    for (geom_object_c* marker : {selection_marker_, highlight_marker_})
+    for (geom_object_c* marker : {selection_marker_.get(), highlight_marker_.get()})
         if (marker != nullptr) {
             environment->add_scene_object(marker);
             environment->set_scene_object_parent(marker, shape);
         }
     if (selection_marker_ != nullptr)
         selection_marker_->set_flags((state_flags & OBJECT_STATE_SELECTED) != 0, false);
-    for (geom_object_c* effect : {composition_node_, shock_wave_node_, explosion_node_})
+    for (geom_object_c* effect : {composition_node_.get(), shock_wave_node_.get(), explosion_node_.get()})
         if (effect != nullptr) {
             environment->add_scene_object(effect);
             environment->set_scene_object_parent(effect, shape);
@@ -192,12 +192,12 @@ void rts_object_c::deactivate_in(rts_environment_c* environment)
     operation_sounding_ = false;
     rts_environment_c* e = scene_owner_ ? scene_owner_ : environment;
     if (e != nullptr) {
-        for (geom_object_c* effect :
-             {composition_node_, shock_wave_node_, explosion_node_, selection_marker_, highlight_marker_})
+        for (geom_object_c* effect : {composition_node_.get(), shock_wave_node_.get(), explosion_node_.get(),
+                                      selection_marker_.get(), highlight_marker_.get()})
             e->unlink_scene_object(effect);
-        for (geom_object_c* fire : engine_fires_)
-            e->unlink_scene_object(fire);
-        for (geom_object_c* s : {shape, mid_shape_, low_shape_})
+        for (const auto& fire : engine_fires_)
+            e->unlink_scene_object(fire.get());
+        for (geom_object_c* s : {shape, mid_shape_.get(), low_shape_.get()})
             e->unlink_scene_object(s);
     }
     scene_owner_ = nullptr;

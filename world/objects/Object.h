@@ -449,13 +449,13 @@ public:
     rts_object_sounds_c& get_sounds() { return sounds_; }
     rts_animation_ranges_c& get_animation_ranges() { return ranges_; }
     geom_object_c* get_current_shape() const { return current_shape_; }
-    geom_object_c* get_mid_detail_shape() const { return mid_shape_; }
-    geom_object_c* get_low_detail_shape() const { return low_shape_; }
-    geom_object_c* get_icon() const { return icon_; }
-    geom_object_c* get_explosion_node() const { return explosion_node_; }
-    geom_object_c* get_shock_wave_node() const { return shock_wave_node_; }
-    geom_object_c* get_composition_node() const { return composition_node_; }
-    const std::vector<geom_object_c*>& get_engine_fires() const { return engine_fires_; }
+    geom_object_c* get_mid_detail_shape() const { return mid_shape_.get(); }
+    geom_object_c* get_low_detail_shape() const { return low_shape_.get(); }
+    geom_object_c* get_icon() const { return icon_.get(); }
+    geom_object_c* get_explosion_node() const { return explosion_node_.get(); }
+    geom_object_c* get_shock_wave_node() const { return shock_wave_node_.get(); }
+    geom_object_c* get_composition_node() const { return composition_node_.get(); }
+    const std::vector<std::unique_ptr<geom_object_c>>& get_engine_fires() const { return engine_fires_; }
     const bounds_c* get_bounding_box() const { return bounding_box_.get(); }
     // The collision volume, built from the bounding box (null without a box).
     rts_bounding_volume_c* get_volume() const { return volume_.get(); }
@@ -572,7 +572,9 @@ public:
     // The entry of the environment's spatial index that holds this object (rebuilt, never saved; the
     // environment checks that the entry is this object's before it trusts the number).
     uint32_t spatial_slot = 0xFFFFFFFFu;
-    geom_object_c* shape = nullptr; // the full-detail shape (owned)
+    // The full-detail shape. It is owned, though held raw (the environment's pick and the tests compare
+    // nodes with it): only exchange_shape changes which node it holds.
+    geom_object_c* shape = nullptr;
 
 private:
     friend class rts_object_list_c;
@@ -624,10 +626,17 @@ private:
     void remove_queue_entry(std::size_t i);
     rts_object_c* make_template(const char* name, const char* file_name);
     void set_place(rts_object_place_t& place, const CScriptParameters& p);
-    // Puts `fresh` (owned, may be null) in `slot` and deletes the old node. While the object is active the
-    // fresh node takes the old one's place in the scene first, hung on the shape when `on_shape` is set;
-    // the old node's scene links are cleared before it is freed, so nothing in the scene points at it.
-    void replace_node(geom_object_c*& slot, geom_object_c* fresh, bool on_shape);
+    // Puts `fresh` (may be null) in `slot`, and the old node goes. While the object is active the fresh
+    // node takes the old one's place in the scene first, hung on the shape when `on_shape` is set; the old
+    // node's scene links are cleared before it is freed, so nothing in the scene points at it.
+    void replace_node(std::unique_ptr<geom_object_c>& slot, std::unique_ptr<geom_object_c> fresh, bool on_shape);
+    // The same for the full-detail shape (the nodes hung on it are not hung again).
+    void replace_shape(std::unique_ptr<geom_object_c> fresh);
+    // The scene's part of a replacement: the old node out of the scene, the fresh one in its place.
+    void relink_node(geom_object_c* old, geom_object_c* fresh, bool on_shape);
+    // The one place that changes which node `shape` holds: it takes `fresh` and hands back the node it
+    // held, to be freed.
+    std::unique_ptr<geom_object_c> exchange_shape(std::unique_ptr<geom_object_c> fresh);
     // Hangs the engine fires, the markers and the effect nodes on the current shape (while active).
     void hang_children_on_shape();
     void clone_parts_from(const rts_object_c& p);
@@ -652,8 +661,8 @@ private:
     CAudioDevice* audio_;
     CNetCommandFront* hook_;
     geom_object_c* current_shape_ = nullptr;
-    geom_object_c* mid_shape_ = nullptr;
-    geom_object_c* low_shape_ = nullptr;
+    std::unique_ptr<geom_object_c> mid_shape_;
+    std::unique_ptr<geom_object_c> low_shape_;
     rts_body_settings_t body_settings_;
     std::unique_ptr<bounds_c> bounding_box_;
     std::unique_ptr<rts_bounding_volume_c> volume_;
@@ -670,17 +679,17 @@ private:
     rts_object_c* waiting_product_ = nullptr;
     // Obliterators of the blasts so far that have not come out yet (their launch point was taken).
     uint32_t obliterators_left_ = 0;
-    geom_object_c* composition_node_ = nullptr;
-    geom_object_c* shock_wave_node_ = nullptr;
+    std::unique_ptr<geom_object_c> composition_node_;
+    std::unique_ptr<geom_object_c> shock_wave_node_;
     rts_object_c* annihilator_ = nullptr;
     rts_object_c* obliterator_ = nullptr;
-    geom_object_c* explosion_node_ = nullptr;
+    std::unique_ptr<geom_object_c> explosion_node_;
     // A missile that has moved since its launch (one that comes to rest after that is spent).
     bool under_way_ = false;
-    std::vector<geom_object_c*> engine_fires_;
-    geom_object_c* icon_ = nullptr;
-    geom_object_c* selection_marker_ = nullptr;
-    geom_object_c* highlight_marker_ = nullptr;
+    std::vector<std::unique_ptr<geom_object_c>> engine_fires_;
+    std::unique_ptr<geom_object_c> icon_;
+    std::unique_ptr<geom_object_c> selection_marker_;
+    std::unique_ptr<geom_object_c> highlight_marker_;
     rts_environment_c* scene_owner_ = nullptr;  // the environment whose scene holds the shapes
     std::vector<rts_object_c*> search_scratch_; // reused by the searches of the tick
 

@@ -122,9 +122,9 @@ struct rts_object_file_c {
         return static_cast<float>(p.GetNamedParameterFloatDefault(key, fallback));
     }
     static rts_body_limits_t limits(const object_t& o) { return rts_body_limits_from_settings(o.body_settings_); }
-    static geom_object_c* load(const object_t& o, const char* node_name, const char* file)
+    static std::unique_ptr<geom_object_c> load(const object_t& o, const char* node_name, const char* file)
     {
-        return geom_object_c::load(node_name, file, o.resources_);
+        return std::unique_ptr<geom_object_c>(geom_object_c::load(node_name, file, o.resources_));
     }
 
     static void top(object_t&, const params_t&) {}
@@ -137,7 +137,7 @@ struct rts_object_file_c {
         // 1. The shapes.
         const char* file = p.FindParameter(1);
         if (file != nullptr) {
-            o.replace_node(o.shape, load(o, o.name.c_str(), file), false);
+            o.replace_shape(load(o, o.name.c_str(), file));
             o.hang_children_on_shape();
         }
         if (const char* mid = p.FindNamedParameter("MID_DETAIL"))
@@ -175,10 +175,10 @@ struct rts_object_file_c {
     }
     // An effect node hangs on the shape and stays still until its effect starts; its length is read
     // before a living object's copy is stopped.
-    static float replace_effect(object_t& o, geom_object_c*& slot, const char* file)
+    static float replace_effect(object_t& o, std::unique_ptr<geom_object_c>& slot, const char* file)
     {
         o.replace_node(slot, load(o, o.name.c_str(), file), true);
-        const float length = animation_length(slot);
+        const float length = animation_length(slot.get());
         if (slot != nullptr && o.is_active())
             slot->stop_animation();
         return length;
@@ -186,9 +186,7 @@ struct rts_object_file_c {
 
     static void icon(object_t& o, const params_t& p)
     {
-        geom_object_c* icon = load(o, "Icon", p.GetParameter(1));
-        delete o.icon_;
-        o.icon_ = icon;
+        o.icon_ = load(o, "Icon", p.GetParameter(1)); // the old icon goes once the new one is read
     }
     static void formation(object_t& o, const params_t& p)
     {
@@ -197,11 +195,12 @@ struct rts_object_file_c {
     }
     static void add_engine_fire(object_t& o, const params_t& p)
     {
-        geom_object_c* fire =
-            p.HasParameter(2) ? load(o, p.GetParameter(1), p.GetParameter(2)) : new null_object_c(p.GetParameter(1));
+        std::unique_ptr<geom_object_c> made = p.HasParameter(2) ? load(o, p.GetParameter(1), p.GetParameter(2))
+                                                                : std::make_unique<null_object_c>(p.GetParameter(1));
+        geom_object_c* fire = made.get();
         fire->position = p.GetNamedParameterVectorDefault("POSITION", CVector3());
         fire->rotation = p.GetNamedParameterAnglesDefault("ROTATION", CVector3());
-        o.engine_fires_.push_back(fire);
+        o.engine_fires_.push_back(std::move(made));
         if (o.is_active() && o.scene_owner_ != nullptr) { // as activation links the others
             o.scene_owner_->add_scene_object(fire);
             o.scene_owner_->set_scene_object_parent(fire, o.shape);

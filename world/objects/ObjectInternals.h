@@ -18,6 +18,9 @@ inline float sin_squared(float x)
 }
 
 // A copy of a scene node, or none.
-inline geom_object_c* clone_node(const geom_object_c* node) { return node ? node->clone() : nullptr; }
+inline std::unique_ptr<geom_object_c> clone_node(const geom_object_c* node)
+{
+    return std::unique_ptr<geom_object_c>(node ? node->clone() : nullptr);
+}
 
 } // namespace rts_object_internals

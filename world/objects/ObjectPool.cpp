@@ -99,11 +99,9 @@ void rts_object_c::reset_from_prototype()
     target_id = 0;
     under_way_ = false;
     behaviour_ = std::make_unique<rts_behaviour_c>(*p.behaviour_, this);
-    for (geom_object_c* fire : engine_fires_)
-        delete fire;
     engine_fires_.clear();
-    for (geom_object_c* fire : p.engine_fires_)
-        engine_fires_.push_back(clone_node(fire));
+    for (const auto& fire : p.engine_fires_)
+        engine_fires_.push_back(clone_node(fire.get()));
     time = p.time;
     team = p.team;
     class_flags = p.class_flags;

@@ -17,9 +17,8 @@
 using rts_object_internals::kHalfPi;
 using rts_object_internals::sin_squared;
 
-void rts_object_c::replace_node(geom_object_c*& slot, geom_object_c* fresh, bool on_shape)
+void rts_object_c::relink_node(geom_object_c* old, geom_object_c* fresh, bool on_shape)
 {
-    geom_object_c* old = slot;
     if (is_active() && scene_owner_ != nullptr) {
         scene_owner_->unlink_scene_object(old); // also clears the links of the nodes hung on it
         if (fresh != nullptr) {
@@ -28,18 +27,36 @@ void rts_object_c::replace_node(geom_object_c*& slot, geom_object_c* fresh, bool
                 scene_owner_->set_scene_object_parent(fresh, shape);
         }
     }
-    slot = fresh;
-    delete old;
+}
+
+void rts_object_c::replace_node(std::unique_ptr<geom_object_c>& slot, std::unique_ptr<geom_object_c> fresh,
+                                bool on_shape)
+{
+    relink_node(slot.get(), fresh.get(), on_shape);
+    slot = std::move(fresh); // frees the old node
+}
+
+void rts_object_c::replace_shape(std::unique_ptr<geom_object_c> fresh)
+{
+    relink_node(shape, fresh.get(), false);
+    exchange_shape(std::move(fresh)); // the old shape it hands back is freed at once
+}
+
+std::unique_ptr<geom_object_c> rts_object_c::exchange_shape(std::unique_ptr<geom_object_c> fresh)
+{
+    std::unique_ptr<geom_object_c> old(shape);
+    shape = fresh.release();
+    return old;
 }
 
 void rts_object_c::hang_children_on_shape()
 {
     if (!is_active() || scene_owner_ == nullptr)
         return;
-    for (geom_object_c* fire : engine_fires_)
-        scene_owner_->set_scene_object_parent(fire, shape);
-    for (geom_object_c* child :
-         {selection_marker_, highlight_marker_, composition_node_, shock_wave_node_, explosion_node_})
+    for (const auto& fire : engine_fires_)
+        scene_owner_->set_scene_object_parent(fire.get(), shape);
+    for (geom_object_c* child : {selection_marker_.get(), highlight_marker_.get(), composition_node_.get(),
+                                 shock_wave_node_.get(), explosion_node_.get()})
         scene_owner_->set_scene_object_parent(child, shape);
 }
 
@@ -77,7 +94,7 @@ void rts_object_c::presentation_step(rts_environment_c* environment)
         fade = 1.0f - (1.0f - fade) * std::min(1.0f, 1.1f * (1.0f - sin_squared(get_explosion_progress() * kHalfPi)));
     // 4. Every shape takes position, angles and scale, stopped.
     const float s = get_scale();
-    for (geom_object_c* node : {shape, mid_shape_, low_shape_})
+    for (geom_object_c* node : {shape, mid_shape_.get(), low_shape_.get()})
         if (node != nullptr) {
             node->position = position;
             node->rotation = rotation;
@@ -89,9 +106,9 @@ void rts_object_c::presentation_step(rts_environment_c* environment)
     if (!cut_scene && environment != nullptr && (mid_shape_ != nullptr || low_shape_ != nullptr)) {
         const float d = (environment->get_camera_position() - position).Length();
         if (mid_shape_ != nullptr && d >= mid_detail_distance)
-            current_shape_ = mid_shape_;
+            current_shape_ = mid_shape_.get();
         else if (low_shape_ != nullptr && d >= low_detail_distance)
-            current_shape_ = low_shape_;
+            current_shape_ = low_shape_.get();
     }
     // 6. The current shape.
     if (current_shape_ != nullptr) {
@@ -116,13 +133,13 @@ void rts_object_c::presentation_step(rts_environment_c* environment)
     // 8. Engine fires.
     const float top = body_->get_controller().speed_limit;
     const float intensity = top > 0.0f ? std::min(1.0f, linear_velocity.Length() / top) : 0.0f;
-    for (geom_object_c* fire : engine_fires_) {
+    for (const auto& fire : engine_fires_) {
         fire->dissolve = 1.0f - (1.0f - fade) * intensity;
         fire->set_flags(visible, false);
     }
     // 9. The composition, shock wave and explosion are shown while they play: held at their first frame
     //    they have nothing to show (an emitter's sparks would hang there) and cost the frame nothing.
-    for (geom_object_c* effect : {composition_node_, shock_wave_node_, explosion_node_})
+    for (geom_object_c* effect : {composition_node_.get(), shock_wave_node_.get(), explosion_node_.get()})
         if (effect != nullptr)
             effect->flags =
                 effect->is_animation_playing() ? (effect->flags | OBJECT_SHOWN) : (effect->flags & ~OBJECT_SHOWN);
