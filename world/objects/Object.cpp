@@ -1,5 +1,6 @@
 // The game object: its construction and destruction, its coming into and leaving an environment, and
 // its tick. The other concerns of the object each have a file of their own (Object*.cpp).
+
 #include "world/objects/Object.h"
 
 #include <algorithm>

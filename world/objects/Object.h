@@ -463,7 +463,7 @@ public:
     // builds a new collision volume from it; the radius starts again from 0.
     void set_bounding_box(const bounds_c& box);
     // The radius (world units) of the sphere about the origin that holds the bounding box at the current
-    // scale; the scene refresh keeps it up to date each tick, and the environment measures it as the
+    // scale; the presentation step keeps it up to date each tick, and the environment measures it as the
     // object enters, so that its first steps (sensor range, searches) already see with it. Without a
     // box nothing changes.
     void measure_radius();
