@@ -12,6 +12,7 @@
 #include "world/blocks/WindowBlocks.h"
 #include "world/environment/WorldSimulation.h"
 #include "world/level/CommandFile.h"
+#include "world/level/Layout.h"
 #include "world/objects/ObjectId.h"
 #include "world/view/CameraMotion.h"
 
@@ -97,7 +98,8 @@ bool rts_environment_c::execute(const CScriptParameters& p)
         motions_.erase(
             std::find_if(motions_.begin(), motions_.end(), [&](const auto& m) { return m.get() == motion; }));
     } else if (is_environment_command(c, "AddWindow")) {
-        hud_.add(window_blocks::make_hud_element(p, this));
+        hud_.add(window_blocks::make_hud_element(
+            p, {level_, this, level_->get_renderer(), level_->get_audio(), level_->get_hook(), level_->get_setup()}));
     } else if (is_environment_command(c, "RemoveWindow")) {
         rts_window_c* window = hud_.find(p.GetParameter(1));
         hud_.remove(window);
