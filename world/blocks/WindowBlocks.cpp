@@ -7,8 +7,6 @@
 #include "base/errors/ErrorLog.h"
 #include "base/strings/StrUtil.h"
 #include "script/loader/ScriptParameters.h"
-#include "world/environment/Environment.h"
-#include "world/level/Layout.h"
 #include "world/level/TextFile.h"
 
 namespace {
@@ -148,8 +146,7 @@ void check_parameters(const window_kind_c& kind, window_block_c& block)
     }
 }
 
-rts_window_c* make_window(const CScriptParameters& command, window_block_file_e file, rts_layout_c* level,
-                          rts_environment_c* environment)
+rts_window_c* make_window(const CScriptParameters& command, window_block_file_e file, const window_block_owner_t& owner)
 {
     const char* name = command.GetParameter(1);
     const char* kind_word = command.GetParameter(2);
@@ -162,12 +159,12 @@ rts_window_c* make_window(const CScriptParameters& command, window_block_file_e 
                          name,
                          kind_word,
                          kind->takes_file ? command.GetParameter(3) : nullptr,
-                         level,
-                         environment,
-                         level->get_renderer(),
-                         level->get_audio(),
-                         level->get_hook(),
-                         level->get_setup(),
+                         owner.level,
+                         owner.environment,
+                         owner.renderer,
+                         owner.audio,
+                         owner.hook,
+                         owner.setup,
                          {}};
     check_parameters(*kind, block);
     auto it = makers().find(kind->kind);
@@ -215,14 +212,14 @@ void register_window_kind(const char* kind, window_maker_fn maker)
 
 void clear_window_kinds() { makers().clear(); }
 
-rts_window_c* make_level_window(const CScriptParameters& command, rts_layout_c* level)
+rts_window_c* make_level_window(const CScriptParameters& command, const window_block_owner_t& owner)
 {
-    return make_window(command, WINDOW_BLOCK_LAYOUT, level, nullptr);
+    return make_window(command, WINDOW_BLOCK_LAYOUT, owner);
 }
 
-rts_window_c* make_hud_element(const CScriptParameters& command, rts_environment_c* environment)
+rts_window_c* make_hud_element(const CScriptParameters& command, const window_block_owner_t& owner)
 {
-    return make_window(command, WINDOW_BLOCK_ENVIRONMENT, environment->get_level(), environment);
+    return make_window(command, WINDOW_BLOCK_ENVIRONMENT, owner);
 }
 
 } // namespace window_blocks

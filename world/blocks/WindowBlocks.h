@@ -57,6 +57,18 @@ struct window_block_c {
 
 using window_maker_fn = rts_window_c* (*)(const window_block_c& block);
 
+// Who asks for a window, as the block passes it on: the level, the environment of a HUD element (null
+// for a level window) and the level's handles. The owner fills it in, so that the factory depends on
+// neither class.
+struct window_block_owner_t {
+    rts_layout_c* level;
+    rts_environment_c* environment;
+    renderer_c* renderer;
+    CAudioDevice* audio;       // may be null
+    CNetCommandFront* hook;    // may be null
+    CSavegameCatalogue* setup; // may be null
+};
+
 // One kind of the table: its keyword, its file, whether it takes positional 3, and its named parameters
 // as "KEY:type" words separated by blanks (types: F f32, I int, C colour, T text, X text file).
 struct window_kind_c {
@@ -80,7 +92,7 @@ void register_window_kind(const char* kind, window_maker_fn maker);
 void clear_window_kinds();
 
 // The factory over an "AddWindow" command of each file.
-rts_window_c* make_level_window(const CScriptParameters& command, rts_layout_c* level);
-rts_window_c* make_hud_element(const CScriptParameters& command, rts_environment_c* environment);
+rts_window_c* make_level_window(const CScriptParameters& command, const window_block_owner_t& owner);
+rts_window_c* make_hud_element(const CScriptParameters& command, const window_block_owner_t& owner);
 
 } // namespace window_blocks

@@ -14,6 +14,11 @@
 // Objects: ordinary ones are linked at the head, projectiles appended at the tail; the list does not
 // own them (an object leaving goes back to its prototype's pool through release()).
 //
+// Its code, by concern: Environment.cpp (making, loading, activation), EnvironmentTick.cpp (the tick
+// and its phases), EnvironmentObjects.cpp (objects entering and leaving), EnvironmentSpatial.cpp (the
+// spatial index, its searches and the steering's surroundings), EnvironmentOrders.cpp (the six order
+// operations) and EnvironmentPresentation.cpp (scene, frame, camera and speech).
+//
 // Main thread only.
 
 #include <cfloat>
@@ -169,6 +174,8 @@ public:
     void unselect_all();
 
     // ---- the six order operations
+    // The targets (or the dock, the portal) come first, the objects that carry the order out after them;
+    // the world's operations (rts_world_c) take the acting objects first.
     // With `exact` every object is sent to the destination itself, not to a free place near it (a
     // launch chose a free place already).
     void move_group(const rts_object_array_t& objects, const CVector3& destination, bool move_only, bool issued_locally,

@@ -401,7 +401,7 @@ bool rts_layout_c::execute(const CScriptParameters& p)
     } else if (is(c, "RemoveCutScene")) {
         remove_cut_scene(find_cut_scene(p.GetParameter(1)));
     } else if (is(c, "AddWindow")) {
-        add(window_blocks::make_level_window(p, this));
+        add(window_blocks::make_level_window(p, {this, nullptr, renderer_, audio_, hook_, setup_}));
     } else if (is(c, "RemoveWindow")) {
         remove_window(find(p.GetParameter(1)));
     } else if (is(c, "AddSpecies")) {

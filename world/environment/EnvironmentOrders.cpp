@@ -1,0 +1,163 @@
+// The six order operations through which every order enters the world, with the tests that pick the
+// objects each one applies to.
+
+#include "world/environment/Environment.h"
+
+#include <algorithm>
+
+#include "world/environment/WorldSimulation.h"
+#include "world/hooks/NetCommandFront.h"
+#include "world/objects/Species.h"
+
+namespace {
+
+// ---- the order tests
+
+bool can_attack(const rts_object_c& o) { return o.can_attack(); }
+
+bool may_dock_at(const rts_object_c& o, const rts_object_c& target)
+{
+    if (o.has_class(OBJECT_SINGLE) || o.is_gone() || target.is_gone() || !o.is_same_side(target))
+        return false;
+    const bool kind_fits =
+        (target.has_class(OBJECT_DEPOT) && o.has_class(OBJECT_HARVESTER)) || target.has_class(OBJECT_TRANSPORTER);
+    return kind_fits && o.radius <= target.dock_radius;
+}
+
+bool fits_portal(const rts_object_c& o, const rts_object_c& portal)
+{
+    return !o.has_class(OBJECT_SINGLE) && !o.is_gone() && !portal.is_gone() && portal.has_class(OBJECT_PORTAL) &&
+           o.radius <= portal.portal_radius;
+}
+
+bool may_harvest(const rts_object_c& h, const rts_object_c& target)
+{
+    if (target.is_destroyed() || !target.has_arrived())
+        return false;
+    if (h.is_gone() || !h.has_class(OBJECT_HARVESTER) || h.fill_fraction == 1.0f || h.side == nullptr)
+        return false;
+    if (target.side != nullptr && !h.side->is_enemy(target.side))
+        return false;
+    if (target.resource_kind == 0) {
+        if (!h.has_class(OBJECT_PARASITIC))
+            return false;
+    } else if (!(h.side->get_resource_quality(&target) > 0.0f)) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (!(h.get_motion_limit(i) >= 1.5f * target.get_motion_limit(i)))
+            return false;
+    return true;
+}
+
+void push_unique(rts_object_array_t& array, rts_object_c* o)
+{
+    if (std::find(array.begin(), array.end(), o) == array.end())
+        array.push_back(o);
+}
+
+} // namespace
+
+// ---- the six order operations
+
+CVector3 rts_environment_c::clamp_to_radius(const CVector3& point) const
+{
+    const float length = point.Length();
+    if (length > radius_ && length > 0.0f)
+        return point * (radius_ / length);
+    return point;
+}
+
+void rts_environment_c::move_group(const rts_object_array_t& objects, const CVector3& destination, bool move_only,
+                                   bool issued_locally, bool exact)
+{
+    if (!objects.empty()) {
+        const CVector3 clamped = clamp_to_radius(destination);
+        if (hook_executes_here(hook_, issued_locally))
+            world_->move_group(objects, clamped, this, exact ? 1 : 0, move_only);
+        if (hook_sends(hook_, issued_locally))
+            hook_->event__Move(objects, clamped);
+    }
+    orders_.add_move(objects, destination, move_only, issued_locally, exact);
+}
+
+void rts_environment_c::dock_object(rts_object_c* target, const rts_object_array_t& objects, bool issued_locally)
+{
+    scratch_.clear();
+    if (target != nullptr && target->has_class(OBJECT_DEPOT | OBJECT_TRANSPORTER))
+        for (rts_object_c* o : objects)
+            if (may_dock_at(*o, *target))
+                scratch_.push_back(o);
+    const bool here = hook_executes_here(hook_, issued_locally);
+    const bool send = hook_sends(hook_, issued_locally);
+    for (rts_object_c* o : scratch_) {
+        if (here)
+            world_->dock_object(o, target, this);
+        if (send)
+            hook_->event__Dock(target, o);
+    }
+    orders_.add_dock(target, objects, issued_locally);
+}
+
+void rts_environment_c::attack_group_to_group(const rts_object_array_t& targets, const rts_object_array_t& attackers,
+                                              bool attack_only, bool issued_locally)
+{
+    scratch_.clear();
+    for (rts_object_c* o : attackers)
+        if (can_attack(*o))
+            scratch_.push_back(o);
+    if (!scratch_.empty() && !targets.empty()) {
+        if (hook_executes_here(hook_, issued_locally))
+            world_->attack_group_to_group(scratch_, targets, this, attack_only);
+        if (hook_sends(hook_, issued_locally))
+            hook_->event__Attack(scratch_, targets, attack_only);
+    }
+    orders_.add_attack(targets, attackers, attack_only, issued_locally);
+}
+
+void rts_environment_c::harvest(const rts_object_array_t& targets, const rts_object_array_t& harvesters,
+                                bool issued_locally)
+{
+    scratch_.clear();
+    scratch_targets_.clear();
+    for (rts_object_c* h : harvesters)
+        for (rts_object_c* t : targets)
+            if (may_harvest(*h, *t)) {
+                push_unique(scratch_, h);
+                push_unique(scratch_targets_, t);
+            }
+    if (!scratch_.empty() && !scratch_targets_.empty()) {
+        if (hook_executes_here(hook_, issued_locally))
+            world_->harvest(scratch_, scratch_targets_, this);
+        if (hook_sends(hook_, issued_locally))
+            hook_->event__Harvest(scratch_, scratch_targets_);
+    }
+    orders_.add_harvest(targets, harvesters, issued_locally);
+}
+
+void rts_environment_c::teleport_objects(rts_object_c* portal, const rts_object_array_t& objects, bool issued_locally)
+{
+    scratch_.clear();
+    if (portal != nullptr && portal->has_class(OBJECT_PORTAL))
+        for (rts_object_c* o : objects)
+            if (fits_portal(*o, *portal))
+                scratch_.push_back(o);
+    if (!scratch_.empty()) {
+        if (hook_executes_here(hook_, issued_locally))
+            world_->teleport_objects(scratch_, portal, this);
+        if (hook_sends(hook_, issued_locally))
+            hook_->event__Teleport(scratch_, portal);
+    }
+    orders_.add_teleport(portal, objects, issued_locally);
+}
+
+void rts_environment_c::stop(const rts_object_array_t& objects, bool issued_locally)
+{
+    if (!objects.empty()) {
+        if (hook_executes_here(hook_, issued_locally))
+            world_->stop_command(objects, this);
+        if (hook_sends(hook_, issued_locally))
+            hook_->event__Stop(objects);
+    }
+    orders_.add_stop(objects, issued_locally);
+}
