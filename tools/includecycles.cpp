@@ -3,8 +3,9 @@
 //   includecycles <tree> <folder> [--allow <component>,<component>...]
 //
 // A component is a header with the sources that implement it: X.h with X.cpp, and with each source of
-// its folder named after it (XTick.cpp, XOrders.cpp: the header whose name is the longest start of the
-// source's). A component depends on another when one of its files includes the other's header (by its
+// its folder named after it (XTick.cpp, XOrders.cpp): of the headers whose names start the source's, the
+// longest one that the source includes (XIdentity.cpp, which implements X.h, is not a source of XId.h),
+// or the longest of them all when it includes none. A component depends on another when one of its files includes the other's header (by its
 // path from the tree's top, or from the including file's folder). The tool prints every strongly
 // connected component of more than one member (a set of components each of which depends, through the
 // others, on all the others), with the includes that tie it together.
@@ -40,24 +41,26 @@ struct graph_t {
 
 std::string without_extension(const std::string& path) { return path.substr(0, path.rfind('.')); }
 
-// The component a file belongs to (see the comment at the top).
-std::string component_of(const std::string& file, const std::set<std::string>& headers)
+// The component a file belongs to (see the comment at the top), given the headers it includes.
+std::string component_of(const std::string& file, const std::set<std::string>& headers,
+                         const std::set<std::string>& included)
 {
     const std::string stem = without_extension(file);
     if (headers.count(stem) != 0 || file.size() < 4 || file.compare(file.size() - 4, 4, ".cpp") != 0)
         return stem;
-    std::string best = stem;
-    std::size_t best_length = 0;
     const std::string folder = stem.substr(0, stem.rfind('/') + 1);
-    for (const std::string& h : headers) {
-        if (h.compare(0, folder.size(), folder) != 0 || h.find('/', folder.size()) != std::string::npos)
-            continue;
-        if (stem.compare(0, h.size(), h) == 0 && h.size() > best_length) {
-            best = h;
-            best_length = h.size();
-        }
-    }
-    return best;
+    auto longest_start = [&](const std::set<std::string>& among) {
+        std::string best;
+        for (const std::string& h : among)
+            if (h.compare(0, folder.size(), folder) == 0 && h.find('/', folder.size()) == std::string::npos &&
+                stem.compare(0, h.size(), h) == 0 && h.size() > best.size())
+                best = h;
+        return best;
+    };
+    std::string best = longest_start(included);
+    if (best.empty())
+        best = longest_start(headers);
+    return best.empty() ? stem : best;
 }
 
 graph_t read_graph(const fs::path& tree, const std::string& folder)
@@ -79,9 +82,9 @@ graph_t read_graph(const fs::path& tree, const std::string& folder)
     for (const std::string& h : headers)
         g.edges[h];
     for (const std::string& file : files) {
-        const std::string from = component_of(file, headers);
-        g.edges[from];
+        // The headers of the folder the file includes, in the order it includes them.
         const fs::path here = fs::path(file).parent_path();
+        std::vector<std::string> targets;
         std::ifstream in(tree / file);
         std::string line;
         std::smatch m;
@@ -92,10 +95,14 @@ graph_t read_graph(const fs::path& tree, const std::string& folder)
             if (fs::exists(tree / here / named))
                 named = (here / named).lexically_normal().generic_string();
             const std::string target = without_extension(named);
-            if (named.size() > 2 && named.compare(named.size() - 2, 2, ".h") == 0 && headers.count(target) != 0 &&
-                target != from)
-                g.edges[from].push_back({file, target});
+            if (named.size() > 2 && named.compare(named.size() - 2, 2, ".h") == 0 && headers.count(target) != 0)
+                targets.push_back(target);
         }
+        const std::string from = component_of(file, headers, std::set<std::string>(targets.begin(), targets.end()));
+        g.edges[from];
+        for (const std::string& target : targets)
+            if (target != from)
+                g.edges[from].push_back({file, target});
     }
     return g;
 }
