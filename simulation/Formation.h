@@ -1,18 +1,14 @@
 #pragma once
-// The formation layouts of a group: arranging picks a leader among the members, gives every other
-// member a formation offset from the leader (x to the side, y up, z forward, in the leader's frame)
-// and sets the group's formation radius. Six formations: "Single", "Claw", "X", "Delta", "Wall" and
-// "Sphere", matched in that order without regard to letter case; any other name leaves the group as it
-// was. Main thread only.
+// The formation layouts of a group, the steps of ArrangeFormation: arranging picks a leader among the
+// members, gives every other member a formation offset from the leader (x to the side, y up, z forward,
+// in the leader's frame) and sets the group's formation radius. Six formations: "Single", "Claw", "X",
+// "Delta", "Wall" and "Sphere", matched in that order without regard to letter case; any other name
+// leaves the group as it was. ArrangeFormation itself is declared beside the group (Group.h), which
+// arranges itself through it: the layouts build on the group, not the group on them. Main thread only.
 
 #include "simulation/ObjectLists.h"
 
 class rts_group_c;
-
-// `moving` is passed on and read by no layout; `use_targets` makes the leader the member nearest the
-// targets' mean point instead of `destination` ("Claw", "X", "Delta" and "Wall").
-void ArrangeFormation(rts_group_c& group, bool moving, bool use_targets, const CVector3& destination,
-                      const rts_object_list_t& targets);
 
 namespace formation {
 

@@ -165,6 +165,12 @@ private:
     CVector3 steer(const CVector3& point, bool flag);
 };
 
+// Lays the group out in its formation (the layouts: Formation.h). `moving` is passed on and read by no
+// layout; `use_targets` makes the leader the member nearest the targets' mean point instead of
+// `destination` ("Claw", "X", "Delta" and "Wall").
+void ArrangeFormation(rts_group_c& group, bool moving, bool use_targets, const CVector3& destination,
+                      const rts_object_list_t& targets);
+
 // LinearVelocity^2 / (2 LinearAcceleration) of the body: the distance it needs to stop from full
 // speed (0 for a body that cannot brake).
 float rts_braking_distance(const rts_physical_object_c& body);

@@ -2,9 +2,7 @@
 // to the members' weapons.
 #include <cmath>
 
-#include "simulation/Formation.h"
 #include "simulation/Group.h"
-#include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"

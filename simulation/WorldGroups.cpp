@@ -2,7 +2,6 @@
 // members out of running groups (a leaderless "Sphere" group falls apart into groups of one), starting
 // the new groups' moves and attacks, splitting off the stopped members, and removing a group.
 
-#include "simulation/Formation.h"
 #include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"

@@ -1,6 +1,6 @@
 // includecycles: the include cycles among the components of one folder of the tree.
 //
-//   includecycles <tree> <folder> [--allow <component>,<component>...]
+//   includecycles <tree> <folder> [--allow <component>,<component>... | --none]
 //
 // A component is a header with the sources that implement it: X.h with X.cpp, and with each source of
 // its folder named after it (XTick.cpp, XOrders.cpp): of the headers whose names start the source's, the
@@ -12,7 +12,8 @@
 //
 // With --allow it is a check: it fails when a component outside the list is in a cycle, so that a
 // header that joins the cycle is caught where it is included (the list is the core that cannot be
-// separated, each member depending on the others' code).
+// separated, each member depending on the others' code). With --none it fails on any cycle: the check of
+// a folder whose components build on each other in one direction only.
 
 #include <algorithm>
 #include <cstdio>
@@ -171,8 +172,10 @@ std::set<std::string> split_list(const char* text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--allow") == 0)) {
-        std::fprintf(stderr, "usage: includecycles <tree> <folder> [--allow <component>,<component>...]\n");
+    const bool allowing = argc == 5 && std::strcmp(argv[3], "--allow") == 0;
+    const bool none = argc == 4 && std::strcmp(argv[3], "--none") == 0;
+    if (argc != 3 && !allowing && !none) {
+        std::fprintf(stderr, "usage: includecycles <tree> <folder> [--allow <component>,<component>... | --none]\n");
         return 2;
     }
     const fs::path tree = argv[1];
@@ -181,8 +184,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "includecycles: no folder %s in %s\n", folder.c_str(), tree.string().c_str());
         return 2;
     }
-    const bool checking = argc == 5;
-    const std::set<std::string> allowed = checking ? split_list(argv[4]) : std::set<std::string>();
+    const bool checking = allowing || none;
+    const std::set<std::string> allowed = allowing ? split_list(argv[4]) : std::set<std::string>();
     const graph_t g = read_graph(tree, folder);
     const std::vector<std::vector<std::string>> cycles = cycles_of(g);
 
@@ -193,7 +196,7 @@ int main(int argc, char** argv)
         std::printf("a cycle of %zu components of %s/:\n", members.size(), folder.c_str());
         for (const std::string& m : members) {
             in_cycles.insert(m);
-            const bool outside = checking && allowed.count(m) == 0;
+            const bool outside = allowing && allowed.count(m) == 0;
             if (outside)
                 joined.insert(m);
             std::printf("  %s%s\n", m.c_str(), outside ? "  (not in the allowed core)" : "");
@@ -206,6 +209,12 @@ int main(int argc, char** argv)
         std::printf("no include cycle among the %zu components of %s/\n", g.edges.size(), folder.c_str());
     if (!checking)
         return 0;
+    if (none) {
+        if (cycles.empty())
+            return 0;
+        std::printf("FAILED: %s/ is to have no include cycle\n", folder.c_str());
+        return 1;
+    }
     for (const std::string& a : allowed)
         if (in_cycles.count(a) == 0)
             std::printf("note: %s is in no cycle now: take it off the allowed core\n", a.c_str());

@@ -73,10 +73,9 @@ void rts_environment_c::move_group(const rts_object_array_t& objects, const CVec
 {
     if (!objects.empty()) {
         const CVector3 clamped = clamp_to_radius(destination);
-        if (hook_executes_here(hook_, issued_locally))
-            world_->move_group(objects, clamped, this, exact ? 1 : 0, move_only);
-        if (hook_sends(hook_, issued_locally))
-            hook_->event__Move(objects, clamped);
+        hook_carry_out(
+            hook_, issued_locally, [&] { world_->move_group(objects, clamped, this, exact ? 1 : 0, move_only); },
+            [&](CNetCommandFront& hook) { hook.event__Move(objects, clamped); });
     }
     orders_.add_move(objects, destination, move_only, issued_locally, exact);
 }
@@ -88,14 +87,12 @@ void rts_environment_c::dock_object(rts_object_c* target, const rts_object_array
         for (rts_object_c* o : objects)
             if (may_dock_at(*o, *target))
                 scratch_.push_back(o);
-    const bool here = hook_executes_here(hook_, issued_locally);
-    const bool send = hook_sends(hook_, issued_locally);
-    for (rts_object_c* o : scratch_) {
-        if (here)
-            world_->dock_object(o, target, this);
-        if (send)
-            hook_->event__Dock(target, o);
-    }
+    // Like this operation, the hook takes the target first; the world takes the docking object first.
+    const rts_object_array_t& docking = scratch_;
+    const hook_route_t route(hook_, issued_locally);
+    for (rts_object_c* object : docking)
+        route.carry_out([&] { world_->dock_object(object, target, this); },
+                        [&](CNetCommandFront& hook) { hook.event__Dock(target, object); });
     orders_.add_dock(target, objects, issued_locally);
 }
 
@@ -106,12 +103,12 @@ void rts_environment_c::attack_group_to_group(const rts_object_array_t& targets,
     for (rts_object_c* o : attackers)
         if (can_attack(*o))
             scratch_.push_back(o);
-    if (!scratch_.empty() && !targets.empty()) {
-        if (hook_executes_here(hook_, issued_locally))
-            world_->attack_group_to_group(scratch_, targets, this, attack_only);
-        if (hook_sends(hook_, issued_locally))
-            hook_->event__Attack(scratch_, targets, attack_only);
-    }
+    // This operation takes the targets first; the world and the hook take the attackers first.
+    const rts_object_array_t& able_attackers = scratch_;
+    if (!able_attackers.empty() && !targets.empty())
+        hook_carry_out(
+            hook_, issued_locally, [&] { world_->attack_group_to_group(able_attackers, targets, this, attack_only); },
+            [&](CNetCommandFront& hook) { hook.event__Attack(able_attackers, targets, attack_only); });
     orders_.add_attack(targets, attackers, attack_only, issued_locally);
 }
 
@@ -126,12 +123,13 @@ void rts_environment_c::harvest(const rts_object_array_t& targets, const rts_obj
                 push_unique(scratch_, h);
                 push_unique(scratch_targets_, t);
             }
-    if (!scratch_.empty() && !scratch_targets_.empty()) {
-        if (hook_executes_here(hook_, issued_locally))
-            world_->harvest(scratch_, scratch_targets_, this);
-        if (hook_sends(hook_, issued_locally))
-            hook_->event__Harvest(scratch_, scratch_targets_);
-    }
+    // This operation takes the targets first; the world and the hook take the harvesters first.
+    const rts_object_array_t& able_harvesters = scratch_;
+    const rts_object_array_t& harvested = scratch_targets_;
+    if (!able_harvesters.empty() && !harvested.empty())
+        hook_carry_out(
+            hook_, issued_locally, [&] { world_->harvest(able_harvesters, harvested, this); },
+            [&](CNetCommandFront& hook) { hook.event__Harvest(able_harvesters, harvested); });
     orders_.add_harvest(targets, harvesters, issued_locally);
 }
 
@@ -142,22 +140,20 @@ void rts_environment_c::teleport_objects(rts_object_c* portal, const rts_object_
         for (rts_object_c* o : objects)
             if (fits_portal(*o, *portal))
                 scratch_.push_back(o);
-    if (!scratch_.empty()) {
-        if (hook_executes_here(hook_, issued_locally))
-            world_->teleport_objects(scratch_, portal, this);
-        if (hook_sends(hook_, issued_locally))
-            hook_->event__Teleport(scratch_, portal);
-    }
+    // This operation takes the portal first; the world and the hook take the travelling objects first.
+    const rts_object_array_t& travelling = scratch_;
+    if (!travelling.empty())
+        hook_carry_out(
+            hook_, issued_locally, [&] { world_->teleport_objects(travelling, portal, this); },
+            [&](CNetCommandFront& hook) { hook.event__Teleport(travelling, portal); });
     orders_.add_teleport(portal, objects, issued_locally);
 }
 
 void rts_environment_c::stop(const rts_object_array_t& objects, bool issued_locally)
 {
-    if (!objects.empty()) {
-        if (hook_executes_here(hook_, issued_locally))
-            world_->stop_command(objects, this);
-        if (hook_sends(hook_, issued_locally))
-            hook_->event__Stop(objects);
-    }
+    if (!objects.empty())
+        hook_carry_out(
+            hook_, issued_locally, [&] { world_->stop_command(objects, this); },
+            [&](CNetCommandFront& hook) { hook.event__Stop(objects); });
     orders_.add_stop(objects, issued_locally);
 }

@@ -51,8 +51,7 @@ public:
     virtual void event__setRallyPoint(rts_object_c* object, const CVector3& point) = 0;
     virtual void event__unload(rts_object_c* object) = 0;
     // `name`: the name the product takes when it is launched (the prototype's name when empty or null).
-    virtual void event__buildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id,
-                                    const char* name) = 0;
+    virtual void event__buildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id, const char* name) = 0;
     virtual void event__cancelBuildObject(rts_object_c* prototype, rts_object_c* object, uint32_t id) = 0;
 };
 
@@ -62,3 +61,32 @@ inline bool hook_executes_here(CNetCommandFront* hook, bool issuedLocally)
     return hook == nullptr || hook->IsExecutedLocally(issuedLocally);
 }
 inline bool hook_sends(CNetCommandFront* hook, bool issuedLocally) { return hook != nullptr && issuedLocally; }
+
+// Where one order or command goes: both tests above are asked once, when it is given. carry_out runs what
+// is done on this machine, then hands the hook to what is sent; an order carried out object by object (a
+// dock) runs and sends each object in turn through the one route.
+struct hook_route_t {
+    hook_route_t(CNetCommandFront* hook, bool issuedLocally)
+        : hook(hook), runsHere(hook_executes_here(hook, issuedLocally)), sends(hook_sends(hook, issuedLocally))
+    {}
+
+    template <typename RunHere, typename Send> void carry_out(RunHere&& runHere, Send&& send) const
+    {
+        if (runsHere)
+            runHere();
+        if (sends)
+            send(*hook);
+    }
+
+    CNetCommandFront* hook;
+    bool runsHere;
+    bool sends;
+};
+
+// The execute and send sequence of one order or command: `runHere()` when it runs on this machine, then
+// `send(hook)` (one of the event__ senders) when it is sent.
+template <typename RunHere, typename Send>
+void hook_carry_out(CNetCommandFront* hook, bool issuedLocally, RunHere&& runHere, Send&& send)
+{
+    hook_route_t(hook, issuedLocally).carry_out(runHere, send);
+}

@@ -260,12 +260,13 @@ void rts_species_c::start_research(rts_invention_c* invention, bool issued_local
     if (invention_class->is_researched() || count_research_of(invention) > 0 ||
         std::find(research_options_.begin(), research_options_.end(), invention_class) == research_options_.end())
         return;
-    if (hook_executes_here(hook_, issued_locally)) {
-        research_queue_.push_back(invention);
-        research_spent_.push_back(0.0);
-    }
-    if (hook_sends(hook_, issued_locally))
-        hook_->event__Research(this, invention);
+    hook_carry_out(
+        hook_, issued_locally,
+        [&] {
+            research_queue_.push_back(invention);
+            research_spent_.push_back(0.0);
+        },
+        [&](CNetCommandFront& hook) { hook.event__Research(this, invention); });
 }
 
 void rts_species_c::terminate_research(rts_invention_c* invention, bool issued_locally)
@@ -273,12 +274,13 @@ void rts_species_c::terminate_research(rts_invention_c* invention, bool issued_l
     for (std::size_t i = research_queue_.size(); i-- > 0;) {
         if (research_queue_[i] != invention)
             continue;
-        if (hook_executes_here(hook_, issued_locally)) {
-            set_fund(fund_ + research_spent_[i]);
-            remove_research_entry(i);
-        }
-        if (hook_sends(hook_, issued_locally))
-            hook_->event__terminateResearch(this, invention);
+        hook_carry_out(
+            hook_, issued_locally,
+            [&] {
+                set_fund(fund_ + research_spent_[i]);
+                remove_research_entry(i);
+            },
+            [&](CNetCommandFront& hook) { hook.event__terminateResearch(this, invention); });
         return;
     }
 }
