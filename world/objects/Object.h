@@ -584,8 +584,6 @@ private:
     void reset_from_prototype();
     bool effect_running(float start, float duration) const { return start <= time && time <= start + duration; }
     static float effect_progress(float start, float duration, float t);
-    bool run_here(bool issued_locally) const;
-    bool send(bool issued_locally) const;
     void credit(double amount) const;
     bool pay(double amount) const;
     void start_explosion(float t);
