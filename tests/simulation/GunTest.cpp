@@ -4,7 +4,9 @@
 // generator's word, laser beams (pull, cease-fire, removal of the gun), and the weapon step's aim.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "base/math/Random.h"
@@ -189,6 +191,68 @@ TEST_F(GunTest, TheTargetChoiceAmongManyCandidatesTakesTheNearestWithinTheCone)
         list.AddElement(R<rts_object_c>(c));
     EXPECT_TRUE(gun.select_target(list, out));
     EXPECT_EQ(out.Get(), nearest);
+}
+
+TEST_F(GunTest, TheTargetChoiceIsTheFirstOfTheLowestScoresOfTheCandidatesTheGunEngages)
+{
+    // Random crowds on a coarse lattice (equal distances, and so equal scores, are common), some hidden,
+    // some on the mount itself, of two sides that weigh distance apart, against guns with a cone and with
+    // the full circle pointing anywhere: the choice is the first candidate, in list order, of the lowest
+    // score among those the gun engages one by one (can_engage), the score being the side's distance
+    // weight times the distance over the farthest candidate's.
+    rts_species_c green{"Green"};
+    green.distance_attack_weight = 0.5f;
+    rts_object_c* a = shooter("a", CVector3());
+    std::vector<rts_object_c*> pool;
+    for (int i = 0; i < 23; ++i)
+        pool.push_back(unit("c", CVector3(), i % 3 == 0 ? &green : &blue, static_cast<float>(i % 3)));
+    // A candidate of radius 0 sixty away lies exactly at the edge of the range, not beyond it.
+    const float edge = 60.0f - 0.0f - 2.0f - 0.001f;
+    std::mt19937 random(12345u);
+    auto RandomInt = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto RandomRange = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    int chosen = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const float field = trial % 2 == 0 ? 90.0f : 360.0f;
+        rts_gun_c& gun = arm(a, "BULLET_GUN", field, edge, nullptr);
+        const CVector3 mount(static_cast<float>(RandomInt(-3, 3)) * 10.0f, 0.0f, 0.0f);
+        CVector3 aim(RandomRange(-1.0f, 1.0f), RandomRange(-0.2f, 0.2f), RandomRange(-1.0f, 1.0f));
+        gun.set_world_mount(mount, aim);
+        const std::size_t count = static_cast<std::size_t>(RandomInt(1, static_cast<int>(pool.size())));
+        rts_object_list_t list;
+        for (std::size_t i = 0; i < count; ++i) {
+            rts_object_c* c = pool[i];
+            c->position = RandomInt(0, 9) == 0 ? mount
+                                               : CVector3(static_cast<float>(RandomInt(-8, 8)) * 10.0f, 0.0f,
+                                                          static_cast<float>(RandomInt(-8, 8)) * 10.0f);
+            c->state_flags = RandomInt(0, 7) == 0 ? OBJECT_STATE_HIDDEN : 0u;
+            list.AddElement(R<rts_object_c>(c));
+        }
+        float farthest = 0.0f;
+        for (std::size_t i = 0; i < count; ++i)
+            farthest = std::max(farthest, (pool[i]->position - gun.get_world_position()).Length());
+        rts_object_c* expected = nullptr;
+        float lowest = 0.0f;
+        for (std::size_t i = 0; i < count; ++i) {
+            rts_object_c* c = pool[i];
+            if ((c->state_flags & OBJECT_STATE_HIDDEN) != 0 || !gun.can_engage(R<rts_object_c>(c)))
+                continue;
+            const float distance = (c->position - gun.get_world_position()).Length();
+            const float key = c->get_distance_attack_weight() * (farthest != 0.0f ? distance / farthest : distance);
+            if (expected == nullptr || key < lowest) {
+                expected = c;
+                lowest = key;
+            }
+        }
+        R<rts_object_c> out;
+        ASSERT_EQ(gun.select_target(list, out), expected != nullptr) << trial;
+        if (expected != nullptr) {
+            ASSERT_EQ(out.Get(), expected) << trial;
+            ++chosen;
+        }
+        a->get_behaviour()->remove_gun("gun");
+    }
+    EXPECT_GT(chosen, 1000);
 }
 
 TEST_F(GunTest, TheLeadAimMeetsAMovingTargetAndATargetAsFastAsTheShot)

@@ -4,9 +4,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/math/Angles.h"
 #include "base/math/ExactMath.h"
+#include "base/math/MathRoutines.h"
 #include "base/math/Random.h"
 #include "base/strings/StrUtil.h"
 #include "engine/render/Bounds.h"
@@ -14,6 +16,10 @@
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
 #include "world/objects/Object.h"
+
+#if BRK_MATH_HAS_SSE
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -220,56 +226,162 @@ void rts_target_choice_c::add(const R<rts_object_c>& handle)
     const rts_object_c* o = handle.Get();
     if (o == nullptr)
         return; // never a candidate, and no distance to count
-    entries_.push_back({handle, o->position, o->radius, o->get_distance_attack_weight(),
-                        o->get_priority_attack_weight() * o->get_priority(),
-                        (o->state_flags & OBJECT_STATE_HIDDEN) != 0});
+    const std::size_t lane = entries_.size() % kLanes;
+    if (lane == 0)
+        lanes_.resize(lanes_.size() + kColumns * kLanes, std::numeric_limits<float>::quiet_NaN());
+    float* block = lanes_.data() + lanes_.size() - kColumns * kLanes;
+    entries_.push_back({handle, (o->state_flags & OBJECT_STATE_HIDDEN) != 0});
+    block[kX * kLanes + lane] = o->position.x;
+    block[kY * kLanes + lane] = o->position.y;
+    block[kZ * kLanes + lane] = o->position.z;
+    block[kRadius * kLanes + lane] = o->radius;
+    block[kWeight * kLanes + lane] = o->get_distance_attack_weight();
+    block[kPriority * kLanes + lane] = o->get_priority_attack_weight() * o->get_priority();
+}
+
+void rts_target_choice_c::clear()
+{
+    entries_.clear();
+    lanes_.clear();
 }
 
 void rts_target_choice_c::fill(const CList<R<rts_object_c>>& candidates)
 {
-    entries_.clear();
+    clear();
     for (const auto* node = candidates.GetHeadNode(); node != candidates.GetSentinel(); node = node->next)
         add(node->element);
 }
 
 void rts_target_choice_c::fill(const std::vector<R<rts_object_c>>& candidates)
 {
-    entries_.clear();
+    clear();
     for (const R<rts_object_c>& handle : candidates)
         add(handle);
 }
 
+#if BRK_MATH_HAS_SSE
+
 bool rts_gun_c::select_target(const rts_target_choice_c& candidates, R<rts_object_c>& out) const
 {
     // The first of the lowest scores: what a stable ascending ranking puts first. Every candidate's
-    // distance counts for the farthest, which scales the distances; the scoring reads the first ones'
-    // distances back from the walk that finds it and measures any past those again.
-    const std::vector<rts_target_choice_c::entry_t>& entries = candidates.entries_;
-    constexpr std::size_t kKept = 32;
-    float kept[kKept];
+    // distance counts for the farthest, which scales the distances. Four candidates at a time, each lane
+    // worked out by the operations of engages() in their order (sums, quotients and square roots are
+    // rounded alike in a lane as in a scalar): the choice is the scalar one, bit for bit. The padding
+    // lanes' places are not numbers: no distance of theirs is the farthest, and no lane past the last
+    // entry is read.
+    using choice_t = rts_target_choice_c;
+    const std::size_t count = candidates.entries_.size();
+    const __m128 wx = _mm_set1_ps(world_position_.x);
+    const __m128 wy = _mm_set1_ps(world_position_.y);
+    const __m128 wz = _mm_set1_ps(world_position_.z);
+    auto distance_at = [&](std::size_t i, __m128& ox, __m128& oy, __m128& oz) {
+        ox = _mm_sub_ps(_mm_loadu_ps(candidates.column(i, choice_t::kX)), wx);
+        oy = _mm_sub_ps(_mm_loadu_ps(candidates.column(i, choice_t::kY)), wy);
+        oz = _mm_sub_ps(_mm_loadu_ps(candidates.column(i, choice_t::kZ)), wz);
+        const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz));
+        return _mm_sqrt_ps(squared);
+    };
+    // max(d, farthest) is d > farthest ? d : farthest, a distance that is not a number never counting.
+    __m128 farthest4 = _mm_setzero_ps();
+    for (std::size_t i = 0; i < count; i += 4) {
+        __m128 ox, oy, oz;
+        farthest4 = _mm_max_ps(distance_at(i, ox, oy, oz), farthest4);
+    }
+    float lane[4];
+    _mm_storeu_ps(lane, farthest4);
+    const float farthest = std::max(std::max(lane[0], lane[1]), std::max(lane[2], lane[3]));
+
+    const aim_t gun_aim = aim();
+    const __m128 owner_radius = _mm_set1_ps(gun_aim.owner_radius);
+    const __m128 tolerance = _mm_set1_ps(0.001f);
+    const __m128 range = _mm_set1_ps(range_);
+    const __m128 largest = _mm_set1_ps(FLT_MAX);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 dx = _mm_set1_ps(gun_aim.direction.x);
+    const __m128 dy = _mm_set1_ps(gun_aim.direction.y);
+    const __m128 dz = _mm_set1_ps(gun_aim.direction.z);
+    const __m128 cone = _mm_set1_ps(half_field_cos_ + 0.001f);
+    const __m128 scale = _mm_set1_ps(farthest);
+    const bool scaled = farthest != 0.0f;
+    auto unit_of = [](__m128 v, __m128 inverse, __m128 finite) {
+        return _mm_or_ps(_mm_and_ps(finite, _mm_mul_ps(v, inverse)), _mm_andnot_ps(finite, v));
+    };
+    const rts_target_choice_c::entry_t* best = nullptr;
+    float best_key = 0.0f;
+    for (std::size_t i = 0; i < count; i += 4) {
+        __m128 ox, oy, oz;
+        const __m128 distance = distance_at(i, ox, oy, oz);
+        // Out of range: distance - radius - the owner's radius - 0.001 > range.
+        const __m128 reach = _mm_sub_ps(
+            _mm_sub_ps(_mm_sub_ps(distance, _mm_loadu_ps(candidates.column(i, choice_t::kRadius))), owner_radius),
+            tolerance);
+        __m128 refused = _mm_cmpgt_ps(reach, range);
+        if (!gun_aim.full_circle) {
+            // Off the cone: k <= 0.001 or k < cos(half the field) + 0.001, k the aim's cosine to the
+            // offset's unit (the offset itself when 1 / distance is not finite).
+            const __m128 inverse = _mm_div_ps(one, distance);
+            const __m128 finite = _mm_cmple_ps(inverse, largest);
+            const __m128 k = _mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(dx, unit_of(ox, inverse, finite)), _mm_mul_ps(dy, unit_of(oy, inverse, finite))),
+                _mm_mul_ps(dz, unit_of(oz, inverse, finite)));
+            refused = _mm_or_ps(refused, _mm_or_ps(_mm_cmple_ps(k, tolerance), _mm_cmplt_ps(k, cone)));
+        }
+        const __m128 n = scaled ? _mm_div_ps(distance, scale) : distance;
+        const __m128 key4 = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(candidates.column(i, choice_t::kWeight)), n),
+                                       _mm_loadu_ps(candidates.column(i, choice_t::kPriority)));
+        const int refusals = _mm_movemask_ps(refused);
+        float key[4];
+        _mm_storeu_ps(key, key4);
+        const std::size_t end = std::min<std::size_t>(4, count - i);
+        for (std::size_t j = 0; j < end; ++j) {
+            const rts_target_choice_c::entry_t& e = candidates.entries_[i + j];
+            if (e.hidden || (refusals & (1 << j)) != 0)
+                continue;
+            if (best == nullptr || key[j] < best_key) {
+                best = &e;
+                best_key = key[j];
+            }
+        }
+    }
+    if (best == nullptr)
+        return false;
+    out = best->handle;
+    return true;
+}
+
+#else
+
+bool rts_gun_c::select_target(const rts_target_choice_c& candidates, R<rts_object_c>& out) const
+{
+    // The first of the lowest scores: what a stable ascending ranking puts first. Every candidate's
+    // distance counts for the farthest, which scales the distances.
+    using choice_t = rts_target_choice_c;
+    const std::size_t count = candidates.entries_.size();
+    auto number = [&](std::size_t i, choice_t::column_t c) { return candidates.column(i - i % 4, c)[i % 4]; };
+    auto offset_of = [&](std::size_t i) {
+        return CVector3(number(i, choice_t::kX), number(i, choice_t::kY), number(i, choice_t::kZ)) - world_position_;
+    };
     float farthest = 0.0f;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const float d = (entries[i].position - world_position_).Length();
-        if (i < kKept)
-            kept[i] = d;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float d = offset_of(i).Length();
         if (d > farthest)
             farthest = d;
     }
     const aim_t gun_aim = aim();
     const rts_target_choice_c::entry_t* best = nullptr;
     float best_key = 0.0f;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const rts_target_choice_c::entry_t& e = entries[i];
+    for (std::size_t i = 0; i < count; ++i) {
+        const rts_target_choice_c::entry_t& e = candidates.entries_[i];
         if (e.hidden)
             continue;
-        const CVector3 offset = e.position - world_position_;
-        const float distance = i < kKept ? kept[i] : offset.Length();
-        if (!engages(e.radius, offset, distance, gun_aim))
+        const CVector3 offset = offset_of(i);
+        const float distance = offset.Length();
+        if (!engages(number(i, choice_t::kRadius), offset, distance, gun_aim))
             continue;
         float n = distance;
         if (farthest != 0.0f)
             n /= farthest;
-        const float key = e.distance_weight * n + e.priority_term;
+        const float key = number(i, choice_t::kWeight) * n + number(i, choice_t::kPriority);
         if (best == nullptr || key < best_key) {
             best = &e;
             best_key = key;
@@ -280,6 +392,8 @@ bool rts_gun_c::select_target(const rts_target_choice_c& candidates, R<rts_objec
     out = best->handle;
     return true;
 }
+
+#endif
 
 bool rts_gun_c::fire(rts_environment_c* environment, float time, float step, R<rts_object_c> target)
 {

@@ -47,21 +47,24 @@ public:
     void fill(const CList<R<rts_object_c>>& candidates);
     void fill(const std::vector<R<rts_object_c>>& candidates);
     // Drops the handles, keeps the storage.
-    void clear() { entries_.clear(); }
+    void clear();
     bool empty() const { return entries_.empty(); }
 
 private:
     friend class rts_gun_c;
     struct entry_t {
         R<rts_object_c> handle;
-        CVector3 position;
-        float radius;
-        float distance_weight;
-        float priority_term; // the priority attack weight times the priority
         bool hidden;
     };
     void add(const R<rts_object_c>& handle);
     std::vector<entry_t> entries_;
+    // The numbers of the entries in blocks of four, each block a column of four lanes per number, so that
+    // a gun measures four candidates at once. The lanes past the last entry hold places that are not
+    // numbers, which no choice counts.
+    enum column_t : std::size_t { kX, kY, kZ, kRadius, kWeight, kPriority, kColumns };
+    static constexpr std::size_t kLanes = 4;
+    const float* column(std::size_t first, column_t c) const { return lanes_.data() + first * kColumns + c * kLanes; }
+    std::vector<float> lanes_;
 };
 
 class rts_gun_c {
