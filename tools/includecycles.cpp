@@ -5,10 +5,10 @@
 // A component is a header with the sources that implement it: X.h with X.cpp, and with each source of
 // its folder named after it (XTick.cpp, XOrders.cpp): of the headers whose names start the source's, the
 // longest one that the source includes (XIdentity.cpp, which implements X.h, is not a source of XId.h),
-// or the longest of them all when it includes none. A component depends on another when one of its files includes the other's header (by its
-// path from the tree's top, or from the including file's folder). The tool prints every strongly
-// connected component of more than one member (a set of components each of which depends, through the
-// others, on all the others), with the includes that tie it together.
+// or the longest of them all when it includes none. A component depends on another when one of its files
+// includes the other's header (by its path from the tree's top, or from the including file's folder). The
+// tool prints every strongly connected component of more than one member (a set of components each of
+// which depends, through the others, on all the others), with the includes that tie it together.
 //
 // With --allow it is a check: it fails when a component outside the list is in a cycle, so that a
 // header that joins the cycle is caught where it is included (the list is the core that cannot be
