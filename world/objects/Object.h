@@ -637,13 +637,11 @@ private:
     std::unique_ptr<geom_object_c> exchange_shape(std::unique_ptr<geom_object_c> fresh);
     // Hangs the engine fires, the markers and the effect nodes on the current shape (while active).
     void hang_children_on_shape();
-    void clone_parts_from(const rts_object_c& p);
     // Ends a prototype once both its holder has released it and no instance of it is out any more,
     // whichever comes last (the holder's release or the last instance's return); its pool goes with it.
     static void end_if_let_go(rts_object_c* prototype);
     // The pool's count made `count` (fresh instances wait as released ones do); false past the bound.
     bool resize_pool(uint32_t count);
-    void delete_parts();
 
     rts_animation_ranges_c ranges_;
     rts_object_sounds_c sounds_;
