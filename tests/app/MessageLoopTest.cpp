@@ -53,11 +53,18 @@ TEST(MessageLoop, FramesWhileIdleAndWaitingWhileInactive)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         PushKey(SDL_SCANCODE_Q, true);
     });
+    const auto start = std::chrono::steady_clock::now();
     const int code = RunMessageLoop(window);
+    const auto waited = std::chrono::steady_clock::now() - start;
     input.join();
     EXPECT_EQ(code, 5);
-    // Had the loop not waited after the third frame, it would have sent frames all the while.
-    EXPECT_EQ(g_frames, 3);
+    // Had the loop not waited after the third frame, it would have sent frames all the while (thousands
+    // before the key arrives). A wait ends after at most kStopPollMilliseconds so that the loop reads the
+    // stop flag, and each such end asks one more frame: a busy machine that delays the key past a poll
+    // sees one more frame per poll.
+    const auto polls = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() / kStopPollMilliseconds;
+    EXPECT_GE(g_frames, 3);
+    EXPECT_LE(g_frames, 3 + polls);
     const std::vector<std::uint32_t> expected = {WM_CREATE, WM_SIZE, WM_USER + 7, WM_USER, WM_KEYDOWN, WM_DESTROY};
     EXPECT_EQ(g_seen, expected);
     PushKey(SDL_SCANCODE_Q, false);
