@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -383,9 +382,7 @@ TEST_F(RemovalTest, TheObjectsOfLoadedRecordsAreMarkedAndClearedWhenRemoved)
     shots.AddElement(
         R<rts_shot_record_c>::Own(new rts_shot_record_c(R<rts_object_c>(here[4]), R<rts_object_c>(here[2]))));
     world.add_shot_records(shots);
-    std::string text;
-    rts_exact_writer_c out(text);
-    world.write_exact(out);
+    const std::string text = exact_words_of(world);
 
     SimulationWorld other;
     std::map<uint32_t, rts_object_c*> by_id;
@@ -394,15 +391,7 @@ TEST_F(RemovalTest, TheObjectsOfLoadedRecordsAreMarkedAndClearedWhenRemoved)
         there.push_back(other.make(made[i].first, made[i].second, CVector3(20.0f * i, 0, 0), true));
         by_id[here[i]->id] = there.back();
     }
-    std::vector<std::string> words;
-    std::istringstream split(text);
-    for (std::string word; split >> word;)
-        words.push_back(word);
-    rts_exact_reader_c in(words, [&by_id](uint32_t id) {
-        const auto found = by_id.find(id);
-        return found != by_id.end() ? found->second : nullptr;
-    });
-    ASSERT_TRUE(other.world->read_exact(in));
+    ASSERT_TRUE(read_exact_words(*other.world, text, by_id));
     for (rts_object_c* o : there) {
         EXPECT_TRUE(other.world->holds(o)) << o->name.c_str();
         EXPECT_TRUE(o->get_behaviour()->may_be_recorded()) << o->name.c_str();

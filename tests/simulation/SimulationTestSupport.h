@@ -3,7 +3,9 @@
 // (prototypes) with a formation, class flags, a radius, a side and a priority, and their instances
 // placed at a point.
 
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
 #include "world/objects/Object.h"
+#include "world/objects/ExactState.h"
 #include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
 
@@ -108,6 +111,30 @@ inline std::vector<std::string> group_lines(const rts_simulation_world_c& world)
         lines.push_back(std::string(n->element->formation.c_str()) + names(n->element->members) + " " +
                         (n->element->leader ? n->element->leader->name.c_str() : "-"));
     return lines;
+}
+
+// The world's savegame words.
+inline std::string exact_words_of(const rts_simulation_world_c& world)
+{
+    std::string text;
+    rts_exact_writer_c out(text);
+    world.write_exact(out);
+    return text;
+}
+
+// Reads the savegame words `text` into `world`, an object id standing for the object `by_id` gives it.
+inline bool read_exact_words(rts_simulation_world_c& world, const std::string& text,
+                             const std::map<uint32_t, rts_object_c*>& by_id)
+{
+    std::vector<std::string> words;
+    std::istringstream split(text);
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    rts_exact_reader_c in(words, [&by_id](uint32_t id) {
+        const auto found = by_id.find(id);
+        return found != by_id.end() ? found->second : nullptr;
+    });
+    return world.read_exact(in);
 }
 
 } // namespace brktest

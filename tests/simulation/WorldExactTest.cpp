@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,14 +28,6 @@ std::vector<rts_object_c*> make_exact_objects(SimulationWorld& sim, const std::v
     for (std::size_t i = 0; i < placed.size(); ++i)
         objects.push_back(sim.make(placed[i].kind, placed[i].name, CVector3(20.0f * i, 0, 0), true));
     return objects;
-}
-
-std::string exact_words_of(const rts_simulation_world_c& world)
-{
-    std::string text;
-    rts_exact_writer_c out(text);
-    world.write_exact(out);
-    return text;
 }
 
 TEST(WorldExactTest, AWorldReadBackFromItsWordsWritesTheSameWords)
@@ -90,15 +81,7 @@ TEST(WorldExactTest, AWorldReadBackFromItsWordsWritesTheSameWords)
         ASSERT_EQ(there[i]->id, o[i]->id);
         by_id[there[i]->id] = there[i];
     }
-    std::vector<std::string> words;
-    std::istringstream split(text);
-    for (std::string word; split >> word;)
-        words.push_back(word);
-    rts_exact_reader_c in(words, [&by_id](uint32_t id) {
-        const auto found = by_id.find(id);
-        return found != by_id.end() ? found->second : nullptr;
-    });
-    ASSERT_TRUE(other.world->read_exact(in));
+    ASSERT_TRUE(read_exact_words(*other.world, text, by_id));
     EXPECT_EQ(exact_words_of(*other.world), text);
     EXPECT_EQ(group_lines(*other.world), group_lines(world));
 }

@@ -105,11 +105,16 @@ rts_object_c::rts_object_c(rts_object_c& p)
     icon_ = clone_node(p.icon_.get());
     annihilator_ = p.annihilator_ ? p.annihilator_->clone() : nullptr;
     obliterator_ = p.obliterator_ ? p.obliterator_->clone() : nullptr;
-    // 7. Behaviour and engine fires.
+    // 7. Behaviour and engine fires; 8. markers start empty; time, team, class and state.
+    copy_behaviour_and_state(p);
+}
+
+void rts_object_c::copy_behaviour_and_state(const rts_object_c& p)
+{
     behaviour_ = std::make_unique<rts_behaviour_c>(*p.behaviour_, this);
+    engine_fires_.clear();
     for (const auto& fire : p.engine_fires_)
         engine_fires_.push_back(clone_node(fire.get()));
-    // 8. Markers start empty; time, team, class and state.
     time = p.time;
     team = p.team;
     class_flags = p.class_flags;

@@ -582,6 +582,9 @@ private:
     // An instance copy of `p`.
     explicit rts_object_c(rts_object_c& p);
     void reset_from_prototype();
+    // The behaviour and engine fires copied from `p`, and its time, team, class and state: the last steps
+    // of both a copy and a pooled object's next life.
+    void copy_behaviour_and_state(const rts_object_c& p);
     bool effect_running(float start, float duration) const { return start <= time && time <= start + duration; }
     static float effect_progress(float start, float duration, float t);
     void credit(double amount) const;

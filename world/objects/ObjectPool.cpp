@@ -98,14 +98,7 @@ void rts_object_c::reset_from_prototype()
     tactics = p.tactics;
     target_id = 0;
     under_way_ = false;
-    behaviour_ = std::make_unique<rts_behaviour_c>(*p.behaviour_, this);
-    engine_fires_.clear();
-    for (const auto& fire : p.engine_fires_)
-        engine_fires_.push_back(clone_node(fire.get()));
-    time = p.time;
-    team = p.team;
-    class_flags = p.class_flags;
-    state_flags = p.state_flags;
+    copy_behaviour_and_state(p);
 }
 
 bool rts_object_prototype_in_use(const rts_layout_c* level, const rts_object_c* prototype)
