@@ -1,5 +1,7 @@
 #include "app/ProgramEntry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -22,6 +24,8 @@
 #include "app/startup/Startup.h"
 #include "audio/dsound/DirectSoundAudio.h"
 #include "base/archive/ArchivePair.h"
+#include "base/filesystem/DiskFileProvider.h"
+#include "base/filesystem/FileShell.h"
 #include "base/errors/ErrorLog.h"
 #include "engine/render/Renderer.h"
 #include "platform/process/StopSignal.h"
@@ -74,6 +78,21 @@ bool IsPlainLevelName(const std::string& name)
 
 bool IsReadableFile(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
+// Whether the file can be made or replaced, found without leaving a file behind: an existing one must
+// be writable, a new one is made and removed again.
+bool CanWriteFile(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISREG(info.st_mode) && ::access(path.c_str(), W_OK) == 0;
+    const int probe = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (probe < 0)
+        return false;
+    ::close(probe);
+    ::unlink(path.c_str());
+    return true;
+}
+
 // The intro film in the main window: its frames through the renderer's buffer swap, its sound on the
 // window's audio device (none without an output).
 void PlayIntroFilm(WindowHandle window, const std::string& file)
@@ -124,13 +143,14 @@ int GameMain(int argc, const char* const* argv)
         else
             return BadArguments("no level " + options.layoutName);
     } else if (options.levelBy == GameCommandLine::LevelBy::Table) {
-        if (!CheckLevelChoice(options.gameKind, options.side, options.level))
+        // Refused in the error's own line: the tables' warning would only say it twice.
+        if (!IsLevelAvailable(options.gameKind, options.side, options.level))
             return BadArguments("no such level in the tables");
         start = {options.gameKind, options.side, options.level};
     }
 
-    // The recording is written while the level runs: a file that cannot be made ends the run now, as a
-    // screenshot that cannot be written ends it with an error, rather than a run that records nothing.
+    // The recording is written while the level runs, the screenshot when it ends: a file that cannot be
+    // made ends the run now, in one line, rather than after a level that was played for nothing.
     if (!options.record.empty()) {
         std::FILE* probe = std::fopen(options.record.c_str(), "ab");
         if (probe == nullptr) {
@@ -138,6 +158,10 @@ int GameMain(int argc, const char* const* argv)
             return kStartFailedExitCode;
         }
         std::fclose(probe);
+    }
+    if (!options.screenshot.empty() && !CanWriteFile(options.screenshot)) {
+        std::fprintf(stderr, "brandelkorum: the screenshot %s cannot be written\n", options.screenshot.c_str());
+        return kStartFailedExitCode;
     }
 
     if (options.headless) {
@@ -165,6 +189,13 @@ int GameMain(int argc, const char* const* argv)
     CArchivePair archives(mainArchive.c_str(), patchArchive.c_str());
     if (!startLayout.empty() && !archives.Exists((startLayout + ".layout").c_str()))
         return BadArguments("no level " + startLayout);
+    // The recording to replay comes from the archives, else from the disk, as the level's player reads
+    // it: one that is in neither ends the run now, before a level is loaded for it.
+    if (!options.replay.empty() && !FileShell::FileExists(options.replay.c_str()) &&
+        !CDiskFileProvider::Instance().Exists(options.replay.c_str())) {
+        std::fprintf(stderr, "brandelkorum: the recording %s cannot be read\n", options.replay.c_str());
+        return kStartFailedExitCode;
+    }
 
     // 4. The setup dialog: the player plays or leaves; without it the stored settings count as "Play".
     if (!options.skipSetup && !SetupDialog(nullptr, kMakerName, kProgramName, kSetupStrings))

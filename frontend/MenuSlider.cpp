@@ -154,6 +154,9 @@ LRESULT CMenuSlider::WindowProc(std::uint32_t message, WPARAM wParam, LPARAM lPa
     case WM_PAINT: BeginPaint(); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
+        pressed_ = true;
+        pressOffset_ = offset_;
+        pressValue_ = GetPos();
         const Rect thumb = ThumbRect();
         if (thumb.Contains(at)) {
             SetCapture();
@@ -188,6 +191,11 @@ LRESULT CMenuSlider::WindowProc(std::uint32_t message, WPARAM wParam, LPARAM lPa
         }
         return 0;
     case WM_LBUTTONUP:
+        // A release whose press was not on the slider (a click on a button of the screen before, which
+        // opened this one) is none of its business: the value stays as it was.
+        if (!pressed_)
+            return 0;
+        pressed_ = false;
         ReleaseCapture();
         if (dragging_) {
             if (GetDesktop() != nullptr)
@@ -197,7 +205,12 @@ LRESULT CMenuSlider::WindowProc(std::uint32_t message, WPARAM wParam, LPARAM lPa
             ClampOffset();
         }
         Invalidate(true);
-        SetPosFromOffset();
+        // A thumb that ends where the press found it keeps the value it stood for; derived again from
+        // the offset, which is truncated, the value could drop a step at every click.
+        if (offset_ == pressOffset_)
+            SendMessage(TBM_SETPOS, 1, pressValue_);
+        else
+            SetPosFromOffset();
         Notify();
         return 0;
     default: return Trackbar::WindowProc(message, wParam, lParam);

@@ -72,6 +72,10 @@ private:
     plat::ui::Window* target_ = nullptr;
     bool sized_ = false;
     bool dragging_ = false;
+    // A press on the slider whose release is still to come, with the offset and value it found.
+    bool pressed_ = false;
+    int pressOffset_ = 0;
+    int pressValue_ = 0;
     int offset_ = 0;
     int anchor_ = 0;
     bool valid_ = false;

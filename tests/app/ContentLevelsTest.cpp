@@ -610,6 +610,86 @@ TEST(ContentLevels, EveryObjectInventionAndCharacterOfTheSidesHasARenderedIcon)
     EXPECT_GE(icons, 18);
 }
 
+// What the object tooltip shows of each type of the sides: the Nickname of the object file that its
+// class's "AddObject "TYPE" FILE" line names.
+std::map<std::string, std::string> TooltipNames(const std::set<std::string>& entries)
+{
+    std::map<std::string, std::string> names;
+    for (const std::string& entry : entries) {
+        if (entry.rfind("sides\\", 0) != 0 || Extension(entry) != ".cls")
+            continue;
+        std::istringstream lines(Entry(entry));
+        for (std::string line; std::getline(lines, line);) {
+            const std::vector<std::string> quoted = Quoted(line);
+            if (!StartsWithWord(line, "AddObject") || quoted.size() != 1)
+                continue;
+            std::istringstream words(line.substr(line.rfind('"') + 1));
+            std::string file;
+            words >> file;
+            std::istringstream object(Entry(Resolve(entry, file)));
+            for (std::string field; std::getline(object, field);)
+                if (StartsWithWord(field, "Nickname") && !Quoted(field).empty())
+                    names[quoted[0]] = Quoted(field)[0];
+        }
+    }
+    return names;
+}
+
+// An objective names what its mission is won or lost with as the object's tooltip shows it: for every
+// object of a campaign mission or the tutorial whose loss the script tests (ExistObject(NAME) == 0),
+// but the player's own headquarters, its type's tooltip name stands in one of the level's objectives
+// (in any case: "headquarters" names what shows "Headquarters").
+TEST(ContentLevels, TheObjectivesNameTheirObjectsAsTheTooltipsShowThem)
+{
+    const std::set<std::string> entries = ArchiveEntries();
+    const std::map<std::string, std::string> tooltips = TooltipNames(entries);
+    ASSERT_EQ(tooltips.count("Factor"), 1u);
+    const std::regex mission(R"(levels\\((vav|stone)_\d\d)\.sss)");
+    const std::regex lost(R"re(ExistObject\("([^"]+)"\)\s*==\s*0)re");
+    int checked = 0;
+    for (const std::string& entry : entries) {
+        std::smatch level;
+        if (!std::regex_match(entry, level, mission))
+            continue;
+        std::string objectives;
+        std::istringstream layout(Entry(level[1].str() + ".layout"));
+        for (std::string line; std::getline(layout, line);)
+            if (StartsWithWord(line, "Objective")) {
+                std::istringstream files(line);
+                std::string file;
+                for (files >> file; files >> file;)
+                    objectives += Entry(Resolve("", file)) + "\n";
+            }
+        ASSERT_FALSE(objectives.empty()) << level[1];
+        const std::string script = Entry(entry);
+        const std::string ownHeadquarters = level[2] == "vav" ? "VAV HQ" : "Stone HQ";
+        std::set<std::string> names;
+        for (std::sregex_iterator it(script.begin(), script.end(), lost), end; it != end; ++it)
+            names.insert((*it)[1]);
+        for (const std::string& name : names) {
+            if (name == ownHeadquarters)
+                continue;
+            // The type is the last text of the line that places the object; neutral objects (added
+            // otherwise) have no side, and so no tooltip.
+            std::istringstream lines(script);
+            std::string type;
+            for (std::string line; std::getline(lines, line);)
+                if (line.find("Place") != std::string::npos && line.find("\"" + name + "\"") != std::string::npos)
+                    type = Quoted(line).back();
+            if (type.empty())
+                continue;
+            const auto tooltip = tooltips.find(type);
+            ASSERT_NE(tooltip, tooltips.end()) << level[1] << ": no tooltip name for " << type;
+            EXPECT_NE(Lower(objectives).find(Lower(tooltip->second)), std::string::npos)
+                << level[1] << ": " << name << " shows \"" << tooltip->second << "\" in its tooltip, which none of "
+                << "the objectives names:\n"
+                << objectives;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 25);
+}
+
 TEST(ContentLevels, EachWorldHasItsGroundSkyLightAndSoundAndALevelThatUsesIt)
 {
     const std::set<std::string> entries = ArchiveEntries();

@@ -81,6 +81,53 @@ TEST(FirstHour, ValuesThatWouldHangTheRunAreRefusedAndARecordingThatCannotBeWrit
     EXPECT_TRUE(brktest::ReadWholeFile(folder + "/a.rec").has_value());
 }
 
+// A file of the command line that the run could not use, or a level the tables do not hold, is refused
+// before anything is loaded, in one line of its own (the bad arguments' usage line after it); a
+// screenshot checked so leaves no file behind.
+TEST(FirstHour, BadFilesAndLevelsOfTheCommandLineAreRefusedAtOnceInOneLine)
+{
+    const std::string folder = brktest::MakeTempDir("first-hour");
+    const std::string run = "--headless --level vav_01 --dt 0.05 --ticks 20 --digest ";
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string line; // what the first line of the errors holds
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {run + "--replay no_such.rec", 1, "the recording no_such.rec cannot be read", 1},
+        {run + "--replay './gone/a.rec' --screenshot shot.png", 1, "gone/a.rec cannot be read", 1},
+        {run + "--screenshot '" + folder + "/no/such/folder/a.png'", 1, "the screenshot", 1},
+        {run + "--screenshot .", 1, "the screenshot", 1},
+        {"--headless --level campaign vav 99 --ticks 20", 2, "no such level in the tables", 2},
+        {"--headless --level campaign stone 11 --ticks 20", 2, "no such level in the tables", 2},
+    };
+    for (const Case& c : cases) {
+        const GameRun bad = RunFirstHour(c.arguments, folder);
+        EXPECT_EQ(bad.exitCode, c.exitCode) << c.arguments << ": " << bad.err;
+        std::vector<std::string> errors;
+        for (std::size_t at = 0; at < bad.err.size();) {
+            const std::size_t end = bad.err.find('\n', at);
+            errors.push_back(bad.err.substr(at, end - at));
+            at = end == std::string::npos ? bad.err.size() : end + 1;
+        }
+        EXPECT_EQ(errors.size(), c.lines) << c.arguments << ":\n" << bad.err;
+        ASSERT_FALSE(errors.empty()) << c.arguments;
+        EXPECT_EQ(errors[0].rfind("brandelkorum: ", 0), 0u) << c.arguments << ": " << errors[0];
+        EXPECT_NE(errors[0].find(c.line), std::string::npos) << c.arguments << ": " << errors[0];
+        EXPECT_TRUE(bad.lines.empty()) << c.arguments << ": " << bad.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/shot.png")) << "the screenshot's check left a file";
+    // A recording on the disk still plays; a screenshot of a writable name is still written.
+    std::FILE* recording = std::fopen((folder + "/a.rec").c_str(), "wb");
+    ASSERT_NE(recording, nullptr);
+    std::fputs("UI_REGISTER\n\nKeyDown 0.1 CODE=8\nKeyUp 0.15 CODE=8\n", recording);
+    std::fclose(recording);
+    const GameRun good = RunFirstHour(run + "--replay a.rec --screenshot shot.png", folder);
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/shot.png"));
+}
+
 TEST(FirstHour, SigtermEndsARunningLevel)
 {
     const std::string folder = brktest::MakeTempDir("first-hour");

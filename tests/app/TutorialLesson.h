@@ -133,10 +133,10 @@ inline Spot HudSpot(const std::string& scene, const std::string& name)
 // to 129 s of the lesson played at kFrame).
 constexpr double kBuildAt = 95.0, kLeaveAt = 126.0;
 
-// A player going through the whole lesson, each action after its stage has begun.
-inline void WriteLesson(const std::string& path)
+// The lesson's first stages, camera to Tab, each action after its stage has begun: at 9.5 s the move
+// stage has begun, with the three ships selected.
+inline void FirstStages(Recording& r)
 {
-    Recording r;
     // Camera: a second of the left arrow key flies the camera sixty units aside.
     r.Down(1.0, kLeft);
     r.Up(2.0, kLeft);
@@ -153,10 +153,24 @@ inline void WriteLesson(const std::string& path)
     r.Up(7.75, kControl);
     // Tab calls the group back after the instructor has cleared the selection.
     r.Key(9.0, kTab);
+}
+
+// A move order for the selected ships: a click on open ground a little below and left of the first
+// fighter (a short flight).
+inline void ShortMove(Recording& r, double t)
+{
+    r.LookAt(t, kShip1, 20);
+    r.Screen(t, 0.3f, 0.8f);
+    r.Click(t);
+}
+
+// A player going through the whole lesson, each action after its stage has begun.
+inline void WriteLesson(const std::string& path)
+{
+    Recording r;
+    FirstStages(r);
     // Move: a click on open ground below the first fighter; then stop.
-    r.LookAt(10.5, kShip1, 20);
-    r.Screen(10.5, 0.3f, 0.8f);
-    r.Click(10.5);
+    ShortMove(r, 10.5);
     r.Key(11.75, kStop);
     // Attack: the fighters still selected, a click on the Stone transporter.
     r.LookAt(13.0, kTransporter, 30);
@@ -180,12 +194,15 @@ inline void WriteLesson(const std::string& path)
     r.LookAt(20.0, kCrystal, 30);
     r.Point(20.0, kCrystal);
     r.Click(20.0);
-    // Dock: Alt and a click on the harvester, at the outcrop where it works.
+    // Dock: Control, Alt and a click on the harvester, at the outcrop where it works (Control frees the
+    // pointer from turning the view).
     r.LookAt(31.0, kCrystal, 30);
     r.Point(31.0, kCrystal);
+    r.Down(31.0, kControl);
     r.Down(31.0, kAlt);
     r.Click(31.0);
     r.Up(31.75, kAlt);
+    r.Up(31.75, kControl);
     // The rally point ends with its line. Build: the headquarters' tab, then its first ship.
     r.Screen(kBuildAt, ships.u, ships.v);
     r.Click(kBuildAt);

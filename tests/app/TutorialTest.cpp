@@ -106,3 +106,41 @@ TEST(Tutorial, WithoutInputItWaitsAtItsFirstStageTheSameOnEveryRun)
     const GameRun second = RunGame(folder, "0.05", "--ticks 2000 --draw-every 20");
     EXPECT_EQ(WorldLines(second), WorldLines(first));
 }
+
+// The stop stage after a short move: the instructor sends the ships across the plain (and back), so
+// that S, however long the player waited, stops them in flight and passes the stage; neither waiting
+// nor a move order that takes them off their way does.
+TEST(Tutorial, SPassesTheStopStageAfterAShortFlightHasEndedAndNothingElseDoes)
+{
+    using tutorial_lesson::kStop;
+    struct Case {
+        const char* what;
+        void (*then)(tutorial_lesson::Recording&); // at 22 s, after the short move at 10.5 s
+        int last;                                  // the last objective selected
+    };
+    const Case cases[] = {
+        {"S", [](tutorial_lesson::Recording& r) { r.Key(22.0, kStop); }, 7},
+        {"nothing", [](tutorial_lesson::Recording&) {}, 6},
+        {"a move off the ships' way",
+         [](tutorial_lesson::Recording& r) {
+             r.LookAt(22.0, {30, 5, -30}, 20);
+             r.Screen(22.0, 0.5f, 0.8f);
+             r.Click(22.0);
+         },
+         6},
+    };
+    const std::string folder = brktest::MakeTempDir("tutorial");
+    for (const Case& c : cases) {
+        tutorial_lesson::Recording r;
+        tutorial_lesson::FirstStages(r);
+        tutorial_lesson::ShortMove(r, 10.5);
+        c.then(r);
+        r.Write(folder + "/stop.rec");
+        const GameRun run = RunGame(folder, std::to_string(kFrame), "--ticks 800 --draw-every 4 --replay stop.rec");
+        ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+        std::vector<int> expected;
+        for (int objective = 1; objective <= c.last; ++objective)
+            expected.push_back(objective);
+        EXPECT_EQ(Objectives(run), expected) << c.what << ":\n" << run.out;
+    }
+}

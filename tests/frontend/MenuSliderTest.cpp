@@ -155,6 +155,42 @@ TEST_F(MenuSliderTest, ADragNotifiesThenCallsBackWithinTheCursorClip)
     EXPECT_EQ(backdrop.notes.size(), count);
 }
 
+// A release whose press was elsewhere (the click on a button that opened the screen) and a click on the
+// thumb that does not move it leave a value whose offset truncates lower (97 stands at 77 of 80 pixels,
+// which reads 96) as it was: the value is the player's, never the thumb's rounding.
+TEST_F(MenuSliderTest, AReleaseWithoutAPressOrAStillClickOnTheThumbKeepsTheValue)
+{
+    slider.SetValue(97);
+    ASSERT_EQ(slider.GetThumbOffset(), 77);
+    ASSERT_EQ(slider.ValueFromOffset(), 96);
+    backdrop.notes.clear();
+    struct Case {
+        const char* what;
+        std::vector<InputEvent> events;
+        std::size_t notes;
+    };
+    const Case cases[] = {
+        {"a release on the thumb", {Source::Up(10 + 80, 105)}, 0},
+        {"a release on the track", {Source::Up(10 + 20, 105)}, 0},
+        {"a press and release on the thumb", {Source::Down(10 + 80, 105), Source::Up(10 + 80, 105)}, 2},
+        {"a drag away and back", {Source::Down(10 + 80, 105), Source::Move(10 + 60, 105), Source::Up(10 + 80, 105)}, 4},
+    };
+    for (const Case& c : cases) {
+        backdrop.notes.clear();
+        for (const InputEvent& e : c.events)
+            Feed(e);
+        EXPECT_EQ(slider.GetValue(), 97) << c.what;
+        EXPECT_EQ(slider.GetThumbOffset(), 77) << c.what;
+        EXPECT_EQ(backdrop.notes.size(), c.notes) << c.what;
+        EXPECT_EQ(desktop.GetCapture(), nullptr) << c.what;
+    }
+    // A press on the track moves the thumb, and its release sets the value the thumb stands for.
+    Feed(Source::Down(10 + 30, 105));
+    Feed(Source::Up(10 + 30, 105));
+    EXPECT_EQ(slider.GetThumbOffset(), 20);
+    EXPECT_EQ(slider.GetValue(), 25);
+}
+
 TEST_F(MenuSliderTest, NoDragFromABlackThumbMaskPixelAndNotesGoToTheTarget)
 {
     Feed(Source::Down(10, 105)); // the thumb's black mask column

@@ -138,7 +138,7 @@ TEST(ReplayGameReports, ADamagedOrMissingRecordingEndsTheRunBeforeTheFirstTick)
     } cases[] = {
         {"UI_REGISTER\n\nKeyDown 0 CODE=1\nBogus 1\n", "Unknown command!"},
         {"UI_REGISTER\n\nKeyDown 1.5\n", "Parameter not found!"},
-        {nullptr, "File does not exist!"},
+        {nullptr, "cannot be read"},
     };
     int n = 0;
     for (const case_t& c : cases) {
