@@ -1,6 +1,5 @@
 #include "app/PlayerSettings.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -65,14 +64,15 @@ void NoteSettingsWrite(bool written, GameSetupAccess* setup)
 
 std::uint32_t StoredFromFloat(float value)
 {
-    // Rounded to nearest: truncation would lose a step at every save and load of a value that is not a
-    // multiple of 1/256.
+    // The integer part of value x 256: a value read back is a multiple of 1/256 and is stored again
+    // unchanged, and an options slider's step (1/100) is wider than the 1/256 that truncation may lose, so
+    // no slider's position moves over a save and a load.
     const double scaled = static_cast<double>(value) * 256.0;
     if (!(scaled > 0.0))
         return 0;
     if (scaled >= 4294967295.0)
         return 0xFFFFFFFFu;
-    return static_cast<std::uint32_t>(std::llround(scaled));
+    return static_cast<std::uint32_t>(scaled);
 }
 
 float FloatFromStored(std::uint32_t stored) { return static_cast<float>(stored) * (1.0f / 256.0f); }

@@ -226,6 +226,10 @@ int GameMain(int argc, const char* const* argv)
         DestroyMessageWindow(window);
         return kStartFailedExitCode;
     }
+    // A player who started the game from a desktop reads a fatal error in a box as well as on standard
+    // error; where no person can answer a box (headless, no display), the line alone.
+    if (ErrorBoxWanted(CurrentErrorBoxPlace(options.headless, true)))
+        SetMessageBoxHandler(DesktopMessageBox);
 
     // 7. Topmost and shown, the window is active.
     SetWindowTopmost(window, true);

@@ -204,8 +204,9 @@ bool CSessionDialog::OnCommand(int id, int code, Window*)
         KillTimer(kTimer);
         EndDialog(0);
         return true;
-    case kUp: thumb.StepUp(); return true;
-    case kDown: thumb.StepDown(); return true;
+    // "Up" moves toward the top of the list.
+    case kUp: thumb.StepDown(); return true;
+    case kDown: thumb.StepUp(); return true;
     default: return false;
     }
 }

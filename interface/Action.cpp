@@ -138,8 +138,9 @@ void rts_action_c::animate(line_record_t& record)
                                   std::atan2(o.y, o.x) - std::numbers::pi_v<float> * 0.5f);
         const float length = v.Length();
         line->scale = CVector3(length, length, length);
-        // The line eases in: it solidifies as k grows.
-        line->dissolve = 1.0f - k;
+        // k is the line's transparency: it is solid when the order is given and eases out over the
+        // tracing time.
+        line->dissolve = k;
         line->time_offset = record.start_time;
         line->set_flags(true, false);
     }

@@ -229,7 +229,7 @@ bool rts_cursor_c::place_distance_lines()
         line->rotation = CVector3(std::atan2(v.x, v.z), -std::atan2(v.y, std::sqrt(v.x * v.x + v.z * v.z)), 0.0f);
         const float length = v.Length();
         line->scale = CVector3(length, length, length);
-        line->dissolve = 1.0f - distance_line_blend(z, d, r);
+        line->dissolve = distance_line_blend(z, d, r);
         show(line, true);
     }
     return found;

@@ -67,8 +67,9 @@ public:
     order_kind_e choose_order(const rts_object_c* pointed, bool alt) const;
     // The zoom step: the focus distance times zooming_speed^amount, within [distance_min, far clip].
     void zoom(float amount);
-    // A distance line's blend for the focus distance z on an object at distance d with radius r (within
-    // d - r <= z <= d + r); 1 for a radius of 0.
+    // A distance line's blend (its transparency, 0 solid) for the focus distance z on an object at
+    // distance d with radius r (within d - r <= z <= d + r): solid where z passes the object's centre,
+    // clear at its near and far edges; 1 for a radius of 0.
     static float distance_line_blend(float z, float d, float r);
     // The marker shown now (MARKER_COUNT when none).
     int shown_marker() const;

@@ -245,9 +245,12 @@ void rts_announcement_system_c::render(float time, float, float curtain)
     // The entry's times are tick times: compared with the tick clock, which stands while paused.
     const auto now = static_cast<float>(level_->get_tick_clock());
     shown_ = nullptr;
-    // A cut scene's lines show as the curtain closes; what is said in play (the mission's instructions)
-    // shows as well, so that the words can be read whether or not they can be heard.
-    const float c = level_->get_active_cut_scene() != nullptr ? curtain : 1.0f;
+    // A cut scene's lines show as the curtain closes, and a line still running when the cut scene ends
+    // or is skipped fades, text and voice, as the curtain opens; what is said in play (the mission's
+    // instructions, the curtain open) shows as well, so that the words can be read whether or not they
+    // can be heard.
+    const bool curtained = level_->get_active_cut_scene() != nullptr || curtain > 0.0f;
+    const float c = curtained ? curtain : 1.0f;
     if (speech_ == nullptr || !(start_ <= now && now <= end_) || !(c > 0.0f))
         return;
     const float fade = c_.fade_time;

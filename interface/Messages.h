@@ -2,7 +2,8 @@
 // The level windows that put the story and the game's messages on screen as text:
 //   rts_announcement_system_c ("ANNOUNCEMENT_SYSTEM"): the subtitles of the speech the level's
 //     announcement queue plays, with the speaker's name and portrait, typed out page by page: a cut
-//     scene's as the curtain closes, and what is said in play at once.
+//     scene's as the curtain closes (fading, text and voice, as it opens again), and what is said in
+//     play at once.
 //   rts_objective_display_c ("OBJECTIVE_DISPLAY"): the level's current objective, shown for a while
 //     whenever it changes or on request (hot-key row 31), dismissed early by input after its remain time.
 //   rts_short_message_system_c ("SHORT_MESSAGE_SYSTEM"): the last lines of every visitable environment's
@@ -74,6 +75,8 @@ public:
     const std::string& speaker_name() const { return name_; }
     // The speech whose text the last render drew; null when it drew none.
     const rts_speech_c* shown_speech() const { return shown_; }
+    // The per-character transparencies of the page the last render drew (while shown_speech() is set).
+    const std::vector<float>& shown_transparencies() const { return transparencies_; }
     // The page shown at `now` and its span; -1 for none.
     int page_at(float now, float& page_start, float& page_end) const;
     // Fills the per-character transparencies of a page revealed at `now` (g: the page's visibility, c the

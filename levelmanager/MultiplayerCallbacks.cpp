@@ -72,8 +72,9 @@ int MultiplayerSideIndex(const char* name)
 }
 
 // 1 while the objects of every environment carry at most one of the marks `mark` gives them (a mark
-// from 0 to 31; -1 for an object that does not count), else 0. In both tests only what still builds or
-// fights counts for its side: shots in flight, wrecks and a lone harvester do not keep a battle going.
+// from 0 to 31; -1 for an object that does not count), else 0. In both tests every object of a side
+// counts for it (harvesters, power stations, laboratories and depots too), but shots in flight and
+// objects destroyed or being sold: those would keep a beaten side in the battle for good.
 template <class Mark> int32_t AtMostOne(const rts_layout_c* level, Mark mark)
 {
     uint32_t seen = 0;

@@ -560,15 +560,19 @@ bool aggregate_c::prepare_frame(object_table_c& table, scene_c* scene, camera_c*
         return false;
 
     refresh();
-    // An aggregate with nothing of extent has nothing to draw.
-    if (box_.is_empty() || camera == nullptr)
+    if (camera == nullptr)
         return false;
-    box_.transform(world_matrix * camera->clip_matrix);
-    const float near_plane = scene ? scene->near_clip_plane : 0.0f;
-    const float far_plane = scene ? scene->far_clip_plane : 0.0f;
-    const uint32_t code = box_.classify(known_inside, near_plane, far_plane);
-    if (code == 0)
-        return false;
+    // Sprites, flares, emitters and trails add no bounds: an aggregate of effects alone has an empty box
+    // and nothing to test it by, so its children test their own view with what is known of the parent.
+    uint32_t code = known_inside;
+    if (!box_.is_empty()) {
+        box_.transform(world_matrix * camera->clip_matrix);
+        const float near_plane = scene ? scene->near_clip_plane : 0.0f;
+        const float far_plane = scene ? scene->far_clip_plane : 0.0f;
+        code = box_.classify(known_inside, near_plane, far_plane);
+        if (code == 0)
+            return false;
+    }
 
     update_entities_time();
     update_entities_transform(this);

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/window/WindowInternal.h"
 
@@ -264,6 +266,30 @@ void* NativeWindow(WindowHandle handle)
 }
 
 std::string LastVideoError() { return g_lastError; }
+
+ErrorBoxPlace CurrentErrorBoxPlace(bool headless, bool window)
+{
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && value[0] != 0;
+    };
+    ErrorBoxPlace place;
+    place.headless = headless;
+    place.window = window;
+    place.display = named("DISPLAY") || named("WAYLAND_DISPLAY");
+    const char* declined = std::getenv("BRANDELKORUM_ERROR_BOX");
+    place.declined = declined != nullptr && std::strcmp(declined, "0") == 0;
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : std::getenv("SDL_VIDEODRIVER");
+    place.videoDriver = driver != nullptr ? driver : "";
+    return place;
+}
+
+void DesktopMessageBox(WindowHandle, const char* text, const char* caption, unsigned style)
+{
+    WriteMessageBoxLine(text, caption);
+    const Uint32 kind = style == kBoxIconStop ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
+    SDL_ShowSimpleMessageBox(kind, caption ? caption : "", text ? text : "", nullptr);
+}
 
 void SetWindowTopmost(WindowHandle handle, bool on)
 {

@@ -100,4 +100,13 @@ void RecordWindowLayerCalls(std::vector<WindowLayerCall>* calls);
 // Why the last call failed (SDL's text), for reports.
 std::string LastVideoError();
 
+// Where this process would open an error box: the video driver in use (the one SDL_VIDEODRIVER asks
+// for while video is not up), whether DISPLAY or WAYLAND_DISPLAY names a display, and whether
+// BRANDELKORUM_ERROR_BOX=0 declines boxes; `headless` and `window` come from the caller.
+ErrorBoxPlace CurrentErrorBoxPlace(bool headless, bool window);
+// A box handler for a program with a window on a display: the line on standard error, then SDL's
+// simple message box (an error's for the stop icon, else a warning's), over no window, since the
+// program's own may be gone by the time a fatal error is shown. It waits until the player closes it.
+void DesktopMessageBox(WindowHandle owner, const char* text, const char* caption, unsigned style);
+
 } // namespace plat

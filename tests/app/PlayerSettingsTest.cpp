@@ -1,4 +1,4 @@
-// The player's settings in the settings store: options stored x 256 and rounded, defaults, values that
+// The player's settings in the settings store: options stored as the integer part of x 256, defaults, values that
 // are missing or mistyped, the hot-key value of the right size only, the savegame index with its gaps,
 // and its rewrite in one write of the file.
 
@@ -73,16 +73,18 @@ TEST_F(PlayerSettings, WithoutSettingsTheDefaultsAndNoSavegames)
     EXPECT_TRUE(SaveOptions(nullptr));
 }
 
-TEST_F(PlayerSettings, FloatsAreStoredTimes256RoundedToNearest)
+TEST_F(PlayerSettings, FloatsAreStoredAsTheIntegerPartOfTimes256)
 {
     struct Case {
         float value;
         std::uint32_t stored;
     };
     const Case cases[] = {
-        {0.5f, 128},       {0.78125f, 200}, {0.63095737f, 162}, // truncation would give 161
-        {0.31622776f, 81}, {1.0f, 256},     {0.0f, 0},          {0.001f, 0},
-        {0.002f, 1},       {-0.5f, 0},      {NAN, 0},           {1e12f, 0xFFFFFFFFu},
+        {0.5f, 128},        {0.78125f, 200}, {0.63095737f, 161}, // 161.52: not rounded up
+        {0.31622776f, 80},  {1.0f, 256},     {0.0f, 0},
+        {0.001f, 0},        {0.002f, 0},     {0.99f / 256.0f, 0},
+        {1.0f / 256.0f, 1}, {0.57f, 145}, // 145.92
+        {-0.5f, 0},         {NAN, 0},        {1e12f, 0xFFFFFFFFu},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StoredFromFloat(c.value), c.stored) << c.value;
@@ -99,7 +101,7 @@ TEST_F(PlayerSettings, FloatsAreStoredTimes256RoundedToNearest)
     ASSERT_TRUE(SaveOptions(&first));
     FakeGameSetup second;
     LoadOptions(&second);
-    EXPECT_FLOAT_EQ(second.options.speechVolume, 162.0f / 256.0f);
+    EXPECT_FLOAT_EQ(second.options.speechVolume, 161.0f / 256.0f);
     EXPECT_FLOAT_EQ(second.options.speechVolume, first.options.speechVolume);
     EXPECT_TRUE(second.options.invertWheel);
     EXPECT_FALSE(second.options.invertMouse);
@@ -107,9 +109,13 @@ TEST_F(PlayerSettings, FloatsAreStoredTimes256RoundedToNearest)
     CRegistryReader reader(HKEY_CURRENT_USER, kSettingsKey);
     std::uint32_t stored = 0;
     ASSERT_TRUE(reader.ReadDword("SpeechVolume", &stored));
-    EXPECT_EQ(stored, 162u);
+    EXPECT_EQ(stored, 161u);
     ASSERT_TRUE(reader.ReadDword("MusicVolume", &stored));
-    EXPECT_EQ(stored, 81u);
+    EXPECT_EQ(stored, 80u);
+    ASSERT_TRUE(reader.ReadDword("SfxVolume", &stored));
+    EXPECT_EQ(stored, 256u);
+    ASSERT_TRUE(reader.ReadDword("MouseSensitivity", &stored));
+    EXPECT_EQ(stored, 128u);
 }
 
 TEST_F(PlayerSettings, MissingOrMistypedValuesKeepTheCurrentOnes)
@@ -286,8 +292,7 @@ TEST_F(PlayerSettings, AFailedWriteIsReportedOnceAndLeavesTheFileAsItWas)
         {"the temporary file's name taken by a folder", [&] { return std::filesystem::create_directory(blocker); },
          [&] { std::filesystem::remove(blocker); }, "Is a directory"},
         // (A process that may write anywhere cannot be kept out of a folder.)
-        {"a folder without write permission",
-         [&] { return ::geteuid() != 0 && ::chmod(folder.c_str(), 0500) == 0; },
+        {"a folder without write permission", [&] { return ::geteuid() != 0 && ::chmod(folder.c_str(), 0500) == 0; },
          [&] { ::chmod(folder.c_str(), 0700); }, "Permission denied"},
     };
     for (const Case& c : cases) {

@@ -171,6 +171,38 @@ TEST(Sprite, DrawsThroughTheRendererAndDescribes)
     EXPECT_FLOAT_EQ(static_cast<sprite_c*>(c.get())->transparency, 0.5f);
 }
 
+// A scene file of effects alone has no extent; loaded as an object it is drawn as its effects are, each
+// testing its own view.
+TEST(Sprite, ASceneOfEffectsAloneIsDrawnAsAnObject)
+{
+    effect_scene_c f;
+    CMemoryFileProvider files;
+    register_effect_readers();
+    files.Add("red.png", brktest::MakeSolidPng(4, 4, 255, 0, 0));
+    files.Add("glow.spr", "SPRITE\nMap red.png\n");
+    files.Add("glows.scene", "SCENE\nLoadObject Glow glow.spr\n");
+    files.Add("nest.scene", "SCENE\nLoadObject Glows glows.scene\n");
+    const struct {
+        const char* file;
+        float z;
+        std::size_t draws;
+    } cases[] = {
+        {"glow.spr", 0.0f, 1},
+        {"glows.scene", 0.0f, 1},
+        {"nest.scene", 0.0f, 1},
+        {"glows.scene", -20.0f, 0}, // behind the camera: the sprite's own test leaves it out
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at z " + std::to_string(c.z));
+        geom_object_c* shape = f.scene->load_object("Shape", c.file);
+        ASSERT_NE(shape, nullptr);
+        shape->position = CVector3(0.0f, 0.0f, c.z);
+        f.frame();
+        EXPECT_EQ(f.r.log.lines("draw_sprite").size(), c.draws);
+        f.scene->remove_object(shape);
+    }
+}
+
 TEST(Sprite, LoadFileFindsEveryEffectKind)
 {
     sprite_files_c f;

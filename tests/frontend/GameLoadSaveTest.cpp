@@ -109,6 +109,41 @@ TEST_F(LoadSaveTest, LoadTakesTheFirstRecordOfTheNameByteForByte)
     }
 }
 
+TEST_F(LoadSaveTest, DownStepsTheListForwardAndUpBackTowardsItsTopOnBothScreens)
+{
+    for (int i = 0; i < 20; ++i)
+        setup.AddSavegame(("game " + std::to_string(i)).c_str(), 0, 0, "");
+    const struct {
+        const char* frame;
+        const char* leave;
+        bool load;
+    } screens[] = {{"GAMELOAD_FRAME", "BUTTON_CANCEL", true}, {"GAMESAVE_FRAME", "BUTTON_BACK", false}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.frame);
+        Rebase();
+        std::vector<int> offsets;
+        const auto note = [this, &offsets] {
+            offsets.push_back(Screen<CSavegameListScreen>()->thumb.GetThumbOffset());
+        };
+        // At the top Up stays; Down, Down, Up, Up go forward twice and back to the top (clicks further
+        // apart than a double click).
+        std::uint64_t t = 50;
+        for (const char* button : {"BUTTON_UP", "BUTTON_DOWN", "BUTTON_DOWN", "BUTTON_UP", "BUTTON_UP"}) {
+            Click(t, screen.frame, button);
+            At(t + 100, note);
+            t += 1000;
+        }
+        Click(t, screen.frame, screen.leave);
+        EXPECT_EQ(screen.load ? Load() : Save(), 0);
+        ASSERT_EQ(offsets.size(), 5u);
+        EXPECT_EQ(offsets[0], 0);
+        EXPECT_GT(offsets[1], 0);
+        EXPECT_GT(offsets[2], offsets[1]);
+        EXPECT_EQ(offsets[3], offsets[1]);
+        EXPECT_EQ(offsets[4], 0);
+    }
+}
+
 TEST_F(LoadSaveTest, AnEmptyListKeepsLoadDisabledAndCancelAnswersZero)
 {
     At(50, [this] {

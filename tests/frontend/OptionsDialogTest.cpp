@@ -6,6 +6,7 @@
 #include "frontend/OptionsDialog.h"
 #include "app/SavegameCatalogueAccess.h"
 #include "audio/AudioVolume.h"
+#include "base/registry/RegistryKey.h"
 #include "frontend/SideSelectDialog.h"
 #include "tests/frontend/MenuScreenTestSupport.h"
 
@@ -198,7 +199,7 @@ TEST_F(OptionsTest, FiveCyclesThroughTheSettingsStoreKeepEveryValue)
     CSavegameCatalogueAccess lastAccess(last);
     LoadOptions(&lastAccess);
     const PlayerOptions end = lastAccess.GetOptions();
-    const float tolerance = 0.5f / 256.0f;
+    const float tolerance = 1.0f / 256.0f; // the store keeps the integer part of x 256
     EXPECT_NEAR(end.mouseSensitivity, start.mouseSensitivity, tolerance);
     EXPECT_NEAR(end.wheelSensitivity, start.wheelSensitivity, tolerance);
     EXPECT_NEAR(end.movementSpeed, start.movementSpeed, tolerance);
@@ -211,6 +212,50 @@ TEST_F(OptionsTest, FiveCyclesThroughTheSettingsStoreKeepEveryValue)
     // And the screen still shows the same percentages.
     EXPECT_EQ(COptionsDialog::PercentOf(end.mouseSensitivity), 29);
     EXPECT_EQ(COptionsDialog::PercentOf(end.sfxVolume), 67);
+}
+
+TEST_F(OptionsTest, EverySliderPositionSurvivesASaveALoadAndASave)
+{
+    CSavegameCatalogueAccess access(setup);
+    const char* const names[] = {"MouseSensitivity", "WheelSensitivity", "MovementSpeed",
+                                 "SpeechVolume",     "SfxVolume",        "MusicVolume"};
+    for (int position = 0; position <= 100; ++position) {
+        SCOPED_TRACE(position);
+        // Each slider at its own position, so that every slider meets every position.
+        int at[6];
+        for (int i = 0; i < 6; ++i)
+            at[i] = (position + 17 * i) % 101;
+        PlayerOptions options;
+        options.mouseSensitivity = COptionsDialog::OptionOf(at[0]);
+        options.wheelSensitivity = COptionsDialog::OptionOf(at[1]);
+        options.movementSpeed = COptionsDialog::OptionOf(at[2]);
+        options.speechVolume = COptionsDialog::OptionOf(at[3]);
+        options.sfxVolume = COptionsDialog::OptionOf(at[4]);
+        options.musicVolume = COptionsDialog::OptionOf(at[5]);
+        access.SetOptions(options);
+        ASSERT_TRUE(SaveOptions(&access));
+        std::uint32_t first[6] = {};
+        {
+            CRegistryReader reader(HKEY_CURRENT_USER, kSettingsKey);
+            for (int i = 0; i < 6; ++i)
+                ASSERT_TRUE(reader.ReadDword(names[i], &first[i]));
+        }
+        CSavegameCatalogue fresh;
+        CSavegameCatalogueAccess freshAccess(fresh);
+        LoadOptions(&freshAccess);
+        const PlayerOptions loaded = freshAccess.GetOptions();
+        const float values[6] = {loaded.mouseSensitivity, loaded.wheelSensitivity, loaded.movementSpeed,
+                                 loaded.speechVolume,     loaded.sfxVolume,        loaded.musicVolume};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(COptionsDialog::PercentOf(values[i]), at[i]) << names[i];
+        ASSERT_TRUE(SaveOptions(&freshAccess));
+        CRegistryReader reader(HKEY_CURRENT_USER, kSettingsKey);
+        for (int i = 0; i < 6; ++i) {
+            std::uint32_t again = 0;
+            ASSERT_TRUE(reader.ReadDword(names[i], &again));
+            EXPECT_EQ(again, first[i]) << names[i];
+        }
+    }
 }
 
 } // namespace

@@ -121,6 +121,21 @@ private:
     LobbyRunner previous_ = nullptr;
 };
 
+TEST_F(SessionScreen, DownStepsTheListForwardAndUpBackTowardsItsTop)
+{
+    std::vector<int> offsets;
+    for (int button : {CSessionDialog::kUp, CSessionDialog::kDown, CSessionDialog::kDown, CSessionDialog::kUp,
+                       CSessionDialog::kUp}) {
+        dialog->OnCommand(button, BN_CLICKED, nullptr);
+        offsets.push_back(dialog->thumb.GetThumbOffset());
+    }
+    EXPECT_EQ(offsets[0], 0); // at the top Up stays
+    EXPECT_GT(offsets[1], 0);
+    EXPECT_GT(offsets[2], offsets[1]);
+    EXPECT_EQ(offsets[3], offsets[1]);
+    EXPECT_EQ(offsets[4], 0);
+}
+
 TEST_F(SessionScreen, AnEmptyNicknameAllowsNeitherCreateNorJoin)
 {
     Host(other1, "alpha");

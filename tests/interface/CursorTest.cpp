@@ -264,6 +264,38 @@ TEST_F(CursorTest, ThePointedUnitsSideGivesThePointerAndAnOwnUnitItsMarker)
         environment->remove_object(o);
 }
 
+TEST_F(CursorTest, ADistanceLineIsSolidWhereTheDepthPassesTheUnitsCentreAndFaintAtItsEdges)
+{
+    // A unit 5 ahead of the camera (the nearest depth: resting on it takes that depth), radius 2.
+    auto* distance_line = new null_object_c("Distance Line");
+    environment->add_scene_object(distance_line);
+    rts_cursor_c::models_t models;
+    models.distance_line = distance_line;
+    cursor = std::make_unique<TestCursor>("Cursor", &level, environment.get(), models, 5.0f, 1.0f, 2.0f, 1.0f);
+    cursor->activate();
+    cursor->update(0.0f, 0.0f);
+    rts_object_c* unit = make("u", OBJECT_MILITARY, &own);
+    unit->position = CVector3(0.0f, 0.0f, 5.0f);
+    unit->radius = 2.0f;
+    cursor->hovered = unit;
+    cursor->update(1.0f, 0.1f);
+    cursor->update(2.5f, 0.1f);
+    ASSERT_EQ(cursor->get_distance_unit(), unit->get_id());
+    cursor->hovered = nullptr;
+    // The blend is a transparency (0 solid): 1 - sin²(pi (z - (d - r)) / 2r).
+    const struct {
+        float depth, dissolve;
+    } rows[] = {{3.0f, 1.0f}, {4.0f, 0.5f}, {5.0f, 0.0f}, {6.0f, 0.5f}, {6.9f, 0.99384417f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.depth);
+        environment->set_focus_distance(row.depth);
+        cursor->update(3.0f, 0.1f);
+        ASSERT_EQ(cursor->shown_distance_lines(), 1u);
+        EXPECT_TRUE(shown(distance_line));
+        EXPECT_NEAR(distance_line->dissolve, row.dissolve, 1e-5f);
+    }
+}
+
 TEST(CursorBlendTest, DistanceLineBlend)
 {
     EXPECT_FLOAT_EQ(rts_cursor_c::distance_line_blend(8.0f, 10.0f, 2.0f), 1.0f); // at the near edge

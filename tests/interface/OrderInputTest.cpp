@@ -4,6 +4,13 @@
 
 #include <memory>
 
+#include "app/startup/Startup.h"
+#include "base/filesystem/FileShell.h"
+#include "base/filesystem/MemoryFileProvider.h"
+#include "engine/objects/GeomObject.h"
+#include "engine/objects/ObjectFlags.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
 #include "interface/Action.h"
 #include "interface/ObjectSelector.h"
 #include "interface/Selection.h"
@@ -372,6 +379,45 @@ TEST_F(OrderInputTest, OrderLinesShowForTheTracingTime)
     EXPECT_FALSE(action->is_tracing(rts_action_c::LINE_MOVE));
     action->update(7.1f, 0.0f);
     EXPECT_FALSE(action->is_tracing(rts_action_c::LINE_ATTACK));
+}
+
+TEST_F(OrderInputTest, OrderLinesAreSolidWhenGivenAndFadeOverTheTracingTime)
+{
+    startup::register_all(); // the model readers
+    CMemoryFileProvider files;
+    files.Add("line.ase", "*3DSMAX_ASCIIEXPORT\t200\n");
+    FileShell::SetCurrentDirectory("\\");
+    auto* scene = new scene_c("S", &renderer);
+    scene->far_clip_plane = 200.0f;
+    scene->add_camera(new camera_c("C"));
+    environment->set_scene(scene);
+    TestAction lined("Lined", &level, environment.get(), nullptr, "line.ase", "line.ase", "line.ase", "line.ase", 2.0f,
+                     nullptr, true);
+    rts_object_c* m1 = make("m1", OBJECT_MILITARY, &own, {1, 0, 0});
+    rts_object_c* m2 = make("m2", OBJECT_MILITARY, &own, {3, 0, 0});
+    rts_object_c* foe = make("foe", OBJECT_MILITARY, &enemy, {20, 0, 0});
+    enter();
+    lined.update(5.0f, 0.0f);
+    select({m1, m2});
+    lined.hovered = foe;
+    lined.left_button_click();
+    const rts_action_c::line_record_t& r = lined.line(rts_action_c::LINE_ATTACK);
+    // The blend is a transparency (0 solid): 1 - cos(t x pi/2) over the share t of the tracing time.
+    const struct {
+        float time, dissolve;
+    } rows[] = {{5.0f, 0.0f}, {5.5f, 0.07612047f}, {6.0f, 0.29289322f}, {6.5f, 0.61731657f}, {6.99f, 0.9921461f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.time);
+        lined.update(row.time, 0.0f);
+        ASSERT_EQ(r.lines.size(), 2u);
+        for (const geom_object_c* line : r.lines) {
+            EXPECT_NE(line->flags & OBJECT_SHOWN, 0u);
+            EXPECT_NEAR(line->dissolve, row.dissolve, 1e-5f);
+        }
+    }
+    lined.update(7.1f, 0.0f); // the tracing time is over: hidden
+    for (const geom_object_c* line : r.lines)
+        EXPECT_EQ(line->flags & OBJECT_SHOWN, 0u);
 }
 
 TEST_F(OrderInputTest, CheatChordsOnlyWithoutANetworkSession)

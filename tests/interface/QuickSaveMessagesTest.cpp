@@ -9,8 +9,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "audio/AudioVolume.h"
 #include "engine/opengl/TextureFont.h"
 #include "interface/Messages.h"
+#include "interface/Presentation.h"
 #include "interface/SaveGameSystem.h"
 #include "tests/interface/HudTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -514,6 +516,49 @@ TEST_F(AnnouncementTest, AnImpersonalAnnouncementTypesOutItsPagesAfterAPauseToo)
     EXPECT_EQ(renderer.log.count("draw_text_mb"), 0);
     EXPECT_EQ(system->shown_speech(), nullptr);
     level.set_active_cut_scene(nullptr);
+}
+
+TEST_F(AnnouncementTest, ALineRunningWhenItsCutSceneEndsFadesTextAndVoiceWithTheOpeningCurtain)
+{
+    ASSERT_TRUE(level.execute_command("SpeechVolume -6"));
+    rts_speech_c speech("S", &level, &audio, "abc", "line.wav", 30.0f, false);
+    auto system = make_system(0.1f);
+    rts_curtain_c curtain("Curtain", &level, nullptr, 0.5f);
+    curtain.activate();
+    level.add_announcement(nullptr, &speech);
+    run_to(2.0); // "abc" is typed out long before the cut scene ends
+    ASSERT_TRUE(level.execute_command("AddCutScene Intro intro.sss"));
+    level.set_active_cut_scene(level.find_cut_scene("Intro"));
+    curtain.update(10.0f, 0.0f);
+    curtain.update(10.6f, 0.0f);
+    ASSERT_EQ(level.get_first_factor(), 1.0f);
+    system->update(10.6f, 0.0f);
+    ASSERT_NE(audio.log.count("line.wav.Play()"), 0);
+    // The cut scene ends (or is skipped) with the line running: the curtain opens over its 0.5 s, and the
+    // text and the voice go with it.
+    level.set_active_cut_scene(nullptr);
+    const float full = AudioLinearFromDb(level.get_speech_volume());
+    for (float t : {20.0f, 20.125f, 20.25f, 20.375f, 20.49f}) {
+        SCOPED_TRACE(t);
+        curtain.update(t, 0.0f);
+        const float c = level.get_first_factor(); // what the level hands its windows
+        audio.log.clear();
+        system->update(t, 0.0f);
+        system->render(t, 0.0f, c);
+        ASSERT_EQ(system->shown_speech(), &speech);
+        ASSERT_EQ(system->shown_transparencies().size(), 3u);
+        for (float transparency : system->shown_transparencies())
+            EXPECT_NEAR(transparency, 1.0f - 0.5f * c, 1e-6f);
+        const std::vector<std::string> volume = audio.log.lines_with("line.wav.SetVolume(");
+        ASSERT_EQ(volume.size(), 1u);
+        EXPECT_NEAR(std::stof(volume[0].substr(volume[0].find('(') + 1)), AudioDbFromLinear(full * c), 1e-3f);
+    }
+    // Open: the line is gone.
+    curtain.update(20.6f, 0.0f);
+    system->update(20.6f, 0.0f);
+    system->render(20.6f, 0.0f, level.get_first_factor());
+    EXPECT_EQ(system->shown_speech(), nullptr);
+    EXPECT_EQ(audio.log.count("line.wav.Stop()"), 1);
 }
 
 TEST_F(AnnouncementTest, WithoutAFadeTimeNothingIsNaN)

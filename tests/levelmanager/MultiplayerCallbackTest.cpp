@@ -54,13 +54,18 @@ public:
         files.Add("mp.spc", Crlf("SPECIES\nAddObjectClass Units units.cls\n"));
         files.Add("units.cls", Crlf("OBJECT_CLASS\nAddObject Tank tank.obj\nAddObject Shell shell.obj\n"
                                     "AddObject Reaper reaper.obj\nAddObject Works works.obj\n"
-                                    "AddObject Crane crane.obj\nAddObject Post post.obj\n"));
+                                    "AddObject Crane crane.obj\nAddObject Post post.obj\n"
+                                    "AddObject Power power.obj\nAddObject Lab lab.obj\nAddObject Depot depot.obj\n"));
         files.Add("tank.obj", Crlf("OBJECT\nMilitary 1\nCost 10\n"));
         files.Add("shell.obj", Crlf("OBJECT\nMissile 1\nLinearVelocity 50\nLinearAcceleration 100\n"));
         files.Add("reaper.obj", Crlf("OBJECT\nHarvester 1\n"));
         files.Add("works.obj", Crlf("OBJECT\nFactory 1\n"));
         files.Add("crane.obj", Crlf("OBJECT\nBuilder 1\n"));
-        files.Add("post.obj", Crlf("OBJECT\nStationary 1\nAddGun Main shell.obj RANGE=40 FIELD_OF_FIRE=360 POSITION={0 0 0}\n"));
+        files.Add("post.obj",
+                  Crlf("OBJECT\nStationary 1\nAddGun Main shell.obj RANGE=40 FIELD_OF_FIRE=360 POSITION={0 0 0}\n"));
+        files.Add("power.obj", Crlf("OBJECT\nStationary 1\nPowerSupply 10\n"));
+        files.Add("lab.obj", Crlf("OBJECT\nStationary 1\n"));
+        files.Add("depot.obj", Crlf("OBJECT\nStationary 1\nDepot 1\n"));
         files.Add("rock.obj", Crlf("OBJECT\nResource FERRUM\n"));
         files.Add("space.env", Crlf("ENVIRONMENT\n"));
         level = std::make_unique<rts_layout_c>("Mp", &renderer, &audio, withGameObject ? &hook : nullptr, &setup,
@@ -265,27 +270,31 @@ TEST(EndTests, CanEndDeathMathOnceAtMostOneOfTheSixteenSidesHasObjectsLeft)
     }
 }
 
-// A side keeps both battles going only with what builds or fights: MP_VAV1 (team 1) has a tank, MP_Stone3
-// (team 2) only the object of the case.
-TEST(EndTests, OnlyWhatBuildsOrFightsKeepsASideInTheBattle)
+// Every object of a side keeps it in both battles but a shot and an object destroyed or being sold:
+// MP_VAV1 (team 1) has a tank, MP_Stone3 (team 2) only the object of the case.
+TEST(EndTests, EveryObjectOfASideButShotsAndFinishedOnesKeepsItInTheBattle)
 {
+    enum { kStanding, kDestroyed, kSold };
     const struct {
         const char* type;
-        bool destroyed;
+        int state;
         int32_t want;
     } cases[] = {
-        {"Shell", false, 1}, {"Reaper", false, 1}, {"Tank", true, 1},  {"Tank", false, 0},
-        {"Works", false, 0}, {"Crane", false, 0},  {"Post", false, 0},
+        {"Shell", kStanding, 1}, {"Tank", kDestroyed, 1}, {"Tank", kSold, 1},      {"Tank", kStanding, 0},
+        {"Works", kStanding, 0}, {"Crane", kStanding, 0}, {"Post", kStanding, 0},  {"Reaper", kStanding, 0},
+        {"Power", kStanding, 0}, {"Lab", kStanding, 0},   {"Depot", kStanding, 0}, {"Reaper", kSold, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + (c.destroyed ? " destroyed" : ""));
+        SCOPED_TRACE(std::string(c.type) + (c.state == kDestroyed ? " destroyed" : c.state == kSold ? " sold" : ""));
         MultiplayerLevel lv;
         lv.Side("MP_VAV1")->team = 1;
         lv.Side("MP_Stone3")->team = 2;
         lv.Place("North", "MP_VAV1");
         rts_object_c* last = lv.Place("South", "MP_Stone3", c.type);
-        if (c.destroyed)
+        if (c.state == kDestroyed)
             last->destroy(false);
+        if (c.state == kSold)
+            last->state_flags |= OBJECT_STATE_SELLING; // its sale has begun
         lv.Script(kEndTests, kRunEndTests);
         lv.Run();
         EXPECT_EQ(lv.Long("death"), c.want);

@@ -148,7 +148,7 @@ const Map kBattles[] = {
     {"vav_mp_05", 4}, {"stone_mp_06", 6}, {"vav_mp_07", 8},
 };
 
-// The sides that still have something that builds or fights.
+// The sides that still have an object standing (shots and objects destroyed or being sold aside).
 std::map<std::string, int> Standing(const rts_layout_c& level)
 {
     std::map<std::string, int> standing;
@@ -186,7 +186,7 @@ TEST_P(MapAgainstComputers, ComputerSeatsOnlyEndWithAnOutcomeWithinTwentyFourTho
     const bool running = level.StepTo(24000, 0.25f);
     EXPECT_FALSE(running) << "no outcome by tick 24000";
     EXPECT_EQ(level.level().get_outcome(), 1) << "the last side standing ends the game";
-    EXPECT_LE(Standing(level.level()).size(), 1u) << "what still builds or fights belongs to one side at most";
+    EXPECT_LE(Standing(level.level()).size(), 1u) << "what still stands belongs to one side at most";
     std::printf("%s: outcome %d at tick %ld, %.1f CPU seconds\n", map.name, level.level().get_outcome(), level.ticks(),
                 static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
     EXPECT_EQ(errors.Text(), "");

@@ -1,5 +1,5 @@
-// The main() of every test executable: a private user folder per process, headless video and sound,
-// and fatal reports that throw so tests can see them.
+// The main() of every test executable: a private user folder per process, headless video and sound, no
+// error boxes, and fatal reports that throw so tests can see them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +20,8 @@ int main(int argc, char** argv)
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // No error box in a test or in a program a test starts, even on a virtual display.
+    setenv("BRANDELKORUM_ERROR_BOX", "0", 1);
 
     ErrorLog::SetFatalThrows(true);
     testing::InitGoogleTest(&argc, argv);

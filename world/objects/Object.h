@@ -393,8 +393,8 @@ public:
         return !other.is_projectile() && side != nullptr && other.side != nullptr && side == other.side;
     }
     bool is_selectable() const;
-    // Keeps its side in a battle: not a shot, not finished, and able to build or fight (a builder, a
-    // factory, a military or ramming unit, or one with guns). Harvesters, power and the like alone do not.
+    // Keeps its side in a battle: any object but a shot or a finished one (destroyed or being sold), so
+    // harvesters, power stations, laboratories and depots count as well as what builds or fights.
     bool is_standing() const;
     // A sell command would start the sale: a `Sellable` object of a side that allows selling, not
     // finished, with a positive sale value.

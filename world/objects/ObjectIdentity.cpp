@@ -17,13 +17,7 @@ bool rts_object_c::is_selectable() const
            (state_flags & OBJECT_STATE_FROM_CARRIER) == 0 && !is_composing();
 }
 
-bool rts_object_c::is_standing() const
-{
-    if (is_projectile() || is_finished())
-        return false;
-    return has_class(OBJECT_BUILDER | OBJECT_FACTORY | OBJECT_MILITARY | OBJECT_KAMIKAZE) ||
-           (behaviour_ != nullptr && behaviour_->get_gun_count() > 0);
-}
+bool rts_object_c::is_standing() const { return !is_projectile() && !is_finished(); }
 
 bool rts_object_c::has_arrived() const { return body_ == nullptr || cannot_move() || body_->has_arrived(); }
 
