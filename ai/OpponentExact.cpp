@@ -2,6 +2,8 @@
 // sees it, and per environment (by id) its tasks (by class name, with their objects, state, weight and
 // the name a build gives its unit) and its groups (members, target, size limits, kind, state). The
 // parameters and protection lists are the mission script's and come back with its globals and calls.
+// What the opponent's next step drops before anything else reads it (a task, a group member or a chosen
+// target whose object the environment no longer holds) is not written: a load could not name it.
 //
 // One list of fields (exchange_exact) serves both ways: a writer (opponent_exact_out) and a reader
 // (opponent_exact_in) take each kind of field and list by the same name, the writer's form and the
@@ -10,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ai/BuildTasks.h"
 #include "ai/ComputerOpponent.h"
@@ -103,15 +106,25 @@ public:
         for (auto* n = list.GetHead(); n != nullptr; n = n->next) {
             cAIEnvData& data = *n->element;
             out_.u(data.GetEnvironment() != nullptr ? data.GetEnvironment()->get_id() : 0u);
+            held_ = cAIHeldObjects();
+            if (data.GetEnvironment() != nullptr)
+                held_.Refresh(data.GetEnvironment());
             fields(data.tasks().tasks(), data.groups(), data.GetEnvironment());
         }
     }
-    // A count and each task's words.
+    // A count and each task's words. A task whose object the environment no longer holds is left out:
+    // the opponent's next step drops it before anything else (cTaskList::Purge), and a load could not
+    // name its object.
     template <class Fields> void tasks(cList<cAnyTask>& tasks, Fields&& fields)
     {
-        out_.u(static_cast<uint32_t>(tasks.GetCount()));
-        for (auto* t = tasks.GetHead(); t != nullptr; t = t->next) {
-            cAnyTask& task = *t->element;
+        const auto gone = [this](const rts_object_c* o) { return o != nullptr && !held_.Holds(o); };
+        std::vector<cAnyTask*> kept;
+        for (auto* t = tasks.GetHead(); t != nullptr; t = t->next)
+            if (!gone(t->element->GetObject()) && !gone(t->element->GetSecondObject()))
+                kept.push_back(t->element);
+        out_.u(static_cast<uint32_t>(kept.size()));
+        for (cAnyTask* each : kept) {
+            cAnyTask& task = *each;
             task_words_t words;
             words.name = task.GetName().c_str();
             words.object = task.GetObject();
@@ -123,13 +136,17 @@ public:
             fields(words);
         }
     }
-    // A count and each group: its kind, then its fields.
+    // A count and each group: its kind, then its fields, as the opponent's next step finds it after its
+    // first prune (members and a chosen target that the environment no longer holds gone): a load could
+    // not name them.
     template <class Fields> void groups(cList<cAIGroup>& groups, rts_environment_c*, Fields&& fields)
     {
         out_.u(static_cast<uint32_t>(groups.GetCount()));
         for (auto* g = groups.GetHead(); g != nullptr; g = g->next) {
-            out_.i(g->element->GetKind());
-            fields(static_cast<const cAIGroup&>(*g->element));
+            cAIGroup pruned = *g->element;
+            pruned.Prune(held_);
+            out_.i(pruned.GetKind());
+            fields(static_cast<const cAIGroup&>(pruned));
         }
     }
     // A count and each member.
@@ -142,6 +159,7 @@ public:
 
 private:
     rts_exact_writer_c& out_;
+    cAIHeldObjects held_; // the objects of the environment being written
 };
 
 class opponent_exact_in {
@@ -172,7 +190,8 @@ public:
         }
     }
     // Each environment's tasks and groups replace those of the environment of that id (the last one
-    // listed); those of an environment that is not there are read and dropped.
+    // listed); those of an environment the opponent keeps no data for (its script did not set it up
+    // again) are read and dropped, and the words count as not fitting: the plans are lost.
     template <class Fields> void environments(cList<cAIEnvData>& list, Fields&& fields)
     {
         const uint32_t count = in_.u();
@@ -182,6 +201,8 @@ public:
             for (auto* n = list.GetHead(); n != nullptr; n = n->next)
                 if (n->element->GetEnvironment() != nullptr && n->element->GetEnvironment()->get_id() == id)
                     data = n->element;
+            if (data == nullptr)
+                dropped_ = true;
             cList<cAnyTask> scratch_tasks;
             cList<cAIGroup> scratch_groups;
             cList<cAnyTask>& tasks = data != nullptr ? data->tasks().tasks() : scratch_tasks;
@@ -235,10 +256,14 @@ public:
         }
     }
 
+    // Some environment's plans had nowhere to go.
+    bool dropped() const { return dropped_; }
+
 private:
     rts_exact_reader_c& in_;
     rts_layout_c* level_;
     rts_species_c* side_;
+    bool dropped_ = false;
 };
 
 } // namespace
@@ -295,5 +320,5 @@ bool cAIOpponent::ReadExact(rts_exact_reader_c& in)
     counter_read_ = true;
     opponent_exact_in io(in, level_, side_);
     exchange_exact(*this, io);
-    return in.good() && in.done();
+    return in.good() && in.done() && !io.dropped();
 }

@@ -8,12 +8,14 @@
 #include "base/registry/RegistryKey.h"
 #include "platform/paths/UserPaths.h"
 #include "platform/settings/SettingsStore.h"
+#include "world/hooks/GameSetup.h"
 
 namespace {
 
 // Sizes of the savegame index's texts, terminator included.
 constexpr std::uint32_t kSavegameNameBytes = 127;
 constexpr std::uint32_t kSavegameDataBytes = 260;
+static_assert(kSavegameNameBytes - 1 == SAVEGAME_NAME_BYTES, "the names the game makes fit the name's buffer");
 
 std::string SavegameKey(int index) { return std::string(kSettingsKey) + "\\Savegame " + std::to_string(index); }
 
@@ -172,14 +174,17 @@ void LoadSavegameIndex(GameSetupAccess* setup)
     setup->ClearSavegames();
     for (int index = 0;; ++index) {
         CRegistryReader reader(HKEY_CURRENT_USER, SavegameKey(index).c_str());
-        char name[kSavegameNameBytes];
+        std::string name;
         char data[kSavegameDataBytes];
         std::uint32_t species = 0, layout = 0;
-        if (!reader.IsOpen() || !reader.ReadString(nullptr, name, kSavegameNameBytes - 1) ||
-            !reader.ReadDword("Species", &species) || !reader.ReadDword("Layout", &layout))
+        if (!reader.IsOpen() || !reader.ReadString(nullptr, name) || !reader.ReadDword("Species", &species) ||
+            !reader.ReadDword("Layout", &layout))
             return;
+        // A name longer than the name's buffer (one an older game made, or one written by hand) is cut at a
+        // character boundary to what the buffer holds: the record and those after it stay listed.
+        name = cut_to_characters(name, kSavegameNameBytes - 1);
         reader.ReadString("Data", data, kSavegameDataBytes - 1); // a missing file reads as empty
-        setup->AddSavegame(name, static_cast<int>(layout), species != 0 ? 1 : 0, data);
+        setup->AddSavegame(name.c_str(), static_cast<int>(layout), species != 0 ? 1 : 0, data);
         // "Pending": named by the save screen, its file still to be written (an older index has none).
         std::uint32_t pending = 0;
         if (reader.ReadDword("Pending", &pending) && pending != 0)

@@ -60,7 +60,25 @@ bool rts_save_game_system_c::may_save() const
 
 bool rts_save_game_system_c::may_load() const { return may_save() && !setup_->savegame_file.IsEmpty(); }
 
-std::string rts_save_game_system_c::describe(const std::string& prefix) const
+std::string rts_save_game_system_c::fitted_description(const std::string& prefix, const std::string& title,
+                                                       const std::string& suffix)
+{
+    const std::string whole = title.empty() ? prefix + suffix : prefix + " " + title + suffix;
+    if (whole.size() <= SAVEGAME_NAME_BYTES)
+        return whole;
+    static const std::string kCut = "...";
+    const std::size_t fixed = prefix.size() + 1 + kCut.size() + suffix.size();
+    if (!title.empty() && fixed < SAVEGAME_NAME_BYTES) {
+        std::string head = cut_to_characters(title, SAVEGAME_NAME_BYTES - fixed);
+        while (!head.empty() && (head.back() == ' ' || head.back() == '\t'))
+            head.pop_back();
+        if (!head.empty())
+            return prefix + " " + head + kCut + suffix;
+    }
+    return cut_to_characters(prefix + suffix, SAVEGAME_NAME_BYTES);
+}
+
+std::string rts_save_game_system_c::describe(const std::string& prefix, const std::string& suffix) const
 {
     std::string title = level_->get_current_objective().c_str();
     title = title.substr(0, title.find('\n'));
@@ -71,7 +89,7 @@ std::string rts_save_game_system_c::describe(const std::string& prefix) const
     while (first < title.size() && blank(title[first]))
         ++first;
     title.erase(0, first);
-    return title.empty() ? prefix : prefix + " " + title;
+    return fitted_description(prefix, title, suffix);
 }
 
 std::string rts_save_game_system_c::file_name(uint32_t side, uint32_t level)
@@ -92,7 +110,7 @@ std::string rts_save_game_system_c::time_suffix(double seconds)
 void rts_save_game_system_c::save()
 {
     const std::string file = file_name(setup_->side, setup_->level);
-    const std::string description = describe(quick_save_prefix_) + time_suffix(level_->get_level_time());
+    const std::string description = describe(quick_save_prefix_, time_suffix(level_->get_level_time()));
     const std::string path = std::string(setup_->application_folder.c_str()) + file;
     if (std::optional<savegame_error_t> failure = level_->save_game(path.c_str(), file.c_str())) {
         // The player sees the failure instead of the save message; the earlier file and record stay.

@@ -7,6 +7,9 @@
 // A quick save writes "<side>_<level + 1, two digits>.sav" ("earth_forces" for side 0, "daemons" for any
 // other) into the application folder and records it under "<prefix> <objective title> hh:mm:ss"; every
 // older record naming that file is removed first, so the catalogue never holds two records of one file.
+// The descriptions are made to fit the settings' savegame names (a long objective title is shortened),
+// so that a record reads back after a restart as it was made: the level-start record of a level started
+// again then replaces the one it made before.
 // A save or load that fails (disk full, folder missing, damaged file) is warned about with its report and
 // play goes on: a failed save adds no record and keeps the record's file name, a failed load keeps the
 // running level.
@@ -54,9 +57,15 @@ public:
 
     bool may_save() const;
     bool may_load() const;
-    // prefix + " " + the current objective's first line without surrounding blanks; the prefix alone
-    // when that is empty.
-    std::string describe(const std::string& prefix) const;
+    // prefix + " " + the current objective's first line without surrounding blanks + suffix; prefix +
+    // suffix when that line is empty. Fitted to the settings' savegame names (fitted_description).
+    std::string describe(const std::string& prefix, const std::string& suffix = "") const;
+    // prefix + " " + title + suffix (prefix + suffix for an empty title) within SAVEGAME_NAME_BYTES: a
+    // title that does not fit is cut at a character boundary, without the blanks before the cut, and
+    // ends in "..." (prefix and suffix stay whole); when not even a character of it fits, the title is
+    // left out, and what is still too long is cut.
+    static std::string fitted_description(const std::string& prefix, const std::string& title,
+                                          const std::string& suffix);
     // "earth_forces_03.sav" and the like.
     static std::string file_name(uint32_t side, uint32_t level);
     // " hh:mm:ss" of whole seconds.

@@ -1,5 +1,6 @@
 #include "base/registry/RegistryKey.h"
 
+#include <algorithm>
 #include <cstring>
 
 CRegistryKey::~CRegistryKey() { Close(); }
@@ -55,6 +56,22 @@ bool CRegistryReader::ReadString(const char* name, char* buffer, std::uint32_t s
     }
     buffer[0] = '\0';
     return false;
+}
+
+bool CRegistryReader::ReadString(const char* name, std::string& text)
+{
+    text.clear();
+    std::uint32_t type = 0, bytes = 0;
+    if (m_key == nullptr || plat::SettingsQueryValue(m_key, name, &type, nullptr, &bytes) != plat::kSettingsOk ||
+        type != plat::kSettingsTypeString)
+        return false;
+    std::string stored(bytes, '\0');
+    if (plat::SettingsQueryValue(m_key, name, &type, stored.data(), &bytes) != plat::kSettingsOk ||
+        type != plat::kSettingsTypeString)
+        return false;
+    stored.resize(std::min<std::size_t>(bytes, stored.size()));
+    text = stored.substr(0, stored.find('\0'));
+    return true;
 }
 
 bool CRegistryReader::ReadBinary(const char* name, void* buffer, std::uint32_t size)

@@ -5,6 +5,7 @@
 // testing the answer.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/settings/SettingsStore.h"
 
@@ -44,6 +45,8 @@ public:
     bool ReadBool(const char* name, bool* value);
     // `size` counts characters without the terminator: the buffer holds size + 1 bytes.
     bool ReadString(const char* name, char* buffer, std::uint32_t size);
+    // The whole text of a string value, whatever its length (up to its first NUL); empty on failure.
+    bool ReadString(const char* name, std::string& text);
     bool ReadBinary(const char* name, void* buffer, std::uint32_t size);
 
 protected:

@@ -1,6 +1,6 @@
 // The player's settings in the settings store: options stored as the integer part of x 256, defaults, values that
-// are missing or mistyped, the hot-key value of the right size only, the savegame index with its gaps,
-// and its rewrite in one write of the file.
+// are missing or mistyped, the hot-key value of the right size only, the savegame index with its gaps
+// and its names longer than their buffer, and its rewrite in one write of the file.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "app/PlayerSettings.h"
 #include "base/registry/RegistryKey.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/paths/UserPaths.h"
 #include "platform/settings/SettingsStore.h"
 #include "tests/app/FakeGameSetup.h"
@@ -205,6 +206,52 @@ TEST_F(PlayerSettings, SavegameIndexLoadsUntilTheFirstGapOrIncompleteEntry)
     ASSERT_EQ(again.savegames.size(), 3u);
     EXPECT_EQ(again.savegames[2].name, "Third");
     EXPECT_EQ(again.savegames[2].data, "x.sav");
+}
+
+TEST_F(PlayerSettings, ANameLongerThanItsBufferIsReadCutAtACharacterAndTheListGoesOn)
+{
+    // The name's buffer holds 126 bytes and the terminator. In the two-byte code page 0x82 leads a
+    // character of two bytes: one that would end past byte 126 is left out whole.
+    const std::string twoByteAtTheLimit = std::string(125, 'd') + "\x82\x60" + "tail";
+    struct Case {
+        plat::codepage::Mode mode;
+        std::string stored;
+        std::string read;
+    };
+    const Case cases[] = {
+        {plat::codepage::Mode::SingleByte1250, std::string(126, 'a'), std::string(126, 'a')},
+        {plat::codepage::Mode::SingleByte1250, std::string(127, 'b'), std::string(126, 'b')},
+        {plat::codepage::Mode::SingleByte1250, "VAV 1 start: " + std::string(135, 'c'),
+         "VAV 1 start: " + std::string(113, 'c')},
+        {plat::codepage::Mode::SingleByte1250, twoByteAtTheLimit, twoByteAtTheLimit.substr(0, 126)},
+        {plat::codepage::Mode::DoubleByte, twoByteAtTheLimit, std::string(125, 'd')},
+        {plat::codepage::Mode::DoubleByte, std::string(124, 'e') + "\x82\x60" + "tail",
+         std::string(124, 'e') + "\x82\x60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const plat::codepage::ScopedMode mode(c.mode);
+        std::filesystem::remove(plat::SettingsFilePath());
+        WriteSavegame(0, "Before", 0, 1, "before.sav");
+        WriteSavegame(1, c.stored.c_str(), 1, 4, "long.sav");
+        WriteSavegame(2, "After", 0, 2, "after.sav");
+        FakeGameSetup setup;
+        LoadSavegameIndex(&setup);
+        ASSERT_EQ(setup.savegames.size(), 3u);
+        EXPECT_EQ(setup.savegames[0].name, "Before");
+        EXPECT_EQ(setup.savegames[1].name, c.read);
+        EXPECT_EQ(setup.savegames[1].data, "long.sav");
+        EXPECT_EQ(setup.savegames[1].side, 1);
+        EXPECT_EQ(setup.savegames[1].layout, 4);
+        EXPECT_EQ(setup.savegames[2].name, "After");
+        EXPECT_EQ(setup.savegames[2].data, "after.sav");
+        // Written back, the list reads the same again.
+        ASSERT_TRUE(SaveSavegameIndex(&setup));
+        FakeGameSetup again;
+        LoadSavegameIndex(&again);
+        ASSERT_EQ(again.savegames.size(), 3u);
+        EXPECT_EQ(again.savegames[1].name, c.read);
+    }
 }
 
 TEST_F(PlayerSettings, SavingTwoAfterFiveLeavesExactlyTwoInOneWrite)

@@ -116,6 +116,25 @@ TEST_F(RegistryTest, ReadStringTakesUpToSizeCharacters)
     EXPECT_EQ(std::string(buffer), exact);
     EXPECT_FALSE(reader.ReadString("Longer", buffer, 127));
     EXPECT_EQ(buffer[0], '\0');
+    // The whole text, whatever its length; nothing for a value of another type or a missing one.
+    std::string whole = "stale";
+    EXPECT_TRUE(reader.ReadString("Longer", whole));
+    EXPECT_EQ(whole, longer);
+    EXPECT_TRUE(reader.ReadString("Exact", whole));
+    EXPECT_EQ(whole, exact);
+    {
+        CRegistryWriter writer(HKEY_CURRENT_USER, Key().c_str());
+        writer.WriteDword("Number", 7);
+        writer.WriteString("Empty", "");
+    }
+    EXPECT_TRUE(reader.ReadString("Empty", whole));
+    EXPECT_EQ(whole, "");
+    whole = "stale";
+    EXPECT_FALSE(reader.ReadString("Number", whole));
+    EXPECT_EQ(whole, "");
+    whole = "stale";
+    EXPECT_FALSE(reader.ReadString("Missing", whole));
+    EXPECT_EQ(whole, "");
 }
 
 TEST_F(RegistryTest, AMissingKeyAnswersFalseAndAWriterCreatesIt)

@@ -14,6 +14,7 @@
 #include "interface/Messages.h"
 #include "interface/Presentation.h"
 #include "interface/SaveGameSystem.h"
+#include "platform/codepage/CodePage.h"
 #include "tests/interface/HudTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "world/hooks/GameSetup.h"
@@ -73,6 +74,76 @@ TEST(QuickSaveNames, FileNamesAndTimeSuffix)
     EXPECT_EQ(rts_save_game_system_c::file_name(1, 10), "daemons_11.sav");
     EXPECT_EQ(rts_save_game_system_c::time_suffix(3725.9), " 01:02:05");
     EXPECT_EQ(rts_save_game_system_c::time_suffix(0.0), " 00:00:00");
+}
+
+TEST(QuickSaveNames, DescriptionsFitTheSettingsKeepingTheirPrefixAndTime)
+{
+    // The settings keep 126 bytes of a name: a longer title is cut between the prefix and the time and
+    // ends in "...", without the blanks before the cut; in the two-byte code page (0x82 leads a
+    // character of two bytes) a character is never split.
+    const std::string prefix = "VAV 1 quick save:";
+    const std::string time = " 00:00:38";
+    const std::string fits(126 - prefix.size() - 1 - time.size(), 'f'); // exactly 126 bytes in all
+    struct Case {
+        plat::codepage::Mode mode;
+        std::string prefix, title, suffix;
+        std::string description;
+    };
+    const std::size_t room = 126 - prefix.size() - 1 - 3 - time.size(); // the title's bytes before "..."
+    const Case cases[] = {
+        {plat::codepage::Mode::SingleByte1250, "Start", "Hold the ridge", "", "Start Hold the ridge"},
+        {plat::codepage::Mode::SingleByte1250, "Start", "", "", "Start"},
+        {plat::codepage::Mode::SingleByte1250, prefix, fits, time, prefix + " " + fits + time},
+        {plat::codepage::Mode::SingleByte1250, prefix, fits + "g", time,
+         prefix + " " + fits.substr(0, room) + "..." + time},
+        {plat::codepage::Mode::SingleByte1250, "VAV 1 start:", std::string(200, 'h'), "",
+         "VAV 1 start: " + std::string(126 - 13 - 3, 'h') + "..."},
+        {plat::codepage::Mode::SingleByte1250, prefix, std::string(room - 2, 'w') + "  and more" + std::string(99, 'm'),
+         time, prefix + " " + std::string(room - 2, 'w') + "..." + time},
+        {plat::codepage::Mode::DoubleByte, prefix, std::string(room - 1, 'k') + "\x82\x60" + std::string(50, 'k'), time,
+         prefix + " " + std::string(room - 1, 'k') + "..." + time},
+        // No room for a character of the title: the prefix and the time alone.
+        {plat::codepage::Mode::SingleByte1250, std::string(116, 'p'), "title", time, std::string(116, 'p') + time},
+        {plat::codepage::Mode::SingleByte1250, std::string(130, 'p'), "title", time, std::string(126, 'p')},
+    };
+    for (const Case& c : cases) {
+        const plat::codepage::ScopedMode mode(c.mode);
+        const std::string made = rts_save_game_system_c::fitted_description(c.prefix, c.title, c.suffix);
+        EXPECT_EQ(made, c.description) << c.title;
+        EXPECT_LE(made.size(), SAVEGAME_NAME_BYTES);
+    }
+}
+
+TEST_F(QuickSaveTest, ALongObjectiveGivesRecordsThatFitAndAStartRecordThatReplacesItsLast)
+{
+    const std::string title = "Break the army on the plain, then carry the fight north to the headquarters and "
+                              "destroy it before the reserve by its walls can come south to relieve the army";
+    level.set_objectives({CCountedString(title.c_str())});
+    const std::string other = "VAV 1 start: " + std::string(90, 'o');
+    CSavegameCatalogue::savegame_t record;
+    record.name = other.c_str();
+    setup.savegames.push_back(record); // another level's record
+    auto system = make_system();
+    system->update(0.0f, 0.0f);
+    ASSERT_EQ(setup.savegames.size(), 2u);
+    const std::string start = setup.savegames[1].name.c_str();
+    // 117 bytes of the title would end in a blank: it goes.
+    EXPECT_EQ(start, "Start " + title.substr(0, 116) + "...");
+    level.set_level_time(38.5);
+    run(*system, kF5, 0.5f);
+    ASSERT_EQ(setup.savegames.size(), 3u);
+    const std::string quick = setup.savegames[2].name.c_str();
+    EXPECT_EQ(quick.size(), 126u);
+    EXPECT_EQ(quick.substr(0, 6), "Quick ");
+    EXPECT_EQ(quick.substr(quick.size() - 12), "... 00:00:38");
+
+    // The level started again (a new save-game system over the same list): one start record still.
+    auto again = make_system();
+    again->update(0.0f, 0.0f);
+    ASSERT_EQ(setup.savegames.size(), 3u);
+    EXPECT_STREQ(setup.savegames[0].name.c_str(), other.c_str());
+    EXPECT_STREQ(setup.savegames[1].name.c_str(), quick.c_str());
+    EXPECT_STREQ(setup.savegames[2].name.c_str(), start.c_str());
 }
 
 TEST_F(QuickSaveTest, AFreshLevelGetsItsStartRecordAndNoLoad)

@@ -57,7 +57,8 @@ public:
     virtual bool GetRandomWords(uint32_t (&)[2]) const { return false; }
     virtual void SetRandomWords(const uint32_t (&)[2]) {}
     // The opponent's plans word for word (ExactState.h): its counters, the sides' standing, and per
-    // environment its tasks and groups. ReadExact replaces them; false when the words do not read.
+    // environment its tasks and groups. ReadExact replaces them; false when the words do not read, or
+    // hold plans for an environment the opponent keeps no data for (its script has not set it up).
     virtual void WriteExact(rts_exact_writer_c&) const {}
     virtual bool ReadExact(rts_exact_reader_c&) { return true; }
 };

@@ -1,6 +1,22 @@
 #include "world/hooks/GameSetup.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "platform/codepage/CodePage.h"
+
+std::string cut_to_characters(const std::string& text, std::size_t bytes)
+{
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const auto* at = reinterpret_cast<const unsigned char*>(text.c_str() + end);
+        const std::size_t size = std::max<std::size_t>(1, plat::codepage::CharSize(at));
+        if (end + size > bytes)
+            break;
+        end += size;
+    }
+    return text.substr(0, std::min(end, text.size()));
+}
 
 void CSavegameCatalogue::AddSavegame(const char* description, uint32_t layout, uint32_t secondSide,
                                      const char* fileName)

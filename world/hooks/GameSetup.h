@@ -6,6 +6,7 @@
 //
 // Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,13 @@
 constexpr uint32_t GAME_KIND_CONTINUE = 3; // continue from a savegame
 constexpr uint32_t GAME_KIND_MULTIPLAYER = 4;
 constexpr uint32_t GAME_KIND_TUTORIAL = 7;
+
+// The longest savegame name the settings keep: they read a name into 127 bytes, its terminator included.
+// A longer stored name is read cut to this length; the names the game makes are made to fit it.
+constexpr std::size_t SAVEGAME_NAME_BYTES = 126;
+// The longest beginning of `text` within `bytes` bytes that ends at a character boundary of the current
+// code page (a two-byte character is kept whole or left out).
+std::string cut_to_characters(const std::string& text, std::size_t bytes);
 
 // The player options in their stored order, with their defaults.
 struct player_options_t {

@@ -116,9 +116,11 @@ void remember_order(rts_environment_c& environment, const rts_order_c& order)
     }
 }
 
-// The worlds' and the objects' running state word for word, once every object is in its list: first
-// the worlds (groups bind their members), then each object (its body, behaviour and guns). Words that
-// do not fit (another build of the objects) are reported and leave what the orders rebuilt.
+// The worlds' and the objects' running state word for word, once every object is in its list and the
+// script's "Load" has set up again what is not saved: first the worlds (groups bind their members), then
+// the computer opponents' plans (the opponents that "Load" made hold them), then each object (its body,
+// behaviour and guns). Words that do not fit (another build of the objects, an opponent that "Load" did
+// not make) are reported and leave what the orders and the script rebuilt.
 void restore_exact(rts_layout_c& level, const plan_t& plan)
 {
     std::unordered_map<uint32_t, rts_object_c*> by_id;
@@ -321,7 +323,24 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         }
     }
     add_made();
+    // The script's "Load" sets up again what the saved words do not hold (its opponents, its build
+    // hierarchy) and may change what they do hold (a factory's products): it runs before the saved state
+    // is put back over it, so that the game goes on as saved whether "Load" made anything anew (in a
+    // newly made level) or found it standing.
+    if (plan.has_objective)
+        level.set_objective_index(plan.objective);
+    if (plan.has_level_time)
+        level.set_level_time(plan.level_time);
+    if (plan.has_parameters)
+        level.load_level_parameters(plan.parameters);
     restore_exact(level, plan);
+    for (const planned_object_t& p : plan.objects) {
+        if (p.made != nullptr)
+            p.made->product_templates() = p.record.product_templates;
+        for (const planned_cargo_t& c : p.cargo)
+            if (c.made != nullptr)
+                c.made->product_templates() = c.record.product_templates;
+    }
     // The sides' power as the saved game's last tick left it: the next tick's objects run with it.
     for (const auto& side : level.species())
         side->compute_power();
@@ -354,13 +373,10 @@ void carry_out(rts_layout_c& level, plan_t& plan)
     }
     if (plan.has_script_random && level.get_level_manager() != nullptr)
         level.get_level_manager()->SetRandomState(plan.script_random);
-
-    if (plan.has_objective)
-        level.set_objective_index(plan.objective);
-    if (plan.has_level_time)
-        level.set_level_time(plan.level_time);
-    if (plan.has_parameters)
-        level.load_level_parameters(plan.parameters);
+    for (const planned_side_t& s : plan.sides)
+        if (s.has_opponent)
+            if (cAI* ai = s.side->get_ai())
+                ai->SetRandomWords(s.ai_words);
     // After the script's "Load": the globals as they were saved are what the script goes on with.
     if (!plan.script_globals.empty() && level.get_level_manager() != nullptr) {
         rts_exact_reader_c in(plan.script_globals, nullptr);

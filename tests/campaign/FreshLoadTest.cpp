@@ -1,0 +1,350 @@
+// A game saved and then loaded into a newly made level, as the load screen loads one after the program
+// started again, goes on as the game that was only saved. The level is played in this process to its save
+// points and on; a fresh level of the same name loads each save and is stepped on beside it. Per save:
+// the text saved right after the load is the text that was loaded, every digest line after the load is
+// the unbroken run's line of that tick, and the text at the end of the compared stretch is the unbroken
+// run's (plans lost in the load show there even where the lines do not yet differ).
+//
+// A save point is a tick, or the tick just after the mission script changed one of the whole-number
+// words it keeps across a save (its stage: an opponent set up, reinforcements arrived, an objective
+// reached): a mission whose script makes something only in its "Load" for such a stage (an opponent) has
+// to find it again there after the load. A save that falls into a cut scene waits for its end.
+//
+// FreshLoad holds a few missions whose opponents come with a stage; FreshLoadSweep (label campaign-long,
+// run with BRK_CAMPAIGN_LONG=1) every win run and every mission played idle, saved early, just after each
+// stage word's first change and late.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/WorldDigest.h"
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "tests/support/LevelRun.h"
+#include "tests/support/TestSupport.h"
+#include "world/level/Layout.h"
+#include "world/level/LevelParameters.h"
+#include "world/level/LevelSeed.h"
+#include "world/level/Savegame.h"
+
+namespace {
+
+constexpr float kFreshTick = 0.05f;
+// One frame in twenty is drawn, in both runs at the same ticks (drawing changes nothing of the world).
+constexpr long kFreshDrawEvery = 20;
+// No save point of the rows lies later.
+constexpr long kFreshMostTicks = 12000;
+const std::string kFreshArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+
+// The whole-number words the mission script keeps across a save (the level parameters after its floats),
+// as bit patterns.
+std::vector<std::uint32_t> StageWords(const rts_layout_c& level)
+{
+    std::vector<float> values;
+    level.save_level_parameters(values);
+    std::vector<std::uint32_t> words;
+    for (std::size_t i = level_parameters::kFloatWords; i < values.size(); ++i)
+        words.push_back(std::bit_cast<std::uint32_t>(values[i]));
+    return words;
+}
+
+// A level stepped one tick a frame.
+class FreshRun : public brktest::LevelRun {
+public:
+    using brktest::LevelRun::LevelRun;
+    // One tick; false when the level stopped.
+    bool Tick()
+    {
+        if (!Frame(kFreshTick, ticks_ % kFreshDrawEvery == 0))
+            return false;
+        ++ticks_;
+        return true;
+    }
+    // A loaded fresh level takes up the frame's step first: its first frame runs no tick.
+    void TakeUpStep() { Frame(kFreshTick, false); }
+    std::string Lines()
+    {
+        return DigestLines(ticks_, ComputeWorldDigest(level())) + OutcomeLine(ticks_, level().get_outcome());
+    }
+    std::string Text()
+    {
+        std::string text;
+        const auto error = build_savegame_text(level(), text);
+        return error ? "error " + error->message : text;
+    }
+};
+
+// Where a save is made: at a tick; just after a stage word changes; or late: the last of the ticks
+// `tick`, `tick` + `every`, ... whose compared stretch the run still reaches (before its end or `most`).
+struct SavePoint {
+    enum Kind { kAtTick, kAfterStage, kLate } kind = kAtTick;
+    long tick = 0;     // kAtTick: the tick; kAfterStage: the word's change counts from this tick on; kLate: the first
+    int word = -1;     // kAfterStage: the stage word (its place among the whole-number words); -1 any
+    long every = 1000; // kLate
+};
+
+// A save made by the unbroken run, and what that run showed after it.
+struct MadeSave {
+    std::string why;
+    std::size_t point = 0; // its place among the save points
+    long tick = 0;
+    float time = 0.0f;
+    std::string file;
+    std::string text;
+    std::vector<std::string> lines; // the lines of the ticks after the save, one string a tick
+    std::string endText;            // the text at the end of the compared stretch
+};
+
+std::string DescribePoint(const SavePoint& p)
+{
+    if (p.kind == SavePoint::kAtTick)
+        return "at tick " + std::to_string(p.tick);
+    if (p.kind == SavePoint::kLate)
+        return "late";
+    return "after stage word " + std::to_string(p.word) + " changed (from tick " + std::to_string(p.tick) + ")";
+}
+
+// Plays `level` from its start, to tick `most` at the latest, and saves at each point (a point whose tick
+// falls into a cut scene, where no game is saved, waits for its end), keeping `compared` ticks of lines
+// after each save and the text at their end. A save whose stretch the level does not reach (it ended) is
+// kept with the lines it has, but for a late one.
+std::vector<MadeSave> PlayAndSave(const std::string& level, const std::vector<SavePoint>& points, long compared,
+                                  long most, const std::string& folder, long* ended = nullptr)
+{
+    std::vector<MadeSave> made;
+    std::vector<bool> done(points.size(), false);
+    std::vector<bool> armed(points.size(), false);
+    FreshRun run(level);
+    std::vector<std::uint32_t> words = StageWords(run.level());
+    int files = 0;
+    while (true) {
+        bool open = false;
+        for (const MadeSave& m : made)
+            open = open || run.ticks() < m.tick + compared;
+        bool waiting = false;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            waiting = waiting || !done[i];
+        if (!open && !(waiting && run.level().get_outcome() == 0 && run.ticks() < most))
+            break;
+        if (!run.Tick())
+            break;
+        const std::string lines = run.Lines();
+        const std::vector<std::uint32_t> now = StageWords(run.level());
+        for (MadeSave& m : made)
+            if (run.ticks() > m.tick && run.ticks() <= m.tick + compared) {
+                m.lines.push_back(lines);
+                if (run.ticks() == m.tick + compared)
+                    m.endText = run.Text();
+            }
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const SavePoint& p = points[i];
+            if (done[i] || run.ticks() < p.tick || run.level().get_outcome() != 0)
+                continue;
+            if (p.kind == SavePoint::kLate) {
+                if ((run.ticks() - p.tick) % p.every != 0 || run.ticks() + compared > most)
+                    continue;
+            } else if (p.kind == SavePoint::kAfterStage && !armed[i]) {
+                for (std::size_t w = 0; w < now.size() && w < words.size(); ++w)
+                    if (now[w] != words[w] && (p.word < 0 || static_cast<int>(w) == p.word))
+                        armed[i] = true;
+                if (!armed[i])
+                    continue;
+            }
+            bool twice = false; // two stage words that changed in one tick: one save
+            for (const MadeSave& other : made)
+                twice = twice || (other.tick == run.ticks() && p.kind == SavePoint::kAfterStage);
+            if (twice) {
+                done[i] = true;
+                continue;
+            }
+            MadeSave m;
+            m.why = DescribePoint(p);
+            m.point = i;
+            m.tick = run.ticks();
+            m.time = run.time();
+            m.file = folder + "/save-" + std::to_string(++files) + ".sav";
+            m.text = run.Text();
+            if (run.level().save_game(m.file.c_str(), "savegame.txt").has_value())
+                continue; // a cut scene: the next tick (a late save: its next tick of the series)
+            done[i] = p.kind != SavePoint::kLate;
+            made.push_back(m);
+        }
+        words = now;
+    }
+    if (ended != nullptr)
+        *ended = run.ticks();
+    // Of the late saves the last whose stretch the run reached.
+    std::vector<MadeSave> kept;
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        const MadeSave& m = made[k];
+        if (points[m.point].kind != SavePoint::kLate) {
+            kept.push_back(m);
+            continue;
+        }
+        bool later = false;
+        for (std::size_t j = k + 1; j < made.size(); ++j)
+            later = later || (made[j].point == m.point && static_cast<long>(made[j].lines.size()) == compared);
+        if (!later && static_cast<long>(m.lines.size()) == compared)
+            kept.push_back(m);
+    }
+    return kept;
+}
+
+// Loads the save into a fresh level of `level` and steps it beside the lines the unbroken run printed.
+void ExpectFreshLoadGoesOn(const std::string& level, const MadeSave& save)
+{
+    SCOPED_TRACE(level + " saved " + save.why + ", at tick " + std::to_string(save.tick));
+    FreshRun fresh(level);
+    const auto loaded = fresh.level().load_game(save.file.c_str(), "savegame.txt");
+    ASSERT_FALSE(loaded.has_value()) << savegame_error_text(*loaded);
+    fresh.ContinueAt(save.tick, save.time);
+    fresh.TakeUpStep();
+    if (const char* dump = std::getenv("BRK_FRESH_DUMP")) {
+        const std::string stem = std::string(dump) + "/" + level + "-" + std::to_string(save.tick);
+        std::ofstream(stem + "-saved.txt", std::ios::binary) << save.text;
+        std::ofstream(stem + "-loaded.txt", std::ios::binary) << fresh.Text();
+    }
+    EXPECT_EQ(fresh.Text(), save.text) << "the text saved right after the load";
+    for (std::size_t i = 0; i < save.lines.size(); ++i) {
+        ASSERT_TRUE(fresh.Tick()) << "the loaded game stopped";
+        ASSERT_EQ(fresh.Lines(), save.lines[i]) << "the first difference " << i + 1 << " ticks after the load";
+    }
+    if (const char* dump = std::getenv("BRK_FRESH_DUMP")) {
+        const std::string stem = std::string(dump) + "/" + level + "-" + std::to_string(save.tick);
+        std::ofstream(stem + "-end-saved.txt", std::ios::binary) << save.endText;
+        std::ofstream(stem + "-end-loaded.txt", std::ios::binary) << fresh.Text();
+    }
+    if (!save.endText.empty()) {
+        EXPECT_EQ(fresh.Text(), save.endText) << "the text " << save.lines.size() << " ticks after the load";
+    }
+}
+
+bool ArchiveHolds(const std::string& level)
+{
+    CArchivePair archives(kFreshArchive.c_str(), nullptr);
+    return archives.Exists((level + ".layout").c_str());
+}
+
+// ---- a few missions whose computer opponent comes with a stage of the script
+
+struct FreshTrip {
+    const char* level;
+    SavePoint point;
+    long compared;
+};
+
+void PrintTo(const FreshTrip& t, std::ostream* os) { *os << t.level << " " << DescribePoint(t.point); }
+
+class FreshLoad : public ::testing::TestWithParam<FreshTrip> {};
+
+TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
+{
+    const FreshTrip& trip = GetParam();
+    if (!ArchiveHolds(trip.level))
+        GTEST_SKIP() << "the archive holds no " << trip.level;
+    startup::register_all();
+    const world_seed_scope_c seed(1u);
+    brktest::ErrorCapture errors;
+    CArchivePair archives(kFreshArchive.c_str(), nullptr);
+    const std::vector<MadeSave> saves =
+        PlayAndSave(trip.level, {trip.point}, trip.compared, kFreshMostTicks, brktest::MakeTempDir("fresh-load"));
+    ASSERT_EQ(saves.size(), 1u) << "no save made";
+    ASSERT_EQ(saves[0].lines.size(), static_cast<std::size_t>(trip.compared)) << "the level ended";
+    ExpectFreshLoadGoesOn(trip.level, saves[0]);
+    EXPECT_EQ(errors.Text(), "");
+}
+
+// VAV 1's Stone opponent takes its army over a minute into the mission (its stage word "marching", the
+// fourth); VAV 7's Davozad opponent comes with its arrival (the fifth, "arrived"), in the mission played
+// idle and in its win run. VAV 1's win run, at its second word's change, is saved while the opponent
+// still keeps a repair task and a group member for a unit that has just left the game.
+INSTANTIATE_TEST_SUITE_P(Missions, FreshLoad,
+                         ::testing::Values(FreshTrip{"vav_01", {SavePoint::kAtTick, 2021}, 400},
+                                           FreshTrip{"vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
+                                           FreshTrip{"win_vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
+                                           FreshTrip{"win_vav_01", {SavePoint::kAfterStage, 1, 1}, 400}),
+                         [](const ::testing::TestParamInfo<FreshTrip>& info) {
+                             return std::string(info.param.level) +
+                                    (info.param.point.kind == SavePoint::kAtTick
+                                         ? "_at_" + std::to_string(info.param.point.tick)
+                                         : "_after_stage_" + std::to_string(info.param.point.word));
+                         });
+
+// ---- every win run and every mission played idle
+
+constexpr long kSweepEarly = 300;
+constexpr long kSweepCompared = 400;
+// Late: the last of the ticks 550, 800, 1050 ... whose stretch the run reaches, up to 8000.
+constexpr long kSweepLateFrom = 550;
+constexpr long kSweepLateEvery = 250;
+constexpr long kSweepMost = 8000;
+// The whole-number words of the script's level parameters.
+constexpr int kStageWords = 12;
+
+class FreshLoadSweep : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FreshLoadSweep, SavedEarlyAfterEachStageAndLateTheLoadedGameGoesOnAsTheSavedGame)
+{
+    const char* asked = std::getenv("BRK_CAMPAIGN_LONG");
+    if (asked == nullptr || std::string(asked) != "1")
+        GTEST_SKIP() << "the long sweeps run with BRK_CAMPAIGN_LONG=1";
+    const std::string level = GetParam();
+    if (!ArchiveHolds(level))
+        GTEST_SKIP() << "the archive holds no " << level;
+    startup::register_all();
+    const world_seed_scope_c seed(1u);
+    brktest::ErrorCapture errors;
+    CArchivePair archives(kFreshArchive.c_str(), nullptr);
+    std::vector<SavePoint> points = {{SavePoint::kAtTick, kSweepEarly}};
+    for (int w = 0; w < kStageWords; ++w)
+        points.push_back({SavePoint::kAfterStage, 1, w});
+    points.push_back({SavePoint::kLate, kSweepLateFrom, -1, kSweepLateEvery});
+    long ended = 0;
+    const std::vector<MadeSave> saves =
+        PlayAndSave(level, points, kSweepCompared, kSweepMost, brktest::MakeTempDir("fresh-sweep"), &ended);
+    int early = 0, stages = 0, late = 0;
+    std::string ticks;
+    for (const MadeSave& m : saves) {
+        const SavePoint::Kind kind = points[m.point].kind;
+        early += kind == SavePoint::kAtTick ? 1 : 0;
+        stages += kind == SavePoint::kAfterStage ? 1 : 0;
+        late += kind == SavePoint::kLate ? 1 : 0;
+        ticks += " " + std::to_string(m.tick);
+    }
+    std::printf("%s: played to tick %ld; %d early, %d after a stage, %d late save(s), at ticks%s\n", level.c_str(),
+                ended, early, stages, late, ticks.c_str());
+    EXPECT_EQ(early, 1);
+    // A mission that ends (won or lost) before the late ticks' stretches has no late save.
+    EXPECT_LE(late, 1);
+    if (ended >= kSweepLateFrom + kSweepLateEvery + kSweepCompared) {
+        EXPECT_EQ(late, 1);
+    }
+    for (const MadeSave& m : saves)
+        ExpectFreshLoadGoesOn(level, m);
+    EXPECT_EQ(errors.Text(), "");
+}
+
+#define BRK_FRESH_MISSIONS(prefix)                                                                                     \
+    prefix "vav_01", prefix "vav_02", prefix "vav_03", prefix "vav_04", prefix "vav_05", prefix "vav_06",              \
+        prefix "vav_07", prefix "vav_08", prefix "vav_09", prefix "vav_10", prefix "vav_11", prefix "stone_01",        \
+        prefix "stone_02", prefix "stone_03", prefix "stone_04", prefix "stone_05", prefix "stone_06",                 \
+        prefix "stone_07", prefix "stone_08", prefix "stone_09", prefix "stone_10", prefix "stone_11"
+
+// The win runs, and the missions with nobody at the controls.
+INSTANTIATE_TEST_SUITE_P(WinRuns, FreshLoadSweep, ::testing::Values(BRK_FRESH_MISSIONS("win_")),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Idle, FreshLoadSweep, ::testing::Values(BRK_FRESH_MISSIONS("")),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+#undef BRK_FRESH_MISSIONS
+
+} // namespace
