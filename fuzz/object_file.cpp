@@ -148,7 +148,7 @@ public:
             while (rts_object_c* o = environment->get_head()) {
                 environment->remove_object(o);
                 if (o->state_flags & OBJECT_STATE_ACTIVE)
-                    o->deactivate_in(environment.get());
+                    o->deactivate(environment.get());
                 o->release();
             }
     }

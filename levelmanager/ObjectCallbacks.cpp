@@ -184,7 +184,7 @@ void Operate(CScriptArgumentList& list, void*, uintptr_t userWord)
 {
     CArgs args(list);
     const rts_environment_c* environment = Manager(userWord).GetLevel()->find_environment(args.Str());
-    environment->find_object(args.Str())->state_flags |= OBJECT_STATE_MARKED;
+    environment->find_object(args.Str())->set_marked();
 }
 
 } // namespace script_callbacks

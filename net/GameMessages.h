@@ -379,7 +379,8 @@ private:
     std::uint32_t tactics_ = 0;
 };
 
-// Fields: new object id, name (always empty as sent), factory id, prototype id.
+// Fields: new object id, name (the product's name, to launch it under one name everywhere), factory id,
+// prototype id.
 class CBuildObjectMessage : public CGameMessageKind<CBuildObjectMessage, CObjectNameMessage> {
 public:
     std::uint32_t Serialize(std::uint8_t* buffer) const override;

@@ -42,7 +42,11 @@ public:
     virtual void UpdateStart();
     // Executes every received packet in order (in a session). On the host the orders its own player gave
     // since the last frame run first, each sent to every player as it runs, then the clients' orders as
-    // they came, each relayed: every machine runs the same orders in the same order at the same frame.
+    // they came, each relayed: every machine runs the same orders in the same order. The frame they run
+    // at is each machine's own: the shell steps every machine on its own clock and runs here whatever has
+    // arrived, so a client runs an order some frames after the host (its network delay later), and the
+    // host's synchronisation brings the objects back in line. Only a harness that steps the machines in
+    // lockstep, each frame once the other's packets are in, runs them at the same frame.
     virtual void ProcessReceived();
     // The host's synchronisation, at most every kSyncInterval of level time.
     virtual void SynchronizeWorld(float time);

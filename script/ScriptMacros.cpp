@@ -50,31 +50,26 @@ CScriptMacro CScriptMacroTable::ParseDefinition(const uint8_t*& p, const uint8_t
     if (p < end && *p == '(') {
         macro.hasParameters = true;
         ++p;
-        while (p < end && *p == ' ')
-            ++p;
-        if (p < end && *p == ')') {
-            ++p; // an empty list: a macro used with "()"
-        } else {
-            for (;;) {
-                while (p < end && *p == ' ')
-                    ++p;
-                if (p >= end || *p == ',' || *p == ')' || ScriptIsLineEnd(p, end))
-                    throw CScriptException(13);
-                if (!ScriptIsIdentStart(*p))
-                    throw CScriptException(14);
-                macro.parameters.push_back(ReadName(p, end));
-                while (p < end && *p == ' ')
-                    ++p;
-                if (p < end && *p == ',') {
-                    ++p;
-                    continue;
-                }
-                if (p < end && *p == ')') {
-                    ++p;
-                    break;
-                }
-                throw CScriptException(15);
+        // Every parameter list names at least one parameter: "()" lacks a name like "(a,)" does.
+        for (;;) {
+            while (p < end && *p == ' ')
+                ++p;
+            if (p >= end || *p == ',' || *p == ')' || ScriptIsLineEnd(p, end))
+                throw CScriptException(13);
+            if (!ScriptIsIdentStart(*p))
+                throw CScriptException(14);
+            macro.parameters.push_back(ReadName(p, end));
+            while (p < end && *p == ' ')
+                ++p;
+            if (p < end && *p == ',') {
+                ++p;
+                continue;
             }
+            if (p < end && *p == ')') {
+                ++p;
+                break;
+            }
+            throw CScriptException(15);
         }
     }
 

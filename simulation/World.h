@@ -37,6 +37,8 @@ using rts_object_set_t = CList<R<rts_object_list_t>>;
 
 // The kinds of running record an order takes its objects out of before it starts its own.
 enum class rts_record_kind_e : std::uint8_t { kGroups, kHarvesting, kTeleports, kIndividualMoves, kDocking };
+// The withdrawals of the orders: a move withdraws its groups' members and then its lone movers.
+enum class rts_withdrawal_e : std::uint8_t { kMoveGroups, kMoveAlone, kAttack, kHarvest, kTeleport, kDock };
 
 class rts_simulation_world_c final : public rts_world_c {
 public:
@@ -44,6 +46,9 @@ public:
     static constexpr float kGoalMargin = 10.0f;
     static constexpr int kGoalRings = 30;
     static constexpr int kGoalDirections = 14;
+
+    // An order's row of the withdraw table: the records it takes its objects out of, in the order it does.
+    static std::span<const rts_record_kind_e> withdrawal_row(rts_withdrawal_e withdrawal);
 
     explicit rts_simulation_world_c(rts_environment_c* environment);
     ~rts_simulation_world_c() override;

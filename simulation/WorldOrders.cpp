@@ -12,8 +12,7 @@ namespace {
 
 using enum rts_record_kind_e;
 
-// Each order's withdraw sequence: the records it takes its objects out of, in the order it does. A move
-// withdraws its groups' members and then its lone movers.
+// Each order's withdraw sequence: the records it takes its objects out of, in the order it does.
 constexpr rts_record_kind_e kMoveGroupsWithdrawal[] = {kGroups, kTeleports, kDocking};
 constexpr rts_record_kind_e kMoveAloneWithdrawal[] = {kIndividualMoves, kHarvesting, kTeleports, kDocking};
 constexpr rts_record_kind_e kAttackWithdrawal[] = {kGroups, kTeleports, kDocking};
@@ -23,6 +22,19 @@ constexpr rts_record_kind_e kDockWithdrawal[] = {kDocking, kIndividualMoves, kGr
 
 } // namespace
 
+std::span<const rts_record_kind_e> rts_simulation_world_c::withdrawal_row(rts_withdrawal_e withdrawal)
+{
+    switch (withdrawal) {
+    case rts_withdrawal_e::kMoveGroups: return kMoveGroupsWithdrawal;
+    case rts_withdrawal_e::kMoveAlone: return kMoveAloneWithdrawal;
+    case rts_withdrawal_e::kAttack: return kAttackWithdrawal;
+    case rts_withdrawal_e::kHarvest: return kHarvestWithdrawal;
+    case rts_withdrawal_e::kTeleport: return kTeleportWithdrawal;
+    case rts_withdrawal_e::kDock: return kDockWithdrawal;
+    }
+    return {};
+}
+
 // ---- the order entry points
 
 void rts_simulation_world_c::move_group(const rts_object_list_t& ordered, const CVector3& destination,
@@ -30,22 +42,22 @@ void rts_simulation_world_c::move_group(const rts_object_list_t& ordered, const 
 {
     mark_recorded(ordered);
     rts_object_list_t objects(ordered);
-    complete_sphere_groups(objects);                              // 1.
-    rts_group_list_t new_groups;                                  //
-    form_groups(objects, new_groups, environment, false);         // 2.
-    rts_object_set_t a;                                           //
-    collect_group_members(new_groups, a);                         // 3.
-    rts_object_list_t handed_back;                                //
-    withdraw(a, kMoveGroupsWithdrawal, handed_back);              // 4.-6.
-    drop_handed_back_from_groups(new_groups, handed_back);        // 7.
-    start_group_moves(new_groups, destination, exact, move_only); // 8.
+    complete_sphere_groups(objects);                                         // 1.
+    rts_group_list_t new_groups;                                             //
+    form_groups(objects, new_groups, environment, false);                    // 2.
+    rts_object_set_t a;                                                      //
+    collect_group_members(new_groups, a);                                    // 3.
+    rts_object_list_t handed_back;                                           //
+    withdraw(a, withdrawal_row(rts_withdrawal_e::kMoveGroups), handed_back); // 4.-6.
+    drop_handed_back_from_groups(new_groups, handed_back);                   // 7.
+    start_group_moves(new_groups, destination, exact, move_only);            // 8.
     rts_object_list_t movers;
     collect_individual_movers(objects, movers); // 9.
     rts_object_set_t b;
     collect_objects(movers, b);
-    withdraw(b, kMoveAloneWithdrawal, handed_back);                // 10.
-    drop_handed_back_from_objects(movers, handed_back);            // 11.
-    start_individual_moves(movers, destination, exact, move_only); // 12.
+    withdraw(b, withdrawal_row(rts_withdrawal_e::kMoveAlone), handed_back); // 10.
+    drop_handed_back_from_objects(movers, handed_back);                     // 11.
+    start_individual_moves(movers, destination, exact, move_only);          // 12.
 }
 
 void rts_simulation_world_c::attack_group_to_group(const rts_object_list_t& ordered_attackers,
@@ -66,8 +78,8 @@ void rts_simulation_world_c::attack_group_to_group(const rts_object_list_t& orde
     rts_object_set_t a;
     collect_group_members(new_groups, a); // 5.
     rts_object_list_t handed_back;
-    withdraw(a, kAttackWithdrawal, handed_back);           // 6.-8.
-    drop_handed_back_from_groups(new_groups, handed_back); // 9.
+    withdraw(a, withdrawal_row(rts_withdrawal_e::kAttack), handed_back); // 6.-8.
+    drop_handed_back_from_groups(new_groups, handed_back);               // 9.
     // An escort's own attack (not attack-only) is carried out by its whole group under the leader: the
     // group's targets, the leader's steering and every member firing. Handing the targets to the escort
     // alone would leave them where the "Sphere" weapon step never looks, and the group frozen.
@@ -89,9 +101,9 @@ void rts_simulation_world_c::harvest(const rts_object_list_t& harvesters, const 
     rts_object_set_t a;
     collect_harvester_lists(records, a); // 3.
     rts_object_list_t handed_back;
-    withdraw(a, kHarvestWithdrawal, handed_back);                // 4.
-    drop_handed_back_from_harvest_records(records, handed_back); // 5.
-    start_harvest_records(records, targets, environment);        // 6.
+    withdraw(a, withdrawal_row(rts_withdrawal_e::kHarvest), handed_back); // 4.
+    drop_handed_back_from_harvest_records(records, handed_back);          // 5.
+    start_harvest_records(records, targets, environment);                 // 6.
 }
 
 void rts_simulation_world_c::teleport_objects(const rts_object_list_t& objects, R<rts_object_c> portal,
@@ -105,8 +117,8 @@ void rts_simulation_world_c::teleport_objects(const rts_object_list_t& objects, 
     rts_object_set_t a;
     collect_teleport_lists(records, a); // 3.
     rts_object_list_t handed_back;
-    withdraw(a, kTeleportWithdrawal, handed_back); // 4.
-    start_teleport_records(records, portal);       // 5.
+    withdraw(a, withdrawal_row(rts_withdrawal_e::kTeleport), handed_back); // 4.
+    start_teleport_records(records, portal);                               // 5.
 }
 
 void rts_simulation_world_c::dock_object(R<rts_object_c> object, R<rts_object_c> target, rts_environment_c*)
@@ -118,9 +130,9 @@ void rts_simulation_world_c::dock_object(R<rts_object_c> object, R<rts_object_c>
     rts_object_set_t a;
     collect_objects(d, a);
     rts_object_list_t handed_back;
-    withdraw(a, kDockWithdrawal, handed_back);     // 3.
-    drop_handed_back_from_objects(d, handed_back); // 4.
-    start_docking(d, target);                      // 5.
+    withdraw(a, withdrawal_row(rts_withdrawal_e::kDock), handed_back); // 3.
+    drop_handed_back_from_objects(d, handed_back);                     // 4.
+    start_docking(d, target);                                          // 5.
 }
 
 void rts_simulation_world_c::stop_command(const rts_object_list_t& ordered, rts_environment_c* environment)

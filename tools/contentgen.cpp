@@ -1092,8 +1092,12 @@ void WriteWorld(const std::string& folder, Colour grass, Colour earth, Colour ro
         const double a = 2 * kPi * i / 24 + 0.2 * n.Next();
         const double d = 130 + 40 * std::abs(n.Next());
         const double x = d * std::cos(a), y = 55 + d * std::sin(a);
-        Prism(rocks, "Rock " + std::to_string(i), r, {x, y, Height(x, y) - 0.5}, 3 + 2 * std::abs(n.Next()),
-              1 + std::abs(n.Next()), 4 + 5 * std::abs(n.Next()), 5 + i % 3, n.Next());
+        // One draw a statement: the order of a call's arguments is the compiler's choice.
+        const double turn = n.Next();
+        const double height = 4 + 5 * std::abs(n.Next());
+        const double top = 1 + std::abs(n.Next());
+        const double base = 3 + 2 * std::abs(n.Next());
+        Prism(rocks, "Rock " + std::to_string(i), r, {x, y, Height(x, y) - 0.5}, base, top, height, 5 + i % 3, turn);
     }
     Write("worlds/" + folder + "/rocks.ase", Ase(rocks));
 

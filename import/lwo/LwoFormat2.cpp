@@ -69,7 +69,7 @@ void lwo_reader_c::read_format2(mesh_c& mesh, int layer, bool antialiasing, bool
 
 const char* lwo_reader_c::read_polygons2(iff_chunk_reader_c& chunk)
 {
-    polygons_.clear();
+    forget_polygons();
     uint32_t type;
     std::memcpy(&type, chunk.read(4), 4);
     if (type != iff_id("FACE"))
@@ -107,15 +107,14 @@ const char* lwo_reader_c::read_polygon_tags(iff_chunk_reader_c& chunk)
         } else if (tag >= surfaces_.size()) {
             answer = "Surface not found!";
         } else {
+            // A polygon tagged again leaves the surface it had: each polygon counts once, for its last tag.
             polygon_c& p = polygons_[polygon];
-            surface_c* surface = surfaces_[tag].get();
-            p.surface = surface;
-            if (p.count == 1)
-                ++surface->point_count;
-            else if (p.count == 2)
-                ++surface->line_count;
-            else if (p.count == 3)
-                ++surface->triangle_count;
+            if (p.count != 0) {
+                if (p.surface != nullptr)
+                    --p.surface->count_of(p.count);
+                ++surfaces_[tag]->count_of(p.count);
+            }
+            p.surface = surfaces_[tag].get();
         }
     }
     return answer;

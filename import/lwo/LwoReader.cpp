@@ -111,6 +111,7 @@ void lwo_reader_c::read_polygons1(iff_chunk_reader_c& chunk)
         ++count;
     }
     chunk.rewind();
+    forget_polygons();
     polygons_.assign(count, polygon_c{});
     for (polygon_c& p : polygons_) {
         p.count = chunk.read_u16();
@@ -122,11 +123,15 @@ void lwo_reader_c::read_polygons1(iff_chunk_reader_c& chunk)
         if (static_cast<std::size_t>(surface) >= surfaces_.size())
             errors_.Fatal("Material does not exist!");
         p.surface = surfaces_[static_cast<std::size_t>(surface)].get();
-        uint32_t& kind_count = p.count == 1   ? p.surface->point_count
-                               : p.count == 2 ? p.surface->line_count
-                                              : p.surface->triangle_count;
-        ++kind_count;
+        ++p.surface->count_of(p.count);
     }
+}
+
+void lwo_reader_c::forget_polygons()
+{
+    polygons_.clear();
+    for (const auto& surface : surfaces_)
+        surface->point_count = surface->line_count = surface->triangle_count = 0;
 }
 
 void lwo_reader_c::read_surface1(iff_chunk_reader_c& chunk, bool mipmapping, int specular_map_size,

@@ -61,6 +61,9 @@ private:
     void bind_envelope(material_c& material, uint32_t index, float* field, int component) const;
     void warn(const char* message) const;
     // Both formats.
+    // Drops the polygons read so far and with them every surface's counts (a later polygon list replaces
+    // an earlier one).
+    void forget_polygons();
     surface_c* find_surface(const std::string& name) const;
     void compute_normals(const char* missing_point);
     void build_elements(mesh_c& mesh, bool antialiasing, bool with_uv_maps);

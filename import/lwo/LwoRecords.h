@@ -26,6 +26,11 @@ struct lwo_reader_c::surface_c {
     bool filtering = false;
 
     uint32_t polygon_count() const { return point_count + line_count + triangle_count; }
+    // The count of polygons of `corners` points (1, 2 or 3) that use the surface.
+    uint32_t& count_of(uint32_t corners)
+    {
+        return corners == 1 ? point_count : corners == 2 ? line_count : triangle_count;
+    }
 };
 
 struct lwo_reader_c::polygon_c {

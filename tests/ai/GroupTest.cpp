@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/Group.h"
+#include "engine/scene/Scene.h"
 #include "simulation/Group.h"
 #include "world/behaviour/Behaviour.h"
 #include "tests/ai/AiTestWorld.h"
@@ -25,6 +26,10 @@ struct unit_t {
 struct GroupWorld {
     GroupWorld()
     {
+        // Room for every place the rows name (radius 10000), so that no destination is clamped home.
+        auto* scene = new scene_c("S", &w.renderer);
+        scene->far_clip_plane = 20000.0f;
+        w.env()->set_scene(scene);
         ai = w.start("VAV2");
         data = ai->GetEnvData(w.env());
         ai->SetSpecies("Stone", 2);
@@ -99,8 +104,8 @@ TEST(AiGroupTest, FormingGathersOwnUnitsOfTheClassNearTheLeader)
          2000.0f,
          {"A", "B", "C"},
          3,
-         {"setTactic A 1 local", "Move[A](0 0 0) local", "Move[A](0 0 0) local", "Move[A](0 0 0) local",
-          "setTactic B 1 local", "Move[A B](0 0 0) local", "Move[A B](0 0 0) local", "setTactic C 1 local"}},
+         {"setTactic A 1 local", "Move[A](500 0 0) local", "Move[A](500 0 0) local", "Move[A](500 0 0) local",
+          "setTactic B 1 local", "Move[A B](500 0 0) local", "Move[A B](500 0 0) local", "setTactic C 1 local"}},
         {"heavy destroyers: the first near one fills it, even before the leader",
          AI_GROUP_HEAVY_DESTROYERS,
          {home, {"VAV2", "Sconer", "A", 0.0f}, {"VAV2", "Sconer", "B", 10.0f}},
@@ -405,7 +410,7 @@ TEST(AiGroupTest, Planning)
         enum { no_world_group, other_targets, enemy_listed, own_targets_elsewhere } world_group = enemy_listed;
     };
     const std::vector<row_t> rows = {
-        {"with a target: to the target", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 5000, true, 0, {"Move[A](0 0 0) local"}},
+        {"with a target: to the target", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 5000, true, 0, {"Move[A](5000 0 0) local"}},
         {"a slower enemy inside 1800 on the world group's list",
          AI_GROUP_LIGHT_FIGHTERS,
          10,

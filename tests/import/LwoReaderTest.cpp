@@ -2,8 +2,12 @@
 // layers, tags, envelopes, UV maps and texture blocks of the second, normals and faults of both.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <sstream>
+#include <string>
 
 #include "base/filesystem/MemoryFile.h"
 #include "import/lwo/LwoReader.h"
@@ -373,5 +377,86 @@ TEST_F(LwoTest, SecondFormatSurfaceEnvelopesAndUvMap)
         } else if (index == 2) {
             EXPECT_EQ(v->u, 0.0f); // no entry
         }
+    }
+}
+
+// The per-surface counts are those of the polygons the file ends up holding: a later polygon list
+// replaces an earlier one, and a polygon tagged again belongs to its last surface only.
+TEST_F(LwoTest, EachSurfaceCountsThePolygonsItEndsUpWith)
+{
+    struct Case {
+        const char* what;
+        const char* type;
+        std::function<void(ChunkWriter&)> body;
+        const char* elements; // name:points/lines/triangles per element, in order
+        int faces;
+    };
+    const Case cases[] = {
+        {"first format, a second polygon list", "LWOB",
+         [](ChunkWriter& w) {
+             Srfs(w, {"A", "B"});
+             Points(w, kPoints);
+             Pols1(w, {{0, 1, 2, 1}, {0, 2, 3, 1}, {0, 1, 2}});
+             Pols1(w, {{0, 1, 2, 2}});
+         },
+         "B:0/0/1", 1},
+        {"second format, a second polygon list", "LWO2",
+         [](ChunkWriter& w) {
+             w.begin_iff("TAGS").str("A", true).str("B", true).end();
+             Points(w, kPoints);
+             Pols2(w, {{0, 1, 2}, {0, 2, 3}, {1, 3}});
+             Ptag(w, {{0, 0}, {1, 0}, {2, 1}});
+             Pols2(w, {{0, 1, 2}});
+             Ptag(w, {{0, 0}});
+         },
+         "A:0/0/1", 1},
+        {"second format, a triangle and a line tagged twice", "LWO2",
+         [](ChunkWriter& w) {
+             w.begin_iff("TAGS").str("A", true).str("B", true).end();
+             Points(w, kPoints);
+             Pols2(w, {{0, 1, 2}, {1, 3}, {2}});
+             Ptag(w, {{0, 0}, {1, 0}, {2, 0}, {0, 0}});
+             Ptag(w, {{1, 1}});
+         },
+         "A:1/0/1 B:0/1/0", 3},
+        {"second format, tagged twice before a new list", "LWO2",
+         [](ChunkWriter& w) {
+             w.begin_iff("TAGS").str("A", true).end();
+             Points(w, kPoints);
+             Pols2(w, {{0, 1, 2}});
+             Ptag(w, {{0, 0}, {0, 0}});
+             Pols2(w, {{0, 1, 2}, {1, 2, 3}});
+             Ptag(w, {{1, 0}});
+         },
+         "A:0/0/1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brktest::ErrorCapture capture; // the untagged polygons' warnings
+        auto mesh = Load(Form(c.type, c.body));
+        ASSERT_TRUE(mesh);
+        std::map<std::string, std::array<uint32_t, 3>> counts;
+        for (const mesh_c::element_c* e : brktest::Elements(*mesh)) {
+            std::array<uint32_t, 3>& n = counts[e->get_name()];
+            if (auto* p = dynamic_cast<const mesh_c::point_mesh_c*>(e))
+                n[0] = p->point_count;
+            if (auto* l = dynamic_cast<const mesh_c::line_mesh_c*>(e))
+                n[1] = l->line_count;
+            if (auto* t = dynamic_cast<const mesh_c::triangle_mesh_c*>(e)) {
+                n[2] = t->triangle_count;
+                for (uint32_t i = 0; i < t->triangle_count; ++i)
+                    for (const mesh_vertex_c* v : t->triangles[i].corners)
+                        EXPECT_NE(v, nullptr) << "an empty triangle";
+            }
+        }
+        std::string text;
+        for (const auto& [name, n] : counts)
+            text += (text.empty() ? "" : " ") + name + ":" + std::to_string(n[0]) + "/" + std::to_string(n[1]) + "/" +
+                    std::to_string(n[2]);
+        EXPECT_EQ(text, c.elements);
+        std::ostringstream description;
+        mesh->describe(description);
+        EXPECT_NE(description.str().find("\nFaces: " + std::to_string(c.faces) + " ("), std::string::npos)
+            << description.str();
     }
 }

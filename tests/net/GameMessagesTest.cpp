@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,19 @@ std::vector<GoldenCase> GoldenCases()
                      Bytes("0a00"
                            "11000020"
                            "00"
+                           "29000000"
+                           "28000000")});
+    // The product's name travels with the order, so that it is launched under one name everywhere.
+    cases.push_back({"buildObject with a name",
+                     [] {
+                         auto* m = New<CBuildObjectMessage>(kMsgBuildObject);
+                         m->Set(0, 40, 41);
+                         m->Name() = "Tank 7";
+                         return m;
+                     },
+                     Bytes("0a00"
+                           "00000000"
+                           "54616e6b203700"
                            "29000000"
                            "28000000")});
     cases.push_back({"destroyObject",
@@ -400,7 +414,10 @@ TEST_F(GameMessages, RegistrationGivesEachKindItsId)
 
 TEST_F(GameMessages, EveryKindWritesItsGoldenBytesAndReadsBackToThem)
 {
-    ASSERT_EQ(GoldenCases().size(), 34u);
+    std::set<std::uint16_t> kinds;
+    for (const GoldenCase& c : GoldenCases())
+        kinds.insert(std::unique_ptr<CGameMessage>(c.make())->GetId());
+    ASSERT_EQ(kinds.size(), 34u); // every kind has a row
     for (const GoldenCase& c : GoldenCases()) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<CGameMessage> m(c.make());

@@ -121,8 +121,11 @@ const SLanguageCase kLanguageCases[] = {
     {"break_in_procedure", "long r; void p(){ break; } p();", "E76 @0:18"},
     // More arguments than the call's mask of typed arguments has bits: the later ones go the general way.
     {"call_with_33_arguments",
-     "long r; long f(long a0, long a1, long a2, long a3, long a4, long a5, long a6, long a7, long a8, long a9, long a10, long a11, long a12, long a13, long a14, long a15, long a16, long a17, long a18, long a19, long a20, long a21, long a22, long a23, long a24, long a25, long a26, long a27, long a28, long a29, long a30, long a31, long a32"
-     "){ return a0 + a32; } r = f(100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32);",
+     "long r; long f(long a0, long a1, long a2, long a3, long a4, long a5, long a6, long a7, long a8, long a9, long "
+     "a10, long a11, long a12, long a13, long a14, long a15, long a16, long a17, long a18, long a19, long a20, long "
+     "a21, long a22, long a23, long a24, long a25, long a26, long a27, long a28, long a29, long a30, long a31, long a32"
+     "){ return a0 + a32; } r = f(100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, "
+     "23, 24, 25, 26, 27, 28, 29, 30, 31, 32);",
      "long:132"},
     {"return_inside_for_inside_if",
      "long r; long p(){ long i; for(i = 0; i < 9; i += 1){ if(i == 3){ return i; } } return 99; } r = p();", "long:3"},
@@ -232,6 +235,11 @@ const SLanguageCase kLanguageCases[] = {
     {"macro_continuation", "#define A 1 \\\n+ 2\nlong r; r = A;", "long:3"},
     {"macro_error_points_at_use", "#define BAD 1 +\nlong r;\nr = BAD;", "E39 @2:4"},
     {"macro_missing_name", "#define\nlong r;", "E12 @0:0"},
+    {"macro_empty_parameter_list", "#define E() 1\nlong r; r = E();", "E13 @0:0"},
+    {"macro_blank_parameter_list", "#define E( ) 1\nlong r;", "E13 @0:0"},
+    {"macro_parameter_missing_after_comma", "#define E(a,) a\nlong r;", "E13 @0:0"},
+    {"macro_parameter_not_a_name", "#define E(1) 1\nlong r;", "E14 @0:0"},
+    {"macro_parameter_list_unclosed", "#define E(a b) a\nlong r;", "E15 @0:0"},
     {"ifdef_else", "#ifdef X\nlong r; r = 1;\n#else\nlong r; r = 2;\n#endif", "long:2"},
     {"ifdef_defined", "#define X\n#ifdef X\nlong r; r = 1;\n#else\nlong r; r = 2;\n#endif", "long:1"},
     {"ifndef", "#ifndef X\nlong r; r = 3;\n#endif", "long:3"},
@@ -274,6 +282,8 @@ TEST_P(ScriptLanguageTable, RunsToExpectedOutcome)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptLanguageTable, ::testing::ValuesIn(kLanguageCases),
-                         [](const ::testing::TestParamInfo<SLanguageCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SLanguageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -2,6 +2,7 @@
 // by a new order and stopped, lone movers stopped in place, teleport records withdrawn.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,34 @@ TEST_F(RecordOrderTest, ATeleportRecordLosesTheObjectsOrderedAwayAndGoesWithTheL
     world.move_group(list_of({b}), CVector3(0, 0, 100), environment, 0, false);
     EXPECT_EQ(world.teleports().GetCount(), 0);
     EXPECT_EQ(b->get_behaviour()->get_mode(), rts_behaviour_c::kMoving);
+}
+
+// Each order takes its objects out of the running records in its own sequence: the records it is about
+// to start first where it starts records of its own kind, and docking last but for a dock order.
+TEST(WithdrawTableTest, EachOrderWithdrawsFromTheRecordsInItsOwnSequence)
+{
+    auto spelled = [](std::span<const rts_record_kind_e> row) {
+        std::string out;
+        for (const rts_record_kind_e kind : row) {
+            static const char* const kNames[] = {"groups", "harvesting", "teleports", "moves", "docking"};
+            out += std::string(out.empty() ? "" : " ") + kNames[static_cast<int>(kind)];
+        }
+        return out;
+    };
+    const struct {
+        rts_withdrawal_e order;
+        const char* row;
+    } kCases[] = {
+        {rts_withdrawal_e::kMoveGroups, "groups teleports docking"},
+        {rts_withdrawal_e::kMoveAlone, "moves harvesting teleports docking"},
+        {rts_withdrawal_e::kAttack, "groups teleports docking"},
+        {rts_withdrawal_e::kHarvest, "harvesting moves teleports docking"},
+        {rts_withdrawal_e::kTeleport, "teleports moves groups harvesting docking"},
+        {rts_withdrawal_e::kDock, "docking moves groups harvesting teleports"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(spelled(rts_simulation_world_c::withdrawal_row(c.order)), c.row)
+            << "order " << static_cast<int>(c.order);
 }
 
 } // namespace

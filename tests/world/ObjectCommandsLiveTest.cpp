@@ -165,7 +165,7 @@ public:
     void release_living()
     {
         field->remove_object(living);
-        living->deactivate_in(field);
+        living->deactivate(field);
         living->release();
         living = nullptr;
     }

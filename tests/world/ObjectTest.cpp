@@ -649,6 +649,23 @@ TEST_F(ObjectTest, ADestroyedObjectStaysUntilItsExplosionEnds)
     o->release();
 }
 
+// The level's mark engages an object for the tick it is set in; the tick's end clears it.
+TEST_F(ObjectTest, AMarkEngagesTheObjectForOneTick)
+{
+    auto tank = load("Tank", "units\\tank.obj");
+    tank->class_flags = 0;
+    rts_object_c* o = tank->clone();
+    ASSERT_TRUE(o->update(nullptr, 1.0f, 0.05f));
+    EXPECT_FALSE(o->is_engaged());
+    o->set_marked();
+    EXPECT_EQ(o->state_flags, uint32_t(OBJECT_STATE_MARKED));
+    EXPECT_TRUE(o->is_engaged());
+    ASSERT_TRUE(o->update(nullptr, 1.05f, 0.05f));
+    EXPECT_FALSE(o->is_engaged());
+    EXPECT_EQ(o->state_flags, 0u);
+    o->release();
+}
+
 // The operation sound starts with the operation phase of the animation and stops when the phase has
 // played out (its outro after the engagement ends).
 TEST_F(ObjectTest, TheOperationSoundPlaysWithTheOperationPhase)

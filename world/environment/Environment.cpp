@@ -120,7 +120,7 @@ void rts_environment_c::activate()
     hud_.activate();
     activate_view();
     for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
-        o->activate_in(this);
+        o->activate(this);
 }
 
 void rts_environment_c::deactivate()
@@ -129,7 +129,7 @@ void rts_environment_c::deactivate()
         return;
     set_motion(nullptr);
     for (rts_object_c* o = get_head(); o != nullptr; o = o->get_next())
-        o->deactivate_in(this);
+        o->deactivate(this);
     deactivate_view();
     hud_.deactivate();
     active_ = false;

@@ -25,14 +25,14 @@ void rts_environment_c::add_object(rts_object_c* object)
     if (!object->is_projectile() && !object->has_class(OBJECT_VOLATILE) && !object->is_teleporting())
         solid_objects_.push_back(object);
     if (active_)
-        object->activate_in(this);
+        object->activate(this);
 }
 
 void rts_environment_c::remove_object(rts_object_c* object)
 {
     if (object == nullptr)
         return;
-    object->deactivate_in(this);
+    object->deactivate(this);
     world_->remove_object(object);
     scratch_.assign(1, object);
     orders_.purge_objects(scratch_);

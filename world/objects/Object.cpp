@@ -154,7 +154,7 @@ rts_object_c::~rts_object_c()
 
 // ---- in an environment
 
-void rts_object_c::activate_in(rts_environment_c* environment)
+void rts_object_c::activate(rts_environment_c* environment)
 {
     if (is_active() || environment == nullptr)
         return;
@@ -189,7 +189,7 @@ void rts_object_c::activate_in(rts_environment_c* environment)
         }
 }
 
-void rts_object_c::deactivate_in(rts_environment_c* environment)
+void rts_object_c::deactivate(rts_environment_c* environment)
 {
     state_flags &= ~OBJECT_STATE_POINTED;
     if (!is_active())

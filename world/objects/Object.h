@@ -214,8 +214,8 @@ public:
     void restore_state(const rts_object_state_t& record);
 
     // ---- environment
-    virtual void activate_in(rts_environment_c* environment);
-    virtual void deactivate_in(rts_environment_c* environment);
+    virtual void activate(rts_environment_c* environment);
+    virtual void deactivate(rts_environment_c* environment);
     // One tick (tick time, 0.05 s); false: the object leaves the environment and goes back to its
     // prototype's pool.
     virtual bool update(rts_environment_c* environment, float time, float dt);
@@ -365,6 +365,8 @@ public:
     double get_sale_value_owed() const;
 
     // ---- activity
+    // Marks the object for this tick (engaged until the tick's end clears the mark).
+    void set_marked() { state_flags |= OBJECT_STATE_MARKED; }
     // Holds a target, attacks or fired, or launched, placed or was marked this tick.
     bool is_engaged() const;
     // Moving, in a running activity (group, harvest, teleport, docking), engaged, launching, building,
