@@ -5,7 +5,8 @@
 //
 // For each object file (.obj) and invention file (.inv) below STAGE_FOLDER/sides that names a "Shape" and
 // no "Icon" yet, tools/scenedump renders the shape into a small square picture, and its "Nickname" is
-// written small along the picture's foot (objects of one model stay apart); the picture and a flat
+// written small along the picture's foot (objects of one model stay apart; the plain render and its quad
+// go to STAGE_FOLDER/portraits/<side>/, for the characters' portraits); the picture and a flat
 // quad textured with it go to STAGE_FOLDER/icons/<side>/<file>.png and .ase, and the file gets the line
 // "Icon \icons\<side>\<file>.ase". An invention without a shape of its own gets a drawn emblem instead:
 // its name's initial large and the whole name small on a colour of its own (the side's inventions take
@@ -360,6 +361,11 @@ int main(int argc, char** argv)
             if (!image_save_png(Emblem(job.nickname, job.hue), picture.string().c_str()))
                 return 1;
         } else if (ValidRender(job.cached)) {
+            // The plain render is the portrait the characters' files name; the icon carries the name.
+            const fs::path portraits = stage / "portraits" / job.side;
+            fs::create_directories(portraits);
+            fs::copy_file(job.cached, portraits / (stem + ".png"), fs::copy_options::overwrite_existing);
+            WriteAll(portraits / (stem + ".ase"), IconAse(stem + ".png"));
             image_c image(job.cached.string().c_str(), IMAGE_FORMAT_RGB);
             Caption(image, job.caption);
             if (!image_save_png(image, picture.string().c_str()))
