@@ -17,7 +17,13 @@ constexpr std::uint32_t kSavegameNameBytes = 127;
 constexpr std::uint32_t kSavegameDataBytes = 260;
 static_assert(kSavegameNameBytes - 1 == SAVEGAME_NAME_BYTES, "the names the game makes fit the name's buffer");
 
-std::string SavegameKey(int index) { return std::string(kSettingsKey) + "\\Savegame " + std::to_string(index); }
+std::string SavegameKey(int index)
+{
+    std::string key = kSettingsKey;
+    key += "\\Savegame ";
+    key += std::to_string(index);
+    return key;
+}
 
 // A float option: read into a scratch number, so that a failed read keeps the current value.
 void ReadFloat(CRegistryReader& reader, const char* name, float& value)

@@ -130,7 +130,8 @@ bool Encode(const char* encoder, int kbps, const std::filesystem::path& path)
 
 bool RepeatConformanceStream(const std::filesystem::path& path)
 {
-    std::ifstream in(std::string(BRK_TESTDATA_DIR) + "/mp3/l1-fl2.bit", std::ios::binary); // 44.1 kHz stereo
+    std::ifstream in(std::filesystem::path(BRK_TESTDATA_DIR) / "mp3" / "l1-fl2.bit",
+                     std::ios::binary); // 44.1 kHz stereo
     if (!in)
         return false;
     std::ostringstream bytes;

@@ -29,7 +29,11 @@ std::vector<std::string> LoadLayer(int layer)
 {
     std::vector<std::string> files;
     for (const char* const* name = kLayerFiles[layer - 1]; *name; ++name) {
-        std::ifstream in(std::string(BRK_TESTDATA_DIR) + "/mp3/" + *name + ".bit", std::ios::binary);
+        std::string file = BRK_TESTDATA_DIR;
+        file += "/mp3/";
+        file += *name;
+        file += ".bit";
+        std::ifstream in(file, std::ios::binary);
         if (!in)
             return {};
         std::ostringstream bytes;

@@ -26,8 +26,12 @@ scene_c* load_scene(const char* name, const char* file_name, renderer_c* rendere
     if (!file_exists(file_name))
         return nullptr;
     scene_c* scene = scene_c::create_from_buffer(name, CMemoryFile(file_name), renderer);
-    if (scene == nullptr)
+    if (scene == nullptr) {
         ErrorLog::Warning("RTS", file_name, "Unknown file format!");
+        return nullptr;
+    }
+    for (camera_c* camera = scene->cameras().head(); camera != nullptr; camera = camera->next)
+        camera->frame_aspect = kFrameAspect;
     return scene;
 }
 
@@ -56,6 +60,7 @@ scene_c* make_overlay_scene(const char* name, const char* camera_name, renderer_
     auto* camera = new camera_c(camera_name);
     camera->position = CVector3(0.0f, 0.0f, -3.0f);
     camera->zoom = 1.0f;
+    camera->frame_aspect = kFrameAspect;
     scene->add_camera(camera);
     scene->select_camera(camera);
     return scene;

@@ -18,9 +18,14 @@ namespace hud_assets {
 constexpr int kFirstCharacter = 32;
 constexpr int kLastCharacter = 126;
 
+// The shape of the frame the HUD's scenes are laid out in: 8 units across and 6 down at z = 0 (a camera
+// at (0, 0, -3) with zoom 1), stretched over the whole screen whatever its shape, so that the pictures
+// stay where the HUD's positions in screen units (0..1) place the texts and pointer areas beside them.
+constexpr float kFrameAspect = 4.0f / 3.0f;
+
 // True when the file exists; else the warning above.
 bool file_exists(const char* file_name);
-// A scene read from its file (null: missing, or not a scene file, warned).
+// A scene read from its file (null: missing, or not a scene file, warned); its cameras span the HUD's frame.
 scene_c* load_scene(const char* name, const char* file_name, renderer_c* renderer);
 // A model loaded into a scene (null when its file is missing).
 geom_object_c* load_model(scene_c* scene, const char* name, const char* file_name);
@@ -29,7 +34,7 @@ geom_object_c* load_hidden_model(scene_c* scene, const char* name, const char* f
 // A model loaded into the environment's scene (null when its file is missing).
 geom_object_c* load_world_model(rts_environment_c* environment, const char* name, const char* file_name);
 // A HUD overlay scene: no buffer clearing, drawn over the environment, its camera at (0, 0, -3) with zoom
-// 1, so that the screen spans 8 units across and 6 down at z = 0.
+// 1 spanning the HUD's frame, so that the screen spans 8 units across and 6 down at z = 0.
 scene_c* make_overlay_scene(const char* name, const char* camera_name, renderer_c* renderer);
 // The block's FONT_NAME, FONT_SIZE and FONT_BOLD as a font of the HUD's text characters.
 texture_font_c* make_font(const window_block_c& block);

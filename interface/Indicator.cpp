@@ -6,9 +6,9 @@
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/TextureFont.h"
 #include "engine/render/Bounds.h"
-#include "engine/render/Renderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "interface/HudAssets.h"
 #include "interface/Selection.h"
 #include "world/environment/Environment.h"
 #include "world/objects/Object.h"
@@ -85,12 +85,8 @@ float rts_indicator_c::bar_width_per_size()
             model_width_ = bounds.maximum.x - bounds.minimum.x;
     }
     // Placed with scale 4 x size, the bar covers 4 x size x model width units of the overlay's field,
-    // whose width follows the screen's shape (which a resized window changes).
-    float aspect = 4.0f / 3.0f;
-    if (scene_ && scene_->get_renderer() != nullptr && scene_->get_renderer()->get_screen_height() > 0)
-        aspect = static_cast<float>(scene_->get_renderer()->get_screen_width()) /
-                 static_cast<float>(scene_->get_renderer()->get_screen_height());
-    return 4.0f * model_width_ / (kOverlayFieldHeight * aspect);
+    // which spans the HUD's frame across the screen whatever the screen's shape.
+    return 4.0f * model_width_ / (kOverlayFieldHeight * hud_assets::kFrameAspect);
 }
 
 void rts_indicator_c::render(float time, float dt, float curtain)

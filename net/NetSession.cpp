@@ -52,8 +52,12 @@ void CNetSession::Trace(const char* text, double value)
 void CNetSession::CreateSession(const CSessionInfo* session, const char* playerName)
 {
     CNetworkLayer::CreateSession(session, playerName);
-    std::string text = std::string("CreateSessionGame: ") + " session name :" + GetSessionDesc()->GetName() +
-                       " : player_name: " + (playerName ? playerName : "") + " : id :" + std::to_string(GetLocalId());
+    std::string text = "CreateSessionGame:  session name :";
+    text += GetSessionDesc()->GetName();
+    text += " : player_name: ";
+    text += playerName ? playerName : "";
+    text += " : id :";
+    text += std::to_string(GetLocalId());
     Trace(text.c_str(), -1.0);
     StartWorker(kWorkerPeriodMs);
     sendingEnabled_ = true;

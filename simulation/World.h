@@ -133,8 +133,8 @@ public:
 
     // ---- record upkeep
     void remove_group(R<rts_group_c> group);
-    void remove_harvest_record(R<rts_harvest_operation_c> record);
-    void remove_teleport_record(R<rts_teleport_operation_c> record);
+    void remove_harvest_record(const R<rts_harvest_operation_c>& record);
+    void remove_teleport_record(const R<rts_teleport_operation_c>& record);
     void append_attachments(const rts_attachment_list_t& records);
     void append_teleport_records(const rts_teleport_list_t& records);
     void add_shot_records(const rts_shot_list_t& records);

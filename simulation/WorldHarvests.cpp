@@ -133,12 +133,11 @@ void rts_simulation_world_c::stop_harvesting(const rts_object_set_t& set, rts_en
         harvests_.AddElement(node->element);
 }
 
-void rts_simulation_world_c::remove_harvest_record(R<rts_harvest_operation_c> record)
+// The caller holds a share of the record (its walk's copy), so it outlives the node's.
+void rts_simulation_world_c::remove_harvest_record(const R<rts_harvest_operation_c>& record)
 {
-    if (harvest_node_t* node = harvests_.FindNode(record.Get())) {
-        record.Release();
+    if (harvest_node_t* node = harvests_.FindNode(record.Get()))
         harvests_.RemoveElement(node);
-    }
 }
 
 // ---- the harvest phase

@@ -164,12 +164,11 @@ void rts_simulation_world_c::stop_teleports(const rts_object_set_t& set, rts_env
     append_teleport_records(made);
 }
 
-void rts_simulation_world_c::remove_teleport_record(R<rts_teleport_operation_c> record)
+// The caller holds a share of the record (its walk's copy), so it outlives the node's.
+void rts_simulation_world_c::remove_teleport_record(const R<rts_teleport_operation_c>& record)
 {
-    if (teleport_node_t* node = teleports_.FindNode(record.Get())) {
-        record.Release();
+    if (teleport_node_t* node = teleports_.FindNode(record.Get()))
         teleports_.RemoveElement(node);
-    }
 }
 
 void rts_simulation_world_c::append_teleport_records(const rts_teleport_list_t& records)

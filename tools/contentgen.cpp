@@ -1251,9 +1251,10 @@ void WriteHud()
     flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0.35);
     flat("panel.ase", {0.1, 0.12, 0.16}, -0.5, -0.5, 0.5, 0.5, 0.3);
     flat("button.ase", {0.3, 0.4, 0.55}, -0.5, -0.5, 0.5, 0.5, 0.1);
-    // The tooltips' box: light behind the text in a side's colour; two units across, as the tooltips scale
-    // it by a quarter of the screen's eight units.
-    flat("tooltip_box.ase", {0.86, 0.89, 0.94}, -1, -1, 1, 1, 0.15);
+    // The tooltips' box: dark and nearly opaque behind the text in a side's colour, so that every side's
+    // colour reads on it over any ground (a light box under a light colour over sand did not); two units
+    // across, as the tooltips scale it by a quarter of the screen's eight units.
+    flat("tooltip_box.ase", {0.06, 0.07, 0.1}, -1, -1, 1, 1, 0.1);
     flat("icon_empty.ase", {0.2, 0.22, 0.26}, -0.5, -0.5, 0.5, 0.5, 0.2);
     // The build menu's marks over an icon (shown strongest while it is hovered): the progress as a thin
     // bar along its foot, the queue as a badge in its upper right corner, so the icon stays in sight.

@@ -4,7 +4,9 @@
 //   objicons STAGE_FOLDER SCENEDUMP CACHE_FOLDER
 //
 // For each object file (.obj) and invention file (.inv) below STAGE_FOLDER/sides that names a "Shape" and
-// no "Icon" yet, tools/scenedump renders the shape into a small square picture; the picture and a flat
+// no "Icon" yet, tools/scenedump renders the shape into a small square picture, and its "Nickname" is
+// written small along the picture's foot (objects of one model stay apart; the plain render and its quad
+// go to STAGE_FOLDER/portraits/<side>/, for the characters' portraits); the picture and a flat
 // quad textured with it go to STAGE_FOLDER/icons/<side>/<file>.png and .ase, and the file gets the line
 // "Icon \icons\<side>\<file>.ase". An invention without a shape of its own gets a drawn emblem instead:
 // its name's initial large and the whole name small on a colour of its own (the side's inventions take
@@ -67,13 +69,6 @@ std::uint64_t Fnv(std::uint64_t h, const std::string& bytes)
     return h;
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // A name as the game writes it ("\models\vav\x.lws" from the root, else beside `folder`) on the disk.
 fs::path OnDisk(const fs::path& stage, const fs::path& folder, std::string name)
 {
@@ -108,6 +103,7 @@ struct Job {
     fs::path file;         // the object or invention file
     std::string shape;     // its shape as the file names it ("" for an invention's emblem)
     std::string nickname;  // an emblem's invention name
+    std::string caption;   // a render's name, written along its foot
     double hue = 0.0;      // an emblem's colour, 0 to 1 round the wheel
     fs::path model;        // on the disk
     std::string side;      // the folder below sides/
@@ -225,6 +221,28 @@ image_c Emblem(const std::string& name, double hue)
     return image;
 }
 
+// The name small on a dark band along the picture's foot: objects that share a model (a side's variants of
+// one craft) are told apart by it, as the player reads the menu.
+void Caption(image_c& image, const std::string& name)
+{
+    static const std::uint8_t white[3] = {255, 255, 255};
+    for (int size = 10; size >= 7 && !name.empty(); --size) {
+        const auto font = plat::Font::Create("DejaVu Sans", -size, 700, false, false, false);
+        if (!font)
+            return;
+        if (TextWidth(*font, name) > kIconSize - 4 && size > 7)
+            continue;
+        const int height = font->GetMetrics().height;
+        for (int y = kIconSize - height - 2; y < kIconSize; ++y)
+            for (int x = 0; x < kIconSize * 3; ++x) {
+                std::uint8_t& p = image.row(y)[x];
+                p = static_cast<std::uint8_t>(p * 35 / 100);
+            }
+        CentredText(image, *font, name, kIconSize / 2, kIconSize - 1 - height, white);
+        return;
+    }
+}
+
 bool ValidRender(const fs::path& png)
 {
     if (!fs::exists(png))
@@ -294,6 +312,7 @@ int main(int argc, char** argv)
             continue;
         }
         job.shape = shape;
+        job.caption = nickname.empty() ? file.stem().string() : nickname;
         job.model = OnDisk(stage, file.parent_path(), shape);
         char key[17];
         std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(Digest(stage, job.model, renderer)));
@@ -342,7 +361,15 @@ int main(int argc, char** argv)
             if (!image_save_png(Emblem(job.nickname, job.hue), picture.string().c_str()))
                 return 1;
         } else if (ValidRender(job.cached)) {
-            fs::copy_file(job.cached, picture, fs::copy_options::overwrite_existing);
+            // The plain render is the portrait the characters' files name; the icon carries the name.
+            const fs::path portraits = stage / "portraits" / job.side;
+            fs::create_directories(portraits);
+            fs::copy_file(job.cached, portraits / (stem + ".png"), fs::copy_options::overwrite_existing);
+            WriteAll(portraits / (stem + ".ase"), IconAse(stem + ".png"));
+            image_c image(job.cached.string().c_str(), IMAGE_FORMAT_RGB);
+            Caption(image, job.caption);
+            if (!image_save_png(image, picture.string().c_str()))
+                return 1;
         } else {
             std::fprintf(stderr, "objicons: warning: %s did not render; its icon is plain\n", job.shape.c_str());
             image_c image(kIconSize, kIconSize, IMAGE_FORMAT_RGB);

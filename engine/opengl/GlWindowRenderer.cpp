@@ -26,8 +26,10 @@ gl_window_renderer_c::gl_window_renderer_c(plat::WindowHandle window, const gl_r
         desktop_width = width;
         desktop_height = height;
     }
-    if (desktop_height > 0)
-        plat::SetScreenVerticalResolution(desktop_height);
+    // Texts are sized on the window's height, as the HUD they stand in is laid out on the window: a
+    // window smaller than its desktop would otherwise carry texts too big for their plates.
+    if (height > 0)
+        plat::SetScreenVerticalResolution(height);
     set_screen_size(width, height, desktop_width, desktop_height);
 }
 

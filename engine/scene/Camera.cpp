@@ -8,8 +8,8 @@
 camera_c::camera_c(const char* name) : named_node_c<camera_c>(name) {}
 
 camera_c::camera_c(const camera_c& other)
-    : named_node_c<camera_c>(other), entity_c(other), zoom(other.zoom), view_matrix(other.view_matrix),
-      view_rotation(other.view_rotation), projection_scale_x(other.projection_scale_x),
+    : named_node_c<camera_c>(other), entity_c(other), zoom(other.zoom), frame_aspect(other.frame_aspect),
+      view_matrix(other.view_matrix), view_rotation(other.view_rotation), projection_scale_x(other.projection_scale_x),
       projection_scale_y(other.projection_scale_y), clip_matrix(other.clip_matrix), eye_point(other.eye_point)
 {
     copy_envelopes_from(other, &other, this, sizeof(camera_c));
@@ -67,7 +67,8 @@ void camera_c::set_projection(renderer_c* renderer)
     }
     // A viewport of no size has no shape: take it as square rather than dividing by zero.
     const float ratio = (w > 0.0f && h > 0.0f) ? w / h : 1.0f;
-    projection_scale_x = ratio * a / zoom;
+    // A camera with a frame of its own stretches that frame over the whole viewport.
+    projection_scale_x = frame_aspect > 0.0f ? frame_aspect / zoom : ratio * a / zoom;
     projection_scale_y = 1.0f / zoom;
 }
 

@@ -19,7 +19,8 @@ public:
     // Zoom factor = 1 / tan(angle / 2), the angle being the full vertical field of view (radians).
     void set_fov(float angle);
     void update_transform(entity_c* parent) override;
-    // The projection scales from the renderer's half viewport and pixel aspect.
+    // The projection scales from the renderer's half viewport and pixel aspect, or from the frame's shape
+    // when the camera has one.
     void set_projection(renderer_c* renderer);
     // Clip matrix = view matrix followed by a scale of (1 / projection x, 1 / projection y, 1).
     const CMatrix34& get_view_matrix();
@@ -33,6 +34,7 @@ public:
     void describe(std::ostream& os) const;
 
     float zoom = 3.2f;                             // 1 / tan(half the vertical field of view)
+    float frame_aspect = 0.0f;                     // width / height the view spans on any viewport (0: its own)
     CMatrix34 view_matrix;                         // world space to camera space
     CMatrix3 view_rotation = CMatrix3::Identity(); // rotation part of the view
     float projection_scale_x = 0.0f;               // extent of the view at depth 1, horizontally

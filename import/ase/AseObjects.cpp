@@ -17,16 +17,6 @@ namespace {
 bool is_ase_word(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }
 constexpr double kAseDegToRad = 0.017453292519943295;
 
-struct face_c {
-    uint32_t points[3] = {0, 0, 0};
-    uint32_t tverts[3] = {0, 0, 0};
-    uint32_t cverts[3] = {0, 0, 0};
-    CVector3 normal;
-    CVector3 corner_normals[3];
-    uint32_t material_id = 0;
-    uint32_t smoothing = 0;
-};
-
 // The transposed inverse of the transform's rotation part, which carries normals; a rotation that
 // cannot be inverted carries them unchanged.
 CMatrix3 normal_matrix(const CMatrix34& m)
@@ -58,6 +48,16 @@ bool given(const CVector3& n)
 }
 
 } // namespace
+
+struct ase_reader_c::face_c {
+    uint32_t points[3] = {0, 0, 0};
+    uint32_t tverts[3] = {0, 0, 0};
+    uint32_t cverts[3] = {0, 0, 0};
+    CVector3 normal;
+    CVector3 corner_normals[3];
+    uint32_t material_id = 0;
+    uint32_t smoothing = 0;
+};
 
 struct ase_reader_c::mesh_data_c {
     std::vector<float> points; // x, y, z

@@ -59,6 +59,7 @@ public:
     const std::vector<std::unique_ptr<material_record_c>>& materials() const { return materials_; }
 
 private:
+    struct face_c;
     struct mesh_data_c;
 
     // Walks one block: `keyword` is called for each word at depth 1 and reads the keyword's values.

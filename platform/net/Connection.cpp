@@ -55,6 +55,12 @@ void InitializeOnce()
 
 using Clock = std::chrono::steady_clock;
 
+} // namespace
+
+// The records Connection::Impl holds: named, since a class other files can name must not hold types of
+// this file's anonymous namespace.
+namespace connection_detail {
+
 struct Message {
     PlayerId from = 0;
     PlayerId to = 0;
@@ -86,6 +92,12 @@ struct PeerState {
 
 enum class Role { None, Host, Client };
 enum class JoinState { Connecting, Joined, Refused };
+
+} // namespace connection_detail
+
+using namespace connection_detail;
+
+namespace {
 
 thread_local Connection::Impl* t_servicing = nullptr;
 

@@ -105,7 +105,7 @@ TEST(GameProgram, TheFrameTimesLineComesOnceAndChangesNoWorld)
     };
     const ProgramRun reference = RunProgram(Headless(plain));
     ASSERT_EQ(reference.exitCode, 0) << reference.err;
-    for (const std::string& every : {"1", "0"}) {
+    for (const char* every : {"1", "0"}) {
         const ProgramRun timed = with({"--frame-times", "40", "--draw-every", every});
         ASSERT_EQ(timed.exitCode, 0) << timed.err;
         EXPECT_EQ(DigestLines(timed), DigestLines(reference)) << "--draw-every " << every;

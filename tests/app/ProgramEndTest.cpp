@@ -238,8 +238,9 @@ TEST(ProgramEnd, SigtermEndsTheRunWithinMomentsInAScriptCallInALevelAndAtTheMenu
         const std::string folder = brktest::MakeTempDir("sigterm-run");
         StartedRun run(c.program, c.args, folder);
         ASSERT_TRUE(run.started());
-        if (c.digests)
+        if (c.digests) {
             ASSERT_TRUE(run.WaitFor(Digesting, std::chrono::seconds(60))) << run.err();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(c.digests ? 300 : 3000));
         ASSERT_FALSE(run.Ended(std::chrono::milliseconds(0))) << run.err();
         run.Signal(SIGTERM);

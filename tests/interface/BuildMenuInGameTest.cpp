@@ -2,16 +2,19 @@
 // or a tab is drawn (the point projected through the menu's own camera) hits that item or tab and queues
 // its job, and this from the level's first pointer move on, with no drag before it; the toolbar likewise
 // takes the pointer over each of its buttons where the button is drawn, and the radar's buttons work where
-// they are drawn. Every side's inventions each show a picture of their own.
+// they are drawn. Every side's inventions and objects each show a picture of their own.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
+#include "base/archive/PackedArchive.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -266,6 +269,40 @@ TEST(ResearchIcons, EveryInventionOfASideHasAPictureOfItsOwn)
                 bytes.insert(bytes.end(), image.row(y), image.row(y) + image.width * 3);
             for (std::size_t k = 0; k < pictures.size(); ++k)
                 EXPECT_NE(pictures[k], bytes) << side << ": " << invention << " looks like " << inventions[k];
+            pictures.push_back(std::move(bytes));
+        }
+    }
+}
+
+// Every object of a side shows a picture of its own in the build menu, objects that share a model
+// included (they carry their names), so a player tells a side's variants of one craft apart.
+TEST(ObjectIcons, EveryObjectOfASideHasAPictureOfItsOwn)
+{
+    startup::register_all();
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    std::map<std::string, std::vector<std::string>> icons; // side -> its objects' pictures
+    const CPackedArchive& main = archives.GetMain();
+    for (std::uint32_t i = 0; i < main.GetEntryCount(); ++i) {
+        std::string name = main.GetEntry(i).name;
+        std::replace(name.begin(), name.end(), '/', '\\');
+        const std::size_t slash = name.rfind('\\');
+        if (name.rfind("icons\\", 0) != 0 || slash == std::string::npos || name.size() < 4 ||
+            name.compare(name.size() - 4, 4, ".png") != 0 || name.compare(slash + 1, 9, "research_") == 0)
+            continue;
+        icons[name.substr(6, slash - 6)].push_back(name);
+    }
+    ASSERT_GE(icons["vav"].size(), 10u);
+    ASSERT_GE(icons["stone"].size(), 10u);
+    for (const auto& [side, names] : icons) {
+        std::vector<std::vector<uint8_t>> pictures;
+        for (const std::string& name : names) {
+            const image_c image(name.c_str(), IMAGE_FORMAT_RGB);
+            ASSERT_TRUE(image.is_valid()) << name;
+            std::vector<uint8_t> bytes;
+            for (int y = 0; y < image.height; ++y)
+                bytes.insert(bytes.end(), image.row(y), image.row(y) + image.width * 3);
+            for (std::size_t k = 0; k < pictures.size(); ++k)
+                EXPECT_NE(pictures[k], bytes) << name << " looks like " << names[k];
             pictures.push_back(std::move(bytes));
         }
     }

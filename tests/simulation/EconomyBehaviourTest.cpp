@@ -117,8 +117,9 @@ TEST_F(EconomyBehaviourTest, TurretsLaunchedInARowStandApartOffTheLaneAndAUnitQu
             EXPECT_GE((p - turrets[j]->position).Length(), turrets[i]->radius + turrets[j]->radius)
                 << i << " and " << j;
         EXPECT_GE(p.Length(), f->radius + turrets[i]->radius) << i << " stands on the factory";
-        if (p.z < 15.99f)
+        if (p.z < 15.99f) {
             EXPECT_GE(std::abs(p.x), 5.0f + 2.0f) << i << " on the lane: " << p.x << " " << p.z;
+        }
         EXPECT_GE((unit->get_body()->get_goal_point() - p).Length(), turrets[i]->radius + unit->radius) << i;
     }
 }

@@ -453,4 +453,56 @@ TEST_F(RemovalTest, AnAttachedObjectIsHeldAtItsCarrierUntilEitherLeaves)
     EXPECT_EQ(crate->get_body()->get_goal_point(), CVector3(0, 0, 0));
 }
 
+// A record whose last object is removed leaves the world's list during the walk over a copy of that list:
+// the copy's share and the list's share are each given back once, so a handle held elsewhere is the last
+// one left and still names a living record (run under the sanitizers, a share given back twice is a use
+// of freed memory).
+
+template <class T> std::vector<R<T>> HandlesOf(const CList<R<T>>& list)
+{
+    std::vector<R<T>> out;
+    for (const CListNode<T>* node = list.GetHeadNode(); node != list.GetSentinel(); node = node->next)
+        out.push_back(node->element);
+    return out;
+}
+
+class RecordEmptiedByARemoval : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RecordEmptiedByARemoval, LeavesTheListAndEveryOtherShareStands)
+{
+    SimulationWorld sim;
+    rts_simulation_world_c& world = *sim.world;
+    const std::string which = GetParam();
+    rts_object_c* x = nullptr;
+    std::vector<R<rts_harvest_operation_c>> harvests;
+    std::vector<R<rts_teleport_operation_c>> teleports;
+    if (which == "Harvest") {
+        x = sim.make(sim.kind("truck", "", OBJECT_HARVESTER), "x", CVector3());
+        world.harvest(list_of({x}), list_of({sim.make(sim.kind("ore"), "ore", CVector3(100, 0, 0))}),
+                      sim.environment.get());
+        harvests = HandlesOf(world.harvests());
+        ASSERT_EQ(harvests.size(), 1u);
+    } else {
+        rts_object_c* portal = sim.make(sim.kind("portal", "", OBJECT_PORTAL, 10.0f), "portal", CVector3());
+        x = sim.make(sim.kind("truck"), "x", CVector3(20, 0, 0));
+        world.teleport_objects(list_of({x}), R<rts_object_c>(portal), sim.environment.get());
+        teleports = HandlesOf(world.teleports());
+        ASSERT_EQ(teleports.size(), 1u);
+    }
+    world.remove_object(x);
+    EXPECT_TRUE(world.harvests().IsEmpty());
+    EXPECT_TRUE(world.teleports().IsEmpty());
+    for (const auto& r : harvests) {
+        EXPECT_EQ(r.GetCount(), 1u);
+        EXPECT_TRUE(r->is_empty());
+    }
+    for (const auto& r : teleports) {
+        EXPECT_EQ(r.GetCount(), 1u);
+        EXPECT_TRUE(r->is_empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RecordEmptiedByARemoval, ::testing::Values("Harvest", "Teleport"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 } // namespace

@@ -631,8 +631,9 @@ TEST(BodySteering, TheSumsAreTheSumsOfTestingEveryRayBitForBit)
                     adds = adds || stretch != 0.0f;
                 }
                 // A neighbour whose sphere some ray passes through is never left out by the narrowing.
-                if (adds)
+                if (adds) {
                     ASSERT_TRUE(rts_way_may_block(scope, other.position, other.radius)) << "scene " << scene;
+                }
             }
             for (int i = 0; i < kRtsWayCandidates; ++i)
                 ASSERT_EQ(std::memcmp(&sums[i], &expected[i], sizeof(float)), 0)
@@ -676,9 +677,10 @@ TEST(BodySteering, SpheresBesideTheConeAreKeptWheneverARayPassesThroughThem)
                     adds = adds || expected[i] != 0.0f;
                 }
                 passing += adds ? 1 : 0;
-                if (adds)
+                if (adds) {
                     ASSERT_TRUE(rts_way_may_block(scope, centre, c.neighbour_radius))
                         << degrees << " degrees, " << times << " combined radii";
+                }
                 FakeSurroundings around;
                 around.neighbours.push_back({centre, c.neighbour_radius, false});
                 float sums[kRtsWayCandidates] = {};

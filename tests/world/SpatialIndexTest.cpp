@@ -212,8 +212,9 @@ TEST(SpatialGridTest, AWalkAlongASegmentMeetsEveryEntryWithinItsBandAndStopsWhen
         });
         EXPECT_EQ(walk, rts_spatial_grid_c::walk_t::finished) << c.name;
         for (uint32_t id = 0; id < stray; ++id)
-            if (GroundDistanceToSegment(points[id], c.a, c.b) <= c.pad)
+            if (GroundDistanceToSegment(points[id], c.a, c.b) <= c.pad) {
                 EXPECT_TRUE(met[id]) << c.name << ": missed the entry at " << points[id].x << ", " << points[id].z;
+            }
         EXPECT_TRUE(met[stray]) << c.name;
         EXPECT_LT(visits, points.size() / 4) << c.name << ": the walk does not narrow";
         // Stopped at the first entry asked for: nothing after it.
@@ -575,8 +576,9 @@ TEST(SpatialIndexTest, TheSteeringOfOneObjectGetsTheWalksNeighboursInTheListsOrd
         for (std::size_t i = 0; i < narrowed; ++i)
             near.push_back(around->get_neighbour(i).position);
         EXPECT_EQ(near, walked) << c.spacing;
-        if (c.within != 0)
+        if (c.within != 0) {
             EXPECT_EQ(within.size(), c.within); // 7, 9.9 and 14 apart (gap 10)
+        }
         EXPECT_GT(walked.size(), c.spacing > 20.0f ? 20u : 2u) << c.spacing;
         EXPECT_LT(walked.size(), within.size()) << c.spacing; // the ones behind block nothing
     }
