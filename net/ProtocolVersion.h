@@ -7,22 +7,27 @@
 
 #include <cstdint>
 
-constexpr std::uint32_t kProtocolVersion = 3;
+constexpr std::uint32_t kProtocolVersion = 4;
 
-// The digest of one reference run of each version: `brandelkorum --headless --level ai_soak --ticks
-// 2000 --dt 0.05 --seed 1 --digest --draw-every 0`, its line "tick 2000 digest H".
+// The digests of the reference runs of each version: `brandelkorum --headless --level ai_soak --ticks
+// 2000 --dt 0.05 --seed 1 --digest --draw-every 0`, its line "tick 2000 digest H", and the same run of
+// the multiplayer map vav_mp_01 (0 where a version did not record it). The soak level alone does not
+// see what only the maps play (their endings, the seats' scripts), so two versions differ in either.
 struct ProtocolVersionDigest {
     std::uint32_t version;
     std::uint64_t referenceDigest;
+    std::uint64_t mapDigest;
 };
 
 inline constexpr ProtocolVersionDigest kProtocolHistory[] = {
     // 1: startGame carries the world's seed; the host checks who sends what.
-    {1, 0x08317de534a883c2ull},
+    {1, 0x08317de534a883c2ull, 0},
     // 2: the world's arithmetic is the same bits on every processor and build (its own reciprocals,
     //    trigonometry and powers; no contracted multiply-adds).
-    {2, 0x1791685231929e73ull},
+    {2, 0x1791685231929e73ull, 0},
     // 3: the opponents' turrets fire, finished groups let their members go, launches go exactly, the
     //    opponents take portals.
-    {3, 0xb76e471827619aa5ull},
+    {3, 0xb76e471827619aa5ull, 0},
+    // 4: every object of a side but shots and finished ones keeps it in a multiplayer battle.
+    {4, 0xb76e471827619aa5ull, 0x254d275a38e5b042ull},
 };

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <set>
+#include <utility>
 #include <sstream>
 #include <string>
 
@@ -60,34 +62,41 @@ std::uint64_t FinalDigest(const brktest::GameProgramRun& run)
 
 TEST(ProtocolVersion, TheHistoryGivesEachVersionItsOwnWorld)
 {
-    std::set<std::uint64_t> digests;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> digests;
     std::uint32_t previous = 0;
     for (const ProtocolVersionDigest& row : kProtocolHistory) {
         EXPECT_GT(row.version, previous) << "versions must rise";
-        EXPECT_TRUE(digests.insert(row.referenceDigest).second)
-            << "version " << row.version << " records the digest of an earlier version: a changed world needs a "
+        EXPECT_TRUE(digests.insert({row.referenceDigest, row.mapDigest}).second)
+            << "version " << row.version << " records the digests of an earlier version: a changed world needs a "
             << "new version";
         previous = row.version;
     }
     EXPECT_EQ(previous, kProtocolVersion) << "the history's last row must be the current version";
+    EXPECT_NE(std::end(kProtocolHistory)[-1].mapDigest, 0u) << "the current version records the map's digest";
 }
 
-TEST(ProtocolVersion, TheReferenceRunEndsInTheDigestOfTheCurrentVersion)
+class ReferenceRun : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReferenceRun, EndsInTheDigestOfTheCurrentVersion)
 {
-    const brktest::GameProgramRun run = RunLevel("ai_soak", nullptr);
+    const std::string level = GetParam();
+    const brktest::GameProgramRun run = RunLevel(level, nullptr);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::uint64_t digest = FinalDigest(run);
     ASSERT_NE(digest, 0u) << run.out;
     std::uint64_t recorded = 0;
     for (const ProtocolVersionDigest& row : kProtocolHistory)
         if (row.version == kProtocolVersion)
-            recorded = row.referenceDigest;
+            recorded = level == "ai_soak" ? row.referenceDigest : row.mapDigest;
     std::ostringstream hex;
     hex << std::hex << "0x" << digest << " (recorded 0x" << recorded << ")";
-    EXPECT_EQ(digest, recorded) << "The reference run (ai_soak, 2000 ticks, seed 1) now ends in digest " << hex.str()
-                                << " for protocol version " << kProtocolVersion
+    EXPECT_EQ(digest, recorded) << "The reference run (" << level << ", 2000 ticks, seed 1) now ends in digest "
+                                << hex.str() << " for protocol version " << kProtocolVersion
                                 << ": the world changed. Raise kProtocolVersion in net/ProtocolVersion.h and add a "
-                                << "row for the new version with this digest.";
+                                << "row for the new version with the digests of both reference runs.";
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, ReferenceRun, ::testing::Values("ai_soak", "vav_mp_01"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
