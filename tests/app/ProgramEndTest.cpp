@@ -110,7 +110,10 @@ bool ChangeMission(const std::string& stage, const std::string& procedures, cons
 // A started run of a program whose output goes to files of its folder.
 class StartedRun {
 public:
-    StartedRun(const std::string& program, const std::vector<std::string>& args, const std::string& folder)
+    // `offscreen`: on the offscreen video driver and the null sound output without --headless (which
+    // skips the setup dialog).
+    StartedRun(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+               bool offscreen = false)
         : out_(folder + "/out.txt"), err_(folder + "/err.txt")
     {
         pid_ = fork();
@@ -120,6 +123,10 @@ public:
                 _exit(127);
             ::setenv("BRANDELKORUM_HOME", folder.c_str(), 1);
             ::setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+            if (offscreen) {
+                ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+                ::setenv("ALSOFT_DRIVERS", "null", 1);
+            }
             std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (const std::string& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -227,6 +234,7 @@ TEST(ProgramEnd, AStopSignalEndsTheRunWithinMomentsInAScriptCallInALevelAtTheMen
         std::vector<std::string> args;
         bool digests; // waits for the level's digest lines, else a moment for the menu or dialog
         int signal = SIGTERM;
+        bool offscreen = false; // run without --headless, so that the setup dialog shows
     };
     const Case cases[] = {
         {"a long script call", game.program(), {"--headless", "--level", "vav_01", "--dt", "0.05", "--digest"}, true},
@@ -235,13 +243,13 @@ TEST(ProgramEnd, AStopSignalEndsTheRunWithinMomentsInAScriptCallInALevelAtTheMen
          {"--headless", "--level", "vav_01", "--dt", "0.05", "--digest"},
          true},
         {"the main menu", kTrialGame + "/brandelkorum", {"--headless", "--skip-setup", "--skip-intro"}, false},
-        {"the setup dialog", kTrialGame + "/brandelkorum", {"--headless", "--skip-intro"}, false},
-        {"the setup dialog, SIGINT", kTrialGame + "/brandelkorum", {"--headless", "--skip-intro"}, false, SIGINT},
+        {"the setup dialog", kTrialGame + "/brandelkorum", {"--skip-intro"}, false, SIGTERM, true},
+        {"the setup dialog, SIGINT", kTrialGame + "/brandelkorum", {"--skip-intro"}, false, SIGINT, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = brktest::MakeTempDir("sigterm-run");
-        StartedRun run(c.program, c.args, folder);
+        StartedRun run(c.program, c.args, folder, c.offscreen);
         ASSERT_TRUE(run.started());
         if (c.digests)
             ASSERT_TRUE(run.WaitFor(Digesting, std::chrono::seconds(60))) << run.err();
