@@ -198,8 +198,9 @@ int GameMain(int argc, const char* const* argv)
     }
 
     // 4. The setup dialog: the player plays or leaves; without it the stored settings count as "Play".
+    // A stop signal closes it too, and the run then ends as a stop does everywhere else.
     if (!options.skipSetup && !SetupDialog(nullptr, kMakerName, kProgramName, kSetupStrings))
-        return 0;
+        return plat::StopRequested() ? plat::StopExitCode() : 0;
 
     // 6. The main window: full screen at the desktop's size, or a window of the size asked for.
     int width = options.width;

@@ -51,7 +51,7 @@ int MenuPosition(int origin, float position)
 
 void ReportScriptError(const char* scriptPath, const CScriptException& error)
 {
-    const CStr description = error.GetMessage();
+    const CStr description = error.GetPlacedText();
     ErrorLog::FatalNoReturn("RTS", scriptPath, description.c_str());
 }
 

@@ -49,7 +49,8 @@ plat::ui::Point MenuScreenSize(int windowWidth, int windowHeight);
 // A script position on the frame: origin + position, truncated toward zero.
 int MenuPosition(int origin, float position);
 
-// The fatal error of a script error: module "RTS", the script's path, the error's description.
+// The fatal error of a script error: module "RTS", the script's path, the error's text with its place
+// first (as a level's script errors read).
 [[noreturn]] void ReportScriptError(const char* scriptPath, const CScriptException& error);
 // Runs `f`, turning a script error into that fatal error.
 template <class F> auto GuardScript(const char* scriptPath, F&& f) -> decltype(f())

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int frame = 0; frame < 300 && film->NextFrame(); ++frame) {
         // Touch the picture's first and last pixel so that a short buffer shows.
         volatile std::uint8_t first = film->Pixels()[0];
-        volatile std::uint8_t last = film->Pixels()[static_cast<std::size_t>(film->Height()) * film->Pitch() - 1];
+        volatile std::uint8_t last =
+            film->Pixels()[static_cast<std::size_t>(film->Height() - 1) * film->Pitch() + film->Width() * 4 - 1];
         (void)first;
         (void)last;
         while (film->TakeSound(sound.data(), 1024) > 0) {

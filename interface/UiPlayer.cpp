@@ -98,16 +98,16 @@ void rts_ui_player_c::read_file(const char* file_name)
     if (FileShell::FileExists(file_name)) {
         CScriptLoader reader(file_name);
         while (reader.NextCommand() != nullptr)
-            parse(reader);
+            parse(reader, file_name);
         return;
     }
     const CMemoryFile file(file_name, CDiskFileProvider::Instance());
     CScriptLoader reader(file);
     while (reader.NextCommand() != nullptr)
-        parse(reader);
+        parse(reader, file_name);
 }
 
-void rts_ui_player_c::parse(const CScriptParameters& line)
+void rts_ui_player_c::parse(const CScriptParameters& line, const char* file_name)
 {
     const char* name = line.GetCommandName();
     if (StrCmpNoCase(name, "UI_REGISTER") == 0)
@@ -116,7 +116,9 @@ void rts_ui_player_c::parse(const CScriptParameters& line)
     while (kind < COMMAND_COUNT && StrCmpNoCase(name, kNames[kind]) != 0)
         ++kind;
     if (kind == COMMAND_COUNT) {
-        ErrorLog::Fatal("RTS", name, "Unknown command!");
+        // The file, not the command: a file that is no recording at all would otherwise be named by
+        // whatever bytes it starts with.
+        ErrorLog::Fatal("RTS", file_name, "Unknown command!");
         return;
     }
     command_t c{static_cast<command_e>(kind), 0, static_cast<float>(line.GetParameterFloat(1)), {}};

@@ -85,7 +85,8 @@ public:
 
 private:
     void read_file(const char* file_name);
-    void parse(const CScriptParameters& line);
+    // A command the player does not know is fatal, named by the recording's file.
+    void parse(const CScriptParameters& line, const char* file_name);
     void perform(const command_t& command);
     void apply_camera();
 

@@ -44,23 +44,6 @@ const CScriptProcedure* WordProcedure(CScriptHost& script, const char* name, std
     return procedure;
 }
 
-// The error's text with its place first, then the message and its detail.
-CStr PositionFirst(const CScriptException& error)
-{
-    CStr text;
-    if (const SScriptPosition* position = error.GetPosition()) {
-        char line[64];
-        std::snprintf(line, sizeof line, "col: %li, row: %li, line %li ", static_cast<long>(position->col),
-                      static_cast<long>(position->row), static_cast<long>(position->row) + 1);
-        text = CStr(line);
-    }
-    if (const char* message = CScriptException::FindMessage(error.GetCode()))
-        text += CStr(message);
-    if (error.GetDetail().GetLength() > 0)
-        text += CStr(" ") + error.GetDetail();
-    return text;
-}
-
 CLevelManager* MakeLevelManager(rts_layout_c* level, const char* script_path, CNetCommandFront* net,
                                 CSavegameCatalogue* setup)
 {
@@ -124,7 +107,7 @@ const char* CScriptLevelManager::FileOf(const CScriptException& error) const
 
 void CScriptLevelManager::ReportScriptError(const CScriptException& error) const
 {
-    ErrorLog::Fatal("RTS", FileOf(error), PositionFirst(error).c_str());
+    ErrorLog::Fatal("RTS", FileOf(error), error.GetPlacedText().c_str());
 }
 
 void CScriptLevelManager::Init()

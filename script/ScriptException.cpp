@@ -160,3 +160,19 @@ CStr CScriptException::GetText() const
     }
     return text;
 }
+
+CStr CScriptException::GetPlacedText() const
+{
+    CStr text;
+    if (m_position) {
+        char line[64];
+        std::snprintf(line, sizeof line, "col: %li, row: %li, line %li ", static_cast<long>(m_position->col),
+                      static_cast<long>(m_position->row), static_cast<long>(m_position->row) + 1);
+        text = CStr(line);
+    }
+    if (const char* message = FindMessage(m_code))
+        text += CStr(message);
+    if (m_detail.GetLength() > 0)
+        text += CStr(" ") + m_detail;
+    return text;
+}

@@ -27,6 +27,9 @@ public:
     CStr GetMessage() const;
     // GetMessage, "\r\n", the detail, "\r\n", and "col: %li, row: %li \r\n" when there is a position.
     CStr GetText() const;
+    // One line with the place first: "col: C, row: R, line L " when there is a position (the line
+    // counted from 1), then the table message, a blank and the detail when there is one.
+    CStr GetPlacedText() const;
 
     // The message of a code, or null when the table has no row for it.
     static const char* FindMessage(int32_t code);

@@ -108,7 +108,8 @@ void CDirectSoundAudio::ReleaseOutput()
 CDirectSoundAudio::~CDirectSoundAudio()
 {
     if (m_registryHead) {
-        ErrorLog::Warn(kAudioModule, "Sound buffer cache is not empty!");
+        if (!ErrorLog::FatalPending())
+            ErrorLog::Warn(kAudioModule, "Sound buffer cache is not empty!");
         RegistryEntry* e = m_registryHead;
         while (e) {
             RegistryEntry* next = e->next;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,13 @@ struct PendingFatal {
     char message[ErrorLog::kFatalMessageMax + 1];
 };
 PendingFatal g_pending = {};
+
+// The data files being read (PushReadingFile), innermost last.
+std::vector<std::string>& ReadingFiles()
+{
+    static std::vector<std::string> files;
+    return files;
+}
 
 bool g_exitHookRegistered = false;
 bool g_fatalThrows = false;
@@ -234,6 +243,15 @@ void FatalNoReturn(const char* module, const char* location, const char* message
         g_pending = {};
         throw error;
     }
+    // The report names the file being read before the location, unless the location is that file.
+    if (!ReadingFiles().empty()) {
+        const std::string& file = ReadingFiles().back();
+        const std::string where = g_pending.location;
+        if (where.empty())
+            CopyBounded(g_pending.location, kFatalLocationMax, file.c_str());
+        else if (where != file)
+            CopyBounded(g_pending.location, kFatalLocationMax, (file + ": " + where).c_str());
+    }
 
     if (g_fatalWindow != nullptr && g_teardown != nullptr) {
         plat::WindowHandle window = g_fatalWindow;
@@ -265,6 +283,14 @@ CErrorSource* SetOutOfMemoryReporter(CErrorSource* source)
 }
 
 bool FatalPending() { return g_pending.message[0] != '\0'; }
+
+void PushReadingFile(const char* name) { ReadingFiles().emplace_back(name != nullptr ? name : ""); }
+
+void PopReadingFile()
+{
+    if (!ReadingFiles().empty())
+        ReadingFiles().pop_back();
+}
 
 void SetFatalThrows(bool throws) { g_fatalThrows = throws; }
 bool FatalThrows() { return g_fatalThrows; }

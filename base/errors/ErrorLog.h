@@ -92,6 +92,13 @@ void Fatal(const char* message);
 // (caches still in use) stay unsaid, so that the fatal error is the first thing the player reads.
 bool FatalPending();
 
+// The data files being read, innermost last. A fatal error raised while one is read is reported (when
+// the program ends on it) with that file before its location, "FILE: location", as a location alone
+// (a command or parameter of the file, a name it gives) does not say which file holds the fault. A
+// fatal error that throws (tests, fuzz harnesses) keeps its location as raised.
+void PushReadingFile(const char* name);
+void PopReadingFile();
+
 // Makes `source` the reporter of failed allocations (installing the facility's new handler when it is
 // not installed); null removes the handler. Returns the previous holder.
 CErrorSource* SetOutOfMemoryReporter(CErrorSource* source);

@@ -104,7 +104,7 @@ void merge_alpha(image_c& colour, image_c& alpha, bool invert)
 
 texture_cache_c::~texture_cache_c()
 {
-    if (count_ != 0)
+    if (count_ != 0 && !ErrorLog::FatalPending())
         ErrorLog::Warn(kTextureCacheModule, nullptr, "Texture cache is not empty!");
     delete_all();
 }

@@ -26,6 +26,9 @@ constexpr std::size_t kMaxQueuedPackets = 256;
 // Bytes the container probe may read before it decides on the streams.
 constexpr std::int64_t kProbeBytes = 1 << 20;
 constexpr int kIoBufferBytes = 1 << 15;
+// The scaler writes the rows of a picture in blocks of this many bytes, the last one whole however few
+// pixels it holds: the picture's rows are padded to it, and one block more follows the last row.
+constexpr int kScalerBlockBytes = 64;
 
 int ReadMemory(void* opaque, std::uint8_t* buffer, int bytes)
 {
@@ -209,7 +212,8 @@ bool Film::Start(Media* m)
     m->frame = Ffmpeg().av_frame_alloc();
     if (m->packet == nullptr || m->frame == nullptr)
         return false;
-    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
+    pitch_ = (width_ * 4 + kScalerBlockBytes - 1) / kScalerBlockBytes * kScalerBlockBytes;
+    pixels_.assign(static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_) + kScalerBlockBytes, 0);
 
     // The sound, when there is one that decodes: out as 16-bit samples, at most two channels.
     m->soundIndex = Ffmpeg().av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, m->videoIndex, nullptr, 0);

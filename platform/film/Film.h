@@ -45,8 +45,10 @@ public:
     // read on the way waits for TakeSound.
     bool NextFrame();
     // The frame of the last successful NextFrame: Height() rows of Width() pixels, Pitch() bytes apart.
+    // A row is padded to whole blocks of the scaler's (it writes each row in such blocks, so a picture
+    // a few pixels wide takes more than its pixels), and the bytes past a row's pixels mean nothing.
     const std::uint8_t* Pixels() const { return pixels_.data(); }
-    int Pitch() const { return width_ * 4; }
+    int Pitch() const { return pitch_; }
     // Seconds from the film's start at which that frame is shown; rises from frame to frame.
     double FrameTime() const { return frameTime_; }
     // Frames delivered so far.
@@ -78,6 +80,7 @@ private:
     std::unique_ptr<Media> media_;
     int width_ = 0;
     int height_ = 0;
+    int pitch_ = 0;
     double frameRate_ = 0.0;
     int sampleRate_ = 0;
     int channels_ = 1;

@@ -38,9 +38,10 @@ constexpr std::uint32_t kCloseGraceMs = 2000;
 // Connect data that marks our own joiners.
 constexpr enet_uint32 kConnectMagic = 0x424B4E31;
 // A connection has this long to send its join request before the host drops it, and at most this many
-// connections from one address wait for theirs at once (further ones are dropped as they connect): a
-// machine that opens connections and says nothing holds a few of the host's peers for a few seconds,
-// and the peers beyond the players and those few stay free for a joiner, or for its refusal.
+// connections from one address wait for theirs at once, those still in ENet's handshake counted
+// (further ones are dropped as they connect): a machine that opens connections and says nothing, or
+// never finishes the handshake, holds a few of the host's peers for a while, and the peers beyond the
+// players and those few stay free for a joiner, or for its refusal.
 constexpr std::chrono::milliseconds kJoinDeadline{3000};
 constexpr std::size_t kWaitingPerAddress = 4;
 
@@ -270,16 +271,33 @@ struct Connection::Impl {
         handingOver = 0;
     }
 
-    void HostConnect(ENetPeer* peer)
+    // Host: whether a connection waits for its join: connected and not joined, or still in ENet's
+    // handshake (the connect taken, its verification not yet acknowledged; no state until it is).
+    static bool WaitingForJoin(const ENetPeer& peer)
+    {
+        if (const auto* state = static_cast<const PeerState*>(peer.data))
+            return !state->joined;
+        return peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+               peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+    }
+    // Host: the connections from the address of `peer` that wait for their join, `peer` left out;
+    // of those still in the handshake only the ones before `peer` in the peer table when `handshakeBefore`.
+    std::size_t WaitingFrom(const ENetPeer* peer, bool handshakeBefore) const
     {
         std::size_t waiting = 0;
         for (std::size_t i = 0; i < host->peerCount; ++i) {
             const ENetPeer& other = host->peers[i];
-            const auto* state = static_cast<const PeerState*>(other.data);
-            if (&other != peer && state != nullptr && !state->joined && other.address.host == peer->address.host)
-                ++waiting;
+            if (&other == peer || other.address.host != peer->address.host || !WaitingForJoin(other))
+                continue;
+            if (handshakeBefore && other.data == nullptr && &other > peer)
+                continue;
+            ++waiting;
         }
-        if (waiting >= kWaitingPerAddress) {
+        return waiting;
+    }
+    void HostConnect(ENetPeer* peer)
+    {
+        if (WaitingFrom(peer, false) >= kWaitingPerAddress) {
             enet_peer_disconnect_now(peer, 0); // no state: no disconnect event follows
             return;
         }
@@ -288,6 +306,18 @@ struct Connection::Impl {
         auto* state = new PeerState;
         state->joinDeadline = Clock::now() + kJoinDeadline;
         peer->data = state;
+    }
+    // Host: resets the connections in ENet's handshake beyond the waiting ones an address may have. A
+    // machine that sends connects and never acknowledges the verification would otherwise hold a peer
+    // for each until ENet gives up on it (half a minute), never meeting HostConnect's bound.
+    void DropSurplusHandshakes()
+    {
+        for (std::size_t i = 0; i < host->peerCount; ++i) {
+            ENetPeer* peer = &host->peers[i];
+            if (peer->data == nullptr && peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
+                WaitingFrom(peer, true) >= kWaitingPerAddress)
+                enet_peer_reset(peer); // nothing was announced of it: no event follows
+        }
     }
     // Host: drops the connections whose join request is overdue (and refused ones still lingering).
     void DropLateJoiners()
@@ -594,8 +624,10 @@ struct Connection::Impl {
         t_servicing = this;
         while (!stop) {
             ServiceOnce(0);
-            if (role == Role::Host)
+            if (role == Role::Host) {
+                DropSurplusHandshakes();
                 DropLateJoiners();
+            }
             Sleep();
         }
         // Deliver what is queued, then say goodbye to every connection, within a bound.

@@ -319,7 +319,10 @@ TEST_F(CoreTest, AfterASavegameIsReadTheSavedUnitCounterGoesOnAndAnOlderTextsNam
     EXPECT_STREQ(world.ai("Davozad")->MakeUnitName().c_str(), "UnitDavozad0"); // no units: from 0
 
     // A savegame without any numbered unit starts the names again from 0.
-    ASSERT_FALSE(load_savegame_text(*world.level, "SAVEGAME\r\nLayout \"L\" ID=1\r\n", "save").has_value());
+    std::string unnumbered = older;
+    for (std::size_t at = unnumbered.find("\"Unit"); at != std::string::npos; at = unnumbered.find("\"Unit", at))
+        unnumbered.replace(at, 5, "\"Named");
+    ASSERT_FALSE(load_savegame_text(*world.level, unnumbered, "save").has_value());
     EXPECT_STREQ(ai()->MakeUnitName().c_str(), "UnitVAV20");
 }
 

@@ -47,7 +47,7 @@ inline Watched Watch(Film& film, int middleFrame)
         if (w.frames == 0) {
             double sum = 0.0;
             for (int i = 0; i < film.Width() * film.Height(); i += 97)
-                sum += film.Pixels()[i * 4 + 1];
+                sum += film.Pixels()[(i / film.Width()) * film.Pitch() + (i % film.Width()) * 4 + 1];
             w.firstBrightness = sum / (film.Width() * film.Height() / 97);
         }
         if (w.frames == middleFrame)

@@ -2,9 +2,11 @@
 // program itself (a copy of the trial program beside a patch archive of the trial level with files
 // changed): a mission script that never returns ends the run with a script error naming its procedure
 // and line; SIGTERM during a long script call, during a level and at the main menu ends it with the
-// status a death by the signal has (143); command-line files named from the current folder ("./",
-// "../") are files of the disk; an empty environment file or a cut model is named in the first line of
-// the error.
+// status a death by the signal has (143, 130 for SIGINT), at the setup dialog too; command-line files
+// named from the current folder ("./", "../") are files of the disk; a damaged file of the level (an
+// empty or cut environment, a cut model or object file), a damaged archive, a garbage recording
+// and a menu script that never returns are named in the first line of the error, before anything the
+// teardown says.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "script/ScriptProgram.h"
 #include "tests/support/TestSupport.h"
@@ -30,7 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kTrialGame = BRK_FIXTURE_GAME;
-constexpr int kSignalEndStatus = 128 + SIGTERM;
 
 std::string Quote(const std::string& text)
 {
@@ -108,7 +110,10 @@ bool ChangeMission(const std::string& stage, const std::string& procedures, cons
 // A started run of a program whose output goes to files of its folder.
 class StartedRun {
 public:
-    StartedRun(const std::string& program, const std::vector<std::string>& args, const std::string& folder)
+    // `offscreen`: on the offscreen video driver and the null sound output without --headless (which
+    // skips the setup dialog).
+    StartedRun(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+               bool offscreen = false)
         : out_(folder + "/out.txt"), err_(folder + "/err.txt")
     {
         pid_ = fork();
@@ -118,6 +123,10 @@ public:
                 _exit(127);
             ::setenv("BRANDELKORUM_HOME", folder.c_str(), 1);
             ::setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+            if (offscreen) {
+                ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+                ::setenv("ALSOFT_DRIVERS", "null", 1);
+            }
             std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (const std::string& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -204,7 +213,7 @@ TEST(ProgramEnd, AMissionProcedureThatNeverReturnsEndsTheRunWithAScriptErrorNami
     EXPECT_NE(first.find("line " + std::to_string(line) + " "), std::string::npos) << run.err();
 }
 
-TEST(ProgramEnd, SigtermEndsTheRunWithinMomentsInAScriptCallInALevelAndAtTheMenu)
+TEST(ProgramEnd, AStopSignalEndsTheRunWithinMomentsInAScriptCallInALevelAtTheMenuAndAtTheSetupDialog)
 {
     // Every Idle after the twentieth tick runs a loop of over half the budget's steps (seconds of script).
     const std::string iterations = std::to_string(kScriptGameStepBudget / 8);
@@ -223,7 +232,9 @@ TEST(ProgramEnd, SigtermEndsTheRunWithinMomentsInAScriptCallInALevelAndAtTheMenu
         const char* name;
         std::string program;
         std::vector<std::string> args;
-        bool digests; // waits for the level's digest lines, else a moment for the menu
+        bool digests; // waits for the level's digest lines, else a moment for the menu or dialog
+        int signal = SIGTERM;
+        bool offscreen = false; // run without --headless, so that the setup dialog shows
     };
     const Case cases[] = {
         {"a long script call", game.program(), {"--headless", "--level", "vav_01", "--dt", "0.05", "--digest"}, true},
@@ -232,22 +243,24 @@ TEST(ProgramEnd, SigtermEndsTheRunWithinMomentsInAScriptCallInALevelAndAtTheMenu
          {"--headless", "--level", "vav_01", "--dt", "0.05", "--digest"},
          true},
         {"the main menu", kTrialGame + "/brandelkorum", {"--headless", "--skip-setup", "--skip-intro"}, false},
+        {"the setup dialog", kTrialGame + "/brandelkorum", {"--skip-intro"}, false, SIGTERM, true},
+        {"the setup dialog, SIGINT", kTrialGame + "/brandelkorum", {"--skip-intro"}, false, SIGINT, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = brktest::MakeTempDir("sigterm-run");
-        StartedRun run(c.program, c.args, folder);
+        StartedRun run(c.program, c.args, folder, c.offscreen);
         ASSERT_TRUE(run.started());
         if (c.digests) {
             ASSERT_TRUE(run.WaitFor(Digesting, std::chrono::seconds(60))) << run.err();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(c.digests ? 300 : 3000));
         ASSERT_FALSE(run.Ended(std::chrono::milliseconds(0))) << run.err();
-        run.Signal(SIGTERM);
+        run.Signal(c.signal);
         // A bound, not a measurement: the program ends within a second of the signal; a loaded machine
         // gets some more.
-        ASSERT_TRUE(run.Ended(std::chrono::seconds(5))) << "SIGTERM did not end the run";
-        EXPECT_EQ(run.exitCode(), kSignalEndStatus) << run.err();
+        ASSERT_TRUE(run.Ended(std::chrono::seconds(5))) << "the signal did not end the run";
+        EXPECT_EQ(run.exitCode(), 128 + c.signal) << run.err();
     }
 }
 
@@ -268,37 +281,111 @@ TEST(ProgramEnd, ARecordingNamedFromTheCurrentFolderIsAFileOfTheDisk)
     }
 }
 
+// The first half of a file of the game's content (as the archive's build stages it) at `to`.
+void WriteCutContent(const std::string& name, const std::string& to)
+{
+    const std::string text =
+        brktest::ReadWholeFile(std::string(BRK_BINARY_DIR) + "/content/brandelkorum/" + name).value_or("");
+    fs::create_directories(fs::path(to).parent_path());
+    WriteFile(to, text.substr(0, text.size() / 2));
+}
+
+// The first half of a file of the trial level.
+void CutFile(const std::string& path)
+{
+    const std::string text = brktest::ReadWholeFile(path).value_or("");
+    WriteFile(path, text.substr(0, text.size() / 2));
+}
+
+// The trial level's skimmer with the game's destroyer model and engine sound, as a unit of the game has
+// them.
+void GiveSkimmerTheGamesModelAndSound(const std::string& stage)
+{
+    WriteFile(stage + "/vav_01/skimmer.obj", "OBJECT\nNickname \"Skimmer\"\nShape \\models\\vav\\destroyer.lws\n"
+                                             "Sound \\sounds\\engine.wav\nMilitary 1\nManeuverable 1\nCost 40\n"
+                                             "LinearVelocity 12\nArmor 1\n");
+}
+
 TEST(ProgramEnd, AnEmptyOrCutFileOfTheLevelIsNamedInTheFirstLineOfTheError)
 {
+    const std::string level = "--headless --level vav_01 --dt 0.05 --ticks 3";
     struct Case {
         const char* name;
         std::function<void(const std::string&)> change;
-        std::string file;    // named in the first line
-        std::string message; // of the first line
+        std::vector<std::string> first; // texts of the first report: the file it names, the message ...
+        std::string args = "--headless --level vav_01 --dt 0.05 --ticks 3";
+        // Run on the packed game's folder before the run.
+        std::function<void(const std::string&)> damage = nullptr;
     };
     const Case cases[] = {
-        {"an empty environment", [](const std::string& stage) { WriteFile(stage + "/meadow/meadow.env", ""); },
-         "meadow.env", "The file holds no command!"},
-        {"a cut model",
+        {"an empty environment",
+         [](const std::string& stage) { WriteFile(stage + "/meadow/meadow.env", ""); },
+         {"meadow.env", "The file holds no command!"}},
+        {"a cut environment", [](const std::string& stage) { CutFile(stage + "/meadow/meadow.env"); }, {"meadow.env"}},
+        {"a cut model", [](const std::string& stage) { CutFile(stage + "/vav_01/hull.ase"); }, {"hull.ase"}},
+        {"a cut object file",
+         [](const std::string& stage) { CutFile(stage + "/vav_01/dredger.obj"); },
+         {"dredger.obj"}},
+        {"a cut unit model scene",
          [](const std::string& stage) {
-             const std::string path = stage + "/vav_01/hull.ase";
-             const std::string text = brktest::ReadWholeFile(path).value_or("");
-             WriteFile(path, text.substr(0, text.size() / 2));
+             GiveSkimmerTheGamesModelAndSound(stage);
+             WriteCutContent("models/vav/destroyer.lws", stage + "/models/vav/destroyer.lws");
          },
-         "hull.ase", ""},
+         {"destroyer.lws"}},
+        {"a cut unit model mesh",
+         [](const std::string& stage) {
+             GiveSkimmerTheGamesModelAndSound(stage);
+             WriteCutContent("models/vav/destroyer.ase", stage + "/models/vav/destroyer.ase");
+         },
+         {"destroyer.ase"}},
+        {"a damaged archive",
+         [](const std::string&) {},
+         {"patch.zrk"},
+         level,
+         [](const std::string& folder) {
+             std::string bytes = brktest::ReadWholeFile(folder + "/patch.zrk").value_or("");
+             for (std::size_t i = bytes.size() / 2; i < bytes.size(); i += 7)
+                 bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+             WriteFile(folder + "/patch.zrk", bytes);
+         }},
+        {"a menu script's endless loop",
+         [](const std::string& stage) {
+             std::string text =
+                 brktest::ReadWholeFile(std::string(BRK_BINARY_DIR) + "/content/brandelkorum/menu/script_menu.sss")
+                     .value_or("");
+             const std::size_t at = text.find("void getModelResolution(long& width, long& height)");
+             const std::size_t body = at == std::string::npos ? at : text.find('{', at);
+             if (body != std::string::npos)
+                 text.insert(body + 1, "\n    float x;\n    for(x = 0.0; x > -1.0; x += 0.0){ width = 640; }\n");
+             fs::create_directories(stage + "/menu");
+             WriteFile(stage + "/menu/script_menu.sss", text);
+         },
+         // Placed as a level script's error is: its row, then the message, a blank and the detail.
+         {"script_menu.sss", "row: ", "Blad skladni step budget exceeded in procedure getModelResolution"},
+         "--headless --skip-setup --skip-intro"},
+        {"a garbage recording",
+         [](const std::string&) {},
+         {"garbage.rec"},
+         level + " --replay garbage.rec",
+         [](const std::string& folder) {
+             WriteFile(folder + "/garbage.rec", "\x7f\x01zq#\xff\xfe garbage\n\x02\x03");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PatchedGame game("bad-file", c.change);
         ASSERT_TRUE(game.packed());
+        if (c.damage)
+            c.damage(game.folder());
         const brktest::GameProgramRun run =
-            brktest::RunGameProgram(game.program(), "--headless --level vav_01 --dt 0.05 --ticks 3", "bad-file-run");
+            brktest::RunGameProgram(game.program(), c.args, "bad-file-run", game.folder());
         EXPECT_NE(run.exitCode, 0);
         const std::string first = FirstReport(run.err);
         EXPECT_NE(first.find("Error"), std::string::npos) << run.err;
-        EXPECT_NE(first.find(c.file), std::string::npos) << run.err;
-        EXPECT_NE(first.find(c.message), std::string::npos) << run.err;
+        for (const std::string& text : c.first)
+            EXPECT_NE(first.find(text), std::string::npos) << text << "\n" << run.err;
         EXPECT_EQ(run.err.find("Could not free cache"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("is not empty"), std::string::npos) << run.err;
     }
 }
 

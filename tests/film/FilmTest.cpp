@@ -213,4 +213,49 @@ TEST(Film, ADamagedPictureEndsTheFilm)
     EXPECT_FALSE(film->NextFrame());
 }
 
+// Films a few pixels across, square up to 16 x 16 and some narrow or flat ones: each plays whole, every
+// pixel of its rows opaque, its colours those written. The scaler writes more of a row than such a
+// picture holds, so these sizes once wrote past the picture (a damaged or replaced film may be any size).
+TEST(Film, FilmsOfEverySmallSizePlayWhole)
+{
+    struct Size {
+        int width, height;
+    };
+    std::vector<Size> sizes;
+    for (int side = 1; side <= 16; ++side)
+        sizes.push_back({side, side});
+    for (const Size size : {Size{7, 100}, Size{1, 16}, Size{16, 1}, Size{17, 3}, Size{33, 2}})
+        sizes.push_back(size);
+    for (const Size size : sizes) {
+        const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(name);
+        brktest::TestFilmLayout layout{size.width, size.height, 20, 3, 0, 2};
+        const std::string path = GeneratedDir() + "/film-" + name + ".avi";
+        std::string error;
+        ASSERT_TRUE(brktest::WriteTestFilm(path, layout, &error)) << error;
+        auto film = Film::Open(path);
+        ASSERT_NE(film, nullptr);
+        EXPECT_EQ(film->Width(), size.width);
+        EXPECT_EQ(film->Height(), size.height);
+        EXPECT_GE(film->Pitch(), size.width * 4);
+        int frames = 0;
+        while (film->NextFrame()) {
+            for (int y = 0; y < film->Height(); ++y)
+                for (int x = 0; x < film->Width(); ++x)
+                    ASSERT_EQ(film->Pixels()[y * film->Pitch() + x * 4 + 3], 255) << x << "," << y;
+            // The top-left quarter's colour at the first pixel (a JPEG of so few pixels blurs a little).
+            const brktest::Rgb8 want = brktest::TestFilmColour(frames, 0);
+            const std::uint8_t* p = film->Pixels();
+            if (size.width >= 8 && size.height >= 8) {
+                EXPECT_NEAR(p[2], want.r, 40);
+                EXPECT_NEAR(p[1], want.g, 40);
+                EXPECT_NEAR(p[0], want.b, 40);
+            }
+            ++frames;
+        }
+        EXPECT_EQ(frames, 3);
+        EXPECT_FALSE(film->Failed());
+    }
+}
+
 } // namespace

@@ -267,7 +267,9 @@ TEST_F(PlayerTest, ADamagedRecordingStopsAtOnceWithItsReport)
         const char* location;
         const char* message;
     } cases[] = {
-        {"UI_REGISTER\n\nKeyDown 0 CODE=1\nJump 1 HEIGHT=2\n", "RTS", "Jump", "Unknown command!"},
+        // An unknown command is named by the file: garbage would be named by its own bytes.
+        {"UI_REGISTER\n\nKeyDown 0 CODE=1\nJump 1 HEIGHT=2\n", "RTS", "bad.rec", "Unknown command!"},
+        {"\x7f\x01zq#\xff\xfe\n\x02", "RTS", "bad.rec", "Unknown command!"},
         {"UI_REGISTER\n\nKeyDown 1.5\n", "SCRIPT", "CODE", "Parameter not found!"},
         {"UI_REGISTER\n\nMouseWheel\n", "SCRIPT", "MouseWheel", "Invalid number of parameters!"},
         {"UI_REGISTER\n\nCamera 2 POSITION={1 2 3}\n", "SCRIPT", "ROTATION", "Parameter not found!"},

@@ -200,6 +200,67 @@ TEST(ConnectionHost, ConnectionsThatNeverAskToJoinDoNotKeepAJoinerOut)
     }
 }
 
+// A machine at 127.0.0.2 that sends the host 64 connects at once and never reads its answers, so that
+// the host's verifications are never acknowledged and the connections never finish ENet's handshake.
+class HalfOpenConnector {
+public:
+    explicit HalfOpenConnector(std::uint16_t port)
+    {
+        ENetAddress self{};
+        enet_address_set_host_ip(&self, "127.0.0.2");
+        host_ = enet_host_create(&self, kPeers, 2, 0, 0);
+        if (host_ == nullptr)
+            return;
+        ENetAddress target{};
+        enet_address_set_host_ip(&target, "127.0.0.1");
+        target.port = port;
+        for (std::size_t i = 0; i < kPeers; ++i)
+            enet_host_connect(host_, &target, 2, 0);
+        enet_host_flush(host_); // sends the connects; nothing is ever received
+    }
+    ~HalfOpenConnector()
+    {
+        if (host_ != nullptr)
+            enet_host_destroy(host_);
+    }
+    HalfOpenConnector(const HalfOpenConnector&) = delete;
+    HalfOpenConnector& operator=(const HalfOpenConnector&) = delete;
+    bool Made() const { return host_ != nullptr; }
+
+private:
+    static constexpr std::size_t kPeers = 64;
+    ENetHost* host_ = nullptr;
+};
+
+TEST(ConnectionHost, ConnectsThatNeverFinishTheHandshakeDoNotKeepAJoinerOut)
+{
+    nettest::UseFreshPort();
+    SessionDesc desc;
+    desc.name = "half-open";
+    desc.maxPlayers = 8;
+    std::memcpy(desc.application.bytes, "half-app", 8);
+    Connection host;
+    Event hostEvent;
+    PlayerId hostId = 0;
+    ASSERT_EQ(host.Open(desc, kOpenCreate), kOk);
+    ASSERT_EQ(host.CreatePlayer(hostId, "h", &hostEvent, 0), kOk);
+    HalfOpenConnector halfOpen(SessionPort());
+    ASSERT_TRUE(halfOpen.Made());
+    // The host reads its datagrams in turn: once it answers the joiner's query it has taken the connects.
+    const auto start = std::chrono::steady_clock::now();
+    Connection joiner;
+    SessionDesc found;
+    ASSERT_TRUE(FindSession(joiner, desc.application, 50, found));
+    EXPECT_EQ(joiner.Open(found, kOpenJoin), kOk);
+    PlayerId joinerId = 0;
+    Event joinerEvent;
+    EXPECT_EQ(joiner.CreatePlayer(joinerId, "j", &joinerEvent, 0), kOk);
+    // A bound, not a measurement: without a bound on them the connects hold every peer for half a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    joiner.Close();
+    host.Close();
+}
+
 TEST(ConnectionOutsideASession, OperationsNeedASessionAndAJoinNeedsAnEnumeratedOne)
 {
     nettest::UseFreshPort();

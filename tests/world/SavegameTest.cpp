@@ -832,6 +832,51 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
     EXPECT_EQ(view_of(*field), before);
 }
 
+// A text that ends before its clocks (and so before every block: the header alone, or the first lines
+// of a full save) would load as a level without sides' funds, objects and orders: it is refused, named,
+// and the running game plays on as it was.
+TEST_F(SavegameTest, ATextThatEndsBeforeItsBlocksIsRefusedAndTheGameKept)
+{
+    ASSERT_TRUE(level.execute_command("LevelManager mission")); // the LevelParameters line
+    level.set_active_species(red);
+    level.set_active_environment(field);
+    rts_object_c* a = place(*tank, "Alpha", CVector3(1, 0, 2));
+    field->orders().add_move({a}, CVector3(5, 0, 5), false, true);
+    const std::string good = text();
+    const std::size_t clocks = good.find("Clocks ");
+    ASSERT_NE(clocks, std::string::npos);
+    ASSERT_GT(std::count(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(clocks), '\n'), 8) << good;
+    auto first_lines = [&](int count) {
+        std::size_t end = 0;
+        for (int i = 0; i < count; ++i)
+            end = good.find('\n', end) + 1;
+        return good.substr(0, end);
+    };
+    struct case_t {
+        const char* name;
+        std::string text;
+        int line; // the last line read
+    };
+    const case_t cases[] = {
+        {"the header alone", "SAVEGAME", 1},      {"the first line", first_lines(1), 1},
+        {"the first 3 lines", first_lines(3), 3}, {"the first 8 lines", first_lines(8), 8},
+        {"the first 9 lines", first_lines(9), 9},
+    };
+    const auto before = view_of(*field);
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto error = load_savegame_text(level, c.text, "quick.sav");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(savegame_error_text(*error),
+                  "quick.sav:" + std::to_string(c.line) + ": Unexpected end of file! (quick.sav)");
+        EXPECT_EQ(view_of(*field), before);
+        EXPECT_EQ(field->orders().get_count(), 1u);
+        EXPECT_EQ(red->get_fund(), 250.0);
+    }
+    ASSERT_FALSE(load_savegame_text(level, good, "quick.sav").has_value());
+    EXPECT_EQ(view_of(*field), before);
+}
+
 TEST_F(SavegameTest, AnArchiveRoundTripAndAMissingFileIsAnswered)
 {
     place(*tank, "Alpha", CVector3(1, 0, 2));

@@ -24,7 +24,7 @@ plan_t planner_c::run()
     while (next_command()) {
         const char* c = command();
         // The text must start with its top keyword: anything else (an empty entry, another file) is
-        // not a savegame, and reading it would empty the level.
+        // not a savegame.
         if (!header && !is(c, "SAVEGAME"))
             fail("Missing savegame header!", c);
         if (ended_)
@@ -108,19 +108,17 @@ plan_t planner_c::run()
     if (!header)
         fail("Missing savegame header!", file_name_);
     // The writer ends its text with "EndSavegame" (texts with clocks are its own): a text cut between
-    // blocks would otherwise load as a level without its orders or some of its objects. An older
-    // text, without the end line, must hold every side once and every environment twice as soon as
-    // it holds any block of them.
+    // blocks would otherwise load as a level without its orders or some of its objects. Every text,
+    // an older one without the end line too, holds every side once and every environment twice: one
+    // that ends before its blocks (the header alone, or its first lines) would empty the level.
     if (plan_.has_clocks && !ended_)
         fail("Unexpected end of file!", file_name_);
-    if (!sides_seen_.empty() || !environments_seen_.empty()) {
-        for (const auto& side : level_.species())
-            if (sides_seen_[side.get()] != 1)
-                fail("Unexpected end of file!", file_name_);
-        for (const auto& environment : level_.environments())
-            if (environments_seen_[environment.get()] != 2)
-                fail("Unexpected end of file!", file_name_);
-    }
+    for (const auto& side : level_.species())
+        if (sides_seen_[side.get()] != 1)
+            fail("Unexpected end of file!", file_name_);
+    for (const auto& environment : level_.environments())
+        if (environments_seen_[environment.get()] != 2)
+            fail("Unexpected end of file!", file_name_);
     return std::move(plan_);
 }
 
