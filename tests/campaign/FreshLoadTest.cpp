@@ -266,12 +266,15 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
 // VAV 1's Stone opponent takes its army over a minute into the mission (its stage word "marching", the
 // fourth); VAV 7's Davozad opponent comes with its arrival (the fifth, "arrived"), in the mission played
 // idle and in its win run. VAV 1's win run, at its second word's change, is saved while the opponent
-// still keeps a repair task and a group member for a unit that has just left the game.
+// still keeps a repair task and a group member for a unit that has just left the game. Stone 7's win run
+// at tick 3022 is saved while a fighter whose fight ended still aimed at an enemy that has left the game,
+// whose memory an enemy fighter in another environment has taken since; that fighter comes over later.
 INSTANTIATE_TEST_SUITE_P(Missions, FreshLoad,
                          ::testing::Values(FreshTrip{"vav_01", {SavePoint::kAtTick, 2021}, 400},
                                            FreshTrip{"vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
                                            FreshTrip{"win_vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
-                                           FreshTrip{"win_vav_01", {SavePoint::kAfterStage, 1, 1}, 400}),
+                                           FreshTrip{"win_vav_01", {SavePoint::kAfterStage, 1, 1}, 400},
+                                           FreshTrip{"win_stone_07", {SavePoint::kAtTick, 3022}, 400}),
                          [](const ::testing::TestParamInfo<FreshTrip>& info) {
                              return std::string(info.param.level) +
                                     (info.param.point.kind == SavePoint::kAtTick

@@ -447,12 +447,18 @@ void rts_behaviour_c::cease_fire_all()
 {
     for (R<rts_gun_c>& gun : guns_)
         gun->cease_fire();
+    aim_valid_ = false;
+    aim_target_ = empty_handle();
 }
 
 void rts_behaviour_c::forget_object(const R<rts_object_c>& object)
 {
     for (R<rts_gun_c>& gun : guns_)
         gun->forget_target(object);
+    if (aim_target_.Get() == object.Get()) {
+        aim_valid_ = false;
+        aim_target_ = empty_handle();
+    }
 }
 
 void rts_behaviour_c::reissue_move(const CVector3& point, rts_environment_c* environment, bool move_only)

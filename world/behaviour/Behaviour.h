@@ -107,8 +107,11 @@ public:
     // gun fired and the target the object aims at. In the ram style (`ram` not null) no gun works.
     void weapon_step(rts_environment_c* environment, const rts_target_choice_c& candidates, float t, float dt,
                      const rts_ram_aim_t* ram = nullptr);
+    // Every gun ceases fire, and the object aims at nothing: the aim names only what the guns work on.
     void cease_fire_all();
-    // Every gun forgets the object (a laser gun whose beam holds it ceases fire).
+    // Every gun forgets the object (a laser gun whose beam holds it ceases fire), and an aim at it is
+    // dropped: an object that has left the targets may leave the game, and its memory may come back as
+    // another object.
     void forget_object(const R<rts_object_c>& object);
 
     // ---- targets
