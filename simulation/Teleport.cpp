@@ -182,10 +182,10 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
         if (partner && destination != nullptr && !partner->can_launch(destination, o)) {
             // Somebody stands where the traveller would come out: it stays inside (an idle unit of its own
             // side is sent off the exit; one at work or of another side is waited for), and the window is
-            // held from its delay ago for a whole window more, so that the transfer is tried again on every
-            // tick until the exit frees, however near the delay lies to the window's end.
+            // held open at its delay, so that the transfer is due again on the next tick and on every tick
+            // until the exit frees.
             partner->send_off_launch_point(destination, o);
-            g.open_window(t - g.get_transfer_delay(), g.get_transfer_delay() + through->get_clamped_range());
+            g.open_window(t - g.get_transfer_delay(), g.get_window_length());
             break;
         }
         g.set_transfer_lock(true);
