@@ -17,15 +17,6 @@ void steer_to_dock(rts_environment_c* environment, rts_object_c& o, const rts_ob
     o.get_behaviour()->steer_to(environment, portal.get_docking_place(), CMatrix3::Identity(), true);
 }
 
-// Whether the traveller stands by the portal's docking place: arrived there as its body counts arrival,
-// or within the ring's keep-out distance of it.
-bool by_docking_place(const rts_object_c& o, const rts_object_c& portal)
-{
-    const CVector3 dock = portal.get_docking_place();
-    const float keep_out = portal.radius + o.radius + 2.0f;
-    return o.get_body()->has_arrived_at(dock) || (o.get_position() - dock).Length() <= keep_out;
-}
-
 bool holds(const rts_object_list_t& list, const rts_object_c* o) { return o != nullptr && list.FindNode(o) != nullptr; }
 
 void remove_from(rts_object_list_t& list, const rts_object_c* o)
@@ -150,14 +141,7 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
     rts_behaviour_c& b = *o.get_behaviour();
     switch (b.get_teleport_state()) {
     case 0: // approach
-        if (!at_rest(o))
-            break;
-        // The steering sends a traveller round a neighbour in its way by moving its goal aside, as far
-        // as the docking place was: a rest at the end of such a detour, away from the portal, does not
-        // end the approach, which is planned again from there. Only a traveller by the portal queues.
-        if (portal && !by_docking_place(o, *portal))
-            steer_to_dock(environment, o, *portal);
-        else
+        if (at_rest(o))
             b.set_teleport_state(1);
         break;
     case 1: // queue: one traveller at a time per portal and partner, none inside either window
@@ -186,15 +170,21 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
             break;
         rts_behaviour_c& g = *through->get_behaviour();
         g.set_transfer_started(false);
+        // Due on the first tick at or after the delay, so long as the delay lies within the window: a
+        // delay a hair short of the window's end is first reached by a tick just past it, and the traveller
+        // still comes out then. A delay beyond the window is never due.
         const float d = t - g.get_window_start();
-        if (t < g.get_window_start() || d < g.get_transfer_delay() || d > g.get_window_length() ||
+        if (t < g.get_window_start() || d < g.get_transfer_delay() || g.get_transfer_delay() > g.get_window_length() ||
             g.get_transfer_lock())
             break;
         const R<rts_object_c> partner = g.get_portal_partner();
         rts_environment_c* destination = g.get_portal_link_environment();
         if (partner && destination != nullptr && !partner->can_launch(destination, o)) {
-            // Somebody stands where the traveller would come out: it stays inside, and the window is
-            // held open at its delay so that the transfer is tried again next tick.
+            // Somebody stands where the traveller would come out: it stays inside (an idle unit of its own
+            // side is sent off the exit; one at work or of another side is waited for), and the window is
+            // held open at its delay, so that the transfer is due again on the next tick and on every tick
+            // until the exit frees.
+            partner->send_off_launch_point(destination, o);
             g.open_window(t - g.get_transfer_delay(), g.get_window_length());
             break;
         }

@@ -67,14 +67,19 @@ void rts_simulation_world_c::end_finished_groups()
 {
     // A group whose order is over (its targets gone, or its members at rest at their goals) would
     // otherwise stay listed for good: its members marked as grouped, so that the scripts' orders by name
-    // pass over them, and its goal and theirs reserved, moving later orders aside. It lets them go.
+    // pass over them, and its goal and theirs reserved, moving later orders aside. It lets them go. A
+    // "Sphere" group stays together, its goals released: its leader ordered alone later brings its
+    // escorts along, and an escort's attack is its leader's.
     std::vector<group_node_t*>& finished = finished_groups_;
     for (group_node_t* node = groups_.GetHeadNode(); node != groups_.GetSentinel(); node = node->next) {
-        const rts_group_c& g = *node->element;
+        rts_group_c& g = *node->element;
         if (g.moving || g.attacking || !g.leader) // running, or being broken up
             continue;
-        finished.push_back(node);
-        for_each_node(node->element->members, [this](rts_object_node_t* m) { release_goal(m->element.Get()); });
+        for_each_node(g.members, [this](rts_object_node_t* m) { release_goal(m->element.Get()); });
+        if (g.is_sphere())
+            release_group_goal(g);
+        else
+            finished.push_back(node);
     }
     unlink_group_nodes(finished);
 }

@@ -219,6 +219,33 @@ TEST_F(OrderInputTest, LeftClickDecisionTable)
     }
 }
 
+// A move click on the ground: what cannot move (a turret) takes no part, so it keeps its place and its
+// guard; a selection of turrets only moves nothing.
+TEST_F(OrderInputTest, AMoveClickLeavesOutWhatCannotMove)
+{
+    rts_object_c* m1 = make("m1", OBJECT_MILITARY, &own, {1, 0, 0});
+    rts_object_c* turret = make("turret", OBJECT_MILITARY | OBJECT_STATIONARY, &own, {3, 0, 0});
+    enter();
+    struct case_t {
+        const char* name;
+        std::vector<rts_object_c*> selection;
+        event_log_t world_log;
+    } cases[] = {
+        {"a unit and a turret", {m1, turret}, {"move_group[m1](0 0 0)00"}},
+        {"a turret alone", {turret}, {}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        environment->unselect_all();
+        for (rts_object_c* o : c.selection)
+            hud_selection::select(o);
+        action->hovered = nullptr;
+        world->log.clear();
+        EXPECT_FALSE(action->left_button_click());
+        EXPECT_EQ(world->log, c.world_log);
+    }
+}
+
 TEST_F(OrderInputTest, AltOnGroundSetsRallyPointsOfProducersOnly)
 {
     rts_object_c* factory = make("factory", OBJECT_FACTORY, &own, {4, 0, 0});

@@ -232,6 +232,36 @@ TEST_F(EconomyBehaviourTest, ALaunchedUnitIsSentExactlyToAPlaceAheadClearOfOther
     EXPECT_TRUE(f->can_launch(area.environment, *scout));
 }
 
+// A factory of radius 6 makes two units of one kind in a row. The first drives off toward its destination
+// and stops as near it as a body counts arrival: far enough that it leaves the launch point free for the
+// second, which comes out as soon as the launch interval has passed, while the first still stands where
+// its launch sent it (no later order needed to clear the way).
+TEST_F(EconomyBehaviourTest, TheFirstOfTwoUnitsStopsClearOfTheLaunchPointAndTheSecondComesOutPromptly)
+{
+    for (const float radius : {1.0f, 3.0f, 5.0f, 6.5f}) {
+        SCOPED_TRACE(radius);
+        BehaviourArea here;
+        rts_object_c* k = here.sim.kind("factory", "", OBJECT_FACTORY, 6.0f, &here.red);
+        k->launch_place.position = CVector3(0, 0, 6);
+        k->launch_interval = 0.5f;
+        rts_object_c* f = here.put(k, "factory", CVector3());
+        rts_object_c* unit = here.mover("unit", 0, radius, &here.red);
+        unit->cost = 100.0f;
+        f->rebuild_product_templates({unit, nullptr});
+        here.red.set_fund(1000.0);
+        f->build_object(unit, "first", 0, true);
+        f->build_object(unit, "second", 0, true);
+        ASSERT_TRUE(here.tick_until([&] { return named(here.environment, "first") != nullptr; }, 10));
+        const rts_object_c* first = named(here.environment, "first");
+        const CVector3 sent_to = first->get_body()->get_goal_point();
+        ASSERT_TRUE(here.tick_until([&] { return named(here.environment, "second") != nullptr; }, 200))
+            << "the second never came out; the first rests " << (first->position - CVector3(0, 0, 6)).Length()
+            << " from the launch point";
+        EXPECT_EQ(first->get_body()->get_goal_point(), sent_to) << "the first was moved on";
+        EXPECT_GE((first->position - CVector3(0, 0, 6)).Length(), 2.0f * radius);
+    }
+}
+
 // Obliterators a blast releases while the launch point is taken wait on board and come out once it frees.
 TEST_F(EconomyBehaviourTest, ObliteratorsWaitWhileTheLaunchPointIsTakenAndAllComeOut)
 {

@@ -1,6 +1,7 @@
 // A "Sphere" group that goes on fighting and moving as a whole when one of its members acts alone or
 // leaves: an attack ordered for one escort, a follower removed or destroyed in the middle of an attack,
-// and a leader sent away to dock, leaving its escorts behind. The members are armed with beam guns and
+// the leader or one escort ordered alone after the group's move has ended, and a leader sent away to
+// dock, leaving its escorts behind. The members are armed with beam guns and
 // step with the environment, which holds the target and the beams.
 #include <gtest/gtest.h>
 
@@ -83,6 +84,17 @@ struct SphereFight {
             if (held == o)
                 held = nullptr;
     }
+    // One group on the list, led by L, holding all four (the escorts in any order).
+    bool whole_group() const
+    {
+        if (world.groups().GetCount() != 1)
+            return false;
+        const rts_group_c& g = *world.groups().GetHeadElement();
+        bool all = g.leader.Get() == l && g.members.GetCount() == 4;
+        for (rts_object_c* m : e)
+            all = all && rts_list_contains(g.members, m);
+        return all;
+    }
     bool leaderless_group() const
     {
         for (const CListNode<rts_group_c>* n = world.groups().GetHeadNode(); n != world.groups().GetSentinel();
@@ -149,6 +161,26 @@ TEST(FormationFightTest, ASphereGroupFightsAndMovesAsAWholeWhateverOneMemberDoes
              EXPECT_EQ(names(g.targets.members), "[T]");
              const float before = f.t->get_energy();
              EXPECT_TRUE(f.tick_until([&] { return f.t->get_energy() < before; }, 400)) << "T no longer attacked";
+         }},
+        {"after its move the leader ordered alone brings its escorts",
+         [](SphereFight& f) {
+             ASSERT_TRUE(f.tick_until(
+                 [&] { return f.world.groups().IsEmpty() || !f.world.groups().GetHeadElement()->moving; }, 1200));
+             const CVector3 goal(200, 0, 100);
+             f.world.move_group(list_of({f.l}), goal, f.area.environment, 0, false);
+             ASSERT_TRUE(f.whole_group());
+             ASSERT_TRUE(f.tick_until([&] { return !f.world.groups().GetHeadElement()->moving; }, 2400));
+             for (rts_object_c* m : {f.l, f.e[0], f.e[1], f.e[2]})
+                 EXPECT_LT((m->position - goal).Length(), 40.0f) << m->name.c_str();
+         }},
+        {"after its move an attack ordered for one escort is the leader's",
+         [](SphereFight& f) {
+             ASSERT_TRUE(f.tick_until(
+                 [&] { return f.world.groups().IsEmpty() || !f.world.groups().GetHeadElement()->moving; }, 1200));
+             f.world.attack_group_to_group(list_of({f.e[1]}), list_of({f.t}), f.area.environment, false);
+             ASSERT_TRUE(f.whole_group());
+             EXPECT_EQ(names(f.world.groups().GetHeadElement()->targets.members), "[T]");
+             EXPECT_TRUE(f.tick_until([&] { return f.t->get_energy() < 1.0f; }, 400)) << "T was never hit";
          }},
         {"a leader sent away to dock leaves no busy escort behind",
          [](SphereFight& f) {

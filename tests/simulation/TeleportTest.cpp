@@ -1,10 +1,14 @@
 // Teleports end to end, through the environment's order and the ticks of two environments: travellers
-// pass a linked portal one at a time into the linked environment, queueing only by the portal; a portal
+// pass a linked portal one at a time into the linked environment; an idle unit of their side on the exit
+// is sent off it, others are waited for, and a held traveller comes out as soon as the exit frees; a portal
 // without a destination releases them; a transfer delay longer than the window keeps the traveller
 // inside; a stop during a transfer lets that transfer complete; removing the destination portal closes
 // the record.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "engine/scene/Scene.h"
 #include "tests/simulation/SimulationTestSupport.h"
 
 using namespace brktest;
@@ -23,6 +27,10 @@ class TeleportTest : public ::testing::Test {
 protected:
     TeleportTest()
     {
+        // The far side's ground reaches past its portal: orders there are not drawn in to its middle.
+        auto* scene = new scene_c("S", &sim.renderer);
+        scene->far_clip_plane = 20000.0f;
+        there.set_scene(scene);
         gate = sim.kind("gate", "", OBJECT_PORTAL, 10.0f);
         gate->portal_radius = 10.0f;
         gate->teleporting_duration = 0.1f;
@@ -66,6 +74,7 @@ protected:
     static int32_t state(const rts_object_c* o) { return o->get_behaviour()->get_teleport_state(); }
 
     rts_species_c red{"red"};
+    rts_species_c blue{"blue"};
     SimulationWorld sim;
     rts_environment_c there{"F", nullptr, &sim.renderer, nullptr, nullptr};
     rts_object_c* gate = nullptr;
@@ -119,22 +128,104 @@ TEST_F(TeleportTest, TheNextTravellerComesOutOnlyOnceTheFirstHasClearedTheLaunch
     rts_object_c* b = traveller("b");
     sim.environment->teleport_objects(here, {a, b}, true);
     ASSERT_TRUE(tick_until([&] { return holds(there, a); }));
-    // a stops where it came out: b stays inside its portal, its transfer tried again each tick.
+    // a stops where it came out: idle, of b's side, it is sent off, and b comes out only once it has
+    // cleared the launch place, never on a.
     a->get_body()->set_goal_point(a->get_body()->get_position());
-    for (int i = 0; i < 60; ++i) {
-        tick();
-        EXPECT_FALSE(holds(there, b)) << "at " << t;
-        EXPECT_TRUE(holds(*sim.environment, b));
-    }
-    EXPECT_EQ(state(b), 3);
-    // a drives off: b comes out, never on a.
-    a->get_body()->set_goal_point(CVector3(500, 0, 60));
-    ASSERT_TRUE(tick_until([&] { return holds(there, b); }));
+    const CVector3 exit = far->to_world_point(far->launch_place.position);
+    ASSERT_TRUE(tick_until([&] {
+        EXPECT_TRUE(!holds(there, b) || (a->position - exit).Length() >= a->radius + b->radius) << "at " << t;
+        return holds(there, b);
+    }));
     for (int i = 0; i < 20; ++i) {
         EXPECT_GE((a->position - b->position).Length(), a->radius + b->radius) << "at " << t;
         tick();
     }
 }
+
+// A unit at rest on the exit: an idle one of the traveller's own side is sent off it and the traveller
+// comes out; one of another side, or one of its own at work (bound elsewhere and not moving), is waited for.
+TEST_F(TeleportTest, AnIdleUnitOfTheTravellersSideIsSentOffTheExitAndOthersAreWaitedFor)
+{
+    struct case_t {
+        const char* what;
+        rts_species_c* side;
+        bool at_work;
+        bool sent_off;
+    } const cases[] = {
+        {"idle, of the traveller's side", &red, false, true},
+        {"idle, of no side", nullptr, false, false},
+        {"idle, of another side", &blue, false, false},
+        {"at work, of the traveller's side", &red, true, false},
+    };
+    int n = 0;
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A kind of its own for each case: the fixture's tick drives only the travellers' kind.
+        rts_object_c* kind = sim.kind(c.at_work ? "cart" : "parked", "", 0, 3.0f, c.side);
+        if (!c.at_work) {
+            rts_physical_object_c* body = kind->get_body();
+            body->set_speed_limit(20.0f);
+            body->set_acceleration(20.0f);
+            body->set_deceleration(6.0f);
+            body->set_turning_acceleration(12.0f);
+        }
+        rts_object_c* blocker = kind->clone();
+        blocker->name = "blocker";
+        SimulationWorld::place(blocker, CVector3(500, 0, 21));
+        there.add_object(blocker);
+        if (c.at_work)
+            there.move_group({blocker}, CVector3(500, 0, 200), true, false);
+        const CVector3 goal = blocker->get_body()->get_goal_point();
+        rts_object_c* a = traveller(("a" + std::to_string(n++)).c_str());
+        sim.environment->teleport_objects(here, {a}, true);
+        const bool out = tick_until([&] { return holds(there, a); });
+        EXPECT_EQ(out, c.sent_off);
+        if (c.sent_off) {
+            EXPECT_GE((blocker->position - far->to_world_point(far->launch_place.position)).Length(),
+                      blocker->radius + a->radius);
+            EXPECT_GE((blocker->position - a->position).Length(), blocker->radius + a->radius);
+        } else {
+            EXPECT_EQ(blocker->get_body()->get_goal_point(), goal) << "moved";
+            EXPECT_EQ(state(a), 3);
+            sim.environment->stop({a}, true);
+        }
+        there.remove_object(blocker);
+        blocker->release();
+        if (holds(there, a)) {
+            there.remove_object(a);
+            a->release();
+        }
+        ASSERT_TRUE(
+            tick_until([&] { return !here->get_behaviour()->is_portal_busy() && here->get_behaviour()->is_free(t); }));
+    }
+}
+
+// A traveller whose exit is taken (by somebody of another side) stays inside while its window is held, and
+// comes out on the first tick the exit is free, however near its transfer delay lies to the window's end.
+class TeleportHeldExit : public TeleportTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(TeleportHeldExit, TheTravellerComesOutOnTheFirstTickTheExitIsFree)
+{
+    here->teleporting_duration = GetParam(); // the window: TeleportingInterval 0.5
+    rts_object_c* rock = sim.kind("rock", "", 0, 3.0f, &blue)->clone();
+    rock->name = "rock";
+    SimulationWorld::place(rock, CVector3(500, 0, 20));
+    there.add_object(rock);
+    rts_object_c* a = traveller("a");
+    sim.environment->teleport_objects(here, {a}, true);
+    ASSERT_TRUE(tick_until([&] { return state(a) == 3; }));
+    for (int i = 0; i < 40; ++i) {
+        tick();
+        ASSERT_FALSE(holds(there, a)) << "came out onto the rock at " << t;
+    }
+    there.remove_object(rock);
+    rock->release();
+    tick();
+    EXPECT_TRUE(holds(there, a)) << "still inside";
+    EXPECT_FALSE(here->get_behaviour()->is_portal_busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, TeleportHeldExit, ::testing::Values(0.1f, 0.46f, 0.48f));
 
 // Two travellers in a row, driven on the far side by their bodies at a top speed of 0, 1 or 9: the second
 // comes out only once the first has left the launch point (never, for one that cannot move), and from
@@ -170,7 +261,9 @@ TEST_P(TeleportAtSpeed, TwoTravellersInARowNeverMeetOnTheFarSide)
 
 INSTANTIATE_TEST_SUITE_P(Speeds, TeleportAtSpeed, ::testing::Values(0.0f, 1.0f, 9.0f));
 
-TEST_F(TeleportTest, ATravellerAtRestAwayFromThePortalApproachesAgainAndQueuesOnlyByIt)
+// The approach ends where the traveller comes to rest, wherever that is (the steering may have sent it
+// round a neighbour by moving its goal aside); once the portal is free it is sent on to the docking place.
+TEST_F(TeleportTest, ATravellerQueuesWhereItsApproachComesToRestAndEntersFromThere)
 {
     here->docking_place.position = CVector3(0, 0, 20); // in front of the ring: the straight way is clear
     rts_object_c* a = traveller("a");
@@ -178,15 +271,13 @@ TEST_F(TeleportTest, ATravellerAtRestAwayFromThePortalApproachesAgainAndQueuesOn
     ASSERT_EQ(state(a), 0);
     const CVector3 dock = here->get_docking_place();
     ASSERT_EQ(a->get_body()->get_goal_point(), dock);
-    // The steering sends it round a neighbour by moving its goal aside, as far away as the docking place
-    // was; it comes to rest out there.
     a->get_body()->set_goal_point(CVector3(40, 0, 60));
     tick();
-    EXPECT_EQ(state(a), 0) << "queued 60 away from the portal";
-    EXPECT_EQ(a->get_body()->get_goal_point(), dock);
-    tick();
     EXPECT_EQ(state(a), 1);
-    EXPECT_EQ(a->get_body()->get_position(), dock);
+    EXPECT_EQ(a->get_body()->get_position(), CVector3(40, 0, 60));
+    tick();
+    EXPECT_EQ(state(a), 2);
+    EXPECT_EQ(a->get_body()->get_goal_point(), dock);
     ASSERT_TRUE(tick_until([&] { return holds(there, a); }));
 }
 

@@ -71,11 +71,18 @@ CVector3 rts_environment_c::clamp_to_radius(const CVector3& point) const
 void rts_environment_c::move_group(const rts_object_array_t& objects, const CVector3& destination, bool move_only,
                                    bool issued_locally, bool exact)
 {
-    if (!objects.empty()) {
+    // An object that cannot move takes no part: it keeps its place and whatever it does there (a turret
+    // among the units sent off goes on guarding), where a move would hold it on its way for good.
+    scratch_.clear();
+    for (rts_object_c* o : objects)
+        if (!o->cannot_move())
+            scratch_.push_back(o);
+    const rts_object_array_t& movers = scratch_;
+    if (!movers.empty()) {
         const CVector3 clamped = clamp_to_radius(destination);
         hook_carry_out(
-            hook_, issued_locally, [&] { world_->move_group(objects, clamped, this, exact ? 1 : 0, move_only); },
-            [&](CNetCommandFront& hook) { hook.event__Move(objects, clamped); });
+            hook_, issued_locally, [&] { world_->move_group(movers, clamped, this, exact ? 1 : 0, move_only); },
+            [&](CNetCommandFront& hook) { hook.event__Move(movers, clamped); });
     }
     orders_.add_move(objects, destination, move_only, issued_locally, exact);
 }

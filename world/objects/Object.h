@@ -296,8 +296,22 @@ public:
     //   which would shut those factories for good; the unit steers off past them.
     // - one that cannot move (`Stationary`, a turret) is set down at the first free place of that search
     //   and stays there.
-    // Otherwise nothing changes, the answer is false and the launcher keeps the object (and tries again).
+    // Otherwise nothing changes but that idle units of the object's own side on the launch point are sent
+    // off it (send_off_launch_point); the answer is false and the launcher keeps the object (and tries
+    // again).
     bool launch_product(rts_environment_c* environment, rts_object_c* object);
+    // Every unit of `product`'s side that stands on the launch point (within both radii of it), can move,
+    // is idle and not busy is sent (exactly, not issued locally) to the first free place of the launch's
+    // search for it. A unit of another side, or one at work, is left where it is: the launcher waits.
+    void send_off_launch_point(rts_environment_c* environment, const rts_object_c& product);
+    // How far from the launch point a unit that moves must be sent so that it comes to rest clear of the
+    // launch point for whatever comes out next: its reach plus the largest reach of what this launcher
+    // lets out (its products that move, its cargo, the object itself) plus the distance within which a
+    // body counts as arrived.
+    float launch_clearance(const rts_object_c& product) const;
+    // How far ahead of the launch point a product is sent: twice this launcher's radius, and for an
+    // object that moves at least its launch_clearance.
+    float launch_distance(const rts_object_c& product) const;
     // Whether launch_product would launch `product` now.
     bool can_launch(rts_environment_c* environment, const rts_object_c& product) const;
     // Whether `product` may stand at `spot`: no object of the environment but this launcher and the
@@ -311,13 +325,14 @@ public:
     // radii of it).
     bool launch_way_clear(rts_environment_c* environment, const rts_object_c& product, const CVector3& from,
                           const CVector3& to) const;
-    // The launch's search for a place of `product`: the launch's destination (the launch point plus twice
-    // this launcher's radius along the launch direction), then rings about it, the k-th at k times (a hair over)
+    // The launch's search for a place of `product`: the launch's destination (the launch point plus
+    // launch_distance along the launch direction), then rings about it, the k-th at k times (a hair over)
     // the product's diameter with 6k places, each ring from straight ahead on round clockwise seen from above;
     // never a place on the lane out, the strip from the launch point up to the destination, this
     // launcher's radius plus the product's to either side of it (the destination itself ends the lane
     // and may be taken). The first free place (launch_spot_free) within kLaunchRings rings, or false;
-    // with `goals` (the product is sent there) also one whose straight way from the launch point is clear.
+    // with `goals` (the product is sent there) also one whose straight way from the launch point is clear
+    // and that lies at least the product's launch_clearance from the launch point.
     bool find_launch_place(rts_environment_c* environment, const rts_object_c& product, bool goals,
                            CVector3& place) const;
     static constexpr int kLaunchRings = 8;

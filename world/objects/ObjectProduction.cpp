@@ -7,6 +7,7 @@
 
 #include "world/behaviour/Behaviour.h"
 #include "world/body/BodyMath.h"
+#include "world/body/MotionController.h"
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
 #include "world/environment/WorldSimulation.h"
@@ -98,12 +99,33 @@ bool rts_object_c::launch_way_clear(rts_environment_c* environment, const rts_ob
     return true;
 }
 
+float rts_object_c::launch_clearance(const rts_object_c& product) const
+{
+    // The reach of every distance test at the launch point: the radius, or the box's when that is more.
+    const auto reach = [](const rts_object_c& o) { return std::max(o.radius, o.box_radius()); };
+    float next = reach(product);
+    for (const rts_object_c* p : product_templates_)
+        if (p != nullptr && !p->cannot_move())
+            next = std::max(next, reach(*p));
+    for (const rts_object_c* c : cargo_)
+        if (c != nullptr)
+            next = std::max(next, reach(*c));
+    return reach(product) + next + rts_motion_controller_c::kArrivalDistance;
+}
+
+float rts_object_c::launch_distance(const rts_object_c& product) const
+{
+    const float ahead = 2.0f * radius;
+    return product.cannot_move() ? ahead : std::max(ahead, launch_clearance(product));
+}
+
 bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_object_c& product, bool goals,
                                      CVector3& place) const
 {
     const CVector3 point = to_world_point(launch_place.position);
     const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
-    const CVector3 goal = point + heading * (2.0f * radius);
+    const CVector3 goal = point + heading * launch_distance(product);
+    const float clearance = goals ? launch_clearance(product) : 0.0f;
     // A product sent on drives there straight from the launch point: past nobody.
     const auto free = [&](const CVector3& spot) {
         return launch_spot_free(environment, product, spot, goals, false) &&
@@ -135,6 +157,10 @@ bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_o
             const float along = lane_length_squared > 0.0f ? (candidate - point).Dot(lane) / lane_length_squared : 1.0f;
             if (along < 1.0f && (candidate - (point + lane * std::max(along, 0.0f))).Length() < lane_half_width)
                 continue;
+            // A unit sent there stops up to the arrival distance short of it, on its straight way from the
+            // launch point: that must leave the launch point free.
+            if ((candidate - point).Length() < clearance)
+                continue;
             if (free(candidate)) {
                 place = candidate;
                 return true;
@@ -158,7 +184,7 @@ bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* 
         return false;
     const CVector3 point = to_world_point(launch_place.position);
     const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
-    const CVector3 destination = point + heading * (2.0f * radius);
+    const CVector3 destination = point + heading * launch_distance(*o);
     CVector3 place = point;
     CVector3 goal = destination;
     if (o->has_class(OBJECT_STATIONARY)) {
@@ -166,8 +192,10 @@ bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* 
             return false;
         goal = place;
     } else {
-        if (!launch_spot_free(environment, *o, point, false, true))
+        if (!launch_spot_free(environment, *o, point, false, true)) {
+            send_off_launch_point(environment, *o);
             return false;
+        }
         // Sent on to a free place, not into the back of the last one out: a unit that stops short of a
         // taken destination would in the end stand on the launch point and shut the launcher.
         if (!find_launch_place(environment, *o, true, goal))
@@ -182,6 +210,27 @@ bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* 
     o->get_behaviour()->reissue_move(goal, environment, true);
     o->state_flags |= OBJECT_STATE_LAUNCH_WAITING | OBJECT_STATE_HARVEST_SEARCH;
     return true;
+}
+
+void rts_object_c::send_off_launch_point(rts_environment_c* environment, const rts_object_c& product)
+{
+    if (environment == nullptr || product.side == nullptr)
+        return;
+    const CVector3 point = to_world_point(launch_place.position);
+    const float r = product.box_radius();
+    for (rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next()) {
+        if (other == this || other == &product || other->side != product.side || other->is_projectile() ||
+            other->cannot_move() || other->is_finished() || other->get_body() == nullptr)
+            continue;
+        const float reach = (other->radius > 0.0f ? other->radius : other->box_radius()) + r;
+        if ((other->position - point).Length() >= reach)
+            continue;
+        if (other->get_behaviour()->get_mode() != rts_behaviour_c::kIdle || other->is_busy())
+            continue;
+        CVector3 place;
+        if (find_launch_place(environment, *other, true, place))
+            environment->move_group(rts_object_array_t(1, other), place, true, false, true);
+    }
 }
 
 // ---- production

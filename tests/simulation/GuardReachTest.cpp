@@ -1,0 +1,115 @@
+// A soldier's guard search: a turret given a move order keeps its place and goes on guarding. The armed
+// units are held outside the environment (their guns own the beams' prototypes, which must outlive the
+// beams) and stepped before it every tick; the enemies stand in it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/render/Bounds.h"
+#include "tests/simulation/BehaviourTestSupport.h"
+
+using namespace brktest;
+
+namespace {
+
+constexpr float kTick = 0.05f;
+
+bounds_c cube(float half)
+{
+    bounds_c b;
+    b.minimum = CVector3(-half, -half, -half);
+    b.maximum = CVector3(half, half, half);
+    return b;
+}
+
+struct GuardArea {
+    // A red soldier (tactics 0) armed with a beam of range 30 at the origin; `flags` adds class flags.
+    rts_object_c* soldier(uint32_t flags)
+    {
+        rts_object_c* kind = area.mover("soldier", OBJECT_MILITARY | flags, 2.0f, &area.red);
+        kind->tactics = 0;
+        rts_object_c* o = area.sim.make(kind, "U", CVector3(), false);
+        auto* beam = new rts_object_c("beam", nullptr, &area.red);
+        beam->class_flags = OBJECT_LASER;
+        beam->armor = 1.0f;
+        bounds_c unit;
+        unit.minimum = CVector3(-0.2f, -0.2f, 0.0f);
+        unit.maximum = CVector3(0.2f, 0.2f, 1.0f);
+        beam->set_bounding_box(unit);
+        o->get_behaviour()->add_gun("gun", "LASER_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, 30.0f, 0.0f,
+                                    0.0f, 0.0f, 0.0f, beam, o, 0.0f);
+        loose.push_back(o);
+        return o;
+    }
+    // A green enemy that holds a target (so a soldier at tactics 0 takes it), armoured so that it lasts.
+    rts_object_c* enemy(const char* name, const CVector3& at, rts_object_c* target)
+    {
+        rts_object_c* kind = area.sim.kind(name, "", 0, 2.0f, &area.green);
+        kind->armor = 100.0f;
+        kind->set_bounding_box(cube(2.0f));
+        rts_object_c* o = area.put(kind, name, at);
+        o->get_behaviour()->set_target(R<rts_object_c>(target));
+        return o;
+    }
+    void tick()
+    {
+        const float time = area.time + kTick;
+        for (rts_object_c* o : loose)
+            o->update(area.environment, time, kTick);
+        area.tick();
+    }
+    template <class Test> bool tick_until(Test test, int limit)
+    {
+        for (int i = 0; i < limit; ++i) {
+            tick();
+            if (test())
+                return true;
+        }
+        return false;
+    }
+    const rts_group_c* group_of(const rts_object_c* o) const
+    {
+        const rts_behaviour_c* b = o->get_behaviour();
+        return b->in_group() ? b->get_group() : nullptr;
+    }
+
+    BehaviourArea area;
+    std::vector<rts_object_c*> loose;
+};
+
+TEST(GuardReachTest, ATurretGivenAMoveKeepsItsPlaceAndGuards)
+{
+    struct case_t {
+        const char* name;
+        bool with_a_unit; // sent off together with a unit that can move
+    };
+    const case_t cases[] = {{"alone", false}, {"with a unit", true}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuardArea a;
+        rts_object_c* turret = a.soldier(OBJECT_STATIONARY);
+        rts_object_array_t ordered{turret};
+        rts_object_c* unit = nullptr;
+        if (c.with_a_unit) {
+            unit = a.area.put(a.area.mover("unit", 0, 2.0f, &a.area.red), "unit", CVector3(10, 0, 0));
+            ordered.push_back(unit);
+        }
+        // The player's click and the scripts' moves come through the environment's move order.
+        a.area.environment->move_group(ordered, CVector3(0, 0, 200), false, true);
+        EXPECT_EQ(turret->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
+        if (unit != nullptr) {
+            EXPECT_EQ(unit->get_behaviour()->get_mode(), rts_behaviour_c::kMoving);
+        }
+        for (int i = 0; i < 40; ++i)
+            a.tick();
+        EXPECT_FALSE(turret->is_busy());
+        EXPECT_EQ((turret->position - CVector3()).Length(), 0.0f);
+
+        rts_object_c* rock = a.area.put(a.area.sim.kind("rock"), "rock", CVector3(0, 0, -150));
+        rts_object_c* enemy = a.enemy("enemy", CVector3(0, 0, -25), rock);
+        EXPECT_TRUE(a.tick_until([&] { return enemy->get_energy() < 1.0f; }, 400)) << "the turret never fired";
+    }
+}
+
+} // namespace
