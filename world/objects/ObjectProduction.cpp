@@ -38,6 +38,14 @@ void rts_object_c::place_body(const CVector3& point, const CVector3& angles, con
     angular_velocity = angular_velocity_value;
 }
 
+namespace {
+
+// The radius within which an object stands for the launch's distance tests: its own, or its box's when it
+// has none.
+float standing_radius(const rts_object_c& o) { return o.radius > 0.0f ? o.radius : o.box_radius(); }
+
+} // namespace
+
 void rts_object_c::launch(rts_environment_c* environment, const CVector3& point, const CVector3& angles,
                           const CVector3& linear_velocity_value, const CVector3& angular_velocity_value)
 {
@@ -68,15 +76,14 @@ bool rts_object_c::launch_spot_free(rts_environment_c* environment, const rts_ob
         if (other == this || other == &product || other->is_projectile() ||
             (pass_buildings && other->has_class(OBJECT_STATIONARY)))
             continue;
-        const float reach = (other->radius > 0.0f ? other->radius : other->box_radius()) + r +
-                            (goals && !other->cannot_move() ? margin : 0.0f);
+        const float reach = standing_radius(*other) + r + (goals && !other->cannot_move() ? margin : 0.0f);
         if ((other->position - spot).Length() < reach)
             return false;
         if (goals && other->get_body() != nullptr && !other->get_body()->has_arrived() &&
             (other->get_body()->get_goal_point() - spot).Length() < reach)
             return false;
     }
-    return world == nullptr || !world->is_goal_taken(spot, product.radius > 0.0f ? product.radius : r);
+    return world == nullptr || !world->is_goal_taken(spot, standing_radius(product));
 }
 
 bool rts_object_c::launch_way_clear(rts_environment_c* environment, const rts_object_c& product, const CVector3& from,
@@ -92,7 +99,7 @@ bool rts_object_c::launch_way_clear(rts_environment_c* environment, const rts_ob
             continue;
         const float along =
             length_squared > 0.0f ? std::clamp((other->position - from).Dot(way) / length_squared, 0.0f, 1.0f) : 0.0f;
-        const float reach = (other->radius > 0.0f ? other->radius : other->box_radius()) + r;
+        const float reach = standing_radius(*other) + r;
         if ((other->position - (from + way * along)).Length() < reach)
             return false;
     }
@@ -222,7 +229,7 @@ void rts_object_c::send_off_launch_point(rts_environment_c* environment, const r
         if (other == this || other == &product || other->side != product.side || other->is_projectile() ||
             other->cannot_move() || other->is_finished() || other->get_body() == nullptr)
             continue;
-        const float reach = (other->radius > 0.0f ? other->radius : other->box_radius()) + r;
+        const float reach = standing_radius(*other) + r;
         if ((other->position - point).Length() >= reach)
             continue;
         if (other->get_behaviour()->get_mode() != rts_behaviour_c::kIdle || other->is_busy())
