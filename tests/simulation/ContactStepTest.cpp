@@ -13,14 +13,6 @@ using namespace brktest;
 
 namespace {
 
-bounds_c cube(float half)
-{
-    bounds_c b;
-    b.minimum = CVector3(-half, -half, -half);
-    b.maximum = CVector3(half, half, half);
-    return b;
-}
-
 class ContactStepTest : public ::testing::Test {
 protected:
     // A kind with a box of half size `half` and the armour (the impact force and the defence).
@@ -29,7 +21,7 @@ protected:
         rts_object_c* k = sim.kind(name, "", flags, half, side);
         k->armor = armour;
         if (half > 0.0f)
-            k->set_bounding_box(cube(half));
+            k->set_bounding_box(cube_bounds(half));
         return k;
     }
     // Keeps the body where it is put and away from arriving (a missile that arrives destroys itself).
@@ -141,7 +133,7 @@ TEST_F(ContactStepTest, AHomingMissileFiredByAGunHitsItsTargetAndDamagesIt)
     auto* missile = new rts_object_c("missile", nullptr, &red);
     missile->class_flags = OBJECT_MISSILE | OBJECT_HOMING;
     missile->armor = 1.0f;
-    missile->set_bounding_box(cube(0.5f));
+    missile->set_bounding_box(cube_bounds(0.5f));
     missile->get_body()->set_speed_limit(40.0f);
     missile->get_body()->set_acceleration(200.0f);
     missile->get_body()->set_deceleration(200.0f);
@@ -167,15 +159,7 @@ TEST_F(ContactStepTest, ALaserBeamReachesItsTargetAlongItsLengthAndDamagesIt)
     hold(target, CVector3(0, 0, 40));
     rts_object_c* gunner = sim.make(kind("gunner", 0, &red, 1.0f, 1.0f), "gunner", CVector3(), false);
     // A beam of unit length along its own Z from its origin; the gun stretches it to its target.
-    auto* beam = new rts_object_c("beam", nullptr, &red);
-    beam->class_flags = OBJECT_LASER;
-    beam->armor = 1.0f;
-    bounds_c unit;
-    unit.minimum = CVector3(-0.2f, -0.2f, 0.0f);
-    unit.maximum = CVector3(0.2f, 0.2f, 1.0f);
-    beam->set_bounding_box(unit);
-    gunner->get_behaviour()->add_gun("gun", "LASER_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, 200.0f, 0.0f,
-                                     0.0f, 0.0f, 0.0f, beam, gunner, 0.0f);
+    arm_with_beam(gunner, &red, 200.0f);
     rts_gun_c& gun = *gunner->get_behaviour()->get_guns().back();
     gun.set_world_mount(gunner->position, CVector3(0, 0, 1));
     ASSERT_TRUE(gun.fire(sim.environment.get(), 0.0f, 0.05f, R<rts_object_c>(target)));

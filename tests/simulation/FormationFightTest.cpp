@@ -17,14 +17,6 @@ namespace {
 
 constexpr float kTick = 0.05f;
 
-bounds_c fight_cube(float half)
-{
-    bounds_c b;
-    b.minimum = CVector3(-half, -half, -half);
-    b.maximum = CVector3(half, half, half);
-    return b;
-}
-
 // A leader L and escorts e1 .. e3 of side red, armed with beams of range 200, moved as a "Sphere"
 // group; an enemy target T 60 ahead, armoured so that it takes many ticks to destroy. The members are
 // held outside the environment (their guns own the beams' prototypes, which must outlive the beams) and
@@ -41,22 +33,14 @@ struct SphereFight {
             e.push_back(armed(escort, ("e" + std::to_string(i + 1)).c_str(), CVector3(6.0f * (i + 1), 0, 0)));
         rts_object_c* target_kind = area.sim.kind("target", "", 0, 3.0f, &area.green);
         target_kind->armor = 100.0f;
-        target_kind->set_bounding_box(fight_cube(3.0f));
+        target_kind->set_bounding_box(cube_bounds(3.0f));
         t = area.put(target_kind, "T", CVector3(0, 0, 60));
         world.move_group(list_of({l, e[0], e[1], e[2]}), CVector3(0, 0, 10), area.environment, 0, false);
     }
     rts_object_c* armed(rts_object_c* kind, const char* name, const CVector3& at)
     {
         rts_object_c* o = area.sim.make(kind, name, at, false);
-        auto* beam = new rts_object_c("beam", nullptr, &area.red);
-        beam->class_flags = OBJECT_LASER;
-        beam->armor = 1.0f;
-        bounds_c unit;
-        unit.minimum = CVector3(-0.2f, -0.2f, 0.0f);
-        unit.maximum = CVector3(0.2f, 0.2f, 1.0f);
-        beam->set_bounding_box(unit);
-        o->get_behaviour()->add_gun("gun", "LASER_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, 200.0f, 0.0f,
-                                    0.0f, 0.0f, 0.0f, beam, o, 0.0f);
+        arm_with_beam(o, &area.red, 200.0f);
         loose.push_back(o);
         return o;
     }

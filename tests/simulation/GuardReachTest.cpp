@@ -15,14 +15,6 @@ namespace {
 
 constexpr float kTick = 0.05f;
 
-bounds_c cube(float half)
-{
-    bounds_c b;
-    b.minimum = CVector3(-half, -half, -half);
-    b.maximum = CVector3(half, half, half);
-    return b;
-}
-
 struct GuardArea {
     // A red soldier (tactics 0) armed with a beam of range 30 at the origin; `flags` adds class flags.
     rts_object_c* soldier(uint32_t flags)
@@ -30,15 +22,7 @@ struct GuardArea {
         rts_object_c* kind = area.mover("soldier", OBJECT_MILITARY | flags, 2.0f, &area.red);
         kind->tactics = 0;
         rts_object_c* o = area.sim.make(kind, "U", CVector3(), false);
-        auto* beam = new rts_object_c("beam", nullptr, &area.red);
-        beam->class_flags = OBJECT_LASER;
-        beam->armor = 1.0f;
-        bounds_c unit;
-        unit.minimum = CVector3(-0.2f, -0.2f, 0.0f);
-        unit.maximum = CVector3(0.2f, 0.2f, 1.0f);
-        beam->set_bounding_box(unit);
-        o->get_behaviour()->add_gun("gun", "LASER_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, 30.0f, 0.0f,
-                                    0.0f, 0.0f, 0.0f, beam, o, 0.0f);
+        arm_with_beam(o, &area.red, 30.0f);
         loose.push_back(o);
         return o;
     }
@@ -47,7 +31,7 @@ struct GuardArea {
     {
         rts_object_c* kind = area.sim.kind(name, "", 0, 2.0f, &area.green);
         kind->armor = 100.0f;
-        kind->set_bounding_box(cube(2.0f));
+        kind->set_bounding_box(cube_bounds(2.0f));
         rts_object_c* o = area.put(kind, name, at);
         o->get_behaviour()->set_target(R<rts_object_c>(target));
         return o;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Bounds.h"
 #include "simulation/World.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "world/behaviour/Behaviour.h"
@@ -20,6 +21,30 @@
 #include "world/objects/Species.h"
 
 namespace brktest {
+
+// A box of half size `half` every way about the origin.
+inline bounds_c cube_bounds(float half)
+{
+    bounds_c b;
+    b.minimum = CVector3(-half, -half, -half);
+    b.maximum = CVector3(half, half, half);
+    return b;
+}
+
+// Arms `o` with a laser gun of `range` that fires all round. Its beam is `side`'s, a prototype of unit
+// length along its own Z that the gun stretches to its target and owns.
+inline void arm_with_beam(rts_object_c* o, rts_species_c* side, float range)
+{
+    auto* beam = new rts_object_c("beam", nullptr, side);
+    beam->class_flags = OBJECT_LASER;
+    beam->armor = 1.0f;
+    bounds_c unit;
+    unit.minimum = CVector3(-0.2f, -0.2f, 0.0f);
+    unit.maximum = CVector3(0.2f, 0.2f, 1.0f);
+    beam->set_bounding_box(unit);
+    o->get_behaviour()->add_gun("gun", "LASER_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, range, 0.0f, 0.0f,
+                                0.0f, 0.0f, beam, o, 0.0f);
+}
 
 class SimulationWorld {
 public:
