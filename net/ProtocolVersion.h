@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr std::uint32_t kProtocolVersion = 4;
+constexpr std::uint32_t kProtocolVersion = 5;
 
 // The digests of the reference runs of each version: `brandelkorum --headless --level ai_soak --ticks
 // 2000 --dt 0.05 --seed 1 --digest --draw-every 0`, its line "tick 2000 digest H", and the same run of
@@ -30,4 +30,6 @@ inline constexpr ProtocolVersionDigest kProtocolHistory[] = {
     {3, 0xb76e471827619aa5ull, 0},
     // 4: every object of a side but shots and finished ones keeps it in a multiplayer battle.
     {4, 0xb76e471827619aa5ull, 0x254d275a38e5b042ull},
+    // 5: a unit aiming beyond its guns answers an enemy within them.
+    {5, 0x88767b5e67e4d078ull, 0xded9c6f38af4eb67ull},
 };

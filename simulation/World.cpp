@@ -158,6 +158,20 @@ float rts_simulation_world_c::get_group_spacing(const rts_object_c* object) cons
     return g->get_formation_radius() - g->leader->radius;
 }
 
+bool rts_simulation_world_c::defends_out_of_reach(const rts_object_c* object) const
+{
+    const rts_behaviour_c* b = object != nullptr ? object->get_behaviour() : nullptr;
+    const rts_group_c* g = b != nullptr && b->in_group() ? b->get_group() : nullptr;
+    // Every other order that attacks lets its group move (the player's, the scripts', the opponent's).
+    if (g == nullptr || !g->attacking || g->attack_flag || g->members.GetCount() != 1 || g->leader.Get() != object)
+        return false;
+    for (const rts_object_node_t* t = g->targets.members.GetHeadNode(); t != g->targets.members.GetSentinel();
+         t = t->next)
+        if (object->within_guns(*t->element))
+            return false;
+    return true;
+}
+
 void rts_simulation_world_c::set_group_leader(rts_object_c* object)
 {
     if (object == nullptr)

@@ -69,6 +69,7 @@ public:
     void list_groups(std::vector<rts_world_group_t>& out) const override;
     void set_group_leader(rts_object_c* object) override;
     float get_group_spacing(const rts_object_c* object) const override;
+    bool defends_out_of_reach(const rts_object_c* object) const override;
     float get_goal_margin() const override { return kGoalMargin; }
     bool is_goal_taken(const CVector3& point, float radius) const override
     {

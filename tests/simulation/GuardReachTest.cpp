@@ -1,6 +1,8 @@
-// A soldier's guard search: a turret given a move order keeps its place and goes on guarding. The armed
-// units are held outside the environment (their guns own the beams' prototypes, which must outlive the
-// beams) and stepped before it every tick; the enemies stand in it.
+// A soldier's guard search and the reach of its guns: a unit that stands aiming at an enemy beyond its
+// guns answers an enemy that comes within them, and its attack stays as it is while none does; a turret
+// given a move order keeps its place and goes on guarding. The armed units are held outside the
+// environment (their guns own the beams' prototypes, which must outlive the beams) and stepped before it
+// every tick; the enemies stand in it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,6 +63,35 @@ struct GuardArea {
     BehaviourArea area;
     std::vector<rts_object_c*> loose;
 };
+
+TEST(GuardReachTest, AUnitAimingBeyondItsGunsAnswersAnEnemyWithinThemAndKeepsItsAttackWhileNoneIs)
+{
+    GuardArea a;
+    rts_object_c* u = a.soldier(0);
+    rts_object_c* rock = a.area.put(a.area.sim.kind("rock"), "rock", CVector3(0, 0, -150));
+    rts_object_c* far = a.enemy("far", CVector3(0, 0, 80), rock);
+    ASSERT_TRUE(a.tick_until([&] { return u->get_behaviour()->is_attacking(); }, 20));
+    const rts_group_c* first = a.group_of(u);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(names(first->targets.members), "[far]");
+    EXPECT_FALSE(first->attack_flag); // it stands and turns to its target
+
+    // Another enemy beyond the guns: the attack stays as it is, not made again every tick.
+    a.enemy("farther", CVector3(90, 0, 0), rock);
+    for (int i = 0; i < 40; ++i) {
+        a.tick();
+        ASSERT_EQ(a.group_of(u), first) << "tick " << i;
+    }
+    EXPECT_EQ(names(first->targets.members), "[far]");
+    EXPECT_FLOAT_EQ(far->get_energy(), 1.0f);
+
+    // An enemy that comes within the guns and aims at the unit is answered.
+    rts_object_c* near = a.enemy("near", CVector3(20, 0, 0), u);
+    EXPECT_TRUE(a.tick_until([&] { return near->get_energy() < 1.0f; }, 400)) << "the near enemy was never hit";
+    const rts_group_c* now = a.group_of(u);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->targets.members.GetHeadElement().Get(), near); // within the guns first
+}
 
 TEST(GuardReachTest, ATurretGivenAMoveKeepsItsPlaceAndGuards)
 {

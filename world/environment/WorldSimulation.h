@@ -70,6 +70,10 @@ public:
     // What the object's formation group adds to its steering's spacing distance: the group's formation
     // radius less its leader's radius; 0 outside a group with a leader (and in the idle world).
     virtual float get_group_spacing(const rts_object_c* /*object*/) const { return 0.0f; }
+    // Whether the object stands in an attack of its own that does not move it (the guard search's: it
+    // only turns to its targets) and every target of it lies beyond the object's guns; false in the
+    // idle world.
+    virtual bool defends_out_of_reach(const rts_object_c* /*object*/) const { return false; }
 
     // The running formation groups in the world's group order (a savegame writes them and restores
     // them through move_group and set_group_leader). A world without groups answers none.

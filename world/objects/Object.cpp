@@ -294,8 +294,12 @@ void rts_object_c::behaviour_steps(rts_environment_c* environment, float dt)
         harvest_search(environment);
     if (has_class(OBJECT_HARVESTER) && !is_busy())
         return_to_depot(environment);
-    if ((can_attack() || has_class(OBJECT_KAMIKAZE)) && !is_busy())
-        guard_search(environment);
+    if (can_attack() || has_class(OBJECT_KAMIKAZE)) {
+        if (!is_busy())
+            guard_search(environment, false);
+        else if (defends_out_of_reach(environment))
+            guard_search(environment, true);
+    }
     if (has_class(OBJECT_DEPOT | OBJECT_TRANSPORTER) && (state_flags & OBJECT_STATE_UNLOADING) != 0 && !is_busy())
         unload_step(environment);
     if (has_class(OBJECT_BUILDER | OBJECT_FACTORY) && side != nullptr && !is_finished())

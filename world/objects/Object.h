@@ -436,6 +436,8 @@ public:
     bool has_collision_volume() const { return volume_ != nullptr; }
     uint32_t get_gun_count() const;
     bool can_attack() const { return get_gun_count() > 0 || has_class(OBJECT_KAMIKAZE); }
+    // The other object's surface lies within the longest range of this object's guns (false without guns).
+    bool within_guns(const rts_object_c& other) const;
     bool is_teleporting() const;
     // The stretch along the object's own Z axis (a laser beam's length; 1 for every other object); a
     // negative value counts as 0. The shape is drawn, measured and collided stretched.
@@ -640,7 +642,12 @@ private:
     // With `that_takes_it`, only a depot this object sees and fits (radius below its DockRadius).
     rts_object_c* nearest_depot(rts_environment_c* environment, bool that_takes_it) const;
     void stealth_step(rts_environment_c* environment);
-    void guard_search(rts_environment_c* environment);
+    // With `in_reach_only` the search orders an attack only when it finds an enemy within the guns, and
+    // lists those first (the ones aiming at this object foremost).
+    void guard_search(rts_environment_c* environment, bool in_reach_only);
+    // Busy with nothing but an attack of its own that does not move it, whose targets all lie beyond its
+    // guns: the guard search may look again.
+    bool defends_out_of_reach(rts_environment_c* environment) const;
     void remove_queue_entry(std::size_t i);
     rts_object_c* make_template(const char* name, const char* file_name);
     void set_place(rts_object_place_t& place, const CScriptParameters& p);

@@ -8,6 +8,7 @@
 #include "world/behaviour/Behaviour.h"
 #include "world/body/BodyMath.h"
 #include "world/environment/Environment.h"
+#include "world/environment/WorldSimulation.h"
 #include "world/objects/ObjectInternals.h"
 #include "world/objects/Species.h"
 
@@ -235,7 +236,27 @@ void rts_object_c::stealth_step(rts_environment_c* environment)
     state_flags |= OBJECT_STATE_HIDDEN;
 }
 
-void rts_object_c::guard_search(rts_environment_c* environment)
+bool rts_object_c::within_guns(const rts_object_c& other) const
+{
+    if (behaviour_ == nullptr || behaviour_->get_gun_count() == 0)
+        return false;
+    const CVector3 d = other.position - position;
+    return !(d.Length() - other.radius - radius - 0.001f > behaviour_->get_gun_range());
+}
+
+bool rts_object_c::defends_out_of_reach(rts_environment_c* environment) const
+{
+    if (environment == nullptr || environment->get_world() == nullptr || behaviour_ == nullptr)
+        return false;
+    // Nothing but the attack keeps it busy.
+    if (!has_arrived() || is_launching() || is_building() || is_composing() || is_decomposing() ||
+        (state_flags & (OBJECT_STATE_LAUNCHED | OBJECT_STATE_PLACED | OBJECT_STATE_MARKED)) != 0 ||
+        behaviour_->holds_target() || behaviour_->get_mode() != rts_behaviour_c::kAttacking)
+        return false;
+    return environment->get_world()->defends_out_of_reach(this);
+}
+
+void rts_object_c::guard_search(rts_environment_c* environment, bool in_reach_only)
 {
     if (environment == nullptr || !has_class(OBJECT_HEALER | OBJECT_MILITARY | OBJECT_GUARD))
         return;
@@ -267,6 +288,21 @@ void rts_object_c::guard_search(rts_environment_c* environment)
         has_class(OBJECT_GUARD) ? rts_environment_c::near_order_t::list : rts_environment_c::near_order_t::units;
     for (rts_object_c* o : environment->objects_near(position, range, order))
         consider(o);
+    if (in_reach_only) {
+        // A unit that stands aiming at enemies out of its reach answers one within it: the attack is made
+        // again from what it sees now, the enemies within its guns first, those aiming at it foremost.
+        // With none within its guns its attack stays as it is.
+        auto rank = [this](const rts_object_c* o) {
+            if (!within_guns(*o))
+                return 2;
+            const rts_behaviour_c* b = o->get_behaviour();
+            return b != nullptr && b->get_aim_target().Get() == this ? 0 : 1;
+        };
+        std::stable_sort(found.begin(), found.end(),
+                         [&rank](const rts_object_c* a, const rts_object_c* b) { return rank(a) < rank(b); });
+        if (found.empty() || rank(found.front()) == 2)
+            return;
+    }
     if (!found.empty()) {
         rts_object_array_t me(1, this);
         environment->attack_group_to_group(found, me, tactics == 2, false);
