@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr std::uint32_t kProtocolVersion = 5;
+constexpr std::uint32_t kProtocolVersion = 6;
 
 // The digests of the reference runs of each version: `brandelkorum --headless --level ai_soak --ticks
 // 2000 --dt 0.05 --seed 1 --digest --draw-every 0`, its line "tick 2000 digest H", and the same run of
@@ -32,4 +32,6 @@ inline constexpr ProtocolVersionDigest kProtocolHistory[] = {
     {4, 0xb76e471827619aa5ull, 0x254d275a38e5b042ull},
     // 5: a unit aiming beyond its guns answers an enemy within them.
     {5, 0x88767b5e67e4d078ull, 0xded9c6f38af4eb67ull},
+    // 6: the levels place their objects at the headings they mean, in radians.
+    {6, 0x88767b5e67e4d078ull, 0x38c47a6ba8216339ull},
 };
