@@ -837,4 +837,127 @@ TEST(ContentLevels, TheArchiveAndTheFilmKeepWithinTheirSizeBudgets)
     }
 }
 
+// A script with the scripts it includes in its place ("#include "\levels\x.sss"" names an entry from the
+// archive's root), so that a helper's parameters are known where a mission or an included part calls it.
+std::string ScriptWithIncludes(const std::string& entry, int depth = 0)
+{
+    const std::string text = Entry(entry);
+    if (depth > 8)
+        return text;
+    std::string out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::vector<std::string> quoted = Quoted(line);
+        if (StartsWithWord(line, "#include") && !quoted.empty()) {
+            std::string named = Lower(quoted[0]);
+            if (!named.empty() && named[0] == '\\')
+                named.erase(0, 1);
+            out += ScriptWithIncludes(named, depth + 1) + "\n";
+        } else {
+            out += line + "\n";
+        }
+    }
+    return out;
+}
+
+// The arguments of the call whose opening parenthesis ends at `open`, split at the commas outside
+// parentheses and texts; `end` is set past the closing parenthesis.
+std::vector<std::string> CallArguments(const std::string& text, std::size_t open, std::size_t& end)
+{
+    std::vector<std::string> arguments(1);
+    int depth = 1;
+    bool quoted = false;
+    for (end = open; end < text.size() && depth > 0; ++end) {
+        const char c = text[end];
+        if (quoted) {
+            quoted = c != '"';
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            continue;
+        } else if (c == ',' && depth == 1) {
+            arguments.emplace_back();
+            continue;
+        }
+        arguments.back() += c;
+    }
+    return arguments;
+}
+
+// Placing an object takes its heading in radians: a heading a script gives beyond a whole turn either
+// way was written in degrees, and turns the object to another heading than the one meant (180 radians
+// are some 233 degrees round). Read in every script of the archive, with its includes in place: the
+// headings given as numbers to AddObject, to every function of the scripts with a parameter named
+// "heading", and assigned to a "heading".
+TEST(ContentLevels, EveryHeadingAScriptPlacesAnObjectAtIsInRadians)
+{
+    const double kTurn = 2.0 * 3.14159265358979;
+    const std::regex number(R"(^\s*(-?\d+(?:\.\d*)?)\s*$)");
+    int checked = 0, placements = 0;
+    for (const std::string& entry : ArchiveEntries()) {
+        if (Extension(entry) != ".sss")
+            continue;
+        const std::string script = ScriptWithIncludes(entry);
+        // Where each function takes its heading: AddObject's ninth argument, a script's by its name (a
+        // parameter "float heading"); a number assigned to a "heading" is read too.
+        std::map<std::string, std::size_t> headingAt = {{"AddObject", 8}};
+        const auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+        for (std::size_t at = script.find("heading"); at != std::string::npos; at = script.find("heading", at + 1)) {
+            if ((at > 0 && isName(script[at - 1])) || (at + 7 < script.size() && isName(script[at + 7])))
+                continue;
+            std::size_t after = at + 7;
+            while (after < script.size() && script[after] == ' ')
+                ++after;
+            if (after + 1 < script.size() && script[after] == '=' && script[after + 1] != '=') {
+                std::size_t stop = script.find(';', after);
+                std::smatch value;
+                const std::string given = script.substr(after + 1, stop - after - 1);
+                if (stop != std::string::npos && std::regex_match(given, value, number)) {
+                    ++checked;
+                    EXPECT_LE(std::fabs(std::stod(value[1].str())), kTurn) << entry << ": heading =" << given;
+                }
+                continue;
+            }
+            if (at < 6 || script.compare(at - 6, 6, "float ") != 0)
+                continue;
+            // A parameter: the function's name stands before the parenthesis the parameter list opens.
+            std::size_t index = 0, open = at;
+            while (open > 0 && script[open - 1] != '(' && script[open - 1] != ';' && script[open - 1] != '}')
+                index += script[--open] == ',' ? 1 : 0;
+            if (open == 0 || script[open - 1] != '(')
+                continue;
+            std::size_t nameEnd = open - 1;
+            while (nameEnd > 0 && script[nameEnd - 1] == ' ')
+                --nameEnd;
+            std::size_t nameStart = nameEnd;
+            while (nameStart > 0 && isName(script[nameStart - 1]))
+                --nameStart;
+            headingAt[script.substr(nameStart, nameEnd - nameStart)] = index;
+        }
+        for (const auto& [name, index] : headingAt) {
+            for (std::size_t at = script.find(name); at != std::string::npos; at = script.find(name, at + 1)) {
+                std::size_t open = at + name.size();
+                while (open < script.size() && script[open] == ' ')
+                    ++open;
+                if ((at > 0 && isName(script[at - 1])) || open >= script.size() || script[open] != '(')
+                    continue;
+                std::size_t close = 0;
+                const std::vector<std::string> arguments = CallArguments(script, ++open, close);
+                std::smatch value;
+                if (index >= arguments.size() || !std::regex_match(arguments[index], value, number))
+                    continue;
+                ++checked;
+                placements += name == "AddObject" ? 0 : 1;
+                EXPECT_LE(std::fabs(std::stod(value[1].str())), kTurn)
+                    << entry << ": " << name << "(" << script.substr(open, close - open);
+            }
+        }
+    }
+    // The missions' placements by their helpers are read, not only AddObject's own calls.
+    EXPECT_GT(placements, 500);
+    EXPECT_GT(checked, placements);
+}
+
 } // namespace
