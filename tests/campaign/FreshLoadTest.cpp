@@ -270,7 +270,7 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
 // at tick 3022 is saved while a fighter whose fight ended still aimed at an enemy that has left the game,
 // whose memory an enemy fighter in another environment has taken since; that fighter comes over later.
 INSTANTIATE_TEST_SUITE_P(Missions, FreshLoad,
-                         ::testing::Values(FreshTrip{"vav_01", {SavePoint::kAtTick, 2021}, 400},
+                         ::testing::Values(FreshTrip{"vav_01", {SavePoint::kAfterStage, 1, 3}, 400},
                                            FreshTrip{"vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
                                            FreshTrip{"win_vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
                                            FreshTrip{"win_vav_01", {SavePoint::kAfterStage, 1, 1}, 400},

@@ -79,10 +79,11 @@ struct Reading {
     long defeatAt = -1; // the tick of an `outcome -1`
     bool won = false;
     bool attacked[4] = {false, false, false, false};
-    long lostAtHalf = 0;                 // the player's `lost` on its last line up to tick 6000
-    long lostAtEnd = 0;                  // on its last line
-    bool lostLater = false;              // `lost` above lostAtHalf on a line after tick 6000
-    std::map<std::string, long> refused; // each computer side's `refused` at the end
+    bool played[4] = {false, false, false, false}; // a side line in the quarter, before any defeat
+    long lostAtHalf = 0;                           // the player's `lost` on its last line up to tick 6000
+    long lostAtEnd = 0;                            // on its last line
+    bool lostLater = false;                        // `lost` above lostAtHalf on a line after tick 6000
+    std::map<std::string, long> refused;           // each computer side's `refused` at the end
 };
 
 Reading Read(const GameRun& run, const IdleLevel& m)
@@ -100,6 +101,7 @@ Reading Read(const GameRun& run, const IdleLevel& m)
         const SideLine s = ReadSideLine(line);
         if (s.side.empty() || (r.defeatAt >= 0 && s.tick > r.defeatAt))
             continue;
+        r.played[Quarter(s.tick)] = true;
         if (s.side == m.player) {
             const long lost = DigestField(line, "lost");
             if (s.tick <= 6000)
@@ -127,8 +129,9 @@ TEST_P(IdleMission, ComputerSidesAttackAnIdlePlayerWhoNeitherWinsNorKeepsEveryth
     ASSERT_FALSE(run.lines.empty());
     const Reading r = Read(run, m);
     EXPECT_FALSE(r.won) << m.level << " won by a player who gave no order";
+    // A quarter the player was defeated in before its first line (every 20 ticks) shows no attack.
     for (int q = 0; q < 4; ++q) {
-        if (r.defeatAt < 0 || r.defeatAt > 3000 * q) {
+        if (r.played[q]) {
             EXPECT_TRUE(r.attacked[q]) << "no computer side attacked in quarter " << q + 1;
         }
     }
@@ -259,11 +262,11 @@ TEST_P(IdlePortalMission, TheOpponentsOwnGroupsComeThroughThePortal)
 }
 
 // Stone 4 is not among them: its script sends Vav's fighters of the highland through the portal by type,
-// the built ones too. In VAV 8 and VAV 11 the idle player has lost before the first of them comes (VAV 11
-// by tick 4,000).
+// the built ones too. In VAV 5, VAV 8 and VAV 11 the idle player has lost before the first of them comes
+// (VAV 5 by tick 650, when Stone's guards, sent at Vav's army, break the transporter the mission is lost
+// with; VAV 11 by tick 4,000).
 INSTANTIATE_TEST_SUITE_P(Campaigns, IdlePortalMission,
-                         ::testing::Values(PortalMission{"vav_05", "Stone", "Dunes", "Highland"},
-                                           PortalMission{"vav_07", "Stone", "Dunes", "Highland"},
+                         ::testing::Values(PortalMission{"vav_07", "Stone", "Dunes", "Highland"},
                                            PortalMission{"vav_09", "Stone", "Dunes", "Highland"},
                                            PortalMission{"stone_05", "VAV2", "Highland", "Dunes"},
                                            PortalMission{"stone_07", "VAV2", "Highland", "Dunes"},

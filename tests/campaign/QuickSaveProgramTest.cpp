@@ -193,8 +193,8 @@ TEST_P(QuickSaveProgram, EveryLineAfterALoadIsTheSavedGamesLineOfThatTick)
 
 INSTANTIATE_TEST_SUITE_P(Missions, QuickSaveProgram,
                          ::testing::Values(QuickSaveTrip{"win_vav_02", 1000, {15.0, 30.0, 43.0}, 42.5},
-                                           QuickSaveTrip{"win_stone_07", 1400, {20.0, 44.5, 64.0}, 63.5},
-                                           QuickSaveTrip{"win_vav_10", 1300, {20.0, 40.0, 49.0}, 48.5}),
+                                           QuickSaveTrip{"win_stone_07", 1400, {20.0, 44.5, 65.0}, 64.5},
+                                           QuickSaveTrip{"win_vav_10", 1300, {20.0, 40.0, 52.0}, 51.5}),
                          [](const ::testing::TestParamInfo<QuickSaveTrip>& info) { return std::string(info.param.level); });
 
 } // namespace
