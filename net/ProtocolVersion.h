@@ -32,6 +32,7 @@ inline constexpr ProtocolVersionDigest kProtocolHistory[] = {
     {4, 0xb76e471827619aa5ull, 0x254d275a38e5b042ull},
     // 5: a unit aiming beyond its guns answers an enemy within them.
     {5, 0x88767b5e67e4d078ull, 0xded9c6f38af4eb67ull},
-    // 6: the levels place their objects at the headings they mean, in radians.
+    // 6: the levels place their objects at the headings they mean, in radians; idle units gathered by a
+    //    launch point are all sent off it, each standing in the way out of the others.
     {6, 0x88767b5e67e4d078ull, 0x38c47a6ba8216339ull},
 };

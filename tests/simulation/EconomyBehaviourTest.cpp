@@ -262,6 +262,25 @@ TEST_F(EconomyBehaviourTest, TheFirstOfTwoUnitsStopsClearOfTheLaunchPointAndTheS
     }
 }
 
+// Idle units of the factory's side that gathered together by its launch point (an opponent's muster
+// beside its base) are all sent off it, though each stands in the way out of every other, and the paid
+// product comes out. Asked for a clear way from the launch point, no place was found for any of them and
+// the factory stayed shut.
+TEST_F(EconomyBehaviourTest, IdleUnitsOfItsSideGatheredByTheLaunchPointAreAllSentOffIt)
+{
+    rts_object_c* f = factory(0.0f);
+    rts_object_c* kind = area.mover("guard", 0, 3.0f, &area.red);
+    std::vector<rts_object_c*> guards;
+    for (const float x : {-1.0f, 0.0f, 1.0f})
+        guards.push_back(area.put(kind, ("guard " + std::to_string(guards.size())).c_str(), CVector3(x, 0, 8)));
+    area.red.set_fund(1000.0);
+    f->build_object(scout, "p", 0, true);
+    ASSERT_TRUE(area.tick_until([&] { return named(area.environment, "p") != nullptr; }, 400))
+        << "the product never came out";
+    for (const rts_object_c* g : guards)
+        EXPECT_GE((g->position - CVector3(0, 0, 6)).Length(), g->radius + scout->radius) << g->name.c_str();
+}
+
 // Obliterators a blast releases while the launch point is taken wait on board and come out once it frees.
 TEST_F(EconomyBehaviourTest, ObliteratorsWaitWhileTheLaunchPointIsTakenAndAllComeOut)
 {

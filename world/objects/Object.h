@@ -302,7 +302,9 @@ public:
     bool launch_product(rts_environment_c* environment, rts_object_c* object);
     // Every unit of `product`'s side that stands on the launch point (within both radii of it), can move,
     // is idle and not busy is sent (exactly, not issued locally) to the first free place of the launch's
-    // search for it. A unit of another side, or one at work, is left where it is: the launcher waits.
+    // search for it, its way from the launch point left unasked: such units gather there together, and
+    // each would bar the way out of every other. A unit of another side, or one at work, is left where it
+    // is: the launcher waits.
     void send_off_launch_point(rts_environment_c* environment, const rts_object_c& product);
     // How far from the launch point a unit that moves must be sent so that it comes to rest clear of the
     // launch point for whatever comes out next: its reach plus the largest reach of what this launcher
@@ -331,10 +333,10 @@ public:
     // never a place on the lane out, the strip from the launch point up to the destination, this
     // launcher's radius plus the product's to either side of it (the destination itself ends the lane
     // and may be taken). The first free place (launch_spot_free) within kLaunchRings rings, or false;
-    // with `goals` (the product is sent there) also one whose straight way from the launch point is clear
-    // and that lies at least the product's launch_clearance from the launch point.
-    bool find_launch_place(rts_environment_c* environment, const rts_object_c& product, bool goals,
-                           CVector3& place) const;
+    // with `goals` (the product is sent there) also one that lies at least the product's launch_clearance
+    // from the launch point and, with `clear_way`, whose straight way from the launch point is clear.
+    bool find_launch_place(rts_environment_c* environment, const rts_object_c& product, bool goals, CVector3& place,
+                           bool clear_way = true) const;
     static constexpr int kLaunchRings = 8;
     // The body at the point with the angles (heading, pitch, roll), the speed of the linear velocity and
     // the angular velocity; the snapshot follows. Nothing enters an environment.

@@ -127,7 +127,7 @@ float rts_object_c::launch_distance(const rts_object_c& product) const
 }
 
 bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_object_c& product, bool goals,
-                                     CVector3& place) const
+                                     CVector3& place, bool clear_way) const
 {
     const CVector3 point = to_world_point(launch_place.position);
     const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
@@ -136,7 +136,7 @@ bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_o
     // A product sent on drives there straight from the launch point: past nobody.
     const auto free = [&](const CVector3& spot) {
         return launch_spot_free(environment, product, spot, goals, false) &&
-               (!goals || launch_way_clear(environment, product, point, spot));
+               (!goals || !clear_way || launch_way_clear(environment, product, point, spot));
     };
     if (free(goal)) {
         place = goal;
@@ -235,7 +235,7 @@ void rts_object_c::send_off_launch_point(rts_environment_c* environment, const r
         if (other->get_behaviour()->get_mode() != rts_behaviour_c::kIdle || other->is_busy())
             continue;
         CVector3 place;
-        if (find_launch_place(environment, *other, true, place))
+        if (find_launch_place(environment, *other, true, place, false))
             environment->move_group(rts_object_array_t(1, other), place, true, false, true);
     }
 }
