@@ -4,9 +4,9 @@
 // Three things must never last:
 // - a factory whose paid entry waits while an idle unit of its own side stands on its launch point (10 s);
 // - a traveller inside a portal whose exit an idle unit of the traveller's side stands on (10 s);
-// - an armed unit, idle or in a group that only defends itself, that an enemy within reach of its guns
-//   aims at, while none of its own guns aims at anything (5 s). Units on a move order, or aiming at the
-//   target their order gave, are not counted.
+// - an armed unit that keeps a guard search (a fighter, destroyer or turret), idle or in a group that only
+//   defends itself, that an enemy within reach of its guns aims at, while none of its own guns aims at
+//   anything (5 s). Units on a move order, or aiming at the target their order gave, are not counted.
 // Each is reported on its own, with the longest case seen; the first two are one test, the third another.
 // Long: it runs only with BRK_CAMPAIGN_LONG=1.
 
@@ -177,6 +177,10 @@ private:
         for (const rts_object_c* u = environment.get_head(); u != nullptr; u = u->get_next()) {
             if (u->is_projectile() || u->is_finished() || u->side == nullptr)
                 continue;
+            // Only the classes that keep a guard search answer fire by themselves: a headquarters' cannon
+            // fires on its side's orders.
+            if (!u->has_class(OBJECT_HEALER | OBJECT_MILITARY | OBJECT_GUARD))
+                continue;
             const rts_behaviour_c& b = *u->get_behaviour();
             if (b.get_guns().empty() || b.get_aim_target())
                 continue;
@@ -275,9 +279,7 @@ TEST_P(StallWatchSweep, NoFactoryOrTravellerStaysHeld)
     EXPECT_LE(t.seconds, 10.0f) << "a traveller held by an idle unit of its side: " << t.what;
 }
 
-// Waits for the guard search to answer units that aim at it from beyond its own guns' reach: until then
-// an armed unit can stand shot at with its guns idle.
-TEST_P(StallWatchSweep, DISABLED_NoArmedUnitLeavesFireUnanswered)
+TEST_P(StallWatchSweep, NoArmedUnitLeavesFireUnanswered)
 {
     if (const char* why = WhyNotWatched())
         GTEST_SKIP() << why;
