@@ -298,10 +298,11 @@ void rts_object_c::guard_search(rts_environment_c* environment, bool in_reach_on
             const rts_behaviour_c* b = o->get_behaviour();
             return b != nullptr && b->get_aim_target().Get() == this ? 0 : 1;
         };
+        // Most ticks find none within the guns: leave before the sort (which takes a buffer).
+        if (std::none_of(found.begin(), found.end(), [&rank](const rts_object_c* o) { return rank(o) != 2; }))
+            return;
         std::stable_sort(found.begin(), found.end(),
                          [&rank](const rts_object_c* a, const rts_object_c* b) { return rank(a) < rank(b); });
-        if (found.empty() || rank(found.front()) == 2)
-            return;
     }
     if (!found.empty()) {
         rts_object_array_t me(1, this);
