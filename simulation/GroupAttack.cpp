@@ -84,10 +84,7 @@ bool rts_group_c::may_swerve_from(const rts_object_c& target) const
         return true;
     for (const rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next) {
         const rts_object_c& m = *node->element;
-        const rts_behaviour_c& b = *m.get_behaviour();
-        if (b.get_gun_count() == 0)
-            continue;
-        if ((target.position - m.position).Length() - target.radius - m.radius - 0.001f > b.get_gun_range())
+        if (m.get_behaviour()->get_gun_count() != 0 && !m.within_guns(target))
             return false;
     }
     return true;

@@ -25,7 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "base/archive/ArchivePair.h"
 #include "base/archive/PackedArchive.h"
+#include "base/filesystem/DirectoryScope.h"
+#include "script/ScriptPreprocessor.h"
+#include "script/ScriptProgram.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -837,27 +841,15 @@ TEST(ContentLevels, TheArchiveAndTheFilmKeepWithinTheirSizeBudgets)
     }
 }
 
-// A script with the scripts it includes in its place ("#include "\levels\x.sss"" names an entry from the
-// archive's root), so that a helper's parameters are known where a mission or an included part calls it.
-std::string ScriptWithIncludes(const std::string& entry, int depth = 0)
+// A script as the game compiles it: the preprocessor's text, its includes in place (so that a helper's
+// parameters are known where a mission or an included part calls it), comments dropped, macros expanded.
+std::string PreprocessedScript(const std::string& entry)
 {
-    const std::string text = Entry(entry);
-    if (depth > 8)
-        return text;
-    std::string out;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        const std::vector<std::string> quoted = Quoted(line);
-        if (StartsWithWord(line, "#include") && !quoted.empty()) {
-            std::string named = Lower(quoted[0]);
-            if (!named.empty() && named[0] == '\\')
-                named.erase(0, 1);
-            out += ScriptWithIncludes(named, depth + 1) + "\n";
-        } else {
-            out += line + "\n";
-        }
-    }
-    return out;
+    CScriptProgram program;
+    program.Load(("\\" + entry).c_str());
+    const CDirectoryScope scope(program.GetDirectory().c_str());
+    CScriptPreprocessor(program).Run();
+    return program.GetPreprocessedText();
 }
 
 // The arguments of the call whose opening parenthesis ends at `open`, split at the commas outside
@@ -896,10 +888,11 @@ TEST(ContentLevels, EveryHeadingAScriptPlacesAnObjectAtIsInRadians)
     const double kTurn = 2.0 * 3.14159265358979;
     const std::regex number(R"(^\s*(-?\d+(?:\.\d*)?)\s*$)");
     int checked = 0, placements = 0;
+    CArchivePair archives(kArchive.c_str(), nullptr);
     for (const std::string& entry : ArchiveEntries()) {
         if (Extension(entry) != ".sss")
             continue;
-        const std::string script = ScriptWithIncludes(entry);
+        const std::string script = PreprocessedScript(entry);
         // Where each function takes its heading: AddObject's ninth argument, a script's by its name (a
         // parameter "float heading"); a number assigned to a "heading" is read too.
         std::map<std::string, std::size_t> headingAt = {{"AddObject", 8}};
