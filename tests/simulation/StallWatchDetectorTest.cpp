@@ -45,21 +45,25 @@ TEST(StallWatchDetector, ASpellLastsFromItsFirstLookToItsLastAndEndsAtALookThatD
 // A factory of red (radius 5) at the origin launching from (0, 0, 6), its scout (cost 100) paid in the
 // tick before the looks, while a unit of radius 3 stands on the launch point: of red and on its way
 // elsewhere (a carrier its orders keep there, never idle), of red and idle when the entry was paid (the
-// factory's send-off may have given it a move since), of blue (red's ally) on its way, or of no side. The hold is counted whatever the unit is doing; one of another side, or of no side,
-// is set apart.
+// factory's send-off may have given it a move since), of blue (red's ally) on its way, or of no side.
+// The hold is counted whatever the unit is doing; one of another side, or of no side, is set apart. An
+// entry not paid for is no hold.
 TEST(StallWatchDetector, AFactorysPaidEntryIsHeldByWhatStandsOnItsLaunchPointWhateverItIsDoing)
 {
+    enum class held_t { own, others, none };
     struct case_t {
         const char* what;
         bool red;      // the unit is red's (else blue's)
         bool sideless; // the unit has no side
         bool on_its_way;
-        bool own_hold; // counted as held by the factory's own side
+        bool paid;
+        held_t held;
     } const cases[] = {
-        {"red, on its way elsewhere", true, false, true, true},
-        {"red, idle", true, false, false, true},
-        {"blue, on its way elsewhere", false, false, true, false},
-        {"of no side, idle", false, true, false, false},
+        {"red, on its way elsewhere", true, false, true, true, held_t::own},
+        {"red, idle", true, false, false, true, held_t::own},
+        {"blue, on its way elsewhere", false, false, true, true, held_t::others},
+        {"of no side, idle", false, true, false, true, held_t::others},
+        {"red, on its way, the entry not paid", true, false, true, false, held_t::none},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,10 +80,10 @@ TEST(StallWatchDetector, AFactorysPaidEntryIsHeldByWhatStandsOnItsLaunchPointWha
         rts_object_c* carrier = area.put(area.sim.kind("carrier", "", 0, 3.0f, side), "Carrier", CVector3(0, 0, 7));
         if (c.on_its_way)
             area.environment->move_group({carrier}, CVector3(0, 0, 300), true, true);
-        area.red.set_fund(1000.0);
+        area.red.set_fund(c.paid ? 1000.0 : 0.0);
         factory->build_object(scout, "Scout", 0, true);
         area.tick();
-        ASSERT_DOUBLE_EQ(factory->get_queue_spent().at(0), 100.0);
+        ASSERT_DOUBLE_EQ(factory->get_queue_spent().at(0), c.paid ? 100.0 : 0.0);
         ASSERT_LT((carrier->position - CVector3(0, 0, 7)).Length(), 0.5f);
         if (c.on_its_way) {
             ASSERT_NE(carrier->get_behaviour()->get_mode(), rts_behaviour_c::kIdle);
@@ -87,32 +91,18 @@ TEST(StallWatchDetector, AFactorysPaidEntryIsHeldByWhatStandsOnItsLaunchPointWha
 
         const std::vector<rts_environment_c*> world{area.environment};
         const StallWatch watch = LookAt(world, {10.0f, 20.0f, 35.0f});
-        const StallSpells& counted = c.own_hold ? watch.factories : watch.factoriesByOthers;
-        const StallSpells& other = c.own_hold ? watch.factoriesByOthers : watch.factories;
+        if (c.held == held_t::none) {
+            EXPECT_EQ(watch.factories.worst().what, "");
+            EXPECT_EQ(watch.factoriesByOthers.worst().what, "");
+            continue;
+        }
+        const StallSpells& counted = c.held == held_t::own ? watch.factories : watch.factoriesByOthers;
+        const StallSpells& other = c.held == held_t::own ? watch.factoriesByOthers : watch.factories;
         EXPECT_FLOAT_EQ(counted.worst().seconds, 25.0f);
         EXPECT_NE(counted.worst().what.find("Works with Scout paid, held by Carrier ("), std::string::npos)
             << counted.worst().what;
         EXPECT_EQ(other.worst().what, "");
     }
-}
-
-TEST(StallWatchDetector, AFactoryWhoseEntryIsNotPaidIsNotHeld)
-{
-    BehaviourArea area;
-    rts_object_c* kind = area.sim.kind("factory", "", OBJECT_FACTORY, 5.0f, &area.red);
-    kind->launch_place.position = CVector3(0, 0, 6);
-    rts_object_c* factory = area.put(kind, "Works", CVector3());
-    rts_object_c* scout = area.mover("scout", 0, 1.0f, &area.red);
-    scout->cost = 100.0f;
-    factory->rebuild_product_templates({scout, nullptr});
-    area.put(area.sim.kind("carrier", "", 0, 3.0f, &area.red), "Carrier", CVector3(0, 0, 7));
-    area.red.set_fund(0.0); // queued, not paid
-    factory->build_object(scout, "Scout", 0, true);
-    area.tick();
-    const std::vector<rts_environment_c*> world{area.environment};
-    const StallWatch watch = LookAt(world, {10.0f, 40.0f});
-    EXPECT_EQ(watch.factories.worst().what, "");
-    EXPECT_EQ(watch.factoriesByOthers.worst().what, "");
 }
 
 // Two linked portals in two environments; a red traveller goes through the near one and waits inside
