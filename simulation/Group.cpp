@@ -208,7 +208,7 @@ void rts_group_c::replan()
     if (!leader)
         return;
     rts_physical_object_c* body = leader->get_body();
-    destination = steer(body->get_level_point(), body->has_arrived());
+    destination = leader->cannot_move() ? hold_fixed_leader() : steer(body->get_level_point(), body->has_arrived());
     body->free_turning();
     body->set_goal_point(destination);
 }
@@ -218,9 +218,16 @@ void rts_group_c::replan_to(bool flag)
     if (!leader)
         return;
     rts_physical_object_c* body = leader->get_body();
-    destination = steer(body->get_goal_point(), flag);
+    destination = leader->cannot_move() ? hold_fixed_leader() : steer(body->get_goal_point(), flag);
     body->free_turning();
     body->set_goal_point(destination);
+}
+
+CVector3 rts_group_c::hold_fixed_leader()
+{
+    // Its place is exactly where it stands, whoever's goal lies near: a place searched clear of a
+    // neighbour's would be one it never reaches, and its order would never end.
+    return steer(leader->get_body()->get_position(), true);
 }
 
 // ---- members
@@ -344,7 +351,8 @@ void rts_group_c::attack(const rts_object_list_t& target_list, bool flag, bool o
                          R<rts_object_c> object)
 {
     if (leader)
-        destination = steer(leader->get_body()->get_goal_point(), !attack_flag);
+        destination =
+            leader->cannot_move() ? hold_fixed_leader() : steer(leader->get_body()->get_goal_point(), !attack_flag);
     attack_flag = flag;
     const bool whole = !only_object && !only_leader;
     const bool alone = only_object && !only_leader;
@@ -385,7 +393,8 @@ void rts_group_c::attack(const rts_object_list_t& target_list, bool flag, bool o
         style_state_2 = 0;
     } else {
         style_state_1 = 0;
-        destination = steer(get_approach_point(), false);
+        if (!leader->cannot_move()) // an object that cannot move takes no route: it holds where it stands
+            destination = steer(get_approach_point(), false);
     }
     set_member_flag(false, object, only_object, only_leader);
 }
@@ -529,7 +538,7 @@ void rts_group_c::steer_formation(float, rts_environment_c*)
     // 4, 5. The followers' places, pushed ahead by the lead.
     const float lead = get_lead();
     for_members(members, [&](rts_object_c* m) {
-        if (m == leader.Get() || m->get_behaviour()->attacks_own_targets())
+        if (m == leader.Get() || m->get_behaviour()->attacks_own_targets() || m->cannot_move())
             return;
         rts_physical_object_c* body = m->get_body();
         if (body->get_mode() == 2)

@@ -36,7 +36,7 @@ public:
     void clear_targets();
     // Returns every listed member to itself; answers whether the leader was among them.
     bool remove_objects(const rts_object_list_t& objects) override;
-    // The group halts where its leader comes to rest.
+    // The group halts where its leader comes to rest (a leader that cannot move, where it stands).
     void step() override { replan(); }
     void replan();
     // As replan, toward the leader body's current goal point with the given flag.
@@ -163,6 +163,8 @@ private:
     void rearrange(bool was_leader, bool after_remove_objects);
     // Reserves the group's goal at the point through its world (WorldGoals.cpp).
     CVector3 steer(const CVector3& point, bool flag);
+    // Reserves the goal of a leader that cannot move exactly where it stands and answers that point.
+    CVector3 hold_fixed_leader();
 };
 
 // Lays the group out in its formation (the layouts: Formation.h). `moving` is passed on and read by no

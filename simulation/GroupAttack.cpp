@@ -219,7 +219,10 @@ void rts_group_c::manoeuvre_pass()
 
 void rts_group_c::manoeuvre_stand_off(rts_environment_c* environment)
 {
-    if (style_state_1 == 0 && leader->get_body()->has_arrived()) {
+    // A leader that cannot move takes no route to the stand-off point: it holds where it stands, and its
+    // members turn to a target once one comes within the guns.
+    const bool fixed = leader->cannot_move();
+    if (style_state_1 == 0 && (fixed || leader->get_body()->has_arrived())) {
         style_state_1 = 1;
         return;
     }
@@ -232,8 +235,10 @@ void rts_group_c::manoeuvre_stand_off(rts_environment_c* environment)
         return;
     }
     if (d > range) {
-        destination = steer(get_approach_point(), false);
-        style_state_1 = 0;
+        if (!fixed) {
+            destination = steer(get_approach_point(), false);
+            style_state_1 = 0;
+        }
         return;
     }
     CVector3 camera(0.0f, 0.0f, 1.0f);

@@ -91,8 +91,9 @@ bool rts_operation_c::all_occupied() const
 
 bool rts_operation_c::all_settled() const
 {
+    // An object that cannot move has settled where it stands, whatever point its body was last given.
     for (const rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next)
-        if (!node->element->get_body()->would_settle())
+        if (!node->element->cannot_move() && !node->element->get_body()->would_settle())
             return false;
     return true;
 }

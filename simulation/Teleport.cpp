@@ -1,4 +1,6 @@
 // The teleport record: travellers through a portal, one at a time, into the portal's linked environment.
+#include <algorithm>
+
 #include "simulation/Records.h"
 #include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
@@ -170,22 +172,23 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
             break;
         rts_behaviour_c& g = *through->get_behaviour();
         g.set_transfer_started(false);
-        // Due on the first tick at or after the delay, so long as the delay lies within the window: a
-        // delay a hair short of the window's end is first reached by a tick just past it, and the traveller
-        // still comes out then. A delay beyond the window is never due.
+        // Due on the first tick at or after the delay: a delay a hair short of the window's end is first
+        // reached by a tick just past it, and the traveller still comes out then. A delay beyond the window
+        // (a portal class whose TeleportingDuration outlasts its interval) is due at the window's end, where
+        // the traveller would otherwise stay inside for good and the portal stay busy for every later one.
+        const float due = std::min(g.get_transfer_delay(), g.get_window_length());
         const float d = t - g.get_window_start();
-        if (t < g.get_window_start() || d < g.get_transfer_delay() || g.get_transfer_delay() > g.get_window_length() ||
-            g.get_transfer_lock())
+        if (t < g.get_window_start() || d < due || g.get_transfer_lock())
             break;
         const R<rts_object_c> partner = g.get_portal_partner();
         rts_environment_c* destination = g.get_portal_link_environment();
         if (partner && destination != nullptr && !partner->can_launch(destination, o)) {
             // Somebody stands where the traveller would come out: it stays inside (an idle unit of its own
             // side is sent off the exit; one at work or of another side is waited for), and the window is
-            // held open at its delay, so that the transfer is due again on the next tick and on every tick
-            // until the exit frees.
+            // held open at its due time, so that the transfer is due again on the next tick and on every
+            // tick until the exit frees.
             partner->send_off_launch_point(destination, o);
-            g.open_window(t - g.get_transfer_delay(), g.get_window_length());
+            g.open_window(t - due, g.get_window_length());
             break;
         }
         g.set_transfer_lock(true);

@@ -158,18 +158,53 @@ float rts_simulation_world_c::get_group_spacing(const rts_object_c* object) cons
     return g->get_formation_radius() - g->leader->radius;
 }
 
-bool rts_simulation_world_c::defends_out_of_reach(const rts_object_c* object) const
+namespace {
+
+// The attacking group of the object, or null.
+const rts_group_c* attack_of(const rts_object_c* object)
 {
     const rts_behaviour_c* b = object != nullptr ? object->get_behaviour() : nullptr;
     const rts_group_c* g = b != nullptr && b->in_group() ? b->get_group() : nullptr;
-    // Every other order that attacks lets its group move (the player's, the scripts', the opponent's).
-    if (g == nullptr || !g->attacking || g->attack_flag || g->members.GetCount() != 1 || g->leader.Get() != object)
-        return false;
-    for (const rts_object_node_t* t = g->targets.members.GetHeadNode(); t != g->targets.members.GetSentinel();
+    return g != nullptr && g->attacking ? g : nullptr;
+}
+
+// Calls `f` with every target of the object's attack in target order: its own targets when it attacks
+// them, else its group's.
+template <class F> void for_attack_targets(const rts_object_c& object, const rts_group_c& g, F&& f)
+{
+    const rts_behaviour_c& b = *object.get_behaviour();
+    if (b.attacks_own_targets()) {
+        for (const R<rts_object_c>& t : b.own_targets())
+            if (t)
+                f(t.Get());
+        return;
+    }
+    for (const rts_object_node_t* t = g.targets.members.GetHeadNode(); t != g.targets.members.GetSentinel();
          t = t->next)
-        if (object->within_guns(*t->element))
-            return false;
-    return true;
+        f(t->element.Get());
+}
+
+} // namespace
+
+bool rts_simulation_world_c::defends_out_of_reach(const rts_object_c* object) const
+{
+    const rts_group_c* g = attack_of(object);
+    if (g == nullptr)
+        return false;
+    // A unit that can move stands only in the attack of its own guard search without the attack flag;
+    // every other attack moves its group toward its targets (the player's, the scripts', the
+    // opponent's). An object that cannot move stands in every attack, whatever the flag and the group.
+    if (!object->cannot_move() && (g->attack_flag || g->members.GetCount() != 1 || g->leader.Get() != object))
+        return false;
+    bool beyond = true;
+    for_attack_targets(*object, *g, [&](const rts_object_c* t) { beyond = beyond && !object->within_guns(*t); });
+    return beyond;
+}
+
+void rts_simulation_world_c::append_attack_targets(const rts_object_c* object, rts_object_array_t& out) const
+{
+    if (const rts_group_c* g = attack_of(object))
+        for_attack_targets(*object, *g, [&](rts_object_c* t) { out.push_back(t); });
 }
 
 void rts_simulation_world_c::set_group_leader(rts_object_c* object)

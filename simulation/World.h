@@ -70,6 +70,7 @@ public:
     void set_group_leader(rts_object_c* object) override;
     float get_group_spacing(const rts_object_c* object) const override;
     bool defends_out_of_reach(const rts_object_c* object) const override;
+    void append_attack_targets(const rts_object_c* object, rts_object_array_t& out) const override;
     float get_goal_margin() const override { return kGoalMargin; }
     bool is_goal_taken(const CVector3& point, float radius) const override
     {

@@ -176,28 +176,61 @@ TEST_F(AttackStepTest, ThePassSwervesOnlyOnceItsArmedMembersHaveTheTargetInRange
     }
 }
 
-TEST_F(AttackStepTest, AStandOffGroupHoldsWithinRangeTurnsItsMembersAndClosesAgainWhenTheTargetLeaves)
+// The stand-off style is chosen for a leader that cannot move (a turret): it holds where it stands from
+// the start, turns toward a target within range, and takes no route when the target leaves its range. A
+// leader that can move, which the style keeps when a turret leader left its group, holds once it has
+// arrived and closes again toward the stand-off point when the target leaves.
+TEST_F(AttackStepTest, AStandOffGroupHoldsWithinRangeTurnsItsMembersAndClosesAgainOnlyWhenItsLeaderCanMove)
 {
-    rts_object_c* kind = sim.kind("tower", "", OBJECT_STATIONARY | OBJECT_MANEUVERABLE, 2.0f, &red);
-    rts_object_c* a = attacker(kind, "a", CVector3(0, 0, 0), 100.0f);
-    rts_object_c* t = target(CVector3(60, 0, 0));
-    world.attack_group_to_group(list_of({a}), list_of({t}), environment, true);
-    rts_group_c& g = only_group();
-    ASSERT_EQ(g.attack_style, 1);
-    a->get_body()->set_goal_point(a->position); // arrived
-    g.attack_step(environment, 0.0f, 0.05f);
-    EXPECT_EQ(g.style_state_1, 1);
-    // Holding: the member turns toward the target, the leader is not steered.
-    g.attack_step(environment, 0.05f, 0.05f);
-    EXPECT_EQ(g.style_state_1, 1);
-    EXPECT_EQ(a->get_body()->get_mode(), 2);
-    const CVector3 aim = rts_direction_of_angles(a->get_body()->get_controller().target_angles);
-    EXPECT_NEAR(aim.x, 1.0f, 1e-2f);
-    // The target moves out of range: closing again, toward the stand-off point.
-    SimulationWorld::place(t, CVector3(400, 0, 0));
-    g.attack_step(environment, 0.1f, 0.05f);
-    EXPECT_EQ(g.style_state_1, 0);
-    EXPECT_NEAR(g.destination.x, 400.0f - 50.0f, 1.0f);
+    struct case_t {
+        const char* name;
+        uint32_t flags;
+    };
+    for (const case_t& c : {case_t{"a turret", OBJECT_STATIONARY | OBJECT_MANEUVERABLE},
+                            case_t{"a leader that can move", OBJECT_MANEUVERABLE}}) {
+        SCOPED_TRACE(c.name);
+        SimulationWorld local;
+        rts_object_c* kind = local.kind("tower", "", c.flags, 2.0f, &red);
+        rts_object_c* a = local.make(kind, "a", CVector3(0, 0, 0), false);
+        limits(a);
+        auto* shot = new rts_object_c("shot", nullptr, &red);
+        shot->class_flags = OBJECT_MISSILE;
+        a->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 360.0f * kDegrees, 100.0f,
+                                    0.0f, 0.0f, 0.0f, 0.0f, shot, a, 0.0f);
+        rts_object_c* t = local.make(local.kind("target", "", 0, 3.0f, &blue), "T", CVector3(60, 0, 0), true);
+        local.world->attack_group_to_group(list_of({a}), list_of({t}), local.environment.get(), true);
+        rts_group_c& g = *local.world->groups().GetHeadElement();
+        const bool fixed = (c.flags & OBJECT_STATIONARY) != 0;
+        if (fixed) {
+            ASSERT_EQ(g.attack_style, 1);
+            EXPECT_EQ(g.destination, a->position); // no route toward the stand-off point
+        } else {
+            ASSERT_EQ(g.attack_style, 0);
+            g.attack_style = 1; // as kept from a turret leader
+            g.style_state_1 = 0;
+            a->get_body()->set_goal_point(a->position); // arrived
+        }
+        g.attack_step(local.environment.get(), 0.0f, 0.05f);
+        EXPECT_EQ(g.style_state_1, 1);
+        // Holding: the member turns toward the target, the leader is not steered.
+        g.attack_step(local.environment.get(), 0.05f, 0.05f);
+        EXPECT_EQ(g.style_state_1, 1);
+        EXPECT_EQ(a->get_body()->get_mode(), 2);
+        const CVector3 aim = rts_direction_of_angles(a->get_body()->get_controller().target_angles);
+        EXPECT_NEAR(aim.x, 1.0f, 1e-2f);
+        // The target moves out of range: a leader that can move closes again, toward the stand-off point;
+        // a turret holds where it stands.
+        SimulationWorld::place(t, CVector3(400, 0, 0));
+        g.attack_step(local.environment.get(), 0.1f, 0.05f);
+        if (fixed) {
+            EXPECT_EQ(g.style_state_1, 1);
+            EXPECT_EQ(g.destination, a->position);
+            EXPECT_EQ(a->get_body()->get_goal_point(), a->position);
+        } else {
+            EXPECT_EQ(g.style_state_1, 0);
+            EXPECT_NEAR(g.destination.x, 400.0f - 50.0f, 1.0f);
+        }
+    }
 }
 
 TEST_F(AttackStepTest, TheRamStyleSwitchesAvoidanceOffWhileCloseAndRunsOutBelowFive)

@@ -1,9 +1,9 @@
 // Teleports end to end, through the environment's order and the ticks of two environments: travellers
 // pass a linked portal one at a time into the linked environment; an idle unit of their side on the exit
 // is sent off it, others are waited for, and a held traveller comes out as soon as the exit frees; a portal
-// without a destination releases them; a transfer delay longer than the window keeps the traveller
-// inside; a stop during a transfer lets that transfer complete; removing the destination portal closes
-// the record.
+// without a destination releases them; a transfer delay longer than the window is due at the window's
+// end; a stop during a transfer lets that transfer complete; removing the destination portal closes the
+// record.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -293,16 +293,33 @@ TEST_F(TeleportTest, APortalWithoutADestinationReleasesTheTraveller)
     EXPECT_FALSE(lone->get_behaviour()->is_portal_busy());
 }
 
-TEST_F(TeleportTest, ATransferDelayBeyondTheWindowKeepsTheTravellerInside)
+// The traveller comes out once the portal's transfer delay has passed inside its window (TeleportingInterval
+// 0.5 here, LaunchInterval 0); a delay beyond the window is due at the window's end, so that the traveller
+// is never held inside for good.
+TEST_F(TeleportTest, ATransferDelayBeyondTheWindowIsDueAtTheWindowsEnd)
 {
-    here->teleporting_duration = 0.8f; // above the larger of TeleportingInterval 0.5 and LaunchInterval 0
-    rts_object_c* a = traveller("a");
-    sim.environment->teleport_objects(here, {a}, true);
-    ASSERT_TRUE(tick_until([&] { return state(a) == 3; }));
-    for (int i = 0; i < 40; ++i)
-        tick();
-    EXPECT_EQ(state(a), 3);
-    EXPECT_TRUE(holds(*sim.environment, a));
+    struct case_t {
+        float delay; // TeleportingDuration
+        float due;   // when the traveller comes out, after the window opened
+    };
+    for (const case_t c : {case_t{0.3f, 0.3f}, case_t{0.55f, 0.5f}, case_t{0.8f, 0.5f}, case_t{60.0f, 0.5f}}) {
+        SCOPED_TRACE(c.delay);
+        here->teleporting_duration = c.delay;
+        rts_object_c* a = traveller("a");
+        sim.environment->teleport_objects(here, {a}, true);
+        ASSERT_TRUE(tick_until([&] { return state(a) == 3; }));
+        const float window = here->get_behaviour()->get_window_start();
+        ASSERT_TRUE(tick_until([&] { return holds(there, a); })) << "the traveller never came out";
+        const float out = t - 0.05f; // the time of the tick it came out in
+        EXPECT_GE(out - window, c.due - 1e-4f);
+        EXPECT_LE(out - window, c.due + 0.1f + 1e-4f); // at the first ticks once it is due
+        EXPECT_FALSE(holds(*sim.environment, a));
+        EXPECT_FALSE(here->get_behaviour()->is_portal_busy());
+        there.remove_object(a);
+        a->release();
+        for (int i = 0; i < 20; ++i) // past the window, for the next traveller
+            tick();
+    }
 }
 
 TEST_F(TeleportTest, StoppingDuringATransferLetsThatTransferComplete)

@@ -523,6 +523,42 @@ TEST_F(ObjectTest, AGunWhoseShotHasNoShapeIsReported)
     EXPECT_EQ(warnings.Text().find("hits nothing"), std::string::npos) << warnings.Text();
 }
 
+// A portal whose TeleportingDuration outlasts its transfer window (the larger of TeleportingInterval and
+// LaunchInterval) lets its travellers out at the window's end, not after the delay written: its file is
+// reported once, with the values. A delay within the window, or the same values on anything but a
+// portal, is not reported.
+TEST_F(ObjectTest, APortalWhoseDelayOutlastsItsWindowIsReported)
+{
+    struct case_t {
+        const char* text;
+        bool reported;
+    };
+    const case_t cases[] = {
+        {"OBJECT\nPortal 1\nTeleportingDuration 0.55\nTeleportingInterval 0.5\n", true},
+        {"OBJECT\nTeleportingDuration 0.55\nTeleportingInterval 0.5\nPortal 1\nLaunchInterval 0.25\n", true},
+        {"OBJECT\nPortal 1\nTeleportingDuration 0.5\nTeleportingInterval 0.5\n", false},
+        {"OBJECT\nPortal 1\nTeleportingDuration 0.55\nTeleportingInterval 0.5\nLaunchInterval 0.6\n", false},
+        {"OBJECT\nTeleportingDuration 0.55\nTeleportingInterval 0.5\n", false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.text);
+        files.Add("units\\gate.obj", c.text);
+        warnings.Clear();
+        auto gate = load("Gate", "units\\gate.obj");
+        const std::string text = warnings.Text();
+        const std::string message = "outlasts the transfer window";
+        std::size_t count = 0;
+        for (std::size_t at = text.find(message); at != std::string::npos; at = text.find(message, at + 1))
+            ++count;
+        EXPECT_EQ(count, c.reported ? 1u : 0u) << text;
+        if (c.reported) {
+            EXPECT_NE(text.find("gate.obj"), std::string::npos) << text;
+            EXPECT_NE(text.find("TeleportingDuration 0.55"), std::string::npos) << text;
+            EXPECT_NE(text.find("TeleportingInterval 0.5"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(ObjectTest, BadObjectFilesAreFatal)
 {
     EXPECT_FATAL(load("Bad", "units\\bad.obj"), "RTS", "Unknown command!");

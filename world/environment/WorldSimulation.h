@@ -70,10 +70,13 @@ public:
     // What the object's formation group adds to its steering's spacing distance: the group's formation
     // radius less its leader's radius; 0 outside a group with a leader (and in the idle world).
     virtual float get_group_spacing(const rts_object_c* /*object*/) const { return 0.0f; }
-    // Whether the object stands in an attack of its own that does not move it (the guard search's: it
-    // only turns to its targets) and every target of it lies beyond the object's guns; false in the
-    // idle world.
+    // Whether the object stands in an attack that does not move it and every target of it lies beyond
+    // the object's guns: the attack of its own guard search without the attack flag (it only turns to
+    // its targets), or any attack of an object that cannot move; false in the idle world.
     virtual bool defends_out_of_reach(const rts_object_c* /*object*/) const { return false; }
+    // Appends the targets of the object's attack (its own targets when it attacks them, else its
+    // group's) in target order; nothing outside an attack and in the idle world.
+    virtual void append_attack_targets(const rts_object_c* /*object*/, rts_object_array_t& /*out*/) const {}
 
     // The running formation groups in the world's group order (a savegame writes them and restores
     // them through move_group and set_group_leader). A world without groups answers none.

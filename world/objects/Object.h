@@ -645,10 +645,12 @@ private:
     rts_object_c* nearest_depot(rts_environment_c* environment, bool that_takes_it) const;
     void stealth_step(rts_environment_c* environment);
     // With `in_reach_only` the search orders an attack only when it finds an enemy within the guns, and
-    // lists those first (the ones aiming at this object foremost).
+    // lists those first (the ones aiming at this object foremost), the targets of the running attack that
+    // it still sees last.
     void guard_search(rts_environment_c* environment, bool in_reach_only);
-    // Busy with nothing but an attack of its own that does not move it, whose targets all lie beyond its
-    // guns: the guard search may look again.
+    // Busy with nothing but an attack that does not move it (its own guard search's without the attack
+    // flag, or any attack of an object that cannot move), whose targets all lie beyond its guns: the guard
+    // search may look again.
     bool defends_out_of_reach(rts_environment_c* environment) const;
     void remove_queue_entry(std::size_t i);
     rts_object_c* make_template(const char* name, const char* file_name);

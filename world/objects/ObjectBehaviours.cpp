@@ -301,6 +301,20 @@ void rts_object_c::guard_search(rts_environment_c* environment, bool in_reach_on
         // Most ticks find none within the guns: leave before the sort (which takes a buffer).
         if (std::none_of(found.begin(), found.end(), [&rank](const rts_object_c* o) { return rank(o) != 2; }))
             return;
+        // The targets it was aimed at stay in the attack while it sees them (the one the player or a
+        // script named need not be one its search would take), after those it found.
+        const std::size_t searched = found.size();
+        if (const rts_world_c* world = environment->get_world())
+            world->append_attack_targets(this, found);
+        const auto first_appended = found.begin() + static_cast<std::ptrdiff_t>(searched);
+        found.erase(std::remove_if(first_appended, found.end(),
+                                   [&](rts_object_c* t) {
+                                       const CVector3 d = t->position - position;
+                                       return t == this || t->is_destroyed() ||
+                                              (t->state_flags & OBJECT_STATE_HIDDEN) != 0 || d.Dot(d) > range_squared ||
+                                              std::find(found.begin(), first_appended, t) != first_appended;
+                                   }),
+                    found.end());
         std::stable_sort(found.begin(), found.end(),
                          [&rank](const rts_object_c* a, const rts_object_c* b) { return rank(a) < rank(b); });
     }

@@ -3,6 +3,7 @@
 // sets and leaves the rest.
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -61,6 +62,21 @@ const flag_keyword_t kRoleFlags[] = {
 
 float animation_length(const geom_object_c* node) { return node ? node->end_time - node->start_time : 0.0f; }
 
+// A portal whose transfer delay outlasts its window lets its travellers out at the window's end: the
+// file read says so once, with the values, so that its author sees the delay is not the one written.
+void warn_of_a_late_transfer(const rts_object_c& o, const char* file_name)
+{
+    if (!o.has_class(OBJECT_PORTAL) || !(o.teleporting_duration > o.get_clamped_range()))
+        return;
+    char message[200];
+    std::snprintf(message, sizeof message,
+                  "TeleportingDuration %g outlasts the transfer window (TeleportingInterval %g, LaunchInterval %g): "
+                  "the traveller comes out at the window's end!",
+                  static_cast<double>(o.teleporting_duration), static_cast<double>(o.teleporting_interval),
+                  static_cast<double>(o.launch_interval));
+    ErrorLog::Warning("RTS", file_name, message);
+}
+
 } // namespace
 
 bool rts_object_c::load_script(const char* file_name)
@@ -75,12 +91,14 @@ bool rts_object_c::load_script(const char* file_name)
             if (!execute(loader))
                 ErrorLog::Fatal("RTS", loader.GetCommandName(), "Unknown command!");
     }
+    warn_of_a_late_transfer(*this, file_name);
     return answer;
 }
 
 void rts_object_c::load_block(const char* file_name)
 {
     rts_load_block(file_name, [this](const CScriptParameters& command) { return execute(command); });
+    warn_of_a_late_transfer(*this, file_name);
 }
 
 bool rts_object_c::execute_command(const char* line)
