@@ -3,17 +3,16 @@
 // runs step it), each for 12,000 ticks or until the mission's outcome, at seeds 1 and 2, once as shipped
 // and once with the player's turrets set to aggressive tactics at the start (as the toolbar's
 // "Aggressive" sets them on selected units), looked at every quarter of a second of game time
-// (tests/support/StallWatch.h). Four things must never last:
+// (tests/support/StallWatch.h). Five things must never last:
 // - a factory whose paid entry waits to come out while a unit of its own side, in whatever mode, stands
 //   on its launch point, or nothing the watch can name holds it (20 s);
 // - a traveller inside a portal whose exit a unit of its side takes, in whatever mode (10 s);
-// - a turret in an attack it cannot carry out (its targets all gone, or every one beyond its guns) while
-//   an enemy unit its guard search would take stands within its guns (5 s);
+// - a turret in an attack whose targets are all gone, enemy near or not (5 s), or whose every target lies
+//   beyond its guns while an enemy unit its guard search would take stands within them (5 s);
 // - an armed unit that keeps a guard search, idle or in a group that only defends itself, that an enemy
 //   within reach of its guns aims at, while none of its own guns aims at anything (5 s).
 // A factory or traveller held by a unit of another side is waited for by the world: the run's line
-// reports the longest such hold and the test does not fail on it; so it reports the longest a turret
-// stood in an attack whose targets were all gone, with an enemy near or not.
+// reports the longest such hold and the test does not fail on it.
 // Long: it runs only with BRK_CAMPAIGN_LONG=1.
 
 #include <gtest/gtest.h>
@@ -131,6 +130,8 @@ TEST_P(StallWatchSweep, NothingStaysHeldOrDeafToAnEnemyWithinItsGuns)
     EXPECT_LE(t.seconds, 10.0f) << "a traveller whose exit its own side takes: " << t.what;
     EXPECT_LE(d.seconds, 5.0f) << "a turret deaf to an enemy within its guns: " << d.what;
     EXPECT_LE(u.seconds, 5.0f) << "an armed unit shot at from within its guns firing at nothing: " << u.what;
+    const StallWorst& e = w.emptyAttacks.worst();
+    EXPECT_LE(e.seconds, 5.0f) << "a turret in an attack whose targets are all gone: " << e.what;
 }
 
 #define BRK_MISSIONS                                                                                                   \

@@ -8,7 +8,8 @@
 // - a turret (an object that cannot move, with guns and the soldier's guard search) in an attack it
 //   cannot carry out, its targets all gone or every one beyond its guns, while an enemy unit its guard
 //   search would take stands within its guns, whatever the attack's flag and whether or not that enemy
-//   aims at it (a turret in an attack whose targets are all gone is timed apart as well, enemy or none);
+//   aims at it (a turret in an attack whose targets are all gone is timed apart as well, enemy or none,
+//   and fails on its own);
 // - an armed unit with a guard search, idle or in a group that only defends itself, shot at by an enemy
 //   within reach of its guns while none of its guns aims at anything.
 // A factory or traveller held by a unit of another side than the product's (or by a side-less object)
