@@ -192,7 +192,9 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
     level.set_level_time(1234.5678);
     field->orders().add_move({a, s}, CVector3(4, 0, 4), true, true);
     field->orders().add_harvest({r}, {a}, false);
-    field->orders().add_stop({s}, true); // only a projectile: an empty Source line
+    // Only a projectile: it would read back as a finished record, which does nothing and which the queue
+    // drops, so the text leaves it out.
+    field->orders().add_stop({s}, true);
     SetRandomWord(777);
     rts_set_random_state({11u, 22u});
     set_level_seed(5);
@@ -301,13 +303,6 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
                                  "\r\n"
                                  "\t\tDestination {0 0 0}\r\n"
                                  "\t\tFlags 0\r\n"
-                                 "\tEndOrder\r\n"
-                                 "\r\n"
-                                 "\tBeginOrder\r\n"
-                                 "\t\tType 6\r\n"
-                                 "\t\tSource\r\n"
-                                 "\t\tDestination {0 0 0}\r\n"
-                                 "\t\tFlags 4\r\n"
                                  "\tEndOrder\r\n"
                                  "EndEnvironment\r\n"
                                  "\r\n"
@@ -1505,6 +1500,56 @@ TEST_F(SavegameTest, ARunningStateLineOfAWordTooManyOrTooFewIsRefusedBeforeTheLe
             EXPECT_EQ(errors.Text(), "");
         }
     }
+}
+
+// An attack whose only target, a shot, is finished while the order waits in the queue would read back as a
+// finished record, which does nothing and which the queue drops: the text leaves it out, so that a newly
+// made level that loads the text saves the text it loaded. An older text that holds such an order, its
+// Target line bare, still loads, without it.
+TEST_F(SavegameTest, AnAttackWhoseOnlyTargetIsFinishedIsLeftOutAndANewLevelSavesTheTextItLoaded)
+{
+    rts_object_c* a = place(*tank, "Alpha", CVector3(1, 0, 2));
+    rts_object_c* b = place(*tank, "Bravo", CVector3(3, 0, 2));
+    rts_object_c* shot = place(*shell, "Shot", CVector3(0, 0, 9));
+    field->orders().add_attack({shot}, {a}, false, true);
+    field->orders().add_move({b}, CVector3(5, 0, 5), false, true); // an order after it
+    shot->state_flags |= OBJECT_STATE_DESTROYED;
+    ASSERT_EQ(field->orders().get_count(), 2u);
+    const std::string saved = text();
+    EXPECT_EQ(saved.find("\t\tType 3\r\n"), std::string::npos) << "the finished attack is written";
+    EXPECT_NE(saved.find("\t\tType 1\r\n"), std::string::npos) << "the move is not written";
+
+    // A newly made level of the same layout: its level, side and environment get the same ids.
+    RecordingRenderer fresh_renderer;
+    rts_layout_c fresh{"Test", &fresh_renderer, nullptr, nullptr, nullptr, nullptr, ""};
+    fresh.add_species(new rts_species_c("Red", &fresh));
+    fresh.add_environment(new rts_environment_c("Field", &fresh, &fresh_renderer, nullptr, nullptr));
+    for (const char* name : {"Tank", "Rock", "Shell"})
+        fresh.add_object(
+            new rts_object_c(name, &fresh, std::string(name) == "Rock" ? nullptr : fresh.species()[0].get()));
+    fresh.find_object("Shell")->class_flags = OBJECT_MISSILE;
+    const auto saved_by_fresh = [&fresh] {
+        std::string out;
+        const auto error = build_savegame_text(fresh, out);
+        return error ? "error " + error->message : out;
+    };
+    const auto error = load_savegame_text(fresh, saved, "save");
+    ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+    EXPECT_EQ(saved_by_fresh(), saved);
+
+    // The older text: the attack with its bare Target line before the move.
+    const std::string order = "\r\n\tBeginOrder\r\n\t\tType 1\r\n";
+    const std::size_t move = saved.find(order);
+    ASSERT_NE(move, std::string::npos);
+    const std::string older =
+        saved.substr(0, move) + "\r\n\tBeginOrder\r\n\t\tType 3\r\n\t\tSource " + std::to_string(a->get_id()) +
+        "\r\n\t\tTarget\r\n\t\tDestination {0 0 0}\r\n\t\tFlags 4\r\n\tEndOrder" + saved.substr(move);
+    brktest::ErrorCapture errors;
+    const auto older_error = load_savegame_text(fresh, older, "save");
+    ASSERT_FALSE(older_error.has_value()) << savegame_error_text(*older_error);
+    EXPECT_EQ(errors.Text(), "");
+    EXPECT_EQ(saved_by_fresh(), saved);
+    clear_environments_of(fresh);
 }
 
 // A carrier aboard another keeps its own cargo: each of its passengers is written after it, naming it as

@@ -81,6 +81,22 @@ long long ticks_run(const rts_layout_c& level)
 // Not a projectile: destroyed and selling objects are saved with their timers and go on finishing.
 bool is_saved(const rts_object_c* object) { return !object->is_projectile(); }
 
+// A record whose every source, or every target of an order that has to have one, is an object the text
+// leaves out (a shot) would read back as a finished record, which does nothing and which the queue drops:
+// it is left out of the text, so that the text a load gives back is the text loaded.
+bool finished_as_written(const rts_order_c& order)
+{
+    rts_order_c written;
+    written.type = order.type;
+    for (rts_object_c* o : order.sources)
+        if (is_saved(o))
+            written.sources.push_back(o);
+    for (rts_object_c* o : order.targets)
+        if (is_saved(o))
+            written.targets.push_back(o);
+    return written.is_finished();
+}
+
 void put_ids(std::string& text, const char* keyword, const rts_object_array_t& objects)
 {
     text += keyword;
@@ -518,6 +534,8 @@ void put_orders(std::string& text, rts_environment_c& environment)
     const rts_order_queue_c& orders = environment.orders();
     for (uint32_t i = 0; i < orders.get_count(); ++i) {
         const rts_order_c& order = orders.get(i);
+        if (finished_as_written(order))
+            continue;
         if (separate)
             text += "\r\n";
         separate = true;
