@@ -160,16 +160,14 @@ const CSavegameCatalogue::savegame_t* MenuSaveRecord(const char* name)
     return nullptr;
 }
 
-TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack)
+// The program's main window in this process over the game's archive and menus, at frames of 0.25 s, the
+// main menu answered by MenuSaveMainMenu, which loads the first line that begins with `line`;
+// CloseMenuSaveWindow undoes it all.
+WindowHandle OpenMenuSaveWindow(const std::string& line)
 {
-    startup::register_all();
-    CArchivePair archives(kMenuSaveArchive.c_str(), nullptr);
-    if (!archives.Exists("vav_02.layout"))
-        GTEST_SKIP() << "the archive holds no second level";
-    std::filesystem::remove(plat::SettingsFilePath());
-
     RegisterFrontEndScreens();
     g_menuSaveMenus = MenuSaveMenus();
+    g_menuSaveMenus.line = line;
     SetMainMenu(MenuSaveMainMenu);
     MainWindowDevices devices;
     devices.makeRenderer = MakeMenuSaveRenderer;
@@ -180,10 +178,49 @@ TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack
     ProgramRun().Configure(options);
     SetLevelEndsRun(false);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-
     WindowHandle window = CreateMessageWindow("brandelkorum", kMenuSaveWidth, kMenuSaveHeight, false, MainWindowProc);
+    if (window != nullptr)
+        ShowMessageWindow(window);
+    return window;
+}
+
+void CloseMenuSaveWindow(WindowHandle window)
+{
+    DestroyMessageWindow(window);
+    WindowMessage message;
+    while (PeekMessage(message))
+        if (message.message == WM_QUIT)
+            break;
+    SetMainMenu(nullptr);
+    SetEndMissionScreen(nullptr);
+    SetLoadingWindowMaker(nullptr);
+    SetMainWindowDevices(MainWindowDevices());
+    ProgramRun().Configure(GameCommandLine());
+}
+
+// The running level is left for the main menu, whose clicks (LOAD GAME, the line, LOAD) continue the
+// saved game: the setup's kind is "continue" once its level is made.
+void LeaveForTheMenuAndLoad(WindowHandle window, const CSavegameCatalogue& setup)
+{
+    MainWindowLevel()->add(new brktest::EndingWindow(MainWindowLevel(), 0));
+    // Should the clicks miss, the menu is closed instead of waited for.
+    brktest::QuitWatchdog watchdog{std::chrono::seconds(30)};
+    for (int frame = 0; frame < 2 && MainWindowLevel() != nullptr && setup.kind != GAME_KIND_CONTINUE; ++frame)
+        SendMessage(window, WM_FRAME, 0, 0);
+    EXPECT_FALSE(watchdog.Stop()) << "the menu was closed by the watchdog";
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack)
+{
+    startup::register_all();
+    CArchivePair archives(kMenuSaveArchive.c_str(), nullptr);
+    if (!archives.Exists("vav_02.layout"))
+        GTEST_SKIP() << "the archive holds no second level";
+    std::filesystem::remove(plat::SettingsFilePath());
+
+    WindowHandle window = OpenMenuSaveWindow("Mine");
     ASSERT_NE(window, nullptr);
-    ShowMessageWindow(window);
     CSavegameCatalogue& setup = *MainWindowSetup();
 
     // VAV 1, won at once. On the end screen: SAVE, the name, SAVE, then CONTINUE.
@@ -233,13 +270,7 @@ TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack
     for (int frame = 0; frame < 40; ++frame)
         SendMessage(window, WM_FRAME, 0, 0);
     EXPECT_NE(ComputeWorldDigest(*MainWindowLevel()).hash, digest) << "the game moved on";
-    MainWindowLevel()->add(new brktest::EndingWindow(MainWindowLevel(), 0));
-    // Should the clicks miss, the menu is closed instead of waited for.
-    brktest::QuitWatchdog watchdog{std::chrono::seconds(30)};
-    for (int frame = 0; frame < 2 && MainWindowLevel() != nullptr && setup.kind != GAME_KIND_CONTINUE; ++frame)
-        SendMessage(window, WM_FRAME, 0, 0);
-    EXPECT_FALSE(watchdog.Stop()) << "the menu was closed by the watchdog";
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    LeaveForTheMenuAndLoad(window, setup);
     EXPECT_TRUE(g_menuSaveMenus.saveGameLive) << "SAVE GAME is live after a campaign level";
     EXPECT_TRUE(g_menuSaveMenus.loadScreenShown);
     ASSERT_TRUE(IsMessageWindow(window));
@@ -254,16 +285,7 @@ TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack
     ASSERT_FALSE(MainWindowLevel()->save_game((folder + "/again.sav").c_str(), file.c_str()).has_value());
     EXPECT_TRUE(MenuSaveBytes(folder + "/again.sav") == then) << "the loaded game is another game";
 
-    DestroyMessageWindow(window);
-    WindowMessage message;
-    while (PeekMessage(message))
-        if (message.message == WM_QUIT)
-            break;
-    SetMainMenu(nullptr);
-    SetEndMissionScreen(nullptr);
-    SetLoadingWindowMaker(nullptr);
-    SetMainWindowDevices(MainWindowDevices());
-    ProgramRun().Configure(GameCommandLine());
+    CloseMenuSaveWindow(window);
 }
 
 // VAV 1 is played through its opening flight; the player turns the camera elsewhere and quick-saves (F5).
@@ -278,23 +300,8 @@ TEST(MenuSave, AQuickSaveLoadedFromTheMenuShowsTheViewThatWasSaved)
         GTEST_SKIP() << "the archive holds no campaign";
     std::filesystem::remove(plat::SettingsFilePath());
 
-    RegisterFrontEndScreens();
-    g_menuSaveMenus = MenuSaveMenus();
-    g_menuSaveMenus.line = "VAV 1 quick save";
-    SetMainMenu(MenuSaveMainMenu);
-    MainWindowDevices devices;
-    devices.makeRenderer = MakeMenuSaveRenderer;
-    devices.makeAudio = MakeMenuSaveAudio;
-    SetMainWindowDevices(devices);
-    GameCommandLine options;
-    options.dt = 0.25;
-    ProgramRun().Configure(options);
-    SetLevelEndsRun(false);
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-
-    WindowHandle window = CreateMessageWindow("brandelkorum", kMenuSaveWidth, kMenuSaveHeight, false, MainWindowProc);
+    WindowHandle window = OpenMenuSaveWindow("VAV 1 quick save");
     ASSERT_NE(window, nullptr);
-    ShowMessageWindow(window);
     CSavegameCatalogue& setup = *MainWindowSetup();
 
     // VAV 1 through its opening flight (it begins with the level's first tick).
@@ -327,12 +334,7 @@ TEST(MenuSave, AQuickSaveLoadedFromTheMenuShowsTheViewThatWasSaved)
     EXPECT_LT((highland->get_camera_position() - position).Length(), 0.01f) << "the view moved by itself";
 
     // The level is left for the main menu; LOAD GAME, the quick save's line, LOAD.
-    MainWindowLevel()->add(new brktest::EndingWindow(MainWindowLevel(), 0));
-    brktest::QuitWatchdog watchdog{std::chrono::seconds(30)};
-    for (int frame = 0; frame < 2 && MainWindowLevel() != nullptr && setup.kind != GAME_KIND_CONTINUE; ++frame)
-        SendMessage(window, WM_FRAME, 0, 0);
-    EXPECT_FALSE(watchdog.Stop()) << "the menu was closed by the watchdog";
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    LeaveForTheMenuAndLoad(window, setup);
     EXPECT_TRUE(g_menuSaveMenus.loadScreenShown);
     ASSERT_TRUE(IsMessageWindow(window));
     ASSERT_NE(MainWindowLevel(), nullptr);
@@ -349,16 +351,7 @@ TEST(MenuSave, AQuickSaveLoadedFromTheMenuShowsTheViewThatWasSaved)
         EXPECT_EQ(MainWindowLevel()->get_active_cut_scene(), nullptr) << "frame " << frame;
     }
 
-    DestroyMessageWindow(window);
-    WindowMessage message;
-    while (PeekMessage(message))
-        if (message.message == WM_QUIT)
-            break;
-    SetMainMenu(nullptr);
-    SetEndMissionScreen(nullptr);
-    SetLoadingWindowMaker(nullptr);
-    SetMainWindowDevices(MainWindowDevices());
-    ProgramRun().Configure(GameCommandLine());
+    CloseMenuSaveWindow(window);
 }
 
 } // namespace

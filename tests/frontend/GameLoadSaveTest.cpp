@@ -368,36 +368,31 @@ TEST_F(LoadSaveTest, TwinNamesAfterTheCutStayApartAndEachLineLoadsOverwritesAndD
         EXPECT_EQ(setup.savegame_description.c_str(), names[static_cast<std::size_t>(line)]);
     }
 
-    // Overwriting by the line's name: its own record takes the game and loses its own file only.
-    for (int line : {1, 0}) {
-        SCOPED_TRACE(line);
-        read_index();
-        make_files();
-        Rebase();
-        Select<CGameSaveDialog>(100, line);
-        Command(200, CGameSaveDialog::kSave);
-        EXPECT_EQ(Save(), 5);
-        EXPECT_EQ(Names(), names);
-        EXPECT_TRUE(setup.savegames[static_cast<std::size_t>(line)].awaiting_file);
-        EXPECT_STREQ(setup.savegames[static_cast<std::size_t>(1 - line)].data_file.c_str(), files[1 - line]);
-        EXPECT_FALSE(fs::exists(folder + files[line]));
-        EXPECT_TRUE(fs::exists(folder + files[1 - line]));
-    }
-
-    // Deleting: the line's own record and file go.
-    for (int line : {1, 0}) {
-        SCOPED_TRACE(line);
-        read_index();
-        make_files();
-        Rebase();
-        Select<CGameSaveDialog>(100, line);
-        Command(200, CGameSaveDialog::kDelete);
-        Command(300, CGameSaveDialog::kBack);
-        EXPECT_EQ(Save(), 0);
-        EXPECT_EQ(Names(), (std::vector<std::string>{names[static_cast<std::size_t>(1 - line)]}));
-        EXPECT_FALSE(fs::exists(folder + files[line]));
-        EXPECT_TRUE(fs::exists(folder + files[1 - line]));
-    }
+    // Overwriting by the line's name (its own record takes the game) and deleting (its own record goes):
+    // the line's own file goes, its twin's stays.
+    for (const bool deleting : {false, true})
+        for (int line : {1, 0}) {
+            SCOPED_TRACE(std::string(deleting ? "delete " : "overwrite ") + std::to_string(line));
+            read_index();
+            make_files();
+            Rebase();
+            Select<CGameSaveDialog>(100, line);
+            const auto own = static_cast<std::size_t>(line), twin = static_cast<std::size_t>(1 - line);
+            if (deleting) {
+                Command(200, CGameSaveDialog::kDelete);
+                Command(300, CGameSaveDialog::kBack);
+                EXPECT_EQ(Save(), 0);
+                EXPECT_EQ(Names(), (std::vector<std::string>{names[twin]}));
+            } else {
+                Command(200, CGameSaveDialog::kSave);
+                EXPECT_EQ(Save(), 5);
+                EXPECT_EQ(Names(), names);
+                EXPECT_TRUE(setup.savegames[own].awaiting_file);
+                EXPECT_STREQ(setup.savegames[twin].data_file.c_str(), files[twin]);
+            }
+            EXPECT_FALSE(fs::exists(folder + files[own]));
+            EXPECT_TRUE(fs::exists(folder + files[twin]));
+        }
 }
 
 } // namespace
