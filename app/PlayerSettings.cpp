@@ -173,11 +173,37 @@ void LoadHotkeys(HotkeyTable& table)
         table = scratch;
 }
 
+namespace {
+
+// Whether one of the list's records bears the name.
+bool NameListed(const GameSetupAccess& setup, const std::string& name)
+{
+    for (int i = 0; i < setup.SavegameCount(); ++i)
+        if (setup.GetSavegame(i).name == name)
+            return true;
+    return false;
+}
+
+// A name that none of the list's records bears: the name itself, else the name with " (2)", " (3)", ...
+// in place of its end where the buffer would not hold both.
+std::string NameApart(const GameSetupAccess& setup, const std::string& name)
+{
+    std::string apart = name;
+    for (int n = 2; NameListed(setup, apart); ++n) {
+        const std::string suffix = " (" + std::to_string(n) + ")";
+        apart = cut_to_characters(name, kSavegameNameBytes - 1 - suffix.size()) + suffix;
+    }
+    return apart;
+}
+
+} // namespace
+
 void LoadSavegameIndex(GameSetupAccess* setup)
 {
     if (setup == nullptr)
         return;
     setup->ClearSavegames();
+    bool renamed = false;
     for (int index = 0;; ++index) {
         CRegistryReader reader(HKEY_CURRENT_USER, SavegameKey(index).c_str());
         std::string name;
@@ -185,17 +211,24 @@ void LoadSavegameIndex(GameSetupAccess* setup)
         std::uint32_t species = 0, layout = 0;
         if (!reader.IsOpen() || !reader.ReadString(nullptr, name) || !reader.ReadDword("Species", &species) ||
             !reader.ReadDword("Layout", &layout))
-            return;
+            break;
         // A name longer than the name's buffer (one an older game made, or one written by hand) is cut at a
-        // character boundary to what the buffer holds: the record and those after it stay listed.
+        // character boundary to what the buffer holds: the record and those after it stay listed. Two
+        // names that the cut (or a hand) made one stay apart, the later one numbered: the screens find a
+        // record by its name, so each line has to load, overwrite and delete its own.
         name = cut_to_characters(name, kSavegameNameBytes - 1);
+        const std::string apart = NameApart(*setup, name);
+        renamed = renamed || apart != name;
         reader.ReadString("Data", data, kSavegameDataBytes - 1); // a missing file reads as empty
-        setup->AddSavegame(name.c_str(), static_cast<int>(layout), species != 0 ? 1 : 0, data);
+        setup->AddSavegame(apart.c_str(), static_cast<int>(layout), species != 0 ? 1 : 0, data);
         // "Pending": named by the save screen, its file still to be written (an older index has none).
         std::uint32_t pending = 0;
         if (reader.ReadDword("Pending", &pending) && pending != 0)
             setup->SetSavegameAwaitingFile(setup->SavegameCount() - 1, true);
     }
+    // The numbered names are written back, so that each record keeps its own from now on.
+    if (renamed)
+        SaveSavegameIndex(setup);
 }
 
 void DeleteSavegameIndex()

@@ -38,10 +38,8 @@ void place(geom_object_c* o, const CVector3& position, const CVector3& scale)
 constexpr float kOverlayFieldHeight = 6.0f;
 
 // The drawn width of an energy bar, as a fraction of the screen width: never wider than this, so that
-// the bars of units near the camera do not merge into one band, and never narrower than that, so that a
-// far unit's bar stays readable.
+// the bars of units near the camera do not merge into one band.
 constexpr float kBarWidestFraction = 0.12f;
-constexpr float kBarNarrowestFraction = 0.02f;
 
 // How far inside the screen's top and bottom edges (in half-heights of the screen) a lifted block of bars
 // is kept: room for a bar's own thickness.
@@ -75,8 +73,8 @@ void rts_indicator_c::bar(geom_object_c* model, float row, float x, float b, flo
 
 float rts_indicator_c::bar_width_per_size()
 {
-    // The bar model's own width (the energy bar's), taken once from its bounds; the Part's bar spans
-    // x - size to x + size (a model 2 units wide) where there is none.
+    // The bar model's own width (the energy bar's), taken once from its bounds; where the model has no
+    // bounds, a bar spans x - size to x + size (a model 2 units wide).
     if (!(model_width_ > 0.0f)) {
         model_width_ = 2.0f;
         bounds_c bounds;
@@ -118,11 +116,11 @@ void rts_indicator_c::render(float time, float dt, float curtain)
         if (x < -1.0f || x > 1.0f || y < -1.0f || y > 1.0f)
             continue;
         const float k = zoom * o->radius / p.z;
-        // The bar's drawn width stays within its screen limits; the lift keeps the unprojected size, so the
-        // block stays above the unit.
+        // The bar's drawn width stays within its widest; the lift keeps the unprojected size, so the block
+        // stays above the unit.
         float size = k * config_.scale;
-        if (per_size > 0.0f && size > 0.0f)
-            size = std::clamp(size * per_size, kBarNarrowestFraction, kBarWidestFraction) / per_size;
+        if (per_size > 0.0f && size * per_size > kBarWidestFraction)
+            size = kBarWidestFraction / per_size;
         const float lift = k * config_.place;
         for (geom_object_c* m : models)
             hide(m);

@@ -3,7 +3,7 @@
 // draws the unit's status: energy, resource load and charge bars, the tactics icon, its side's emblem and
 // the team number on a plate; over every unit under repair the repair icon. All are models of one overlay scene,
 // re-placed and drawn once per unit, sized with the unit's projected radius, the bars' drawn width kept
-// between 2 % and 12 % of the screen width.
+// within 12 % of the screen width.
 //
 // The models and the font are optional (null: not drawn). Main thread only.
 

@@ -323,11 +323,12 @@ bool ReadPicture(const std::string& file, HourPicture& picture)
 // The energy bar's bright green (the HUD's bar model), far from the highland's grass.
 bool BarGreen(const unsigned char* p) { return p[1] > 200 && p[0] < 140 && p[2] < 150 && p[1] - p[0] > 90; }
 
-TEST(FirstHour, TheEnergyBarOfASelectedFighterStaysBetweenTwoAndTwelvePercentOfTheScreenNearAndFar)
+TEST(FirstHour, TheEnergyBarOfASelectedFighterStaysWithinTwelvePercentOfTheScreenNearAndReadableFar)
 {
     // The tutorial's first fighter, S5 at (-8, 5, 30): selected with a click in the middle of the
     // screen from 20 units away, then seen from `distance` units in front (near, the bar is the widest
-    // drawn; far, the narrowest). The window has the shape of 1280 x 1024 at half its size.
+    // drawn; far, as wide as the fighter's size there asks, still two hundredths of the screen or more).
+    // The window has the shape of 1280 x 1024 at half its size.
     const std::string folder = brktest::MakeTempDir("first-hour");
     constexpr unsigned kWidth = 640, kHeight = 512;
     for (const float distance : {5.0f, 30.0f, 200.0f}) {

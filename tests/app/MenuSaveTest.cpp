@@ -3,7 +3,9 @@
 // clicks SAVE, the player types a name and saves, then clicks CONTINUE; VAV 2 starts and writes the
 // saved game's file at its start. The level is left for the main menu, where SAVE GAME is live now; LOAD
 // GAME, the saved game's line and LOAD start VAV 2 from that file, which gives back the game as it was
-// written: the same world digest, and a save of it writes the same text.
+// written: the same world digest, and a save of it writes the same text. And a quick save in VAV 1, made
+// after the opening flight with the camera turned elsewhere, loaded from the menu's LOAD GAME, shows the
+// view that was saved, not the opening's.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,7 @@
 #include "tests/support/QuitWatchdog.h"
 #include "tests/support/SyntheticPointer.h"
 #include "tests/support/TestSupport.h"
+#include "world/environment/Environment.h"
 #include "world/hooks/GameSetup.h"
 #include "world/level/Layout.h"
 
@@ -83,13 +86,14 @@ void MenuSaveType(const char* text)
     brktest::PushDesktopEvent(e);
 }
 
-// The main menu after VAV 2: what it showed, and the clicks it was given as its screens came to the
+// The main menu after a level: what it showed, and the clicks it was given as its screens came to the
 // front (the desktop takes waiting input before it paints, so the load screen's list is read once it
-// is shown).
+// is shown): LOAD GAME, then the first line that begins with `line`, then LOAD.
 struct MenuSaveMenus {
     int runs = 0;
     bool saveGameLive = false;
     bool loadScreenShown = false;
+    std::string line = "Mine";
 };
 MenuSaveMenus g_menuSaveMenus;
 
@@ -110,8 +114,8 @@ public:
             g_menuSaveMenus.loadScreenShown = true;
             // The line of the saved game: its first pixel row in the list.
             int line = -1;
-            for (int i = 0; i < load->list.GetItemCount(); ++i)
-                if (std::strcmp(load->list.GetItemText(i).c_str(), "Mine") == 0)
+            for (int i = 0; i < load->list.GetItemCount() && line < 0; ++i)
+                if (std::string(load->list.GetItemText(i).c_str()).rfind(g_menuSaveMenus.line, 0) == 0)
                     line = i;
             const plat::ui::Rect list = load->list.GetWindowRect();
             for (int y = 0; y < list.Height() && line >= 0; ++y)
@@ -156,16 +160,14 @@ const CSavegameCatalogue::savegame_t* MenuSaveRecord(const char* name)
     return nullptr;
 }
 
-TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack)
+// The program's main window in this process over the game's archive and menus, at frames of 0.25 s, the
+// main menu answered by MenuSaveMainMenu, which loads the first line that begins with `line`;
+// CloseMenuSaveWindow undoes it all.
+WindowHandle OpenMenuSaveWindow(const std::string& line)
 {
-    startup::register_all();
-    CArchivePair archives(kMenuSaveArchive.c_str(), nullptr);
-    if (!archives.Exists("vav_02.layout"))
-        GTEST_SKIP() << "the archive holds no second level";
-    std::filesystem::remove(plat::SettingsFilePath());
-
     RegisterFrontEndScreens();
     g_menuSaveMenus = MenuSaveMenus();
+    g_menuSaveMenus.line = line;
     SetMainMenu(MenuSaveMainMenu);
     MainWindowDevices devices;
     devices.makeRenderer = MakeMenuSaveRenderer;
@@ -176,10 +178,49 @@ TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack
     ProgramRun().Configure(options);
     SetLevelEndsRun(false);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-
     WindowHandle window = CreateMessageWindow("brandelkorum", kMenuSaveWidth, kMenuSaveHeight, false, MainWindowProc);
+    if (window != nullptr)
+        ShowMessageWindow(window);
+    return window;
+}
+
+void CloseMenuSaveWindow(WindowHandle window)
+{
+    DestroyMessageWindow(window);
+    WindowMessage message;
+    while (PeekMessage(message))
+        if (message.message == WM_QUIT)
+            break;
+    SetMainMenu(nullptr);
+    SetEndMissionScreen(nullptr);
+    SetLoadingWindowMaker(nullptr);
+    SetMainWindowDevices(MainWindowDevices());
+    ProgramRun().Configure(GameCommandLine());
+}
+
+// The running level is left for the main menu, whose clicks (LOAD GAME, the line, LOAD) continue the
+// saved game: the setup's kind is "continue" once its level is made.
+void LeaveForTheMenuAndLoad(WindowHandle window, const CSavegameCatalogue& setup)
+{
+    MainWindowLevel()->add(new brktest::EndingWindow(MainWindowLevel(), 0));
+    // Should the clicks miss, the menu is closed instead of waited for.
+    brktest::QuitWatchdog watchdog{std::chrono::seconds(30)};
+    for (int frame = 0; frame < 2 && MainWindowLevel() != nullptr && setup.kind != GAME_KIND_CONTINUE; ++frame)
+        SendMessage(window, WM_FRAME, 0, 0);
+    EXPECT_FALSE(watchdog.Stop()) << "the menu was closed by the watchdog";
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack)
+{
+    startup::register_all();
+    CArchivePair archives(kMenuSaveArchive.c_str(), nullptr);
+    if (!archives.Exists("vav_02.layout"))
+        GTEST_SKIP() << "the archive holds no second level";
+    std::filesystem::remove(plat::SettingsFilePath());
+
+    WindowHandle window = OpenMenuSaveWindow("Mine");
     ASSERT_NE(window, nullptr);
-    ShowMessageWindow(window);
     CSavegameCatalogue& setup = *MainWindowSetup();
 
     // VAV 1, won at once. On the end screen: SAVE, the name, SAVE, then CONTINUE.
@@ -193,8 +234,8 @@ TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack
     MenuSaveClick("ENDMISSIONHUMAN_FRAME", "BUTTON_START");
     // Should a click miss, the screens are closed instead of waited for.
     brktest::QuitWatchdog endScreenWatchdog{std::chrono::seconds(30)};
-    for (int frame = 0; frame < 4 && MainWindowLevel() != nullptr &&
-                        std::strcmp(MainWindowLevel()->get_name().c_str(), "VAV 2") != 0;
+    for (int frame = 0;
+         frame < 4 && MainWindowLevel() != nullptr && std::strcmp(MainWindowLevel()->get_name().c_str(), "VAV 2") != 0;
          ++frame)
         SendMessage(window, WM_FRAME, 0, 0);
     EXPECT_FALSE(endScreenWatchdog.Stop()) << "the end screen was closed by the watchdog";
@@ -229,13 +270,7 @@ TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack
     for (int frame = 0; frame < 40; ++frame)
         SendMessage(window, WM_FRAME, 0, 0);
     EXPECT_NE(ComputeWorldDigest(*MainWindowLevel()).hash, digest) << "the game moved on";
-    MainWindowLevel()->add(new brktest::EndingWindow(MainWindowLevel(), 0));
-    // Should the clicks miss, the menu is closed instead of waited for.
-    brktest::QuitWatchdog watchdog{std::chrono::seconds(30)};
-    for (int frame = 0; frame < 2 && MainWindowLevel() != nullptr && setup.kind != GAME_KIND_CONTINUE; ++frame)
-        SendMessage(window, WM_FRAME, 0, 0);
-    EXPECT_FALSE(watchdog.Stop()) << "the menu was closed by the watchdog";
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    LeaveForTheMenuAndLoad(window, setup);
     EXPECT_TRUE(g_menuSaveMenus.saveGameLive) << "SAVE GAME is live after a campaign level";
     EXPECT_TRUE(g_menuSaveMenus.loadScreenShown);
     ASSERT_TRUE(IsMessageWindow(window));
@@ -250,16 +285,73 @@ TEST(MenuSave, AGameSavedAfterAWonLevelIsWrittenAtTheNextLevelsStartAndLoadsBack
     ASSERT_FALSE(MainWindowLevel()->save_game((folder + "/again.sav").c_str(), file.c_str()).has_value());
     EXPECT_TRUE(MenuSaveBytes(folder + "/again.sav") == then) << "the loaded game is another game";
 
-    DestroyMessageWindow(window);
-    WindowMessage message;
-    while (PeekMessage(message))
-        if (message.message == WM_QUIT)
-            break;
-    SetMainMenu(nullptr);
-    SetEndMissionScreen(nullptr);
-    SetLoadingWindowMaker(nullptr);
-    SetMainWindowDevices(MainWindowDevices());
-    ProgramRun().Configure(GameCommandLine());
+    CloseMenuSaveWindow(window);
+}
+
+// VAV 1 is played through its opening flight; the player turns the camera elsewhere and quick-saves (F5).
+// Back in the main menu, LOAD GAME, the quick save's line and LOAD start VAV 1 from that file: its
+// opening begins again as the level starts, and the load ends it, so the view is the one that was saved,
+// as it is after VAV 2's load above (where no flight was playing).
+TEST(MenuSave, AQuickSaveLoadedFromTheMenuShowsTheViewThatWasSaved)
+{
+    startup::register_all();
+    CArchivePair archives(kMenuSaveArchive.c_str(), nullptr);
+    if (!archives.Exists("vav_01.layout"))
+        GTEST_SKIP() << "the archive holds no campaign";
+    std::filesystem::remove(plat::SettingsFilePath());
+
+    WindowHandle window = OpenMenuSaveWindow("VAV 1 quick save");
+    ASSERT_NE(window, nullptr);
+    CSavegameCatalogue& setup = *MainWindowSetup();
+
+    // VAV 1 through its opening flight (it begins with the level's first tick).
+    SetStartLevel({0, 0, 0});
+    ASSERT_EQ(SendMessage(window, WM_START_LEVEL, 0, 0), 0);
+    ASSERT_NE(MainWindowLevel(), nullptr);
+    bool flown = false;
+    for (int frame = 0; frame < 200 && !(flown && MainWindowLevel()->get_active_cut_scene() == nullptr); ++frame) {
+        SendMessage(window, WM_FRAME, 0, 0);
+        flown = flown || MainWindowLevel()->get_active_cut_scene() != nullptr;
+    }
+    ASSERT_TRUE(flown) << "no opening flight";
+    ASSERT_EQ(MainWindowLevel()->get_active_cut_scene(), nullptr) << "the opening never ended";
+    rts_environment_c* highland = MainWindowLevel()->get_active_environment();
+    ASSERT_NE(highland, nullptr);
+    const CVector3 opening = highland->get_camera_position();
+
+    // The camera turned elsewhere, then F5: the quick save is written once its message has faded in.
+    highland->update_camera(opening + CVector3(-40.0f, 10.0f, 60.0f), CVector3(0.6f, 0.5f, 0.0f), 0.0f);
+    SendMessage(window, WM_FRAME, 0, 0);
+    const CVector3 position = highland->get_camera_position();
+    const CVector3 rotation = highland->get_camera_rotation();
+    ASSERT_GT((position - opening).Length(), 20.0f);
+    constexpr WPARAM kF5 = 0x74;
+    SendMessage(window, WM_KEYDOWN, kF5, 0);
+    SendMessage(window, WM_KEYUP, kF5, 0);
+    for (int frame = 0; frame < 100 && setup.savegame_file.IsEmpty(); ++frame)
+        SendMessage(window, WM_FRAME, 0, 0);
+    ASSERT_STREQ(setup.savegame_file.c_str(), "earth_forces_01.sav") << "no quick save";
+    EXPECT_LT((highland->get_camera_position() - position).Length(), 0.01f) << "the view moved by itself";
+
+    // The level is left for the main menu; LOAD GAME, the quick save's line, LOAD.
+    LeaveForTheMenuAndLoad(window, setup);
+    EXPECT_TRUE(g_menuSaveMenus.loadScreenShown);
+    ASSERT_TRUE(IsMessageWindow(window));
+    ASSERT_NE(MainWindowLevel(), nullptr);
+    EXPECT_STREQ(MainWindowLevel()->get_name().c_str(), "VAV 1");
+    ASSERT_EQ(setup.kind, GAME_KIND_CONTINUE);
+
+    // The first frame loads the file; the view is the saved one, and stays so.
+    for (int frame = 0; frame < 20; ++frame) {
+        SendMessage(window, WM_FRAME, 0, 0);
+        rts_environment_c* loaded = MainWindowLevel()->get_active_environment();
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_LT((loaded->get_camera_position() - position).Length(), 0.01f) << "frame " << frame;
+        EXPECT_LT((loaded->get_camera_rotation() - rotation).Length(), 0.001f) << "frame " << frame;
+        EXPECT_EQ(MainWindowLevel()->get_active_cut_scene(), nullptr) << "frame " << frame;
+    }
+
+    CloseMenuSaveWindow(window);
 }
 
 } // namespace

@@ -240,9 +240,13 @@ struct FreshTrip {
     const char* level;
     SavePoint point;
     long compared;
+    std::uint32_t seed = 1;
 };
 
-void PrintTo(const FreshTrip& t, std::ostream* os) { *os << t.level << " " << DescribePoint(t.point); }
+void PrintTo(const FreshTrip& t, std::ostream* os)
+{
+    *os << t.level << " " << DescribePoint(t.point) << " seed " << t.seed;
+}
 
 class FreshLoad : public ::testing::TestWithParam<FreshTrip> {};
 
@@ -252,7 +256,7 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
     if (!ArchiveHolds(trip.level))
         GTEST_SKIP() << "the archive holds no " << trip.level;
     startup::register_all();
-    const world_seed_scope_c seed(1u);
+    const world_seed_scope_c seed(trip.seed);
     brktest::ErrorCapture errors;
     CArchivePair archives(kFreshArchive.c_str(), nullptr);
     const std::vector<MadeSave> saves =
@@ -269,17 +273,24 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
 // still keeps a repair task and a group member for a unit that has just left the game. Stone 7's win run
 // at tick 3022 is saved while a fighter whose fight ended still aimed at an enemy that has left the game,
 // whose memory an enemy fighter in another environment has taken since; that fighter comes over later.
+// Stone 3's win run at tick 2983 is saved while units attack shots that have finished, orders the text
+// leaves out. A multiplayer map (VAV MP 5, its computer seats fighting) and a second seed (VAV 3) stand
+// beside the campaign's first seed.
 INSTANTIATE_TEST_SUITE_P(Missions, FreshLoad,
                          ::testing::Values(FreshTrip{"vav_01", {SavePoint::kAfterStage, 1, 3}, 400},
                                            FreshTrip{"vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
                                            FreshTrip{"win_vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
                                            FreshTrip{"win_vav_01", {SavePoint::kAfterStage, 1, 1}, 400},
-                                           FreshTrip{"win_stone_07", {SavePoint::kAtTick, 3022}, 400}),
+                                           FreshTrip{"win_stone_07", {SavePoint::kAtTick, 3022}, 400},
+                                           FreshTrip{"win_stone_03", {SavePoint::kAtTick, 2983}, 400},
+                                           FreshTrip{"vav_mp_05", {SavePoint::kAtTick, 2000}, 400},
+                                           FreshTrip{"vav_03", {SavePoint::kAtTick, 1000}, 400, 2}),
                          [](const ::testing::TestParamInfo<FreshTrip>& info) {
                              return std::string(info.param.level) +
                                     (info.param.point.kind == SavePoint::kAtTick
                                          ? "_at_" + std::to_string(info.param.point.tick)
-                                         : "_after_stage_" + std::to_string(info.param.point.word));
+                                         : "_after_stage_" + std::to_string(info.param.point.word)) +
+                                    (info.param.seed != 1 ? "_seed_" + std::to_string(info.param.seed) : "");
                          });
 
 // ---- every win run and every mission played idle

@@ -3,8 +3,9 @@
 // 64 x 48, a frame in twenty drawn, keep the long runs cheap (the digest is the same at any size and
 // whatever is drawn).
 //
-// Per mission, from the digest lines: the run ends cleanly and the idle player never wins; some computer
-// side attacks in every quarter of the run; the player loses objects, and more of them in the second half;
+// Per mission, from the digest lines: the run ends cleanly and the idle player never wins, nor loses
+// within the first two minutes (a newcomer reads the objectives first); some computer side attacks in
+// every quarter of the run; the player loses objects, and more of them in the second half;
 // no computer side piles up build orders its factories refuse. A defeat (outcome -1) ends the checks at
 // its tick. In the missions whose computer side has its base across a portal from the player, that side's
 // own built units come through the portal: stepped in this process, each such mission prints a line that
@@ -129,6 +130,9 @@ TEST_P(IdleMission, ComputerSidesAttackAnIdlePlayerWhoNeitherWinsNorKeepsEveryth
     ASSERT_FALSE(run.lines.empty());
     const Reading r = Read(run, m);
     EXPECT_FALSE(r.won) << m.level << " won by a player who gave no order";
+    if (r.defeatAt >= 0) {
+        EXPECT_GE(r.defeatAt, 2400) << m.level << " lost before a newcomer could give an order";
+    }
     // A quarter the player was defeated in before its first line (every 20 ticks) shows no attack.
     for (int q = 0; q < 4; ++q) {
         if (r.played[q]) {
@@ -262,11 +266,12 @@ TEST_P(IdlePortalMission, TheOpponentsOwnGroupsComeThroughThePortal)
 }
 
 // Stone 4 is not among them: its script sends Vav's fighters of the highland through the portal by type,
-// the built ones too. In VAV 5, VAV 8 and VAV 11 the idle player has lost before the first of them comes
-// (VAV 5 by tick 650, when Stone's guards, sent at Vav's army, break the transporter the mission is lost
-// with; VAV 11 by tick 4,000).
+// the built ones too. In VAV 8 and VAV 11 the idle player has lost before the first of them comes (VAV 11
+// by tick 4,000). In VAV 5 Stone holds its side of the portal for the first two minutes; its groups come
+// through from then on, and break the transporter the mission is lost with by tick 5,800.
 INSTANTIATE_TEST_SUITE_P(Campaigns, IdlePortalMission,
-                         ::testing::Values(PortalMission{"vav_07", "Stone", "Dunes", "Highland"},
+                         ::testing::Values(PortalMission{"vav_05", "Stone", "Dunes", "Highland"},
+                                           PortalMission{"vav_07", "Stone", "Dunes", "Highland"},
                                            PortalMission{"vav_09", "Stone", "Dunes", "Highland"},
                                            PortalMission{"stone_05", "VAV2", "Highland", "Dunes"},
                                            PortalMission{"stone_07", "VAV2", "Highland", "Dunes"},

@@ -61,8 +61,8 @@ TEST_P(VavMission, PlaysTwoThousandTicksTheSameTwiceWithEveryComputerSideOrderin
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.err, "");
     ASSERT_FALSE(first.lines.empty());
-    // Nobody plays the player's side: the mission is not won within the run, though the opponents may
-    // break an idle player (VAV 1 and VAV 5 end so).
+    // Nobody plays the player's side: the mission is not won within the run (nor lost: no mission breaks
+    // an idle player within two minutes).
     EXPECT_EQ(first.lines.back().find(" outcome 1"), std::string::npos) << first.lines.back();
     const std::map<std::string, long> most = MostOrdered(first);
     ASSERT_EQ(most.size(), m.sides.size());

@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/PlayerSettings.h"
+#include "app/SavegameCatalogueAccess.h"
+#include "base/registry/RegistryKey.h"
 #include "frontend/GameLoadSaveDialogs.h"
 #include "frontend/MenuRunners.h"
+#include "platform/settings/SettingsStore.h"
 #include "tests/frontend/MenuScreenTestSupport.h"
 
 namespace {
@@ -309,6 +313,86 @@ TEST_F(LoadSaveTest, NamesThatLeaveTheFolderOrAreSharedAreNeverDeleted)
         }
     }
     EXPECT_TRUE(fs::exists(shared));
+}
+
+// Two names of an older game's index that share their first 126 bytes are one after the settings cut
+// them: the later one is read numbered and written back so, and each line of the screens then loads,
+// overwrites and deletes its own record and file, never its twin's.
+TEST_F(LoadSaveTest, TwinNamesAfterTheCutStayApartAndEachLineLoadsOverwritesAndDeletesItsOwn)
+{
+    std::filesystem::remove(plat::SettingsFilePath());
+    const std::string common(126, 'n');
+    const std::string stored[] = {common + " the first", common + " the second"};
+    const char* files[] = {"first.sav", "second.sav"};
+    for (int i = 0; i < 2; ++i) {
+        CRegistryWriter writer(HKEY_CURRENT_USER,
+                               (std::string(kSettingsKey) + "\\Savegame " + std::to_string(i)).c_str());
+        ASSERT_TRUE(writer.WriteString(nullptr, stored[i].c_str()));
+        ASSERT_TRUE(writer.WriteDword("Species", 0));
+        ASSERT_TRUE(writer.WriteDword("Layout", static_cast<std::uint32_t>(i + 1)));
+        ASSERT_TRUE(writer.WriteString("Data", files[i]));
+    }
+    const std::string twin = common.substr(0, 122) + " (2)";
+    const std::vector<std::string> names = {common, twin};
+    const auto read_index = [this] {
+        setup.ClearSavegames();
+        CSavegameCatalogueAccess access(setup);
+        LoadSavegameIndex(&access);
+    };
+    const auto make_files = [this, &files] {
+        for (const char* file : files)
+            MakeFile(folder + file);
+    };
+    read_index();
+    ASSERT_EQ(Names(), names);
+    // Written back: the next start reads the same names.
+    read_index();
+    ASSERT_EQ(Names(), names);
+    {
+        CRegistryReader reader(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\Savegame 1").c_str());
+        std::string name;
+        ASSERT_TRUE(reader.ReadString(nullptr, name));
+        EXPECT_EQ(name, twin);
+    }
+    make_files();
+
+    // Loading: each line its own file and level.
+    for (int line : {1, 0}) {
+        SCOPED_TRACE(line);
+        Rebase();
+        Select<CGameLoadDialog>(100, line);
+        Click(200, "GAMELOAD_FRAME", "BUTTON_LOAD");
+        EXPECT_EQ(Load(), 3);
+        EXPECT_STREQ(setup.savegame_file.c_str(), files[line]);
+        EXPECT_EQ(setup.level, static_cast<std::uint32_t>(line + 1));
+        EXPECT_EQ(setup.savegame_description.c_str(), names[static_cast<std::size_t>(line)]);
+    }
+
+    // Overwriting by the line's name (its own record takes the game) and deleting (its own record goes):
+    // the line's own file goes, its twin's stays.
+    for (const bool deleting : {false, true})
+        for (int line : {1, 0}) {
+            SCOPED_TRACE(std::string(deleting ? "delete " : "overwrite ") + std::to_string(line));
+            read_index();
+            make_files();
+            Rebase();
+            Select<CGameSaveDialog>(100, line);
+            const auto own = static_cast<std::size_t>(line), twin = static_cast<std::size_t>(1 - line);
+            if (deleting) {
+                Command(200, CGameSaveDialog::kDelete);
+                Command(300, CGameSaveDialog::kBack);
+                EXPECT_EQ(Save(), 0);
+                EXPECT_EQ(Names(), (std::vector<std::string>{names[twin]}));
+            } else {
+                Command(200, CGameSaveDialog::kSave);
+                EXPECT_EQ(Save(), 5);
+                EXPECT_EQ(Names(), names);
+                EXPECT_TRUE(setup.savegames[own].awaiting_file);
+                EXPECT_STREQ(setup.savegames[twin].data_file.c_str(), files[twin]);
+            }
+            EXPECT_FALSE(fs::exists(folder + files[own]));
+            EXPECT_TRUE(fs::exists(folder + files[twin]));
+        }
 }
 
 } // namespace

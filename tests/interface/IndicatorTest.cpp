@@ -135,7 +135,7 @@ TEST_F(IndicatorTest, ASelectedMilitaryUnitShowsEnergyTacticsAndItsTeam)
     EXPECT_EQ(renderer.log.count("draw_text_f"), 0);
 }
 
-TEST_F(IndicatorTest, TheBarsWidthStaysBetweenTwoAndTwelvePercentOfTheScreenAndTheLiftFollowsTheUnitOnTheScreen)
+TEST_F(IndicatorTest, TheBarsWidthIsAsAskedUpToTwelvePercentOfTheScreenAndTheLiftFollowsTheUnitOnTheScreen)
 {
     // Null models have no bounds: the bar spans x - size to x + size, one screen width per unit of size
     // on the 4:3 field. k = zoom 2 x radius 2 / depth; size = k x SCALE 0.5; lift = k x PLACE 1, the
@@ -147,10 +147,10 @@ TEST_F(IndicatorTest, TheBarsWidthStaysBetweenTwoAndTwelvePercentOfTheScreenAndT
         float block; // the block's place as drawn
     };
     const Case cases[] = {
-        {2.0f, 0.12f, -0.89f},           // near: 1.0 wide asked, the widest drawn; lifted 2, held at the edge
-        {20.0f, 0.1f, -0.2f},            // between the limits: as asked
-        {100.0f, 0.02f, -0.04f},         // far: the narrowest drawn, asked 0.02
-        {190.0f, 0.02f, -4.0f / 190.0f},
+        {2.0f, 0.12f, -0.89f},                   // near: 1.0 wide asked, the widest drawn; lifted 2, held at the edge
+        {20.0f, 0.1f, -0.2f},                    // below the widest: as asked
+        {100.0f, 0.02f, -0.04f},                 // far: as asked
+        {190.0f, 2.0f / 190.0f, -4.0f / 190.0f}, // farther: as asked, however narrow (a hundredth)
     };
     rts_object_c* u = make("u", OBJECT_MILITARY, &own, {0, 0, 20});
     hud_selection::select(u);

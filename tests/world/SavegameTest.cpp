@@ -106,9 +106,10 @@ protected:
     void TearDown() override { clear_environments(); }
 
     // Every object out of the environments and back to its prototype's pool.
-    void clear_environments()
+    void clear_environments() { clear_environments_of(level); }
+    static void clear_environments_of(rts_layout_c& of)
     {
-        for (const auto& environment : level.environments())
+        for (const auto& environment : of.environments())
             while (rts_object_c* o = environment->get_head()) {
                 environment->remove_object(o);
                 o->state_flags &= ~OBJECT_STATE_ACTIVE;
@@ -122,6 +123,30 @@ protected:
         auto* type = new rts_object_c("Carrier", &level, red);
         type->class_flags = OBJECT_TRANSPORTER;
         type->capacity = 4.0f;
+        level.add_object(type);
+        return type;
+    }
+
+    // A class "Runners" of red's whose one prototype "Runner" (cost 10) carries a gun that holds its shot.
+    rts_object_c* add_runner_type()
+    {
+        CMemoryFileProvider files;
+        files.Add("runners.cls", "OBJECT_CLASS\nAddObject Runner runner.obj\n");
+        files.Add(
+            "runner.obj",
+            "OBJECT\nCost 10\nMilitary 1\nAddGun Cannon pellet.obj RANGE=50 FIELD_OF_FIRE=360 POSITION={0 0 0}\n");
+        files.Add("pellet.obj", "OBJECT\nMissile 1\n");
+        EXPECT_TRUE(red->execute_command("AddObjectClass Runners runners.cls"));
+        return red->object_classes().back()->get_head();
+    }
+
+    // A level prototype of red's: a factory that launches 6 ahead of itself.
+    rts_object_c* add_factory_type()
+    {
+        auto* type = new rts_object_c("Works", &level, red);
+        type->class_flags = OBJECT_FACTORY;
+        type->launch_place.position = CVector3(0, 0, 6);
+        type->radius = 5.0f;
         level.add_object(type);
         return type;
     }
@@ -167,7 +192,9 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
     level.set_level_time(1234.5678);
     field->orders().add_move({a, s}, CVector3(4, 0, 4), true, true);
     field->orders().add_harvest({r}, {a}, false);
-    field->orders().add_stop({s}, true); // only a projectile: an empty Source line
+    // Only a projectile: it would read back as a finished record, which does nothing and which the queue
+    // drops, so the text leaves it out.
+    field->orders().add_stop({s}, true);
     SetRandomWord(777);
     rts_set_random_state({11u, 22u});
     set_level_seed(5);
@@ -276,13 +303,6 @@ TEST_F(SavegameTest, ASmallLevelWritesItsGoldenText)
                                  "\r\n"
                                  "\t\tDestination {0 0 0}\r\n"
                                  "\t\tFlags 0\r\n"
-                                 "\tEndOrder\r\n"
-                                 "\r\n"
-                                 "\tBeginOrder\r\n"
-                                 "\t\tType 6\r\n"
-                                 "\t\tSource\r\n"
-                                 "\t\tDestination {0 0 0}\r\n"
-                                 "\t\tFlags 4\r\n"
                                  "\tEndOrder\r\n"
                                  "EndEnvironment\r\n"
                                  "\r\n"
@@ -1333,19 +1353,9 @@ TEST_F(SavegameTest, ADepotThatHoldsAHarvesterForWantOfRoomStillHoldsItAfterALoa
 TEST_F(SavegameTest, AHeldFactorysWaitingProductComesBackAsItWasAndItsKindsPoolAsSaved)
 {
     // What the factory makes: a side's class prototype, with a gun and its held shot.
-    CMemoryFileProvider files;
-    files.Add("runners.cls", "OBJECT_CLASS\nAddObject Runner runner.obj\n");
-    files.Add("runner.obj",
-              "OBJECT\nCost 10\nMilitary 1\nAddGun Cannon pellet.obj RANGE=50 FIELD_OF_FIRE=360 POSITION={0 0 0}\n");
-    files.Add("pellet.obj", "OBJECT\nMissile 1\n");
-    ASSERT_TRUE(red->execute_command("AddObjectClass Runners runners.cls"));
-    rts_object_c* runner = red->object_classes().back()->get_head();
+    rts_object_c* runner = add_runner_type();
     ASSERT_NE(runner, nullptr);
-    auto* factory_type = new rts_object_c("Works", &level, red);
-    factory_type->class_flags = OBJECT_FACTORY;
-    factory_type->launch_place.position = CVector3(0, 0, 6);
-    factory_type->radius = 5.0f;
-    level.add_object(factory_type);
+    rts_object_c* factory_type = add_factory_type();
     red->production_efficiency = 1000.0f;
     // Two fallen runners wait in the pool, each with a radius of its own: the product takes the last.
     rts_object_c* fallen[] = {place(*runner, "Fallen A", CVector3(3, 0, 3)),
@@ -1393,15 +1403,153 @@ TEST_F(SavegameTest, AHeldFactorysWaitingProductComesBackAsItWasAndItsKindsPoolA
     EXPECT_EQ(runner->get_pool_count(), 1u);
     EXPECT_TRUE(field->find_object("Works 1")->get_queue_ids().empty());
 
-    // A waiting product that names no entry of the queue is warned of, and the load goes on.
+    // A waiting product that names no entry of the queue is refused before the level is touched: the
+    // game plays on as it was.
     const std::string keyword = "\t\tWaitingProduct ";
     const std::size_t at = saved.find(keyword);
     ASSERT_NE(at, std::string::npos);
     const std::size_t id_at = at + keyword.size();
     const std::string stray = saved.substr(0, id_at) + "999" + saved.substr(saved.find(' ', id_at));
+    const std::string playing = text();
+    const auto refused = load_savegame_text(level, stray, "save");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->message, "Invalid object state!");
+    EXPECT_EQ(text(), playing);
+}
+
+// Every line of running state, an object's and a carried object's (a runner with a gun and its held shot
+// aboard a carrier, and a held factory with its waiting product, one in the field and one aboard), is
+// checked against the object the load makes for it before the level is touched: a word too many, a word
+// too few or one put in between (a damaged text, or one of another build whose objects keep other words)
+// is refused, naming the file, the line and the object, and the game plays on as it was.
+TEST_F(SavegameTest, ARunningStateLineOfAWordTooManyOrTooFewIsRefusedBeforeTheLevelIsTouched)
+{
+    rts_object_c* runner = add_runner_type();
+    ASSERT_NE(runner, nullptr);
+    rts_object_c* factory_type = add_factory_type();
+    rts_object_c* carrier_type = add_transporter_type();
+    red->production_efficiency = 1000.0f;
+    // Two factories, each held by a boulder on its launch point with the product it made.
+    const char* factories[] = {"Works 1", "Works 2"};
+    for (int i = 0; i < 2; ++i) {
+        rts_object_c* works = place(*factory_type, factories[i], CVector3(40.0f * i, 0, 0));
+        works->rebuild_product_templates({runner});
+        place(*rock, i == 0 ? "Boulder 1" : "Boulder 2", CVector3(40.0f * i, 0, 6))->radius = 3.0f;
+        ASSERT_TRUE(works->build_object(runner, i == 0 ? "Made 1" : "Made 2", 0, true));
+        ASSERT_TRUE(works->update(field, 1.05f, 0.05f));
+        ASSERT_EQ(works->get_queue_spent().at(0), 10.0) << "paid, held";
+    }
+    place(*runner, "Guard", CVector3(-20, 0, 0));
+    rts_object_c* whale = place(*carrier_type, "Whale", CVector3(0, 0, -30));
+    for (const char* name : {"Rider", "Works 2"}) {
+        rts_object_c* passenger =
+            std::string(name) == "Rider" ? place(*runner, name, CVector3(0, 0, -24)) : field->find_object(name);
+        whale->take_aboard(field, passenger);
+        passenger->state_flags &= ~OBJECT_STATE_ACTIVE;
+    }
+    ASSERT_EQ(whale->get_cargo().size(), 2u);
+    const std::string saved = text();
+    ASSERT_NE(saved.find("\t\tCargoAssembleTemplate "), std::string::npos) << "the carried factory's queue";
+    // The text as written loads and gives itself back.
+    {
+        brktest::ErrorCapture errors;
+        const auto error = load_savegame_text(level, saved, "save");
+        ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+        EXPECT_EQ(errors.Text(), "");
+        EXPECT_EQ(text(), saved);
+    }
+    struct line_t {
+        const char* keyword;
+        const char* object; // the object whose line it is
+    };
+    const line_t lines[] = {{"\t\tExact ", "Works 1"},
+                            {"\t\tWaitingProduct ", "Works 1"},
+                            {"\t\tHeldShots ", "Guard"},
+                            {"\t\tCargoExact ", "Rider"},
+                            {"\t\tCargoHeldShots ", "Rider"},
+                            {"\t\tCargoExact ", "Works 2"},
+                            {"\t\tCargoWaitingProduct ", "Works 2"}};
+    for (const line_t& l : lines) {
+        // The object's block, then its line (a carried object's after its Cargo line).
+        const bool carried = std::string(l.keyword).find("Cargo") != std::string::npos;
+        const std::size_t block = saved.find(carried ? "\t\tCargo \"" + std::string(l.object) + "\""
+                                                     : "\tBeginObject \"" + std::string(l.object) + "\"");
+        ASSERT_NE(block, std::string::npos) << l.object;
+        const std::size_t start = saved.find(l.keyword, block);
+        ASSERT_NE(start, std::string::npos) << l.keyword << l.object;
+        const std::size_t end = saved.find("\r\n", start);
+        const std::string line = saved.substr(start, end - start);
+        const std::size_t first_word = line.find(' ', line.find_first_not_of('\t')) + 1;
+        const std::size_t second_word = line.find(' ', first_word) + 1;
+        ASSERT_NE(second_word, std::string::npos) << line;
+        const int number =
+            static_cast<int>(std::count(saved.begin(), saved.begin() + static_cast<long>(start), '\n')) + 1;
+        const std::string edits[][2] = {
+            {"a word too many", line + " 0"},
+            {"a word too few", line.substr(0, line.rfind(' '))},
+            {"a word put in between", line.substr(0, second_word) + "0 " + line.substr(second_word)}};
+        for (const auto& [what, edited] : edits) {
+            SCOPED_TRACE(std::string(l.keyword) + l.object + ": " + what);
+            const std::string damaged = saved.substr(0, start) + edited + saved.substr(end);
+            brktest::ErrorCapture errors;
+            const auto error = load_savegame_text(level, damaged, "save");
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(savegame_error_text(*error),
+                      "save:" + std::to_string(number) + ": Invalid object state! (" + l.object + ")");
+            EXPECT_EQ(text(), saved) << "the level was touched";
+            EXPECT_EQ(errors.Text(), "");
+        }
+    }
+}
+
+// An attack whose only target, a shot, is finished while the order waits in the queue would read back as a
+// finished record, which does nothing and which the queue drops: the text leaves it out, so that a newly
+// made level that loads the text saves the text it loaded. An older text that holds such an order, its
+// Target line bare, still loads, without it.
+TEST_F(SavegameTest, AnAttackWhoseOnlyTargetIsFinishedIsLeftOutAndANewLevelSavesTheTextItLoaded)
+{
+    rts_object_c* a = place(*tank, "Alpha", CVector3(1, 0, 2));
+    rts_object_c* b = place(*tank, "Bravo", CVector3(3, 0, 2));
+    rts_object_c* shot = place(*shell, "Shot", CVector3(0, 0, 9));
+    field->orders().add_attack({shot}, {a}, false, true);
+    field->orders().add_move({b}, CVector3(5, 0, 5), false, true); // an order after it
+    shot->state_flags |= OBJECT_STATE_DESTROYED;
+    ASSERT_EQ(field->orders().get_count(), 2u);
+    const std::string saved = text();
+    EXPECT_EQ(saved.find("\t\tType 3\r\n"), std::string::npos) << "the finished attack is written";
+    EXPECT_NE(saved.find("\t\tType 1\r\n"), std::string::npos) << "the move is not written";
+
+    // A newly made level of the same layout: its level, side and environment get the same ids.
+    RecordingRenderer fresh_renderer;
+    rts_layout_c fresh{"Test", &fresh_renderer, nullptr, nullptr, nullptr, nullptr, ""};
+    fresh.add_species(new rts_species_c("Red", &fresh));
+    fresh.add_environment(new rts_environment_c("Field", &fresh, &fresh_renderer, nullptr, nullptr));
+    for (const char* name : {"Tank", "Rock", "Shell"})
+        fresh.add_object(
+            new rts_object_c(name, &fresh, std::string(name) == "Rock" ? nullptr : fresh.species()[0].get()));
+    fresh.find_object("Shell")->class_flags = OBJECT_MISSILE;
+    const auto saved_by_fresh = [&fresh] {
+        std::string out;
+        const auto error = build_savegame_text(fresh, out);
+        return error ? "error " + error->message : out;
+    };
+    const auto error = load_savegame_text(fresh, saved, "save");
+    ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+    EXPECT_EQ(saved_by_fresh(), saved);
+
+    // The older text: the attack with its bare Target line before the move.
+    const std::string order = "\r\n\tBeginOrder\r\n\t\tType 1\r\n";
+    const std::size_t move = saved.find(order);
+    ASSERT_NE(move, std::string::npos);
+    const std::string older =
+        saved.substr(0, move) + "\r\n\tBeginOrder\r\n\t\tType 3\r\n\t\tSource " + std::to_string(a->get_id()) +
+        "\r\n\t\tTarget\r\n\t\tDestination {0 0 0}\r\n\t\tFlags 4\r\n\tEndOrder" + saved.substr(move);
     brktest::ErrorCapture errors;
-    ASSERT_FALSE(load_savegame_text(level, stray, "save").has_value());
-    EXPECT_NE(errors.Text().find("Invalid object state!"), std::string::npos) << errors.Text();
+    const auto older_error = load_savegame_text(fresh, older, "save");
+    ASSERT_FALSE(older_error.has_value()) << savegame_error_text(*older_error);
+    EXPECT_EQ(errors.Text(), "");
+    EXPECT_EQ(saved_by_fresh(), saved);
+    clear_environments_of(fresh);
 }
 
 // A carrier aboard another keeps its own cargo: each of its passengers is written after it, naming it as

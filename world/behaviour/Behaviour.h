@@ -233,9 +233,14 @@ public:
     // with every gun's, for a savegame (ExactState.h). False when the gun count differs.
     void write_exact(rts_exact_writer_c& out) const;
     bool read_exact(rts_exact_reader_c& in);
+    // Whether the reader holds, from where it stands, a behaviour's running state for that many guns, every
+    // word of its kind; read into scratch, nothing of the world changes (rts_object_c::exact_fits).
+    static bool exact_fits(rts_exact_reader_c& in, std::size_t guns);
 
 private:
     bool owner_destroyed() const;
+    // The running state up to the guns.
+    void read_own_exact(rts_exact_reader_c& in);
 
     bool recorded_ = false;
     bool upright_override_ = false;

@@ -81,6 +81,22 @@ long long ticks_run(const rts_layout_c& level)
 // Not a projectile: destroyed and selling objects are saved with their timers and go on finishing.
 bool is_saved(const rts_object_c* object) { return !object->is_projectile(); }
 
+// A record whose every source, or every target of an order that has to have one, is an object the text
+// leaves out (a shot) would read back as a finished record, which does nothing and which the queue drops:
+// it is left out of the text, so that the text a load gives back is the text loaded.
+bool finished_as_written(const rts_order_c& order)
+{
+    rts_order_c written;
+    written.type = order.type;
+    for (rts_object_c* o : order.sources)
+        if (is_saved(o))
+            written.sources.push_back(o);
+    for (rts_object_c* o : order.targets)
+        if (is_saved(o))
+            written.targets.push_back(o);
+    return written.is_finished();
+}
+
 void put_ids(std::string& text, const char* keyword, const rts_object_array_t& objects)
 {
     text += keyword;
@@ -245,9 +261,29 @@ void put_waiting_product(std::string& text, const char* keyword, const rts_objec
         text += keyword + words + "\r\n";
 }
 
+// The product templates and the production queue of a record, each line's keyword after `prefix`
+// ("Cargo" for a carried object's).
+void put_templates(std::string& text, const rts_object_state_t& record, const char* prefix)
+{
+    for (const rts_object_c* t : record.product_templates)
+        put(text, "\t\t%sProductTemplate \"%s\" SPECIES=\"%s\" CLASS=\"%s\"\r\n", prefix, t->get_name().c_str(),
+            name_or_none(t->get_species()), name_or_none(t->get_object_class()));
+    // An object's four queue arrays are checked to be of one length before it is written; a carried
+    // object's are kept so by the same operations.
+    const std::size_t n = std::min({record.queue_prototypes.size(), record.queue_ids.size(), record.queue_names.size(),
+                                    record.queue_spent.size()});
+    for (std::size_t i = 0; i < n; ++i) {
+        const rts_object_c* p = record.queue_prototypes[i];
+        put(text, "\t\t%sAssembleTemplate \"%s\" ID=%u SPECIES=\"%s\" CLASS=\"%s\" TYPE=\"%s\" COST=%.17g\r\n", prefix,
+            record.queue_names[i].c_str(), record.queue_ids[i], name_or_none(p->get_species()),
+            name_or_none(p->get_object_class()), p->get_prototype()->get_name().c_str(), record.queue_spent[i]);
+    }
+}
+
 // The carried objects, each with its running state and its guns' held shots, as an object's: it leaves
-// the transporter as it went aboard. A carried carrier's own cargo follows it, each line naming its
-// carrier (IN=), so that a load puts it back aboard that carrier; an object's own cargo names none.
+// the transporter as it went aboard. A carried builder or factory keeps its products and its queue, with
+// the product it holds waiting. A carried carrier's own cargo follows it, each line naming its carrier
+// (IN=), so that a load puts it back aboard that carrier; an object's own cargo names none.
 void put_cargo(std::string& text, const std::vector<rts_object_c*>& cargo_list, uint32_t carrier,
                const pool_places_t& pools)
 {
@@ -273,6 +309,7 @@ void put_cargo(std::string& text, const std::vector<rts_object_c*>& cargo_list, 
             cargo->write_held_shots(exact);
             text += "\r\n";
         }
+        put_templates(text, carried, "Cargo");
         put_waiting_product(text, "\t\tCargoWaitingProduct", *cargo);
         put_cargo(text, carried.cargo, cargo->get_id(), pools);
     }
@@ -316,15 +353,7 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
     put(text, "\t\tFilled %.9g\r\n", static_cast<double>(record.filled));
     put_cargo(text, record.cargo, 0, pools);
     put_vector(text, "RallyPoint", record.rally_point);
-    for (const rts_object_c* t : record.product_templates)
-        put(text, "\t\tProductTemplate \"%s\" SPECIES=\"%s\" CLASS=\"%s\"\r\n", t->get_name().c_str(),
-            name_or_none(t->get_species()), name_or_none(t->get_object_class()));
-    for (std::size_t i = 0; i < n; ++i) {
-        const rts_object_c* p = record.queue_prototypes[i];
-        put(text, "\t\tAssembleTemplate \"%s\" ID=%u SPECIES=\"%s\" CLASS=\"%s\" TYPE=\"%s\" COST=%.17g\r\n",
-            record.queue_names[i].c_str(), record.queue_ids[i], name_or_none(p->get_species()),
-            name_or_none(p->get_object_class()), p->get_prototype()->get_name().c_str(), record.queue_spent[i]);
-    }
+    put_templates(text, record, "");
     put(text, "\t\tTactics %u\r\n", record.tactics);
     put(text, "\t\tTeam %u\r\n", record.team);
     put(text, "\t\tStates %u\r\n", record.states & ~OBJECT_STATE_NOT_SAVED);
@@ -505,6 +534,8 @@ void put_orders(std::string& text, rts_environment_c& environment)
     const rts_order_queue_c& orders = environment.orders();
     for (uint32_t i = 0; i < orders.get_count(); ++i) {
         const rts_order_c& order = orders.get(i);
+        if (finished_as_written(order))
+            continue;
         if (separate)
             text += "\r\n";
         separate = true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "world/behaviour/Behaviour.h"
+#include "world/behaviour/Gun.h"
 #include "world/environment/OrderQueue.h"
 #include "world/level/Layout.h"
 #include "world/level/SavegamePlan.h"
@@ -115,6 +117,15 @@ void planner_c::read_object(rts_environment_c* environment)
     // The defaults of a fresh object.
     o.record.orientation = o.record.direction = CVector3(0.0f, 0.0f, 1.0f);
     rts_object_state_t& r = o.record;
+    // The lines of the object's running state and of each carried object's, checked at the block's end.
+    state_lines_t lines;
+    std::vector<state_lines_t> cargo_lines;
+    // The carried object of the Cargo line before, which a Cargo... line is of.
+    const auto carried = [&](const char* c) -> planned_cargo_t& {
+        if (o.cargo.empty())
+            fail("Unknown command!", c);
+        return o.cargo.back();
+    };
     for (;;) {
         next_in_block();
         const char* c = command();
@@ -148,22 +159,26 @@ void planner_c::read_object(rts_environment_c* environment)
             r.team = static_cast<uint32_t>(integer(required(1)));
         else if (is(c, "States"))
             r.states = states(required(1));
-        else if (is(c, "Exact"))
+        else if (is(c, "Exact")) {
             o.exact = exact_words();
-        else if (is(c, "Swept"))
+            lines.exact = line_number_;
+        } else if (is(c, "Swept"))
             o.swept = true;
-        else if (is(c, "HeldShots"))
+        else if (is(c, "HeldShots")) {
             o.held_shots = exact_words();
-        else if (is(c, "WaitingProduct"))
+            lines.held_shots = line_number_;
+        } else if (is(c, "WaitingProduct")) {
             o.waiting_product = exact_words();
-        else if (is(c, "CargoExact") || is(c, "CargoHeldShots") || is(c, "CargoWaitingProduct")) {
-            // Of the carried object of the Cargo line before.
-            if (o.cargo.empty())
-                fail("Unknown command!", c);
-            planned_cargo_t& cargo = o.cargo.back();
+            lines.waiting_product = line_number_;
+        } else if (is(c, "CargoExact") || is(c, "CargoHeldShots") || is(c, "CargoWaitingProduct")) {
+            planned_cargo_t& cargo = carried(c);
+            state_lines_t& at = cargo_lines[o.cargo.size() - 1];
             (is(c, "CargoExact")       ? cargo.exact
              : is(c, "CargoHeldShots") ? cargo.held_shots
                                        : cargo.waiting_product) = exact_words();
+            (is(c, "CargoExact")       ? at.exact
+             : is(c, "CargoHeldShots") ? at.held_shots
+                                       : at.waiting_product) = line_number_;
         } else if (is(c, "Cargo")) {
             planned_cargo_t cargo;
             cargo.name = required(1);
@@ -193,22 +208,90 @@ void planner_c::read_object(rts_environment_c* environment)
             cargo.record.team = static_cast<uint32_t>(integer(required_named("TEAM")));
             cargo.record.states = states(required_named("STATES"));
             o.cargo.push_back(std::move(cargo));
-        } else if (is(c, "ProductTemplate")) {
-            r.product_templates.push_back(
+            cargo_lines.emplace_back();
+        } else if (is(c, "ProductTemplate") || is(c, "CargoProductTemplate")) {
+            // A carried builder's or factory's follow its Cargo line (an older text has none).
+            rts_object_state_t& into = is(c, "ProductTemplate") ? r : carried(c).record;
+            into.product_templates.push_back(
                 class_prototype(required_named("SPECIES"), required_named("CLASS"), required(1)));
-        } else if (is(c, "AssembleTemplate")) {
-            r.queue_prototypes.push_back(
+        } else if (is(c, "AssembleTemplate") || is(c, "CargoAssembleTemplate")) {
+            rts_object_state_t& into = is(c, "AssembleTemplate") ? r : carried(c).record;
+            into.queue_prototypes.push_back(
                 class_prototype(required_named("SPECIES"), required_named("CLASS"), required_named("TYPE")));
-            r.queue_ids.push_back(id_of("ID"));
-            r.queue_names.emplace_back(required(1));
-            r.queue_spent.push_back(non_negative(required_named("COST")));
+            into.queue_ids.push_back(id_of("ID"));
+            into.queue_names.emplace_back(required(1));
+            into.queue_spent.push_back(non_negative(required_named("COST")));
         } else {
             fail("Unknown command!", c);
         }
     }
+    check_running_state(o, lines, cargo_lines);
     ids_[environment].insert(o.id);
     plan_.steps.push_back({step_t::object, environment, plan_.objects.size()});
     plan_.objects.push_back(std::move(o));
+}
+
+// The running state lines of an object and of what it carries, each checked against the object the load
+// makes for it, as the load reads them (an object's own only behind its Exact line): words that do not
+// fit (a word too many or too few, a text of another build's objects) refuse the savegame, naming the
+// line, before the level is touched.
+void planner_c::check_running_state(const planned_object_t& o, const state_lines_t& lines,
+                                    const std::vector<state_lines_t>& cargo_lines) const
+{
+    const auto check = [](bool fits, int line, const std::string& name) {
+        if (fits)
+            return;
+        savegame_error_t error("Invalid object state!", name);
+        error.line = line;
+        throw failure_t{error};
+    };
+    const auto check_record = [&check](const rts_object_c* made_from, const std::string& name,
+                                       const rts_object_state_t& record, const std::vector<std::string>& exact,
+                                       const std::vector<std::string>& held_shots,
+                                       const std::vector<std::string>& waiting_product, const state_lines_t& at) {
+        if (!exact.empty())
+            check(made_from->exact_fits(exact), at.exact, name);
+        if (!held_shots.empty())
+            check(made_from->held_shots_fit(held_shots), at.held_shots, name);
+        if (!waiting_product.empty())
+            check(rts_object_c::waiting_product_fits(waiting_product, record.queue_ids, record.queue_prototypes),
+                  at.waiting_product, name);
+    };
+    if (const rts_object_c* made_from = made_from_prototype(o); made_from != nullptr && !o.exact.empty())
+        check_record(made_from, o.name, o.record, o.exact, o.held_shots, o.waiting_product, lines);
+    for (std::size_t i = 0; i < o.cargo.size(); ++i) {
+        const planned_cargo_t& c = o.cargo[i];
+        check_record(c.prototype->get_prototype(), c.name, c.record, c.exact, c.held_shots, c.waiting_product,
+                     cargo_lines[i]);
+    }
+}
+
+// The prototype the load clones an object from: its own, or for a shot in flight its gun's shot; none
+// for a shot the load leaves out (its shooter not made before it, the gun not there, a beam's gun not a
+// laser gun or driving a beam of an earlier line already).
+const rts_object_c* planner_c::made_from_prototype(const planned_object_t& o) const
+{
+    if (o.shooter == 0)
+        return o.prototype->get_prototype();
+    const planned_object_t* shooter = nullptr;
+    for (const planned_object_t& earlier : plan_.objects)
+        if (earlier.id == o.shooter)
+            shooter = &earlier;
+    if (shooter == nullptr || shooter->prototype == nullptr)
+        return nullptr;
+    const rts_behaviour_c* b = shooter->prototype->get_prototype()->get_behaviour();
+    const rts_gun_c* gun = b != nullptr && o.gun < b->get_gun_count() ? b->get_guns()[o.gun].Get() : nullptr;
+    if (gun == nullptr)
+        return nullptr;
+    if (o.beam) {
+        if (!gun->is_laser_gun())
+            return nullptr;
+        for (const planned_object_t& earlier : plan_.objects)
+            if (earlier.beam && earlier.shooter == o.shooter && earlier.gun == o.gun)
+                return nullptr;
+    }
+    const rts_object_c* shot = gun->get_shot_prototype();
+    return shot != nullptr ? shot->get_prototype() : nullptr;
 }
 
 void planner_c::read_order(rts_environment_c* environment)

@@ -163,6 +163,7 @@ struct plan_t {
     std::vector<window_memory_t> windows;
 };
 
+// A failure of the text: of the line read last, or of the line its error names.
 struct failure_t {
     savegame_error_t error;
 };
@@ -241,6 +242,14 @@ private:
     rts_object_c* named_prototype(const char* side, const char* object_class, const char* type) const;
     void take_id(uint32_t id, const char* name);
     void read_object(rts_environment_c* environment);
+    // The lines of an object's running state (Exact, HeldShots, WaitingProduct or their Cargo forms); 0
+    // where there is none.
+    struct state_lines_t {
+        int exact = 0, held_shots = 0, waiting_product = 0;
+    };
+    void check_running_state(const planned_object_t& o, const state_lines_t& lines,
+                             const std::vector<state_lines_t>& cargo_lines) const;
+    const rts_object_c* made_from_prototype(const planned_object_t& o) const;
     void read_order(rts_environment_c* environment);
 
     const rts_layout_c& level_;

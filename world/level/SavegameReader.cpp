@@ -506,7 +506,8 @@ std::optional<savegame_error_t> load_savegame_text(rts_layout_c& level, const st
     } catch (const savegame_reading::failure_t& f) {
         savegame_error_t error = f.error;
         error.file = file_name != nullptr ? file_name : "";
-        error.line = planner.line_number();
+        if (error.line == 0) // a failure of the line read last
+            error.line = planner.line_number();
         return error;
     }
     savegame_reading::carry_out(level, plan);

@@ -34,6 +34,9 @@ void empty_level(rts_layout_c& level)
     level.set_active_species(nullptr);
     for (const auto& environment : level.environments()) {
         environment->set_motion(nullptr);
+        // The view of a flight the level was playing (its opening) returns to where it stood, and the
+        // saved view takes its place at once.
+        environment->stop_camera_moves();
         environment->orders().clear();
         environment->clear_speech_log();
         environment->clear_speech_queue();

@@ -88,24 +88,49 @@ void rts_gun_c::write_exact(rts_exact_writer_c& out) const
     out.f(beam_length_);
 }
 
+namespace {
+
+// A gun's words, as the gun's writer puts them.
+struct gun_words_t {
+    CVector3 world_position, world_direction;
+    float phase = 0.0f, series_start = 0.0f, fire_start = 0.0f;
+    bool beam_active = false, beam_stopped = false;
+    float beam_length = 0.0f;
+};
+
+gun_words_t read_gun_words(rts_exact_reader_c& in)
+{
+    gun_words_t w;
+    w.world_position = in.v();
+    w.world_direction = in.v();
+    w.phase = in.f();
+    w.series_start = in.f();
+    w.fire_start = in.f();
+    w.beam_active = in.b();
+    w.beam_stopped = in.b();
+    w.beam_length = in.f();
+    return w;
+}
+
+} // namespace
+
 void rts_gun_c::read_exact(rts_exact_reader_c& in)
 {
-    world_position_ = in.v();
-    world_direction_ = in.v();
-    phase_ = in.f();
-    series_start_ = in.f();
-    fire_start_ = in.f();
+    const gun_words_t w = read_gun_words(in);
+    world_position_ = w.world_position;
+    world_direction_ = w.world_direction;
+    phase_ = w.phase;
+    series_start_ = w.series_start;
+    fire_start_ = w.fire_start;
+    beam_length_ = w.beam_length;
     // A live beam is saved with its gun and given back to it first; a text without it (an older one)
     // leaves the gun without a beam, which starts again at the gun's next shot.
-    const bool active = in.b();
-    const bool stopped = in.b();
-    beam_length_ = in.f();
     if (beam_ == nullptr) {
         beam_active_ = false;
         beam_stopped_ = true;
     } else {
-        beam_active_ = active;
-        beam_stopped_ = stopped;
+        beam_active_ = w.beam_active;
+        beam_stopped_ = w.beam_stopped;
     }
 }
 
@@ -173,6 +198,29 @@ void rts_behaviour_c::write_exact(rts_exact_writer_c& out) const
 
 bool rts_behaviour_c::read_exact(rts_exact_reader_c& in)
 {
+    read_own_exact(in);
+    if (in.u() != guns_.size())
+        return false;
+    for (const R<rts_gun_c>& gun : guns_)
+        gun->read_exact(in);
+    return in.good();
+}
+
+bool rts_behaviour_c::exact_fits(rts_exact_reader_c& in, std::size_t guns)
+{
+    // A bare behaviour of no object takes the words: with a reader that resolves no id, it names and holds
+    // nothing outside itself.
+    rts_behaviour_c scratch(nullptr);
+    scratch.read_own_exact(in);
+    if (in.u() != guns)
+        return false;
+    for (std::size_t i = 0; i < guns && in.good(); ++i)
+        read_gun_words(in);
+    return in.good();
+}
+
+void rts_behaviour_c::read_own_exact(rts_exact_reader_c& in)
+{
     for (bool* flag : {&upright_override_, &command_flag_, &motion_flag_override_, &ready_, &accepts_commands_,
                        &class_switch_2_, &class_switch_3_})
         *flag = in.b();
@@ -218,11 +266,6 @@ bool rts_behaviour_c::read_exact(rts_exact_reader_c& in)
     docking_extra_word_ = in.i();
     saved_upright_ = static_cast<uint8_t>(in.u());
     saved_avoidance_ = static_cast<uint8_t>(in.u());
-    if (in.u() != guns_.size())
-        return false;
-    for (const R<rts_gun_c>& gun : guns_)
-        gun->read_exact(in);
-    return in.good();
 }
 
 // ---- the object
@@ -249,20 +292,51 @@ void rts_object_c::write_exact(rts_exact_writer_c& out) const
         behaviour_->write_exact(out);
 }
 
+namespace {
+
+// The object's own words of its running state, as its writer puts them.
+struct object_words_t {
+    float times[7] = {};
+    uint32_t target_id = 0, annihilator_quota = 0, obliterator_quota = 0, obliterators_left = 0;
+    bool under_way = false;
+    uint32_t states = 0;
+    float radius = 0.0f, length_scale = 0.0f;
+};
+
+object_words_t read_object_words(rts_exact_reader_c& in)
+{
+    object_words_t w;
+    for (float& value : w.times)
+        value = in.f();
+    w.target_id = in.u();
+    w.annihilator_quota = in.u();
+    w.obliterator_quota = in.u();
+    w.obliterators_left = in.u();
+    w.under_way = in.b();
+    w.states = in.u();
+    w.radius = in.f();
+    w.length_scale = in.f();
+    return w;
+}
+
+} // namespace
+
 bool rts_object_c::read_exact(rts_exact_reader_c& in)
 {
+    const object_words_t w = read_object_words(in);
+    const float* saved = w.times;
     for (float* value : {&time, &last_launch, &last_build, &composition_start, &decomposition_start, &shock_wave_start,
                          &explosion_start})
-        *value = in.f();
-    target_id = in.u();
-    annihilator_quota = in.u();
-    obliterator_quota = in.u();
-    obliterators_left_ = in.u();
-    under_way_ = in.b();
-    const uint32_t states = in.u() & ~(OBJECT_STATE_ACTIVE | OBJECT_STATE_POINTED);
+        *value = *saved++;
+    target_id = w.target_id;
+    annihilator_quota = w.annihilator_quota;
+    obliterator_quota = w.obliterator_quota;
+    obliterators_left_ = w.obliterators_left;
+    under_way_ = w.under_way;
+    const uint32_t states = w.states & ~(OBJECT_STATE_ACTIVE | OBJECT_STATE_POINTED);
     state_flags = (state_flags & (OBJECT_STATE_ACTIVE | OBJECT_STATE_POINTED)) | states;
-    radius = in.f();
-    length_scale_ = in.f();
+    radius = w.radius;
+    length_scale_ = w.length_scale;
     if (in.b() != (body_ != nullptr))
         return false;
     if (body_ != nullptr)
@@ -270,6 +344,25 @@ bool rts_object_c::read_exact(rts_exact_reader_c& in)
     if (in.b() != (behaviour_ != nullptr))
         return false;
     if (behaviour_ != nullptr && !behaviour_->read_exact(in))
+        return false;
+    return in.good() && in.done();
+}
+
+bool rts_object_c::exact_fits(const std::vector<std::string>& words) const
+{
+    // Read as read_exact reads them, into scratch: the object's own words, a body and a behaviour of no
+    // object. A clone has this prototype's body and behaviour and as many guns.
+    rts_exact_reader_c in(words, nullptr);
+    read_object_words(in);
+    if (in.b() != (body_ != nullptr))
+        return false;
+    if (body_ != nullptr) {
+        rts_physical_object_c body;
+        body.read_exact(in);
+    }
+    if (in.b() != (behaviour_ != nullptr))
+        return false;
+    if (behaviour_ != nullptr && !rts_behaviour_c::exact_fits(in, behaviour_->get_gun_count()))
         return false;
     return in.good() && in.done();
 }
@@ -289,18 +382,69 @@ void rts_object_c::write_leftovers(rts_exact_writer_c& out) const
     out.u(obliterator_quota);
 }
 
+namespace {
+
+// What an instance keeps from its last life, as write_leftovers puts it.
+struct leftover_words_t {
+    std::string name;
+    float radius = 0.0f;
+    CVector3 position, rotation, orientation, direction, linear_velocity, angular_velocity;
+    float drift_radius = 0.0f;
+    CVector3 rally_point;
+    uint32_t surface = 0, annihilator_quota = 0, obliterator_quota = 0;
+};
+
+leftover_words_t read_leftover_words(rts_exact_reader_c& in)
+{
+    leftover_words_t w;
+    w.name = in.s();
+    w.radius = in.f();
+    for (CVector3* v :
+         {&w.position, &w.rotation, &w.orientation, &w.direction, &w.linear_velocity, &w.angular_velocity})
+        *v = in.v();
+    w.drift_radius = in.f();
+    w.rally_point = in.v();
+    w.surface = in.u();
+    w.annihilator_quota = in.u();
+    w.obliterator_quota = in.u();
+    return w;
+}
+
+// The held shots' words of an object of this behaviour: `take` reads each held instance's leftovers (into
+// it, or into scratch to check them).
+template <class Take> bool read_held_shot_words(const rts_behaviour_c* behaviour, rts_exact_reader_c& in, Take take)
+{
+    const uint32_t guns = behaviour != nullptr ? behaviour->get_gun_count() : 0u;
+    if (in.u() != guns)
+        return false;
+    for (uint32_t i = 0; i < guns && in.good(); ++i) {
+        rts_object_c* held = behaviour->get_guns()[i]->get_shot_prototype();
+        if (in.b() != (held != nullptr))
+            return false;
+        if (held != nullptr)
+            take(*held);
+    }
+    return in.good();
+}
+
+} // namespace
+
 void rts_object_c::read_leftovers(rts_exact_reader_c& in)
 {
-    const std::string last_name = in.s();
-    name = last_name.c_str();
-    radius = in.f();
-    for (CVector3* v : {&position, &rotation, &orientation, &direction, &linear_velocity, &angular_velocity})
-        *v = in.v();
-    drift_radius = in.f();
-    rally_point = in.v();
-    surface = in.u();
-    annihilator_quota = in.u();
-    obliterator_quota = in.u();
+    const leftover_words_t w = read_leftover_words(in);
+    name = w.name.c_str();
+    radius = w.radius;
+    position = w.position;
+    rotation = w.rotation;
+    orientation = w.orientation;
+    direction = w.direction;
+    linear_velocity = w.linear_velocity;
+    angular_velocity = w.angular_velocity;
+    drift_radius = w.drift_radius;
+    rally_point = w.rally_point;
+    surface = w.surface;
+    annihilator_quota = w.annihilator_quota;
+    obliterator_quota = w.obliterator_quota;
 }
 
 void rts_object_c::write_held_shots(rts_exact_writer_c& out) const
@@ -317,17 +461,14 @@ void rts_object_c::write_held_shots(rts_exact_writer_c& out) const
 
 bool rts_object_c::read_held_shots(rts_exact_reader_c& in)
 {
-    const uint32_t guns = behaviour_ != nullptr ? behaviour_->get_gun_count() : 0u;
-    if (in.u() != guns)
-        return false;
-    for (uint32_t i = 0; i < guns && in.good(); ++i) {
-        rts_object_c* held = behaviour_->get_guns()[i]->get_shot_prototype();
-        if (in.b() != (held != nullptr))
-            return false;
-        if (held != nullptr)
-            held->read_leftovers(in);
-    }
-    return in.good();
+    return read_held_shot_words(behaviour_.get(), in, [&in](rts_object_c& held) { held.read_leftovers(in); });
+}
+
+bool rts_object_c::held_shots_fit(const std::vector<std::string>& words) const
+{
+    rts_exact_reader_c in(words, nullptr);
+    return read_held_shot_words(behaviour_.get(), in, [&in](const rts_object_c&) { read_leftover_words(in); }) &&
+           in.done();
 }
 
 bool rts_object_c::write_waiting_product(rts_exact_writer_c& out) const
@@ -349,6 +490,24 @@ bool rts_object_c::read_waiting_product(rts_exact_reader_c& in)
     rts_object_c* o = waiting_product(static_cast<std::size_t>(entry - queue_ids_.begin()));
     o->read_leftovers(in);
     return o->read_held_shots(in) && in.good() && in.done();
+}
+
+bool rts_object_c::waiting_product_fits(const std::vector<std::string>& words, const std::vector<uint32_t>& queue_ids,
+                                        const std::vector<rts_object_c*>& queue_prototypes)
+{
+    rts_exact_reader_c in(words, nullptr);
+    const uint32_t id = in.u();
+    const auto entry = std::find(queue_ids.begin(), queue_ids.end(), id);
+    const auto index = static_cast<std::size_t>(entry - queue_ids.begin());
+    if (!in.good() || entry == queue_ids.end() || index >= queue_prototypes.size() ||
+        queue_prototypes[index] == nullptr)
+        return false;
+    // The product is made from its entry's prototype, with that prototype's guns.
+    read_leftover_words(in);
+    const rts_object_c* product = queue_prototypes[index]->get_prototype();
+    return read_held_shot_words(product->behaviour_.get(), in,
+                                [&in](const rts_object_c&) { read_leftover_words(in); }) &&
+           in.good() && in.done();
 }
 
 void rts_object_c::write_pool(rts_exact_writer_c& out) const

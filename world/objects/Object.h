@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/math/Vector3.h"
@@ -207,6 +208,15 @@ public:
     // not fit (no such entry).
     bool write_waiting_product(rts_exact_writer_c& out) const;
     bool read_waiting_product(rts_exact_reader_c& in);
+    // Whether the words are what read_exact, read_held_shots and read_waiting_product take whole from an
+    // object cloned from this prototype (its body, its behaviour with as many guns, its guns' held shots;
+    // a waiting product for a queue of these ids and prototypes): every word of its kind, none missing and
+    // none left over. They are read into scratch and no object or count of the world changes, so that a
+    // savegame is checked whole before the level is emptied.
+    bool exact_fits(const std::vector<std::string>& words) const;
+    bool held_shots_fit(const std::vector<std::string>& words) const;
+    static bool waiting_product_fits(const std::vector<std::string>& words, const std::vector<uint32_t>& queue_ids,
+                                     const std::vector<rts_object_c*>& queue_prototypes);
     void read_pool_radii(rts_exact_reader_c& in);
     // The prototypes this prototype clones its parts from: its guns' shots and its blast's templates.
     void list_part_prototypes(std::vector<rts_object_c*>& out) const;

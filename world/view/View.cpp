@@ -234,6 +234,12 @@ void rts_view_c::release_motion(rts_camera_motion_c* motion)
     update_focus_point();
 }
 
+void rts_view_c::stop_camera_moves()
+{
+    release_motion(active_motion_);
+    end_transition();
+}
+
 CVector3 rts_view_c::get_camera_direction() const
 {
     return camera_ ? vector_from_angles(rotation_) : CVector3(0.0f, 0.0f, 1.0f);

@@ -51,6 +51,9 @@ public:
 
     // A motion about to be deleted: when it is the active one, the pose from before it returns.
     void release_motion(rts_camera_motion_c* motion);
+    // Ends the active motion (the pose from before it returns) and any running transition at once, so
+    // that the next update_camera places the camera where it asks: a loaded game's view.
+    void stop_camera_moves();
 
     // Cursor position in 0..1 screen units; recomputes the focus point.
     void cursor_moved(float x, float y);
