@@ -342,6 +342,18 @@ public:
     // a clear way from the launch point, else the first within kLaunchRingsFar rings with the way unasked;
     // false when there is none.
     bool find_unit_place(rts_environment_c* environment, const rts_object_c& product, CVector3& place) const;
+    // A place beside this object for `unit`, alone or leading units that `reach` (at least its radius)
+    // holds round it: outside this object by the reach and the world's goal margin, clear of its launch
+    // reach (the lane from the launch point to the launch's destination for `unit`, by the reach, the
+    // unit's launch_clearance and the margin), where no object but this one and the `movers` stands or
+    // is bound within the reach, its own radius and the margin. Tried from straight behind the launch
+    // direction round both ways in twelfths of a turn, kBesideRings rings outward (each by twice the reach
+    // and the margin). With none free the answer is false and `place` lies straight behind, clear of the
+    // object and its launch reach.
+    bool find_place_beside(rts_environment_c* environment, const rts_object_c& unit, float reach,
+                           const std::vector<rts_object_c*>& movers, CVector3& place) const;
+    static constexpr int kBesideRings = 4;
+    static constexpr int kBesideDirections = 12;
     static constexpr int kLaunchRings = 8;
     static constexpr int kLaunchRingsFar = 24;
     // The body at the point with the angles (heading, pitch, roll), the speed of the linear velocity and

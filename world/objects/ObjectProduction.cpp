@@ -248,6 +248,68 @@ void rts_object_c::send_off_launch_point(rts_environment_c* environment, const r
     }
 }
 
+bool rts_object_c::find_place_beside(rts_environment_c* environment, const rts_object_c& unit, float reach,
+                                     const rts_object_array_t& movers, CVector3& place) const
+{
+    const rts_world_c* world = environment != nullptr ? environment->get_world() : nullptr;
+    const float margin = world != nullptr ? world->get_goal_margin() : 0.0f;
+    // The launch reach: the lane out from the launch point to the launch's destination, with room for
+    // whatever comes out and for the units' own reach.
+    const CVector3 point = to_world_point(launch_place.position);
+    const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
+    const CVector3 exit = point + heading * launch_distance(unit);
+    const float keep = reach + launch_clearance(unit) + margin;
+    const auto off_the_lane = [&](const CVector3& spot) {
+        const CVector3 lane = exit - point;
+        const float length_squared = lane.Dot(lane);
+        const float along = length_squared > 0.0f ? std::clamp((spot - point).Dot(lane) / length_squared, 0.0f, 1.0f)
+                                                  : 0.0f;
+        return (spot - (point + lane * along)).Length() >= keep;
+    };
+    // Nobody else stands or is bound there.
+    const auto free = [&](const CVector3& spot) {
+        if (environment == nullptr)
+            return true;
+        for (const rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next()) {
+            if (other == this || other->is_projectile() || other->is_finished() ||
+                std::find(movers.begin(), movers.end(), other) != movers.end())
+                continue;
+            const float near = standing_radius(*other) + reach + margin;
+            if ((other->position - spot).Length() < near)
+                return false;
+            if (other->get_body() != nullptr && !other->get_body()->has_arrived() &&
+                (other->get_body()->get_goal_point() - spot).Length() < near)
+                return false;
+        }
+        return true;
+    };
+    // From straight behind the launch direction round both ways in twelfths of a turn, ring after ring
+    // outward, each ring clear of this object by the units' reach and the margin.
+    CVector3 back(-heading.x, 0.0f, -heading.z);
+    back = back.Length() > 0.0f ? rts_math_unit(back) : CVector3(0.0f, 0.0f, -1.0f);
+    const CVector3 side(back.z, 0.0f, -back.x);
+    const float gap = standing_radius(*this) + reach + margin;
+    const float step = std::max(2.0f * reach + margin, 1.0f);
+    for (int ring = 0; ring < kBesideRings; ++ring) {
+        const float distance = gap + step * static_cast<float>(ring);
+        for (int j = 0; j < kBesideDirections; ++j) {
+            // 0, +1, -1, +2, -2, ... twelfths: the nearest to straight behind first.
+            const int turns = (j + 1) / 2 * (j % 2 == 1 ? 1 : -1);
+            const float angle = 2.0f * kPi * static_cast<float>(turns) / static_cast<float>(kBesideDirections);
+            const CVector3 spot =
+                position + (back * exactmath::Cos(angle) + side * exactmath::Sin(angle)) * distance;
+            if (off_the_lane(spot) && free(spot)) {
+                place = spot;
+                return true;
+            }
+        }
+    }
+    // Nowhere free: straight behind, beyond the lane and this object alike.
+    const float lane_reach = std::max((point - position).Length(), (exit - position).Length());
+    place = position + back * std::max(gap, lane_reach + keep);
+    return false;
+}
+
 // ---- production
 
 uint32_t rts_object_c::count_queued(const rts_object_c* object) const
