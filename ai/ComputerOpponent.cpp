@@ -583,14 +583,20 @@ int32_t cAIOpponent::CountObjectsOfClass(const char* class_name, rts_environment
     return n;
 }
 
-CVector3 cAIOpponent::GetHomePoint(rts_environment_c* environment, rts_species_c* side)
+rts_object_c* cAIOpponent::GetHomeObject(rts_environment_c* environment, rts_species_c* side)
 {
-    const rts_object_c* best = nullptr;
+    rts_object_c* best = nullptr;
     for_each_object(environment, [&](rts_object_c* o) {
         if (o->side == side && !o->has_class(OBJECT_MILITARY) &&
             (best == nullptr || o->get_priority() > best->get_priority()))
             best = o;
     });
+    return best;
+}
+
+CVector3 cAIOpponent::GetHomePoint(rts_environment_c* environment, rts_species_c* side)
+{
+    const rts_object_c* best = GetHomeObject(environment, side);
     return best != nullptr ? best->get_position() : CVector3(0.0f, 0.0f, 0.0f);
 }
 

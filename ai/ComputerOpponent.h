@@ -193,6 +193,8 @@ public:
     int32_t CountObjectsOfType(const char* type_name, rts_environment_c* environment);
     int32_t CountObjectsOfClass(const char* class_name, rts_environment_c* environment);
     CVector3 GetHomePoint(rts_environment_c* environment, rts_species_c* side);
+    // The object whose position is the home point (null when the side has none there).
+    rts_object_c* GetHomeObject(rts_environment_c* environment, rts_species_c* side);
     bool HasResourceDeposit(rts_environment_c* environment);
     float GetStrengthBalance(rts_environment_c* environment, rts_species_c* side);
     // Own, in no group of the environment and not ready.

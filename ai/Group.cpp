@@ -9,6 +9,7 @@
 #include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
+#include "world/environment/WorldSimulation.h"
 #include "world/objects/Object.h"
 #include "world/objects/Species.h"
 #include "base/strings/StrUtil.h"
@@ -111,9 +112,12 @@ cAIGroup::cAIGroup(rts_layout_c* level, rts_species_c* side, rts_environment_c* 
     static const sizes_t kSizes[6] = {{2, 3, 4}, {2, 3, 4}, {1, 3, 4}, {1, 2, 3}, {1, 1, 2}, {2, 3, 4}};
     minimum_ = kSizes[kind].minimum;
     maximum_ = static_cast<int32_t>(ai->RandomFloat(kSizes[kind].lo, kSizes[kind].hi));
-    // The home point stands still while the group forms: taken once.
-    const CVector3 home = ai->GetHomePoint(environment, leader_side);
+    // The home object stands still while the group forms: taken once. Its place beside it for the group
+    // is looked for again only when a member has joined.
+    const rts_object_c* home = ai->GetHomeObject(environment, leader_side);
     const CVector3 at = leader->get_position();
+    std::size_t placed_for = 0;
+    CVector3 place;
     for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
         if (o->side == leader_side) {
             if (o == leader ||
@@ -122,7 +126,11 @@ cAIGroup::cAIGroup(rts_layout_c* level, rts_species_c* side, rts_environment_c* 
             if (GetMemberCount() >= maximum_)
                 return;
         }
-        MoveTo(home);
+        if (placed_for != members_.size()) {
+            place = HomePlace(home);
+            placed_for = members_.size();
+        }
+        MoveTo(place, home != nullptr);
     }
 }
 
@@ -196,7 +204,7 @@ void cAIGroup::SetTarget(rts_object_c* object)
     state_ = AI_GROUP_TARGET_SET;
 }
 
-void cAIGroup::MoveTo(const CVector3& point)
+void cAIGroup::MoveTo(const CVector3& point, bool exact)
 {
     // A member that cannot move (a turret) is left where it stands: ordered to a point it cannot reach,
     // it would stay on its way for good, and an object on its way never looks for an enemy to fire at.
@@ -207,10 +215,44 @@ void cAIGroup::MoveTo(const CVector3& point)
     // A move of nobody orders nothing.
     if (objects.empty())
         return;
-    environment_->move_group(objects, point, false, true);
+    environment_->move_group(objects, point, false, true, exact);
 }
 
-void cAIGroup::MoveHome() { MoveTo(Opponent()->GetHomePoint(environment_, side_)); }
+CVector3 cAIGroup::PlaceBeside(const rts_object_c& base) const
+{
+    // The members that move there, and how far round the one of the largest radius they stand in their
+    // formation: within its radius and, for each of the others, its diameter and the world's margin.
+    rts_object_array_t movers;
+    const rts_object_c* largest = nullptr;
+    for (const cAIGroupMember& m : members_)
+        if (!m.object->cannot_move()) {
+            movers.push_back(m.object);
+            if (largest == nullptr || m.object->radius > largest->radius)
+                largest = m.object;
+        }
+    if (largest == nullptr)
+        return base.get_position();
+    const rts_world_c* world = environment_->get_world();
+    const float margin = world != nullptr ? world->get_goal_margin() : 0.0f;
+    float reach = largest->radius;
+    for (const rts_object_c* o : movers)
+        if (o != largest)
+            reach += 2.0f * o->radius + margin;
+    CVector3 place;
+    base.find_place_beside(environment_, *largest, reach, movers, place);
+    return place;
+}
+
+CVector3 cAIGroup::HomePlace(const rts_object_c* home) const
+{
+    return home != nullptr ? PlaceBeside(*home) : CVector3(0.0f, 0.0f, 0.0f);
+}
+
+void cAIGroup::MoveHome()
+{
+    const rts_object_c* home = Opponent()->GetHomeObject(environment_, side_);
+    MoveTo(HomePlace(home), home != nullptr);
+}
 
 void cAIGroup::Attack(rts_object_c* target)
 {
@@ -325,13 +367,19 @@ void cAIGroup::Plan()
     }
     if (kind_ == AI_GROUP_TYONFUS) {
         rts_object_c* carrier = members_.front().object;
+        // An empty carrier falls back beside its base, not onto it: a move into the building would put it
+        // on the launch point of a factory there, shut for as long as the alarm lasts.
+        std::optional<CVector3> beside;
         for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
             if (enemy(o) && !o->has_class(OBJECT_PORTAL) &&
                 ai_distance(o->get_position(), centre) < kCarrierAlarmRange && carrier->get_filled() == 0.0f) {
                 const rts_object_c* base =
                     highest_priority(environment_, [&](const rts_object_c* x) { return x->side == side_; });
-                if (base != nullptr)
-                    MoveTo(base->get_position());
+                if (base == nullptr)
+                    continue;
+                if (!beside)
+                    beside = PlaceBeside(*base);
+                MoveTo(*beside, true);
             }
         for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
             if (enemy(o) && !o->has_class(OBJECT_PORTAL) && ai_distance(o->get_position(), centre) < kEnemyRange)

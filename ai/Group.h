@@ -73,7 +73,11 @@ public:
     cAIGroup(rts_layout_c* level, rts_species_c* side, rts_environment_c* environment, AIGroupKind kind);
     void Attack(rts_object_c* target);
     void SetTarget(rts_object_c* object);
-    void MoveTo(const CVector3& point);
+    // Every member that can move is ordered there (exactly there with `exact`).
+    void MoveTo(const CVector3& point, bool exact = false);
+    // A free place beside the object (a building of the side) for the members that can move: outside it
+    // and its launch reach (rts_object_c::find_place_beside); its position when none can move.
+    CVector3 PlaceBeside(const rts_object_c& base) const;
     // Drops a target that is gone (while a target is set) and every member that is gone.
     void Prune(const cAIHeldObjects& held);
     // The kind's own step: the merge of kinds 0 to 5.
@@ -107,7 +111,10 @@ public:
 private:
     cAIOpponent* Opponent() const;
     bool IsEnemy(const rts_object_c* object) const;
+    // To the home place: beside the side's home object (cAIOpponent::GetHomeObject), exactly; the zero
+    // point without one.
     void MoveHome();
+    CVector3 HomePlace(const rts_object_c* home) const;
     void Join(rts_object_c* object, bool tactics);
 
     std::vector<cAIGroupMember> members_;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr std::uint32_t kProtocolVersion = 6;
+constexpr std::uint32_t kProtocolVersion = 7;
 
 // The digests of the reference runs of each version: `brandelkorum --headless --level ai_soak --ticks
 // 2000 --dt 0.05 --seed 1 --digest --draw-every 0`, its line "tick 2000 digest H", and the same run of
@@ -35,4 +35,8 @@ inline constexpr ProtocolVersionDigest kProtocolHistory[] = {
     // 6: the levels place their objects at the headings they mean, in radians; idle units gathered by a
     //    launch point are all sent off it, each standing in the way out of the others.
     {6, 0x88767b5e67e4d078ull, 0x38c47a6ba8216339ull},
+    // 7: a launch with no free place waits rather than sending its unit onto another; a unit aiming
+    //    beyond its guns is sent off a launch point; a unit at rest takes its place in the search for a
+    //    free destination; the opponent's carrier and home groups go beside their base, not into it.
+    {7, 0x58b094fcac2d8a8cull, 0x38c47a6ba8216339ull},
 };

@@ -113,7 +113,10 @@ public:
                             bool exact);
     CVector3 command_object_in_group(R<rts_group_c> group, const CVector3& destination, const CMatrix3& orientation,
                                      bool exact);
-    CVector3 find_free_destination(const CVector3& destination, float radius, const CMatrix3& orientation) const;
+    // The destination, or the first free candidate of the rings about it: a place is taken by a goal, or
+    // by a unit that stands at rest (not `mover`, nor a member of `group`, which are the ones being sent).
+    CVector3 find_free_destination(const CVector3& destination, float radius, const CMatrix3& orientation,
+                                   const rts_object_c* mover = nullptr, const rts_group_c* group = nullptr) const;
     bool is_destination_taken(const CVector3& point, float radius, float* clearance, bool want_clearance) const;
     void release_goal(rts_object_c* object);
     void release_group_goal(rts_group_c& group);
@@ -250,6 +253,9 @@ private:
     // Whether `goal` takes a destination at `point` for an object of `radius`: then taken is set and the
     // clearance raised to what the goal asks.
     static void meet_goal(const CVector3& point, float radius, const rts_goal_c& goal, bool& taken, float& clearance);
+    // Fills resting_ with the places of the environment's units that stand at rest and can move, but for
+    // `mover` and the members of `group`.
+    void collect_resting_units(const rts_object_c* mover, const rts_group_c* group) const;
     // The record marks (WorldRecordMarks.cpp): whatever is handed to the world to be recorded is marked
     // on its behaviour (rts_behaviour_c::mark_recorded); after a load, everything the records hold.
     static void mark_recorded(const rts_object_c* object);
@@ -278,6 +284,8 @@ private:
     std::vector<group_node_t*> finished_groups_;
     // Groups re-formed by a withdrawal, waiting for the withdrawn groups' goals to go (empty between calls).
     rts_group_list_t pieces_;
+    // The units at rest of the current free-destination search, as goal records (kept to reuse its block).
+    mutable std::vector<rts_goal_c> resting_;
 };
 
 // The simulation world of the environment (null without an environment or another world).

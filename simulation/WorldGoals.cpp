@@ -1,14 +1,17 @@
 // The goal reservations in one place: the reserved destinations of the world (the goal list), each
 // object's reservation (its waypoint) and each group's (its step word). A new goal takes the ordered point
 // when it is free, else the first free point of the ring search around it; an object or group that gets
-// a new goal gives up its old one first. The records' members and groups reserve theirs here too.
+// a new goal gives up its old one first. A unit that stands at rest takes its place as a reservation
+// does. The records' members and groups reserve theirs here too.
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/body/PhysicalBody.h"
+#include "world/environment/Environment.h"
 #include "world/objects/Object.h"
 #include "world/volume/SpatialGrid.h"
 
@@ -78,7 +81,8 @@ CVector3 rts_simulation_world_c::command_object(R<rts_object_c> object, const CV
     store_orientation(b, orientation);
     release_goal(object.Get());
     const float radius = object->radius;
-    const CVector3 position = exact ? destination : find_free_destination(destination, radius, orientation);
+    const CVector3 position =
+        exact ? destination : find_free_destination(destination, radius, orientation, object.Get(), nullptr);
     b.set_waypoint(add_goal(position, radius));
     return position;
 }
@@ -97,27 +101,73 @@ CVector3 rts_simulation_world_c::command_object_in_group(R<rts_group_c> group, c
     g.set_command_orientation(orientation);
     release_group_goal(g);
     const float radius = g.get_formation_radius();
-    const CVector3 position = exact ? destination : find_free_destination(destination, radius, orientation);
+    const CVector3 position = exact ? destination : find_free_destination(destination, radius, orientation, nullptr, &g);
     g.set_step_word(add_goal(position, radius));
     return position;
 }
 
 CVector3 rts_simulation_world_c::find_free_destination(const CVector3& destination, float radius,
-                                                       const CMatrix3& orientation) const
+                                                       const CMatrix3& orientation, const rts_object_c* mover,
+                                                       const rts_group_c* group) const
 {
+    // The units at rest take their places as the goals do: the clearance asked at the destination is the
+    // largest of either, and a candidate is free only where neither takes it.
+    collect_resting_units(mover, group);
     float clearance = 0.0f;
-    if (!is_destination_taken(destination, radius, &clearance, true))
+    const bool goal_taken = is_destination_taken(destination, radius, &clearance, true);
+    bool unit_taken = false;
+    for (const rts_goal_c& unit : resting_)
+        meet_goal(destination, radius, unit, unit_taken, clearance);
+    if (!goal_taken && !unit_taken)
         return destination;
+    // Only the units within reach of the outermost ring can take a candidate.
+    const float outermost = static_cast<float>(kGoalRings - 1) * radius + clearance + radius + kGoalMargin;
+    std::erase_if(resting_, [&](const rts_goal_c& unit) {
+        return (unit.position - destination).Length() - unit.radius > outermost;
+    });
+    const auto taken = [&](const CVector3& candidate) {
+        if (is_destination_taken(candidate, radius, nullptr, false))
+            return true;
+        bool by_unit = false;
+        float unused = 0.0f;
+        for (const rts_goal_c& unit : resting_) {
+            meet_goal(candidate, radius, unit, by_unit, unused);
+            if (by_unit)
+                return true;
+        }
+        return false;
+    };
     CVector3 candidate = destination;
     for (int ring = 0; ring < kGoalRings; ++ring) {
         const float rho = static_cast<float>(ring) * radius + clearance;
         for (const CVector3& direction : kRingDirections) {
             candidate = destination + orientation.RotateVector(direction) * rho;
-            if (!is_destination_taken(candidate, radius, nullptr, false))
+            if (!taken(candidate))
                 return candidate;
         }
     }
     return candidate;
+}
+
+void rts_simulation_world_c::collect_resting_units(const rts_object_c* mover, const rts_group_c* group) const
+{
+    resting_.clear();
+    if (environment_ == nullptr)
+        return;
+    for (const rts_object_c* o : environment_->units()) {
+        // Buildings and turrets are left out (a move onto one goes where it always went), and so is a
+        // unit on its way: it takes its place by its goal.
+        if (o == mover || o->cannot_move() || o->is_gone() || o->get_body() == nullptr ||
+            !o->get_body()->has_arrived())
+            continue;
+        const rts_behaviour_c* b = o->get_behaviour();
+        if (group != nullptr && b != nullptr && b->in_group() && b->get_group() == group)
+            continue;
+        rts_goal_c unit;
+        unit.position = o->position;
+        unit.radius = o->radius;
+        resting_.push_back(unit);
+    }
 }
 
 bool rts_simulation_world_c::is_destination_taken(const CVector3& point, float radius, float* clearance,

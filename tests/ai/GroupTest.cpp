@@ -7,6 +7,7 @@
 #include "ai/Group.h"
 #include "engine/scene/Scene.h"
 #include "simulation/Group.h"
+#include "simulation/World.h"
 #include "world/behaviour/Behaviour.h"
 #include "tests/ai/AiTestWorld.h"
 #include "world/body/PhysicalBody.h"
@@ -90,6 +91,9 @@ TEST(AiGroupTest, FormingGathersOwnUnitsOfTheClassNearTheLeader)
     };
     const unit_t home{"VAV2", "Headquarters", "Home", 500.0f};
     const std::vector<row_t> rows = {
+        // Home is beside the headquarters, behind it and clear of it by the group's reach and the world's
+        // margin (10), and of its launch point (its centre here) by the launch's clearance too: one unit
+        // 20 behind it, two 50.
         {"light fighters: near, same class, own side; every object visited orders the move home",
          AI_GROUP_LIGHT_FIGHTERS,
          {home,
@@ -104,8 +108,8 @@ TEST(AiGroupTest, FormingGathersOwnUnitsOfTheClassNearTheLeader)
          2000.0f,
          {"A", "B", "C"},
          3,
-         {"setTactic A 1 local", "Move[A](500 0 0) local", "Move[A](500 0 0) local", "Move[A](500 0 0) local",
-          "setTactic B 1 local", "Move[A B](500 0 0) local", "Move[A B](500 0 0) local", "setTactic C 1 local"}},
+         {"setTactic A 1 local", "Move[A](500 0 -20) local", "Move[A](500 0 -20) local", "Move[A](500 0 -20) local",
+          "setTactic B 1 local", "Move[A B](500 0 -50) local", "Move[A B](500 0 -50) local", "setTactic C 1 local"}},
         {"heavy destroyers: the first near one fills it, even before the leader",
          AI_GROUP_HEAVY_DESTROYERS,
          {home, {"VAV2", "Sconer", "A", 0.0f}, {"VAV2", "Sconer", "B", 10.0f}},
@@ -457,7 +461,8 @@ TEST(AiGroupTest, Planning)
         {"an enemy as fast (0.9 of the mean)", AI_GROUP_LIGHT_FIGHTERS, 10, 9, 1000, false, 0, {}},
         {"an enemy at 1800", AI_GROUP_LIGHT_FIGHTERS, 10, 5, 1800, false, 0, {}},
         {"defenders do not seek", AI_GROUP_DEFENDERS, 10, 5, 1000, false, 0, {}},
-        {"empty carrier, enemy within 2000: home", AI_GROUP_TYONFUS, 0, 0, 1900, false, 0, {"Move[A](0 0 0) local"}},
+        // Home for a carrier is beside the headquarters (at the origin), as for a group moving home.
+        {"empty carrier, enemy within 2000: home", AI_GROUP_TYONFUS, 0, 0, 1900, false, 0, {"Move[A](0 0 -20) local"}},
         {"empty carrier, enemy within 1800: home (its unload finds no cargo and sends nothing)",
          AI_GROUP_TYONFUS,
          0,
@@ -465,7 +470,7 @@ TEST(AiGroupTest, Planning)
          1000,
          false,
          0,
-         {"Move[A](0 0 0) local"}},
+         {"Move[A](0 0 -20) local"}},
         {"part-filled carrier near an enemy: no move home", AI_GROUP_TYONFUS, 0, 0, 1000, false, 0.5f, {}},
     };
     for (const row_t& row : rows) {
@@ -575,6 +580,83 @@ TEST(AiGroupTest, PlanningFindsAGroupEngagedWhileAMemberIsOnItsWayWithItsGroup)
         a->get_behaviour()->set_group(false, nullptr);
         b->get_behaviour()->set_group(false, nullptr);
         EXPECT_EQ(group->GetState(), row.state);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The opponent's empty carrier on the world's own simulation: its Metro (radius 10) has a paid entry and
+// launches at (0, 0, 6) along +z, where the carrier (radius 5) stands, and an enemy is within the alarm
+// range. Planning every third of a second, the carrier falls back beside the Metro, outside it and its
+// launch reach, and the Metro launches within 10 s. Sent into the Metro every plan it stood within reach
+// of the launch point: the send-off moved it, and the next plan brought it back before the way was free.
+TEST(AiGroupTest, AnEmptyCarrierFallsBackBesideItsBaseAndLetsItsFactoryLaunch)
+{
+    AiTestWorld w;
+    simulation::register_world_maker(); // the environment added now runs the world's own simulation
+    ASSERT_TRUE(w.level->execute_command("AddEnvironment Real plain.env"));
+    rts_environment_c* env = w.env("Real");
+    auto* scene = new scene_c("S", &w.renderer);
+    scene->far_clip_plane = 20000.0f;
+    env->set_scene(scene);
+    rts_species_c* stone = w.side("Stone");
+    stone->production_efficiency = 1000.0f;
+    stone->find_object_class("Factory")->priority = 5.0f;
+    cAIOpponent* ai = w.start("Stone");
+    ai->SetSpecies("VAV2", 2);
+    const auto mover = [](rts_object_c* o, float radius) {
+        o->radius = radius;
+        rts_physical_object_c* b = o->get_body();
+        b->set_speed_limit(10.0f);
+        b->set_acceleration(10.0f);
+        b->set_deceleration(2.0f);
+        b->set_turning_acceleration(4.0f);
+    };
+    rts_object_c* product = w.prototype("Stone", "En");
+    mover(product, 3.0f);
+    mover(w.prototype("Stone", "Tyonfus"), 5.0f);
+    const auto put = [&](const char* side, const char* type, const CVector3& at) {
+        rts_object_c* o = w.prototype(side, type)->clone();
+        o->name = type;
+        o->position = at;
+        o->get_body()->set_position(at);
+        o->get_body()->set_goal_point(at);
+        env->add_object(o);
+        return o;
+    };
+    rts_object_c* metro = put("Stone", "Metro", CVector3());
+    metro->radius = 10.0f;
+    metro->launch_place.position = CVector3(0, 0, 6);
+    rts_object_c* carrier = put("Stone", "Tyonfus", CVector3(0, 0, 7));
+    put("VAV2", "S5", CVector3(0, 0, -1900));
+    cAIEnvData* data = ai->GetEnvData(env);
+    data->groups().AddElement(new cAIGroup(w.level.get(), stone, env, carrier, 0.0f, AI_GROUP_TYONFUS));
+    stone->set_fund(1000.0);
+    metro->build_object(product, "out", 0, false);
+    ASSERT_EQ(metro->get_queue_ids().size(), 1u);
+
+    cAIHeldObjects held;
+    float t = 0.0f;
+    int tick = 0;
+    const auto step = [&] {
+        if (tick++ % 7 == 0)
+            ai_maintain_groups(data->groups(), env, held);
+        env->update(t, 0.05f);
+        t += 0.05f;
+    };
+    for (int i = 0; i < 200 && !metro->get_queue_ids().empty(); ++i)
+        step();
+    EXPECT_TRUE(metro->get_queue_ids().empty()) << "the Metro still holds its entry; the carrier stands at "
+                                               << carrier->position.x << " " << carrier->position.z;
+    for (int i = 0; i < 400 && !carrier->get_body()->has_arrived(); ++i)
+        step();
+    EXPECT_GE((carrier->position - metro->position).Length(), metro->radius + carrier->radius)
+        << "inside the Metro: " << carrier->position.x << " " << carrier->position.z;
+    for (int i = 0; i < 40; ++i) { // and it stays there, plan after plan
+        step();
+        EXPECT_GE((carrier->position - metro->position).Length(), metro->radius + carrier->radius);
     }
 }
 

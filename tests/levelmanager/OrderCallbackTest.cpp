@@ -163,8 +163,8 @@ TEST(OrderCallbackTest, SetObjectsMinMaxNewTargetSkipsMovingAndGroupedUnitsAndTa
 }
 
 // Once a unit's group has carried out its order (a plain move to its end; an attack whose target is
-// gone), the group lets it go: the scripts' orders by name take it again, and the goal it had is free for
-// another unit, which is sent there and not aside.
+// gone), the group lets it go: the scripts' orders by name take it again, and the goal it had is no
+// longer reserved; another unit sent there is placed beside it only because it stands there at rest.
 TEST(OrderCallbackTest, AUnitWhoseGroupsOrderIsOverIsFreeForTheScriptsAndItsGoalForOthers)
 {
     const CVector3 goal(0.0f, 0.0f, 200.0f);
@@ -203,13 +203,24 @@ TEST(OrderCallbackTest, AUnitWhoseGroupsOrderIsOverIsFreeForTheScriptsAndItsGoal
             field->update(t, 0.05f);
         }
         EXPECT_FALSE(unit->get_behaviour()->in_group()) << "still grouped after its order";
-        // The first unit's goal is nobody's now: the other unit is sent exactly there.
+        // The first unit's goal is nobody's now; the other unit sent there comes to rest beside it, not
+        // onto it, and once the first has gone elsewhere the place is free again.
         const CVector3 there = unit->get_body()->get_goal_point();
-        field->move_group({lv.Object("Field", "Other")}, there, false, false);
+        rts_object_c* other = lv.Object("Field", "Other");
+        EXPECT_FALSE(field->get_world()->is_goal_taken(there, unit->radius)) << "its goal is still reserved";
+        field->move_group({other}, there, false, false);
         std::vector<rts_world_group_t> groups;
         field->get_world()->list_groups(groups);
         ASSERT_EQ(groups.size(), 1u);
-        EXPECT_EQ(groups.back().leader, lv.Object("Field", "Other"));
+        EXPECT_EQ(groups.back().leader, other);
+        EXPECT_GE((groups.back().destination - unit->position).Length(), unit->radius + other->radius);
+        const CVector3 away = there + CVector3(300.0f, 0.0f, 0.0f);
+        unit->get_body()->set_position(away);
+        unit->get_body()->set_goal_point(away);
+        unit->position = away;
+        field->move_group({other}, there, false, false);
+        field->get_world()->list_groups(groups);
+        ASSERT_EQ(groups.size(), 1u);
         EXPECT_EQ(groups.back().destination, there);
         lv.Call("MoveObjectsMinMax(\"Field\", \"Unit\", 0, 10, 1.0, 2.0, 3.0);");
         EXPECT_EQ(lv.hook.log, (Log{"Move[Unit1](1 2 3) local"}));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,34 @@ const rts_object_c* named(rts_environment_c* environment, const std::string& nam
         if (name == o->name.c_str())
             return o;
     return nullptr;
+}
+
+// A launcher of red's (radius 5, the class flags given) at the origin, launching at (0, 0, 6) along +z.
+rts_object_c* put_launcher(BehaviourArea& here, uint32_t flags)
+{
+    rts_object_c* k = here.sim.kind("factory", "", flags, 5.0f, &here.red);
+    k->launch_place.position = CVector3(0, 0, 6);
+    return here.put(k, "factory", CVector3());
+}
+
+// n places in a ring about the origin, every other one 20 and 30 from it, the first on +z.
+std::vector<CVector3> ring_places(int n)
+{
+    std::vector<CVector3> places;
+    for (int i = 0; i < n; ++i) {
+        const float angle = 6.2831855f * static_cast<float>(i) / static_cast<float>(n);
+        const float distance = i % 2 == 0 ? 20.0f : 30.0f;
+        places.emplace_back(distance * std::sin(angle), 0.0f, distance * std::cos(angle));
+    }
+    return places;
+}
+
+// Idle units of red's, of radius 3, at the places.
+void put_crowd(BehaviourArea& here, const std::vector<CVector3>& places)
+{
+    rts_object_c* guard = here.mover("guard", 0, 3.0f, &here.red);
+    for (std::size_t i = 0; i < places.size(); ++i)
+        here.put(guard, ("g" + std::to_string(i)).c_str(), places[i]);
 }
 
 TEST_F(EconomyBehaviourTest, AFactoryWithFundsForOneUnitPaysItAndWaitsAndLaunchesTheNextAfterTheInterval)
@@ -145,9 +174,7 @@ TEST_F(EconomyBehaviourTest, AFactoryKeepsAPaidEntryWhileItsPlaceIsTaken)
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
         BehaviourArea here;
-        rts_object_c* k = here.sim.kind("factory", "", OBJECT_FACTORY, 5.0f, &here.red);
-        k->launch_place.position = CVector3(0, 0, 6);
-        rts_object_c* f = here.put(k, "factory", CVector3());
+        rts_object_c* f = put_launcher(here, OBJECT_FACTORY);
         rts_object_c* product = c.turret ? here.sim.kind("turret", "", OBJECT_STATIONARY, 2.0f, &here.red)
                                          : here.mover("scout", 0, 1.0f, &here.red);
         product->cost = 100.0f;
@@ -279,6 +306,97 @@ TEST_F(EconomyBehaviourTest, IdleUnitsOfItsSideGatheredByTheLaunchPointAreAllSen
         << "the product never came out";
     for (const rts_object_c* g : guards)
         EXPECT_GE((g->position - CVector3(0, 0, 6)).Length(), g->radius + scout->radius) << g->name.c_str();
+}
+
+// Launches among own idle units: a ring of them 20 to 30 about a factory (radius 5, launch point (0, 0, 6)
+// along +z) that makes five units, and a transporter of four passengers unloading among such a ring. Every
+// product and passenger comes out within 10 s, and once all are at rest no two units stand within the sum
+// of their radii. With no free place found the launch sent each to its destination, (0, 0, 16), all five
+// on one spot.
+TEST_F(EconomyBehaviourTest, LaunchesAmongOwnIdleUnitsBringEveryoneOutApart)
+{
+    struct case_t {
+        const char* what;
+        bool unload;
+        int ring; // units in the ring
+    } const cases[] = {
+        {"a factory ringed by its side's units", false, 8},
+        {"a factory closely ringed", false, 16},
+        {"an unload among its side's units", true, 16},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        BehaviourArea here;
+        rts_object_c* product = here.mover("scout", 0, 1.0f, &here.red);
+        product->cost = 100.0f;
+        rts_object_c* launcher = put_launcher(here, c.unload ? OBJECT_TRANSPORTER : OBJECT_FACTORY);
+        launcher->capacity = 4.0f;
+        launcher->rebuild_product_templates({product, nullptr});
+        put_crowd(here, ring_places(c.ring));
+        const int count = c.unload ? 4 : 5;
+        if (c.unload) {
+            for (int i = 0; i < count; ++i)
+                launcher->take_aboard(here.environment,
+                                      here.put(product, ("p" + std::to_string(i)).c_str(), CVector3(200, 0, 0)));
+            launcher->unload(true);
+        } else {
+            here.red.set_fund(100000.0);
+            for (int i = 0; i < count; ++i)
+                launcher->build_object(product, ("p" + std::to_string(i)).c_str(), 0, true);
+        }
+        const auto came_out = [&] { return count_of(here.environment, product) == count; };
+        ASSERT_TRUE(here.tick_until(came_out, 200)) << count_of(here.environment, product) << " of " << count;
+        std::vector<const rts_object_c*> units;
+        for (const rts_object_c* o = here.environment->get_head(); o != nullptr; o = o->get_next())
+            if (o != launcher)
+                units.push_back(o);
+        here.tick_until([&] { return std::all_of(units.begin(), units.end(), [](const rts_object_c* o) {
+                               return o->get_body()->has_arrived();
+                           }); }, 600);
+        for (std::size_t i = 0; i < units.size(); ++i)
+            for (std::size_t j = i + 1; j < units.size(); ++j)
+                EXPECT_GE((units[i]->position - units[j]->position).Length(), units[i]->radius + units[j]->radius)
+                    << units[i]->name.c_str() << " and " << units[j]->name.c_str();
+    }
+}
+
+// Wherever the launch's search for a unit's place ends, with the way from the launch point asked or not,
+// the place lies at least the unit's launch clearance from the launch point: a unit sent nearer would
+// come to rest within reach of it and shut the launcher.
+TEST_F(EconomyBehaviourTest, ALaunchPlaceIsNeverNearerTheLaunchPointThanTheClearance)
+{
+    struct case_t {
+        const char* what;
+        float radius; // of the unit launched
+        std::vector<CVector3> crowd; // idle units of radius 3
+    };
+    const std::vector<CVector3> ring = ring_places(16);
+    std::vector<CVector3> half;
+    std::copy_if(ring.begin(), ring.end(), std::back_inserter(half), [](const CVector3& at) { return at.z > 0.0f; });
+    const case_t cases[] = {
+        {"nobody about", 1.0f, {}},
+        {"somebody on the destination", 1.0f, {CVector3(0, 0, 17)}},
+        {"a ring about the factory", 1.0f, ring},
+        {"a half ring ahead", 1.0f, half},
+        {"a large unit, a ring about the factory", 5.0f, ring},
+        {"a large unit, a half ring ahead", 5.0f, half},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        BehaviourArea here;
+        rts_object_c* f = put_launcher(here, OBJECT_FACTORY);
+        rts_object_c* unit = here.mover("unit", 0, c.radius, &here.red);
+        put_crowd(here, c.crowd);
+        const float clearance = f->launch_clearance(*unit);
+        for (const bool clear_way : {true, false}) {
+            CVector3 place;
+            if (f->find_launch_place(here.environment, *unit, true, place, clear_way))
+                EXPECT_GE((place - CVector3(0, 0, 6)).Length(), clearance) << "clear way " << clear_way;
+        }
+        CVector3 place;
+        if (f->find_unit_place(here.environment, *unit, place))
+            EXPECT_GE((place - CVector3(0, 0, 6)).Length(), clearance);
+    }
 }
 
 // Obliterators a blast releases while the launch point is taken wait on board and come out once it frees.

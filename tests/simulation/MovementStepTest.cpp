@@ -1,6 +1,7 @@
 // The group movement step: the leader's pace, the lead that pushes the followers' places ahead of the
 // leader, the leader's frame when it points straight up, a follower in body mode 2, and a whole move
-// of a Claw group of five run through the environment's ticks until every member is idle again.
+// of a Claw group of five run through the environment's ticks until every member is idle again, and
+// groups sent one after another to one point, which come to rest beside each other.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -188,6 +189,48 @@ TEST_F(MovementStepTest, FiveUnitsInClawFormationMoveAHundredUnitsArriveAndGoIdl
         EXPECT_EQ(o->get_behaviour()->get_mode(), rts_behaviour_c::kIdle) << o->name.c_str();
         EXPECT_TRUE(o->get_body()->would_settle()) << o->name.c_str();
         EXPECT_FALSE(std::isnan(o->position.x)) << o->name.c_str();
+    }
+}
+
+// Groups of units of radius 3 sent one after another to one point: each goes only once the one before
+// has come to rest there and let its goals go, yet each comes to rest beside those before it, no two
+// units within the sum of their radii. (Pairs ended 1.15 apart, threes 2.05: the later group's goal lay
+// where the earlier one stood.)
+TEST_F(MovementStepTest, GroupsSentOneAfterAnotherToOnePointComeToRestApart)
+{
+    struct case_t {
+        const char* formation;
+        int size;
+        int groups;
+    } const cases[] = {{"Claw", 2, 2}, {"Claw", 3, 2}, {"Delta", 3, 3}, {"Claw", 1, 3}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(std::string(c.formation) + " of " + std::to_string(c.size) + ", " + std::to_string(c.groups) +
+                     " groups");
+        rts_species_c red("red");
+        SimulationWorld here;
+        rts_object_c* tank = here.kind("tank", c.formation, 0, 3.0f, &red);
+        std::vector<rts_object_c*> all;
+        float t = 0.0f;
+        for (int g = 0; g < c.groups; ++g) {
+            rts_object_list_t selection;
+            for (int i = 0; i < c.size; ++i) {
+                const std::string name = "g" + std::to_string(g) + "u" + std::to_string(i);
+                rts_object_c* o = here.make(tank, name.c_str(), CVector3(static_cast<float>(i) * 12.0f, 0, -200), true);
+                limits(o, 20.0f, 10.0f);
+                selection.AddElement(R<rts_object_c>(o));
+                all.push_back(o);
+            }
+            here.world->move_group(selection, CVector3(0, 0, 100), here.environment.get(), 0, false);
+            for (int ticks = 0; here.world->groups().GetCount() > 0 && ticks < 2000; ++ticks) {
+                here.environment->update(t, 0.05f);
+                t += 0.05f;
+            }
+            ASSERT_EQ(here.world->groups().GetCount(), 0) << "group " << g << " never came to rest";
+        }
+        for (std::size_t i = 0; i < all.size(); ++i)
+            for (std::size_t j = i + 1; j < all.size(); ++j)
+                EXPECT_GE((all[i]->position - all[j]->position).Length(), all[i]->radius + all[j]->radius)
+                    << all[i]->name.c_str() << " and " << all[j]->name.c_str();
     }
 }
 

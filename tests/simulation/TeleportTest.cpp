@@ -143,25 +143,30 @@ TEST_F(TeleportTest, TheNextTravellerComesOutOnlyOnceTheFirstHasClearedTheLaunch
 }
 
 // A unit at rest on the exit: an idle one of the traveller's own side is sent off it and the traveller
-// comes out; one of another side, or one of its own at work (bound elsewhere and not moving), is waited for.
+// comes out, as is one of its side whose only work is to stand aiming at an enemy beyond its guns (its
+// guard search's attack); one of another side, or one of its own at work (bound elsewhere and not moving),
+// is waited for.
 TEST_F(TeleportTest, AnIdleUnitOfTheTravellersSideIsSentOffTheExitAndOthersAreWaitedFor)
 {
     struct case_t {
         const char* what;
         rts_species_c* side;
         bool at_work;
+        bool guard; // armed (range 20) with an enemy 70 away
         bool sent_off;
     } const cases[] = {
-        {"idle, of the traveller's side", &red, false, true},
-        {"idle, of no side", nullptr, false, false},
-        {"idle, of another side", &blue, false, false},
-        {"at work, of the traveller's side", &red, true, false},
+        {"idle, of the traveller's side", &red, false, false, true},
+        {"idle, of no side", nullptr, false, false, false},
+        {"idle, of another side", &blue, false, false, false},
+        {"at work, of the traveller's side", &red, true, false, false},
+        {"aiming beyond its guns, of the traveller's side", &red, false, true, true},
     };
+    red.sensor_range = 100.0f;
     int n = 0;
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
         // A kind of its own for each case: the fixture's tick drives only the travellers' kind.
-        rts_object_c* kind = sim.kind(c.at_work ? "cart" : "parked", "", 0, 3.0f, c.side);
+        rts_object_c* kind = sim.kind(c.at_work ? "cart" : "parked", "", c.guard ? OBJECT_MILITARY : 0, 3.0f, c.side);
         if (!c.at_work) {
             rts_physical_object_c* body = kind->get_body();
             body->set_speed_limit(20.0f);
@@ -175,6 +180,19 @@ TEST_F(TeleportTest, AnIdleUnitOfTheTravellersSideIsSentOffTheExitAndOthersAreWa
         there.add_object(blocker);
         if (c.at_work)
             there.move_group({blocker}, CVector3(500, 0, 200), true, false);
+        rts_object_c* enemy = nullptr;
+        if (c.guard) {
+            arm_with_beam(blocker, &red, 20.0f);
+            blocker->set_tactics(1, false);
+            enemy = sim.kind("enemy", "", 0, 3.0f, &blue)->clone();
+            enemy->name = "enemy";
+            SimulationWorld::place(enemy, CVector3(500, 0, 91));
+            there.add_object(enemy);
+            for (int i = 0; i < 5; ++i)
+                tick(); // the guard search aims it at the enemy
+            ASSERT_EQ(blocker->get_behaviour()->get_mode(), rts_behaviour_c::kAttacking);
+            ASSERT_EQ(blocker->get_body()->get_goal_point(), CVector3(500, 0, 21));
+        }
         const CVector3 goal = blocker->get_body()->get_goal_point();
         rts_object_c* a = traveller(("a" + std::to_string(n++)).c_str());
         sim.environment->teleport_objects(here, {a}, true);
@@ -191,6 +209,10 @@ TEST_F(TeleportTest, AnIdleUnitOfTheTravellersSideIsSentOffTheExitAndOthersAreWa
         }
         there.remove_object(blocker);
         blocker->release();
+        if (enemy != nullptr) {
+            there.remove_object(enemy);
+            enemy->release();
+        }
         if (holds(there, a)) {
             there.remove_object(a);
             a->release();

@@ -300,21 +300,22 @@ public:
     // A factory, depot, portal or transporter launches a produced or carried object at its LaunchPlace,
     // hands on its rally point and sends it out. Nothing comes out onto anybody (launch_spot_free):
     // - an object that moves comes out at the launch point when no other object that moves stands there
-    //   and goes on to the first free place of the launch's search (find_launch_place; the launch's
-    //   destination when none is free). Buildings are passed at the launch point: they never clear the
-    //   way, and the levels set turrets and works beside factories within reach of their launch points,
-    //   which would shut those factories for good; the unit steers off past them.
-    // - one that cannot move (`Stationary`, a turret) is set down at the first free place of that search
-    //   and stays there.
-    // Otherwise nothing changes but that idle units of the object's own side on the launch point are sent
-    // off it (send_off_launch_point); the answer is false and the launcher keeps the object (and tries
-    // again).
+    //   and a free place is found for it (find_unit_place), and goes on there. Buildings are passed at
+    //   the launch point: they never clear the way, and the levels set turrets and works beside factories
+    //   within reach of their launch points, which would shut those factories for good; the unit steers
+    //   off past them.
+    // - one that cannot move (`Stationary`, a turret) is set down at the first free place of the launch's
+    //   search (find_launch_place) and stays there.
+    // Otherwise nothing changes but that the units of the object's own side on the launch point that are
+    // free to go are sent off it (send_off_launch_point); the answer is false and the launcher keeps the
+    // object (and tries again).
     bool launch_product(rts_environment_c* environment, rts_object_c* object);
-    // Every unit of `product`'s side that stands on the launch point (within both radii of it), can move,
-    // is idle and not busy is sent (exactly, not issued locally) to the first free place of the launch's
-    // search for it, its way from the launch point left unasked: such units gather there together, and
-    // each would bar the way out of every other. A unit of another side, or one at work, is left where it
-    // is: the launcher waits.
+    // Every unit of `product`'s side that stands on the launch point (within both radii of it), can move
+    // and is idle and not busy, or busy with nothing but aiming from where it stands at enemies beyond its
+    // guns (defends_out_of_reach), is sent (exactly, not issued locally) to the first free place of the
+    // launch's search for it within kLaunchRingsFar rings, its way from the launch point left unasked:
+    // such units gather there together, and each would bar the way out of every other. A unit of another
+    // side, or one at other work, is left where it is: the launcher waits.
     void send_off_launch_point(rts_environment_c* environment, const rts_object_c& product);
     // How far from the launch point a unit that moves must be sent so that it comes to rest clear of the
     // launch point for whatever comes out next: its reach plus the largest reach of what this launcher
@@ -342,12 +343,29 @@ public:
     // the product's diameter with 6k places, each ring from straight ahead on round clockwise seen from above;
     // never a place on the lane out, the strip from the launch point up to the destination, this
     // launcher's radius plus the product's to either side of it (the destination itself ends the lane
-    // and may be taken). The first free place (launch_spot_free) within kLaunchRings rings, or false;
+    // and may be taken). The first free place (launch_spot_free) within `rings` rings, or false;
     // with `goals` (the product is sent there) also one that lies at least the product's launch_clearance
     // from the launch point and, with `clear_way`, whose straight way from the launch point is clear.
     bool find_launch_place(rts_environment_c* environment, const rts_object_c& product, bool goals, CVector3& place,
-                           bool clear_way = true) const;
+                           bool clear_way = true, int rings = kLaunchRings) const;
+    // Where a launched unit that moves is sent: the first place of the launch's search (with `goals`) with
+    // a clear way from the launch point, else the first within kLaunchRingsFar rings with the way unasked;
+    // false when there is none.
+    bool find_unit_place(rts_environment_c* environment, const rts_object_c& product, CVector3& place) const;
+    // A place beside this object for `unit`, alone or leading units that `reach` (at least its radius)
+    // holds round it: outside this object by the reach and the world's goal margin, clear of its launch
+    // reach (the lane from the launch point to the launch's destination for `unit`, by the reach, the
+    // unit's launch_clearance and the margin), where no object but this one and the `movers` stands or
+    // is bound within the reach, its own radius and the margin. Tried from straight behind the launch
+    // direction round both ways in twelfths of a turn, kBesideRings rings outward (each by twice the reach
+    // and the margin). With none free the answer is false and `place` lies straight behind, clear of the
+    // object and its launch reach.
+    bool find_place_beside(rts_environment_c* environment, const rts_object_c& unit, float reach,
+                           const std::vector<rts_object_c*>& movers, CVector3& place) const;
+    static constexpr int kBesideRings = 4;
+    static constexpr int kBesideDirections = 12;
     static constexpr int kLaunchRings = 8;
+    static constexpr int kLaunchRingsFar = 24;
     // The body at the point with the angles (heading, pitch, roll), the speed of the linear velocity and
     // the angular velocity; the snapshot follows. Nothing enters an environment.
     void place_body(const CVector3& point, const CVector3& angles, const CVector3& linear_velocity,

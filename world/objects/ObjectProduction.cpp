@@ -127,7 +127,7 @@ float rts_object_c::launch_distance(const rts_object_c& product) const
 }
 
 bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_object_c& product, bool goals,
-                                     CVector3& place, bool clear_way) const
+                                     CVector3& place, bool clear_way, int rings) const
 {
     const CVector3 point = to_world_point(launch_place.position);
     const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
@@ -154,7 +154,7 @@ bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_o
     const float lane_half_width = radius + r;
     const CVector3 lane = goal - point;
     const float lane_length_squared = lane.Dot(lane);
-    for (int ring = 1; ring <= kLaunchRings; ++ring) {
+    for (int ring = 1; ring <= rings; ++ring) {
         const int count = 6 * ring;
         for (int j = 0; j < count; ++j) {
             const float angle = 2.0f * kPi * static_cast<float>(j) / static_cast<float>(count);
@@ -177,12 +177,22 @@ bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_o
     return false;
 }
 
+bool rts_object_c::find_unit_place(rts_environment_c* environment, const rts_object_c& product, CVector3& place) const
+{
+    // A place the unit reaches straight from the launch point; else any free place farther out, which it
+    // steers to round whoever stands in its way (a crowd of its side about the launcher keeps every
+    // near place within the margin of somebody).
+    return find_launch_place(environment, product, true, place) ||
+           find_launch_place(environment, product, true, place, false, kLaunchRingsFar);
+}
+
 bool rts_object_c::can_launch(rts_environment_c* environment, const rts_object_c& product) const
 {
     CVector3 place;
-    return product.has_class(OBJECT_STATIONARY)
-               ? find_launch_place(environment, product, false, place)
-               : launch_spot_free(environment, product, to_world_point(launch_place.position), false, true);
+    if (product.has_class(OBJECT_STATIONARY))
+        return find_launch_place(environment, product, false, place);
+    return launch_spot_free(environment, product, to_world_point(launch_place.position), false, true) &&
+           find_unit_place(environment, product, place);
 }
 
 bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* o)
@@ -191,22 +201,18 @@ bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* 
         return false;
     const CVector3 point = to_world_point(launch_place.position);
     const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
-    const CVector3 destination = point + heading * launch_distance(*o);
     CVector3 place = point;
-    CVector3 goal = destination;
+    CVector3 goal = point;
     if (o->has_class(OBJECT_STATIONARY)) {
         if (!find_launch_place(environment, *o, false, place))
             return false;
         goal = place;
-    } else {
-        if (!launch_spot_free(environment, *o, point, false, true)) {
-            send_off_launch_point(environment, *o);
-            return false;
-        }
-        // Sent on to a free place, not into the back of the last one out: a unit that stops short of a
-        // taken destination would in the end stand on the launch point and shut the launcher.
-        if (!find_launch_place(environment, *o, true, goal))
-            goal = destination;
+    } else if (!launch_spot_free(environment, *o, point, false, true) || !find_unit_place(environment, *o, goal)) {
+        // Sent on to a free place, never into the back of the last one out nor onto a unit standing at
+        // the destination: with no free place the object waits, as it does while the launch point is
+        // taken, and idle units of its side are sent off to make room.
+        send_off_launch_point(environment, *o);
+        return false;
     }
     last_launch = time;
     state_flags |= OBJECT_STATE_LAUNCHED;
@@ -232,12 +238,76 @@ void rts_object_c::send_off_launch_point(rts_environment_c* environment, const r
         const float reach = standing_radius(*other) + r;
         if ((other->position - point).Length() >= reach)
             continue;
-        if (other->get_behaviour()->get_mode() != rts_behaviour_c::kIdle || other->is_busy())
+        // Idle, or busy with nothing but aiming at enemies beyond its guns from where it stands.
+        if ((other->get_behaviour()->get_mode() != rts_behaviour_c::kIdle || other->is_busy()) &&
+            !other->defends_out_of_reach(environment))
             continue;
         CVector3 place;
-        if (find_launch_place(environment, *other, true, place, false))
+        if (find_launch_place(environment, *other, true, place, false, kLaunchRingsFar))
             environment->move_group(rts_object_array_t(1, other), place, true, false, true);
     }
+}
+
+bool rts_object_c::find_place_beside(rts_environment_c* environment, const rts_object_c& unit, float reach,
+                                     const rts_object_array_t& movers, CVector3& place) const
+{
+    const rts_world_c* world = environment != nullptr ? environment->get_world() : nullptr;
+    const float margin = world != nullptr ? world->get_goal_margin() : 0.0f;
+    // The launch reach: the lane out from the launch point to the launch's destination, with room for
+    // whatever comes out and for the units' own reach.
+    const CVector3 point = to_world_point(launch_place.position);
+    const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
+    const CVector3 exit = point + heading * launch_distance(unit);
+    const float keep = reach + launch_clearance(unit) + margin;
+    const auto off_the_lane = [&](const CVector3& spot) {
+        const CVector3 lane = exit - point;
+        const float length_squared = lane.Dot(lane);
+        const float along = length_squared > 0.0f ? std::clamp((spot - point).Dot(lane) / length_squared, 0.0f, 1.0f)
+                                                  : 0.0f;
+        return (spot - (point + lane * along)).Length() >= keep;
+    };
+    // Nobody else stands or is bound there.
+    const auto free = [&](const CVector3& spot) {
+        if (environment == nullptr)
+            return true;
+        for (const rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next()) {
+            if (other == this || other->is_projectile() || other->is_finished() ||
+                std::find(movers.begin(), movers.end(), other) != movers.end())
+                continue;
+            const float near = standing_radius(*other) + reach + margin;
+            if ((other->position - spot).Length() < near)
+                return false;
+            if (other->get_body() != nullptr && !other->get_body()->has_arrived() &&
+                (other->get_body()->get_goal_point() - spot).Length() < near)
+                return false;
+        }
+        return true;
+    };
+    // From straight behind the launch direction round both ways in twelfths of a turn, ring after ring
+    // outward, each ring clear of this object by the units' reach and the margin.
+    CVector3 back(-heading.x, 0.0f, -heading.z);
+    back = back.Length() > 0.0f ? rts_math_unit(back) : CVector3(0.0f, 0.0f, -1.0f);
+    const CVector3 side(back.z, 0.0f, -back.x);
+    const float gap = standing_radius(*this) + reach + margin;
+    const float step = std::max(2.0f * reach + margin, 1.0f);
+    for (int ring = 0; ring < kBesideRings; ++ring) {
+        const float distance = gap + step * static_cast<float>(ring);
+        for (int j = 0; j < kBesideDirections; ++j) {
+            // 0, +1, -1, +2, -2, ... twelfths: the nearest to straight behind first.
+            const int turns = (j + 1) / 2 * (j % 2 == 1 ? 1 : -1);
+            const float angle = 2.0f * kPi * static_cast<float>(turns) / static_cast<float>(kBesideDirections);
+            const CVector3 spot =
+                position + (back * exactmath::Cos(angle) + side * exactmath::Sin(angle)) * distance;
+            if (off_the_lane(spot) && free(spot)) {
+                place = spot;
+                return true;
+            }
+        }
+    }
+    // Nowhere free: straight behind, beyond the lane and this object alike.
+    const float lane_reach = std::max((point - position).Length(), (exit - position).Length());
+    place = position + back * std::max(gap, lane_reach + keep);
+    return false;
 }
 
 // ---- production
