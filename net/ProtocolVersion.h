@@ -37,6 +37,8 @@ inline constexpr ProtocolVersionDigest kProtocolHistory[] = {
     {6, 0x88767b5e67e4d078ull, 0x38c47a6ba8216339ull},
     // 7: a launch with no free place waits rather than sending its unit onto another; a unit aiming
     //    beyond its guns is sent off a launch point; a unit at rest takes its place in the search for a
-    //    free destination; the opponent's carrier and home groups go beside their base, not into it.
+    //    free destination; the opponent's carrier and home groups go beside their base, not into it; a
+    //    turret in an attack holds where it stands and answers an enemy within its guns whatever the
+    //    attack's flag; a portal's delay beyond its window is due at the window's end.
     {7, 0x58b094fcac2d8a8cull, 0x38c47a6ba8216339ull},
 };
