@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -275,7 +276,8 @@ TEST(ResearchIcons, EveryInventionOfASideHasAPictureOfItsOwn)
 }
 
 // Every object of a side shows a picture of its own in the build menu, objects that share a model
-// included (they carry their names), so a player tells a side's variants of one craft apart.
+// included, so a player tells a side's variants of one craft apart at a glance: two pictures differ in
+// at least a tenth of their pixels (a name written small in each differs in far fewer).
 TEST(ObjectIcons, EveryObjectOfASideHasAPictureOfItsOwn)
 {
     startup::register_all();
@@ -301,8 +303,17 @@ TEST(ObjectIcons, EveryObjectOfASideHasAPictureOfItsOwn)
             std::vector<uint8_t> bytes;
             for (int y = 0; y < image.height; ++y)
                 bytes.insert(bytes.end(), image.row(y), image.row(y) + image.width * 3);
-            for (std::size_t k = 0; k < pictures.size(); ++k)
-                EXPECT_NE(pictures[k], bytes) << name << " looks like " << names[k];
+            for (std::size_t k = 0; k < pictures.size(); ++k) {
+                ASSERT_EQ(pictures[k].size(), bytes.size()) << name << " and " << names[k];
+                std::size_t differing = 0;
+                for (std::size_t p = 0; p + 2 < bytes.size(); p += 3) {
+                    int most = 0;
+                    for (std::size_t c = 0; c < 3; ++c)
+                        most = std::max(most, std::abs(int(bytes[p + c]) - int(pictures[k][p + c])));
+                    differing += most > 24 ? 1 : 0;
+                }
+                EXPECT_GE(differing * 10, bytes.size() / 3) << name << " looks like " << names[k];
+            }
             pictures.push_back(std::move(bytes));
         }
     }
