@@ -227,6 +227,10 @@ void rts_toolbar_c::render(float time, float dt, float curtain)
     scene_->set_transparency(curtain);
     scene_->render(time);
     hovered_ = inside_ ? pick() : nullptr;
+}
+
+void rts_toolbar_c::render_over(float time, float dt, float curtain)
+{
     const rts_species_c* side = level_->get_active_species();
     const int button = hovered_button();
     if (!tooltip_ || side == nullptr || button < 0 || button >= BUTTON_COUNT || !is_available(button))

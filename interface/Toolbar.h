@@ -64,6 +64,8 @@ public:
     void deactivate() override;
     bool update(float time, float dt) override;
     void render(float time, float dt, float curtain) override;
+    // The tooltip, over the level's windows.
+    void render_over(float time, float dt, float curtain) override;
     bool mouse_move(float x, float y, float dx, float dy) override;
     bool mouse_wheel(float delta) override { return activity(); }
     bool left_button_down() override { return activity(); }

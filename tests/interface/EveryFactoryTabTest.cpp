@@ -1,0 +1,223 @@
+// Every producing building of a side within the player's reach from the build menu, in the levels of the
+// game's archive: a Stone player on Stone 2 and a Vav player on DEBRIS open their second factory's tab
+// (the Metro, the Hi-Tech) where the tab is drawn, queue one of its units with a click where its icon is
+// drawn, and see the unit come out; and in every level of the tables every producing type of every
+// side has a build tab of its own (the table of them is printed for the sides that hold anything at the
+// start, a * marking a type that stands there then).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "engine/objects/GeomObject.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Scene.h"
+#include "interface/BuildMenu.h"
+#include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
+#include "world/environment/Environment.h"
+#include "world/level/Layout.h"
+#include "world/objects/Object.h"
+#include "world/objects/ObjectClass.h"
+#include "world/objects/Species.h"
+
+namespace {
+
+const std::string kFactoryArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+constexpr uint32_t kProducing = OBJECT_BUILDER | OBJECT_FACTORY;
+
+struct Spot {
+    float x, y;
+};
+
+// Where the middle of an object drawn by `scene` appears on the screen (0..1 across and down).
+Spot Middle(scene_c& scene, const geom_object_c& object)
+{
+    camera_c* camera = scene.get_selected_camera();
+    const CVector3 clip = camera->clip_matrix.TransformPoint(object.world_matrix.TransformPoint(CVector3()));
+    return {0.5f + 0.5f * clip.x / clip.z, 0.5f - 0.5f * clip.y / clip.z};
+}
+
+// A level of the archive played in this process frame by frame, as the program plays it.
+class PlayedLevel {
+public:
+    explicit PlayedLevel(const std::string& layout)
+        : level_("played", &renderer_, &audio_, nullptr, nullptr, nullptr, "")
+    {
+        startup::register_all();
+        renderer_.log.recording = false;
+        renderer_.set_screen_size(640, 480);
+        level_.load(layout.c_str());
+        level_.activate();
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const float step = first_ ? 0.0f : 0.05f;
+            first_ = false;
+            time_ += step;
+            level_.update(time_, step);
+            level_.render(time_, step, 0.0f);
+        }
+    }
+    // Frames until no cut scene runs and the curtain is open, at most a minute.
+    void UntilPlayable()
+    {
+        for (int i = 0; i < 1200 && (level_.get_active_cut_scene() != nullptr || level_.get_first_factor() > 0.0f); ++i)
+            Frames(1);
+    }
+    // The pointer moved to `p` and left-clicked there, a frame between the two as a player's hand gives.
+    void ClickAt(const Spot& p)
+    {
+        level_.mouse_move(p.x, p.y, 0.0f, 0.0f);
+        Frames(1);
+        level_.left_button_down();
+        level_.left_button_up();
+        level_.left_button_click();
+        Frames(1);
+    }
+    rts_layout_c& level() { return level_; }
+    rts_build_menu_c* Menu(rts_environment_c* environment) const
+    {
+        return dynamic_cast<rts_build_menu_c*>(environment->hud().find_or_null("Building"));
+    }
+
+private:
+    brktest::RecordingRenderer renderer_;
+    brktest::RecordingAudioDevice audio_;
+    rts_layout_c level_;
+    float time_ = 0.0f;
+    bool first_ = true;
+};
+
+int CountOfType(const rts_environment_c& environment, const rts_object_c* prototype)
+{
+    int n = 0;
+    for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next())
+        n += o->get_prototype() == prototype && !o->is_destroyed();
+    return n;
+}
+
+class EveryFactoryInReach : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(archives_.Exists("stone_02.layout")); }
+    CArchivePair archives_{kFactoryArchive.c_str(), nullptr};
+};
+
+TEST_F(EveryFactoryInReach, TheSecondFactorysTabQueuesAUnitThatComesOut)
+{
+    struct Case {
+        const char* layout;
+        const char* factory; // the second factory's type
+    };
+    for (const Case& c : {Case{"stone_02.layout", "Metro"}, Case{"vav_mp_01.layout", "Hi-Tech"}}) {
+        SCOPED_TRACE(c.layout);
+        PlayedLevel game(c.layout);
+        game.Frames(2);
+        game.UntilPlayable();
+        rts_environment_c* environment = game.level().get_active_environment();
+        ASSERT_NE(environment, nullptr);
+        rts_build_menu_c* menu = game.Menu(environment);
+        ASSERT_NE(menu, nullptr);
+        uint32_t tab = 0;
+        for (uint32_t t = 1; t < menu->get_tab_count(); ++t)
+            if (menu->get_tab_type(t) != nullptr && std::string(menu->get_tab_type(t)->nickname.c_str()) == c.factory)
+                tab = t;
+        ASSERT_NE(tab, 0u) << "no tab for the " << c.factory;
+        rts_object_c* factory = menu->get_producer(tab);
+        ASSERT_NE(factory, nullptr) << "the player owns no " << c.factory;
+        ASSERT_EQ(factory->side, game.level().get_active_species());
+        EXPECT_NE(menu->get_tab_icon(tab), nullptr); // the factory's own picture on its tab
+
+        // The tab, where it is drawn; then the first unit the factory offers, where its icon is drawn.
+        game.ClickAt(Middle(*menu->get_tab_scene(), *menu->get_tab(tab)));
+        ASSERT_EQ(menu->get_current_tab(), tab);
+        const rts_build_menu_item_c* unit = nullptr;
+        for (const auto& item : menu->items())
+            if (unit == nullptr && item->option != nullptr && !item->option->cannot_move())
+                unit = item.get();
+        ASSERT_NE(unit, nullptr) << "the " << c.factory << " offers no unit";
+        rts_object_c* type = unit->option;
+        const int before = CountOfType(*environment, type);
+        game.ClickAt(Middle(*menu->get_grid_scene(), *unit->icon));
+        EXPECT_EQ(factory->count_queued(type), 1u) << type->nickname.c_str();
+
+        // Built and launched within a minute and a half.
+        int frames = 0;
+        while (CountOfType(*environment, type) == before && frames < 1800) {
+            game.Frames(10);
+            frames += 10;
+        }
+        EXPECT_EQ(CountOfType(*environment, type), before + 1) << type->nickname.c_str() << " never came out";
+    }
+}
+
+TEST_F(EveryFactoryInReach, EveryProducingTypeOfEverySideInEveryLevelHasABuildTab)
+{
+    std::vector<std::string> layouts = {"vav_00.layout"};
+    char name[32];
+    for (const char* side : {"vav", "stone"}) {
+        for (int n = 1; n <= 11; ++n) {
+            std::snprintf(name, sizeof name, "%s_%02d.layout", side, n);
+            layouts.push_back(name);
+        }
+        for (int n = 1; n <= 7; ++n) {
+            std::snprintf(name, sizeof name, "%s_mp_%02d.layout", side, n);
+            layouts.push_back(name);
+        }
+    }
+    std::printf("%-18s %-10s %s\n", "level", "side", "producing types (tab), * where one stands at the start");
+    for (const std::string& layout : layouts) {
+        SCOPED_TRACE(layout);
+        ASSERT_TRUE(archives_.Exists(layout.c_str()));
+        PlayedLevel game(layout);
+        game.Frames(2);
+        for (const auto& side : game.level().species()) {
+            game.level().set_active_species(side.get());
+            std::string row;
+            for (const auto& object_class : side->object_classes())
+                for (rts_object_c* p = object_class->get_head(); p != nullptr; p = p->get_next()) {
+                    if (!p->has_class(kProducing))
+                        continue;
+                    // Its tab in every environment's menu, the same one; one that stands there is the
+                    // producer its tab builds with.
+                    uint32_t tab = 0;
+                    int standing = 0;
+                    for (const auto& environment : game.level().environments()) {
+                        rts_build_menu_c* menu = game.Menu(environment.get());
+                        ASSERT_NE(menu, nullptr) << environment->get_name().c_str();
+                        menu->update(0.0f, 0.0f);
+                        uint32_t here = 0;
+                        for (uint32_t t = 1; t < menu->get_tab_count(); ++t)
+                            if (menu->get_tab_type(t) == p)
+                                here = t;
+                        EXPECT_NE(here, 0u) << side->get_name().c_str() << ": no tab for " << p->nickname.c_str()
+                                            << " in " << environment->get_name().c_str();
+                        tab = here;
+                        const int n = CountOfType(*environment, p);
+                        standing += n;
+                        if (n > 0 && here != 0) {
+                            EXPECT_NE(menu->get_producer(here), nullptr) << p->nickname.c_str();
+                        }
+                    }
+                    row += std::string(row.empty() ? "" : ", ") + p->nickname.c_str() + " (" + std::to_string(tab) +
+                           ")" + (standing > 0 ? "*" : "");
+                }
+            // The table names the sides that hold anything at the start (a map's unseated colours hold
+            // nothing, but are checked as well).
+            bool present = false;
+            for (const auto& environment : game.level().environments())
+                for (const rts_object_c* o = environment->get_head(); o != nullptr && !present; o = o->get_next())
+                    present = o->side == side.get();
+            if (present)
+                std::printf("%-18s %-10s %s\n", layout.c_str(), side->get_name().c_str(), row.c_str());
+        }
+    }
+}
+
+} // namespace
