@@ -119,7 +119,8 @@ private:
     bool release();
     bool click(bool right);
     int hovered_button() const;
-    void set_tactics(bool aggressive);
+    // Sets the tactics of the selected military units; answers whether there was any.
+    bool set_tactics(bool aggressive);
     void play(rts_speech_c* cue);
 
     rts_layout_c* level_;
