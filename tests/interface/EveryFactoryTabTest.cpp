@@ -12,14 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "interface/BuildMenu.h"
-#include "tests/audio/fakes/RecordingAudio.h"
-#include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/interface/PlayedLevel.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
@@ -43,58 +41,6 @@ Spot Middle(scene_c& scene, const geom_object_c& object)
     return {0.5f + 0.5f * clip.x / clip.z, 0.5f - 0.5f * clip.y / clip.z};
 }
 
-// A level of the archive played in this process frame by frame, as the program plays it.
-class PlayedLevel {
-public:
-    explicit PlayedLevel(const std::string& layout)
-        : level_("played", &renderer_, &audio_, nullptr, nullptr, nullptr, "")
-    {
-        startup::register_all();
-        renderer_.log.recording = false;
-        renderer_.set_screen_size(640, 480);
-        level_.load(layout.c_str());
-        level_.activate();
-    }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            const float step = first_ ? 0.0f : 0.05f;
-            first_ = false;
-            time_ += step;
-            level_.update(time_, step);
-            level_.render(time_, step, 0.0f);
-        }
-    }
-    // Frames until no cut scene runs and the curtain is open, at most a minute.
-    void UntilPlayable()
-    {
-        for (int i = 0; i < 1200 && (level_.get_active_cut_scene() != nullptr || level_.get_first_factor() > 0.0f); ++i)
-            Frames(1);
-    }
-    // The pointer moved to `p` and left-clicked there, a frame between the two as a player's hand gives.
-    void ClickAt(const Spot& p)
-    {
-        level_.mouse_move(p.x, p.y, 0.0f, 0.0f);
-        Frames(1);
-        level_.left_button_down();
-        level_.left_button_up();
-        level_.left_button_click();
-        Frames(1);
-    }
-    rts_layout_c& level() { return level_; }
-    rts_build_menu_c* Menu(rts_environment_c* environment) const
-    {
-        return dynamic_cast<rts_build_menu_c*>(environment->hud().find_or_null("Building"));
-    }
-
-private:
-    brktest::RecordingRenderer renderer_;
-    brktest::RecordingAudioDevice audio_;
-    rts_layout_c level_;
-    float time_ = 0.0f;
-    bool first_ = true;
-};
-
 int CountOfType(const rts_environment_c& environment, const rts_object_c* prototype)
 {
     int n = 0;
@@ -115,9 +61,9 @@ TEST_F(EveryFactoryInReach, TheSecondFactorysTabQueuesAUnitThatComesOut)
         const char* layout;
         const char* factory; // the second factory's type
     };
-    for (const Case& c : {Case{"stone_02.layout", "Metro"}, Case{"vav_mp_01.layout", "Hi-Tech"}}) {
+    for (const Case& c : {Case{"stone_02", "Metro"}, Case{"vav_mp_01", "Hi-Tech"}}) {
         SCOPED_TRACE(c.layout);
-        PlayedLevel game(c.layout);
+        brktest::PlayedLevel game(c.layout, 640, 480);
         game.Frames(2);
         game.UntilPlayable();
         rts_environment_c* environment = game.level().get_active_environment();
@@ -135,7 +81,8 @@ TEST_F(EveryFactoryInReach, TheSecondFactorysTabQueuesAUnitThatComesOut)
         EXPECT_NE(menu->get_tab_icon(tab), nullptr); // the factory's own picture on its tab
 
         // The tab, where it is drawn; then the first unit the factory offers, where its icon is drawn.
-        game.ClickAt(Middle(*menu->get_tab_scene(), *menu->get_tab(tab)));
+        const Spot tabAt = Middle(*menu->get_tab_scene(), *menu->get_tab(tab));
+        game.ClickAt(tabAt.x, tabAt.y);
         ASSERT_EQ(menu->get_current_tab(), tab);
         const rts_build_menu_item_c* unit = nullptr;
         for (const auto& item : menu->items())
@@ -144,7 +91,8 @@ TEST_F(EveryFactoryInReach, TheSecondFactorysTabQueuesAUnitThatComesOut)
         ASSERT_NE(unit, nullptr) << "the " << c.factory << " offers no unit";
         rts_object_c* type = unit->option;
         const int before = CountOfType(*environment, type);
-        game.ClickAt(Middle(*menu->get_grid_scene(), *unit->icon));
+        const Spot unitAt = Middle(*menu->get_grid_scene(), *unit->icon);
+        game.ClickAt(unitAt.x, unitAt.y);
         EXPECT_EQ(factory->count_queued(type), 1u) << type->nickname.c_str();
 
         // Built and launched within a minute and a half.
@@ -159,23 +107,23 @@ TEST_F(EveryFactoryInReach, TheSecondFactorysTabQueuesAUnitThatComesOut)
 
 TEST_F(EveryFactoryInReach, EveryProducingTypeOfEverySideInEveryLevelHasABuildTab)
 {
-    std::vector<std::string> layouts = {"vav_00.layout"};
+    std::vector<std::string> layouts = {"vav_00"};
     char name[32];
     for (const char* side : {"vav", "stone"}) {
         for (int n = 1; n <= 11; ++n) {
-            std::snprintf(name, sizeof name, "%s_%02d.layout", side, n);
+            std::snprintf(name, sizeof name, "%s_%02d", side, n);
             layouts.push_back(name);
         }
         for (int n = 1; n <= 7; ++n) {
-            std::snprintf(name, sizeof name, "%s_mp_%02d.layout", side, n);
+            std::snprintf(name, sizeof name, "%s_mp_%02d", side, n);
             layouts.push_back(name);
         }
     }
     std::printf("%-18s %-10s %s\n", "level", "side", "producing types (tab), * where one stands at the start");
     for (const std::string& layout : layouts) {
         SCOPED_TRACE(layout);
-        ASSERT_TRUE(archives_.Exists(layout.c_str()));
-        PlayedLevel game(layout);
+        ASSERT_TRUE(archives_.Exists((layout + ".layout").c_str()));
+        brktest::PlayedLevel game(layout, 640, 480);
         game.Frames(2);
         for (const auto& side : game.level().species()) {
             game.level().set_active_species(side.get());
