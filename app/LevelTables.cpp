@@ -104,10 +104,38 @@ std::optional<LevelChoice> FindLevelByLayoutName(std::string_view name)
     return std::nullopt;
 }
 
+namespace {
+
+const char* const kKinds[kGameKindCount] = {"campaign", "multiplayer", "tutorial"};
+const char* const kSides[kSideCount] = {"vav", "stone"};
+
+} // namespace
+
+std::string LevelRangeText(int gameKind, int side)
+{
+    if (gameKind < 0 || gameKind >= kGameKindCount || side < 0 || side >= kSideCount)
+        return "";
+    int first = -1, last = -1;
+    for (int level = 0; level < kLevelsPerRow; ++level)
+        if (IsLevelAvailable(gameKind, side, level)) {
+            if (first < 0)
+                first = level;
+            last = level;
+        }
+    if (first < 0)
+        return "";
+    char text[160];
+    if (first == last)
+        std::snprintf(text, sizeof text, "%s %s has level %d only (%s)", kKinds[gameKind], kSides[side], first,
+                      LevelTitle(LevelEntryIndex(gameKind, side, first)));
+    else
+        std::snprintf(text, sizeof text, "%s %s has levels %d to %d (%d is %s)", kKinds[gameKind], kSides[side], first,
+                      last, first, LevelTitle(LevelEntryIndex(gameKind, side, first)));
+    return text;
+}
+
 std::string LevelListText()
 {
-    static const char* const kKinds[kGameKindCount] = {"campaign", "multiplayer", "tutorial"};
-    static const char* const kSides[kSideCount] = {"vav", "stone"};
     constexpr std::string_view kSuffix = ".layout";
     std::string text;
     std::string listed;
@@ -124,8 +152,8 @@ std::string LevelListText()
                 continue;
             listed += " " + name + " ";
             char line[160];
-            std::snprintf(line, sizeof line, "  %-12s %s %s %d  %s\n", name.c_str(), kKinds[row / 2],
-                          kSides[row % 2], level, LevelTitle(entry));
+            std::snprintf(line, sizeof line, "  %-12s %s %s %d  %s\n", name.c_str(), kKinds[row / 2], kSides[row % 2],
+                          level, LevelTitle(entry));
             text += line;
         }
     return text;

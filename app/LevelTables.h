@@ -48,6 +48,10 @@ struct LevelChoice {
 };
 std::optional<LevelChoice> FindLevelByLayoutName(std::string_view name);
 
+// The level numbers a kind and side of the tables hold, as the command line says them when a number is
+// refused: "campaign vav has levels 0 to 10 (0 is VAV 1)"; empty for a kind or side without levels.
+std::string LevelRangeText(int gameKind, int side);
+
 // The levels of the tables as the command line's help lists them: one line per layout in table order,
 // "  NAME  KIND SIDE N  TITLE" ("  vav_01  campaign vav 0  VAV 1"), a layout listed once (the tutorial
 // stands in both sides' rows), each line ending in a newline.

@@ -144,8 +144,10 @@ int GameMain(int argc, const char* const* argv)
             return BadArguments("no level " + options.layoutName);
     } else if (options.levelBy == GameCommandLine::LevelBy::Table) {
         // Refused in the error's own line: the tables' warning would only say it twice.
-        if (!IsLevelAvailable(options.gameKind, options.side, options.level))
-            return BadArguments("no such level in the tables");
+        if (!IsLevelAvailable(options.gameKind, options.side, options.level)) {
+            const std::string range = LevelRangeText(options.gameKind, options.side);
+            return BadArguments("no such level in the tables" + (range.empty() ? "" : ": " + range));
+        }
         start = {options.gameKind, options.side, options.level};
     }
 

@@ -187,8 +187,11 @@ bool rts_action_c::left_button_click()
                     records_[LINE_MOVE].starts.push_back(o->get_position());
                     any = true;
                 }
-            if (any && rally_speech_)
-                environment_->play_speech(rally_speech_.get());
+            if (any) {
+                level_->note_interface_use(rts_layout_c::INTERFACE_USE_RALLY);
+                if (rally_speech_)
+                    environment_->play_speech(rally_speech_.get());
+            }
         }
         return false;
     }
@@ -396,6 +399,7 @@ bool rts_action_c::key_hit(uint32_t code)
             collect_selected(environment_, scratch_);
             speak(scratch_);
             environment_->stop(scratch_, true);
+            level_->note_interface_use(rts_layout_c::INTERFACE_USE_STOP);
         }
         return false;
     }

@@ -139,27 +139,45 @@ rts_object_c* rts_build_menu_c::get_producer(uint32_t tab) const
 
 void rts_build_menu_c::find_producers(rts_species_c* side)
 {
-    for (tab_t& tab : tabs_)
-        tab.producer = nullptr;
-    if (side == nullptr)
-        return;
+    // Tab t stands for the t-th producing type of the side: its classes in order, each class's
+    // prototypes in order, those with the Builder or Factory flag. A class may hold several producing
+    // types (a headquarters and a second factory): each has a tab of its own, so every building the
+    // side owns is within reach.
     std::size_t t = 1;
-    for (const auto& object_class : side->object_classes()) {
-        if (t >= tabs_.size())
-            break;
-        bool producing = false;
-        for (rts_object_c* p = object_class->get_head(); p != nullptr; p = p->get_next()) {
-            if (!p->has_class(kProducerFlags))
-                continue;
-            producing = true;
-            if (rts_object_c* producer = environment_->find_object_of_type(p)) {
-                tabs_[t].producer = producer;
-                break;
-            }
-        }
-        if (producing)
-            ++t;
+    if (side != nullptr)
+        for (const auto& object_class : side->object_classes())
+            for (rts_object_c* p = object_class->get_head(); p != nullptr && t < tabs_.size(); p = p->get_next())
+                if (p->has_class(kProducerFlags)) {
+                    show_type(t, p);
+                    tabs_[t++].producer = environment_->find_object_of_type(p);
+                }
+    for (; t < tabs_.size(); ++t) {
+        show_type(t, nullptr);
+        tabs_[t].producer = nullptr;
     }
+}
+
+void rts_build_menu_c::show_type(std::size_t t, rts_object_c* type)
+{
+    tab_t& tab = tabs_[t];
+    if (tab.type == type)
+        return;
+    tab.type = type;
+    if (tab.icon != nullptr) {
+        tab_scene_->remove_object(tab.icon);
+        tab.icon = nullptr;
+    }
+    // The type's own picture on its tab, square within the tab's height and passed by the pointer's
+    // ray, which is to find the tab.
+    const geom_object_c* picture = type != nullptr ? type->get_icon() : nullptr;
+    if (picture == nullptr || !tab_scene_)
+        return;
+    tab.icon = clone_into(tab_scene_.get(), picture, tab.object, false);
+    const CVector3 size = tab.object->scale;
+    if (size.x > size.y && size.x > 0.0f)
+        tab.icon->scale = CVector3(size.y / size.x, 1.0f, 1.0f);
+    else if (size.y > 0.0f)
+        tab.icon->scale = CVector3(1.0f, size.x / size.y, 1.0f);
 }
 
 uint32_t rts_build_menu_c::count_of(const rts_build_menu_item_c& item) const
@@ -377,6 +395,7 @@ void rts_build_menu_c::show_tab(uint32_t i)
     }
     dissolve(tab.object, value);
     dissolve(tab.progress, value);
+    dissolve(tab.icon, value);
 }
 
 bool rts_build_menu_c::update(float time, float dt)
@@ -447,6 +466,10 @@ void rts_build_menu_c::render(float time, float dt, float curtain)
         grid_->render(time);
     }
     hovered_ = inside_ ? pick() : nullptr;
+}
+
+void rts_build_menu_c::render_over(float time, float dt, float curtain)
+{
     const rts_species_c* side = level_->get_active_species();
     if (!tooltip_ || side == nullptr)
         return;

@@ -1,11 +1,12 @@
 #pragma once
 // rts_build_menu_c (HUD element "BUILD_MENU"): starts and cancels production and research. A row of tabs
-// (the research tab, then one tab per object class of the active side that holds a Builder or Factory
-// prototype) and, under the current tab, a grid of icons: the first inventions of the side's invention
-// classes on the research tab (with the further inventions of a class in the rows below while its chain
-// is open), the producer's build options on a build tab. Each icon carries a progress object held at the
-// running job's progress and a stack object held at the number of queued jobs. A left click queues one
-// job, a right click cancels one; the tooltip box explains the item or tab under the pointer.
+// (the research tab, then one tab per producing type of the active side: each prototype with the Builder
+// or Factory flag, in the order of its classes and of their prototypes, with the type's icon on its tab)
+// and, under the current tab, a grid of icons: the first inventions of the side's invention classes on
+// the research tab (with the further inventions of a class in the rows below while its chain is open),
+// the producer's build options on a build tab. Each icon carries a progress object held at the running
+// job's progress and a stack object held at the number of queued jobs. A left click queues one job, a
+// right click cancels one; the tooltip box explains the item or tab under the pointer.
 //
 // The grid scene's children are the slots in row-major order (LINES rows; a LINES at or below 0 gives no
 // slots), the tab scene's children the tabs, the first the research tab. Icons, progress and stack
@@ -81,6 +82,8 @@ public:
 
     bool update(float time, float dt) override;
     void render(float time, float dt, float curtain) override;
+    // The tooltip, over the level's windows.
+    void render_over(float time, float dt, float curtain) override;
     bool mouse_move(float x, float y, float dx, float dy) override;
     bool mouse_wheel(float delta) override { return activity(); }
     bool left_button_down() override { return activity(); }
@@ -113,6 +116,10 @@ public:
     uint32_t get_rebuild_count() const { return rebuilds_; }
     // The producer of a tab (none for the research tab and for a tab without producer).
     rts_object_c* get_producer(uint32_t tab) const;
+    // The producing type a build tab stands for (none for the research tab and for a tab to spare), and
+    // the clone of its icon on the tab.
+    rts_object_c* get_tab_type(uint32_t tab) const { return tab < tabs_.size() ? tabs_[tab].type : nullptr; }
+    geom_object_c* get_tab_icon(uint32_t tab) const { return tab < tabs_.size() ? tabs_[tab].icon : nullptr; }
     geom_object_c* get_hovered() const { return hovered_; }
     void set_hovered(geom_object_c* object) { hovered_ = object; }
     rts_tooltip_box_c* get_tooltip() const { return tooltip_.get(); }
@@ -133,6 +140,8 @@ private:
         geom_object_c* object = nullptr;
         float end = 0.0f; // animation end as loaded
         geom_object_c* progress = nullptr;
+        rts_object_c* type = nullptr;     // the producing type it stands for (none: a tab to spare)
+        geom_object_c* icon = nullptr;    // a clone of the type's icon, a child of the tab
         rts_object_c* producer = nullptr; // this frame's
     };
 
@@ -140,6 +149,7 @@ private:
     bool is_research_tab() const { return current_tab_ == kResearchTab; }
     bool tab_available(uint32_t i) const { return i == kResearchTab || (i < tabs_.size() && tabs_[i].producer); }
     void find_producers(rts_species_c* side);
+    void show_type(std::size_t tab, rts_object_c* type);
     bool rebuild_due();
     bool chain_open(const rts_build_menu_item_c& item, const rts_invention_c* hovered_invention) const;
     const rts_invention_c* hovered_invention() const;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/objects/GeomObject.h"
 #include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"
 #include "interface/Selection.h"
@@ -56,7 +57,16 @@ rts_camera_control_c::rts_camera_control_c(const char* name, rts_layout_c* level
                                            scene_c* follow_indicator, const settings_t& settings)
     : rts_window_c(name), level_(level), environment_(environment), follow_indicator_(follow_indicator),
       settings_(settings)
-{}
+{
+    // The ground: what the environment's scene holds before any object of the game is placed (its
+    // ground and landscape), as far as the pointer's rays see it.
+    if (scene_c* scene = environment_ != nullptr ? environment_->get_scene() : nullptr) {
+        ground_scene_ = scene;
+        for (geom_object_c* o = scene->objects().head(); o != nullptr; o = o->next)
+            if ((o->flags & OBJECT_SEEN_BY_RAYS) != 0)
+                ground_.push_back(o);
+    }
+}
 
 rts_camera_control_c::~rts_camera_control_c() = default;
 
@@ -99,7 +109,30 @@ void rts_camera_control_c::move(float dx, float dy, float dz, float time)
     const CVector3 target = environment_->get_camera_position() + right * (dx * s) + up * (dy * s) + forward * (dz * s);
     if (target.Length() > radius())
         return; // the whole step is refused, not clipped
+    // Nor does a step take the camera under the ground: one that would is refused whole as well, unless
+    // it rises (a camera that a jump left below the ground climbs out).
+    const float below = depth_below_ground(target);
+    if (below > 0.0f && below >= depth_below_ground(environment_->get_camera_position()))
+        return;
     environment_->update_camera(target, CVector3(h, p, 0.0f), time);
+}
+
+float rts_camera_control_c::depth_below_ground(const CVector3& point) const
+{
+    if (ground_.empty() || environment_->get_scene() != ground_scene_)
+        return 0.0f;
+    // Straight down from the top of the camera's sphere: the first ground met is the ground's height
+    // there, which the camera keeps a near clip distance above (at least a unit), so that the view never
+    // cuts into it.
+    const float top = radius();
+    const float ray[6] = {point.x, top, point.z, 0.0f, -1.0f, 0.0f};
+    float hit = FLT_MAX;
+    for (geom_object_c* o : ground_)
+        hit = std::min(hit, o->intersect_ray(ray, false));
+    if (hit == FLT_MAX)
+        return 0.0f; // no ground under this point
+    const float clearance = std::max(environment_->get_near_clip(), 1.0f);
+    return (top - hit + clearance) - point.y;
 }
 
 void rts_camera_control_c::turn(float yaw, float pitch, float time)

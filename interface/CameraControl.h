@@ -4,18 +4,21 @@
 // jumps, a follow mode that keeps the focus-marked units in view, and four bookmarks. It moves the camera
 // only through the environment's update_camera.
 //
-// The camera never leaves the sphere of half the far clip distance about the origin: a key move that
-// would is ignored whole. Pitch stays within 88.2 degrees turning in place and 72 degrees orbiting.
+// The camera never leaves the sphere of half the far clip distance about the origin, nor goes below the
+// ground (the environment scene's objects seen by rays when the element is made, before any object of
+// the game is placed): a key move that would is ignored whole. Pitch stays within 88.2 degrees turning in place and 72 degrees orbiting.
 // While a camera motion runs or the view has no camera, steering is locked and mouse moves, the wheel
 // and keys pass on.
 //
 // Main thread only.
 
 #include <memory>
+#include <vector>
 
 #include "base/math/Vector3.h"
 #include "world/window/Window.h"
 
+class geom_object_c;
 class rts_environment_c;
 class rts_layout_c;
 class rts_object_c;
@@ -103,6 +106,9 @@ private:
     void follow_selection();
     void middle_action();
     float radius() const;
+    // How far a point lies below the height the camera keeps above the ground under it (> 0: too low);
+    // 0 where there is no ground.
+    float depth_below_ground(const CVector3& point) const;
     CVector3 follow_centre() const;
 
     rts_layout_c* level_;
@@ -118,6 +124,8 @@ private:
     CVector3 bookmark_position_[4]{};
     CVector3 bookmark_angles_[4]{};
     bool bookmark_set_[4] = {};
+    scene_c* ground_scene_ = nullptr;
+    std::vector<geom_object_c*> ground_; // in ground_scene_, which owns them
     bool right_button_ = false, page_up_ = false, page_down_ = false, left_ = false, forward_ = false, right_ = false,
          back_ = false, shift_ = false, control_ = false;
 };

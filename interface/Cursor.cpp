@@ -360,7 +360,7 @@ uint32_t rts_cursor_c::shown_distance_lines() const
     return n;
 }
 
-void rts_cursor_c::render(float time, float dt, float curtain)
+void rts_cursor_c::render_over(float time, float dt, float curtain)
 {
     if (!pointer_scene_)
         return;

@@ -56,7 +56,8 @@ public:
     void activate() override;
     void deactivate() override;
     bool update(float time, float dt) override;
-    void render(float time, float dt, float curtain) override;
+    // The pointer, over the level's windows.
+    void render_over(float time, float dt, float curtain) override;
     // Places the pointer camera so that the pointer scene's origin shows under the mouse; passes on.
     bool mouse_move(float x, float y, float dx, float dy) override;
     bool mouse_wheel(float delta) override;

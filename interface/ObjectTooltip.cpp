@@ -26,7 +26,7 @@ rts_object_c* rts_tooltip_c::subject() const
     return o;
 }
 
-void rts_tooltip_c::render(float time, float, float curtain)
+void rts_tooltip_c::render_over(float time, float, float curtain)
 {
     drew_ = false;
     const rts_object_c* o = subject();

@@ -19,7 +19,8 @@ public:
     ~rts_tooltip_c() override;
 
     bool update(float time, float dt) override;
-    void render(float time, float dt, float curtain) override;
+    // Over the level's windows, as every tooltip.
+    void render_over(float time, float dt, float curtain) override;
     bool mouse_move(float x, float y, float dx, float dy) override;
     bool mouse_wheel(float) override { return touched(); }
     bool left_button_down() override { return touched(); }

@@ -164,8 +164,10 @@ bool rts_environment_selector_c::key_hit(uint32_t code)
     const auto& list = level_->environments();
     for (std::size_t i = 0; static_cast<int64_t>(i) < environments_ && i < list.size(); ++i)
         if (level_->is_hotkey(code, kFirstEnvironmentRow + static_cast<int>(i))) {
-            if (may_enter(i))
+            if (may_enter(i)) {
                 level_->set_active_environment(list[i].get());
+                level_->note_interface_use(rts_layout_c::INTERFACE_USE_PLACES);
+            }
             return true;
         }
     if (!level_->is_hotkey(code, kCycleRow))
@@ -181,6 +183,7 @@ bool rts_environment_selector_c::key_hit(uint32_t code)
             break;
         if (may_enter(i)) {
             level_->set_active_environment(list[i].get());
+            level_->note_interface_use(rts_layout_c::INTERFACE_USE_PLACES);
             break;
         }
     }

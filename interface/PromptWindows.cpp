@@ -121,6 +121,7 @@ bool rts_end_dialog_c::key_hit(uint32_t code)
         level_->set_ended();
     } else {
         start_time_ = current_time_;
+        level_->note_interface_use(rts_layout_c::INTERFACE_USE_LEAVE);
     }
     return true;
 }
@@ -136,8 +137,10 @@ rts_pause_c::rts_pause_c(const char* name, rts_layout_c* level, CNetCommandFront
 bool rts_pause_c::update(float time, float dt)
 {
     current_time_ = time;
-    if (start_time_ + fade_time_ < time && time < end_time_ - fade_time_)
+    if (start_time_ + fade_time_ < time && time < end_time_ - fade_time_ && !level_->is_paused()) {
         level_->set_paused(true);
+        level_->note_interface_use(rts_layout_c::INTERFACE_USE_PAUSE);
+    }
     return true;
 }
 

@@ -424,10 +424,13 @@ bool rts_radar_c::update(float time, float dt)
     const float lo = std::min(range, c_.radius_min), hi = std::max(range, c_.radius_min);
     if (radius_ <= 0.0f)
         radius_ = (lo + hi) * 0.5f;
+    const float before = radius_;
     if (widen)
         radius_ = std::min(radius_ + dt * c_.zooming_speed, hi);
     if (narrow)
         radius_ = std::max(radius_ - dt * c_.zooming_speed, lo);
+    if (radius_ != before)
+        level_->note_interface_use(rts_layout_c::INTERFACE_USE_RADAR);
 
     collect_contacts(time, range);
     fill_map(range);
@@ -525,6 +528,7 @@ bool rts_radar_c::left_button_down()
         const CVector3 point = map_point(pointer_x_, pointer_y_);
         const CVector3 camera = environment_->get_camera_position();
         environment_->update_camera(CVector3(point.x, camera.y, point.z), environment_->get_camera_rotation(), 0.0f);
+        level_->note_interface_use(rts_layout_c::INTERFACE_USE_RADAR);
     }
     return !over_any();
 }

@@ -102,6 +102,7 @@ public:
 
     float get_radius() const { return radius_; }
     scene_c* get_buttons() const { return buttons_.get(); }
+    scene_c* get_background() const { return background_.get(); }
     bool is_working() const { return working_; }
     uint32_t get_map_contacts() const { return map_count_; }
     uint32_t get_radar_contacts() const { return radar_count_; }

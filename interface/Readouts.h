@@ -68,6 +68,8 @@ public:
 
     float get_power_value() const { return power_value_; }
     float get_charge_value() const { return charge_value_; }
+    scene_c* get_power_scene() const { return power_.get(); }
+    scene_c* get_charge_scene() const { return charge_.get(); }
 
 private:
     rts_layout_c* level_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/opengl/TextureFont.h"
+#include "engine/render/Renderer.h"
 #include "interface/PointerHandOver.h"
 #include "interface/Selection.h"
 #include "world/environment/Environment.h"
@@ -56,9 +57,21 @@ void rts_object_list_display_c::render(float time, float dt, float curtain)
         return;
     const float colour[3] = {side->color.x, side->color.y, side->color.z};
     const float h = line_height();
+    // Each line over a dark copy of itself a pixel down and to the right, so that a pale side colour
+    // still reads on a light ground.
+    float px = 0.0f, py = 0.0f;
+    if (const renderer_c* renderer = level_->get_renderer()) {
+        const int32_t* viewport = renderer->get_viewport();
+        px = viewport[2] > 0 ? 1.0f / static_cast<float>(viewport[2]) : 0.0f;
+        py = viewport[3] > 0 ? 1.0f / static_cast<float>(viewport[3]) : 0.0f;
+    }
+    static const float kShadow[3] = {0.0f, 0.0f, 0.0f};
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         const float t = static_cast<int>(i) == hovered_ ? curtain : (1.0f - curtain) * transparency_ + curtain;
-        font_->draw_text_mb(x_, y_ + static_cast<float>(i) * h, texts_[i].c_str(), colour, t, false, 0);
+        const float y = y_ + static_cast<float>(i) * h;
+        if (px > 0.0f)
+            font_->draw_text_mb(x_ + px, y + py, texts_[i].c_str(), kShadow, t, false, 0);
+        font_->draw_text_mb(x_, y, texts_[i].c_str(), colour, t, false, 0);
     }
 }
 

@@ -108,7 +108,7 @@ void rts_toolbar_c::play(rts_speech_c* cue)
         environment_->play_speech(cue);
 }
 
-void rts_toolbar_c::set_tactics(bool aggressive)
+bool rts_toolbar_c::set_tactics(bool aggressive)
 {
     rts_object_c* speaker = nullptr;
     float top = -FLT_MAX;
@@ -124,6 +124,7 @@ void rts_toolbar_c::set_tactics(bool aggressive)
     }
     if (speaker != nullptr)
         play_acknowledge_speech(environment_, speaker);
+    return speaker != nullptr;
 }
 
 void rts_toolbar_c::run(int button)
@@ -132,18 +133,21 @@ void rts_toolbar_c::run(int button)
         if (rts_object_c* candidate = find_blast_candidate(environment_); candidate && candidate->charged == 1.0f) {
             candidate->blast(true);
             play_acknowledge_speech(environment_, candidate);
+            level_->note_interface_use(rts_layout_c::INTERFACE_USE_TOOLBAR);
         }
         return;
     }
     bool any = false;
     switch (button) {
-    case BUTTON_EVASIVE: set_tactics(false); break;
-    case BUTTON_AGGRESSIVE: set_tactics(true); break;
+    case BUTTON_EVASIVE: any = set_tactics(false); break;
+    case BUTTON_AGGRESSIVE: any = set_tactics(true); break;
     case BUTTON_DESTROY:
         // Destroying leaves the selection, so the units are walked on a copy of the array.
         for (rts_object_c* o : rts_object_array_t(environment_->units()))
-            if (is_selected(o))
+            if (is_selected(o)) {
                 o->destroy(true);
+                any = true;
+            }
         break;
     case BUTTON_SELL:
         for (rts_object_c* o : rts_object_array_t(environment_->units()))
@@ -165,6 +169,8 @@ void rts_toolbar_c::run(int button)
         break;
     default: break;
     }
+    if (any)
+        level_->note_interface_use(rts_layout_c::INTERFACE_USE_TOOLBAR);
 }
 
 void rts_toolbar_c::run_right(int button)
@@ -177,8 +183,10 @@ void rts_toolbar_c::run_right(int button)
             o->disrepair(true);
             any = true;
         }
-    if (any)
+    if (any) {
         play(cancel_speech_.get());
+        level_->note_interface_use(rts_layout_c::INTERFACE_USE_TOOLBAR);
+    }
 }
 
 bool rts_toolbar_c::update(float time, float dt)
@@ -227,6 +235,10 @@ void rts_toolbar_c::render(float time, float dt, float curtain)
     scene_->set_transparency(curtain);
     scene_->render(time);
     hovered_ = inside_ ? pick() : nullptr;
+}
+
+void rts_toolbar_c::render_over(float time, float dt, float curtain)
+{
     const rts_species_c* side = level_->get_active_species();
     const int button = hovered_button();
     if (!tooltip_ || side == nullptr || button < 0 || button >= BUTTON_COUNT || !is_available(button))

@@ -64,6 +64,8 @@ public:
     void deactivate() override;
     bool update(float time, float dt) override;
     void render(float time, float dt, float curtain) override;
+    // The tooltip, over the level's windows.
+    void render_over(float time, float dt, float curtain) override;
     bool mouse_move(float x, float y, float dx, float dy) override;
     bool mouse_wheel(float delta) override { return activity(); }
     bool left_button_down() override { return activity(); }
@@ -117,7 +119,8 @@ private:
     bool release();
     bool click(bool right);
     int hovered_button() const;
-    void set_tactics(bool aggressive);
+    // Sets the tactics of the selected military units; answers whether there was any.
+    bool set_tactics(bool aggressive);
     void play(rts_speech_c* cue);
 
     rts_layout_c* level_;

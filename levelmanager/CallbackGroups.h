@@ -113,6 +113,7 @@ void GetTargetPosition(CScriptArgumentList& list, void* result, uintptr_t userWo
 void GetFirstS3Postion(CScriptArgumentList& list, void* result, uintptr_t userWord);
 void UnselectAll(CScriptArgumentList& list, void* result, uintptr_t userWord);
 void IsHiglight(CScriptArgumentList& list, void* result, uintptr_t userWord);
+void CountInterfaceUses(CScriptArgumentList& list, void* result, uintptr_t userWord);
 void IsAnyInv(CScriptArgumentList& list, void* result, uintptr_t userWord);
 void IsS5Tema1(CScriptArgumentList& list, void* result, uintptr_t userWord);
 void CountMovingUnitType(CScriptArgumentList& list, void* result, uintptr_t userWord);

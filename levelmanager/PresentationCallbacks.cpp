@@ -45,6 +45,30 @@ void IsHiglight(CScriptArgumentList&, void* result, uintptr_t userWord)
     SetLong(result, Manager(userWord).GetLevel()->get_highlight_value() == 1 ? 1 : 0);
 }
 
+// How often the player has used a part of the HUD since the level was made: "Rally" (rally points set),
+// "Toolbar" (commands that acted), "Radar" (zoomed, or its map clicked), "Places" (environment keys),
+// "Leave" (the leave prompt shown), "Pause" (pauses begun) or "Stop" (stop orders for the selection), any
+// letter case; 0 for another name.
+void CountInterfaceUses(CScriptArgumentList& list, void* result, uintptr_t userWord)
+{
+    static const struct {
+        const char* name;
+        rts_layout_c::interface_use_e use;
+    } kUses[] = {
+        {"Rally", rts_layout_c::INTERFACE_USE_RALLY}, {"Toolbar", rts_layout_c::INTERFACE_USE_TOOLBAR},
+        {"Radar", rts_layout_c::INTERFACE_USE_RADAR}, {"Places", rts_layout_c::INTERFACE_USE_PLACES},
+        {"Leave", rts_layout_c::INTERFACE_USE_LEAVE}, {"Pause", rts_layout_c::INTERFACE_USE_PAUSE},
+        {"Stop", rts_layout_c::INTERFACE_USE_STOP},
+    };
+    CArgs args(list);
+    const char* name = args.Str();
+    int32_t count = 0;
+    for (const auto& use : kUses)
+        if (StrCmpNoCase(name, use.name) == 0)
+            count = static_cast<int32_t>(Manager(userWord).GetLevel()->count_interface_uses(use.use));
+    SetLong(result, count);
+}
+
 void HiglightOff(CScriptArgumentList&, void*, uintptr_t userWord)
 {
     Manager(userWord).GetLevel()->set_highlight_value(0);

@@ -208,6 +208,7 @@ const SScriptCallback kCallbacks[kScriptCallbackCount] = {
                  Name<&cAIOpponent::SetObjectsToDefendByName>), // 117
     BRK_OPPONENT(AI_SetObjectsToDefendByType, "sss:v",
                  Name<&cAIOpponent::SetObjectsToDefendByType>), // 118
+    BRK_VIEW(CountInterfaceUses, "s:l"),                        // 119
 };
 
 #undef BRK_VIEW

@@ -40,7 +40,7 @@ struct SScriptCallback {
 };
 
 // The number of callbacks, and the entry after which the math functions are bound.
-constexpr std::size_t kScriptCallbackCount = 118;
+constexpr std::size_t kScriptCallbackCount = 119;
 constexpr std::size_t kMathFunctionsAfter = 95;
 
 // The table in binding order (kScriptCallbackCount entries).

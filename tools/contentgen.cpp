@@ -1177,6 +1177,71 @@ void WriteGlacier()
 
 // ---- the HUD
 
+// The build menu's queue count over an icon: a badge in its upper right corner with the number of queued
+// jobs drawn as a digit of seven bars, one scene frame per count (the menu holds the picture at the frame
+// of the count). Frame 0 shows nothing, frames 1 to 9 their digit, frame 10 a 9 with a plus, which stays
+// for every longer queue (the envelopes keep their last value). Each part is a plate of its own whose
+// dissolve envelope shows it at the frames that need it; the plates lie a little in front of the icon.
+constexpr int kQueueFrames = 10;
+
+void WriteQueueCount()
+{
+    // A flat plate in the icon's plane (x right, y up), `depth` towards the viewer.
+    auto plate = [](const char* file, Colour c, double x0, double y0, double x1, double y1, double depth,
+                    double transparency) {
+        Model m;
+        const int mat = m.AddMaterial("Count", c, 1.0, transparency);
+        Part& p = m.NewPart("Count", mat);
+        const int a = p.Add({x0, -depth, y0}), b = p.Add({x1, -depth, y0});
+        const int cc = p.Add({x1, -depth, y1}), d = p.Add({x0, -depth, y1});
+        p.faces.push_back({a, b, cc});
+        p.faces.push_back({a, cc, d});
+        p.faces.push_back({a, cc, b});
+        p.faces.push_back({a, d, cc});
+        Write(std::string("interface/") + file, Ase(m));
+    };
+    // The badge and the digit's cell, in the icon's units (it spans -0.5 to 0.5).
+    constexpr double kLeft = 0.04, kBottom = 0.04, kRight = 0.5, kTop = 0.5;
+    constexpr double kX0 = 0.12, kX1 = 0.32, kY0 = 0.1, kY1 = 0.44, kBar = 0.045;
+    constexpr double kYm = (kY0 + kY1) / 2;
+    const Colour bright{0.45, 1, 0.55};
+    struct Bar {
+        const char* file;
+        double x0, y0, x1, y1;
+        const char* digits; // the counts that show it; '+' for the last frame
+    };
+    const Bar bars[] = {
+        {"count_a.ase", kX0, kY1 - kBar, kX1, kY1, "02356789+"},
+        {"count_b.ase", kX1 - kBar, kYm, kX1, kY1, "01234789+"},
+        {"count_c.ase", kX1 - kBar, kY0, kX1, kYm, "013456789+"},
+        {"count_d.ase", kX0, kY0, kX1, kY0 + kBar, "0235689+"},
+        {"count_e.ase", kX0, kY0, kX0 + kBar, kYm, "0268"},
+        {"count_f.ase", kX0, kYm, kX0 + kBar, kY1, "045689+"},
+        {"count_g.ase", kX0, kYm - kBar / 2, kX1, kYm + kBar / 2, "2345689+"},
+        {"count_plus_across.ase", 0.35, 0.36, 0.47, 0.36 + kBar * 0.8, "+"},
+        {"count_plus_up.ase", 0.41 - kBar * 0.4, 0.3, 0.41 + kBar * 0.4, 0.42 + kBar * 0.8, "+"},
+    };
+    std::vector<SceneItem> items;
+    // Shown (dissolve 0) at the listed frames, gone (1) at the others.
+    auto at = [](const std::string& shown) {
+        std::vector<Key> keys;
+        for (int n = 0; n <= kQueueFrames; ++n) {
+            const char c = n == kQueueFrames ? '+' : static_cast<char>('0' + n);
+            keys.push_back({static_cast<double>(n), n > 0 && shown.find(c) != std::string::npos ? 0.0 : 1.0});
+        }
+        return keys;
+    };
+    plate("count_badge.ase", {0.04, 0.1, 0.06}, kLeft, kBottom, kRight, kTop, 0.01, 0.15);
+    items.push_back({"\\interface\\count_badge.ase", Motion::At({0, 0, 0}), 0, at("123456789+")});
+    for (const Bar& bar : bars) {
+        plate(bar.file, bright, bar.x0, bar.y0, bar.x1, bar.y1, 0.02, 0);
+        items.push_back({std::string("\\interface\\") + bar.file, Motion::At({0, 0, 0}), 0, at(bar.digits)});
+    }
+    for (SceneItem& item : items)
+        item.motion.repeat = false;
+    Write("interface/icon_stack.lws", Lws(kQueueFrames, items));
+}
+
 void WriteHud()
 {
     auto flat = [](const char* file, Colour c, double x0, double y0, double x1, double y1, double transparency) {
@@ -1259,7 +1324,7 @@ void WriteHud()
     // The build menu's marks over an icon (shown strongest while it is hovered): the progress as a thin
     // bar along its foot, the queue as a badge in its upper right corner, so the icon stays in sight.
     flat("icon_time.ase", {0.95, 0.8, 0.2}, -0.5, -0.5, 0.5, -0.4, 0.5);
-    flat("icon_stack.ase", {0.4, 0.9, 0.5}, 0.3, 0.3, 0.5, 0.5, 0.6);
+    WriteQueueCount();
     // The radar's region on the map: an outline of unit radius, scaled by the radar's radius, so that the
     // contacts inside stay clear.
     {

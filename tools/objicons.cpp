@@ -4,9 +4,11 @@
 //   objicons STAGE_FOLDER SCENEDUMP CACHE_FOLDER
 //
 // For each object file (.obj) and invention file (.inv) below STAGE_FOLDER/sides that names a "Shape" and
-// no "Icon" yet, tools/scenedump renders the shape into a small square picture, and its "Nickname" is
-// written small along the picture's foot (objects of one model stay apart; the plain render and its quad
-// go to STAGE_FOLDER/portraits/<side>/, for the characters' portraits); the picture and a flat
+// no "Icon" yet, tools/scenedump renders the shape into a small square picture, framed in a colour of the
+// object's own (the side's objects take hues spread round the wheel in the order of their names) with its
+// "Nickname" small on a band of that colour along the foot, so that objects of one model look apart (the
+// plain render and its quad go to STAGE_FOLDER/portraits/<side>/, for the characters' portraits); the
+// picture and a flat
 // quad textured with it go to STAGE_FOLDER/icons/<side>/<file>.png and .ase, and the file gets the line
 // "Icon \icons\<side>\<file>.ase". An invention without a shape of its own gets a drawn emblem instead:
 // its name's initial large and the whole name small on a colour of its own (the side's inventions take
@@ -104,7 +106,7 @@ struct Job {
     std::string shape;     // its shape as the file names it ("" for an invention's emblem)
     std::string nickname;  // an emblem's invention name
     std::string caption;   // a render's name, written along its foot
-    double hue = 0.0;      // an emblem's colour, 0 to 1 round the wheel
+    double hue = 0.0;      // an emblem's or a caption's colour, 0 to 1 round the wheel
     fs::path model;        // on the disk
     std::string side;      // the folder below sides/
     fs::path cached;       // the render in the cache
@@ -221,26 +223,38 @@ image_c Emblem(const std::string& name, double hue)
     return image;
 }
 
-// The name small on a dark band along the picture's foot: objects that share a model (a side's variants of
-// one craft) are told apart by it, as the player reads the menu.
-void Caption(image_c& image, const std::string& name)
+// The name on a band of the object's own colour along the picture's foot, and a frame of that colour
+// round the picture: objects that share a model (a side's variants of one craft) look apart at a glance,
+// not only by the name, as the player picks from the menu.
+void Caption(image_c& image, const std::string& name, double hue)
 {
     static const std::uint8_t white[3] = {255, 255, 255};
+    std::uint8_t band[3], frame[3];
+    Hsv(hue, 0.8, 0.42, band);
+    Hsv(hue, 0.7, 0.95, frame);
+    int top = kIconSize;
     for (int size = 10; size >= 7 && !name.empty(); --size) {
         const auto font = plat::Font::Create("DejaVu Sans", -size, 700, false, false, false);
         if (!font)
-            return;
-        if (TextWidth(*font, name) > kIconSize - 4 && size > 7)
+            break;
+        if (TextWidth(*font, name) > kIconSize - 6 && size > 7)
             continue;
         const int height = font->GetMetrics().height;
-        for (int y = kIconSize - height - 2; y < kIconSize; ++y)
-            for (int x = 0; x < kIconSize * 3; ++x) {
-                std::uint8_t& p = image.row(y)[x];
-                p = static_cast<std::uint8_t>(p * 35 / 100);
+        top = kIconSize - height - 3;
+        for (int y = top; y < kIconSize; ++y)
+            for (int x = 0; x < kIconSize; ++x) {
+                std::uint8_t* p = image.row(y) + x * 3;
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<std::uint8_t>((p[c] * 20 + band[c] * 80) / 100);
             }
-        CentredText(image, *font, name, kIconSize / 2, kIconSize - 1 - height, white);
-        return;
+        CentredText(image, *font, name, kIconSize / 2, kIconSize - 2 - height, white);
+        break;
     }
+    constexpr int kFrame = 3;
+    for (int y = 0; y < kIconSize; ++y)
+        for (int x = 0; x < kIconSize; ++x)
+            if (x < kFrame || y < kFrame || x >= kIconSize - kFrame || (y >= kIconSize - kFrame && y < top))
+                std::copy(frame, frame + 3, image.row(y) + x * 3);
 }
 
 bool ValidRender(const fs::path& png)
@@ -288,6 +302,18 @@ int main(int argc, char** argv)
         }
     for (auto& [side, names] : emblems)
         std::sort(names.begin(), names.end());
+    // The side's objects, by name likewise: their captions' colours.
+    std::map<std::string, std::vector<std::string>> captions;
+    for (const fs::path& file : files)
+        if (file.extension() == ".obj") {
+            bool hasIcon = false;
+            std::string nickname;
+            if (!ShapeOf(ReadAll(file), hasIcon, &nickname).empty() && !hasIcon)
+                captions[file.lexically_relative(stage / "sides").begin()->string()].push_back(
+                    nickname.empty() ? file.stem().string() : nickname);
+        }
+    for (auto& [side, names] : captions)
+        std::sort(names.begin(), names.end());
 
     std::vector<Job> jobs;
     for (const fs::path& file : files) {
@@ -313,6 +339,11 @@ int main(int argc, char** argv)
         }
         job.shape = shape;
         job.caption = nickname.empty() ? file.stem().string() : nickname;
+        {
+            const std::vector<std::string>& names = captions[side];
+            const auto at = std::find(names.begin(), names.end(), job.caption) - names.begin();
+            job.hue = std::fmod(0.13 + static_cast<double>(at) * 0.6180339887, 1.0);
+        }
         job.model = OnDisk(stage, file.parent_path(), shape);
         char key[17];
         std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(Digest(stage, job.model, renderer)));
@@ -367,7 +398,7 @@ int main(int argc, char** argv)
             fs::copy_file(job.cached, portraits / (stem + ".png"), fs::copy_options::overwrite_existing);
             WriteAll(portraits / (stem + ".ase"), IconAse(stem + ".png"));
             image_c image(job.cached.string().c_str(), IMAGE_FORMAT_RGB);
-            Caption(image, job.caption);
+            Caption(image, job.caption, job.hue);
             if (!image_save_png(image, picture.string().c_str()))
                 return 1;
         } else {

@@ -11,7 +11,11 @@ geom_object_c::geom_object_c(const char* name) : named_node_c<geom_object_c>(nam
 geom_object_c::geom_object_c(const geom_object_c& other)
     : named_node_c<geom_object_c>(other), entity_c(other), user_word(other.user_word), dissolve(other.dissolve),
       effective_dissolve(other.effective_dissolve), flags(other.flags), stopped_end_(other.stopped_end_)
-{}
+{
+    // An envelope of the object's own fields (its dissolve, as a scene file animates it) drives the copy's
+    // field, not the original's.
+    copy_envelopes_from(other, &other, this, sizeof(geom_object_c));
+}
 
 geom_object_c* geom_object_c::clone() const
 {

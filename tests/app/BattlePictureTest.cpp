@@ -29,8 +29,8 @@ using brktest::Picture;
 bool Shoot(const std::string& folder, const std::string& arguments, Picture& picture, std::string& why,
            const std::string& program = kBattleGame)
 {
-    const brktest::GameProgramRun run =
-        brktest::RunGameProgram(program, "--headless " + arguments + " --screenshot shot.png", "battle-picture", folder);
+    const brktest::GameProgramRun run = brktest::RunGameProgram(
+        program, "--headless " + arguments + " --screenshot shot.png", "battle-picture", folder);
     if (run.exitCode != 0) {
         why = "exit " + std::to_string(run.exitCode) + ": " + run.err;
         return false;
@@ -137,8 +137,7 @@ struct RadarPanel {
     double left, top, halfWidth, halfHeight;
     explicit RadarPanel(const Picture& p)
         : left(0.78 * p.width), top(0.72 * p.height), halfWidth(0.1 * p.width), halfHeight(0.13 * p.height)
-    {
-    }
+    {}
     int MapX(double x) const { return static_cast<int>(left + halfWidth + x * (4.0 / 700.0) * halfWidth + 0.5); }
     int MapY(double z) const { return static_cast<int>(top + halfHeight - z * (4.0 / 700.0) * halfHeight + 0.5); }
     // The panel's rectangle, left to its right and bottom edges (0.98 of the screen).
@@ -176,9 +175,12 @@ TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAsSeparateMarks
         bool (*colour)(const std::uint8_t*);
     };
     const Building buildings[] = {
-        {"VAV HQ", -12, 0, VavBlue},          {"VAV Power", 14, -4, VavBlue},
-        {"VAV Turret 1", -8, 22, VavBlue},    {"VAV Turret 2", 10, 22, VavBlue},
-        {"Stone HQ", 12, 112, StoneOrange},   {"Stone Power", -14, 116, StoneOrange},
+        {"VAV HQ", -12, 0, VavBlue},
+        {"VAV Power", 14, -4, VavBlue},
+        {"VAV Turret 1", -8, 22, VavBlue},
+        {"VAV Turret 2", 10, 22, VavBlue},
+        {"Stone HQ", 12, 112, StoneOrange},
+        {"Stone Power", -14, 116, StoneOrange},
         {"Stone Turret 1", 0, 92, StoneOrange},
     };
     for (const Building& b : buildings)
@@ -302,11 +304,12 @@ int Step(const std::uint8_t* a, const std::uint8_t* b)
 
 TEST_P(SkyPicture, TheSkysFacesMeetWithoutAVerticalStepOfColourWhereverTheCameraTurns)
 {
-    // From the middle of the plain, turned to the heading and looking 15 degrees up, twelve seconds in
-    // (the first objective's plate has gone): the sky fills the view down to the hills. Its dome of 24
-    // faces shows about six of them across the picture, and eight headings 45 degrees apart see every
-    // place where two meet at least twice; where two meet, a row of the sky must go on without a step.
-    // A shot or unit crossing the sky may break a few rows, a seam breaks a run of them.
+    // From the middle of the plain, turned to the heading and looking 15 degrees up, eighteen seconds in
+    // (the first objective's plate, up for thirteen seconds once the opening is over, has gone): the sky
+    // fills the view down to the hills. Its dome of 24 faces shows about six of them across the picture,
+    // and eight headings 45 degrees apart see every place where two meet at least twice; where two meet,
+    // a row of the sky must go on without a step. A shot or unit crossing the sky may break a few rows, a
+    // seam breaks a run of them.
     const SkyView& view = GetParam();
     const World& world = view.world;
     const std::string folder = brktest::MakeTempDir("battle-picture");
@@ -314,10 +317,10 @@ TEST_P(SkyPicture, TheSkysFacesMeetWithoutAVerticalStepOfColourWhereverTheCamera
                                        std::to_string(view.heading) + " -15 0}\n");
     Picture picture;
     std::string why;
-    ASSERT_TRUE(Shoot(folder,
-                      std::string("--level ") + world.level +
-                          " --size 320x256 --dt 0.25 --ticks 240 --seed 1 --replay sky.rec",
-                      picture, why))
+    ASSERT_TRUE(
+        Shoot(folder,
+              std::string("--level ") + world.level + " --size 320x256 --dt 0.25 --ticks 360 --seed 1 --replay sky.rec",
+              picture, why))
         << why;
     ASSERT_EQ(picture.width, 320);
     ASSERT_EQ(picture.height, 256);
@@ -335,9 +338,9 @@ TEST_P(SkyPicture, TheSkysFacesMeetWithoutAVerticalStepOfColourWhereverTheCamera
                 ++stepped;
                 break;
             }
-    EXPECT_LE(stepped * 10, bottom - top) << world.name << " at " << view.heading << " degrees: " << stepped
-                                          << " of " << (bottom - top) << " sky rows step, first at (" << firstColumn
-                                          << ", " << firstRow << ") in " << folder << "/shot.png";
+    EXPECT_LE(stepped * 10, bottom - top)
+        << world.name << " at " << view.heading << " degrees: " << stepped << " of " << (bottom - top)
+        << " sky rows step, first at (" << firstColumn << ", " << firstRow << ") in " << folder << "/shot.png";
     // A sky, not a wall of white: the top of the band keeps its colour (a sky lit past white shows no seam
     // and no sky either).
     EXPECT_FALSE(NearWhite(picture.At((left + right) / 2, top))) << world.name << ": the sky is blank white";
@@ -350,7 +353,8 @@ TEST_P(SkyPicture, TheSkysFacesMeetWithoutAVerticalStepOfColourWhereverTheCamera
 
 std::vector<SkyView> SkyViews()
 {
-    const World worlds[] = {{"highland", "vav_02"}, {"dunes", "vav_03"}, {"glacier", "vav_mp_01"}, {"crater", "stone_09"}};
+    const World worlds[] = {
+        {"highland", "vav_02"}, {"dunes", "vav_03"}, {"glacier", "vav_mp_01"}, {"crater", "stone_09"}};
     std::vector<SkyView> views;
     for (const World& w : worlds)
         for (int heading = 0; heading < 360; heading += 45)

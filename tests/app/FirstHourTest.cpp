@@ -99,8 +99,10 @@ TEST(FirstHour, BadFilesAndLevelsOfTheCommandLineAreRefusedAtOnceInOneLine)
         {run + "--replay './gone/a.rec' --screenshot shot.png", 1, "gone/a.rec cannot be read", 1},
         {run + "--screenshot '" + folder + "/no/such/folder/a.png'", 1, "the screenshot", 1},
         {run + "--screenshot .", 1, "the screenshot", 1},
-        {"--headless --level campaign vav 99 --ticks 20", 2, "no such level in the tables", 2},
-        {"--headless --level campaign stone 11 --ticks 20", 2, "no such level in the tables", 2},
+        {"--headless --level campaign vav 99 --ticks 20", 2,
+         "no such level in the tables: campaign vav has levels 0 to 10 (0 is VAV 1)", 2},
+        {"--headless --level campaign stone 11 --ticks 20", 2,
+         "no such level in the tables: campaign stone has levels 0 to 10 (0 is Stone 1)", 2},
     };
     for (const Case& c : cases) {
         const GameRun bad = RunFirstHour(c.arguments, folder);
@@ -372,6 +374,48 @@ TEST(FirstHour, TheEnergyBarOfASelectedFighterStaysWithinTwelvePercentOfTheScree
         ASSERT_GT(rows, 0u) << "no energy bar at " << distance;
         EXPECT_LE(longest, static_cast<unsigned>(0.12 * kWidth) + 2) << "at " << distance;
         EXPECT_GE(shortestRow, static_cast<unsigned>(0.02 * kWidth) - 2) << "at " << distance;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// ---- the camera over the ground, the HUD over the world
+
+TEST(FirstHour, TheCameraFlownAtTheGroundStaysAboveItAndTheHudStaysOverIt)
+{
+    // Up held four seconds at the start of the tutorial flies the camera down its view into the plain:
+    // it stops above the ground (the picture's middle shows the grass, not the sky seen from below), and
+    // the HUD's plates are drawn over the grass near the camera (the instructor's dark plate, the
+    // toolbar's buttons).
+    const std::string folder = brktest::MakeTempDir("first-hour");
+    FILE* f = std::fopen((folder + "/up.rec").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("UI_REGISTER\n\nKeyDown 0.5 CODE=38\nKeyUp 4.5 CODE=38\n", f);
+    std::fclose(f);
+    const GameRun run = RunFirstHour(
+        "--headless --level vav_00 --size 320x240 --dt 0.05 --ticks 100 --replay up.rec --screenshot up.png", folder);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    HourPicture picture;
+    ASSERT_TRUE(ReadPicture(folder + "/up.png", picture));
+    // The middle of the picture, where no HUD element stands: grass (green above blue), not sky.
+    int grass = 0, sky = 0;
+    for (unsigned y = 110; y < 130; ++y)
+        for (unsigned x = 150; x < 170; ++x) {
+            const unsigned char* p = picture.at(x, y);
+            grass += p[1] > p[2] + 20;
+            sky += p[2] > p[1] + 10;
+        }
+    EXPECT_GT(grass, 300) << "the middle is not the ground";
+    EXPECT_EQ(sky, 0) << "the sky shows in the middle";
+    // The instructor's plate (its text area, 0.72 to 0.8 down) and the toolbar's sell button: dark, not
+    // grass.
+    for (const auto& at : {std::pair<float, float>{0.4f, 0.77f}, std::pair<float, float>{0.54f, 0.92f}}) {
+        const unsigned char* p =
+            picture.at(static_cast<unsigned>(at.first * 320), static_cast<unsigned>(at.second * 240));
+        EXPECT_FALSE(p[1] > p[0] + 30 && p[1] > p[2] + 30) << "grass over the HUD at " << at.first << " " << at.second
+                                                           << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
     }
 }
 

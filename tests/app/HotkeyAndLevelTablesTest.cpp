@@ -139,3 +139,24 @@ TEST(LevelTables, LevelsByLayoutName)
 }
 
 } // namespace
+
+// A level number the tables refuse is answered with the numbers the kind and side hold, and the level
+// the first of them is (campaign vav 0 is VAV 1, which a player asking for 1 does not expect).
+TEST(LevelTables, TheRangeOfAKindAndSideNamesItsFirstLevel)
+{
+    struct Case {
+        int kind, side;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, "campaign vav has levels 0 to 10 (0 is VAV 1)"},
+        {0, 1, "campaign stone has levels 0 to 10 (0 is Stone 1)"},
+        {1, 0, "multiplayer vav has levels 0 to 6 (0 is VAV MP 1)"},
+        {2, 1, "tutorial stone has level 0 only (Tutorial)"},
+        {3, 0, ""},
+        {0, 2, ""},
+        {-1, 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LevelRangeText(c.kind, c.side), c.text) << c.kind << " " << c.side;
+}

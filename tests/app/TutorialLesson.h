@@ -23,7 +23,8 @@ struct Vec {
 };
 
 // Key codes of the default hot keys.
-constexpr int kTab = 9, kShift = 16, kControl = 17, kAlt = 18, kEscape = 27, kLeft = 37, kOne = 49, kStop = 83;
+constexpr int kTab = 9, kShift = 16, kControl = 17, kAlt = 18, kPause = 19, kEscape = 27, kLeft = 37, kOne = 49,
+              kEvasive = 78, kStop = 83, kF1 = 112, kMinus = 189;
 
 class Recording {
 public:
@@ -106,6 +107,7 @@ inline const Vec kShip1{-8, 5, 30};
 inline const Vec kHarvester{-36, 3, 14};
 inline const Vec kCrystal{-45, -20, 15};
 inline const Vec kTransporter{0, 5, 75};
+inline const Vec kHeadquarters{-12, 0, 0};
 
 // Where the build menu draws an object of its scenes: the position an "ObjectPosition NAME {x y z}" line
 // of the scene file gives, in the HUD's field of 8 by 6 units seen from (0, 0, -3) at zoom 1.
@@ -128,10 +130,10 @@ inline Spot HudSpot(const std::string& scene, const std::string& name)
     return {0.5f + x / 8.0f, 0.5f - y / 6.0f};
 }
 
-// When the synthetic player builds its ship and shows the leave prompt: in their stages, which begin
-// when the instructor's lines before them have ended (the build stage at 91 s, the leave stage from 125.5
-// to 129 s of the lesson played at kFrame).
-constexpr double kBuildAt = 95.0, kLeaveAt = 126.0;
+// When the synthetic player sets the rally point: in its stage, which begins once the harvester has
+// unloaded (at 56.6 s of the lesson played at kFrame); each later stage begins as soon as the one before
+// it is done, so each action follows the one before by a second or two.
+constexpr double kRallyAt = 60.0;
 
 // The lesson's first stages, camera to Tab, each action after its stage has begun: at 9.5 s the move
 // stage has begun, with the three ships selected.
@@ -164,8 +166,19 @@ inline void ShortMove(Recording& r, double t)
     r.Click(t);
 }
 
-// A player going through the whole lesson, each action after its stage has begun.
-inline void WriteLesson(const std::string& path)
+// The stages of the interface that wait for the player's action, with their objectives.
+struct InterfaceStage {
+    const char* action;
+    int objective;
+};
+inline constexpr InterfaceStage kInterfaceStages[] = {{"rally", 11},  {"toolbar", 13}, {"radar", 14},
+                                                      {"places", 15}, {"leave", 16},   {"pause", 17}};
+// When the last of those actions is done.
+constexpr double kLastActionAt = 77.0;
+
+// A player going through the whole lesson, each action after its stage has begun; `leave_out` names an
+// action of kInterfaceStages the player does not do (none: every one).
+inline void WriteLesson(const std::string& path, const std::string& leave_out = "")
 {
     Recording r;
     FirstStages(r);
@@ -203,15 +216,50 @@ inline void WriteLesson(const std::string& path)
     r.Click(31.0);
     r.Up(31.75, kAlt);
     r.Up(31.75, kControl);
-    // The rally point ends with its line. Build: the headquarters' tab, then its first ship.
-    r.Screen(kBuildAt, ships.u, ships.v);
-    r.Click(kBuildAt);
-    r.Screen(kBuildAt + 1.0, slot.u, slot.v);
-    r.Click(kBuildAt + 1.0);
-    // The toolbar, radar and selector stages end with their lines; then the leave prompt: Escape shows
-    // it, another key puts it away, and the lesson goes on. Pause ends with its line.
-    r.Key(kLeaveAt, kEscape);
-    r.Key(kLeaveAt + 1.0, kShift);
+    // Rally point: the headquarters selected with a click, then Control, Alt and a click beside it.
+    const double rally = kRallyAt;
+    r.LookAt(rally, kHeadquarters, 30);
+    r.Point(rally, kHeadquarters);
+    r.Click(rally);
+    if (leave_out != "rally") {
+        r.Down(rally + 1.5, kControl);
+        r.Down(rally + 1.5, kAlt);
+        r.Screen(rally + 1.5, 0.93f, 0.6f);
+        r.Click(rally + 1.5);
+        r.Up(rally + 2.25, kAlt);
+        r.Up(rally + 2.25, kControl);
+    }
+    // Build: the headquarters' tab, then its first ship.
+    const double build = rally + 3.5;
+    r.Screen(build, ships.u, ships.v);
+    r.Click(build);
+    r.Screen(build + 1.0, slot.u, slot.v);
+    r.Click(build + 1.0);
+    // Toolbar: group one (the three ships) selected with 1, then N makes them evasive.
+    const double toolbar = build + 3.0;
+    r.Key(toolbar, kOne);
+    if (leave_out != "toolbar")
+        r.Key(toolbar + 0.75, kEvasive);
+    // Radar: minus held a second zooms it out.
+    const double radar = toolbar + 2.0;
+    if (leave_out != "radar") {
+        r.Down(radar, kMinus);
+        r.Up(radar + 1.0, kMinus);
+    }
+    // Environment selector: F1.
+    const double places = radar + 2.0;
+    if (leave_out != "places")
+        r.Key(places, kF1);
+    // The leave prompt: Escape shows it, another key puts it away, and the lesson goes on.
+    const double leave = places + 1.5;
+    if (leave_out != "leave")
+        r.Key(leave, kEscape);
+    r.Key(leave + 1.5, kShift);
+    // Pause: the Pause key, then another key goes on.
+    const double pause = leave + 3.0;
+    if (leave_out != "pause")
+        r.Key(pause, kPause);
+    r.Key(pause + 1.5, kShift);
     // The research runs its time; the instructor's last word ends the lesson.
     r.Write(path);
 }

@@ -92,6 +92,25 @@ TEST(Tutorial, ASyntheticPlayerPassesEveryStageInOrderAndWinsAndTheReplayDoesThe
     EXPECT_EQ(replayed.lines, played.lines);
 }
 
+// The stages of the interface pass when the player has done what they teach, not when the instructor
+// has finished speaking: with that one action left out of the lesson, the lesson waits at its stage well
+// after the player would have done it (each later action, done before its stage began, counts for
+// nothing).
+TEST(Tutorial, EachInterfaceStageWaitsForItsAction)
+{
+    const std::string folder = brktest::MakeTempDir("tutorial");
+    const int ticks = static_cast<int>((tutorial_lesson::kLastActionAt + 12.0) / 0.05);
+    for (const tutorial_lesson::InterfaceStage& stage : tutorial_lesson::kInterfaceStages) {
+        WriteLesson(folder + "/lesson.rec", stage.action);
+        const GameRun run = RunGame(folder, std::to_string(kFrame),
+                                    "--ticks " + std::to_string(ticks) + " --draw-every 0 --replay lesson.rec");
+        ASSERT_EQ(run.exitCode, 0) << stage.action << ": " << run.err;
+        const std::vector<int> objectives = Objectives(run);
+        ASSERT_FALSE(objectives.empty()) << stage.action;
+        EXPECT_EQ(objectives.back(), stage.objective) << "without the " << stage.action << ":\n" << run.out;
+    }
+}
+
 TEST(Tutorial, WithoutInputItWaitsAtItsFirstStageTheSameOnEveryRun)
 {
     const std::string folder = brktest::MakeTempDir("tutorial");
@@ -108,7 +127,8 @@ TEST(Tutorial, WithoutInputItWaitsAtItsFirstStageTheSameOnEveryRun)
 }
 
 // The stop stage after a short move: the instructor sends the ships across the plain (and back), so
-// that S, however long the player waited, stops them in flight and passes the stage; neither waiting
+// that S, however long the player waited, stops them in flight and passes the stage, at any point of
+// their flight, its last thirty units too; neither waiting, nor S while they wait between two flights,
 // nor a move order that takes them off their way does.
 TEST(Tutorial, SPassesTheStopStageAfterAShortFlightHasEndedAndNothingElseDoes)
 {
@@ -120,6 +140,8 @@ TEST(Tutorial, SPassesTheStopStageAfterAShortFlightHasEndedAndNothingElseDoes)
     };
     const Case cases[] = {
         {"S", [](tutorial_lesson::Recording& r) { r.Key(22.0, kStop); }, 7},
+        {"S near a flight's end", [](tutorial_lesson::Recording& r) { r.Key(27.0, kStop); }, 7},
+        {"S between two flights", [](tutorial_lesson::Recording& r) { r.Key(30.0, kStop); }, 6},
         {"nothing", [](tutorial_lesson::Recording&) {}, 6},
         {"a move off the ships' way",
          [](tutorial_lesson::Recording& r) {

@@ -25,11 +25,13 @@ namespace {
 
 const std::string kQuickSaveGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
 const std::string kQuickSaveArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
-constexpr int kQuickSaveKey = 116;  // F5
-constexpr int kQuickLoadKey = 119;  // F8
-constexpr int kNextUnitKey = 190;   // '.': selects the next unit of the player's
-constexpr int kSellKey = 69;        // 'E': sells the selection
-constexpr double kLoadGap = 3.0;    // seconds from a save's key to its load's key
+constexpr int kQuickSaveKey = 116; // F5
+constexpr int kQuickLoadKey = 119; // F8
+constexpr int kNextUnitKey = 190;  // '.': selects the next unit of the player's
+constexpr int kSellKey = 69;       // 'E': sells the selection
+// Seconds from a save's key to its load's key: the "Game saved" message is up for twice its fade time of
+// 1.5 s (a key while it is up is ignored), and the load comes a second after it has gone.
+constexpr double kLoadGap = 4.0;
 
 using GameRun = brktest::GameProgramRun;
 
@@ -70,10 +72,11 @@ GameRun RunWithKeys(const QuickSaveTrip& trip, const std::string& folder, const 
     const char* const earlier = std::getenv("BRANDELKORUM_HOME");
     const std::string restore = earlier != nullptr ? earlier : "";
     ::setenv("BRANDELKORUM_HOME", (folder + "/home").c_str(), 1);
-    GameRun run = brktest::RunGameProgram(kQuickSaveGame,
-                                          std::string("--headless --level ") + trip.level + " --size 64x48 --dt 0.05 --ticks " +
-                                              std::to_string(trip.ticks) + " --digest --seed 1 --replay keys.rec",
-                                          "quick-save", folder);
+    GameRun run =
+        brktest::RunGameProgram(kQuickSaveGame,
+                                std::string("--headless --level ") + trip.level + " --size 64x48 --dt 0.05 --ticks " +
+                                    std::to_string(trip.ticks) + " --digest --seed 1 --replay keys.rec",
+                                "quick-save", folder);
     ::setenv("BRANDELKORUM_HOME", restore.c_str(), 1);
     return run;
 }
@@ -102,7 +105,8 @@ int SellingObjects(const std::string& text)
     for (std::size_t at = text.find("\t\tExact "); at != std::string::npos; at = text.find("\t\tExact ", at + 1)) {
         std::istringstream words(text.substr(at + 8, text.find('\n', at) - at - 8));
         std::string word;
-        for (int i = 0; i < kStateWord && words >> word; ++i) {}
+        for (int i = 0; i < kStateWord && words >> word; ++i) {
+        }
         if ((std::strtoul(word.c_str(), nullptr, 10) & 0x40000u) != 0)
             ++selling;
     }
@@ -193,8 +197,10 @@ TEST_P(QuickSaveProgram, EveryLineAfterALoadIsTheSavedGamesLineOfThatTick)
 
 INSTANTIATE_TEST_SUITE_P(Missions, QuickSaveProgram,
                          ::testing::Values(QuickSaveTrip{"win_vav_02", 1000, {15.0, 30.0, 43.0}, 42.5},
-                                           QuickSaveTrip{"win_stone_07", 1400, {20.0, 44.5, 65.0}, 64.5},
+                                           QuickSaveTrip{"win_stone_07", 1500, {20.0, 44.5, 65.0}, 64.5},
                                            QuickSaveTrip{"win_vav_10", 1300, {20.0, 40.0, 52.0}, 51.5}),
-                         [](const ::testing::TestParamInfo<QuickSaveTrip>& info) { return std::string(info.param.level); });
+                         [](const ::testing::TestParamInfo<QuickSaveTrip>& info) {
+                             return std::string(info.param.level);
+                         });
 
 } // namespace

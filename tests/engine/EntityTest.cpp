@@ -4,8 +4,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <sstream>
 
+#include "engine/objects/GeomObject.h"
 #include "engine/scene/Entity.h"
 
 namespace {
@@ -68,6 +70,28 @@ TEST(Entity, EnvelopesDriveFieldsAtLocalTimeAndFollowCopies)
     copy.set_time(3.0f);
     expect_entity_vec(copy.position, 2, 4, 6);
     expect_entity_vec(e.position, 5, 10, 15); // the original is untouched
+}
+
+// An object's own animated field (its dissolve, as a scene file fades a part in and out) is driven in a
+// copy by the copy's envelope: the copy fades, and the original is left as it was.
+TEST(Entity, AnObjectsDissolveEnvelopeDrivesTheCopysOwnDissolve)
+{
+    null_object_c original("Part");
+    auto* env = new envelope_c(1, 2);
+    for (float t : {0.0f, 10.0f}) {
+        envelope_c::key_c* k = env->add_key();
+        k->time = t;
+        k->shape = envelope_c::SHAPE_LINEAR;
+        k->values[0] = 1.0f - t / 10.0f;
+    }
+    original.add_envelope(env, &original.dissolve);
+    original.dissolve = 0.25f;
+    std::unique_ptr<geom_object_c> copy(original.clone());
+    ASSERT_EQ(copy->envelopes().count(), 1);
+    EXPECT_EQ(copy->envelopes().head()->target(), &copy->dissolve);
+    copy->set_time(4.0f);
+    EXPECT_FLOAT_EQ(copy->dissolve, 0.6f);
+    EXPECT_FLOAT_EQ(original.dissolve, 0.25f);
 }
 
 TEST(Entity, TransformScaleRotationPositionAndParent)

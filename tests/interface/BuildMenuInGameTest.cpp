@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "interface/Toolbar.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/interface/PlayedLevel.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
@@ -48,43 +50,10 @@ ScreenPoint Project(scene_c& scene, const geom_object_c& object, float localX, f
 }
 
 // The tutorial's level of the archive, loaded and played frame by frame in this process.
-class TutorialLevel {
+class TutorialLevel : public brktest::PlayedLevel {
 public:
-    TutorialLevel() : level_("vav_00", &renderer_, &audio_, nullptr, nullptr, nullptr, "")
-    {
-        startup::register_all();
-        renderer_.set_screen_size(320, 240);
-        level_.load("vav_00.layout");
-        level_.activate();
-    }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            const float step = time_ == 0.0f && first_ ? 0.0f : 0.05f;
-            first_ = false;
-            time_ += step;
-            level_.update(time_, step);
-            level_.render(time_, step, 0.0f);
-        }
-    }
-    // The pointer moved to `p` and left-clicked there, a frame between the two as a player's hand gives.
-    void ClickAt(const ScreenPoint& p)
-    {
-        level_.mouse_move(p.x, p.y, 0.0f, 0.0f);
-        Frames(1);
-        level_.left_button_down();
-        level_.left_button_up();
-        level_.left_button_click();
-        Frames(1);
-    }
-    rts_layout_c& level() { return level_; }
-
-private:
-    brktest::RecordingRenderer renderer_;
-    brktest::RecordingAudioDevice audio_;
-    rts_layout_c level_;
-    float time_ = 0.0f;
-    bool first_ = true;
+    TutorialLevel() : PlayedLevel("vav_00", 320, 240) {}
+    void ClickAt(const ScreenPoint& p) { PlayedLevel::ClickAt(p.x, p.y); }
 };
 
 // The tutorial's level of the game's archive, two frames in.
@@ -275,7 +244,8 @@ TEST(ResearchIcons, EveryInventionOfASideHasAPictureOfItsOwn)
 }
 
 // Every object of a side shows a picture of its own in the build menu, objects that share a model
-// included (they carry their names), so a player tells a side's variants of one craft apart.
+// included, so a player tells a side's variants of one craft apart at a glance: two pictures differ in
+// at least a tenth of their pixels (a name written small in each differs in far fewer).
 TEST(ObjectIcons, EveryObjectOfASideHasAPictureOfItsOwn)
 {
     startup::register_all();
@@ -301,8 +271,17 @@ TEST(ObjectIcons, EveryObjectOfASideHasAPictureOfItsOwn)
             std::vector<uint8_t> bytes;
             for (int y = 0; y < image.height; ++y)
                 bytes.insert(bytes.end(), image.row(y), image.row(y) + image.width * 3);
-            for (std::size_t k = 0; k < pictures.size(); ++k)
-                EXPECT_NE(pictures[k], bytes) << name << " looks like " << names[k];
+            for (std::size_t k = 0; k < pictures.size(); ++k) {
+                ASSERT_EQ(pictures[k].size(), bytes.size()) << name << " and " << names[k];
+                std::size_t differing = 0;
+                for (std::size_t p = 0; p + 2 < bytes.size(); p += 3) {
+                    int most = 0;
+                    for (std::size_t c = 0; c < 3; ++c)
+                        most = std::max(most, std::abs(int(bytes[p + c]) - int(pictures[k][p + c])));
+                    differing += most > 24 ? 1 : 0;
+                }
+                EXPECT_GE(differing * 10, bytes.size() / 3) << name << " looks like " << names[k];
+            }
             pictures.push_back(std::move(bytes));
         }
     }

@@ -10,8 +10,6 @@
 #include "app/startup/Startup.h"
 #include "base/filesystem/FileShell.h"
 #include "base/filesystem/MemoryFileProvider.h"
-#include "engine/mesh/Mesh.h"
-#include "engine/mesh/MeshElement.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/TextureFont.h"
 #include "engine/scene/Camera.h"
@@ -21,6 +19,7 @@
 #include "interface/HudAssets.h"
 #include "interface/Toolbar.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/interface/SquareMesh.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
@@ -124,8 +123,8 @@ protected:
         o->release();
     }
 
-    // A grid of 3 slots per row over `lines` rows (or of `children` slots), three tabs.
-    void make_menu(int32_t lines = 2, int children = -1)
+    // A grid of 3 slots per row over `lines` rows (or of `children` slots), `tabs` tabs.
+    void make_menu(int32_t lines = 2, int children = -1, int tabs = 3)
     {
         if (children < 0)
             children = 3 * lines;
@@ -134,8 +133,8 @@ protected:
         for (int i = 0; i < children; ++i)
             c.grid->insert_object(new null_object_c(("Slot " + std::to_string(i)).c_str()));
         c.tabs = hud_assets::make_overlay_scene("Build Menu Selector", "Tab Camera", &renderer);
-        for (const char* name : {"Research", "Tab 1", "Tab 2"}) {
-            auto* tab = new null_object_c(name);
+        for (int i = 0; i < tabs; ++i) {
+            auto* tab = new null_object_c(i == 0 ? "Research" : ("Tab " + std::to_string(i)).c_str());
             tab->end_time = 2.0f;
             c.tabs->insert_object(tab);
         }
@@ -238,6 +237,53 @@ TEST_F(BuildMenuTest, TabsFollowTheProducersOfTheSidesProducingClasses)
     remove(dock);
     frame();
     EXPECT_EQ(menu->get_current_tab(), rts_build_menu_c::kResearchTab);
+}
+
+// A class may hold several producing types (a headquarters and a second factory): each has a tab of its
+// own, in the class's order, with the type's icon on it, so that the second is not hidden behind the
+// first while both stand.
+TEST_F(BuildMenuTest, EachProducingTypeOfAClassHasATabOfItsOwn)
+{
+    files.Add("works.cls",
+              "OBJECT_CLASS\nAddObject Hall hall.obj\nAddObject Crate crate.obj\nAddObject Mill mill.obj\n");
+    files.Add("hall.obj", "OBJECT\nFactory 1\nNickname Hall\nCost 700\nIcon shape.ase\n");
+    files.Add("crate.obj", "OBJECT\nNickname Crate\nCost 5\n");
+    files.Add("mill.obj", "OBJECT\nFactory 1\nNickname Mill\nCost 900\n");
+    ASSERT_TRUE(side->execute_command("AddObjectClass Works works.cls"));
+    rts_object_class_c* works = side->find_object_class("Works");
+    ASSERT_NE(works, nullptr);
+    rts_object_c* hall = works->get_head();
+    rts_object_c* mill = hall->get_next()->get_next();
+    ASSERT_STREQ(mill->nickname.c_str(), "Mill");
+    make_menu(2, -1, 5);
+    frame();
+    // The yard's class, the dock's, then the works' two producing types; the crate produces nothing.
+    EXPECT_EQ(menu->get_tab_type(1), prototype("Yard"));
+    EXPECT_EQ(menu->get_tab_type(2), prototype("Dock"));
+    EXPECT_EQ(menu->get_tab_type(3), hall);
+    EXPECT_EQ(menu->get_tab_type(4), mill);
+    EXPECT_NE(menu->get_tab_icon(3), nullptr); // the hall's own icon
+    EXPECT_EQ(menu->get_tab_icon(4), nullptr); // the mill has none
+    EXPECT_EQ(menu->get_tab_icon(0), nullptr);
+
+    rts_object_c* standing_hall = hall->clone();
+    environment->add_object(standing_hall);
+    rts_object_c* standing_mill = mill->clone();
+    standing_mill->product_templates() = {prototype("Tank")};
+    environment->add_object(standing_mill);
+    frame();
+    EXPECT_EQ(menu->get_producer(3), standing_hall);
+    EXPECT_EQ(menu->get_producer(4), standing_mill);
+    point(menu->get_tab(4));
+    EXPECT_FALSE(menu->left_button_click());
+    EXPECT_EQ(menu->get_current_tab(), 4u);
+    frame();
+    ASSERT_FALSE(menu->items().empty());
+    ASSERT_EQ(item(0)->option, prototype("Tank"));
+    point(item(0)->icon);
+    menu->left_button_click();
+    EXPECT_EQ(standing_mill->count_queued(item(0)->option), 1u);
+    EXPECT_EQ(standing_hall->get_queue_prototypes().size(), 0u);
 }
 
 TEST_F(BuildMenuTest, ItemsAreRebuiltWhenTheProducerOrItsOptionsChange)
@@ -427,6 +473,7 @@ TEST_F(BuildMenuTest, TooltipTextsOfOptionsInventionsAndTabs)
         renderer.log.clear();
         menu->under_pointer = o;
         menu->render(3.0f, 0.05f, 0.0f); // past the delay after the last movement (at 0)
+        menu->render_over(3.0f, 0.05f, 0.0f);
         const auto lines = renderer.log.lines("draw_text_f");
         return lines.empty() ? std::string("none") : lines[0];
     };
@@ -505,32 +552,6 @@ TEST_F(BuildMenuTest, TheInterfaceBlockMakesTheBuildMenuAndTheToolbar)
     EXPECT_EQ(tools->get_button_count(), 6u);
 }
 
-namespace {
-
-// A square of two triangles in the z = 0 plane, x and y from -0.5 to 0.5.
-mesh_c* make_square(const char* name, renderer_c* r)
-{
-    auto* mesh = new mesh_c(name, r);
-    float* p = mesh->alloc_points(4);
-    const float corners[4][3] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}};
-    for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 3; ++k)
-            p[3 * i + k] = corners[i][k];
-    auto* e = new mesh_c::triangle_mesh_c("face", r);
-    mesh_vertex_c* v = e->alloc_vertices(4);
-    for (int i = 0; i < 4; ++i)
-        v[i].point = p + 3 * i;
-    mesh_triangle_c* t = e->alloc_triangles(2);
-    t[0].corners[0] = &v[0], t[0].corners[1] = &v[2], t[0].corners[2] = &v[1];
-    t[1].corners[0] = &v[1], t[1].corners[1] = &v[2], t[1].corners[2] = &v[3];
-    e->compute_vertex_normals();
-    mesh->add_element(e);
-    mesh->set_flags(true, true);
-    return mesh;
-}
-
-} // namespace
-
 TEST_F(BuildMenuTest, TheRayThroughThePointerFindsAnIconElseATab)
 {
     // Slots along y = 0 of the overlay's 8 x 6 field at x = -2, 0, 2; tabs along y = 2 at x = -2, 2.
@@ -543,14 +564,14 @@ TEST_F(BuildMenuTest, TheRayThroughThePointerFindsAnIconElseATab)
     }
     c.tabs = hud_assets::make_overlay_scene("Build Menu Selector", "Tab Camera", &renderer);
     for (float x : {-2.0f, 2.0f}) {
-        mesh_c* tab = make_square("Tab", &renderer);
+        mesh_c* tab = brktest::make_square("Tab", &renderer, 0.5f);
         tab->position = CVector3(x, 2.0f, 0.0f);
         c.tabs->insert_object(tab);
     }
     c.width = 1.0f;
     c.line_height = 1.0f;
     c.lines = 1;
-    c.empty = make_square("Empty", &renderer); // every research slot shows it here
+    c.empty = brktest::make_square("Empty", &renderer, 0.5f); // every research slot shows it here
     rts_build_menu_c real("Build", &level, environment, std::move(c));
     real.update(1.0f, 0.05f);
     ASSERT_EQ(real.items().size(), 3u);

@@ -1,4 +1,4 @@
-// Camera control: the sphere the key moves stay in, the pitch limits, bookmarks turning the short way,
+// Camera control: the sphere the key moves stay in, the ground they stay above, the pitch limits, bookmarks turning the short way,
 // Control stopping key steering, the wheel left to the pointer element, and the steering lock.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "interface/CameraControl.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/interface/SquareMesh.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
@@ -85,6 +86,39 @@ TEST_F(CameraControlTest, AKeyMovePastHalfTheFarClipIsIgnoredWhole)
     EXPECT_TRUE(camera->key_down(kControl));
     camera->update(0.0f, 2.0f);
     EXPECT_FLOAT_EQ(position().z, 2.0f);
+}
+
+// The ground is what the environment's scene holds, seen by rays, when the element is made: a key move
+// that would take the camera below it (less than a unit above it) is ignored whole, as one past the
+// sphere is; where no ground lies under the camera nothing holds it; and a camera that a jump left below
+// the ground may climb, but not sink further.
+TEST_F(CameraControlTest, AKeyMoveBelowTheGroundIsIgnoredWholeAndOneThatRisesIsTaken)
+{
+    mesh_c* ground = brktest::make_square("Ground", &renderer, 50.0f); // 100 across, at y = -10
+    ground->rotation = CVector3(0.0f, 90.0f * kDeg, 0.0f);
+    ground->position = CVector3(0.0f, -10.0f, 0.0f);
+    environment->get_scene()->insert_object(ground);
+    environment->get_scene()->render(0.0f);
+    rts_camera_control_c::settings_t settings;
+    settings.movement_speed = 1.0f;
+    rts_camera_control_c grounded("Grounded", &level, environment.get(), nullptr, settings);
+    grounded.activate();
+
+    place({0, 0, 0});
+    grounded.move(0, -8.5f, 0, 0);
+    EXPECT_FLOAT_EQ(position().y, -8.5f);
+    grounded.move(0, -1.0f, 0, 0); // to 0.5 above the ground
+    EXPECT_FLOAT_EQ(position().y, -8.5f);
+    grounded.move(0, 0, 10.0f, 0); // along the ground
+    EXPECT_FLOAT_EQ(position().z, 10.0f);
+    place({60, 0, 0}); // beyond the ground's edge
+    grounded.move(0, -15.0f, 0, 0);
+    EXPECT_FLOAT_EQ(position().y, -15.0f);
+    place({0, -20, 0}); // below it
+    grounded.move(0, 1.0f, 0, 0);
+    EXPECT_FLOAT_EQ(position().y, -19.0f);
+    grounded.move(0, -1.0f, 0, 0);
+    EXPECT_FLOAT_EQ(position().y, -19.0f);
 }
 
 TEST_F(CameraControlTest, PitchLimits)

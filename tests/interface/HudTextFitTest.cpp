@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <memory>
 #include <string>
@@ -23,12 +24,17 @@
 #include "engine/scene/Scene.h"
 #include "interface/BuildMenu.h"
 #include "interface/HudAssets.h"
+#include "interface/Messages.h"
 #include "interface/PromptWindows.h"
+#include "interface/Radar.h"
+#include "interface/Readouts.h"
+#include "interface/Selection.h"
 #include "platform/font/Font.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
+#include "world/objects/Object.h"
 
 namespace {
 
@@ -243,6 +249,111 @@ TEST_P(HudTextFit, TheBuildMenusPicturesLieOnTheScreen)
         }
 }
 
+// The statistics Backspace shows stand in one block whose lower right corner is the window's position:
+// every line of them lies on the screen (a block cornered at the top left was drawn off it, but for a
+// glyph).
+TEST_P(HudTextFit, TheStatisticsLieOnTheScreen)
+{
+    Frames(4);
+    level_->key_hit(8);
+    Frames(2);
+    bool shown = false;
+    for (const DrawnText& t : renderer_.texts)
+        shown = shown || t.text.find("faces visible") != std::string::npos;
+    EXPECT_TRUE(shown) << "no statistics drawn";
+    ExpectAllOnScreen("statistics shown");
+}
+
+// The radar's range read-out ends at its position, beside its label and left of the radar: its longest
+// reading (the pointer at the far clip distance) lies whole on the screen, clear of the label, the radar's
+// picture and its buttons, which are drawn after it.
+TEST_P(HudTextFit, TheLongestRangeReadingLiesWholeBesideItsLabel)
+{
+    Frames(4);
+    rts_environment_c* highland = level_->get_active_environment();
+    auto* radar = dynamic_cast<rts_radar_c*>(highland->hud().find("Radar"));
+    ASSERT_NE(radar, nullptr);
+    highland->set_focus(highland->get_far_clip());
+    Frames(1);
+    const DrawnText* reading = nullptr;
+    for (const DrawnText& t : renderer_.texts)
+        if (!t.text.empty() && t.text.find_first_not_of("0123456789") == std::string::npos)
+            reading = &t;
+    ASSERT_NE(reading, nullptr);
+    EXPECT_GE(reading->text.size(), 4u) << reading->text;
+    ExpectAllOnScreen("the longest reading");
+    for (scene_c* scene : {radar->get_background(), radar->get_buttons()}) {
+        ASSERT_NE(scene, nullptr);
+        for (geom_object_c* o = scene->objects().head(); o != nullptr; o = o->next) {
+            const Rect drawn = Drawn(*scene, *o);
+            EXPECT_FALSE(drawn.overlaps(reading->place))
+                << "\"" << reading->text << "\" at " << reading->place << " under " << o->get_name() << " at " << drawn;
+        }
+    }
+}
+
+// The tooltips lie over the level's own plates: a tooltip of the build menu shown while the objective is
+// up is drawn, box and text, after the objective's plate in the same frame.
+TEST_P(HudTextFit, TheTooltipIsDrawnAfterTheObjectivePlate)
+{
+    Frames(30);
+    auto* menu = dynamic_cast<rts_build_menu_c*>(level_->get_active_environment()->hud().find("Building"));
+    ASSERT_NE(menu, nullptr);
+    // The pointer on the headquarters' tab until its tooltip shows (after 0.6 s).
+    const Rect tab = Drawn(*menu->get_tab_scene(), *menu->get_tab(1));
+    level_->mouse_move(0.5f * (tab.x0 + tab.x1), 0.5f * (tab.y0 + tab.y1), 0.0f, 0.0f);
+    Frames(19);
+    renderer_.log.clear();
+    Frames(1);
+    const auto& calls = renderer_.log.calls();
+    // The objective display draws its plate, then its text (the camera stage's task), which marks where
+    // it drew; the tooltip names the producer.
+    int plate = -1, tooltip = -1;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].name.rfind("draw_text", 0) == 0 && calls[i].args.find("\"Fly the camera") != std::string::npos &&
+            plate < 0)
+            plate = static_cast<int>(i);
+        if (calls[i].name.rfind("draw_text", 0) == 0 && calls[i].args.find("\"Headquarters\"") != std::string::npos)
+            tooltip = static_cast<int>(i);
+    }
+    ASSERT_GE(plate, 0) << "no objective drawn:\n" << renderer_.log.text();
+    ASSERT_GE(tooltip, 0) << "no tooltip drawn";
+    EXPECT_GT(tooltip, plate) << "the tooltip lies under the objective's plate";
+}
+
+// A selection of five kinds lists five lines beside the power and charge meters at the lower left, all on
+// the screen and none of them (measured with the game's font, its dark copy included) over either meter.
+TEST_P(HudTextFit, AFiveLineSelectionListLiesClearOfTheMeters)
+{
+    Frames(4);
+    rts_environment_c* highland = level_->get_active_environment();
+    std::vector<const rts_object_c*> kinds;
+    for (rts_object_c* o = highland->get_head(); o != nullptr && kinds.size() < 5; o = o->get_next())
+        if (o->side == level_->get_active_species() &&
+            std::find(kinds.begin(), kinds.end(), o->get_prototype()) == kinds.end()) {
+            kinds.push_back(o->get_prototype());
+            hud_selection::select(o);
+        }
+    ASSERT_EQ(kinds.size(), 5u);
+    Frames(2);
+    std::vector<Rect> lines;
+    for (const DrawnText& t : renderer_.texts)
+        if (t.text.find(" x ") != std::string::npos)
+            lines.push_back(t.place);
+    ASSERT_GE(lines.size(), 5u);
+    ExpectAllOnScreen("five kinds selected");
+    auto* meters = dynamic_cast<rts_meter_c*>(highland->hud().find("Meters"));
+    ASSERT_NE(meters, nullptr);
+    for (scene_c* scene : {meters->get_power_scene(), meters->get_charge_scene()}) {
+        ASSERT_NE(scene, nullptr);
+        for (geom_object_c* o = scene->objects().head(); o != nullptr; o = o->next) {
+            const Rect meter = Drawn(*scene, *o);
+            for (const Rect& line : lines)
+                EXPECT_FALSE(meter.overlaps(line)) << "a line at " << line << " over the meter at " << meter;
+        }
+    }
+}
+
 // A file of the archive as text.
 std::string ArchiveText(const char* name)
 {
@@ -294,6 +405,84 @@ TEST(TooltipBox, EverySidesColourStandsOutFromIt)
         ++sides;
     }
     EXPECT_GE(sides, 16);
+}
+
+// The value of KEY= on a line of a layout (0 without it).
+double LayoutValue(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.find(" " + key + "=");
+    return at == std::string::npos ? 0.0 : std::atof(line.c_str() + at + key.size() + 2);
+}
+
+// The confirmations of every level stay long enough to read: the quick-save message (shown while it
+// fades in, the save, and while it fades out: more than half visible for its fade time) in a font of 14
+// or more and for 1.5 s or more; a new objective for 10 to 15 s, not put away by the pointer within 10
+// s (the tutorial holds each stage's until it is passed).
+TEST(Confirmations, EveryLevelShowsItsSavedMessageAndNewObjectivesLongEnoughToRead)
+{
+    CArchivePair archives(kGameArchive.c_str(), nullptr);
+    int levels = 0;
+    const CPackedArchive& main = archives.GetMain();
+    for (std::uint32_t i = 0; i < main.GetEntryCount(); ++i) {
+        const std::string name = main.GetEntry(i).name;
+        if (name.size() < 7 || name.compare(name.size() - 7, 7, ".layout") != 0 ||
+            name.find('\\') != std::string::npos || name.find('/') != std::string::npos)
+            continue;
+        std::istringstream layout(ArchiveText(name.c_str()));
+        bool saving = false, objective = false;
+        for (std::string line; std::getline(layout, line);) {
+            if (line.find(" SAVE_GAME_SYSTEM ") != std::string::npos) {
+                saving = true;
+                EXPECT_GE(LayoutValue(line, "FONT_SIZE"), 14.0) << name;
+                EXPECT_GE(LayoutValue(line, "FADE_TIME"), 1.5) << name;
+            }
+            if (line.find(" OBJECTIVE_DISPLAY ") != std::string::npos) {
+                objective = true;
+                const double time = LayoutValue(line, "TIME"), remain = LayoutValue(line, "REMAIN_TIME");
+                EXPECT_GE(remain, 10.0) << name;
+                if (time < 1000.0) { // not held until passed
+                    EXPECT_TRUE(time >= 10.0 && time <= 15.0) << name << ": TIME " << time;
+                }
+            }
+        }
+        if (saving || objective)
+            ++levels;
+    }
+    EXPECT_GE(levels, 60);
+}
+
+// A campaign mission's objective, once its opening is over, stays up through the player's first moves of
+// the pointer for ten seconds.
+TEST(Confirmations, TheMissionsObjectiveStaysUpThroughTheFirstPointerMoves)
+{
+    startup::register_all();
+    CArchivePair archives(kGameArchive.c_str(), nullptr);
+    TextCatcher renderer;
+    renderer.log.recording = false;
+    renderer.set_screen_size(640, 480);
+    brktest::RecordingAudioDevice audio;
+    rts_layout_c level("vav_01", &renderer, &audio, nullptr, nullptr, nullptr, "");
+    level.load("vav_01.layout");
+    level.activate();
+    auto* display = dynamic_cast<rts_objective_display_c*>(level.find("Objectives"));
+    ASSERT_NE(display, nullptr);
+    float time = 0.0f;
+    auto frame = [&] {
+        level.update(time, 0.05f);
+        level.render(time, 0.05f, 0.0f);
+        time += 0.05f;
+    };
+    for (int i = 0; i < 600 && !display->is_visible(); ++i)
+        frame();
+    ASSERT_TRUE(display->is_visible()) << "the objective never showed";
+    const float shown = time;
+    float x = 0.5f;
+    while (time < shown + 9.5f) {
+        x = x < 0.5f ? 0.6f : 0.4f; // the pointer moved every frame
+        level.mouse_move(x, 0.5f, 0.01f, 0.0f);
+        frame();
+        ASSERT_TRUE(display->is_visible()) << "put away " << time - shown << " s after it showed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudTextFit,

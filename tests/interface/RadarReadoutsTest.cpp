@@ -408,19 +408,19 @@ TEST_F(ReadoutTest, TheTooltipShowsTheNicknameInTheSideColourAfterTheDelayAndNev
     tooltip.target = ship;
     tooltip.update(1.0f, 0.0f);
     tooltip.mouse_move(0.4f, 0.4f, 0.01f, 0.0f); // activity at 1.0: shows from 1.5 to 4.5
-    tooltip.render(1.2f, 0.0f, 0.0f);
+    tooltip.render_over(1.2f, 0.0f, 0.0f);
     EXPECT_FALSE(tooltip.drew_last_frame());
     renderer.log.clear();
-    tooltip.render(2.0f, 0.0f, 0.0f);
+    tooltip.render_over(2.0f, 0.0f, 0.0f);
     EXPECT_TRUE(tooltip.drew_last_frame());
     const auto lines = renderer.log.lines("draw_text_f");
     ASSERT_EQ(lines.size(), 1u) << renderer.log.text();
     EXPECT_NE(lines[0].find("\"Skimmer\""), std::string::npos);
     EXPECT_NE(lines[0].find("(1 0 0)"), std::string::npos) << lines[0]; // the foe's red
-    tooltip.render(5.0f, 0.0f, 0.0f);
+    tooltip.render_over(5.0f, 0.0f, 0.0f);
     EXPECT_FALSE(tooltip.drew_last_frame()); // past the showing time
     ship->state_flags |= OBJECT_STATE_DESTROYED;
-    tooltip.render(2.0f, 0.0f, 0.0f);
+    tooltip.render_over(2.0f, 0.0f, 0.0f);
     EXPECT_FALSE(tooltip.drew_last_frame());
     ship->state_flags &= ~OBJECT_STATE_DESTROYED;
     ship->side = nullptr;
@@ -436,6 +436,6 @@ TEST_F(ReadoutTest, TheTooltipNeverShowsForADestroyedObjectOrOneWithoutSide)
     EXPECT_EQ(tooltip.subject(), nullptr);
     tooltip.update(1.0f, 0.0f);
     tooltip.mouse_move(0.4f, 0.4f, 0.01f, 0.0f);
-    tooltip.render(1.2f, 0.0f, 0.0f);
+    tooltip.render_over(1.2f, 0.0f, 0.0f);
     EXPECT_FALSE(tooltip.drew_last_frame());
 }

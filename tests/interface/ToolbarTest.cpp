@@ -10,8 +10,6 @@
 #include "base/filesystem/FileShell.h"
 #include "base/filesystem/MemoryFileProvider.h"
 #include "engine/objects/GeomObject.h"
-#include "engine/mesh/Mesh.h"
-#include "engine/mesh/MeshElement.h"
 #include "engine/objects/ObjectFlags.h"
 #include "engine/opengl/TextureFont.h"
 #include "engine/scene/Scene.h"
@@ -20,6 +18,7 @@
 #include "interface/Selection.h"
 #include "interface/Toolbar.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/interface/SquareMesh.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
@@ -138,6 +137,7 @@ protected:
     {
         toolbar->under_pointer = button < 0 ? nullptr : toolbar->get_button(static_cast<uint32_t>(button));
         toolbar->render(1.0f, 0.05f, 0.0f);
+        toolbar->render_over(1.0f, 0.05f, 0.0f);
     }
     bool spoken(const rts_speech_c* cue) const
     {
@@ -325,32 +325,6 @@ TEST_F(ToolbarTest, TheTooltipNamesTheHoveredAvailableButton)
     EXPECT_EQ(renderer.log.count("draw_text_f"), 0);
 }
 
-namespace {
-
-// A square of two triangles in the z = 0 plane, x and y from -1 to 1, seen by rays.
-mesh_c* make_square(const char* name, renderer_c* r)
-{
-    auto* mesh = new mesh_c(name, r);
-    float* p = mesh->alloc_points(4);
-    const float corners[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
-    for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 3; ++k)
-            p[3 * i + k] = corners[i][k];
-    auto* e = new mesh_c::triangle_mesh_c("face", r);
-    mesh_vertex_c* v = e->alloc_vertices(4);
-    for (int i = 0; i < 4; ++i)
-        v[i].point = p + 3 * i;
-    mesh_triangle_c* t = e->alloc_triangles(2);
-    t[0].corners[0] = &v[0], t[0].corners[1] = &v[2], t[0].corners[2] = &v[1];
-    t[1].corners[0] = &v[1], t[1].corners[1] = &v[2], t[1].corners[2] = &v[3];
-    e->compute_vertex_normals();
-    mesh->add_element(e);
-    mesh->set_flags(true, true);
-    return mesh;
-}
-
-} // namespace
-
 TEST(ToolbarPick, TheRayThroughThePointerFindsTheButtonUnderIt)
 {
     RecordingWorldScope worlds;
@@ -361,9 +335,9 @@ TEST(ToolbarPick, TheRayThroughThePointerFindsTheButtonUnderIt)
     rts_toolbar_c::config_t c;
     c.scene = hud_assets::make_overlay_scene("Build Menu", "Camera", &renderer);
     // Two buttons of the overlay's 8 x 6 field: one left of the centre, one right of it.
-    mesh_c* left = make_square("Left", &renderer);
+    mesh_c* left = brktest::make_square("Left", &renderer, 1.0f);
     left->position = CVector3(-2.0f, 0.0f, 0.0f);
-    mesh_c* right = make_square("Right", &renderer);
+    mesh_c* right = brktest::make_square("Right", &renderer, 1.0f);
     right->position = CVector3(2.0f, 1.0f, 0.0f);
     c.scene->insert_object(left);
     c.scene->insert_object(right);

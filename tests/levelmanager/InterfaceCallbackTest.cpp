@@ -1,6 +1,6 @@
 // The callbacks that look at what the player sees and does: the highlight value, the selection and
 // counts of the active environment, the objective, the sell and repair switches, the camera and the
-// cursor; and their neutral answers before anything is active.
+// cursor, the player's uses of the HUD; and their neutral answers before anything is active.
 
 #include <cmath>
 #include <string>
@@ -35,6 +35,7 @@ const char* kInterfaceDeclarations =
     "external string GetObjectUnderCursorName();\n"
     "external void MulIvCamMatrix(float x, float y, float z, float& rx, float& ry, float& rz);\n"
     "external float GetObjDistanceFromCammera(string name);\n"
+    "external long CountInterfaceUses(string what);\n"
     "long n; long m; long k; float d; float e; string s; float x; float y; float z; long objective;\n"
     "float px; float py; float pz;\n";
 
@@ -82,6 +83,24 @@ TEST_F(InterfaceCallbackTest, TheHighlightIsOnOnlyAtOneAndTheLogTextIsDropped)
         EXPECT_EQ(lv.Long("n"), row.answer) << int(row.value);
         EXPECT_EQ(lv.Long("m"), 0) << int(row.value);
         EXPECT_EQ(lv.level.get_highlight_value(), 0) << int(row.value);
+    }
+}
+
+// What the HUD's elements note of the player's actions reaches the script by name, in any letter case;
+// a name it does not know answers 0.
+TEST_F(InterfaceCallbackTest, TheInterfaceUsesAreCountedByName)
+{
+    lv.level.note_interface_use(rts_layout_c::INTERFACE_USE_PAUSE);
+    lv.level.note_interface_use(rts_layout_c::INTERFACE_USE_PAUSE);
+    lv.level.note_interface_use(rts_layout_c::INTERFACE_USE_RALLY);
+    const struct {
+        const char* name;
+        int32_t count;
+    } table[] = {{"Pause", 2},  {"pause", 2}, {"Rally", 1}, {"Toolbar", 0}, {"Radar", 0},
+                 {"Places", 0}, {"Leave", 0}, {"Stop", 0},  {"Ralley", 0},  {"", 0}};
+    for (const auto& row : table) {
+        Call(std::string("n = CountInterfaceUses(\"") + row.name + "\");");
+        EXPECT_EQ(lv.Long("n"), row.count) << row.name;
     }
 }
 

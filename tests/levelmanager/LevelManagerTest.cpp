@@ -139,7 +139,8 @@ TEST(ScriptCallbackTable, TheNamesInBindingOrder)
                                                         "AI_SetLeaveAloneStatusByClass",
                                                         "AI_SetLeaveAloneStatusByType",
                                                         "AI_SetObjectsToDefendByName",
-                                                        "AI_SetObjectsToDefendByType"};
+                                                        "AI_SetObjectsToDefendByType",
+                                                        "CountInterfaceUses"};
     const SScriptCallback* table = ScriptCallbackTable();
     for (std::size_t i = 0; i < kScriptCallbackCount; ++i) {
         EXPECT_STREQ(table[i].name, expected[i]) << "#" << i + 1;

@@ -44,6 +44,7 @@ public:
     }
     float time() const { return time_; }
     rts_layout_c& level() { return level_; }
+    RecordingRenderer& renderer() { return renderer_; }
     long ticks() const { return ticks_; }
 
 protected:

@@ -101,6 +101,9 @@ public:
     bool update(float time, float dt);
     // Once per frame.
     void render(float time, float dt, float curtain);
+    // Once per frame, after the level's windows: what the HUD draws on top of them (its tooltips and
+    // the pointer). Nothing while the environment is not the active one.
+    void render_over(float time, float dt, float curtain);
     bool mouse_move(float x, float y, float dx, float dy);
     bool mouse_wheel(float delta) { return hud_.mouse_wheel(delta); }
     bool left_button_down() { return hud_.left_button_down(); }

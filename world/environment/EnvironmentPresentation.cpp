@@ -13,6 +13,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneDrawing.h"
 #include "world/level/Layout.h"
 #include "world/sound/Speech.h"
 #include "world/view/CameraMotion.h"
@@ -108,6 +109,14 @@ void rts_environment_c::render(float time, float dt, float curtain)
         scene_->render(time);
     }
     frame_part_scope_c hud(frame_part_t::hud);
+    // The HUD lies over the world whatever stands near the camera (the ground, a marker at the pointer):
+    // its scenes are drawn against a cleared depth, not the world's.
+    if (renderer_ != nullptr && scenes_drawing()) {
+        static const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        static const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        renderer_->set_viewport_normalised(whole);
+        renderer_->clear(none, false, true, false);
+    }
     pick_hovered();
     if (hud_.get_second_factor() > 0.0f && renderer_ != nullptr) {
         static const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -117,6 +126,14 @@ void rts_environment_c::render(float time, float dt, float curtain)
         renderer_->multiply_screen(grey);
     }
     hud_.render(time, dt, curtain);
+}
+
+void rts_environment_c::render_over(float time, float dt, float curtain)
+{
+    if (!active_)
+        return;
+    frame_part_scope_c hud(frame_part_t::hud);
+    hud_.render_over(time, dt, curtain);
 }
 
 void rts_environment_c::pick_hovered()

@@ -193,6 +193,9 @@ void rts_layout_c::render(float time, float dt, float curtain)
         frame_part_scope_c hud(frame_part_t::hud);
         rts_window_list_c::render(time, dt, c);
     }
+    // The HUD's tooltips and pointer over the level's plates and texts (the objective, the messages).
+    for (const auto& environment : environments_)
+        environment->render_over(static_cast<float>(level_clock_), static_cast<float>(frame_step_), c);
     if (get_second_factor() > 0.0f && renderer_ != nullptr) {
         static const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
         const float g = 1.0f - get_second_factor();

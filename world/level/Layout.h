@@ -214,6 +214,29 @@ public:
     uint8_t get_highlight_value() const { return highlight_; }
     void set_highlight_value(uint8_t value) { highlight_ = value; }
 
+    // What the player has done with the HUD since the level was made, for a mission script that teaches
+    // it (the tutorial): a count per kind, raised by the elements when the player's action took effect.
+    // The player's view only: no tick reads it, and neither a savegame nor a peer carries it.
+    enum interface_use_e : uint32_t {
+        INTERFACE_USE_RALLY,   // a rally point set
+        INTERFACE_USE_TOOLBAR, // a toolbar command that acted on something (button or hot key)
+        INTERFACE_USE_RADAR,   // the radar's radius changed, or its map sent the camera
+        INTERFACE_USE_PLACES,  // an environment key of the environment selector
+        INTERFACE_USE_LEAVE,   // the leave prompt shown
+        INTERFACE_USE_PAUSE,   // a pause begun
+        INTERFACE_USE_STOP,    // a stop order for the selection
+        INTERFACE_USE_COUNT
+    };
+    void note_interface_use(interface_use_e use)
+    {
+        if (use < INTERFACE_USE_COUNT)
+            ++interface_uses_[use];
+    }
+    uint32_t count_interface_uses(interface_use_e use) const
+    {
+        return use < INTERFACE_USE_COUNT ? interface_uses_[use] : 0;
+    }
+
     // ---- speech queue (announcements, one after another)
     // Starts at the latest end time among the queued entries, at least the queue's current time.
     void add_announcement(rts_character_c* speaker, rts_speech_c* speech);
@@ -325,6 +348,7 @@ private:
     CStr status_text_;
     uint32_t frame_counter_ = 0;
     uint8_t highlight_ = 0;
+    uint32_t interface_uses_[INTERFACE_USE_COUNT] = {};
     bool finished_ = false;
     uint32_t generation_ = 0;
     uint32_t prompt_hold_ = 0;

@@ -35,6 +35,9 @@ public:
     virtual bool update(float time, float dt) { return true; }
     // `curtain` is a transparency the caller imposes on everything drawn (0 draws as designed).
     virtual void render(float time, float dt, float curtain) {}
+    // Once per frame after every window of the level has rendered: what a HUD element draws on top of
+    // the level's own plates and texts (the tooltips, the pointer). Same arguments as render.
+    virtual void render_over(float time, float dt, float curtain) {}
     virtual bool mouse_move(float x, float y, float dx, float dy) { return true; }
     // Notches.
     virtual bool mouse_wheel(float delta) { return true; }

@@ -103,6 +103,17 @@ void rts_window_list_c::render(float time, float dt, float curtain)
     }
 }
 
+void rts_window_list_c::render_over(float time, float dt, float curtain)
+{
+    if (!is_active())
+        return;
+    for (rts_window_c* w = head_; w != nullptr;) {
+        rts_window_c* next = w->next_;
+        w->render_over(time, dt, curtain);
+        w = next;
+    }
+}
+
 bool rts_window_list_c::mouse_move(float x, float y, float dx, float dy)
 {
     if (!is_active())

@@ -36,6 +36,7 @@ public:
     void deactivate() override;
     bool update(float time, float dt) override;
     void render(float time, float dt, float curtain) override;
+    void render_over(float time, float dt, float curtain) override;
     bool mouse_move(float x, float y, float dx, float dy) override;
     bool mouse_wheel(float delta) override;
     bool left_button_down() override;
