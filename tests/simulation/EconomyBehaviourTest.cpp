@@ -390,12 +390,14 @@ TEST_F(EconomyBehaviourTest, ALaunchPlaceIsNeverNearerTheLaunchPointThanTheClear
         const float clearance = f->launch_clearance(*unit);
         for (const bool clear_way : {true, false}) {
             CVector3 place;
-            if (f->find_launch_place(here.environment, *unit, true, place, clear_way))
+            if (f->find_launch_place(here.environment, *unit, true, place, clear_way)) {
                 EXPECT_GE((place - CVector3(0, 0, 6)).Length(), clearance) << "clear way " << clear_way;
+            }
         }
         CVector3 place;
-        if (f->find_unit_place(here.environment, *unit, place))
+        if (f->find_unit_place(here.environment, *unit, place)) {
             EXPECT_GE((place - CVector3(0, 0, 6)).Length(), clearance);
+        }
     }
 }
 

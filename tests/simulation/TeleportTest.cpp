@@ -166,7 +166,8 @@ TEST_F(TeleportTest, AnIdleUnitOfTheTravellersSideIsSentOffTheExitAndOthersAreWa
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
         // A kind of its own for each case: the fixture's tick drives only the travellers' kind.
-        rts_object_c* kind = sim.kind(c.at_work ? "cart" : "parked", "", c.guard ? OBJECT_MILITARY : 0, 3.0f, c.side);
+        rts_object_c* kind =
+            sim.kind(c.at_work ? "cart" : "parked", "", c.guard ? uint32_t{OBJECT_MILITARY} : 0u, 3.0f, c.side);
         if (!c.at_work) {
             rts_physical_object_c* body = kind->get_body();
             body->set_speed_limit(20.0f);
