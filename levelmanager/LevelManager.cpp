@@ -99,9 +99,7 @@ const char* CScriptLevelManager::FileOf(const CScriptException& error) const
     const SScriptPosition* position = error.GetPosition();
     const CScriptProgram* program = script_.GetProgram();
     if (position != nullptr && position->file != 0 && program != nullptr)
-        for (const SScriptInclude& include : program->GetIncludes())
-            if (include.file == position->file)
-                return include.name.c_str();
+        return program->FileOf(*position).c_str();
     return scriptPath_.c_str();
 }
 

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -345,6 +346,18 @@ void GiveSkimmerTheGamesModelAndSound(const std::string& stage)
                                              "LinearVelocity 12\nArmor 1\n");
 }
 
+// The line (from 1) of the first place `what` stands in the file at `path`; 0 when it is not there.
+std::size_t LineOf(const std::string& path, const std::string& what)
+{
+    const std::string text = brktest::ReadWholeFile(path).value_or("");
+    const std::size_t at = text.find(what);
+    if (at == std::string::npos)
+        return 0;
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+const std::string kMissionSource = std::string(BRK_SOURCE_DIR) + "/tests/fixtures/game/vav_01/mission.sss";
+
 TEST(ProgramEnd, AnEmptyOrCutFileOfTheLevelIsNamedInTheFirstLineOfTheError)
 {
     const std::string level = "--headless --level vav_01 --dt 0.05 --ticks 3";
@@ -409,6 +422,31 @@ TEST(ProgramEnd, AnEmptyOrCutFileOfTheLevelIsNamedInTheFirstLineOfTheError)
          [](const std::string& folder) {
              WriteFile(folder + "/garbage.rec", "\x7f\x01zq#\xff\xfe garbage\n\x02\x03");
          }},
+        {"a recording's line without its parameter",
+         [](const std::string&) {},
+         {"short.rec", "CODE", "Parameter not found!"},
+         level + " --replay short.rec",
+         [](const std::string& folder) { WriteFile(folder + "/short.rec", "UI_REGISTER\n\nKeyDown 0.5\n"); }},
+        {"a damaged command of a scene",
+         [](const std::string& stage) {
+             std::string text = brktest::ReadWholeFile(stage + "/meadow/meadow.scene").value_or("");
+             const std::size_t at = text.find("AddCamera Eye");
+             if (at != std::string::npos)
+                 text.replace(at, std::string("AddCamera").size(), "AddCam");
+             WriteFile(stage + "/meadow/meadow.scene", text);
+         },
+         {"meadow.scene", "AddCam", "Unknown command!"}},
+        {"an object's type damaged in the level's script",
+         [](const std::string& stage) {
+             std::string text = brktest::ReadWholeFile(stage + "/vav_01/mission.sss").value_or("");
+             const std::string type = "\"Ships\", \"Skimmer\"";
+             const std::size_t at = text.find(type);
+             if (at != std::string::npos)
+                 text.replace(at, type.size(), "\"Ships\", \"Skim?er\"");
+             WriteFile(stage + "/vav_01/mission.sss", text);
+         },
+         {"mission.sss line " + std::to_string(LineOf(kMissionSource, "AddObject(\"Skimmer 1\"")), "Skim?er",
+          "Could not find object!"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
