@@ -447,6 +447,16 @@ TEST(ProgramEnd, AnEmptyOrCutFileOfTheLevelIsNamedInTheFirstLineOfTheError)
          },
          {"mission.sss line " + std::to_string(LineOf(kMissionSource, "AddObject(\"Skimmer 1\"")), "Skim?er",
           "Could not find object!"}},
+        {"an empty level script",
+         [](const std::string& stage) { WriteFile(stage + "/vav_01/mission.sss", ""); },
+         {"mission.sss", "The script defines none of Init, Done, Idle, Load and Save!"}},
+        {"an empty menu script",
+         [](const std::string& stage) {
+             fs::create_directories(stage + "/menu");
+             WriteFile(stage + "/menu/script_menu.sss", "");
+         },
+         {"script_menu.sss", "The script defines none of the queries the menus make!"},
+         "--headless --skip-setup --skip-intro"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
