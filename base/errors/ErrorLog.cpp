@@ -253,9 +253,10 @@ void FatalNoReturn(const char* module, const char* location, const char* message
         const ReadingEntry& entry = ReadingFiles().back();
         const std::string file = entry.place != nullptr ? entry.place->Describe() : entry.file;
         const std::string where = g_pending.location;
-        if (where.empty())
+        // (A file without a name says nothing of where.)
+        if (!file.empty() && where.empty())
             CopyBounded(g_pending.location, kFatalLocationMax, file.c_str());
-        else if (where != file)
+        else if (!file.empty() && where != file)
             CopyBounded(g_pending.location, kFatalLocationMax, (file + ": " + where).c_str());
     }
 
