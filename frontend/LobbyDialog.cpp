@@ -334,6 +334,9 @@ void CLobbyDialog::OnPlayerGone(const CPlayerInfo& player)
     if (!state_ || !IsHost())
         return;
     state_->UnseatPlayer(player.GetId());
+    // One who joined while every seat was taken takes the seat the leaver freed (no other command would
+    // seat him where the map has no seat to open).
+    state_->SeatWaitingPlayers();
     Broadcast();
 }
 

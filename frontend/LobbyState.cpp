@@ -358,6 +358,13 @@ void CLobbyState::UnseatPlayer(DPID id)
     RefreshAll();
 }
 
+void CLobbyState::SeatWaitingPlayers()
+{
+    CPlayerInfo waiting;
+    for (int k = 0; k < kSlots && FindUnseatedPlayer(waiting) && FindSlotOfPlayer(waiting.GetId()) >= 0; ++k)
+        SeatPlayer(waiting);
+}
+
 int CLobbyState::NewColourForPlayer(DPID id, bool up)
 {
     const int row = FindSlotOfPlayer(id);

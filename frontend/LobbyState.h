@@ -129,6 +129,9 @@ public:
     // ---- changes from the network
     void SeatPlayer(const CPlayerInfo& player);
     void UnseatPlayer(DPID id);
+    // Host: the session's players who sit in no slot (they joined while no seat was open) take the open
+    // seats, in the session's order, as a player does who joins.
+    void SeatWaitingPlayers();
     int NewColourForPlayer(DPID id, bool up);
     void SetPlayerColour(DPID id, int colour);
     // Host: a client's request (kind 0 colour, 1 side, 2 team).

@@ -13,6 +13,7 @@
 #include "audio/Sound.h"
 #include "audio/SoundStream.h"
 #include "platform/ui/Desktop.h"
+#include "script/ScriptProcedure.h"
 
 using namespace plat::ui;
 
@@ -77,6 +78,19 @@ void LoadMenuScript(CScriptHost& host, const char* path)
         host.CompileAndRun();
         return 0;
     });
+    // A script that answers none of the screens' queries (an empty or cut file) would leave every
+    // screen without pictures or controls, and nothing to click: it is refused, named.
+    static const char* const kQueries[] = {
+        "getModelResolution", "getBitmapForFrame", "getButtonData",      "getButtonTextures",
+        "getEditBoxData",     "getListboxData",    "getListboxFontInfo", "getSliderData",
+        "getClickName",       "getMusicName",      "getStringLocalize",  "getGfxInfo",
+    };
+    for (const char* query : kQueries) {
+        const CScriptProcedure* procedure = host.GetProgram()->FindProcedure(query);
+        if (procedure != nullptr && procedure->kind == kScriptProcedureScript)
+            return;
+    }
+    ErrorLog::FatalNoReturn("RTS", path, "The script defines none of the queries the menus make!");
 }
 
 CStr MenuFilePath(const CStr& directory, const CStr& name)

@@ -94,7 +94,8 @@ rts_ui_player_c::~rts_ui_player_c() = default;
 void rts_ui_player_c::read_file(const char* file_name)
 {
     // The archives first; a name they do not hold comes from the disk below them, which reports a file
-    // that is nowhere.
+    // that is nowhere. A line's missing or bad parameter is reported with the recording's name.
+    const ErrorLog::ReadingFileScope reading(file_name);
     if (FileShell::FileExists(file_name)) {
         CScriptLoader reader(file_name);
         while (reader.NextCommand() != nullptr)

@@ -99,9 +99,7 @@ const char* CScriptLevelManager::FileOf(const CScriptException& error) const
     const SScriptPosition* position = error.GetPosition();
     const CScriptProgram* program = script_.GetProgram();
     if (position != nullptr && position->file != 0 && program != nullptr)
-        for (const SScriptInclude& include : program->GetIncludes())
-            if (include.file == position->file)
-                return include.name.c_str();
+        return program->FileOf(*position).c_str();
     return scriptPath_.c_str();
 }
 
@@ -112,6 +110,15 @@ void CScriptLevelManager::ReportScriptError(const CScriptException& error) const
 
 void CScriptLevelManager::Init()
 {
+    // A script without any of the procedures the level calls (an empty or cut file) would play as a
+    // level without a mission that never ends: it is refused, named, as its level or cut scene starts.
+    bool called = false;
+    for (const char* name : {"Init", "Done", "Idle", "Load", "Save"}) {
+        const CScriptProcedure* procedure = script_.GetProgram()->FindProcedure(name);
+        called = called || (procedure != nullptr && procedure->kind == kScriptProcedureScript);
+    }
+    if (!called)
+        ErrorLog::Fatal("RTS", scriptPath_.c_str(), "The script defines none of Init, Done, Idle, Load and Save!");
     createdObjects_.clear();
     try {
         script_.CallProcedure("Init");

@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 
+#include "base/errors/ErrorLog.h"
 #include "platform/process/StopSignal.h"
 #include "script/ScriptConvert.h"
 #include "script/ScriptException.h"
@@ -520,9 +521,37 @@ void CScriptInterpreter::Enter(const CScriptNode& node, CScriptFrame& frame)
     CallExternal(node, list, result);
 }
 
+namespace {
+
+// The call being made, for a fatal report raised inside the program's callback (an object a script
+// names that is nowhere): the script's file and the call's line.
+class CCallPlace final : public ErrorLog::ReportPlace {
+public:
+    CCallPlace(const CScriptProgram& program, const SScriptPosition& position) : program_(program), position_(position)
+    {
+        ErrorLog::PushReportPlace(this);
+    }
+    ~CCallPlace() { ErrorLog::PopReadingFile(); }
+    CCallPlace(const CCallPlace&) = delete;
+    CCallPlace& operator=(const CCallPlace&) = delete;
+    std::string Describe() const override
+    {
+        const CStr& file = program_.FileOf(position_);
+        return std::string(file.GetLength() > 0 ? file.c_str() : "script") + " line " +
+               std::to_string(static_cast<long>(position_.row) + 1);
+    }
+
+private:
+    const CScriptProgram& program_;
+    const SScriptPosition& position_;
+};
+
+} // namespace
+
 void CScriptInterpreter::CallExternal(const CScriptNode& node, CScriptArgumentList& list, void* result)
 {
     CScriptProcedure& procedure = *node.procedure;
+    const CCallPlace place(m_program, node.position);
     try {
         procedure.callback(list, result, procedure.userWord);
     } catch (CScriptException& error) {

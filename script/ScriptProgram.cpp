@@ -75,6 +75,7 @@ const uint8_t* CScriptProgram::Load(const char* path)
     const size_t slash = full.rfind('\\');
     const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
     m_scriptDirectory = FileShell::GetCurrentDirectory().c_str();
+    m_scriptPath = CStr(full.c_str());
     const CMemoryFile file(name.c_str());
     SetSource(file.GetData(), file.GetSize());
     return m_text.data();
@@ -83,8 +84,18 @@ const uint8_t* CScriptProgram::Load(const char* path)
 void CScriptProgram::LoadText(const void* data, size_t size)
 {
     Clear();
+    m_scriptPath = CStr();
     m_scriptDirectory = FileShell::GetCurrentDirectory().c_str();
     SetSource(static_cast<const uint8_t*>(data), size);
+}
+
+const CStr& CScriptProgram::FileOf(const SScriptPosition& position) const
+{
+    if (position.file != 0)
+        for (const SScriptInclude& include : m_includes)
+            if (include.file == position.file)
+                return include.name;
+    return m_scriptPath;
 }
 
 void CScriptProgram::Compile()

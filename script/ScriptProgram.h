@@ -103,6 +103,9 @@ public:
     // The same with the argument pointers as an array of `count`.
     bool CallProcedureArgs(const CStr& name, void* const* args, size_t count, void* result);
     CStr GetDirectory() const { return m_scriptDirectory; }
+    // The file a place of the source lies in: the name an include gives it, else the path given to
+    // Load (empty for a script loaded from memory).
+    const CStr& FileOf(const SScriptPosition& position) const;
 
     // Limits: the number of evaluation steps of one top-level run (0 = none) and the largest number
     // of variables one declared variable may be made of (array elements and members; 0 = the
@@ -170,6 +173,7 @@ private:
     std::vector<std::unique_ptr<CScriptTypeDef>> m_types;
     std::vector<std::unique_ptr<CScriptProcedure>> m_procedures;
     CStr m_scriptDirectory;
+    CStr m_scriptPath; // as given to Load
 
     uint64_t m_stepBudget = 0;
     uint64_t m_stepsLeft = 0;   // of the slice counted down before the next check

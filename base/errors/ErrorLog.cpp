@@ -33,10 +33,15 @@ struct PendingFatal {
 };
 PendingFatal g_pending = {};
 
-// The data files being read (PushReadingFile), innermost last.
-std::vector<std::string>& ReadingFiles()
+// The data files being read (PushReadingFile) and the places of running calls (PushReportPlace),
+// innermost last.
+struct ReadingEntry {
+    std::string file;
+    const ErrorLog::ReportPlace* place = nullptr;
+};
+std::vector<ReadingEntry>& ReadingFiles()
 {
-    static std::vector<std::string> files;
+    static std::vector<ReadingEntry> files;
     return files;
 }
 
@@ -245,11 +250,13 @@ void FatalNoReturn(const char* module, const char* location, const char* message
     }
     // The report names the file being read before the location, unless the location is that file.
     if (!ReadingFiles().empty()) {
-        const std::string& file = ReadingFiles().back();
+        const ReadingEntry& entry = ReadingFiles().back();
+        const std::string file = entry.place != nullptr ? entry.place->Describe() : entry.file;
         const std::string where = g_pending.location;
-        if (where.empty())
+        // (A file without a name says nothing of where.)
+        if (!file.empty() && where.empty())
             CopyBounded(g_pending.location, kFatalLocationMax, file.c_str());
-        else if (where != file)
+        else if (!file.empty() && where != file)
             CopyBounded(g_pending.location, kFatalLocationMax, (file + ": " + where).c_str());
     }
 
@@ -284,7 +291,9 @@ CErrorSource* SetOutOfMemoryReporter(CErrorSource* source)
 
 bool FatalPending() { return g_pending.message[0] != '\0'; }
 
-void PushReadingFile(const char* name) { ReadingFiles().emplace_back(name != nullptr ? name : ""); }
+void PushReadingFile(const char* name) { ReadingFiles().push_back({name != nullptr ? name : "", nullptr}); }
+
+void PushReportPlace(const ReportPlace* place) { ReadingFiles().push_back({std::string(), place}); }
 
 void PopReadingFile()
 {

@@ -99,6 +99,27 @@ bool FatalPending();
 void PushReadingFile(const char* name);
 void PopReadingFile();
 
+// A place of that stack described only when a report names it: a script's call into the program (its
+// file and line), entered and left at every call and so kept free of any text until it is needed.
+class ReportPlace {
+public:
+    virtual std::string Describe() const = 0;
+
+protected:
+    ~ReportPlace() = default;
+};
+// Pushes `place` (not owned; it must outlive its entry); PopReadingFile takes it off.
+void PushReportPlace(const ReportPlace* place);
+
+// A file named to the reports raised while it lives (PushReadingFile, then PopReadingFile).
+class ReadingFileScope {
+public:
+    explicit ReadingFileScope(const char* name) { PushReadingFile(name); }
+    ~ReadingFileScope() { PopReadingFile(); }
+    ReadingFileScope(const ReadingFileScope&) = delete;
+    ReadingFileScope& operator=(const ReadingFileScope&) = delete;
+};
+
 // Makes `source` the reporter of failed allocations (installing the facility's new handler when it is
 // not installed); null removes the handler. Returns the previous holder.
 CErrorSource* SetOutOfMemoryReporter(CErrorSource* source);

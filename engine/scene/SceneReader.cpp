@@ -438,6 +438,9 @@ void scene_c::read_commands(CScriptLoader& loader)
         ErrorLog::Fatal(kModule, loader.GetFileName(), "Scene files nested too deep!");
         return;
     }
+    // A fatal error while the scene's commands run names the scene (a command alone would not, and the
+    // file that loads the scene would be named instead).
+    const ErrorLog::ReadingFileScope reading(loader.GetFileName());
     while (const char* command = loader.NextCommand()) {
         if (!execute_command(loader)) {
             ErrorLog::Fatal(kModule, command, "Unknown command!");

@@ -44,6 +44,29 @@ constexpr enet_uint32 kConnectMagic = 0x424B4E31;
 // players and those few stay free for a joiner, or for its refusal.
 constexpr std::chrono::milliseconds kJoinDeadline{3000};
 constexpr std::size_t kWaitingPerAddress = 4;
+// Whatever the number of addresses they come from, the connections waiting for their join (in ENet's
+// handshake or connected and not joined) leave this many peers free beyond the seats still open: a
+// connect that finds fewer free takes the peer of the connection that has waited longest, one still
+// in the handshake first. A session without a player limit keeps the lobby's eight seats open.
+constexpr std::size_t kFreeBeyondSeats = 4;
+constexpr std::size_t kSeatsOfAnOpenSession = 8;
+
+// Whether an ENet datagram brings a connect: addressed to no peer yet, its first command a connect
+// (the host checks no checksum and takes no compressed datagram).
+bool IsConnectDatagram(const enet_uint8* data, std::size_t size)
+{
+    enet_uint16 word = 0;
+    if (data == nullptr || size < sizeof word)
+        return false;
+    std::memcpy(&word, data, sizeof word);
+    const enet_uint16 header = ENET_NET_TO_HOST_16(word);
+    if ((header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) != 0 ||
+        (header & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK)) !=
+            ENET_PROTOCOL_MAXIMUM_PEER_ID)
+        return false;
+    const std::size_t commandAt = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+    return size > commandAt && (data[commandAt] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT;
+}
 
 void InitializeOnce()
 {
@@ -137,6 +160,15 @@ struct Connection::Impl {
     int wake = -1; // eventfd that wakes the service thread (changed and written under `mutex`)
     ENetHost* host = nullptr;
     ENetPeer* hostPeer = nullptr;
+    // Host, service thread: when the service thread first saw each peer's connection waiting for its
+    // join (a count, 0 for none), and which connection that was (ENet's connect id and the address).
+    struct WaitingSince {
+        std::uint64_t order = 0;
+        enet_uint32 connectID = 0;
+        ENetAddress address{};
+    };
+    std::vector<WaitingSince> waitingSince;
+    std::uint64_t waitingCount = 0;
 
     // --- under `mutex` ---
     Player* FindPlayer(PlayerId id)
@@ -317,6 +349,68 @@ struct Connection::Impl {
             if (peer->data == nullptr && peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
                 WaitingFrom(peer, true) >= kWaitingPerAddress)
                 enet_peer_reset(peer); // nothing was announced of it: no event follows
+        }
+    }
+    // Host: the peers a connect must find free (under `mutex`).
+    std::size_t PeersKeptFree() const
+    {
+        std::size_t open = kSeatsOfAnOpenSession;
+        if (desc.maxPlayers != 0)
+            open = desc.maxPlayers > members ? desc.maxPlayers - members : 0;
+        return std::min(open, kHostPeers / 2) + kFreeBeyondSeats;
+    }
+    // Host: notes the connections waiting for their join that the service thread sees for the first time.
+    void NoteWaiting()
+    {
+        waitingSince.resize(host->peerCount);
+        for (std::size_t i = 0; i < host->peerCount; ++i) {
+            const ENetPeer& peer = host->peers[i];
+            WaitingSince& since = waitingSince[i];
+            if (peer.state == ENET_PEER_STATE_DISCONNECTED || !WaitingForJoin(peer)) {
+                since.order = 0;
+                continue;
+            }
+            if (since.order == 0 || since.connectID != peer.connectID || since.address.host != peer.address.host ||
+                since.address.port != peer.address.port)
+                since = WaitingSince{++waitingCount, peer.connectID, peer.address};
+        }
+    }
+    // Host, before ENet takes a connect: while fewer than `keptFree` peers are free, the connection that
+    // has waited longest for its join gives its peer up, those still in the handshake before those that
+    // finished it (a joiner finishes it within a round trip and asks to join at once).
+    void MakeRoomForAConnect(std::size_t keptFree)
+    {
+        NoteWaiting();
+        for (;;) {
+            std::size_t free = 0;
+            ENetPeer* oldest = nullptr;
+            for (std::size_t i = 0; i < host->peerCount; ++i) {
+                ENetPeer* peer = &host->peers[i];
+                if (peer->state == ENET_PEER_STATE_DISCONNECTED) {
+                    ++free;
+                    continue;
+                }
+                if (waitingSince[i].order == 0)
+                    continue;
+                if (oldest == nullptr) {
+                    oldest = peer;
+                    continue;
+                }
+                const bool handshake = peer->data == nullptr, oldestHandshake = oldest->data == nullptr;
+                const std::size_t o = static_cast<std::size_t>(oldest - host->peers);
+                if (handshake != oldestHandshake ? handshake : waitingSince[i].order < waitingSince[o].order)
+                    oldest = peer;
+            }
+            if (free >= keptFree || oldest == nullptr)
+                return;
+            waitingSince[static_cast<std::size_t>(oldest - host->peers)].order = 0;
+            if (auto* state = static_cast<PeerState*>(oldest->data)) {
+                oldest->data = nullptr;
+                delete state;
+                enet_peer_disconnect_now(oldest, 0); // no state: no disconnect event follows
+            } else {
+                enet_peer_reset(oldest); // nothing was announced of it: no event follows
+            }
         }
     }
     // Host: drops the connections whose join request is overdue (and refused ones still lingering).
@@ -653,13 +747,24 @@ struct Connection::Impl {
     }
 
     // The host's answer to an enumeration query, on its own socket.
+    // A connect is let through once the peers kept free are free.
     static int ENET_CALLBACK Intercept(ENetHost* enetHost, ENetEvent*)
     {
         Impl* self = t_servicing;
-        Guid application, instance;
-        if (self == nullptr ||
-            !DecodeQuery(enetHost->receivedData, enetHost->receivedDataLength, application, instance))
+        if (self == nullptr)
             return 0;
+        Guid application, instance;
+        if (!DecodeQuery(enetHost->receivedData, enetHost->receivedDataLength, application, instance)) {
+            if (IsConnectDatagram(enetHost->receivedData, enetHost->receivedDataLength)) {
+                std::size_t keptFree = 0;
+                {
+                    std::lock_guard<std::mutex> lock(self->mutex);
+                    keptFree = self->PeersKeptFree();
+                }
+                self->MakeRoomForAConnect(keptFree);
+            }
+            return 0;
+        }
         std::string answer;
         {
             std::lock_guard<std::mutex> lock(self->mutex);
@@ -705,6 +810,7 @@ struct Connection::Impl {
             enet_host_destroy(host);
         host = nullptr;
         hostPeer = nullptr;
+        waitingSince.clear();
     }
     void ResetState()
     {

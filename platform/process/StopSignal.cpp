@@ -43,6 +43,11 @@ void InstallStopSignals()
     Handle(SIGALRM, OnGraceSpent);
     Handle(SIGTERM, OnStopSignal);
     Handle(SIGINT, OnStopSignal);
+    // The terminal the game was started from closing ends it as SIGTERM does, unless the program was
+    // started to outlive its terminal (nohup), which leaves the signal ignored.
+    struct sigaction hangup {};
+    if (::sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+        Handle(SIGHUP, OnStopSignal);
     IgnoreFileSizeSignal();
 }
 

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/PlayerSettings.h"
 #include "script/ScriptProgram.h"
+#include "tests/app/FakeGameSetup.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -112,12 +115,15 @@ class StartedRun {
 public:
     // `offscreen`: on the offscreen video driver and the null sound output without --headless (which
     // skips the setup dialog).
+    // `ignoreHangup`: started with SIGHUP ignored, as `nohup` starts a program.
     StartedRun(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-               bool offscreen = false)
+               bool offscreen = false, bool ignoreHangup = false)
         : out_(folder + "/out.txt"), err_(folder + "/err.txt")
     {
         pid_ = fork();
         if (pid_ == 0) {
+            if (ignoreHangup)
+                ::signal(SIGHUP, SIG_IGN);
             if (chdir(folder.c_str()) != 0 || std::freopen(out_.c_str(), "w", stdout) == nullptr ||
                 std::freopen(err_.c_str(), "w", stderr) == nullptr)
                 _exit(127);
@@ -235,7 +241,12 @@ TEST(ProgramEnd, AStopSignalEndsTheRunWithinMomentsInAScriptCallInALevelAtTheMen
         bool digests; // waits for the level's digest lines, else a moment for the menu or dialog
         int signal = SIGTERM;
         bool offscreen = false; // run without --headless, so that the setup dialog shows
+        // A quick save the run makes (F5 a second in) before the signal, listed when the game starts again.
+        const char* quickSave = nullptr;
+        bool ignoreHangup = false; // started as `nohup` starts it: SIGHUP changes nothing, SIGTERM ends it
     };
+    const std::vector<std::string> savingLevel = {"--headless", "--level",  "vav_01",   "--dt",
+                                                  "0.05",       "--digest", "--replay", "save.rec"};
     const Case cases[] = {
         {"a long script call", game.program(), {"--headless", "--level", "vav_01", "--dt", "0.05", "--digest"}, true},
         {"a level",
@@ -245,22 +256,51 @@ TEST(ProgramEnd, AStopSignalEndsTheRunWithinMomentsInAScriptCallInALevelAtTheMen
         {"the main menu", kTrialGame + "/brandelkorum", {"--headless", "--skip-setup", "--skip-intro"}, false},
         {"the setup dialog", kTrialGame + "/brandelkorum", {"--skip-intro"}, false, SIGTERM, true},
         {"the setup dialog, SIGINT", kTrialGame + "/brandelkorum", {"--skip-intro"}, false, SIGINT, true},
+        {"a level after a quick save, SIGHUP", kTrialGame + "/brandelkorum", savingLevel, true, SIGHUP, false,
+         "earth_forces_01.sav"},
+        {"a level started with SIGHUP ignored", kTrialGame + "/brandelkorum", savingLevel, true, SIGHUP, false, nullptr,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = brktest::MakeTempDir("sigterm-run");
-        StartedRun run(c.program, c.args, folder, c.offscreen);
+        WriteFile(folder + "/save.rec",
+                  "UI_REGISTER\n\nKeyDown 1 CODE=116\nKeyUp 1.05 CODE=116\nKeyHit 1.05 CODE=116\n");
+        StartedRun run(c.program, c.args, folder, c.offscreen, c.ignoreHangup);
         ASSERT_TRUE(run.started());
         if (c.digests) {
             ASSERT_TRUE(run.WaitFor(Digesting, std::chrono::seconds(60))) << run.err();
         }
+        if (c.quickSave != nullptr) {
+            ASSERT_TRUE(run.WaitFor([&](const std::string&) { return fs::exists(folder + "/" + c.quickSave); },
+                                    std::chrono::seconds(60)))
+                << run.err();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(c.digests ? 300 : 3000));
         ASSERT_FALSE(run.Ended(std::chrono::milliseconds(0))) << run.err();
         run.Signal(c.signal);
+        if (c.ignoreHangup) {
+            // Not ended by it: a bound, not a measurement (the program would end within a second).
+            EXPECT_FALSE(run.Ended(std::chrono::seconds(2))) << run.err();
+            run.Signal(SIGTERM);
+        }
         // A bound, not a measurement: the program ends within a second of the signal; a loaded machine
         // gets some more.
         ASSERT_TRUE(run.Ended(std::chrono::seconds(5))) << "the signal did not end the run";
-        EXPECT_EQ(run.exitCode(), 128 + c.signal) << run.err();
+        EXPECT_EQ(run.exitCode(), 128 + (c.ignoreHangup ? SIGTERM : c.signal)) << run.err();
+        if (c.quickSave != nullptr) {
+            // The game started again lists the quick save (the list is in the settings the end wrote).
+            const char* const earlier = std::getenv("BRANDELKORUM_HOME");
+            const std::string restore = earlier != nullptr ? earlier : "";
+            ::setenv("BRANDELKORUM_HOME", folder.c_str(), 1);
+            brktest::FakeGameSetup setup;
+            LoadSavegameIndex(&setup);
+            ::setenv("BRANDELKORUM_HOME", restore.c_str(), 1);
+            bool listed = false;
+            for (const SavegameEntry& e : setup.savegames)
+                listed = listed || e.data == c.quickSave;
+            EXPECT_TRUE(listed) << brktest::ReadWholeFile(folder + "/settings.reg").value_or("");
+        }
     }
 }
 
@@ -305,6 +345,18 @@ void GiveSkimmerTheGamesModelAndSound(const std::string& stage)
                                              "Sound \\sounds\\engine.wav\nMilitary 1\nManeuverable 1\nCost 40\n"
                                              "LinearVelocity 12\nArmor 1\n");
 }
+
+// The line (from 1) of the first place `what` stands in the file at `path`; 0 when it is not there.
+std::size_t LineOf(const std::string& path, const std::string& what)
+{
+    const std::string text = brktest::ReadWholeFile(path).value_or("");
+    const std::size_t at = text.find(what);
+    if (at == std::string::npos)
+        return 0;
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+const std::string kMissionSource = std::string(BRK_SOURCE_DIR) + "/tests/fixtures/game/vav_01/mission.sss";
 
 TEST(ProgramEnd, AnEmptyOrCutFileOfTheLevelIsNamedInTheFirstLineOfTheError)
 {
@@ -370,6 +422,41 @@ TEST(ProgramEnd, AnEmptyOrCutFileOfTheLevelIsNamedInTheFirstLineOfTheError)
          [](const std::string& folder) {
              WriteFile(folder + "/garbage.rec", "\x7f\x01zq#\xff\xfe garbage\n\x02\x03");
          }},
+        {"a recording's line without its parameter",
+         [](const std::string&) {},
+         {"short.rec", "CODE", "Parameter not found!"},
+         level + " --replay short.rec",
+         [](const std::string& folder) { WriteFile(folder + "/short.rec", "UI_REGISTER\n\nKeyDown 0.5\n"); }},
+        {"a damaged command of a scene",
+         [](const std::string& stage) {
+             std::string text = brktest::ReadWholeFile(stage + "/meadow/meadow.scene").value_or("");
+             const std::size_t at = text.find("AddCamera Eye");
+             if (at != std::string::npos)
+                 text.replace(at, std::string("AddCamera").size(), "AddCam");
+             WriteFile(stage + "/meadow/meadow.scene", text);
+         },
+         {"meadow.scene", "AddCam", "Unknown command!"}},
+        {"an object's type damaged in the level's script",
+         [](const std::string& stage) {
+             std::string text = brktest::ReadWholeFile(stage + "/vav_01/mission.sss").value_or("");
+             const std::string type = "\"Ships\", \"Skimmer\"";
+             const std::size_t at = text.find(type);
+             if (at != std::string::npos)
+                 text.replace(at, type.size(), "\"Ships\", \"Skim?er\"");
+             WriteFile(stage + "/vav_01/mission.sss", text);
+         },
+         {"mission.sss line " + std::to_string(LineOf(kMissionSource, "AddObject(\"Skimmer 1\"")), "Skim?er",
+          "Could not find object!"}},
+        {"an empty level script",
+         [](const std::string& stage) { WriteFile(stage + "/vav_01/mission.sss", ""); },
+         {"mission.sss", "The script defines none of Init, Done, Idle, Load and Save!"}},
+        {"an empty menu script",
+         [](const std::string& stage) {
+             fs::create_directories(stage + "/menu");
+             WriteFile(stage + "/menu/script_menu.sss", "");
+         },
+         {"script_menu.sss", "The script defines none of the queries the menus make!"},
+         "--headless --skip-setup --skip-intro"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -178,8 +178,9 @@ TEST_F(Grid, SizeOfNoCellsIsRejected)
     files.Add("s.rto", "RTOBJECT\nSphere R=1\n");
     // Sizes beyond 1024 cells a side are refused before any table is made (a 30000 x 30000 grid
     // would ask for gigabytes).
-    for (auto [columns, rows] : {std::pair{0u, 4u}, std::pair{4u, 0u}, std::pair{1025u, 4u}, std::pair{4u, 1025u},
-                                 std::pair{30000u, 30000u}}) {
+    for (const auto& size : {std::pair{0u, 4u}, std::pair{4u, 0u}, std::pair{1025u, 4u}, std::pair{4u, 1025u},
+                             std::pair{30000u, 30000u}}) {
+        const unsigned columns = size.first, rows = size.second;
         const auto fatal = brktest::CatchFatal([&] { rt_grid_c g("g", columns, rows, "s.rto", 0.0f, &renderer); });
         ASSERT_TRUE(fatal.has_value());
         EXPECT_STREQ(fatal->module(), "Q5K");

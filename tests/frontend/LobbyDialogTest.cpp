@@ -121,9 +121,8 @@ public:
         return true;
     }
 
-    // The host makes the game and opens its lobby; the clients join one by one, each opening its lobby,
-    // until every table is the host's with all three players seated.
-    void Gather()
+    // The host makes the game and opens its lobby.
+    void Host()
     {
         CSessionInfo info;
         info.SetGuid(application_);
@@ -132,17 +131,28 @@ public:
         info.SetFlags(0x40);
         Session(0)->CreateSession(&info, "hal");
         OpenLobby(0);
+    }
+    // Client i finds the game, joins it and opens its lobby.
+    void Join(int i)
+    {
+        const CSessionInfo* found = nullptr;
+        for (int attempt = 0; attempt < 200 && found == nullptr; ++attempt) {
+            Session(i)->EnumSessions(nullptr, 0);
+            CList<CSessionInfo>* list = Session(i)->GetSessionList();
+            if (!list->IsEmpty())
+                found = list->GetHeadElement();
+        }
+        ASSERT_NE(found, nullptr);
+        Session(i)->JoinSession(found, i == 1 ? "ann" : "bob");
+        OpenLobby(i);
+    }
+    // The host makes the game; the clients join one by one, each opening its lobby, until every table is
+    // the host's with all three players seated.
+    void Gather()
+    {
+        Host();
         for (int i = 1; i < kPlayers; ++i) {
-            const CSessionInfo* found = nullptr;
-            for (int attempt = 0; attempt < 200 && found == nullptr; ++attempt) {
-                Session(i)->EnumSessions(nullptr, 0);
-                CList<CSessionInfo>* list = Session(i)->GetSessionList();
-                if (!list->IsEmpty())
-                    found = list->GetHeadElement();
-            }
-            ASSERT_NE(found, nullptr);
-            Session(i)->JoinSession(found, i == 1 ? "ann" : "bob");
-            OpenLobby(i);
+            Join(i);
             const int seated = i + 1;
             ASSERT_TRUE(TickUntil([&] {
                 int n = 0;
@@ -257,6 +267,37 @@ TEST_F(LobbyTest, TheHostLeavingEndsTheClientsLobbiesWithZero)
     ASSERT_TRUE(TickUntil([&] { return lobbies[1]->Result() >= 0 && lobbies[2]->Result() >= 0; }));
     EXPECT_EQ(lobbies[1]->Result(), 0);
     EXPECT_EQ(lobbies[2]->Result(), 0);
+}
+
+// A player who joins while every seat is taken waits in the session, seated nowhere; when a seated player
+// leaves, the waiting one takes the freed seat on every table (a map's closed rows cannot be opened).
+TEST_F(LobbyTest, APlayerWhoJoinedWithNoSeatOpenTakesTheSeatOfOneWhoLeaves)
+{
+    Host();
+    for (int k = 2; k < CLobbyState::kSlots; ++k)
+        lobbies[0]->OnCommand(CLobbyDialog::kStateLeft + k, BN_CLICKED, nullptr);
+    CLobbyState& table = *lobbies[0]->GetLobbyState();
+    Join(1);
+    ASSERT_TRUE(TickUntil([&] { return table.Slot(1).GetId() == Id(1) && AllEqual(); })) << Seats(*lobbies[0]);
+    Join(2);
+    const auto knowsBob = [&] {
+        for (DPID id : Session(0)->PlayerIds())
+            if (id == Id(2))
+                return true;
+        return false;
+    };
+    // Bob has the host's table, in which he has no seat.
+    ASSERT_TRUE(TickUntil([&] { return knowsBob() && AllEqual(); })) << Seats(*lobbies[0]);
+    for (const CLobbySlot& slot : table.Slots())
+        EXPECT_NE(slot.GetId(), Id(2)) << Seats(*lobbies[0]);
+
+    lobbies[1]->DestroyWindow();
+    lobbies[1].reset();
+    Session(1)->CloseSession();
+    ASSERT_TRUE(TickUntil([&] { return table.Slot(1).GetId() == Id(2) && AllEqual(); }))
+        << Seats(*lobbies[0]) << " / " << Seats(*lobbies[2]);
+    EXPECT_EQ(table.GetSlotName(1), CStr("bob"));
+    EXPECT_EQ(table.Slot(1).state, CLobbySlot::kHuman);
 }
 
 TEST_F(LobbyTest, OutOfRangeTablesAndColoursLeaveEveryTableAsItWas)

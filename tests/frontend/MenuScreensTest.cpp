@@ -386,6 +386,22 @@ TEST_F(LoadingTest, ABrokenLoaderScriptIsFatal)
     EXPECT_STREQ(fatal->location(), "loader\\broken.sss");
 }
 
+// A loader or menu script that defines none of the screens' queries (an empty file, or only procedures of
+// its own) is refused as it is loaded, naming it.
+TEST_F(LoadingTest, AScriptWithoutAnyQueryIsFatalWithItsPath)
+{
+    for (const char* source : {"", "long n;\nvoid Count(){ n += 1; }\n"}) {
+        SCOPED_TRACE(source);
+        world.AddLoader("bare.sss", source, 0);
+        CLoadingScreen screen;
+        const auto fatal = brktest::CatchFatal([&] { screen.Create("loader\\bare.sss", nullptr); });
+        ASSERT_TRUE(fatal.has_value());
+        EXPECT_STREQ(fatal->module(), "RTS");
+        EXPECT_STREQ(fatal->location(), "loader\\bare.sss");
+        EXPECT_STREQ(fatal->message(), "The script defines none of the queries the menus make!");
+    }
+}
+
 // ---- Game options -------------------------------------------------------------------------------------
 
 TEST(GameOptionsTest, DefaultsSizeAndEqualityWithoutGameTypeAndMap)

@@ -57,10 +57,11 @@ protected:
 TEST_F(CallbackTest, AddObjectPlacesASideObjectAndRecordsIt)
 {
     CScriptLevelManager& m =
-        Body(kCreation, "AddObject(\"Alpha\", \"deep\", \"BLUE\", \"ships\", \"scout\", 1.0, 2.0, 3.0, 1.0, 2.0, "
-                        "3.0, 0.0, 0.0, 4.0, 0.5, 0.0, 0.0, 0.25);"
-                        "AddObject(\"Alpha\", \"Deep\", \"Blue\", \"Ships\", \"Scout\", 0.0, 0.0, 0.0, 0.0, 0.0, "
-                        "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 2.0);");
+        Body(std::string(kCreation) + "void Init(){ }\n",
+             "AddObject(\"Alpha\", \"deep\", \"BLUE\", \"ships\", \"scout\", 1.0, 2.0, 3.0, 1.0, 2.0, "
+             "3.0, 0.0, 0.0, 4.0, 0.5, 0.0, 0.0, 0.25);"
+             "AddObject(\"Alpha\", \"Deep\", \"Blue\", \"Ships\", \"Scout\", 0.0, 0.0, 0.0, 0.0, 0.0, "
+             "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 2.0);");
     Run("run");
     rts_object_c* scout = Side("Blue")->find_object_class("Ships")->find_object("Scout");
     ASSERT_EQ(Env("Deep")->get_object_count(), 2u);
@@ -324,7 +325,7 @@ TEST_F(CallbackTest, GetCurrPlaySpeechNamesTheAnnouncementPlaying)
     Script("external long getCurrPlaySpeech(string& side, string& who, string& speech);\n"
            "string side;\nstring who;\nstring speech;\nlong playing;\n"
            "void run(){ side = \"-\"; who = \"-\"; speech = \"-\"; playing = getCurrPlaySpeech(side, who, speech); "
-           "}\n");
+           "}\nvoid Init(){ }\n");
     level.activate();
     Run("run");
     EXPECT_EQ(Global("playing")->L(), 0);

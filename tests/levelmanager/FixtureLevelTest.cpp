@@ -135,7 +135,9 @@ TEST(ScriptTestLevel, AWrongExpectedValueEndsTheRunThroughErrorExitNamingTheChec
     EXPECT_NE(exitCode, 0);
     EXPECT_NE(exitCode, 2) << "not an argument error";
     EXPECT_NE(err.find("RTS"), std::string::npos) << err;
-    EXPECT_NE(err.find("[script_test_fail]"), std::string::npos) << err;
+    // The level's name, after the script and the line of the call that ended the run.
+    EXPECT_NE(err.find("mission.sss line "), std::string::npos) << err;
+    EXPECT_NE(err.find(": script_test_fail]"), std::string::npos) << err;
     EXPECT_NE(err.find("Check failed: CalculatePointOnSphere x"), std::string::npos) << err;
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("outcome"), std::string::npos) << line;

@@ -252,7 +252,9 @@ TEST_F(InterfaceCallbackTest, BlockedSellingAndRepairingStayOffForEverySideAndEv
     EXPECT_TRUE(lv.hook.log.empty()) << lv.hook.log.size(); // nothing was sent either
 
     // A new script, its start and a second block leave them off: nothing switches them on.
-    Call("BlockSell(); BlockRepair();");
+    lv.Script(std::string(kInterfaceDeclarations) + "void Init(){ }\n", "BlockSell(); BlockRepair();");
+    Preset();
+    lv.Run();
     lv.Manager().Init();
     for (const auto& side : lv.level.species()) {
         EXPECT_FALSE(side->sell_allowed);

@@ -214,6 +214,38 @@ TEST_F(LevelManagerTest, AScriptThatDoesNotCompileIsFatalWithItsPath)
     EXPECT_STREQ(fatal->location(), "broken.sss");
 }
 
+// A script that defines none of the procedures the level calls (empty, cut, or only procedures of its own
+// and externals) is refused as its level starts, naming it; one of them is enough.
+TEST_F(LevelManagerTest, AScriptWithoutAnyProcedureTheLevelCallsIsFatalAtTheStartWithItsPath)
+{
+    struct Case {
+        const char* name;
+        const char* source;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"only its own procedures", "external void ActivateEnv(string env);\nlong n;\nvoid Start(){ n = 1; }\n", true},
+        {"an external named as a procedure the level calls", "external long Idle(float t);\n", true},
+        {"only Done", "void Done(){ }\n", false},
+        {"only Save",
+         "void Save(float a, float b, float c, float d, float e, float f, float g, float h, long i, "
+         "long j, long k, long l, long m, long n, long o, long p, long q, long r, long s, long t){ }\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script(c.source, "bare.sss");
+        const auto fatal = brktest::CatchFatal([&] { level.get_level_manager()->Init(); });
+        ASSERT_EQ(fatal.has_value(), c.refused);
+        if (fatal) {
+            EXPECT_STREQ(fatal->module(), "RTS");
+            EXPECT_STREQ(fatal->location(), "bare.sss");
+            EXPECT_STREQ(fatal->message(), "The script defines none of Init, Done, Idle, Load and Save!");
+        }
+    }
+}
+
 // ---- the mission's end
 
 const char* kIdleAnswers = "float seen;\nlong calls;\nlong answer;\n"

@@ -117,7 +117,8 @@ TEST_F(PresentationTest, ErrorExitEndsTheProgramWithTheLevelsNameAndTheMessage)
 TEST_F(PresentationTest, AnnouncementsQueueOneAfterTheOther)
 {
     ASSERT_TRUE(Side("Blue")->find_character("Pilot")->execute_command("AddSpeech Bye \"Out.\""));
-    Body("SendAnnouncement(\"blue\", \"PILOT\", \"hello\"); SendAnnouncement(\"Blue\", \"Pilot\", \"Bye\");");
+    Body("SendAnnouncement(\"blue\", \"PILOT\", \"hello\"); SendAnnouncement(\"Blue\", \"Pilot\", \"Bye\");",
+         "void Init(){ }\n");
     level.activate();
     RunUntil(1.0);
     Run("run");

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/net/Connection.h"
 #include "platform/net/Frames.h"
@@ -200,65 +201,110 @@ TEST(ConnectionHost, ConnectionsThatNeverAskToJoinDoNotKeepAJoinerOut)
     }
 }
 
-// A machine at 127.0.0.2 that sends the host 64 connects at once and never reads its answers, so that
-// the host's verifications are never acknowledged and the connections never finish ENet's handshake.
+// Machines at 127.0.0.2 upward, `addresses` of them, each sending the host `each` connects and never
+// reading its answers, so that the host's verifications are never acknowledged and the connections
+// never finish ENet's handshake. With `resend`, every machine sends its connects anew at that period
+// (fresh connections: the host has no peer for them any more once it has let the earlier ones go).
 class HalfOpenConnector {
 public:
-    explicit HalfOpenConnector(std::uint16_t port)
+    HalfOpenConnector(std::uint16_t port, std::size_t addresses, std::size_t each,
+                      std::chrono::milliseconds resend = std::chrono::milliseconds(0))
     {
-        ENetAddress self{};
-        enet_address_set_host_ip(&self, "127.0.0.2");
-        host_ = enet_host_create(&self, kPeers, 2, 0, 0);
-        if (host_ == nullptr)
-            return;
-        ENetAddress target{};
-        enet_address_set_host_ip(&target, "127.0.0.1");
-        target.port = port;
-        for (std::size_t i = 0; i < kPeers; ++i)
-            enet_host_connect(host_, &target, 2, 0);
-        enet_host_flush(host_); // sends the connects; nothing is ever received
+        enet_address_set_host_ip(&target_, "127.0.0.1");
+        target_.port = port;
+        for (std::size_t a = 0; a < addresses; ++a) {
+            ENetAddress self{};
+            const std::string ip = "127.0." + std::to_string((a + 2) / 256) + "." + std::to_string((a + 2) % 256);
+            enet_address_set_host_ip(&self, ip.c_str());
+            ENetHost* host = enet_host_create(&self, each, 2, 0, 0);
+            if (host == nullptr) {
+                made_ = false;
+                continue;
+            }
+            hosts_.push_back(host);
+        }
+        SendConnects();
+        if (resend.count() > 0)
+            thread_ = std::thread([this, resend] {
+                while (!stop_) {
+                    std::this_thread::sleep_for(resend);
+                    SendConnects();
+                }
+            });
     }
     ~HalfOpenConnector()
     {
-        if (host_ != nullptr)
-            enet_host_destroy(host_);
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        for (ENetHost* host : hosts_)
+            enet_host_destroy(host);
     }
     HalfOpenConnector(const HalfOpenConnector&) = delete;
     HalfOpenConnector& operator=(const HalfOpenConnector&) = delete;
-    bool Made() const { return host_ != nullptr; }
+    bool Made() const { return made_ && !hosts_.empty(); }
 
 private:
-    static constexpr std::size_t kPeers = 64;
-    ENetHost* host_ = nullptr;
+    void SendConnects()
+    {
+        for (ENetHost* host : hosts_) {
+            for (std::size_t i = 0; i < host->peerCount; ++i)
+                enet_peer_reset(&host->peers[i]);
+            for (std::size_t i = 0; i < host->peerCount; ++i)
+                enet_host_connect(host, &target_, 2, 0);
+            enet_host_flush(host); // sends the connects; nothing is ever received
+        }
+    }
+    ENetAddress target_{};
+    std::vector<ENetHost*> hosts_;
+    bool made_ = true;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 TEST(ConnectionHost, ConnectsThatNeverFinishTheHandshakeDoNotKeepAJoinerOut)
 {
-    nettest::UseFreshPort();
-    SessionDesc desc;
-    desc.name = "half-open";
-    desc.maxPlayers = 8;
-    std::memcpy(desc.application.bytes, "half-app", 8);
-    Connection host;
-    Event hostEvent;
-    PlayerId hostId = 0;
-    ASSERT_EQ(host.Open(desc, kOpenCreate), kOk);
-    ASSERT_EQ(host.CreatePlayer(hostId, "h", &hostEvent, 0), kOk);
-    HalfOpenConnector halfOpen(SessionPort());
-    ASSERT_TRUE(halfOpen.Made());
-    // The host reads its datagrams in turn: once it answers the joiner's query it has taken the connects.
-    const auto start = std::chrono::steady_clock::now();
-    Connection joiner;
-    SessionDesc found;
-    ASSERT_TRUE(FindSession(joiner, desc.application, 50, found));
-    EXPECT_EQ(joiner.Open(found, kOpenJoin), kOk);
-    PlayerId joinerId = 0;
-    Event joinerEvent;
-    EXPECT_EQ(joiner.CreatePlayer(joinerId, "j", &joinerEvent, 0), kOk);
-    // A bound, not a measurement: without a bound on them the connects hold every peer for half a minute.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
-    joiner.Close();
-    host.Close();
+    struct Case {
+        const char* name;
+        std::size_t addresses, each;
+        std::chrono::milliseconds resend{0};
+    };
+    const Case cases[] = {
+        {"64 from one address", 1, 64},
+        {"4 from each of 16 addresses", 16, 4},
+        {"1 from each of 64 addresses", 64, 1},
+        {"4 from each of 16 addresses, sent again every 0.2 s", 16, 4, std::chrono::milliseconds(200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nettest::UseFreshPort();
+        SessionDesc desc;
+        desc.name = "half-open";
+        desc.maxPlayers = 8;
+        std::memcpy(desc.application.bytes, "half-app", 8);
+        Connection host;
+        Event hostEvent;
+        PlayerId hostId = 0;
+        ASSERT_EQ(host.Open(desc, kOpenCreate), kOk);
+        ASSERT_EQ(host.CreatePlayer(hostId, "h", &hostEvent, 0), kOk);
+        HalfOpenConnector halfOpen(SessionPort(), c.addresses, c.each, c.resend);
+        ASSERT_TRUE(halfOpen.Made());
+        // The host reads its datagrams in turn: once it answers the joiner's query it has taken the
+        // connects.
+        const auto start = std::chrono::steady_clock::now();
+        Connection joiner;
+        SessionDesc found;
+        ASSERT_TRUE(FindSession(joiner, desc.application, 50, found));
+        EXPECT_EQ(joiner.Open(found, kOpenJoin), kOk);
+        PlayerId joinerId = 0;
+        Event joinerEvent;
+        EXPECT_EQ(joiner.CreatePlayer(joinerId, "j", &joinerEvent, 0), kOk);
+        // A bound, not a measurement: without a bound on them the connects hold every peer for half a
+        // minute.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        joiner.Close();
+        host.Close();
+    }
 }
 
 TEST(ConnectionOutsideASession, OperationsNeedASessionAndAJoinNeedsAnEnumeratedOne)

@@ -2,7 +2,7 @@
 // menu of the staged game content (build/content/brandelkorum) and a map of the tests' own, on a session port of this test; synthetic input
 // makes one create a game from the menu and the other find it, join, change its colour and take the VAV
 // side; the host starts. Both must load map 0's level with the same seats in their game-setup records
-// and step past the common start.
+// and step past the common start, also when a hostile member has been in the game before the client.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@ using nettest::Words;
 struct Outcome {
     std::vector<std::string> setup; // setup KIND SIDE LEVEL LOCAL TYPE MAP...
     std::vector<std::string> seats; // "ID COLOUR TEAM STATE SIDE NAME"
+    std::string lobby;              // the lobby's rows when the time ran out there
     std::string end;
 };
 
@@ -35,6 +36,8 @@ Outcome Collect(PeerProcess& peer)
             out.setup = Words(line);
         else if (line.rfind("seat ", 0) == 0)
             out.seats.push_back(line.substr(5));
+        else if (line.rfind("lobby ", 0) == 0)
+            out.lobby += line + "\n";
     }
 }
 
@@ -73,4 +76,29 @@ TEST_F(LobbyEndToEnd, AGameCreatedFromTheMenuIsJoinedAndBothProgramsStartItsLeve
     EXPECT_NE(hostId, clientId);
     EXPECT_EQ(h.seats[0], hostId + " 0 0 2 1 red");
     EXPECT_EQ(h.seats[1], clientId + " 2 0 2 1 blue");
+}
+
+// A member that joins the host's game, names other senders in its packets, sends a frame of the largest
+// size and a larger one, a flood of junk datagrams and reliable frames, and drops its connection without a
+// word (helper/MemberPeer.cpp): the client that comes next, while the host still seats the dropped member
+// (until the connection times out), takes the member's seat once it is gone, and both programs start the
+// level with the same seats.
+TEST_F(LobbyEndToEnd, AClientAfterAHostileMemberWhoDroppedTakesItsSeatAndBothStartTheLevel)
+{
+    const std::string data = std::string(BRK_BINARY_DIR) + "/content/brandelkorum";
+    PeerProcess host("shell_peer", {"host", data});
+    {
+        PeerProcess member("member_peer", {});
+        ASSERT_EQ(member.Expect("joined", std::chrono::seconds(60)).rfind("joined ", 0), 0u);
+        ASSERT_EQ(member.Expect("done", std::chrono::seconds(120)), "done");
+    }
+    PeerProcess client("shell_peer", {"client", data});
+    const Outcome h = Collect(host);
+    const Outcome c = Collect(client);
+    ASSERT_EQ(h.end, "gate passed") << "host:\n" << h.lobby << "client:\n" << c.lobby;
+    ASSERT_EQ(c.end, "gate passed") << "host:\n" << h.lobby << "client:\n" << c.lobby;
+    EXPECT_EQ(h.seats, c.seats);
+    ASSERT_EQ(h.seats.size(), 2u);
+    ASSERT_GE(c.setup.size(), 7u);
+    EXPECT_EQ(h.seats[1], c.setup[4] + " 2 0 2 1 blue");
 }

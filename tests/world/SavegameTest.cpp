@@ -852,6 +852,46 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
     EXPECT_EQ(view_of(*field), before);
 }
 
+// Texts made by hand that no game writes: every object a load makes ends in its environment, also one
+// whose block follows a line that looks objects up (a formation), and the level's objects are those of
+// the text.
+TEST_F(SavegameTest, AnObjectOfAHandMadeTextAfterALookUpIsMadeIntoItsEnvironment)
+{
+    const std::string side = std::to_string(red->get_id()), env = std::to_string(field->get_id());
+    struct case_t {
+        const char* name;
+        std::string text;
+        std::vector<std::string> objects; // the level's objects after the load, by name
+    };
+    const case_t cases[] = {
+        {"an empty formation before the object, the environment twice",
+         "SAVEGAME\nBeginSpecies \"Red\" ID=" + side + "\nEndSpecies\nBeginEnvironment \"Field\" ID=" + env +
+             "\n\tFormation D=3\n\tBeginObject \"A\" ID=12 TYPE=\"Tank\"\n\tEndObject\nEndEnvironment\n"
+             "BeginEnvironment \"Field\" ID=" +
+             env + "\nEndEnvironment\n",
+         {"A"}},
+        {"an object in a second block after a formation of the first",
+         "SAVEGAME\nBeginSpecies \"Red\" ID=" + side + "\nEndSpecies\nBeginEnvironment \"Field\" ID=" + env +
+             "\n\tBeginObject \"A\" ID=12 TYPE=\"Tank\"\n\tEndObject\n\tFormation 12\nEndEnvironment\n"
+             "BeginEnvironment \"Field\" ID=" +
+             env + "\n\tBeginObject \"B\" ID=13 TYPE=\"Rock\"\n\tEndObject\nEndEnvironment\n",
+         {"A", "B"}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        place(*tank, "Before", CVector3(1, 0, 2));
+        const auto error = load_savegame_text(level, c.text, "hand.sav");
+        ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+        std::vector<std::string> names;
+        for (const rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
+            names.push_back(o->get_name().c_str());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.objects);
+        EXPECT_NE(text().find("BeginObject \"A\" ID=12"), std::string::npos);
+        clear_environments();
+    }
+}
+
 // A text that ends before its clocks (and so before every block: the header alone, or the first lines
 // of a full save) would load as a level without sides' funds, objects and orders: it is refused, named,
 // and the running game plays on as it was.

@@ -51,12 +51,7 @@ void rts_load_block(const char* file_name, const std::function<bool(const CScrip
 {
     const reading_scope_c reading(file_name);
     // A fatal error while the file is read names it (its commands and parameters alone would not).
-    struct named_c {
-        explicit named_c(const char* name) { ErrorLog::PushReadingFile(name); }
-        ~named_c() { ErrorLog::PopReadingFile(); }
-        named_c(const named_c&) = delete;
-        named_c& operator=(const named_c&) = delete;
-    } const named(file_name);
+    const ErrorLog::ReadingFileScope named(file_name);
     CScriptLoader loader(file_name);
     bool any = false;
     while (const char* command = loader.NextCommand()) {

@@ -191,17 +191,15 @@ void carry_out(rts_layout_c& level, plan_t& plan)
     uint32_t largest = 0;
     auto note = [&](uint32_t id) { largest = std::max(largest, id & kIdNumberMask); };
 
-    // Objects are made as their steps come and added per environment before the first step that looks
-    // them up (links, formations and orders follow every object block).
+    // Objects are made as their steps come and added per environment before the next step that looks
+    // them up (a game's text has its links, formations and orders after every object block; a text made
+    // by hand may have objects after them, which are added before the next look-up or at the end).
     std::vector<std::pair<rts_environment_c*, std::vector<rts_object_c*>>> made;
     std::unordered_map<uint32_t, rts_object_c*> made_by_id;
-    bool added = false;
     auto add_made = [&] {
-        if (added)
-            return;
-        added = true;
         for (auto& [environment, objects] : made)
             add_in_saved_order(*environment, objects);
+        made.clear();
     };
 
     for (const step_t& step : plan.steps) {

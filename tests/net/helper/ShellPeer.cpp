@@ -13,6 +13,7 @@
 //   setup KIND SIDE LEVEL LOCAL_ID TYPE MAP_NAME
 //   seat ID COLOUR TEAM STATE SIDE NAME          (one per seat of the game-setup record)
 //   gate passed | failed REASON
+//   lobby ROW ID COLOUR TEAM STATE SIDE NAME     (one per row, when the time ran out in the lobby)
 // and ends when the test sends "quit" (or closes its input).
 
 #include <chrono>
@@ -135,6 +136,16 @@ private:
     void Decide()
     {
         if (TimedOut()) {
+            // What the lobby held when the time ran out, for the test's report.
+            if (auto* lobby = dynamic_cast<CLobbyDialog*>(Top()); lobby != nullptr && Once(lobby, 99)) {
+                const CLobbyState& table = *lobby->GetLobbyState();
+                for (int row = 0; row < CLobbyState::kSlots; ++row) {
+                    const CLobbySlot& s = table.Slots()[static_cast<std::size_t>(row)];
+                    Say("lobby " + std::to_string(row) + " " + std::to_string(s.GetId()) + " " +
+                        std::to_string(s.colour) + " " + std::to_string(s.team) + " " + std::to_string(s.state) + " " +
+                        std::to_string(s.side) + " " + s.GetName());
+                }
+            }
             InputEvent close;
             close.kind = InputEvent::Kind::Close;
             queue_.push_back(close);
