@@ -183,8 +183,9 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
         const R<rts_object_c> partner = g.get_portal_partner();
         rts_environment_c* destination = g.get_portal_link_environment();
         if (partner && destination != nullptr && !partner->can_launch(destination, o)) {
-            // Somebody stands where the traveller would come out: it stays inside (an idle unit of its own
-            // side is sent off the exit; one at work or of another side is waited for), and the window is
+            // Somebody stands where the traveller would come out: it stays inside (a unit of its own side
+            // that is idle, or busy only aiming at enemies beyond its guns, is sent off the exit; one at
+            // work or of another side is waited for), and the window is
             // held open at its due time, so that the transfer is due again on the next tick and on every
             // tick until the exit frees.
             partner->send_off_launch_point(destination, o);
