@@ -171,20 +171,31 @@ private:
     std::thread thread_;
 };
 
+// A host on a fresh port of an eight-seat session, with its own player: `name` names the session and
+// `application` (eight bytes) its application.
+struct EightSeatHost {
+    void Open(const char* name, const char* application)
+    {
+        nettest::UseFreshPort();
+        desc.name = name;
+        desc.maxPlayers = 8;
+        std::memcpy(desc.application.bytes, application, 8);
+        ASSERT_EQ(connection.Open(desc, kOpenCreate), kOk);
+        ASSERT_EQ(connection.CreatePlayer(id, "h", &event, 0), kOk);
+    }
+
+    SessionDesc desc;
+    Connection connection;
+    Event event;
+    PlayerId id = 0;
+};
+
 TEST(ConnectionHost, ConnectionsThatNeverAskToJoinDoNotKeepAJoinerOut)
 {
     for (const bool reconnect : {false, true}) {
         SCOPED_TRACE(reconnect ? "reconnecting" : "64 at once");
-        nettest::UseFreshPort();
-        SessionDesc desc;
-        desc.name = "held";
-        desc.maxPlayers = 8;
-        std::memcpy(desc.application.bytes, "held-app", 8);
-        Connection host;
-        Event hostEvent;
-        PlayerId hostId = 0;
-        ASSERT_EQ(host.Open(desc, kOpenCreate), kOk);
-        ASSERT_EQ(host.CreatePlayer(hostId, "h", &hostEvent, 0), kOk);
+        EightSeatHost host;
+        ASSERT_NO_FATAL_FAILURE(host.Open("held", "held-app"));
         SilentConnector silent(SessionPort(), reconnect);
         ASSERT_TRUE(silent.Made());
         // The host has met the silent connections before the joiner comes.
@@ -192,12 +203,12 @@ TEST(ConnectionHost, ConnectionsThatNeverAskToJoinDoNotKeepAJoinerOut)
         const auto start = std::chrono::steady_clock::now();
         Connection joiner;
         SessionDesc found;
-        ASSERT_TRUE(FindSession(joiner, desc.application, 50, found));
+        ASSERT_TRUE(FindSession(joiner, host.desc.application, 50, found));
         EXPECT_EQ(joiner.Open(found, kOpenJoin), kOk);
         // A bound, not a measurement: the join deadline (3 s) and a second.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
         joiner.Close();
-        host.Close();
+        host.connection.Close();
     }
 }
 
@@ -277,16 +288,8 @@ TEST(ConnectionHost, ConnectsThatNeverFinishTheHandshakeDoNotKeepAJoinerOut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        nettest::UseFreshPort();
-        SessionDesc desc;
-        desc.name = "half-open";
-        desc.maxPlayers = 8;
-        std::memcpy(desc.application.bytes, "half-app", 8);
-        Connection host;
-        Event hostEvent;
-        PlayerId hostId = 0;
-        ASSERT_EQ(host.Open(desc, kOpenCreate), kOk);
-        ASSERT_EQ(host.CreatePlayer(hostId, "h", &hostEvent, 0), kOk);
+        EightSeatHost host;
+        ASSERT_NO_FATAL_FAILURE(host.Open("half-open", "half-app"));
         HalfOpenConnector halfOpen(SessionPort(), c.addresses, c.each, c.resend);
         ASSERT_TRUE(halfOpen.Made());
         // The host reads its datagrams in turn: once it answers the joiner's query it has taken the
@@ -294,7 +297,7 @@ TEST(ConnectionHost, ConnectsThatNeverFinishTheHandshakeDoNotKeepAJoinerOut)
         const auto start = std::chrono::steady_clock::now();
         Connection joiner;
         SessionDesc found;
-        ASSERT_TRUE(FindSession(joiner, desc.application, 50, found));
+        ASSERT_TRUE(FindSession(joiner, host.desc.application, 50, found));
         EXPECT_EQ(joiner.Open(found, kOpenJoin), kOk);
         PlayerId joinerId = 0;
         Event joinerEvent;
@@ -303,7 +306,7 @@ TEST(ConnectionHost, ConnectsThatNeverFinishTheHandshakeDoNotKeepAJoinerOut)
         // minute.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
         joiner.Close();
-        host.Close();
+        host.connection.Close();
     }
 }
 

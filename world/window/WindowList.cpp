@@ -92,26 +92,12 @@ bool rts_window_list_c::update(float time, float dt)
 
 void rts_window_list_c::render(float time, float dt, float curtain)
 {
-    if (!is_active())
-        return;
-    // The next member is taken before each call: a window may add windows while it renders (the input
-    // player replays console lines), which then wait for the next frame.
-    for (rts_window_c* w = head_; w != nullptr;) {
-        rts_window_c* next = w->next_;
-        w->render(time, dt, curtain);
-        w = next;
-    }
+    draw([&](rts_window_c* w) { w->render(time, dt, curtain); });
 }
 
 void rts_window_list_c::render_over(float time, float dt, float curtain)
 {
-    if (!is_active())
-        return;
-    for (rts_window_c* w = head_; w != nullptr;) {
-        rts_window_c* next = w->next_;
-        w->render_over(time, dt, curtain);
-        w = next;
-    }
+    draw([&](rts_window_c* w) { w->render_over(time, dt, curtain); });
 }
 
 bool rts_window_list_c::mouse_move(float x, float y, float dx, float dy)

@@ -70,6 +70,20 @@ private:
         return true;
     }
 
+    // Draws from the head to the tail while active, taking the next member before each call: a window
+    // may add windows while it renders (the input player replays console lines), which then wait for
+    // the next frame.
+    template <class F> void draw(F&& f)
+    {
+        if (!is_active())
+            return;
+        for (rts_window_c* w = head_; w != nullptr;) {
+            rts_window_c* next = w->get_next();
+            f(w);
+            w = next;
+        }
+    }
+
     rts_window_c* head_ = nullptr;
     rts_window_c* tail_ = nullptr;
     uint32_t count_ = 0;
