@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -253,18 +254,43 @@ class WinRunAtSeed : public ::testing::TestWithParam<SeededMission> {};
 
 TEST_P(WinRunAtSeed, TheWrapperWinsTheWholeRun) { ExpectWonAtSeed(GetParam()); }
 
-// Seeds 1 to 8 of every wrapper, under the label campaign-seeds only (a CTest test each; the test script
-// leaves them out unless BRK_ALL_SEEDS=1 is set, and without it they skip, so that a run of the
-// label "campaign", which matches "campaign-seeds" as a pattern, does not take them on unasked). Each
-// wrapper has to win at least seven of the eight.
-class WinRunSeedSweep : public ::testing::TestWithParam<SeededMission> {};
+// Seeds 1 to 8 of every wrapper, under the label campaign-seeds only (a CTest test each wrapper; the test
+// script leaves them out unless BRK_ALL_SEEDS=1 is set, and without it they skip, so that a run of the
+// label "campaign", which matches "campaign-seeds" as a pattern, does not take them on unasked). A player's
+// seed comes from the clock, so a wrapper has to win at seed 1 and at least seven of the eight: one test
+// plays all eight and names every seed it lost, so that a wrapper that loses one seed within its bound
+// stands green, and one that loses two stands red however its seeds fell.
+constexpr unsigned kSweepSeeds = 8;
+constexpr unsigned kSweepWinsNeeded = 7;
 
-TEST_P(WinRunSeedSweep, TheWrapperWinsTheWholeRun)
+class WinRunSeedSweep : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WinRunSeedSweep, TheWrapperWinsSevenOfEightSeedsAndSeedOne)
 {
     const char* all = std::getenv("BRK_ALL_SEEDS");
     if (all == nullptr || std::string(all) != "1")
         GTEST_SKIP() << "the seed sweep runs with BRK_ALL_SEEDS=1";
-    ExpectWonAtSeed(GetParam());
+    if (!HasCampaign())
+        GTEST_SKIP() << "the archive holds no campaign";
+    const std::string wrapper = std::string("win_") + GetParam();
+    unsigned wins = 0;
+    bool wonAtFirst = false;
+    std::string lost;
+    for (unsigned seed = 1; seed <= kSweepSeeds; ++seed) {
+        const WinRunEnd end = WholeWinRun(wrapper, seed);
+        EXPECT_EQ(end.errors, "") << wrapper << " at seed " << seed;
+        if (end.outcome == 1) {
+            ++wins;
+            wonAtFirst = wonAtFirst || seed == 1;
+        } else {
+            lost += " seed " + std::to_string(seed) + ": outcome " + std::to_string(end.outcome) + " at tick " +
+                    std::to_string(end.ticks) + ";";
+        }
+    }
+    EXPECT_TRUE(wonAtFirst) << wrapper << " lost at seed 1;" << lost;
+    EXPECT_GE(wins, kSweepWinsNeeded) << wrapper << " won " << wins << " of " << kSweepSeeds << ";" << lost;
+    if (!lost.empty())
+        std::printf("%s won %u of %u;%s\n", wrapper.c_str(), wins, kSweepSeeds, lost.c_str());
 }
 
 #define BRK_VAV_MISSIONS                                                                                               \
@@ -279,11 +305,10 @@ INSTANTIATE_TEST_SUITE_P(Vav, WinRunAtSeed,
 INSTANTIATE_TEST_SUITE_P(Stone, WinRunAtSeed,
                          ::testing::Combine(::testing::Values(BRK_STONE_MISSIONS), ::testing::Values(2u, 3u)),
                          SeededName);
-INSTANTIATE_TEST_SUITE_P(Vav, WinRunSeedSweep,
-                         ::testing::Combine(::testing::Values(BRK_VAV_MISSIONS), ::testing::Range(1u, 9u)), SeededName);
-INSTANTIATE_TEST_SUITE_P(Stone, WinRunSeedSweep,
-                         ::testing::Combine(::testing::Values(BRK_STONE_MISSIONS), ::testing::Range(1u, 9u)),
-                         SeededName);
+INSTANTIATE_TEST_SUITE_P(Vav, WinRunSeedSweep, ::testing::Values(BRK_VAV_MISSIONS),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Stone, WinRunSeedSweep, ::testing::Values(BRK_STONE_MISSIONS),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Every mission of both campaigns.
 INSTANTIATE_TEST_SUITE_P(Vav, VavWinRun, ::testing::Values(BRK_VAV_MISSIONS),
