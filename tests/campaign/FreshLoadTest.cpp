@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -236,11 +237,49 @@ bool ArchiveHolds(const std::string& level)
 
 // ---- a few missions whose computer opponent comes with a stage of the script
 
+// The shots in flight of a savegame text whose SHOOTER stands in an environment after the shot's: the
+// objects' blocks (the first block of each environment) in the order of the text.
+int ShotsOfLaterShooters(const std::string& text)
+{
+    std::map<std::string, int> where; // an object's id: the place of its environment's block
+    std::vector<std::pair<int, std::string>> shots;
+    std::map<std::string, int> blocks; // an environment's name: how often its block began
+    int environment = -1;
+    bool objects = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        start = end;
+        if (line.rfind("BeginEnvironment ", 0) == 0) {
+            objects = ++blocks[line.substr(0, line.find(" ID="))] == 1;
+            environment += objects ? 1 : 0;
+        } else if (objects && line.rfind("\tBeginObject ", 0) == 0) {
+            const auto word = [&line](const char* key) {
+                const std::size_t at = line.find(key);
+                return at == std::string::npos ? std::string()
+                                                : line.substr(at + std::strlen(key),
+                                                              line.find(' ', at + std::strlen(key)) - at - std::strlen(key));
+            };
+            where[word(" ID=")] = environment;
+            if (!word(" SHOOTER=").empty())
+                shots.emplace_back(environment, word(" SHOOTER="));
+        }
+    }
+    int later = 0;
+    for (const auto& [shot, shooter] : shots)
+        later += where.count(shooter) != 0 && where[shooter] > shot ? 1 : 0;
+    return later;
+}
+
 struct FreshTrip {
     const char* level;
     SavePoint point;
     long compared;
     std::uint32_t seed = 1;
+    // The save holds a shot in flight whose shooter the text names in a later environment.
+    bool laterShooter = false;
 };
 
 void PrintTo(const FreshTrip& t, std::ostream* os)
@@ -263,6 +302,9 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
         PlayAndSave(trip.level, {trip.point}, trip.compared, kFreshMostTicks, brktest::MakeTempDir("fresh-load"));
     ASSERT_EQ(saves.size(), 1u) << "no save made";
     ASSERT_EQ(saves[0].lines.size(), static_cast<std::size_t>(trip.compared)) << "the level ended";
+    if (trip.laterShooter) {
+        EXPECT_GT(ShotsOfLaterShooters(saves[0].text), 0) << "no shot names a shooter of a later environment";
+    }
     ExpectFreshLoadGoesOn(trip.level, saves[0]);
     EXPECT_EQ(errors.Text(), "");
 }
@@ -275,7 +317,9 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
 // whose memory an enemy fighter in another environment has taken since; that fighter comes over later.
 // Stone 3's win run at tick 2983 is saved while units attack shots that have finished, orders the text
 // leaves out. A multiplayer map (VAV MP 5, its computer seats fighting) and a second seed (VAV 3) stand
-// beside the campaign's first seed.
+// beside the campaign's first seed. Stone 11's win run at seed 2, tick 4540, is saved while a shot flies
+// in the dunes whose gun no object of the dunes carries: the text names a highland unit's, whose block
+// follows the shot's, and the opponent's plans name the shot.
 INSTANTIATE_TEST_SUITE_P(Missions, FreshLoad,
                          ::testing::Values(FreshTrip{"vav_01", {SavePoint::kAfterStage, 1, 3}, 400},
                                            FreshTrip{"vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
@@ -284,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(Missions, FreshLoad,
                                            FreshTrip{"win_stone_07", {SavePoint::kAtTick, 3022}, 400},
                                            FreshTrip{"win_stone_03", {SavePoint::kAtTick, 2983}, 400},
                                            FreshTrip{"vav_mp_05", {SavePoint::kAtTick, 2000}, 400},
-                                           FreshTrip{"vav_03", {SavePoint::kAtTick, 1000}, 400, 2}),
+                                           FreshTrip{"vav_03", {SavePoint::kAtTick, 1000}, 400, 2},
+                                           FreshTrip{"win_stone_11", {SavePoint::kAtTick, 4540}, 400, 2, true}),
                          [](const ::testing::TestParamInfo<FreshTrip>& info) {
                              return std::string(info.param.level) +
                                     (info.param.point.kind == SavePoint::kAtTick
