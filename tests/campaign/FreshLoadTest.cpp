@@ -392,6 +392,70 @@ TEST_P(FreshLoadSweep, SavedEarlyAfterEachStageAndLateTheLoadedGameGoesOnAsTheSa
     EXPECT_EQ(errors.Text(), "");
 }
 
+// ---- every tick of one long win run
+
+// The objects of each environment of the level, by id in list order.
+std::string ObjectIds(const rts_layout_c& level)
+{
+    std::string out;
+    for (const auto& environment : level.environments()) {
+        out += std::string(environment->get_name().c_str()) + ":";
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            out += " " + std::to_string(o->get_id());
+        out += "\n";
+    }
+    return out;
+}
+
+// Stone 11's win run at seed 2, saved at every tick it allows (not in a cut scene) and each save loaded
+// into a second level of the mission: no save the game writes is refused, and the loaded level holds
+// every object of the saved one, in its place in its environment's list. The ticks are shared among four
+// tests, one in four each, which CTest runs side by side.
+constexpr long kTickSweepParts = 4;
+
+class SavegameTickSweep : public ::testing::TestWithParam<long> {};
+
+TEST_P(SavegameTickSweep, EverySaveOfAWinRunLoadsWithEveryObject)
+{
+    const char* asked = std::getenv("BRK_CAMPAIGN_LONG");
+    if (asked == nullptr || std::string(asked) != "1")
+        GTEST_SKIP() << "the long sweeps run with BRK_CAMPAIGN_LONG=1";
+    const std::string level = "win_stone_11";
+    if (!ArchiveHolds(level))
+        GTEST_SKIP() << "the archive holds no " << level;
+    startup::register_all();
+    const world_seed_scope_c seed(2u);
+    brktest::ErrorCapture errors;
+    CArchivePair archives(kFreshArchive.c_str(), nullptr);
+    FreshRun run(level);
+    FreshRun loaded(level);
+    long saves = 0, failures = 0;
+    std::string text;
+    while (run.level().get_outcome() == 0 && run.ticks() < 20000 && run.Tick()) {
+        if (run.ticks() % kTickSweepParts != GetParam() || build_savegame_text(run.level(), text).has_value())
+            continue; // another test's tick, or a cut scene
+        ++saves;
+        const std::string file = "tick " + std::to_string(run.ticks());
+        const auto error = load_savegame_text(loaded.level(), text, file.c_str());
+        const bool refused = error.has_value();
+        const bool lost = !refused && ObjectIds(loaded.level()) != ObjectIds(run.level());
+        if ((refused || lost || !errors.Text().empty()) && ++failures <= 5) {
+            ADD_FAILURE() << file << (refused ? ": refused, " + savegame_error_text(*error) : "")
+                          << (lost ? ": objects saved\n" + ObjectIds(run.level()) + "loaded\n" +
+                                         ObjectIds(loaded.level())
+                                   : "")
+                          << errors.Text();
+        }
+        errors.Clear();
+    }
+    std::printf("%s at seed 2: played to tick %ld (outcome %d), %ld saves loaded, %ld failed\n", level.c_str(),
+                run.ticks(), run.level().get_outcome(), saves, failures);
+    EXPECT_EQ(run.level().get_outcome(), 1) << "the win run did not win";
+    EXPECT_EQ(failures, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneInFour, SavegameTickSweep, ::testing::Range(0L, kTickSweepParts));
+
 #define BRK_FRESH_MISSIONS(prefix)                                                                                     \
     prefix "vav_01", prefix "vav_02", prefix "vav_03", prefix "vav_04", prefix "vav_05", prefix "vav_06",              \
         prefix "vav_07", prefix "vav_08", prefix "vav_09", prefix "vav_10", prefix "vav_11", prefix "stone_01",        \
