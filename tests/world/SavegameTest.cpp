@@ -752,7 +752,15 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
     field->orders().add_move({r}, CVector3(), false, true);
     field->post_notice("Hello");
     field->hud().add(new MemoWindow("Memo"));
+    // A factory with a product in its queue.
+    rts_object_c* runner = add_runner_type();
+    rts_object_c* works = place(*add_factory_type(), "Works", CVector3(-20, 0, 0));
+    works->rebuild_product_templates({runner});
+    ASSERT_TRUE(works->build_object(runner, "Made", 0, true));
     const std::string good = text();
+    const std::size_t queued_at = good.find("\t\tAssembleTemplate \"Made\"");
+    ASSERT_NE(queued_at, std::string::npos) << good;
+    const std::string queued = good.substr(queued_at, good.find("\r\n", queued_at) + 2 - queued_at);
     auto line_of = [&](const std::string& what) {
         const std::size_t at = good.find(what);
         EXPECT_NE(at, std::string::npos) << what;
@@ -799,6 +807,13 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
         {"duplicate id",
          replace("\"Alpha\" ID=" + std::to_string(a->get_id()), "\"Alpha\" ID=" + std::to_string(r->get_id())),
          line_of("\"Alpha\" ID="), "Duplicate object id!", "Alpha"},
+        {"repeated queue entry", replace(queued, queued + queued), line_of(queued) + 1, "Duplicate object id!",
+         "Made"},
+        {"queue entry of an object's id",
+         replace(queued, std::string(queued).replace(queued.find(" ID=") + 4,
+                                                     std::to_string(works->get_queue_ids()[0]).size(),
+                                                     std::to_string(a->get_id()))),
+         line_of("\"Alpha\" ID="), "Duplicate object id!", "Alpha"}, // the later of the two lines
         {"unknown order type", replace("\t\tType 1\r\n", "\t\tType 77\r\n"), line_of("\t\tType 1\r\n"),
          "Invalid parameter!", "Type"},
         {"undefined order flag", replace("\t\tFlags 4\r\n", "\t\tFlags 4100\r\n"), line_of("\t\tFlags 4\r\n"),
@@ -842,6 +857,7 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
         EXPECT_EQ(red->get_fund(), 250.0);
         EXPECT_EQ(field->speech_log().size(), 1u);
         EXPECT_NE(field->find_object_by_id(a->get_id())->state_flags & OBJECT_STATE_POINTED, 0u);
+        EXPECT_EQ(field->find_object("Works")->get_queue_ids(), works->get_queue_ids());
     }
     // An empty entry is no savegame: it would empty the level.
     auto error = load_savegame_text(level, "", "save");

@@ -219,7 +219,10 @@ void planner_c::read_object(rts_environment_c* environment)
             rts_object_state_t& into = is(c, "AssembleTemplate") ? r : carried(c).record;
             into.queue_prototypes.push_back(
                 class_prototype(required_named("SPECIES"), required_named("CLASS"), required_named("TYPE")));
-            into.queue_ids.push_back(id_of("ID"));
+            // The object made for the entry bears its id: an id the text names twice would be two objects'.
+            const uint32_t queued = id_of("ID");
+            take_id(queued, required(1));
+            into.queue_ids.push_back(queued);
             into.queue_names.emplace_back(required(1));
             into.queue_spent.push_back(non_negative(required_named("COST")));
         } else {
