@@ -56,17 +56,16 @@ std::function<bool(const std::string&)> SavegameNameShowsOnLists(const char* scr
                 const std::pair<const char*, const char*> screens[] = {{kLoadFrame, "LISTBOX_LOAD"},
                                                                        {kSaveFrame, "LISTBOX_SAVE"}};
                 for (const auto& [frame, control] : screens) {
-                    CStr frameName(frame), controlName(control), track, knob, knobDragging, knobMask,
-                        knobMaskDragging, face;
+                    CStr frameName(frame), controlName(control), track, knob, knobDragging, knobMask, knobMaskDragging,
+                        face;
                     float x = 0, y = 0, width = 0, height = 0, thumbX = 0, thumbY = 0;
                     std::int32_t fontHeight = 0, weight = 0;
                     std::int32_t colours[6] = {};
-                    if (!MenuQuery(&host, "getListboxData", nullptr, &frameName, &controlName, &x, &y, &width,
-                                   &height, &track, &knob, &knobDragging, &knobMask, &knobMaskDragging, &thumbX,
-                                   &thumbY) ||
-                        !MenuQuery(&host, "getListboxFontInfo", nullptr, &frameName, &controlName, &face,
-                                   &fontHeight, &colours[0], &colours[1], &colours[2], &colours[3], &colours[4],
-                                   &colours[5], &weight))
+                    if (!MenuQuery(&host, "getListboxData", nullptr, &frameName, &controlName, &x, &y, &width, &height,
+                                   &track, &knob, &knobDragging, &knobMask, &knobMaskDragging, &thumbX, &thumbY) ||
+                        !MenuQuery(&host, "getListboxFontInfo", nullptr, &frameName, &controlName, &face, &fontHeight,
+                                   &colours[0], &colours[1], &colours[2], &colours[3], &colours[4], &colours[5],
+                                   &weight))
                         continue;
                     list_t list;
                     list.font = UiFont::Create(face.c_str(), fontHeight, weight);

@@ -258,9 +258,10 @@ int ShotsOfLaterShooters(const std::string& text)
         } else if (objects && line.rfind("\tBeginObject ", 0) == 0) {
             const auto word = [&line](const char* key) {
                 const std::size_t at = line.find(key);
-                return at == std::string::npos ? std::string()
-                                                : line.substr(at + std::strlen(key),
-                                                              line.find(' ', at + std::strlen(key)) - at - std::strlen(key));
+                return at == std::string::npos
+                           ? std::string()
+                           : line.substr(at + std::strlen(key),
+                                         line.find(' ', at + std::strlen(key)) - at - std::strlen(key));
             };
             where[word(" ID=")] = environment;
             if (!word(" SHOOTER=").empty())

@@ -254,8 +254,8 @@ TEST_F(MenuDataTest, TheLoadScreenShowsAQuickSavesTimeAndATwinsNumber)
     const std::string objective = FirstLine("text/vav_01_objective.txt");
     ASSERT_FALSE(objective.empty());
     const std::string time = rts_save_game_system_c::time_suffix(43.5);
-    const std::string quick = rts_save_game_system_c::fitted_description(
-        FirstLine("text/saves/vav_01_quick.txt"), objective, time, setup.savegame_name_shows);
+    const std::string quick = rts_save_game_system_c::fitted_description(FirstLine("text/saves/vav_01_quick.txt"),
+                                                                         objective, time, setup.savegame_name_shows);
     const std::string start = rts_save_game_system_c::fitted_description(FirstLine("text/saves/vav_01_auto.txt"),
                                                                          objective, "", setup.savegame_name_shows);
     setup.AddSavegame(quick.c_str(), 0, 0, "earth_forces_01.sav");

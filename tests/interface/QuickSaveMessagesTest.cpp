@@ -136,7 +136,8 @@ TEST(QuickSaveNames, DescriptionsShortenTheirObjectiveToWhatTheListsShow)
         {39, "VAV 1 quick save:", "Hold the base against the Stone army", " 00:00:43",
          "VAV 1 quick save: Hold the... 00:00:43"},
         {40, "VAV 1 start:", "Hold the base against the Stone army", "", "VAV 1 start: Hold the base against th..."},
-        {31, "VAV 1 quick save:", "Hold the base against the Stone army", " 00:00:43", "VAV 1 quick save: H... 00:00:43"},
+        {31, "VAV 1 quick save:", "Hold the base against the Stone army", " 00:00:43",
+         "VAV 1 quick save: H... 00:00:43"},
         {30, "VAV 1 quick save:", "Hold the base against the Stone army", " 00:00:43", "VAV 1 quick save: 00:00:43"},
     };
     for (const Case& c : cases) {

@@ -807,12 +807,11 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
         {"duplicate id",
          replace("\"Alpha\" ID=" + std::to_string(a->get_id()), "\"Alpha\" ID=" + std::to_string(r->get_id())),
          line_of("\"Alpha\" ID="), "Duplicate object id!", "Alpha"},
-        {"repeated queue entry", replace(queued, queued + queued), line_of(queued) + 1, "Duplicate object id!",
-         "Made"},
+        {"repeated queue entry", replace(queued, queued + queued), line_of(queued) + 1, "Duplicate object id!", "Made"},
         {"queue entry of an object's id",
-         replace(queued, std::string(queued).replace(queued.find(" ID=") + 4,
-                                                     std::to_string(works->get_queue_ids()[0]).size(),
-                                                     std::to_string(a->get_id()))),
+         replace(queued,
+                 std::string(queued).replace(queued.find(" ID=") + 4, std::to_string(works->get_queue_ids()[0]).size(),
+                                             std::to_string(a->get_id()))),
          line_of("\"Alpha\" ID="), "Duplicate object id!", "Alpha"}, // the later of the two lines
         {"unknown order type", replace("\t\tType 1\r\n", "\t\tType 77\r\n"), line_of("\t\tType 1\r\n"),
          "Invalid parameter!", "Type"},
@@ -1759,10 +1758,10 @@ TEST_F(SavegameTest, AShotWhoseShooterStandsInALaterEnvironmentComesBackWithTheL
     bolt->class_flags = OBJECT_MISSILE;
     auto* ray = new rts_object_c("Ray", &level, red);
     ray->class_flags = OBJECT_LASER;
-    gunner_type->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 1.0f, 100.0f,
-                                          5.0f, 3.0f, 1.0f, 0.5f, bolt, gunner_type, 0.0f);
-    gunner_type->get_behaviour()->add_gun("ray", "Laser_Gun", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f,
-                                          100.0f, 5.0f, 3.0f, 1.0f, 0.5f, ray, gunner_type, 0.0f);
+    gunner_type->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 1.0f, 100.0f, 5.0f,
+                                          3.0f, 1.0f, 0.5f, bolt, gunner_type, 0.0f);
+    gunner_type->get_behaviour()->add_gun("ray", "Laser_Gun", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, 100.0f,
+                                          5.0f, 3.0f, 1.0f, 0.5f, ray, gunner_type, 0.0f);
     level.add_object(gunner_type);
     rts_object_c* gunner = gunner_type->clone();
     gunner->name = "Gunner";
@@ -1800,19 +1799,19 @@ TEST_F(SavegameTest, AShotWhoseShooterStandsInALaterEnvironmentComesBackWithTheL
     };
     const case_t cases[] = {
         {"as the game wrote it", saved, "", true, true},
-        {"a shooter no object of the text", replace(shot_line, shot_line.substr(0, shot_line.find(" SHOOTER=")) +
-                                                                   " SHOOTER=999999 GUN=0"),
+        {"a shooter no object of the text",
+         replace(shot_line, shot_line.substr(0, shot_line.find(" SHOOTER=")) + " SHOOTER=999999 GUN=0"),
          "hand.sav:" + std::to_string(line_of(shot_line)) + ": Could not find object! (999999)", false, false},
         {"a shot as the shooter",
-         replace(shot_line, shot_line.substr(0, shot_line.find(" SHOOTER=")) + " SHOOTER=" + std::to_string(beam_id) +
-                                " GUN=0"),
+         replace(shot_line,
+                 shot_line.substr(0, shot_line.find(" SHOOTER=")) + " SHOOTER=" + std::to_string(beam_id) + " GUN=0"),
          "hand.sav:" + std::to_string(line_of(shot_line)) + ": Could not find object! (" + std::to_string(beam_id) +
              ")",
          false, false},
         {"a gun that is not there", replace(shot_line, shot_line.substr(0, shot_line.size() - 1) + "7"), "", false,
          true},
-        {"a beam of a bullet gun", replace(beam_line, "ID=" + std::to_string(beam_id) + by + " GUN=0 BEAM=1"), "",
-         true, false},
+        {"a beam of a bullet gun", replace(beam_line, "ID=" + std::to_string(beam_id) + by + " GUN=0 BEAM=1"), "", true,
+         false},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);

@@ -279,7 +279,8 @@ void planner_c::check_running_state(std::size_t index, const state_lines_t& line
 
 const rts_gun_c* planned_gun(const planned_object_t& shooter, uint32_t gun)
 {
-    const rts_behaviour_c* b = shooter.prototype != nullptr ? shooter.prototype->get_prototype()->get_behaviour() : nullptr;
+    const rts_behaviour_c* b =
+        shooter.prototype != nullptr ? shooter.prototype->get_prototype()->get_behaviour() : nullptr;
     return b != nullptr && gun < b->get_gun_count() ? b->get_guns()[gun].Get() : nullptr;
 }
 
