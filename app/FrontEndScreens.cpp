@@ -5,6 +5,7 @@
 #include "app/SavegameCatalogueAccess.h"
 #include "engine/opengl/GlRenderer.h"
 #include "frontend/EndMissionDialog.h"
+#include "frontend/GameLoadSaveDialogs.h"
 #include "frontend/LoadingScreen.h"
 #include "frontend/MainMenu.h"
 #include "frontend/MenuPresenter.h"
@@ -32,6 +33,7 @@ void RegisterFrontEndScreens()
     SetMainMenu(&ShowMainMenu);
     SetEndMissionScreen(&ShowEndMissionScreen);
     SetLoadingWindowMaker(&MakeLoadingWindow);
+    SetSavegameNameMeasure(&SavegameNameShowsOnLists);
     RegisterSessionScreen();
 }
 

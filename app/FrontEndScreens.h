@@ -1,7 +1,7 @@
 #pragma once
 // The front end's screens behind the main window's seams: the main menu, the end-of-mission screen and
-// the loading window. RegisterFrontEndScreens installs all three (the program entry does it once; a
-// test that wants them too).
+// the loading window, and what the load and save screens' lists show of a savegame name.
+// RegisterFrontEndScreens installs them (the program entry does it once; a test that wants them too).
 //
 // The screens show on the dialog layer's current desktop. Without one (the program) each screen makes
 // one for as long as it runs: the size of the main window's client area, the window's messages as its

@@ -54,6 +54,9 @@ public:
     virtual SavegameEntry GetSavegame(int index) const = 0;
     // Marks a saved game as waiting for its file (SavegameEntry::awaitingFile), or clears the mark.
     virtual void SetSavegameAwaitingFile(int index, bool awaiting) = 0;
+    // Whether a name shows whole on the lists of the load and save screens; every name does unless the
+    // record knows the lists.
+    virtual bool SavegameNameShows(const std::string&) const { return true; }
 
     // Leaves a message for the player that the next screen shows once (a failure seen nowhere else).
     virtual void SetNotice(const char* text) = 0;

@@ -66,6 +66,7 @@ struct MainWindowState {
 MainWindowState g_state;
 MainWindowDevices g_devices;
 MainMenu g_mainMenu = nullptr;
+SavegameNameMeasure g_nameMeasure = nullptr;
 
 renderer_c* MakeRenderer(WindowHandle window)
 {
@@ -117,6 +118,8 @@ LRESULT OnCreate(WindowHandle window)
     StoreAppDataFolder(setup);
     SetDefaultOptions(setup);
     LoadOptions(setup);
+    if (g_nameMeasure != nullptr)
+        g_state.setup->savegame_name_shows = g_nameMeasure(kMenuScript);
     LoadSavegameIndex(setup);
     LoadMultiplayerMaps(setup);
     LoadHotkeys();
@@ -383,6 +386,13 @@ MainMenu SetMainMenu(MainMenu menu)
     return previous;
 }
 bool HasMainMenu() { return g_mainMenu != nullptr; }
+
+SavegameNameMeasure SetSavegameNameMeasure(SavegameNameMeasure measure)
+{
+    const SavegameNameMeasure previous = g_nameMeasure;
+    g_nameMeasure = measure;
+    return previous;
+}
 
 void SetStartLevel(const LevelSession& session)
 {

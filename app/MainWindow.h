@@ -20,6 +20,8 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "app/LevelSession.h"
 #include "platform/window/WindowMessages.h"
@@ -61,6 +63,13 @@ using MainMenu = int (*)(const MainMenuRequest& request);
 // the program. Returns the previous one.
 MainMenu SetMainMenu(MainMenu menu);
 bool HasMainMenu();
+
+// What the load and save screens' lists show of a savegame name, from the menu script (the front end
+// installs it): the window gives it to the game setup at WM_CREATE, before the list of saved games is
+// read, so that the names the game makes keep their ends in sight there. Null: every name shows.
+using SavegameNameMeasure = std::function<bool(const std::string&)> (*)(const char* menuScript);
+// Returns the previous one.
+SavegameNameMeasure SetSavegameNameMeasure(SavegameNameMeasure measure);
 
 // The level a start without the menu plays (the first one of a run started from the command line);
 // afterwards the window keeps the place itself.

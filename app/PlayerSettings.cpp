@@ -185,13 +185,20 @@ bool NameListed(const GameSetupAccess& setup, const std::string& name)
 }
 
 // A name that none of the list's records bears: the name itself, else the name with " (2)", " (3)", ...
-// in place of its end where the buffer would not hold both.
+// in place of its end where the buffer would not hold both, or where the screens' lists would not show
+// both (the number has to be seen to tell the twins apart).
 std::string NameApart(const GameSetupAccess& setup, const std::string& name)
 {
     std::string apart = name;
     for (int n = 2; NameListed(setup, apart); ++n) {
         const std::string suffix = " (" + std::to_string(n) + ")";
-        apart = cut_to_characters(name, kSavegameNameBytes - 1 - suffix.size()) + suffix;
+        std::string head = cut_to_characters(name, kSavegameNameBytes - 1 - suffix.size());
+        while (!head.empty() && !setup.SavegameNameShows(head + suffix))
+            head = cut_to_characters(head, head.size() - 1);
+        // A cut that ends in blanks leaves them out before the number.
+        while (head.size() < name.size() && !head.empty() && (head.back() == ' ' || head.back() == '\t'))
+            head.pop_back();
+        apart = head + suffix;
     }
     return apart;
 }

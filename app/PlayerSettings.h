@@ -50,8 +50,9 @@ inline void LoadHotkeys() { LoadHotkeys(ProgramHotkeys()); }
 // missing or lacks its name, "Species" or "Layout" (a missing "Data" gives an empty file; "Pending" not 0
 // marks a saved game that waits for its file, SavegameEntry::awaitingFile). A name is read cut to 126
 // bytes at a character boundary; one that an earlier record already bears (two names that were one
-// after the cut) is read with " (2)", " (3)", ... in place of its end, and the index is then written
-// back, so that every record keeps a name of its own.
+// after the cut) is read with " (2)", " (3)", ... in place of its end (as much of its end as the number
+// needs to show on the screens' lists, GameSetupAccess::SavegameNameShows), and the index is then
+// written back, so that every record keeps a name of its own.
 void LoadSavegameIndex(GameSetupAccess* setup);
 // Deletes "Savegame 0", "Savegame 1", ... until the first that does not exist.
 void DeleteSavegameIndex();

@@ -72,6 +72,11 @@ void CSavegameCatalogueAccess::SetSavegameAwaitingFile(int index, bool awaiting)
         record_.savegames[static_cast<std::size_t>(index)].awaiting_file = awaiting;
 }
 
+bool CSavegameCatalogueAccess::SavegameNameShows(const std::string& name) const
+{
+    return !record_.savegame_name_shows || record_.savegame_name_shows(name);
+}
+
 void CSavegameCatalogueAccess::SetNotice(const char* text) { record_.notice = text != nullptr ? text : ""; }
 
 void CSavegameCatalogueAccess::ClearMaps() { record_.ClearMaps(); }

@@ -25,6 +25,7 @@ public:
     int SavegameCount() const override;
     SavegameEntry GetSavegame(int index) const override;
     void SetSavegameAwaitingFile(int index, bool awaiting) override;
+    bool SavegameNameShows(const std::string& name) const override;
 
     void SetNotice(const char* text) override;
 

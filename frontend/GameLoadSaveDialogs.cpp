@@ -1,10 +1,15 @@
 #include "frontend/GameLoadSaveDialogs.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/errors/ErrorLog.h"
+#include "base/filesystem/FileShell.h"
 #include "frontend/MenuRunners.h"
 #include "world/hooks/GameSetup.h"
 
@@ -28,6 +33,57 @@ bool IsPlainFileName(const std::string& name)
 }
 
 } // namespace
+
+std::function<bool(const std::string&)> SavegameNameShowsOnLists(const char* scriptPath)
+{
+    struct list_t {
+        std::unique_ptr<UiFont> font;
+        int width = 0;
+    };
+    struct lists_t {
+        std::string path;
+        bool asked = false;
+        std::vector<list_t> lists;
+    };
+    auto known = std::make_shared<lists_t>();
+    known->path = scriptPath != nullptr ? scriptPath : "";
+    return [known](const std::string& name) {
+        if (!known->asked) {
+            known->asked = true;
+            if (!known->path.empty() && FileShell::FileExists(known->path.c_str())) {
+                CScriptHost host;
+                LoadMenuScript(host, known->path.c_str());
+                const std::pair<const char*, const char*> screens[] = {{kLoadFrame, "LISTBOX_LOAD"},
+                                                                       {kSaveFrame, "LISTBOX_SAVE"}};
+                for (const auto& [frame, control] : screens) {
+                    CStr frameName(frame), controlName(control), track, knob, knobDragging, knobMask, knobMaskDragging,
+                        face;
+                    float x = 0, y = 0, width = 0, height = 0, thumbX = 0, thumbY = 0;
+                    std::int32_t fontHeight = 0, weight = 0;
+                    std::int32_t colours[6] = {};
+                    if (!MenuQuery(&host, "getListboxData", nullptr, &frameName, &controlName, &x, &y, &width, &height,
+                                   &track, &knob, &knobDragging, &knobMask, &knobMaskDragging, &thumbX, &thumbY) ||
+                        !MenuQuery(&host, "getListboxFontInfo", nullptr, &frameName, &controlName, &face, &fontHeight,
+                                   &colours[0], &colours[1], &colours[2], &colours[3], &colours[4], &colours[5],
+                                   &weight))
+                        continue;
+                    list_t list;
+                    list.font = UiFont::Create(face.c_str(), fontHeight, weight);
+                    // The list as its screen makes it (whole pixels), and only its part on the frame.
+                    list.width = std::min(static_cast<int>(width),
+                                          kMenuFrameWidth - static_cast<int>(std::trunc(std::max(x, 0.0f))));
+                    if (list.font != nullptr)
+                        known->lists.push_back(std::move(list));
+                }
+                ForgetScriptPath(&host);
+            }
+        }
+        for (const list_t& list : known->lists)
+            if (list.font->GetTextExtent(name.c_str()).cx > list.width)
+                return false;
+        return true;
+    };
+}
 
 int FindSavegame(const CSavegameCatalogue& setup, const char* name)
 {

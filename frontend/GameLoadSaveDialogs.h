@@ -8,6 +8,9 @@
 // names it (quick saves share one file); otherwise a warning is reported and the file stays, while the
 // record is updated all the same.
 
+#include <functional>
+#include <string>
+
 #include "frontend/MenuEditBox.h"
 #include "frontend/MenuListBox.h"
 #include "frontend/MenuScreen.h"
@@ -15,6 +18,11 @@
 
 // The first savegame record named exactly `name` (byte for byte), or -1.
 int FindSavegame(const CSavegameCatalogue& setup, const char* name);
+// Whether a name shows whole on the lists of the load and save screens that the menu script at
+// `scriptPath` lays out: drawn in each list's font from the list's left edge, it ends within the list's
+// width on the frame (the lists cut what goes beyond). The script is asked at the first call, in a host
+// of its own; every name shows when the script is not there or gives neither list with a font.
+std::function<bool(const std::string&)> SavegameNameShowsOnLists(const char* scriptPath);
 // Deletes the file of record `index` under the rule above; answers whether a file was removed.
 bool DeleteSavegameFile(const CSavegameCatalogue& setup, int index);
 

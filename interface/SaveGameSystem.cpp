@@ -61,19 +61,29 @@ bool rts_save_game_system_c::may_save() const
 bool rts_save_game_system_c::may_load() const { return may_save() && !setup_->savegame_file.IsEmpty(); }
 
 std::string rts_save_game_system_c::fitted_description(const std::string& prefix, const std::string& title,
-                                                       const std::string& suffix)
+                                                       const std::string& suffix,
+                                                       const std::function<bool(const std::string&)>& shows)
 {
+    const auto fits = [&shows](const std::string& text) {
+        return text.size() <= SAVEGAME_NAME_BYTES && (!shows || shows(text));
+    };
     const std::string whole = title.empty() ? prefix + suffix : prefix + " " + title + suffix;
-    if (whole.size() <= SAVEGAME_NAME_BYTES)
+    if (fits(whole))
         return whole;
     static const std::string kCut = "...";
     const std::size_t fixed = prefix.size() + 1 + kCut.size() + suffix.size();
     if (!title.empty() && fixed < SAVEGAME_NAME_BYTES) {
-        std::string head = cut_to_characters(title, SAVEGAME_NAME_BYTES - fixed);
-        while (!head.empty() && (head.back() == ' ' || head.back() == '\t'))
-            head.pop_back();
-        if (!head.empty())
-            return prefix + " " + head + kCut + suffix;
+        // The longest head within the bytes, then a character less at a time until the lists show it.
+        for (std::string head = cut_to_characters(title, SAVEGAME_NAME_BYTES - fixed); !head.empty();
+             head = cut_to_characters(head, head.size() - 1)) {
+            while (!head.empty() && (head.back() == ' ' || head.back() == '\t'))
+                head.pop_back();
+            if (head.empty())
+                break;
+            const std::string shortened = prefix + " " + head + kCut + suffix;
+            if (fits(shortened))
+                return shortened;
+        }
     }
     return cut_to_characters(prefix + suffix, SAVEGAME_NAME_BYTES);
 }
@@ -89,7 +99,7 @@ std::string rts_save_game_system_c::describe(const std::string& prefix, const st
     while (first < title.size() && blank(title[first]))
         ++first;
     title.erase(0, first);
-    return fitted_description(prefix, title, suffix);
+    return fitted_description(prefix, title, suffix, setup_ != nullptr ? setup_->savegame_name_shows : nullptr);
 }
 
 std::string rts_save_game_system_c::file_name(uint32_t side, uint32_t level)

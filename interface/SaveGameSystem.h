@@ -9,7 +9,8 @@
 // older record naming that file is removed first, so the catalogue never holds two records of one file.
 // The descriptions are made to fit the settings' savegame names (a long objective title is shortened),
 // so that a record reads back after a restart as it was made: the level-start record of a level started
-// again then replaces the one it made before.
+// again then replaces the one it made before. They are shortened further where the screens' lists would
+// cut them (the setup record knows the lists), so that a quick save's time stays in sight.
 // A save or load that fails (disk full, folder missing, damaged file) is warned about with its report and
 // play goes on: a failed save adds no record and keeps the record's file name, a failed load keeps the
 // running level.
@@ -24,6 +25,7 @@
 
 #include <cfloat>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,14 +60,16 @@ public:
     bool may_save() const;
     bool may_load() const;
     // prefix + " " + the current objective's first line without surrounding blanks + suffix; prefix +
-    // suffix when that line is empty. Fitted to the settings' savegame names (fitted_description).
+    // suffix when that line is empty. Fitted to the settings' savegame names and to what the screens'
+    // lists show (fitted_description with the setup record's savegame_name_shows).
     std::string describe(const std::string& prefix, const std::string& suffix = "") const;
-    // prefix + " " + title + suffix (prefix + suffix for an empty title) within SAVEGAME_NAME_BYTES: a
-    // title that does not fit is cut at a character boundary, without the blanks before the cut, and
-    // ends in "..." (prefix and suffix stay whole); when not even a character of it fits, the title is
-    // left out, and what is still too long is cut.
+    // prefix + " " + title + suffix (prefix + suffix for an empty title) within SAVEGAME_NAME_BYTES and,
+    // when `shows` is given, shown whole by it: a title that does not fit is cut at a character boundary,
+    // without the blanks before the cut, and ends in "..." (prefix and suffix stay whole); when not even
+    // a character of it fits, the title is left out, and what is still too long for the bytes is cut.
     static std::string fitted_description(const std::string& prefix, const std::string& title,
-                                          const std::string& suffix);
+                                          const std::string& suffix,
+                                          const std::function<bool(const std::string&)>& shows = nullptr);
     // "earth_forces_03.sav" and the like.
     static std::string file_name(uint32_t side, uint32_t level);
     // " hh:mm:ss" of whole seconds.

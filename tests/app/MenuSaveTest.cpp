@@ -194,6 +194,7 @@ void CloseMenuSaveWindow(WindowHandle window)
     SetMainMenu(nullptr);
     SetEndMissionScreen(nullptr);
     SetLoadingWindowMaker(nullptr);
+    SetSavegameNameMeasure(nullptr);
     SetMainWindowDevices(MainWindowDevices());
     ProgramRun().Configure(GameCommandLine());
 }

@@ -165,6 +165,7 @@ TEST(OptionsFromMenu, EightVisitsEndedWithApplyLeaveTheMusicVolumeThePlayerSet)
             break;
     EXPECT_EQ(StoredMusicVolume(), kStored) << "as the window went";
     SetMainMenu(nullptr);
+    SetSavegameNameMeasure(nullptr);
     SetMainWindowDevices(MainWindowDevices());
 }
 

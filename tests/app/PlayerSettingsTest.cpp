@@ -8,6 +8,7 @@
 #include <functional>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,6 +252,46 @@ TEST_F(PlayerSettings, ANameLongerThanItsBufferIsReadCutAtACharacterAndTheListGo
         LoadSavegameIndex(&again);
         ASSERT_EQ(again.savegames.size(), 3u);
         EXPECT_EQ(again.savegames[1].name, c.read);
+    }
+}
+
+// Twins (names one after the cut) on a record whose screens' lists show no more than a number of
+// characters: the number of each later twin takes the place of as much of its end as it needs to show,
+// without the blanks before it; a name that shows whole takes its number at its end.
+TEST_F(PlayerSettings, ATwinsNumberStaysWithinWhatTheListsShow)
+{
+    class NarrowLists : public FakeGameSetup {
+    public:
+        explicit NarrowLists(std::size_t widest) : widest_(widest) {}
+        bool SavegameNameShows(const std::string& name) const override { return name.size() <= widest_; }
+
+    private:
+        std::size_t widest_;
+    };
+    const std::string common = "Campaign game by the dunes at dusk" + std::string(100, 'x');
+    struct Case {
+        std::size_t widest;
+        std::vector<std::string> stored, read;
+    };
+    const Case cases[] = {
+        {30,
+         {common + " one", common + " two", common + " three"},
+         {common.substr(0, 126), "Campaign game by the dunes (2)", "Campaign game by the dunes (3)"}},
+        {31, {common + " one", common + " two"}, {common.substr(0, 126), "Campaign game by the dunes (2)"}},
+        {126, {common + " one", common + " two"}, {common.substr(0, 126), common.substr(0, 122) + " (2)"}},
+        {30, {"Mine", "Mine"}, {"Mine", "Mine (2)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.widest) + " " + c.stored.back());
+        std::filesystem::remove(plat::SettingsFilePath());
+        for (std::size_t i = 0; i < c.stored.size(); ++i)
+            WriteSavegame(static_cast<int>(i), c.stored[i].c_str(), 0, 1, "");
+        NarrowLists setup(c.widest);
+        LoadSavegameIndex(&setup);
+        std::vector<std::string> read;
+        for (const SavegameEntry& e : setup.savegames)
+            read.push_back(e.name);
+        EXPECT_EQ(read, c.read);
     }
 }
 

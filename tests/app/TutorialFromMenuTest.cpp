@@ -212,6 +212,7 @@ TEST(TutorialFromMenu, TutorialClickedInTheMenuStartsTheLessonWhichThePlayerFini
     SetMainMenu(nullptr);
     SetEndMissionScreen(nullptr);
     SetLoadingWindowMaker(nullptr);
+    SetSavegameNameMeasure(nullptr);
     SetMainWindowDevices(MainWindowDevices());
     ProgramRun().Configure(GameCommandLine());
 }

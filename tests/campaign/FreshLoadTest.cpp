@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -236,11 +237,50 @@ bool ArchiveHolds(const std::string& level)
 
 // ---- a few missions whose computer opponent comes with a stage of the script
 
+// The shots in flight of a savegame text whose SHOOTER stands in an environment after the shot's: the
+// objects' blocks (the first block of each environment) in the order of the text.
+int ShotsOfLaterShooters(const std::string& text)
+{
+    std::map<std::string, int> where; // an object's id: the place of its environment's block
+    std::vector<std::pair<int, std::string>> shots;
+    std::map<std::string, int> blocks; // an environment's name: how often its block began
+    int environment = -1;
+    bool objects = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        start = end;
+        if (line.rfind("BeginEnvironment ", 0) == 0) {
+            objects = ++blocks[line.substr(0, line.find(" ID="))] == 1;
+            environment += objects ? 1 : 0;
+        } else if (objects && line.rfind("\tBeginObject ", 0) == 0) {
+            const auto word = [&line](const char* key) {
+                const std::size_t at = line.find(key);
+                return at == std::string::npos
+                           ? std::string()
+                           : line.substr(at + std::strlen(key),
+                                         line.find(' ', at + std::strlen(key)) - at - std::strlen(key));
+            };
+            where[word(" ID=")] = environment;
+            if (!word(" SHOOTER=").empty())
+                shots.emplace_back(environment, word(" SHOOTER="));
+        }
+    }
+    int later = 0;
+    for (const auto& [shot, shooter] : shots)
+        later += where.count(shooter) != 0 && where[shooter] > shot ? 1 : 0;
+    return later;
+}
+
 struct FreshTrip {
     const char* level;
     SavePoint point;
     long compared;
     std::uint32_t seed = 1;
+    // The save holds a shot in flight whose shooter the text names in a later environment.
+    bool laterShooter = false;
 };
 
 void PrintTo(const FreshTrip& t, std::ostream* os)
@@ -263,6 +303,9 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
         PlayAndSave(trip.level, {trip.point}, trip.compared, kFreshMostTicks, brktest::MakeTempDir("fresh-load"));
     ASSERT_EQ(saves.size(), 1u) << "no save made";
     ASSERT_EQ(saves[0].lines.size(), static_cast<std::size_t>(trip.compared)) << "the level ended";
+    if (trip.laterShooter) {
+        EXPECT_GT(ShotsOfLaterShooters(saves[0].text), 0) << "no shot names a shooter of a later environment";
+    }
     ExpectFreshLoadGoesOn(trip.level, saves[0]);
     EXPECT_EQ(errors.Text(), "");
 }
@@ -275,7 +318,9 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
 // whose memory an enemy fighter in another environment has taken since; that fighter comes over later.
 // Stone 3's win run at tick 2983 is saved while units attack shots that have finished, orders the text
 // leaves out. A multiplayer map (VAV MP 5, its computer seats fighting) and a second seed (VAV 3) stand
-// beside the campaign's first seed.
+// beside the campaign's first seed. Stone 11's win run at seed 2, tick 4540, is saved while a shot flies
+// in the dunes whose gun no object of the dunes carries: the text names a highland unit's, whose block
+// follows the shot's, and the opponent's plans name the shot.
 INSTANTIATE_TEST_SUITE_P(Missions, FreshLoad,
                          ::testing::Values(FreshTrip{"vav_01", {SavePoint::kAfterStage, 1, 3}, 400},
                                            FreshTrip{"vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
@@ -284,7 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Missions, FreshLoad,
                                            FreshTrip{"win_stone_07", {SavePoint::kAtTick, 3022}, 400},
                                            FreshTrip{"win_stone_03", {SavePoint::kAtTick, 2983}, 400},
                                            FreshTrip{"vav_mp_05", {SavePoint::kAtTick, 2000}, 400},
-                                           FreshTrip{"vav_03", {SavePoint::kAtTick, 1000}, 400, 2}),
+                                           FreshTrip{"vav_03", {SavePoint::kAtTick, 1000}, 400, 2},
+                                           FreshTrip{"win_stone_11", {SavePoint::kAtTick, 4540}, 400, 2, true}),
                          [](const ::testing::TestParamInfo<FreshTrip>& info) {
                              return std::string(info.param.level) +
                                     (info.param.point.kind == SavePoint::kAtTick
@@ -346,6 +392,70 @@ TEST_P(FreshLoadSweep, SavedEarlyAfterEachStageAndLateTheLoadedGameGoesOnAsTheSa
         ExpectFreshLoadGoesOn(level, m);
     EXPECT_EQ(errors.Text(), "");
 }
+
+// ---- every tick of one long win run
+
+// The objects of each environment of the level, by id in list order.
+std::string ObjectIds(const rts_layout_c& level)
+{
+    std::string out;
+    for (const auto& environment : level.environments()) {
+        out += std::string(environment->get_name().c_str()) + ":";
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            out += " " + std::to_string(o->get_id());
+        out += "\n";
+    }
+    return out;
+}
+
+// Stone 11's win run at seed 2, saved at every tick it allows (not in a cut scene) and each save loaded
+// into a second level of the mission: no save the game writes is refused, and the loaded level holds
+// every object of the saved one, in its place in its environment's list. The ticks are shared among four
+// tests, one in four each, which CTest runs side by side.
+constexpr long kTickSweepParts = 4;
+
+class SavegameTickSweep : public ::testing::TestWithParam<long> {};
+
+TEST_P(SavegameTickSweep, EverySaveOfAWinRunLoadsWithEveryObject)
+{
+    const char* asked = std::getenv("BRK_CAMPAIGN_LONG");
+    if (asked == nullptr || std::string(asked) != "1")
+        GTEST_SKIP() << "the long sweeps run with BRK_CAMPAIGN_LONG=1";
+    const std::string level = "win_stone_11";
+    if (!ArchiveHolds(level))
+        GTEST_SKIP() << "the archive holds no " << level;
+    startup::register_all();
+    const world_seed_scope_c seed(2u);
+    brktest::ErrorCapture errors;
+    CArchivePair archives(kFreshArchive.c_str(), nullptr);
+    FreshRun run(level);
+    FreshRun loaded(level);
+    long saves = 0, failures = 0;
+    std::string text;
+    while (run.level().get_outcome() == 0 && run.ticks() < 20000 && run.Tick()) {
+        if (run.ticks() % kTickSweepParts != GetParam() || build_savegame_text(run.level(), text).has_value())
+            continue; // another test's tick, or a cut scene
+        ++saves;
+        const std::string file = "tick " + std::to_string(run.ticks());
+        const auto error = load_savegame_text(loaded.level(), text, file.c_str());
+        const bool refused = error.has_value();
+        const bool lost = !refused && ObjectIds(loaded.level()) != ObjectIds(run.level());
+        if ((refused || lost || !errors.Text().empty()) && ++failures <= 5) {
+            ADD_FAILURE() << file << (refused ? ": refused, " + savegame_error_text(*error) : "")
+                          << (lost ? ": objects saved\n" + ObjectIds(run.level()) + "loaded\n" +
+                                         ObjectIds(loaded.level())
+                                   : "")
+                          << errors.Text();
+        }
+        errors.Clear();
+    }
+    std::printf("%s at seed 2: played to tick %ld (outcome %d), %ld saves loaded, %ld failed\n", level.c_str(),
+                run.ticks(), run.level().get_outcome(), saves, failures);
+    EXPECT_EQ(run.level().get_outcome(), 1) << "the win run did not win";
+    EXPECT_EQ(failures, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneInFour, SavegameTickSweep, ::testing::Range(0L, kTickSweepParts));
 
 #define BRK_FRESH_MISSIONS(prefix)                                                                                     \
     prefix "vav_01", prefix "vav_02", prefix "vav_03", prefix "vav_04", prefix "vav_05", prefix "vav_06",              \

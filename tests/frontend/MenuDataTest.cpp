@@ -9,6 +9,8 @@
 #include <string>
 #include <memory>
 
+#include "app/PlayerSettings.h"
+#include "app/SavegameCatalogueAccess.h"
 #include "audio/AudioDevice.h"
 #include "audio/Sound.h"
 #include "frontend/EndMissionDialog.h"
@@ -23,6 +25,9 @@
 #include "frontend/SideSelectDialog.h"
 #include "image/Image.h"
 #include "image/ImageWriter.h"
+#include "interface/SaveGameSystem.h"
+#include "base/registry/RegistryKey.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/ui/Desktop.h"
 #include "script/ScriptHost.h"
 #include "tests/audio/fakes/RecordingAudio.h"
@@ -209,6 +214,95 @@ TEST_F(MenuDataTest, EveryScreenOfTheMenuIsBuiltAndTheMenuCanBeLeft)
     EXPECT_FALSE(desktop.IsCloseRequested());
     EXPECT_EQ(audio.log.count("CreateOggStream(\"\\music\\menu.ogg\", 8, 128, 0x102)"), 1);
     EXPECT_EQ(audio.log.count("CreateSoundSource(\"\\menu\\sounds\\click.wav\", 0.5, 0x2)"), 1);
+}
+
+// The first line of a content file, as the game reads a text (without its line end).
+std::string FirstLine(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    return line;
+}
+
+// The names the game makes show whole on the load screen's list, measured with the list's own font and
+// width as the menu script gives them: VAV 1's quick save keeps its time (its objective shortened) and
+// its start record its "...", and of two names an older game stored that are one after the settings' cut
+// the later keeps its " (2)" in sight. The screen is written as a picture.
+TEST_F(MenuDataTest, TheLoadScreenShowsAQuickSavesTimeAndATwinsNumber)
+{
+    setup.savegame_name_shows = SavegameNameShowsOnLists(kScript);
+    std::filesystem::remove(plat::SettingsFilePath());
+    const std::string common = "A long campaign game of the first side, saved before the crossing of the dunes "
+                               "at the edge of the crater, in the night, with every unit";
+    ASSERT_GE(common.size(), SAVEGAME_NAME_BYTES);
+    const std::string stored[] = {common + " the first", common + " the second"};
+    for (int i = 0; i < 2; ++i) {
+        CRegistryWriter writer(HKEY_CURRENT_USER,
+                               (std::string(kSettingsKey) + "\\Savegame " + std::to_string(i)).c_str());
+        ASSERT_TRUE(writer.WriteString(nullptr, stored[i].c_str()));
+        ASSERT_TRUE(writer.WriteDword("Species", 0));
+        ASSERT_TRUE(writer.WriteDword("Layout", 0));
+    }
+    {
+        CSavegameCatalogueAccess access(setup);
+        LoadSavegameIndex(&access);
+    }
+    std::filesystem::remove(plat::SettingsFilePath());
+    const std::string objective = FirstLine("text/vav_01_objective.txt");
+    ASSERT_FALSE(objective.empty());
+    const std::string time = rts_save_game_system_c::time_suffix(43.5);
+    const std::string quick = rts_save_game_system_c::fitted_description(FirstLine("text/saves/vav_01_quick.txt"),
+                                                                         objective, time, setup.savegame_name_shows);
+    const std::string start = rts_save_game_system_c::fitted_description(FirstLine("text/saves/vav_01_auto.txt"),
+                                                                         objective, "", setup.savegame_name_shows);
+    setup.AddSavegame(quick.c_str(), 0, 0, "earth_forces_01.sav");
+    setup.AddSavegame(start.c_str(), 0, 0, "");
+    ASSERT_EQ(setup.savegames.size(), 4u);
+    const std::string twin = setup.savegames[1].name.c_str();
+    EXPECT_EQ(twin.substr(twin.size() - 4), " (2)");
+    EXPECT_EQ(twin.substr(0, 30), common.substr(0, 30));
+    EXPECT_EQ(quick.substr(0, 18), "VAV 1 quick save: ");
+    EXPECT_EQ(quick.substr(quick.size() - 12), "... 00:00:43");
+    EXPECT_EQ(start.substr(start.size() - 3), "...");
+
+    Press(100, &CMainMenuDialog::loadGame);
+    Check(200, [&] {
+        auto* l = dynamic_cast<CGameLoadDialog*>(Top());
+        ASSERT_NE(l, nullptr);
+        ASSERT_EQ(l->list.GetItemCount(), 4);
+        const plat::ui::UiFont* font = l->list.GetListFont();
+        ASSERT_NE(font, nullptr);
+        const Rect list = l->list.GetWindowRect();
+        // Each line of the game's making ends within the list; where its end is drawn (the number, the
+        // time) the list's text colour stands in its glyphs.
+        struct Line {
+            int index;
+            std::string end;
+        };
+        const Line lines[] = {{1, " (2)"}, {2, time}, {3, "..."}};
+        for (const Line& line : lines) {
+            const std::string text = l->list.GetItemText(line.index).c_str();
+            SCOPED_TRACE(text);
+            EXPECT_EQ(text, setup.savegames[static_cast<std::size_t>(line.index)].name.c_str());
+            const int whole = font->GetTextExtent(text.c_str()).cx;
+            const int head = font->GetTextExtent(text.substr(0, text.size() - line.end.size()).c_str()).cx;
+            EXPECT_LE(whole, list.Width());
+            const int top = list.top + line.index * font->GetTextExtent(text.c_str()).cy;
+            int glyphs = 0;
+            for (int y = top; y < top + font->GetHeight(); ++y)
+                for (int x = list.left + head; x < list.left + whole && x < list.right; ++x)
+                    glyphs += desktop.Screen().ColourAt(x, y) == Rgb(200, 210, 230) ? 1 : 0;
+            EXPECT_GE(glyphs, 4) << "nothing of \"" << line.end << "\" is drawn";
+        }
+        Shot("load_names");
+    });
+    Press(300, &CGameLoadDialog::cancel);
+    Press(400, &CMainMenuDialog::exit);
+    Press(500, &CPromptDialog::ok);
+    EXPECT_EQ(RunMainMenu(&setup, nullptr, kScript, 902, nullptr, &audio), 0);
 }
 
 TEST_F(MenuDataTest, EndOfMissionScreensOfBothSidesAndResults)

@@ -310,6 +310,7 @@ protected:
         SetMainMenu(nullptr);
         SetEndMissionScreen(nullptr);
         SetLoadingWindowMaker(nullptr);
+        SetSavegameNameMeasure(nullptr);
         SetMainWindowDevices(MainWindowDevices());
         ProgramRun().Configure(GameCommandLine());
     }

@@ -20,6 +20,7 @@ public:
         SetMainMenu(nullptr);
         SetEndMissionScreen(nullptr);
         SetLoadingWindowMaker(nullptr);
+        SetSavegameNameMeasure(nullptr);
     }
 };
 

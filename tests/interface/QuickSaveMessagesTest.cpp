@@ -2,6 +2,8 @@
 // pages and typewriter, the objective display and the message lines.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,6 +113,37 @@ TEST(QuickSaveNames, DescriptionsFitTheSettingsKeepingTheirPrefixAndTime)
         const std::string made = rts_save_game_system_c::fitted_description(c.prefix, c.title, c.suffix);
         EXPECT_EQ(made, c.description) << c.title;
         EXPECT_LE(made.size(), SAVEGAME_NAME_BYTES);
+    }
+}
+
+// Where the screens' lists would cut a description (here: beyond 40 characters), the objective is shortened
+// further, a character at a time and without the blanks before the cut, so that the prefix and the time
+// show whole; a list too narrow even for the prefix and the time keeps them alone.
+TEST(QuickSaveNames, DescriptionsShortenTheirObjectiveToWhatTheListsShow)
+{
+    std::size_t widest = 40;
+    const std::function<bool(const std::string&)> shows = [&widest](const std::string& name) {
+        return name.size() <= widest;
+    };
+    struct Case {
+        std::size_t widest;
+        std::string prefix, title, suffix, description;
+    };
+    const Case cases[] = {
+        {40, "VAV 1 quick save:", "Hold the base", " 00:00:43", "VAV 1 quick save: Hold the base 00:00:43"},
+        {40, "VAV 1 quick save:", "Hold the base against the Stone army", " 00:00:43",
+         "VAV 1 quick save: Hold the b... 00:00:43"},
+        {39, "VAV 1 quick save:", "Hold the base against the Stone army", " 00:00:43",
+         "VAV 1 quick save: Hold the... 00:00:43"},
+        {40, "VAV 1 start:", "Hold the base against the Stone army", "", "VAV 1 start: Hold the base against th..."},
+        {31, "VAV 1 quick save:", "Hold the base against the Stone army", " 00:00:43",
+         "VAV 1 quick save: H... 00:00:43"},
+        {30, "VAV 1 quick save:", "Hold the base against the Stone army", " 00:00:43", "VAV 1 quick save: 00:00:43"},
+    };
+    for (const Case& c : cases) {
+        widest = c.widest;
+        const std::string made = rts_save_game_system_c::fitted_description(c.prefix, c.title, c.suffix, shows);
+        EXPECT_EQ(made, c.description) << c.widest << " " << c.title;
     }
 }
 

@@ -752,7 +752,15 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
     field->orders().add_move({r}, CVector3(), false, true);
     field->post_notice("Hello");
     field->hud().add(new MemoWindow("Memo"));
+    // A factory with a product in its queue.
+    rts_object_c* runner = add_runner_type();
+    rts_object_c* works = place(*add_factory_type(), "Works", CVector3(-20, 0, 0));
+    works->rebuild_product_templates({runner});
+    ASSERT_TRUE(works->build_object(runner, "Made", 0, true));
     const std::string good = text();
+    const std::size_t queued_at = good.find("\t\tAssembleTemplate \"Made\"");
+    ASSERT_NE(queued_at, std::string::npos) << good;
+    const std::string queued = good.substr(queued_at, good.find("\r\n", queued_at) + 2 - queued_at);
     auto line_of = [&](const std::string& what) {
         const std::size_t at = good.find(what);
         EXPECT_NE(at, std::string::npos) << what;
@@ -799,6 +807,12 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
         {"duplicate id",
          replace("\"Alpha\" ID=" + std::to_string(a->get_id()), "\"Alpha\" ID=" + std::to_string(r->get_id())),
          line_of("\"Alpha\" ID="), "Duplicate object id!", "Alpha"},
+        {"repeated queue entry", replace(queued, queued + queued), line_of(queued) + 1, "Duplicate object id!", "Made"},
+        {"queue entry of an object's id",
+         replace(queued,
+                 std::string(queued).replace(queued.find(" ID=") + 4, std::to_string(works->get_queue_ids()[0]).size(),
+                                             std::to_string(a->get_id()))),
+         line_of("\"Alpha\" ID="), "Duplicate object id!", "Alpha"}, // the later of the two lines
         {"unknown order type", replace("\t\tType 1\r\n", "\t\tType 77\r\n"), line_of("\t\tType 1\r\n"),
          "Invalid parameter!", "Type"},
         {"undefined order flag", replace("\t\tFlags 4\r\n", "\t\tFlags 4100\r\n"), line_of("\t\tFlags 4\r\n"),
@@ -842,6 +856,7 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
         EXPECT_EQ(red->get_fund(), 250.0);
         EXPECT_EQ(field->speech_log().size(), 1u);
         EXPECT_NE(field->find_object_by_id(a->get_id())->state_flags & OBJECT_STATE_POINTED, 0u);
+        EXPECT_EQ(field->find_object("Works")->get_queue_ids(), works->get_queue_ids());
     }
     // An empty entry is no savegame: it would empty the level.
     auto error = load_savegame_text(level, "", "save");
@@ -1726,6 +1741,114 @@ TEST_F(SavegameTest, ALiveBeamIsSavedWithTheGunThatDrivesItAndGoesBackToItOnALoa
     EXPECT_FALSE(fresh.is_beam_active());
     for (const rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
         EXPECT_FALSE(o->is_projectile()) << o->get_name();
+}
+
+// A shot in flight whose gun no object of its environment carries names the gun of an object of another
+// environment, whose block may follow the shot's (here: the second environment's gunner, for a shot and
+// a beam in the first). The load makes both all the same, the beam going back to its gun. A SHOOTER that
+// names no object of the text, or a shot, is no text the game writes: refused, naming the shot's line, and
+// the game plays on; a gun that is not there, or a beam of a gun that is no laser gun, is left out as
+// before.
+TEST_F(SavegameTest, AShotWhoseShooterStandsInALaterEnvironmentComesBackWithTheLoad)
+{
+    auto* hill = new rts_environment_c("Hill", &level, &renderer, nullptr, nullptr);
+    level.add_environment(hill);
+    auto* gunner_type = new rts_object_c("Gunner", &level, red);
+    auto* bolt = new rts_object_c("Bolt", &level, red); // the bullet gun's own shot prototype
+    bolt->class_flags = OBJECT_MISSILE;
+    auto* ray = new rts_object_c("Ray", &level, red);
+    ray->class_flags = OBJECT_LASER;
+    gunner_type->get_behaviour()->add_gun("gun", "BULLET_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 1.0f, 100.0f, 5.0f,
+                                          3.0f, 1.0f, 0.5f, bolt, gunner_type, 0.0f);
+    gunner_type->get_behaviour()->add_gun("ray", "Laser_Gun", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, 100.0f,
+                                          5.0f, 3.0f, 1.0f, 0.5f, ray, gunner_type, 0.0f);
+    level.add_object(gunner_type);
+    rts_object_c* gunner = gunner_type->clone();
+    gunner->name = "Gunner";
+    hill->add_object(gunner);
+    rts_object_c* mark = place(*rock, "Mark", CVector3(0, 0, 20));
+    rts_object_c* shot = place(*bolt, "Shot", CVector3(1, 2, 3));
+    shot->linear_velocity = CVector3(0, 0, 40);
+    shot->get_behaviour()->set_target(R<rts_object_c>(mark));
+    rts_gun_c& laser = *gunner->get_behaviour()->get_guns()[1];
+    ASSERT_TRUE(laser.fire_laser(field, 1.0f, 0.05f, R<rts_object_c>(mark)));
+    ASSERT_NE(laser.get_beam(), nullptr);
+    const uint32_t shot_id = shot->get_id(), beam_id = laser.get_beam()->get_id();
+
+    const std::string saved = text();
+    const std::string by = " SPECIES=\"Red\" SHOOTER=" + std::to_string(gunner->get_id());
+    const std::string shot_line = "\tBeginObject \"Shot\" ID=" + std::to_string(shot_id) + by + " GUN=0";
+    const std::string beam_line = "ID=" + std::to_string(beam_id) + by + " GUN=1 BEAM=1";
+    ASSERT_NE(saved.find(shot_line), std::string::npos) << saved;
+    ASSERT_NE(saved.find(beam_line), std::string::npos) << saved;
+    ASSERT_GT(saved.find("\"Gunner\" ID="), saved.find(beam_line)) << "the shooter's block follows the shots'";
+    const auto line_of = [&saved](const std::string& what) {
+        const std::size_t at = saved.find(what);
+        return static_cast<int>(std::count(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+    };
+    const auto replace = [&saved](const std::string& from, const std::string& to) {
+        std::string t = saved;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    struct case_t {
+        const char* name;
+        std::string text;
+        std::string refusal; // empty: the text loads
+        bool with_shot, with_beam;
+    };
+    const case_t cases[] = {
+        {"as the game wrote it", saved, "", true, true},
+        {"a shooter no object of the text",
+         replace(shot_line, shot_line.substr(0, shot_line.find(" SHOOTER=")) + " SHOOTER=999999 GUN=0"),
+         "hand.sav:" + std::to_string(line_of(shot_line)) + ": Could not find object! (999999)", false, false},
+        {"a shot as the shooter",
+         replace(shot_line,
+                 shot_line.substr(0, shot_line.find(" SHOOTER=")) + " SHOOTER=" + std::to_string(beam_id) + " GUN=0"),
+         "hand.sav:" + std::to_string(line_of(shot_line)) + ": Could not find object! (" + std::to_string(beam_id) +
+             ")",
+         false, false},
+        {"a gun that is not there", replace(shot_line, shot_line.substr(0, shot_line.size() - 1) + "7"), "", false,
+         true},
+        {"a beam of a bullet gun", replace(beam_line, "ID=" + std::to_string(beam_id) + by + " GUN=0 BEAM=1"), "", true,
+         false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = view_of(*field);
+        const auto hill_before = view_of(*hill);
+        brktest::ErrorCapture errors;
+        const auto error = load_savegame_text(level, c.text, "hand.sav");
+        if (!c.refusal.empty()) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(savegame_error_text(*error), c.refusal);
+            EXPECT_EQ(view_of(*field), before);
+            EXPECT_EQ(view_of(*hill), hill_before);
+            continue;
+        }
+        ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+        // A left-out shot is warned of, as before.
+        EXPECT_EQ(errors.Text().empty(), c.with_shot && c.with_beam) << errors.Text();
+        const auto in_field = [this](uint32_t id) -> const rts_object_c* {
+            for (const rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
+                if (o->get_id() == id)
+                    return o;
+            return nullptr;
+        };
+        const rts_object_c* back = in_field(shot_id);
+        EXPECT_EQ(back != nullptr && back->get_prototype() == bolt, c.with_shot);
+        const rts_object_c* beam = in_field(beam_id);
+        const rts_gun_c& gun = *hill->find_object("Gunner")->get_behaviour()->get_guns()[1];
+        EXPECT_EQ(beam != nullptr, c.with_beam);
+        EXPECT_EQ(gun.get_beam(), beam);
+        EXPECT_EQ(gun.is_beam_active(), c.with_beam);
+        if (c.with_shot && c.with_beam) {
+            EXPECT_EQ(back->get_behaviour()->get_target().Get(), field->find_object("Mark"));
+            EXPECT_EQ(text(), saved);
+        }
+    }
+    // The beam goes with its gun, before the fixture empties the environments in their order.
+    hill->find_object("Gunner")->get_behaviour()->cease_fire_all();
 }
 
 namespace {

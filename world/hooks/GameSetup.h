@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,4 +137,9 @@ public:
     // message) shows once and then clears: a failure the player would otherwise not see, such as the
     // settings that could not be written.
     std::string notice;
+    // Whether a savegame name shows whole on the lists of the load and save screens (in the lists' font,
+    // within their width), so that the names the game makes keep their ends in sight there (a quick save's
+    // time, a twin's number); set by the shell from the menu script. Null: every name that fits
+    // SAVEGAME_NAME_BYTES shows.
+    std::function<bool(const std::string&)> savegame_name_shows;
 };

@@ -164,15 +164,19 @@ std::optional<savegame_error_t> put_side(std::string& text, const rts_layout_c& 
     return std::nullopt;
 }
 
-// A gun that fires shots of the shot's kind: an object of the level (the first in list order) and the
-// gun's place among its guns. A shot in flight is saved with it, so that the reader clones the same
-// prototype; false for a shot no gun of the level fires any more, and for beams (find_beam_gun).
-bool find_shot_source(const rts_layout_c& level, const rts_object_c& shot, uint32_t& shooter, uint32_t& gun)
+// A gun that fires shots of the shot's kind: an object (the first in list order) of the shot's own
+// environment, else of the level's environments in their order, and the gun's place among its guns. A
+// shot in flight is saved with it, so that the reader clones the same prototype; a shooter of the shot's
+// own environment (or of one before it) comes before the shot in the text, where a reader that looks only
+// at the objects before a shot finds it too. False for a shot no gun of the level fires any more, and for
+// beams (find_beam_gun).
+bool find_shot_source(const rts_layout_c& level, const rts_environment_c& home, const rts_object_c& shot,
+                      uint32_t& shooter, uint32_t& gun)
 {
     if (shot.has_class(OBJECT_LASER))
         return false;
-    for (const auto& environment : level.environments())
-        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+    const auto search = [&](const rts_environment_c& environment) {
+        for (const rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next()) {
             const rts_behaviour_c* b = o->is_projectile() ? nullptr : o->get_behaviour();
             if (b == nullptr)
                 continue;
@@ -185,6 +189,13 @@ bool find_shot_source(const rts_layout_c& level, const rts_object_c& shot, uint3
                 }
             }
         }
+        return false;
+    };
+    if (search(home))
+        return true;
+    for (const auto& environment : level.environments())
+        if (environment.get() != &home && search(*environment))
+            return true;
     return false;
 }
 
@@ -437,7 +448,7 @@ std::optional<savegame_error_t> put_objects(std::string& text, const rts_environ
             if (find_beam_gun(*level, *o, source.shooter, source.gun))
                 if (auto error = put_object(text, *o, pools, &source))
                     return error;
-        } else if (level != nullptr && find_shot_source(*level, *o, source.shooter, source.gun)) {
+        } else if (level != nullptr && find_shot_source(*level, environment, *o, source.shooter, source.gun)) {
             if (auto error = put_object(text, *o, pools, &source))
                 return error;
         } else if (level != nullptr && prototype_named(*level, *o, pools)) {

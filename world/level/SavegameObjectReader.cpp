@@ -99,6 +99,7 @@ void planner_c::take_id(uint32_t id, const char* name)
 
 void planner_c::read_object(rts_environment_c* environment)
 {
+    const int begin_line = line_number_;
     planned_object_t o;
     o.environment = environment;
     o.name = required(1);
@@ -218,26 +219,36 @@ void planner_c::read_object(rts_environment_c* environment)
             rts_object_state_t& into = is(c, "AssembleTemplate") ? r : carried(c).record;
             into.queue_prototypes.push_back(
                 class_prototype(required_named("SPECIES"), required_named("CLASS"), required_named("TYPE")));
-            into.queue_ids.push_back(id_of("ID"));
+            // The object made for the entry bears its id: an id the text names twice would be two objects'.
+            const uint32_t queued = id_of("ID");
+            take_id(queued, required(1));
+            into.queue_ids.push_back(queued);
             into.queue_names.emplace_back(required(1));
             into.queue_spent.push_back(non_negative(required_named("COST")));
         } else {
             fail("Unknown command!", c);
         }
     }
-    check_running_state(o, lines, cargo_lines);
+    const std::size_t index = plan_.objects.size();
     ids_[environment].insert(o.id);
-    plan_.steps.push_back({step_t::object, environment, plan_.objects.size()});
+    planned_.emplace(o.id, index);
+    plan_.steps.push_back({step_t::object, environment, index});
+    const bool shot = o.shooter != 0;
     plan_.objects.push_back(std::move(o));
+    if (shot)
+        shots_.push_back({index, begin_line, lines, std::move(cargo_lines)});
+    else
+        check_running_state(index, lines, cargo_lines);
 }
 
 // The running state lines of an object and of what it carries, each checked against the object the load
 // makes for it, as the load reads them (an object's own only behind its Exact line): words that do not
 // fit (a word too many or too few, a text of another build's objects) refuse the savegame, naming the
 // line, before the level is touched.
-void planner_c::check_running_state(const planned_object_t& o, const state_lines_t& lines,
+void planner_c::check_running_state(std::size_t index, const state_lines_t& lines,
                                     const std::vector<state_lines_t>& cargo_lines) const
 {
+    const planned_object_t& o = plan_.objects[index];
     const auto check = [](bool fits, int line, const std::string& name) {
         if (fits)
             return;
@@ -257,7 +268,7 @@ void planner_c::check_running_state(const planned_object_t& o, const state_lines
             check(rts_object_c::waiting_product_fits(waiting_product, record.queue_ids, record.queue_prototypes),
                   at.waiting_product, name);
     };
-    if (const rts_object_c* made_from = made_from_prototype(o); made_from != nullptr && !o.exact.empty())
+    if (const rts_object_c* made_from = made_from_prototype(index); made_from != nullptr && !o.exact.empty())
         check_record(made_from, o.name, o.record, o.exact, o.held_shots, o.waiting_product, lines);
     for (std::size_t i = 0; i < o.cargo.size(); ++i) {
         const planned_cargo_t& c = o.cargo[i];
@@ -266,32 +277,53 @@ void planner_c::check_running_state(const planned_object_t& o, const state_lines
     }
 }
 
-// The prototype the load clones an object from: its own, or for a shot in flight its gun's shot; none
-// for a shot the load leaves out (its shooter not made before it, the gun not there, a beam's gun not a
-// laser gun or driving a beam of an earlier line already).
-const rts_object_c* planner_c::made_from_prototype(const planned_object_t& o) const
+const rts_gun_c* planned_gun(const planned_object_t& shooter, uint32_t gun)
 {
+    const rts_behaviour_c* b =
+        shooter.prototype != nullptr ? shooter.prototype->get_prototype()->get_behaviour() : nullptr;
+    return b != nullptr && gun < b->get_gun_count() ? b->get_guns()[gun].Get() : nullptr;
+}
+
+// The prototype the load clones an object from: its own, or for a shot in flight its gun's shot; none
+// for a shot the load leaves out (the gun not there, a beam's gun not a laser gun or driving a beam of an
+// earlier line already).
+const rts_object_c* planner_c::made_from_prototype(std::size_t index) const
+{
+    const planned_object_t& o = plan_.objects[index];
     if (o.shooter == 0)
         return o.prototype->get_prototype();
-    const planned_object_t* shooter = nullptr;
-    for (const planned_object_t& earlier : plan_.objects)
-        if (earlier.id == o.shooter)
-            shooter = &earlier;
-    if (shooter == nullptr || shooter->prototype == nullptr)
-        return nullptr;
-    const rts_behaviour_c* b = shooter->prototype->get_prototype()->get_behaviour();
-    const rts_gun_c* gun = b != nullptr && o.gun < b->get_gun_count() ? b->get_guns()[o.gun].Get() : nullptr;
+    const auto shooter = planned_.find(o.shooter);
+    const rts_gun_c* gun = shooter != planned_.end() ? planned_gun(plan_.objects[shooter->second], o.gun) : nullptr;
     if (gun == nullptr)
         return nullptr;
     if (o.beam) {
         if (!gun->is_laser_gun())
             return nullptr;
-        for (const planned_object_t& earlier : plan_.objects)
+        for (std::size_t i = 0; i < index; ++i) {
+            const planned_object_t& earlier = plan_.objects[i];
             if (earlier.beam && earlier.shooter == o.shooter && earlier.gun == o.gun)
                 return nullptr;
+        }
     }
     const rts_object_c* shot = gun->get_shot_prototype();
     return shot != nullptr ? shot->get_prototype() : nullptr;
+}
+
+// Once every object is planned: a shooter may stand anywhere in the text (the game names one of the
+// shot's own environment where it can, else one of another). A SHOOTER that names no object of the text,
+// or a shot, is no text of the game's: refused, naming the shot's line.
+void planner_c::check_shots() const
+{
+    for (const shot_lines_t& s : shots_) {
+        const planned_object_t& o = plan_.objects[s.index];
+        const auto shooter = planned_.find(o.shooter);
+        if (shooter == planned_.end() || plan_.objects[shooter->second].shooter != 0) {
+            savegame_error_t error("Could not find object!", std::to_string(o.shooter));
+            error.line = s.line;
+            throw failure_t{error};
+        }
+        check_running_state(s.index, s.lines, s.cargo_lines);
+    }
 }
 
 void planner_c::read_order(rts_environment_c* environment)

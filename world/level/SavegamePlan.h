@@ -23,6 +23,7 @@
 #include "world/objects/Object.h"
 #include "world/objects/Species.h"
 
+class rts_gun_c;
 class rts_invention_c;
 class rts_invention_class_c;
 class rts_layout_c;
@@ -247,9 +248,21 @@ private:
     struct state_lines_t {
         int exact = 0, held_shots = 0, waiting_product = 0;
     };
-    void check_running_state(const planned_object_t& o, const state_lines_t& lines,
+    void check_running_state(std::size_t index, const state_lines_t& lines,
                              const std::vector<state_lines_t>& cargo_lines) const;
-    const rts_object_c* made_from_prototype(const planned_object_t& o) const;
+    const rts_object_c* made_from_prototype(std::size_t index) const;
+    // A shot's or beam's block, checked once every object is planned (its shooter may come later in the
+    // text, in a later environment): its place among the planned objects, its BeginObject line and the
+    // lines of its running state.
+    struct shot_lines_t {
+        std::size_t index = 0;
+        int line = 0;
+        state_lines_t lines;
+        std::vector<state_lines_t> cargo_lines;
+    };
+    // Every shot's shooter is an object of the text that is no shot itself (the game writes no other),
+    // then each shot's running state is checked.
+    void check_shots() const;
     void read_order(rts_environment_c* environment);
 
     const rts_layout_c& level_;
@@ -263,11 +276,18 @@ private:
     // The pool prototypes the templates of PART= are counted in, listed at the first such line.
     mutable std::optional<std::vector<rts_object_c*>> pool_prototypes_;
     std::unordered_set<uint32_t> all_ids_;
+    std::vector<shot_lines_t> shots_;
+    // The planned objects by id.
+    std::unordered_map<uint32_t, std::size_t> planned_;
     int line_number_ = 0;
     bool ended_ = false;
     std::unordered_map<const rts_species_c*, int> sides_seen_;
     std::unordered_map<const rts_environment_c*, int> environments_seen_;
 };
+
+// The gun of a planned shooter's prototype at a shot's place (the guns an object of it is made with);
+// none when the shooter has no such gun.
+const rts_gun_c* planned_gun(const planned_object_t& shooter, uint32_t gun);
 
 // The second pass: the level emptied and rebuilt as the plan says; then what the environments'
 // interfaces keep, once the level has noted the load.

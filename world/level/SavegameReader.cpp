@@ -119,6 +119,7 @@ plan_t planner_c::run()
     for (const auto& environment : level_.environments())
         if (environments_seen_[environment.get()] != 2)
             fail("Unexpected end of file!", file_name_);
+    check_shots();
     return std::move(plan_);
 }
 

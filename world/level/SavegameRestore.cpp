@@ -1,6 +1,7 @@
 // The savegame reader's second pass: the level emptied and rebuilt as the first pass planned it
 // (SavegamePlan.h), then what the environments' interfaces keep.
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -40,11 +41,18 @@ void empty_level(rts_layout_c& level)
         environment->orders().clear();
         environment->clear_speech_log();
         environment->clear_speech_queue();
-        while (rts_object_c* o = environment->get_head()) {
-            environment->remove_object(o);
-            o->release();
-        }
     }
+    // Every object that is not a shot first (they lead each list), in every environment, then the shots: a
+    // gun takes its live beam out of the game as its owner goes, also a beam it drives in another
+    // environment (one released before would be released again by its gun).
+    for (const bool shots : {false, true})
+        for (const auto& environment : level.environments())
+            while (rts_object_c* o = environment->get_head()) {
+                if (!shots && o->is_projectile())
+                    break;
+                environment->remove_object(o);
+                o->release();
+            }
     for (const auto& side : level.species())
         for (const auto& owner : side->invention_classes())
             for (const auto& invention : owner->inventions())
@@ -196,6 +204,19 @@ void carry_out(rts_layout_c& level, plan_t& plan)
     // by hand may have objects after them, which are added before the next look-up or at the end).
     std::vector<std::pair<rts_environment_c*, std::vector<rts_object_c*>>> made;
     std::unordered_map<uint32_t, rts_object_c*> made_by_id;
+    // A shot's shooter may come later in the text (in a later environment): its gun is then the one its
+    // prototype gives every object made of it, and a beam goes back to the made gun once every object is
+    // made. A gun drives one beam, the first line's that names it.
+    std::unordered_map<uint32_t, const planned_object_t*> planned_by_id;
+    for (const planned_object_t& p : plan.objects)
+        planned_by_id.emplace(p.id, &p);
+    struct late_beam_t {
+        uint32_t shooter, gun;
+        rts_environment_c* environment;
+        rts_object_c* beam;
+    };
+    std::vector<late_beam_t> late_beams;
+    std::set<std::pair<uint32_t, uint32_t>> driven;
     auto add_made = [&] {
         for (auto& [environment, objects] : made)
             add_in_saved_order(*environment, objects);
@@ -242,9 +263,18 @@ void carry_out(rts_layout_c& level, plan_t& plan)
                 // A shot: cloned from its gun's prototype; left out when the gun is not there. A beam
                 // goes back to its gun, which must be a laser gun without one.
                 const auto shooter = made_by_id.find(p.shooter);
-                const rts_behaviour_c* b = shooter != made_by_id.end() ? shooter->second->get_behaviour() : nullptr;
-                rts_gun_c* gun = b != nullptr && p.gun < b->get_gun_count() ? b->get_guns()[p.gun].Get() : nullptr;
-                if (gun != nullptr && p.beam && (!gun->is_laser_gun() || gun->get_beam() != nullptr))
+                rts_gun_c* made_gun = nullptr;
+                const rts_gun_c* gun = nullptr;
+                if (shooter != made_by_id.end()) {
+                    const rts_behaviour_c* b = shooter->second->get_behaviour();
+                    made_gun = b != nullptr && p.gun < b->get_gun_count() ? b->get_guns()[p.gun].Get() : nullptr;
+                    gun = made_gun;
+                } else if (const auto planned = planned_by_id.find(p.shooter); planned != planned_by_id.end()) {
+                    gun = planned_gun(*planned->second, p.gun);
+                }
+                if (gun != nullptr && p.beam &&
+                    (!gun->is_laser_gun() || (made_gun != nullptr && made_gun->get_beam() != nullptr) ||
+                     driven.count({p.shooter, p.gun}) != 0))
                     gun = nullptr;
                 const rts_object_c* shot = gun != nullptr ? gun->get_shot_prototype() : nullptr;
                 if (shot == nullptr) {
@@ -252,8 +282,13 @@ void carry_out(rts_layout_c& level, plan_t& plan)
                     break;
                 }
                 o = const_cast<rts_object_c*>(shot)->clone();
-                if (p.beam)
-                    gun->adopt_beam(step.environment, o);
+                if (p.beam) {
+                    driven.insert({p.shooter, p.gun});
+                    if (made_gun != nullptr)
+                        made_gun->adopt_beam(step.environment, o);
+                    else
+                        late_beams.push_back({p.shooter, p.gun, step.environment, o});
+                }
             } else {
                 o = p.prototype->clone();
             }
@@ -324,6 +359,11 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         }
     }
     add_made();
+    for (const late_beam_t& late : late_beams) {
+        const rts_behaviour_c* b = made_by_id.at(late.shooter)->get_behaviour();
+        if (b != nullptr && late.gun < b->get_gun_count())
+            b->get_guns()[late.gun]->adopt_beam(late.environment, late.beam);
+    }
     // The script's "Load" sets up again what the saved words do not hold (its opponents, its build
     // hierarchy) and may change what they do hold (a factory's products): it runs before the saved state
     // is put back over it, so that the game goes on as saved whether "Load" made anything anew (in a
