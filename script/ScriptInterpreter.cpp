@@ -488,10 +488,31 @@ void CScriptInterpreter::RunCallGeneral(SContext& ctx, const CScriptNode& node)
     Enter(node, frame);
 }
 
+namespace {
+
+// A call of a script procedure while it runs: the innermost of the program's call sites.
+class CCallSite {
+public:
+    CCallSite(const SScriptCallSite*& top, const SScriptPosition& position) : m_top(top), m_site{&position, top}
+    {
+        top = &m_site;
+    }
+    ~CCallSite() { m_top = m_site.caller; }
+    CCallSite(const CCallSite&) = delete;
+    CCallSite& operator=(const CCallSite&) = delete;
+
+private:
+    const SScriptCallSite*& m_top;
+    SScriptCallSite m_site;
+};
+
+} // namespace
+
 void CScriptInterpreter::Enter(const CScriptNode& node, CScriptFrame& frame)
 {
     CScriptProcedure& procedure = *node.procedure;
     if (procedure.kind != kScriptProcedureExternal) {
+        const CCallSite site(m_program.m_callSites, node.position);
         RunBody(procedure);
         return;
     }
@@ -524,10 +545,13 @@ void CScriptInterpreter::Enter(const CScriptNode& node, CScriptFrame& frame)
 namespace {
 
 // The call being made, for a fatal report raised inside the program's callback (an object a script
-// names that is nowhere): the script's file and the call's line.
+// names that is nowhere): the script's file and the call's line. A call made in a file the script
+// includes (a helper shared by many scripts) is named after the outermost call of its chain made in
+// the script itself, the line a modder wrote: "script line 62 > helper line 63".
 class CCallPlace final : public ErrorLog::ReportPlace {
 public:
-    CCallPlace(const CScriptProgram& program, const SScriptPosition& position) : program_(program), position_(position)
+    CCallPlace(const CScriptProgram& program, const SScriptPosition& position, const SScriptCallSite* callers)
+        : program_(program), position_(position), callers_(callers)
     {
         ErrorLog::PushReportPlace(this);
     }
@@ -536,14 +560,28 @@ public:
     CCallPlace& operator=(const CCallPlace&) = delete;
     std::string Describe() const override
     {
-        const CStr& file = program_.FileOf(position_);
-        return std::string(file.GetLength() > 0 ? file.c_str() : "script") + " line " +
-               std::to_string(static_cast<long>(position_.row) + 1);
+        const SScriptPosition* outermost = nullptr;
+        for (const SScriptCallSite* site = callers_; site != nullptr; site = site->caller)
+            if (site->position->file == 0)
+                outermost = site->position;
+        const std::string here = Line(position_);
+        if (outermost == nullptr)
+            return here;
+        const std::string there = Line(*outermost);
+        return there == here ? here : there + " > " + here;
     }
 
 private:
+    std::string Line(const SScriptPosition& position) const
+    {
+        const CStr& file = program_.FileOf(position);
+        return std::string(file.GetLength() > 0 ? file.c_str() : "script") + " line " +
+               std::to_string(static_cast<long>(position.row) + 1);
+    }
+
     const CScriptProgram& program_;
     const SScriptPosition& position_;
+    const SScriptCallSite* callers_;
 };
 
 } // namespace
@@ -551,7 +589,9 @@ private:
 void CScriptInterpreter::CallExternal(const CScriptNode& node, CScriptArgumentList& list, void* result)
 {
     CScriptProcedure& procedure = *node.procedure;
-    const CCallPlace place(m_program, node.position);
+    const CCallPlace place(m_program, node.position, m_program.m_callSites);
+    // A run of the script the callback makes (a call back by name) goes on from this call.
+    const CCallSite site(m_program.m_callSites, node.position);
     try {
         procedure.callback(list, result, procedure.userWord);
     } catch (CScriptException& error) {

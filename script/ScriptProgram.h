@@ -46,6 +46,14 @@ struct SScriptCursor {
     const SScriptPosition& Position() const { return *pos; }
 };
 
+// A call of a script procedure while it runs: where it was made and the call it was made in, the
+// calls of runs nested through a callback included. Each lives on the native stack of its call, so that
+// a report raised inside the program's callbacks can name the calls that led there.
+struct SScriptCallSite {
+    const SScriptPosition* position;
+    const SScriptCallSite* caller;
+};
+
 // One file brought in by "#include".
 struct SScriptInclude {
     CStr name;      // as written in the directive
@@ -182,6 +190,8 @@ private:
     int64_t m_maxArrayElements = kDefaultMaxArrayElements;
     const char* m_stackBase = nullptr; // the frame of the outermost run, for the stack guard
     int m_callDepth = 0;
+    // The innermost call of a script procedure being run (see SScriptCallSite), or null.
+    const SScriptCallSite* m_callSites = nullptr;
     int m_runDepth = 0; // nesting of top-level runs (a callback may call back into the script)
 
     // The argument values of the calls being prepared, one entry per call (an argument may call

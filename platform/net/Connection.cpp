@@ -37,11 +37,15 @@ constexpr int kServiceIdleMs = 5;
 constexpr std::uint32_t kCloseGraceMs = 2000;
 // Connect data that marks our own joiners.
 constexpr enet_uint32 kConnectMagic = 0x424B4E31;
+// How often a joiner connects, the first time and again after being let go for room, within its wait.
+constexpr int kConnectTries = 8;
 // A connection has this long to send its join request before the host drops it, and at most this many
-// connections from one address wait for theirs at once, those still in ENet's handshake counted
-// (further ones are dropped as they connect): a machine that opens connections and says nothing, or
-// never finishes the handshake, holds a few of the host's peers for a while, and the peers beyond the
-// players and those few stay free for a joiner, or for its refusal.
+// connections from one address wait for theirs at once, those still in ENet's handshake counted: a
+// connect that would make one more lets the one of that address go that has waited longest, one still
+// in the handshake first, so that a machine that opens connections and says nothing, or never finishes
+// the handshake, holds a few of the host's peers for a while, the peers beyond the players and those
+// few stay free for a joiner, or for its refusal, and a joiner from that same address (its own machine,
+// others behind its router, or connects forged with its address, which need no answer) still gets in.
 constexpr std::chrono::milliseconds kJoinDeadline{3000};
 constexpr std::size_t kWaitingPerAddress = 4;
 // Whatever the number of addresses they come from, the connections waiting for their join (in ENet's
@@ -160,6 +164,9 @@ struct Connection::Impl {
     int wake = -1; // eventfd that wakes the service thread (changed and written under `mutex`)
     ENetHost* host = nullptr;
     ENetPeer* hostPeer = nullptr;
+    // Client, service thread: the host's address and the connects made to it so far.
+    ENetAddress hostAddress{};
+    int connectTries = 0;
     // Host, service thread: when the service thread first saw each peer's connection waiting for its
     // join (a count, 0 for none), and which connection that was (ENet's connect id and the address).
     struct WaitingSince {
@@ -303,53 +310,95 @@ struct Connection::Impl {
         handingOver = 0;
     }
 
-    // Host: whether a connection waits for its join: connected and not joined, or still in ENet's
-    // handshake (the connect taken, its verification not yet acknowledged; no state until it is).
+    // Host: whether a connection is still in ENet's handshake: the connect taken, its verification
+    // not yet acknowledged (no state until the connection is announced).
+    static bool InHandshake(const ENetPeer& peer)
+    {
+        return peer.data == nullptr && peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT;
+    }
+    // Host: whether a connection waits for its join: connected (or its connection acknowledged and not
+    // yet announced) and not joined, or still in the handshake.
     static bool WaitingForJoin(const ENetPeer& peer)
     {
         if (const auto* state = static_cast<const PeerState*>(peer.data))
             return !state->joined;
         return peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
-               peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
-    }
-    // Host: the connections from the address of `peer` that wait for their join, `peer` left out;
-    // of those still in the handshake only the ones before `peer` in the peer table when `handshakeBefore`.
-    std::size_t WaitingFrom(const ENetPeer* peer, bool handshakeBefore) const
-    {
-        std::size_t waiting = 0;
-        for (std::size_t i = 0; i < host->peerCount; ++i) {
-            const ENetPeer& other = host->peers[i];
-            if (&other == peer || other.address.host != peer->address.host || !WaitingForJoin(other))
-                continue;
-            if (handshakeBefore && other.data == nullptr && &other > peer)
-                continue;
-            ++waiting;
-        }
-        return waiting;
+               peer.state == ENET_PEER_STATE_CONNECTION_PENDING || peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
     }
     void HostConnect(ENetPeer* peer)
     {
-        if (WaitingFrom(peer, false) >= kWaitingPerAddress) {
-            enet_peer_disconnect_now(peer, 0); // no state: no disconnect event follows
-            return;
-        }
         std::uint32_t timeout = PeerTimeout();
         enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, timeout, timeout);
         auto* state = new PeerState;
         state->joinDeadline = Clock::now() + kJoinDeadline;
         peer->data = state;
+        // Never refused for its address's bound: one that answered the handshake is no machine that
+        // only sends connects. Each connect made room for itself; should its address hold more all the
+        // same, the others give way.
+        NoteWaiting();
+        KeepTheBound(peer->address.host, kWaitingPerAddress, peer);
     }
-    // Host: resets the connections in ENet's handshake beyond the waiting ones an address may have. A
-    // machine that sends connects and never acknowledges the verification would otherwise hold a peer
-    // for each until ENet gives up on it (half a minute), never meeting HostConnect's bound.
-    void DropSurplusHandshakes()
+    // Host: lets a connection waiting for its join go, telling the other side (a joiner in the middle
+    // of its join connects again). Nothing of it is announced on this side: no event follows.
+    void LetGo(ENetPeer* peer)
     {
-        for (std::size_t i = 0; i < host->peerCount; ++i) {
-            ENetPeer* peer = &host->peers[i];
-            if (peer->data == nullptr && peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
-                WaitingFrom(peer, true) >= kWaitingPerAddress)
-                enet_peer_reset(peer); // nothing was announced of it: no event follows
+        waitingSince[static_cast<std::size_t>(peer - host->peers)].order = 0;
+        if (auto* state = static_cast<PeerState*>(peer->data)) {
+            peer->data = nullptr;
+            delete state;
         }
+        enet_peer_disconnect_now(peer, kDisconnectForRoom);
+    }
+    // Host: whether `a` has waited longer for its join than `b` by the order they were first seen in,
+    // one still in the handshake before one that finished it (a joiner finishes it within a round trip
+    // and asks to join at once).
+    bool GoesFirst(const ENetPeer& a, const ENetPeer& b) const
+    {
+        const bool handshakeA = InHandshake(a), handshakeB = InHandshake(b);
+        if (handshakeA != handshakeB)
+            return handshakeA;
+        return waitingSince[static_cast<std::size_t>(&a - host->peers)].order <
+               waitingSince[static_cast<std::size_t>(&b - host->peers)].order;
+    }
+    // Host: while more than `most` connections from `address` wait for their join, the one of them that
+    // goes first gives its peer up; `keep` (may be null) never does. Waiting ones as NoteWaiting saw them.
+    void KeepTheBound(enet_uint32 address, std::size_t most, const ENetPeer* keep)
+    {
+        for (;;) {
+            std::size_t waiting = 0;
+            ENetPeer* first = nullptr;
+            for (std::size_t i = 0; i < host->peerCount; ++i) {
+                ENetPeer* peer = &host->peers[i];
+                if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->address.host != address ||
+                    waitingSince[i].order == 0)
+                    continue;
+                ++waiting;
+                if (peer != keep && (first == nullptr || GoesFirst(*peer, *first)))
+                    first = peer;
+            }
+            if (waiting <= most || first == nullptr)
+                return;
+            LetGo(first);
+        }
+    }
+    // Host: whether a connect is one ENet already holds a connection for (sent again before its
+    // verification arrived): ENet passes it over, and it needs no room.
+    bool HeldAlready(const ENetAddress& from, const enet_uint8* data, std::size_t size) const
+    {
+        enet_uint16 word = 0;
+        std::memcpy(&word, data, sizeof word);
+        const std::size_t commandAt = (ENET_NET_TO_HOST_16(word) & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+        if (size < commandAt + sizeof(ENetProtocolConnect))
+            return false;
+        ENetProtocolConnect connect;
+        std::memcpy(&connect, data + commandAt, sizeof connect);
+        for (std::size_t i = 0; i < host->peerCount; ++i) {
+            const ENetPeer& peer = host->peers[i];
+            if (peer.state != ENET_PEER_STATE_DISCONNECTED && peer.address.host == from.host &&
+                peer.address.port == from.port && peer.connectID == connect.connectID)
+                return true;
+        }
+        return false;
     }
     // Host: the peers a connect must find free (under `mutex`).
     std::size_t PeersKeptFree() const
@@ -359,7 +408,8 @@ struct Connection::Impl {
             open = desc.maxPlayers > members ? desc.maxPlayers - members : 0;
         return std::min(open, kHostPeers / 2) + kFreeBeyondSeats;
     }
-    // Host: notes the connections waiting for their join that the service thread sees for the first time.
+    // Host: notes the connections waiting for their join that the service thread sees for the first
+    // time, and forgets the others.
     void NoteWaiting()
     {
         waitingSince.resize(host->peerCount);
@@ -375,42 +425,23 @@ struct Connection::Impl {
                 since = WaitingSince{++waitingCount, peer.connectID, peer.address};
         }
     }
-    // Host, before ENet takes a connect: while fewer than `keptFree` peers are free, the connection that
-    // has waited longest for its join gives its peer up, those still in the handshake before those that
-    // finished it (a joiner finishes it within a round trip and asks to join at once).
+    // Host, before ENet takes a connect: while fewer than `keptFree` peers are free, the connection
+    // waiting for its join that goes first gives its peer up.
     void MakeRoomForAConnect(std::size_t keptFree)
     {
-        NoteWaiting();
         for (;;) {
             std::size_t free = 0;
-            ENetPeer* oldest = nullptr;
+            ENetPeer* first = nullptr;
             for (std::size_t i = 0; i < host->peerCount; ++i) {
                 ENetPeer* peer = &host->peers[i];
-                if (peer->state == ENET_PEER_STATE_DISCONNECTED) {
+                if (peer->state == ENET_PEER_STATE_DISCONNECTED)
                     ++free;
-                    continue;
-                }
-                if (waitingSince[i].order == 0)
-                    continue;
-                if (oldest == nullptr) {
-                    oldest = peer;
-                    continue;
-                }
-                const bool handshake = peer->data == nullptr, oldestHandshake = oldest->data == nullptr;
-                const std::size_t o = static_cast<std::size_t>(oldest - host->peers);
-                if (handshake != oldestHandshake ? handshake : waitingSince[i].order < waitingSince[o].order)
-                    oldest = peer;
+                else if (waitingSince[i].order != 0 && (first == nullptr || GoesFirst(*peer, *first)))
+                    first = peer;
             }
-            if (free >= keptFree || oldest == nullptr)
+            if (free >= keptFree || first == nullptr)
                 return;
-            waitingSince[static_cast<std::size_t>(oldest - host->peers)].order = 0;
-            if (auto* state = static_cast<PeerState*>(oldest->data)) {
-                oldest->data = nullptr;
-                delete state;
-                enet_peer_disconnect_now(oldest, 0); // no state: no disconnect event follows
-            } else {
-                enet_peer_reset(oldest); // nothing was announced of it: no event follows
-            }
+            LetGo(first);
         }
     }
     // Host: drops the connections whose join request is overdue (and refused ones still lingering).
@@ -569,9 +600,25 @@ struct Connection::Impl {
         }
         SendPeer(hostPeer, kReliableChannel, out);
     }
-    void ClientDisconnect()
+    // The host let the connection go before it answered the join to make room for a newer connect
+    // (one of many from this machine's address, perhaps): connects again, within the join's wait.
+    bool ClientConnectAgain()
+    {
+        if (connectTries >= kConnectTries)
+            return false;
+        ++connectTries;
+        hostPeer = enet_host_connect(host, &hostAddress, kChannels, kConnectMagic);
+        if (hostPeer == nullptr)
+            return false;
+        std::uint32_t timeout = PeerTimeout();
+        enet_peer_timeout(hostPeer, ENET_PEER_TIMEOUT_LIMIT, timeout, timeout);
+        return true;
+    }
+    void ClientDisconnect(enet_uint32 word)
     {
         std::lock_guard<std::mutex> lock(mutex);
+        if (joinState == JoinState::Connecting && word == kDisconnectForRoom && ClientConnectAgain())
+            return;
         hostPeer = nullptr;
         if (joinState == JoinState::Connecting) {
             joinState = JoinState::Refused;
@@ -670,7 +717,7 @@ struct Connection::Impl {
             if (isHost)
                 HostDisconnect(ev.peer);
             else if (ev.peer == hostPeer)
-                ClientDisconnect();
+                ClientDisconnect(ev.data);
             break;
         case ENET_EVENT_TYPE_RECEIVE:
             if (isHost)
@@ -718,10 +765,8 @@ struct Connection::Impl {
         t_servicing = this;
         while (!stop) {
             ServiceOnce(0);
-            if (role == Role::Host) {
-                DropSurplusHandshakes();
+            if (role == Role::Host)
                 DropLateJoiners();
-            }
             Sleep();
         }
         // Deliver what is queued, then say goodbye to every connection, within a bound.
@@ -747,7 +792,8 @@ struct Connection::Impl {
     }
 
     // The host's answer to an enumeration query, on its own socket.
-    // A connect is let through once the peers kept free are free.
+    // A connect is let through once its address has room for one more waiting connection and the
+    // peers kept free are free.
     static int ENET_CALLBACK Intercept(ENetHost* enetHost, ENetEvent*)
     {
         Impl* self = t_servicing;
@@ -755,12 +801,15 @@ struct Connection::Impl {
             return 0;
         Guid application, instance;
         if (!DecodeQuery(enetHost->receivedData, enetHost->receivedDataLength, application, instance)) {
-            if (IsConnectDatagram(enetHost->receivedData, enetHost->receivedDataLength)) {
+            if (IsConnectDatagram(enetHost->receivedData, enetHost->receivedDataLength) &&
+                !self->HeldAlready(enetHost->receivedAddress, enetHost->receivedData, enetHost->receivedDataLength)) {
                 std::size_t keptFree = 0;
                 {
                     std::lock_guard<std::mutex> lock(self->mutex);
                     keptFree = self->PeersKeptFree();
                 }
+                self->NoteWaiting();
+                self->KeepTheBound(enetHost->receivedAddress.host, kWaitingPerAddress - 1, nullptr);
                 self->MakeRoomForAConnect(keptFree);
             }
             return 0;
@@ -874,6 +923,8 @@ struct Connection::Impl {
         host = MakeHost(nullptr, 1);
         if (host == nullptr)
             return kErrGeneric;
+        hostAddress = address;
+        connectTries = 1;
         hostPeer = enet_host_connect(host, &address, kChannels, kConnectMagic);
         if (hostPeer == nullptr) {
             StopService();

@@ -84,6 +84,10 @@ struct Frame {
 // past the end, a name too long, bytes left over, a payload over kMaxFrameSize.
 bool DecodeFrame(const void* data, std::size_t size, bool fromHost, Frame& out);
 
+// The word of the host's disconnect when it lets a connection that waits for its join go to make room
+// for a newer connect: a joiner that hears it before the answer to its join connects again at once.
+constexpr std::uint32_t kDisconnectForRoom = 0x424B5231;
+
 // The enumeration query and answer datagrams (see Connection::EnumSessions).
 constexpr char kQueryMagic[8] = {'B', 'R', 'K', 'N', 'E', 'T', 'Q', '1'};
 constexpr char kAnswerMagic[8] = {'B', 'R', 'K', 'N', 'E', 'T', 'A', '1'};

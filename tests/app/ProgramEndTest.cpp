@@ -6,7 +6,8 @@
 // named from the current folder ("./", "../") are files of the disk; a damaged file of the level (an
 // empty or cut environment, a cut model or object file), a damaged archive, a garbage recording
 // and a menu script that never returns are named in the first line of the error, before anything the
-// teardown says.
+// teardown says, and a damaged name a mission gives a helper of a shared file it includes with the
+// mission's line before the helper's.
 
 #include <gtest/gtest.h>
 
@@ -346,17 +347,63 @@ void GiveSkimmerTheGamesModelAndSound(const std::string& stage)
                                              "LinearVelocity 12\nArmor 1\n");
 }
 
-// The line (from 1) of the first place `what` stands in the file at `path`; 0 when it is not there.
-std::size_t LineOf(const std::string& path, const std::string& what)
+// The line (from 1) of the first place `what` stands in `text`; 0 when it is not there.
+std::size_t LineIn(const std::string& text, const std::string& what)
 {
-    const std::string text = brktest::ReadWholeFile(path).value_or("");
     const std::size_t at = text.find(what);
     if (at == std::string::npos)
         return 0;
     return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
 
+// The same of the file at `path`.
+std::size_t LineOf(const std::string& path, const std::string& what)
+{
+    return LineIn(brktest::ReadWholeFile(path).value_or(""), what);
+}
+
 const std::string kMissionSource = std::string(BRK_SOURCE_DIR) + "/tests/fixtures/game/vav_01/mission.sss";
+
+// The trial mission placing its first skimmer as the game's missions place their objects: a procedure of
+// its own calls a helper of a file it includes, shared by many missions, that calls AddObject, with
+// `cls` and `type` for the skimmer's class and type.
+struct MissionWithASharedHelper {
+    MissionWithASharedHelper(const std::string& cls, const std::string& type)
+        : mission(brktest::ReadWholeFile(kMissionSource).value_or(""))
+    {
+        const std::size_t declared = mission.find("/* What the dock may build");
+        if (declared != std::string::npos)
+            mission.insert(declared, "#include \"\\vav_01\\shared.sss\"\n\n"
+                                     "void PlaceShip(string name, string cls, string type, float x, float z)\n"
+                                     "{\n"
+                                     "    Place(\"Meadow\", name, \"Vav\", cls, type, x, z);\n"
+                                     "}\n\n");
+        const std::size_t call = mission.find("AddObject(\"Skimmer 1\"");
+        const std::size_t end = call == std::string::npos ? call : mission.find(");", call);
+        if (end != std::string::npos)
+            mission.replace(call, end - call, "PlaceShip(\"Skimmer 1\", \"" + cls + "\", \"" + type + "\", -6.0, 12.0");
+    }
+    // The mission's call and the helper's, as the first line of an error raised in the helper's call names
+    // them.
+    std::string Location() const
+    {
+        return "mission.sss line " + std::to_string(LineIn(mission, "PlaceShip(\"Skimmer 1\"")) +
+               " > \\vav_01\\shared.sss line " + std::to_string(LineIn(helper, "AddObject(")) + ": ";
+    }
+    void Write(const std::string& stage) const
+    {
+        WriteFile(stage + "/vav_01/mission.sss", mission);
+        WriteFile(stage + "/vav_01/shared.sss", helper);
+    }
+
+    std::string mission;
+    std::string helper = "/* What missions share: placing a unit on the ground. */\n"
+                         "void Place(string env, string name, string side, string cls, string type, float x, float z)\n"
+                         "{\n"
+                         "    AddObject(name, env, side, cls, type, x, 2.0, z, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, "
+                         "0.0, 1.0);\n"
+                         "}\n";
+};
 
 TEST(ProgramEnd, AnEmptyOrCutFileOfTheLevelIsNamedInTheFirstLineOfTheError)
 {
@@ -369,6 +416,7 @@ TEST(ProgramEnd, AnEmptyOrCutFileOfTheLevelIsNamedInTheFirstLineOfTheError)
         // Run on the packed game's folder before the run.
         std::function<void(const std::string&)> damage = nullptr;
     };
+    const MissionWithASharedHelper damagedType("Ships", "Skim?er"), damagedClass("Sh?ps", "Skimmer");
     const Case cases[] = {
         {"an empty environment",
          [](const std::string& stage) { WriteFile(stage + "/meadow/meadow.env", ""); },
@@ -447,6 +495,14 @@ TEST(ProgramEnd, AnEmptyOrCutFileOfTheLevelIsNamedInTheFirstLineOfTheError)
          },
          {"mission.sss line " + std::to_string(LineOf(kMissionSource, "AddObject(\"Skimmer 1\"")), "Skim?er",
           "Could not find object!"}},
+        // The mission's line before the shared helper's, where the helper's line alone is the same for
+        // every object of every mission.
+        {"an object's type damaged in a mission's call of a shared helper",
+         [&](const std::string& stage) { damagedType.Write(stage); },
+         {damagedType.Location() + "Skim?er", "Could not find object!"}},
+        {"an object's class damaged in a mission's call of a shared helper",
+         [&](const std::string& stage) { damagedClass.Write(stage); },
+         {damagedClass.Location() + "Sh?ps", "Could not find object class!"}},
         {"an empty level script",
          [](const std::string& stage) { WriteFile(stage + "/vav_01/mission.sss", ""); },
          {"mission.sss", "The script defines none of Init, Done, Idle, Load and Save!"}},

@@ -1,10 +1,12 @@
 // The connection stand-in itself (platform/net): receiving in two steps, the limits of a frame, the
-// send queue, and the frames and datagrams it refuses to read.
+// send queue, the frames and datagrams it refuses to read, the host's bounds on connections that never
+// join, and a joiner's connect again when the host lets it go for room.
 
 #include <gtest/gtest.h>
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -119,8 +121,8 @@ TEST_F(ConnectionPair, TheSendQueueEmptiesOnceTheOtherSideHasEverything)
 }
 
 // A machine at 127.0.0.2 that opens connections to the host and never asks to join: all 64 of the
-// host's peers at once, or keeping them busy by connecting again whenever one is dropped. A real joiner
-// from 127.0.0.1 still joins, within the join deadline and a second.
+// host's peers at once, or keeping them busy by connecting again whenever one is dropped. It counts the
+// connections it holds (connected and not let go) and the most it ever held at once.
 class SilentConnector {
 public:
     SilentConnector(std::uint16_t port, bool reconnect) : reconnect_(reconnect)
@@ -146,6 +148,9 @@ public:
     }
     bool Made() const { return host_ != nullptr; }
     int Connected() const { return connected_; }
+    // Every connect has had its answer: each connection is held or let go, none is on its way.
+    bool Settled() const { return settled_; }
+    int MostHeld() const { return mostHeld_; }
 
 private:
     static constexpr std::size_t kPeers = 64;
@@ -153,14 +158,22 @@ private:
     {
         while (!stop_) {
             ENetEvent event;
-            if (enet_host_service(host_, &event, 2) <= 0)
-                continue;
-            if (event.type == ENET_EVENT_TYPE_CONNECT)
+            const int got = enet_host_service(host_, &event, 2);
+            if (got > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
                 ++connected_;
-            else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            else if (got > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
                 enet_packet_destroy(event.packet);
-            else if (event.type == ENET_EVENT_TYPE_DISCONNECT && reconnect_)
+            else if (got > 0 && event.type == ENET_EVENT_TYPE_DISCONNECT && reconnect_)
                 enet_host_connect(host_, &target_, 2, 0);
+            int held = 0;
+            bool settled = true;
+            for (std::size_t i = 0; i < host_->peerCount; ++i) {
+                const ENetPeerState state = host_->peers[i].state;
+                held += state == ENET_PEER_STATE_CONNECTED ? 1 : 0;
+                settled = settled && (state == ENET_PEER_STATE_CONNECTED || state == ENET_PEER_STATE_DISCONNECTED);
+            }
+            mostHeld_ = std::max(mostHeld_.load(), held);
+            settled_ = settled;
         }
     }
     bool reconnect_;
@@ -168,6 +181,8 @@ private:
     ENetAddress target_{};
     std::atomic<bool> stop_{false};
     std::atomic<int> connected_{0};
+    std::atomic<bool> settled_{false};
+    std::atomic<int> mostHeld_{0};
     std::thread thread_;
 };
 
@@ -190,6 +205,7 @@ struct EightSeatHost {
     PlayerId id = 0;
 };
 
+// A real joiner from 127.0.0.1 still joins, within the join deadline and a second.
 TEST(ConnectionHost, ConnectionsThatNeverAskToJoinDoNotKeepAJoinerOut)
 {
     for (const bool reconnect : {false, true}) {
@@ -212,20 +228,23 @@ TEST(ConnectionHost, ConnectionsThatNeverAskToJoinDoNotKeepAJoinerOut)
     }
 }
 
-// Machines at 127.0.0.2 upward, `addresses` of them, each sending the host `each` connects and never
-// reading its answers, so that the host's verifications are never acknowledged and the connections
-// never finish ENet's handshake. With `resend`, every machine sends its connects anew at that period
-// (fresh connections: the host has no peer for them any more once it has let the earlier ones go).
+// Machines at 127.0.0.`first` upward, `addresses` of them, each sending the host `each` connects and
+// never reading its answers, so that the host's verifications are never acknowledged and the
+// connections never finish ENet's handshake. With `resend`, every machine sends its connects anew at
+// that period (fresh connections: the host has no peer for them any more once it has let the earlier
+// ones go). At 127.0.0.1 they come from the joiner's own address (another port of it), as connects
+// from its own machine, from others behind its router or forged with its address do.
 class HalfOpenConnector {
 public:
-    HalfOpenConnector(std::uint16_t port, std::size_t addresses, std::size_t each,
-                      std::chrono::milliseconds resend = std::chrono::milliseconds(0))
+    HalfOpenConnector(std::uint16_t port, std::size_t addresses, std::size_t each, std::chrono::milliseconds resend,
+                      std::size_t first)
     {
         enet_address_set_host_ip(&target_, "127.0.0.1");
         target_.port = port;
         for (std::size_t a = 0; a < addresses; ++a) {
             ENetAddress self{};
-            const std::string ip = "127.0." + std::to_string((a + 2) / 256) + "." + std::to_string((a + 2) % 256);
+            const std::size_t n = a + first;
+            const std::string ip = "127.0." + std::to_string(n / 256) + "." + std::to_string(n % 256);
             enet_address_set_host_ip(&self, ip.c_str());
             ENetHost* host = enet_host_create(&self, each, 2, 0, 0);
             if (host == nullptr) {
@@ -275,22 +294,29 @@ private:
 
 TEST(ConnectionHost, ConnectsThatNeverFinishTheHandshakeDoNotKeepAJoinerOut)
 {
+    constexpr std::size_t kOthers = 2, kJoinersOwn = 1; // the first address: 127.0.0.2, 127.0.0.1
     struct Case {
         const char* name;
         std::size_t addresses, each;
         std::chrono::milliseconds resend{0};
+        std::size_t first = kOthers;
     };
+    const auto again = std::chrono::milliseconds(200);
     const Case cases[] = {
         {"64 from one address", 1, 64},
         {"4 from each of 16 addresses", 16, 4},
         {"1 from each of 64 addresses", 64, 1},
-        {"4 from each of 16 addresses, sent again every 0.2 s", 16, 4, std::chrono::milliseconds(200)},
+        {"4 from each of 16 addresses, sent again every 0.2 s", 16, 4, again},
+        {"4 from the joiner's address", 1, 4, {}, kJoinersOwn},
+        {"4 from the joiner's address, sent again every 0.2 s", 1, 4, again, kJoinersOwn},
+        {"64 from the joiner's address", 1, 64, {}, kJoinersOwn},
+        {"4 from each of 16 addresses with the joiner's, sent again every 0.2 s", 16, 4, again, kJoinersOwn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EightSeatHost host;
         ASSERT_NO_FATAL_FAILURE(host.Open("half-open", "half-app"));
-        HalfOpenConnector halfOpen(SessionPort(), c.addresses, c.each, c.resend);
+        HalfOpenConnector halfOpen(SessionPort(), c.addresses, c.each, c.resend, c.first);
         ASSERT_TRUE(halfOpen.Made());
         // The host reads its datagrams in turn: once it answers the joiner's query it has taken the
         // connects.
@@ -307,6 +333,132 @@ TEST(ConnectionHost, ConnectsThatNeverFinishTheHandshakeDoNotKeepAJoinerOut)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
         joiner.Close();
         host.connection.Close();
+    }
+}
+
+// However many connections one address opens, it holds no more of the host's peers than its bound of
+// connections waiting for their join: 64 from 127.0.0.2 that finish the handshake and never ask to
+// join, all sent at once, each one the host takes letting the one of that address go that has waited
+// longest.
+TEST(ConnectionHost, OneAddressHoldsNoMoreThanItsBoundOfThePeers)
+{
+    EightSeatHost host;
+    ASSERT_NO_FATAL_FAILURE(host.Open("bound", "boundapp"));
+    SilentConnector silent(SessionPort(), false);
+    ASSERT_TRUE(silent.Made());
+    ASSERT_TRUE(WaitUntil([&] { return silent.Connected() >= 4 && silent.Settled(); }));
+    EXPECT_LE(silent.MostHeld(), 4);
+    host.connection.Close();
+}
+
+// A stand-in host on the session port that answers the enumeration for one session, lets the first
+// connection go as soon as it is made, with `word` in its disconnect, and refuses the join of every
+// later one as full.
+class LettingGoHost {
+public:
+    explicit LettingGoHost(enet_uint32 word) : word_(word)
+    {
+        desc_.name = "let go";
+        desc_.maxPlayers = 8;
+        std::memcpy(desc_.application.bytes, "letgoapp", 8);
+        desc_.instance = NewGuid();
+        ENetAddress self{};
+        enet_address_set_host_ip(&self, "127.0.0.1");
+        self.port = SessionPort();
+        host_ = enet_host_create(&self, 4, 2, 0, 0);
+        if (host_ == nullptr)
+            return;
+        host_->intercept = &Intercept;
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~LettingGoHost()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (host_ != nullptr)
+            enet_host_destroy(host_);
+    }
+    LettingGoHost(const LettingGoHost&) = delete;
+    LettingGoHost& operator=(const LettingGoHost&) = delete;
+    bool Made() const { return host_ != nullptr; }
+    const SessionDesc& Desc() const { return desc_; }
+    int Connects() const { return connects_; }
+
+private:
+    static thread_local LettingGoHost* t_self;
+    static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*)
+    {
+        Guid application, instance;
+        if (!DecodeQuery(host->receivedData, host->receivedDataLength, application, instance))
+            return 0;
+        std::string answer = BuildAnswer(t_self->desc_);
+        ENetBuffer buffer;
+        buffer.data = answer.data();
+        buffer.dataLength = answer.size();
+        enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+        return 1;
+    }
+    void Run()
+    {
+        t_self = this;
+        while (!stop_) {
+            ENetEvent event;
+            if (enet_host_service(host_, &event, 2) <= 0)
+                continue;
+            if (event.type == ENET_EVENT_TYPE_CONNECT && ++connects_ == 1)
+                enet_peer_disconnect_now(event.peer, word_);
+            if (event.type != ENET_EVENT_TYPE_RECEIVE)
+                continue;
+            Frame f;
+            if (DecodeFrame(event.packet->data, event.packet->dataLength, false, f) &&
+                f.kind == FrameKind::JoinRequest) {
+                std::string refusal;
+                ByteWriter w(refusal);
+                w.U8(static_cast<std::uint8_t>(FrameKind::JoinRefused));
+                w.U32(kErrSessionFull);
+                w.U32(0);
+                ENetPacket* packet = enet_packet_create(refusal.data(), refusal.size(), ENET_PACKET_FLAG_RELIABLE);
+                if (enet_peer_send(event.peer, 0, packet) != 0)
+                    enet_packet_destroy(packet);
+            }
+            enet_packet_destroy(event.packet);
+        }
+    }
+    enet_uint32 word_;
+    SessionDesc desc_;
+    ENetHost* host_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connects_{0};
+    std::thread thread_;
+};
+thread_local LettingGoHost* LettingGoHost::t_self = nullptr;
+
+// A joiner whose connection the host lets go to make room for a newer connect before it answers the
+// join (one of many connects from the joiner's address) connects again within its wait, and hears
+// the answer; one dropped for anything else gives up at once.
+TEST(ConnectionJoiner, AJoinerLetGoForRoomBeforeItsAnswerConnectsAgain)
+{
+    struct Case {
+        const char* name;
+        enet_uint32 word;
+        Result open;
+        int connects;
+    };
+    const Case cases[] = {
+        {"let go for room", kDisconnectForRoom, kErrSessionFull, 2},
+        {"dropped", 0, kErrNoConnection, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nettest::UseFreshPort();
+        LettingGoHost host(c.word);
+        ASSERT_TRUE(host.Made());
+        Connection joiner;
+        SessionDesc found;
+        ASSERT_TRUE(FindSession(joiner, host.Desc().application, 50, found));
+        EXPECT_EQ(joiner.Open(found, kOpenJoin), c.open);
+        EXPECT_EQ(host.Connects(), c.connects);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/errors/ErrorLog.h"
 #include "base/filesystem/FileShell.h"
 #include "platform/process/StopSignal.h"
 #include "script/ScriptProgram.h"
@@ -158,6 +159,83 @@ TEST_F(HostFixture, AnExternalCalledAgainFromItsOwnCallbackKeepsEachCallsArgumen
     ASSERT_TRUE(host.CallProcedure(CStr("again")));
     EXPECT_EQ(host.GetProgram()->FindGlobal("after")->L(), 402);
     g_reentrantHost = nullptr;
+}
+
+// Ends the program with a fatal report naming its argument, as the program's lookup of a name a script
+// gives does when nothing bears it.
+void FindOrEnd(CScriptArgumentList& args, void*, uintptr_t)
+{
+    ErrorLog::Fatal("RTS", static_cast<const CStr*>(ScriptArgumentAt(args, 0))->c_str(), "Could not find object!");
+}
+
+// Calls the script's procedure its argument names, as a callback that asks the script does.
+CScriptHost* g_askedHost = nullptr;
+void AskScript(CScriptArgumentList& args, void*, uintptr_t)
+{
+    g_askedHost->CallProcedure(*static_cast<const CStr*>(ScriptArgumentAt(args, 0)));
+}
+
+// `text` as a regular expression that matches it alone.
+std::string Literally(const std::string& text)
+{
+    std::string pattern;
+    for (char c : text) {
+        if (std::string(".[]{}()\\*+?^$|").find(c) != std::string::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+// A fatal report raised inside a callback names the script's file and the call's line; a call made in
+// a file the script includes (a helper shared by many scripts) is named after the outermost call of its
+// chain made in the script itself, a call back into the script through a callback counted in the chain.
+TEST(ScriptCallPlaceDeathTest, AReportInACallbackNamesTheScriptsOutermostCallBeforeTheCallsLine)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string helper = "external void Find(string name);\n"
+                               "void Place(string name)\n"
+                               "{\n"
+                               "    Find(name);\n" // line 4
+                               "}\n"
+                               "void Ask(){ Find(\"Asked\"); }\n"; // line 6
+    const std::string script = "#include \"lib.sss\"\n"
+                               "external void Back(string procedure);\n"
+                               "void PlaceHere(string name)\n"
+                               "{\n"
+                               "    Place(name);\n" // line 5
+                               "}\n"
+                               "void Direct(){ Find(\"Direct\"); }\n"      // line 7
+                               "void Nested(){ PlaceHere(\"Nested\"); }\n" // line 8
+                               "void Through(){ Back(\"Ask\"); }\n";       // line 9
+    struct Case {
+        const char* procedure;
+        std::string location;
+    };
+    const Case cases[] = {
+        {"Direct", "t.sss line 7: Direct"},
+        {"Nested", "t.sss line 8 > lib.sss line 4: Nested"},
+        {"Ask", "lib.sss line 6: Asked"},
+        {"Through", "t.sss line 9 > lib.sss line 6: Asked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.procedure);
+        EXPECT_EXIT(
+            {
+                ErrorLog::SetFatalThrows(false); // the report as the program makes it, then the end
+                CMemoryFileProvider files;
+                files.Add("t.sss", Crlf(script));
+                files.Add("lib.sss", Crlf(helper));
+                CScriptHost host;
+                host.Load("t.sss");
+                host.Compile();
+                host.BindExternal(FindOrEnd, CStr("Find"), 0);
+                host.BindExternal(AskScript, CStr("Back"), 0);
+                g_askedHost = &host;
+                host.CallProcedure(CStr(c.procedure));
+            },
+            testing::ExitedWithCode(1), Literally("RTS Error [" + c.location + "]: Could not find object!"));
+    }
 }
 
 TEST_F(HostFixture, MathFunctions)
