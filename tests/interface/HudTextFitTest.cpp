@@ -10,9 +10,13 @@
 #include <cstdlib>
 #include <sstream>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "app/HotkeyTable.h"
+#include "app/LevelTables.h"
 #include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
 #include "base/archive/PackedArchive.h"
@@ -483,6 +487,135 @@ TEST(Confirmations, TheMissionsObjectiveStaysUpThroughTheFirstPointerMoves)
         frame();
         ASSERT_TRUE(display->is_visible()) << "put away " << time - shown << " s after it showed";
     }
+}
+
+// Whether a layout of the archive's top is the tutorial's (of the tables' tutorial rows).
+bool IsTutorial(const std::string& layout)
+{
+    const std::optional<LevelChoice> choice = FindLevelByLayoutName(layout.substr(0, layout.size() - 7));
+    return choice && choice->gameKind == kGameKindTutorial;
+}
+
+// The OBJECTIVE_DISPLAY line of every level layout at the archive's top, by layout.
+std::vector<std::pair<std::string, std::string>> ObjectiveLines(CArchivePair& archives)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    const CPackedArchive& main = archives.GetMain();
+    for (std::uint32_t i = 0; i < main.GetEntryCount(); ++i) {
+        const std::string name = main.GetEntry(i).name;
+        if (name.size() < 7 || name.compare(name.size() - 7, 7, ".layout") != 0 ||
+            name.find('\\') != std::string::npos || name.find('/') != std::string::npos)
+            continue;
+        std::istringstream layout(ArchiveText(name.c_str()));
+        for (std::string line; std::getline(layout, line);)
+            if (line.find(" OBJECTIVE_DISPLAY ") != std::string::npos)
+                lines.emplace_back(name, line);
+    }
+    return lines;
+}
+
+// A mission's objective, once the player has put it away, stays away while the player plays: it comes
+// back only after a minute without input (every level's delay but the tutorial's, which holds each
+// stage's objective on screen until it is passed, and so never puts it away).
+TEST(Confirmations, EveryMissionsObjectiveComesBackOnlyAfterAMinuteWithoutInput)
+{
+    CArchivePair archives(kGameArchive.c_str(), nullptr);
+    int missions = 0, tutorials = 0;
+    for (const auto& [name, line] : ObjectiveLines(archives)) {
+        if (IsTutorial(name)) {
+            ++tutorials;
+            EXPECT_GE(LayoutValue(line, "TIME"), 1000.0) << name;
+            EXPECT_GE(LayoutValue(line, "REMAIN_TIME"), LayoutValue(line, "TIME")) << name;
+            continue;
+        }
+        ++missions;
+        EXPECT_GE(LayoutValue(line, "DELAY"), 60.0) << name;
+    }
+    EXPECT_EQ(tutorials, 1);
+    EXPECT_GE(missions, 60);
+}
+
+// The objective display as the missions' layouts make it, with their values: a new objective shows at
+// once and stays its 13 s; put away by the pointer, it stays away through a pointer move every 5 s for
+// two minutes, and comes back after a minute without input.
+TEST(Confirmations, APutAwayObjectiveStaysAwayWhileThePointerMovesAndANewOneShowsAtOnce)
+{
+    startup::register_all();
+    CArchivePair archives(kGameArchive.c_str(), nullptr);
+    std::vector<std::string> tried;
+    for (const auto& [name, shipped] : ObjectiveLines(archives)) {
+        if (IsTutorial(name) || std::find(tried.begin(), tried.end(), shipped) != tried.end())
+            continue;
+        tried.push_back(shipped);
+        SCOPED_TRACE(name);
+        brktest::RecordingRenderer renderer;
+        renderer.log.recording = false;
+        renderer.set_screen_size(1024, 768);
+        rts_layout_c level("L", &renderer, nullptr, nullptr, nullptr, DefaultHotkeys().data(), "");
+        level.set_objectives({CCountedString("Hold the base"), CCountedString("Take the ridge")});
+        ASSERT_TRUE(level.execute_command(shipped.c_str())) << shipped;
+        auto* display = dynamic_cast<rts_objective_display_c*>(level.find_window("Objectives"));
+        ASSERT_NE(display, nullptr);
+        const float time = static_cast<float>(LayoutValue(shipped, "TIME"));
+        ASSERT_EQ(time, 13.0f);
+        float now = 0.0f;
+        auto step = [&](float to) { // frames of a quarter second without input
+            for (; now < to; now += 0.25f)
+                display->update(now, 0.25f);
+            display->update(now, 0.0f);
+        };
+        auto move = [&](float x) {
+            display->mouse_move(x, 0.5f, 0.01f, 0.0f);
+            display->update(now, 0.0f);
+        };
+
+        // A new objective: at once, for its time, through the pointer's first moves.
+        display->update(now, 0.0f);
+        EXPECT_TRUE(display->is_visible()) << "a new objective waited";
+        move(0.6f);
+        EXPECT_TRUE(display->is_visible()) << "put away at once";
+        step(time - 0.25f);
+        EXPECT_TRUE(display->is_visible()) << "gone before its " << time << " s";
+        step(time + 0.5f);
+        EXPECT_FALSE(display->is_visible());
+
+        // Put away (a pointer move), then a pointer move every 5 s for two minutes: never back.
+        step(20.0f);
+        move(0.4f);
+        const float dismissed = now;
+        for (int k = 1; k <= 24; ++k) {
+            for (float until = dismissed + 5.0f * static_cast<float>(k); now < until;) {
+                step(now + 0.25f);
+                ASSERT_FALSE(display->is_visible()) << "back " << now - dismissed << " s after it was put away";
+            }
+            move(k % 2 == 0 ? 0.4f : 0.6f);
+        }
+        // A minute without input: back.
+        const float last = now;
+        step(last + 59.5f);
+        EXPECT_FALSE(display->is_visible()) << "back before a minute without input";
+        step(last + 60.25f);
+        EXPECT_TRUE(display->is_visible()) << "not back after a minute without input";
+
+        // A new objective while it is away shows at once, whatever the pointer did a moment before.
+        step(now + 20.0f);
+        move(0.4f);
+        step(now + 1.0f);
+        ASSERT_FALSE(display->is_visible());
+        level.set_objective_index(1);
+        display->update(now, 0.0f);
+        EXPECT_TRUE(display->is_visible());
+        EXPECT_EQ(display->text(), "Take the ridge");
+        // The objective key while it is up shows it on, for its time again from now.
+        step(now + 5.0f);
+        const float asked = now;
+        EXPECT_FALSE(display->key_hit('I'));
+        display->update(now, 0.0f);
+        EXPECT_TRUE(display->is_visible()) << "the key put it away";
+        step(asked + time - 0.25f);
+        EXPECT_TRUE(display->is_visible());
+    }
+    EXPECT_FALSE(tried.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudTextFit,
