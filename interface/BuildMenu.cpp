@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/errors/ErrorLog.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -143,14 +144,22 @@ void rts_build_menu_c::find_producers(rts_species_c* side)
     // prototypes in order, those with the Builder or Factory flag. A class may hold several producing
     // types (a headquarters and a second factory): each has a tab of its own, so every building the
     // side owns is within reach.
+    // A producing type beyond the tab scene's tabs (a side with more of them than the scene has tabs for)
+    // cannot be reached from the menu: said once, naming the type.
     std::size_t t = 1;
     if (side != nullptr)
         for (const auto& object_class : side->object_classes())
-            for (rts_object_c* p = object_class->get_head(); p != nullptr && t < tabs_.size(); p = p->get_next())
-                if (p->has_class(kProducerFlags)) {
+            for (rts_object_c* p = object_class->get_head(); p != nullptr; p = p->get_next()) {
+                if (!p->has_class(kProducerFlags))
+                    continue;
+                if (t < tabs_.size()) {
                     show_type(t, p);
                     tabs_[t++].producer = environment_->find_object_of_type(p);
+                } else if (std::find(untabbed_.begin(), untabbed_.end(), p) == untabbed_.end()) {
+                    untabbed_.push_back(p);
+                    ErrorLog::Warning("RTS", p->get_name().c_str(), "No build tab left for this producing type!");
                 }
+            }
     for (; t < tabs_.size(); ++t) {
         show_type(t, nullptr);
         tabs_[t].producer = nullptr;

@@ -174,6 +174,7 @@ private:
     std::vector<std::unique_ptr<rts_build_menu_item_c>> items_;
     uint32_t rows_in_use_ = 1;
     std::vector<tab_t> tabs_;
+    std::vector<const rts_object_c*> untabbed_; // producing types without a tab, each warned of once
     geom_object_c* hovered_ = nullptr;
     uint32_t current_tab_ = 1;
     uint32_t items_tab_ = UINT32_MAX; // the tab the items were built for (none yet)
