@@ -33,6 +33,7 @@
 #include "interface/Radar.h"
 #include "interface/Readouts.h"
 #include "interface/Selection.h"
+#include "interface/SelectionList.h"
 #include "platform/font/Font.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
@@ -356,6 +357,108 @@ TEST_P(HudTextFit, AFiveLineSelectionListLiesClearOfTheMeters)
                 EXPECT_FALSE(meter.overlaps(line)) << "a line at " << line << " over the meter at " << meter;
         }
     }
+}
+
+// The share of a type's icon that its name band takes along the foot, as the icons are drawn (sixty-four
+// pixels square, the name in the game's font, bold, at the largest size from 10 down to 7 at which it fits
+// 58 pixels, on a band of the font's height and three pixels more).
+float NameBandShare(const std::string& name)
+{
+    constexpr int kIconSize = 64;
+    for (int size = 10; size >= 7; --size) {
+        const auto font = plat::Font::Create("DejaVu Sans", -size, 700, false, false, false);
+        if (!font)
+            break;
+        int width = 0;
+        for (unsigned char ch : name) {
+            plat::AbcWidths abc;
+            if (font->GetAbcWidths(ch, abc))
+                width += abc.a + abc.b + abc.c;
+        }
+        if (width > kIconSize - 6 && size > 7)
+            continue;
+        return static_cast<float>(font->GetMetrics().height + 3) / static_cast<float>(kIconSize);
+    }
+    return 0.0f;
+}
+
+// A selection of every kind the player's side can own: its list stays inside the window (the kinds that
+// find no room below the list's position go into a last line that names how many they are), and the
+// build tabs, the names along their icons' feet measured with the game's font, lie whole on the screen,
+// clear of the menu's grid.
+TEST_P(HudTextFit, ASelectionOfEveryKindListsInsideTheWindowAndTheTabNamesClearTheItems)
+{
+    Frames(4);
+    rts_environment_c* highland = level_->get_active_environment();
+    rts_species_c* side = level_->get_active_species();
+    ASSERT_NE(side, nullptr);
+    CVector3 at{};
+    for (const rts_object_c* o = highland->get_head(); o != nullptr; o = o->get_next())
+        if (o->side == side)
+            at = o->get_position();
+    int kinds = 0;
+    for (const auto& object_class : side->object_classes())
+        for (rts_object_c* p = object_class->get_head(); p != nullptr; p = p->get_next()) {
+            rts_object_c* o = p->clone();
+            o->name = (std::string("Sample ") + p->get_name().c_str()).c_str();
+            o->position = at + CVector3(12.0f * static_cast<float>(kinds % 5), 0.0f, 12.0f * static_cast<float>(kinds / 5));
+            o->set_energy(1000.0f);
+            highland->add_object(o);
+            hud_selection::select(o);
+            ++kinds;
+        }
+    ASSERT_GE(kinds, 15);
+    Frames(2);
+    ExpectAllOnScreen("every kind selected");
+    auto* list = dynamic_cast<rts_object_list_display_c*>(highland->hud().find("Selection"));
+    ASSERT_NE(list, nullptr);
+    const std::vector<std::string>& lines = list->lines();
+    ASSERT_GE(lines.size(), 5u) << "the list leaves room unused";
+    const std::string more = "and " + std::to_string(list->folded_kinds().size()) + " more kinds";
+    EXPECT_EQ(lines.back(), more);
+    EXPECT_EQ(lines.size() - 1 + list->folded_kinds().size(), static_cast<std::size_t>(kinds));
+    // Every line drawn, its outline too, inside the window.
+    const Rect screen{0.0f, 0.0f, 1.0f, 1.0f};
+    std::size_t drawn = 0;
+    for (const DrawnText& t : renderer_.texts)
+        if (std::find(lines.begin(), lines.end(), t.text) != lines.end()) {
+            ++drawn;
+            EXPECT_TRUE(screen.contains(t.place)) << "\"" << t.text << "\" at " << t.place;
+        }
+    EXPECT_GE(drawn, lines.size());
+
+    // The tabs and their names against every picture of the grid (its slots and their items).
+    auto* menu = dynamic_cast<rts_build_menu_c*>(highland->hud().find("Building"));
+    ASSERT_NE(menu, nullptr);
+    scene_c* tabs = menu->get_tab_scene();
+    scene_c* grid = menu->get_grid_scene();
+    std::vector<Rect> items;
+    for (geom_object_c* o = grid->objects().head(); o != nullptr; o = o->next) {
+        bounds_c b;
+        if (o->add_bounds(&b, false))
+            items.push_back(Drawn(*grid, *o));
+    }
+    ASSERT_FALSE(items.empty());
+    int names = 0;
+    for (uint32_t t = 0; t < menu->get_tab_count(); ++t) {
+        const Rect tab = Drawn(*tabs, *menu->get_tab(t));
+        EXPECT_TRUE(screen.contains(tab)) << "tab " << t << " at " << tab;
+        for (const Rect& item : items)
+            EXPECT_FALSE(tab.overlaps(item)) << "tab " << t << " at " << tab << " over an item at " << item;
+        geom_object_c* icon = menu->get_tab_icon(t);
+        if (icon == nullptr)
+            continue;
+        const std::string name = menu->get_tab_type(t)->nickname.c_str();
+        const Rect picture = Drawn(*tabs, *icon);
+        const float share = NameBandShare(name);
+        ASSERT_GT(share, 0.0f) << name;
+        const Rect band{picture.x0, picture.y1 - share * (picture.y1 - picture.y0), picture.x1, picture.y1};
+        EXPECT_TRUE(screen.contains(band)) << name << " at " << band;
+        for (const Rect& item : items)
+            EXPECT_FALSE(band.overlaps(item)) << name << " at " << band << " under an item at " << item;
+        ++names;
+    }
+    EXPECT_GE(names, 3);
 }
 
 // A file of the archive as text.
