@@ -21,6 +21,9 @@
 namespace {
 
 constexpr uint32_t kProducerFlags = OBJECT_BUILDER | OBJECT_FACTORY;
+// How far behind its tab a tab's frame stands (the overlay's units, away from its camera), so that the
+// frame is drawn first.
+constexpr float kFrameBehind = 0.01f;
 
 geom_object_c* clone_into(scene_c* grid, const geom_object_c* master, geom_object_c* slot, bool seen_by_rays)
 {
@@ -126,6 +129,9 @@ rts_build_menu_c::rts_build_menu_c(const char* name, rts_layout_c* level, rts_en
             tab.object = o;
             tab.end = o->end_time;
             tab.progress = clone_into(tab_scene_.get(), time_.get(), o, false);
+            tab.frame = clone_into(tab_scene_.get(), empty_.get(), o, false);
+            if (tab.frame != nullptr)
+                tab.frame->position = CVector3(0.0f, 0.0f, kFrameBehind);
             tabs_.push_back(tab);
         }
     }
@@ -182,6 +188,7 @@ void rts_build_menu_c::show_type(std::size_t t, rts_object_c* type)
     if (picture == nullptr || !tab_scene_)
         return;
     tab.icon = clone_into(tab_scene_.get(), picture, tab.object, false);
+    tab.icon->position = CVector3(0.0f, 0.0f, -kFrameBehind); // in front of the tab, drawn after it
     const CVector3 size = tab.object->scale;
     if (size.x > size.y && size.x > 0.0f)
         tab.icon->scale = CVector3(size.y / size.x, 1.0f, 1.0f);

@@ -263,7 +263,9 @@ TEST_F(BuildMenuTest, EachProducingTypeOfAClassHasATabOfItsOwn)
     EXPECT_EQ(menu->get_tab_type(2), prototype("Dock"));
     EXPECT_EQ(menu->get_tab_type(3), hall);
     EXPECT_EQ(menu->get_tab_type(4), mill);
-    EXPECT_NE(menu->get_tab_icon(3), nullptr); // the hall's own icon
+    ASSERT_NE(menu->get_tab_icon(3), nullptr); // the hall's own icon
+    // In front of its tab (towards the overlay's camera), so that the tab is drawn behind it.
+    EXPECT_LT(menu->get_tab_icon(3)->position.z, 0.0f);
     EXPECT_EQ(menu->get_tab_icon(4), nullptr); // the mill has none
     EXPECT_EQ(menu->get_tab_icon(0), nullptr);
 
@@ -401,6 +403,15 @@ TEST_F(BuildMenuTest, TheDissolveOfItemsAndTabs)
     for (rts_build_menu_item_c* i : {tank, empty})
         EXPECT_EQ(i->icon->dissolve, kInactive);
     EXPECT_EQ(menu->get_tab(0)->dissolve, kInactive);
+    // Each tab stands on a frame (a clone of "Empty") just behind it, which keeps its own transparency
+    // whatever the tab's state, as a slot behind an item does: a dissolved tab shows against it.
+    for (uint32_t t = 0; t < menu->get_tab_count(); ++t) {
+        geom_object_c* frame = menu->get_tab_frame(t);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_STREQ(frame->get_name(), "Empty");
+        EXPECT_EQ(frame->dissolve, 0.0f);
+        EXPECT_GT(frame->position.z, 0.0f); // away from the overlay's camera
+    }
     // A queued job lights its item even outside: icon active, marks selected; the stack shows the count.
     yard->build_object(prototype("Tank"), nullptr, 0, true);
     yard->build_object(prototype("Tank"), nullptr, 0, true);
