@@ -66,8 +66,11 @@ bool rts_object_list_display_c::update(float time, float dt)
             texts_.emplace_back(line);
         }
     // The lines that fit between the position and the window's foot, their outline included; the kinds
-    // beyond them go into the last line that fits.
-    const float h = line_height();
+    // beyond them go into the last line that fits. Measured over the whole window, as the lines are drawn
+    // (whatever viewport the last frame left).
+    float w = 0.0f, h = 0.0f;
+    if (font_)
+        font_->measure_text_mb(w, h, "0");
     if (h > 0.0f) {
         float ox = 0.0f, oy = 0.0f;
         outline(ox, oy);
