@@ -46,6 +46,11 @@ float nearest_heading(float h, float current)
     return h;
 }
 
+// How far a move may come out lower than it started and still count as level below the floor: an orbit
+// about a point turns the camera's offset through sines and cosines, which leave its height a few
+// millionths off.
+constexpr float kLevelSlack = 1.0e-3f;
+
 // The largest coordinate or angle a saved bookmark may hold: far beyond any world.
 constexpr float kLargestBookmarkPart = 1.0e6f;
 
@@ -148,7 +153,7 @@ bool rts_camera_control_c::clear_of_ground(const CVector3& target) const
     if (target.y >= ground + floor)
         return true;
     const bool was_below = over_ground && from.y < ground_from + floor;
-    return was_below && target.y >= from.y;
+    return was_below && target.y >= from.y - kLevelSlack;
 }
 
 void rts_camera_control_c::turn(float yaw, float pitch, float time)

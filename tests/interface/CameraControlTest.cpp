@@ -158,6 +158,19 @@ TEST_F(CameraControlTest, AMoveBelowTheFloorOverTheGroundIsIgnoredWhole)
     place({0, above - 20.0f, 0}); // a jump left it under the floor
     grounded.move(0, 0, 5.0f, 0); // level: taken
     EXPECT_FLOAT_EQ(position().z, 5.0f);
+    // Turning about a point on the ground keeps the height (within what the sines leave), and is taken.
+    int refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        place({0.37f * static_cast<float>(i % 13), above - 20.0f + 0.013f * static_cast<float>(i % 97),
+               5.0f + 0.1f * static_cast<float>(i % 7)},
+              0.0f, 0.3f);
+        const CVector3 from = position();
+        grounded.orbit(CVector3(1.1f, kGround, 30.0f), 0.0003f + 0.001f * static_cast<float>(i % 17), 0.0f, 0.0f);
+        refused += vec(position()) == vec(from);
+        EXPECT_NEAR(position().y, from.y, 1e-3f);
+    }
+    EXPECT_EQ(refused, 0);
+    place({0, above - 20.0f, 5.0f});
     grounded.move(0, -1.0f, 0, 0); // sinking: ignored
     EXPECT_FLOAT_EQ(position().y, above - 20.0f);
     grounded.move(0, 1.0f, 0, 0); // climbing: taken

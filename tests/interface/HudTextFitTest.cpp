@@ -401,7 +401,8 @@ TEST_P(HudTextFit, ASelectionOfEveryKindListsInsideTheWindowAndTheTabNamesClearT
         for (rts_object_c* p = object_class->get_head(); p != nullptr; p = p->get_next()) {
             rts_object_c* o = p->clone();
             o->name = (std::string("Sample ") + p->get_name().c_str()).c_str();
-            o->position = at + CVector3(12.0f * static_cast<float>(kinds % 5), 0.0f, 12.0f * static_cast<float>(kinds / 5));
+            o->position =
+                at + CVector3(12.0f * static_cast<float>(kinds % 5), 0.0f, 12.0f * static_cast<float>(kinds / 5));
             o->set_energy(1000.0f);
             highland->add_object(o);
             hud_selection::select(o);
