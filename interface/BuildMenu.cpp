@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/errors/ErrorLog.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr uint32_t kProducerFlags = OBJECT_BUILDER | OBJECT_FACTORY;
+// How far behind its tab a tab's frame stands (the overlay's units, away from its camera), so that the
+// frame is drawn first.
+constexpr float kFrameBehind = 0.01f;
 
 geom_object_c* clone_into(scene_c* grid, const geom_object_c* master, geom_object_c* slot, bool seen_by_rays)
 {
@@ -125,6 +129,9 @@ rts_build_menu_c::rts_build_menu_c(const char* name, rts_layout_c* level, rts_en
             tab.object = o;
             tab.end = o->end_time;
             tab.progress = clone_into(tab_scene_.get(), time_.get(), o, false);
+            tab.frame = clone_into(tab_scene_.get(), empty_.get(), o, false);
+            if (tab.frame != nullptr)
+                tab.frame->position = CVector3(0.0f, 0.0f, kFrameBehind);
             tabs_.push_back(tab);
         }
     }
@@ -143,14 +150,22 @@ void rts_build_menu_c::find_producers(rts_species_c* side)
     // prototypes in order, those with the Builder or Factory flag. A class may hold several producing
     // types (a headquarters and a second factory): each has a tab of its own, so every building the
     // side owns is within reach.
+    // A producing type beyond the tab scene's tabs (a side with more of them than the scene has tabs for)
+    // cannot be reached from the menu: said once, naming the type.
     std::size_t t = 1;
     if (side != nullptr)
         for (const auto& object_class : side->object_classes())
-            for (rts_object_c* p = object_class->get_head(); p != nullptr && t < tabs_.size(); p = p->get_next())
-                if (p->has_class(kProducerFlags)) {
+            for (rts_object_c* p = object_class->get_head(); p != nullptr; p = p->get_next()) {
+                if (!p->has_class(kProducerFlags))
+                    continue;
+                if (t < tabs_.size()) {
                     show_type(t, p);
                     tabs_[t++].producer = environment_->find_object_of_type(p);
+                } else if (std::find(untabbed_.begin(), untabbed_.end(), p) == untabbed_.end()) {
+                    untabbed_.push_back(p);
+                    ErrorLog::Warning("RTS", p->get_name().c_str(), "No build tab left for this producing type!");
                 }
+            }
     for (; t < tabs_.size(); ++t) {
         show_type(t, nullptr);
         tabs_[t].producer = nullptr;
@@ -173,6 +188,7 @@ void rts_build_menu_c::show_type(std::size_t t, rts_object_c* type)
     if (picture == nullptr || !tab_scene_)
         return;
     tab.icon = clone_into(tab_scene_.get(), picture, tab.object, false);
+    tab.icon->position = CVector3(0.0f, 0.0f, -kFrameBehind); // in front of the tab, drawn after it
     const CVector3 size = tab.object->scale;
     if (size.x > size.y && size.x > 0.0f)
         tab.icon->scale = CVector3(size.y / size.x, 1.0f, 1.0f);

@@ -11,7 +11,9 @@
 // The grid scene's children are the slots in row-major order (LINES rows; a LINES at or below 0 gives no
 // slots), the tab scene's children the tabs, the first the research tab. Icons, progress and stack
 // objects are clones of the masters (or of an entry's own icon) parented to their slot. A click on a slot
-// without entry does nothing.
+// without entry does nothing. Each tab stands on a frame, a clone of the "Empty" icon just behind it that
+// keeps its own transparency, as the grid's items stand on their slots: a tab dissolved while the pointer
+// is away shows against that frame, not against a light ground.
 //
 // While the pointer is over the menu it holds the pointer (the view's focus mode off) and consumes the
 // mouse events. Main thread only.
@@ -120,6 +122,7 @@ public:
     // the clone of its icon on the tab.
     rts_object_c* get_tab_type(uint32_t tab) const { return tab < tabs_.size() ? tabs_[tab].type : nullptr; }
     geom_object_c* get_tab_icon(uint32_t tab) const { return tab < tabs_.size() ? tabs_[tab].icon : nullptr; }
+    geom_object_c* get_tab_frame(uint32_t tab) const { return tab < tabs_.size() ? tabs_[tab].frame : nullptr; }
     geom_object_c* get_hovered() const { return hovered_; }
     void set_hovered(geom_object_c* object) { hovered_ = object; }
     rts_tooltip_box_c* get_tooltip() const { return tooltip_.get(); }
@@ -142,6 +145,7 @@ private:
         geom_object_c* progress = nullptr;
         rts_object_c* type = nullptr;     // the producing type it stands for (none: a tab to spare)
         geom_object_c* icon = nullptr;    // a clone of the type's icon, a child of the tab
+        geom_object_c* frame = nullptr;   // a clone of "Empty" behind the tab, never dissolved
         rts_object_c* producer = nullptr; // this frame's
     };
 
@@ -174,6 +178,7 @@ private:
     std::vector<std::unique_ptr<rts_build_menu_item_c>> items_;
     uint32_t rows_in_use_ = 1;
     std::vector<tab_t> tabs_;
+    std::vector<const rts_object_c*> untabbed_; // producing types without a tab, each warned of once
     geom_object_c* hovered_ = nullptr;
     uint32_t current_tab_ = 1;
     uint32_t items_tab_ = UINT32_MAX; // the tab the items were built for (none yet)

@@ -46,6 +46,11 @@ float nearest_heading(float h, float current)
     return h;
 }
 
+// How far a move may come out lower than it started and still count as level below the floor: an orbit
+// about a point turns the camera's offset through sines and cosines, which leave its height a few
+// millionths off.
+constexpr float kLevelSlack = 1.0e-3f;
+
 // The largest coordinate or angle a saved bookmark may hold: far beyond any world.
 constexpr float kLargestBookmarkPart = 1.0e6f;
 
@@ -109,30 +114,46 @@ void rts_camera_control_c::move(float dx, float dy, float dz, float time)
     const CVector3 target = environment_->get_camera_position() + right * (dx * s) + up * (dy * s) + forward * (dz * s);
     if (target.Length() > radius())
         return; // the whole step is refused, not clipped
-    // Nor does a step take the camera under the ground: one that would is refused whole as well, unless
-    // it rises (a camera that a jump left below the ground climbs out).
-    const float below = depth_below_ground(target);
-    if (below > 0.0f && below >= depth_below_ground(environment_->get_camera_position()))
-        return;
+    if (!clear_of_ground(target))
+        return; // so is one below the floor
     environment_->update_camera(target, CVector3(h, p, 0.0f), time);
 }
 
-float rts_camera_control_c::depth_below_ground(const CVector3& point) const
+bool rts_camera_control_c::ground_under(const CVector3& point, float& height) const
 {
     if (ground_.empty() || environment_->get_scene() != ground_scene_)
-        return 0.0f;
-    // Straight down from the top of the camera's sphere: the first ground met is the ground's height
-    // there, which the camera keeps a near clip distance above (at least a unit), so that the view never
-    // cuts into it.
+        return false;
     const float top = radius();
     const float ray[6] = {point.x, top, point.z, 0.0f, -1.0f, 0.0f};
     float hit = FLT_MAX;
     for (geom_object_c* o : ground_)
         hit = std::min(hit, o->intersect_ray(ray, false));
     if (hit == FLT_MAX)
-        return 0.0f; // no ground under this point
-    const float clearance = std::max(environment_->get_near_clip(), 1.0f);
-    return (top - hit + clearance) - point.y;
+        return false;
+    height = top - hit;
+    return true;
+}
+
+bool rts_camera_control_c::clear_of_ground(const CVector3& target) const
+{
+    float ground = 0.0f;
+    if (!ground_under(target, ground))
+        return true; // nothing under it holds the camera
+    const CVector3 from = environment_->get_camera_position();
+    float ground_from = 0.0f;
+    const bool over_ground = ground_under(from, ground_from);
+    // The view never cuts into the ground: a camera keeps a near clip distance over it (at least a unit),
+    // unless it climbs back out from under it.
+    const float near = std::max(environment_->get_near_clip(), 1.0f);
+    if (target.y < ground + near && !(over_ground && ground + near - target.y < ground_from + near - from.y))
+        return false;
+    // The floor: a camera at or above it stays there; one that a jump left below it moves level or
+    // climbs, and does not sink further.
+    const float floor = std::max(kGroundFloor, near);
+    if (target.y >= ground + floor)
+        return true;
+    const bool was_below = over_ground && from.y < ground_from + floor;
+    return was_below && target.y >= from.y - kLevelSlack;
 }
 
 void rts_camera_control_c::turn(float yaw, float pitch, float time)
@@ -152,6 +173,7 @@ void rts_camera_control_c::orbit(const CVector3& centre, float yaw, float pitch,
         std::clamp(pitch_of(offset) + pitch * settings_.rotation_speed, -kOrbitPitchLimit, kOrbitPitchLimit);
     CVector3 position = centre + direction_of(h, p) * length;
     const float r = radius();
+    float pulled = -1.0f;
     if (position.Length() > r) {
         // Pulled back along the view ray towards the centre onto the sphere.
         CVector3 u = centre - position;
@@ -163,11 +185,15 @@ void rts_camera_control_c::orbit(const CVector3& centre, float yaw, float pitch,
             const float t = -b - std::sqrt(disc);
             if (t >= 0.0f) {
                 position = position + u * t;
-                if (following_)
-                    follow_step(t, 0.0f);
+                pulled = t;
             }
         }
     }
+    // An orbit that would take the camera below its floor is refused whole, as a key move is.
+    if (!clear_of_ground(position))
+        return;
+    if (pulled >= 0.0f && following_)
+        follow_step(pulled, 0.0f);
     const CVector3 look = centre - position;
     environment_->update_camera(position, CVector3(heading_of(look), pitch_of(look), 0.0f), time);
 }

@@ -4,9 +4,12 @@
 // jumps, a follow mode that keeps the focus-marked units in view, and four bookmarks. It moves the camera
 // only through the environment's update_camera.
 //
-// The camera never leaves the sphere of half the far clip distance about the origin, nor goes below the
-// ground (the environment scene's objects seen by rays when the element is made, before any object of
-// the game is placed): a key move that would is ignored whole. Pitch stays within 88.2 degrees turning in place and 72 degrees orbiting.
+// The camera never leaves the sphere of half the far clip distance about the origin, its ceiling, nor
+// goes below its floor, kGroundFloor over the ground (the environment scene's objects seen by rays when
+// the element is made, before any object of the game is placed): a key or wheel move or an orbit that
+// would is ignored whole. A camera that a jump left below the floor moves level or climbs, never sinks,
+// and never comes within a near clip distance of the ground. Pitch stays within 88.2 degrees turning in
+// place and 72 degrees orbiting.
 // While a camera motion runs or the view has no camera, steering is locked and mouse moves, the wheel
 // and keys pass on.
 //
@@ -30,6 +33,10 @@ public:
     static constexpr float kTurnPitchLimit = 1.5393804f;  // 88.2 degrees
     static constexpr float kOrbitPitchLimit = 1.2566371f; // 72 degrees
     static constexpr int kBookmarkRows = 46;              // rows 46 to 49
+    // The least height over the ground that the keys, the wheel and the orbits leave the camera: high
+    // enough that the view takes in the field ahead rather than a patch of ground (the opening views
+    // stand some 70 over it).
+    static constexpr float kGroundFloor = 40.0f;
 
     struct settings_t {
         float movement_speed = 1.0f;
@@ -106,9 +113,12 @@ private:
     void follow_selection();
     void middle_action();
     float radius() const;
-    // How far a point lies below the height the camera keeps above the ground under it (> 0: too low);
-    // 0 where there is no ground.
-    float depth_below_ground(const CVector3& point) const;
+    // The height of the ground under a point (the first ground met straight down from the top of the
+    // sphere); false where there is none.
+    bool ground_under(const CVector3& point, float& height) const;
+    // Whether the camera may go from where it is to `target` by a key, the wheel or an orbit (the floor
+    // and the ground; the sphere is the callers').
+    bool clear_of_ground(const CVector3& target) const;
     CVector3 follow_centre() const;
 
     rts_layout_c* level_;

@@ -301,7 +301,7 @@ rts_objective_display_c::~rts_objective_display_c() = default;
 void rts_objective_display_c::check()
 {
     const float now = current_time_;
-    visible_ = show_start_ + c_.delay <= now && now <= show_start_ + c_.delay + c_.time;
+    visible_ = showing_from_ <= now && now <= showing_from_ + c_.time;
     if (level_->get_objective_index() != last_index_) {
         pending_ = true;
         last_index_ = level_->get_objective_index();
@@ -310,13 +310,13 @@ void rts_objective_display_c::check()
     if (!pending_)
         return;
     if (level_->get_active_cut_scene() != nullptr) {
-        show_start_ = now; // waits for the cut scene's end; nothing shows meanwhile
+        showing_from_ = now + c_.delay; // waits for the cut scene's end; nothing shows meanwhile
         visible_ = false;
         return;
     }
     pending_ = false;
     visible_ = true;
-    show_start_ = now - c_.delay;
+    showing_from_ = now; // at once
 }
 
 bool rts_objective_display_c::dismiss()
@@ -324,9 +324,9 @@ bool rts_objective_display_c::dismiss()
     check();
     if (pending_)
         return true;
-    if (visible_ && current_time_ <= show_start_ + c_.delay + c_.remain_time)
+    if (visible_ && current_time_ <= showing_from_ + c_.remain_time)
         return true;
-    show_start_ = current_time_;
+    showing_from_ = current_time_ + c_.delay;
     visible_ = false;
     return true;
 }
@@ -353,7 +353,9 @@ bool rts_objective_display_c::key_hit(uint32_t code)
     check();
     if (pending_)
         return false;
-    show_start_ = visible_ ? current_time_ : current_time_ - c_.delay;
+    // Shown at once for its whole time, whether or not it was up: a restart after the delay would put an
+    // objective the player asked for away for as long as the delay.
+    showing_from_ = current_time_;
     visible_ = true;
     return false;
 }
@@ -364,7 +366,7 @@ void rts_objective_display_c::render(float time, float, float curtain)
     shown_ = false;
     if (side == nullptr || text_.empty() || !visible_)
         return;
-    const float start = show_start_ + c_.delay;
+    const float start = showing_from_;
     const float v = (1.0f - c_.transparency) * fading_box::visibility(time, start, start + c_.time, c_.fade_time);
     const float t = 1.0f - v * (1.0f - curtain);
     if (background_) {

@@ -4,8 +4,9 @@
 //     announcement queue plays, with the speaker's name and portrait, typed out page by page: a cut
 //     scene's as the curtain closes (fading, text and voice, as it opens again), and what is said in
 //     play at once.
-//   rts_objective_display_c ("OBJECTIVE_DISPLAY"): the level's current objective, shown for a while
-//     whenever it changes or on request (hot-key row 31), dismissed early by input after its remain time.
+//   rts_objective_display_c ("OBJECTIVE_DISPLAY"): the level's current objective, shown at once for a
+//     while whenever it changes or on request (hot-key row 31), dismissed early by input after its remain
+//     time; once away it comes back after its delay without input.
 //   rts_short_message_system_c ("SHORT_MESSAGE_SYSTEM"): the last lines of every visitable environment's
 //     speech log, time-stamped, flashing when new.
 //
@@ -134,7 +135,6 @@ public:
     bool is_visible() const { return visible_; }
     bool is_pending() const { return pending_; }
     const std::string& text() const { return text_; }
-    float get_show_start() const { return show_start_; }
     // Whether the last render drew the objective's text (not wholly transparent).
     bool is_shown() const { return shown_; }
 
@@ -152,7 +152,9 @@ private:
     bool visible_ = false;
     bool shown_ = false;
     float current_time_ = 0.0f;
-    float show_start_ = 0.0f;
+    // When the showing begins: the show start plus the delay, kept as one time so that an objective
+    // shown at once is visible at once however large the delay (now - delay + delay need not be now).
+    float showing_from_ = 0.0f;
     float pointer_x_ = 0.5f, pointer_y_ = 0.5f;
 };
 

@@ -1,5 +1,7 @@
 #include "interface/SelectionList.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/opengl/TextureFont.h"
@@ -25,14 +27,32 @@ rts_object_list_display_c::~rts_object_list_display_c() = default;
 
 float rts_object_list_display_c::line_height() const { return font_ ? font_->line_height() : 0.0f; }
 
+float rts_object_list_display_c::line_y(std::size_t i) const { return y_ + static_cast<float>(i) * line_height(); }
+
+void rts_object_list_display_c::outline(float& ox, float& oy) const
+{
+    ox = oy = 0.0f;
+    const renderer_c* renderer = level_->get_renderer();
+    if (renderer == nullptr)
+        return;
+    const int32_t* viewport = renderer->get_viewport();
+    if (viewport[2] <= 0 || viewport[3] <= 0)
+        return;
+    const float pixels = std::max(1.0f, std::round(static_cast<float>(viewport[3]) / 600.0f));
+    ox = pixels / static_cast<float>(viewport[2]);
+    oy = pixels / static_cast<float>(viewport[3]);
+}
+
 bool rts_object_list_display_c::update(float time, float dt)
 {
     prototypes_.clear();
     texts_.clear();
     widths_.clear();
+    folded_.clear();
     rts_species_c* side = level_->get_active_species();
     if (side == nullptr || environment_->count_selected() == 0)
         return true;
+    char line[512];
     for (const auto& object_class : side->object_classes())
         for (rts_object_c* prototype = object_class->get_head(); prototype != nullptr;
              prototype = prototype->get_next()) {
@@ -41,12 +61,37 @@ bool rts_object_list_display_c::update(float time, float dt)
                 n += is_selected(o) && o->get_prototype() == prototype;
             if (n == 0)
                 continue;
-            char line[512];
             std::snprintf(line, sizeof line, "%d x %s", n, prototype->nickname.c_str());
             prototypes_.push_back(prototype);
             texts_.emplace_back(line);
-            widths_.push_back(font_ ? font_->text_width_mb(line) : 0.0f);
         }
+    // The lines that fit between the position and the window's foot, their outline included; the kinds
+    // beyond them go into the last line that fits. Measured over the whole window, as the lines are drawn
+    // (whatever viewport the last frame left).
+    float w = 0.0f, h = 0.0f;
+    if (font_)
+        font_->measure_text_mb(w, h, "0");
+    if (h > 0.0f) {
+        float ox = 0.0f, oy = 0.0f;
+        outline(ox, oy);
+        std::size_t room = 0;
+        while (room < texts_.size() && y_ + static_cast<float>(room) * h + h + oy <= 1.0f)
+            ++room;
+        if (room < texts_.size()) {
+            const std::size_t kept = room > 0 ? room - 1 : 0;
+            folded_.assign(prototypes_.begin() + static_cast<std::ptrdiff_t>(kept), prototypes_.end());
+            prototypes_.resize(kept);
+            texts_.resize(kept);
+            if (room > 0) {
+                std::snprintf(line, sizeof line, "and %d more kind%s", static_cast<int>(folded_.size()),
+                              folded_.size() == 1 ? "" : "s");
+                prototypes_.push_back(nullptr);
+                texts_.emplace_back(line);
+            }
+        }
+    }
+    for (const std::string& text : texts_)
+        widths_.push_back(font_ ? font_->text_width_mb(text.c_str()) : 0.0f);
     return true;
 }
 
@@ -57,20 +102,19 @@ void rts_object_list_display_c::render(float time, float dt, float curtain)
         return;
     const float colour[3] = {side->color.x, side->color.y, side->color.z};
     const float h = line_height();
-    // Each line over a dark copy of itself a pixel down and to the right, so that a pale side colour
-    // still reads on a light ground.
-    float px = 0.0f, py = 0.0f;
-    if (const renderer_c* renderer = level_->get_renderer()) {
-        const int32_t* viewport = renderer->get_viewport();
-        px = viewport[2] > 0 ? 1.0f / static_cast<float>(viewport[2]) : 0.0f;
-        py = viewport[3] > 0 ? 1.0f / static_cast<float>(viewport[3]) : 0.0f;
-    }
-    static const float kShadow[3] = {0.0f, 0.0f, 0.0f};
+    // Each line over a dark outline of itself (copies a pixel or two off in the eight directions), so
+    // that any side's colour reads on a light ground and on a dark one alike.
+    float ox = 0.0f, oy = 0.0f;
+    outline(ox, oy);
+    static const float kOutline[3] = {0.0f, 0.0f, 0.0f};
+    static const int kAround[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         const float t = static_cast<int>(i) == hovered_ ? curtain : (1.0f - curtain) * transparency_ + curtain;
         const float y = y_ + static_cast<float>(i) * h;
-        if (px > 0.0f)
-            font_->draw_text_mb(x_ + px, y + py, texts_[i].c_str(), kShadow, t, false, 0);
+        if (ox > 0.0f)
+            for (const auto& d : kAround)
+                font_->draw_text_mb(x_ + ox * static_cast<float>(d[0]), y + oy * static_cast<float>(d[1]),
+                                    texts_[i].c_str(), kOutline, t, false, 0);
         font_->draw_text_mb(x_, y, texts_[i].c_str(), colour, t, false, 0);
     }
 }
@@ -89,6 +133,14 @@ bool rts_object_list_display_c::mouse_move(float x, float y, float dx, float dy)
     return hand_over_pointer(*environment_, hovered_ >= 0, held_);
 }
 
+bool rts_object_list_display_c::line_holds(int i, const rts_object_c* prototype) const
+{
+    const rts_object_c* line = prototypes_[static_cast<std::size_t>(i)];
+    if (line != nullptr)
+        return prototype == line;
+    return std::find(folded_.begin(), folded_.end(), prototype) != folded_.end();
+}
+
 bool rts_object_list_display_c::left_button_click()
 {
     if (!held_)
@@ -96,7 +148,7 @@ bool rts_object_list_display_c::left_button_click()
     if (hovered_ >= 0 && hovered_ < static_cast<int>(prototypes_.size())) {
         environment_->unselect_all();
         for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-            if (o->get_prototype() == prototypes_[hovered_])
+            if (line_holds(hovered_, o->get_prototype()))
                 select(o);
         play_selection_speech(environment_);
     }
@@ -109,7 +161,7 @@ bool rts_object_list_display_c::right_button_click()
         return true;
     if (hovered_ >= 0 && hovered_ < static_cast<int>(prototypes_.size()))
         for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
-            if (o->get_prototype() == prototypes_[hovered_])
+            if (line_holds(hovered_, o->get_prototype()))
                 unselect(o);
     return false;
 }

@@ -20,6 +20,7 @@
 #include "interface/Toolbar.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/interface/SquareMesh.h"
+#include "tests/support/TestSupport.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
@@ -262,7 +263,9 @@ TEST_F(BuildMenuTest, EachProducingTypeOfAClassHasATabOfItsOwn)
     EXPECT_EQ(menu->get_tab_type(2), prototype("Dock"));
     EXPECT_EQ(menu->get_tab_type(3), hall);
     EXPECT_EQ(menu->get_tab_type(4), mill);
-    EXPECT_NE(menu->get_tab_icon(3), nullptr); // the hall's own icon
+    ASSERT_NE(menu->get_tab_icon(3), nullptr); // the hall's own icon
+    // In front of its tab (towards the overlay's camera), so that the tab is drawn behind it.
+    EXPECT_LT(menu->get_tab_icon(3)->position.z, 0.0f);
     EXPECT_EQ(menu->get_tab_icon(4), nullptr); // the mill has none
     EXPECT_EQ(menu->get_tab_icon(0), nullptr);
 
@@ -284,6 +287,30 @@ TEST_F(BuildMenuTest, EachProducingTypeOfAClassHasATabOfItsOwn)
     menu->left_button_click();
     EXPECT_EQ(standing_mill->count_queued(item(0)->option), 1u);
     EXPECT_EQ(standing_hall->get_queue_prototypes().size(), 0u);
+}
+
+// A side with more producing types than the tab scene has build tabs: the types beyond them have no
+// tab, and each is named in a warning, once however many frames pass.
+TEST_F(BuildMenuTest, AProducingTypeBeyondTheTabsIsWarnedOfOnceByName)
+{
+    files.Add("works.cls", "OBJECT_CLASS\nAddObject Hall hall.obj\nAddObject Mill mill.obj\n");
+    files.Add("hall.obj", "OBJECT\nFactory 1\nNickname Hall\nCost 700\n");
+    files.Add("mill.obj", "OBJECT\nBuilder 1\nNickname Mill\nCost 900\n");
+    ASSERT_TRUE(side->execute_command("AddObjectClass Works works.cls"));
+    brktest::ErrorCapture errors;
+    make_menu(2, -1, 3); // research and two build tabs for the yard, the dock, the hall and the mill
+    for (float t = 1.0f; t < 2.0f; t += 0.1f)
+        frame(t);
+    EXPECT_EQ(menu->get_tab_type(1), prototype("Yard"));
+    EXPECT_EQ(menu->get_tab_type(2), prototype("Dock"));
+    const std::string text = errors.Text();
+    for (const char* type : {"Hall", "Mill"}) {
+        const std::size_t at = text.find(std::string("[") + type + "]");
+        ASSERT_NE(at, std::string::npos) << type << " not named:\n" << text;
+        EXPECT_EQ(text.find(std::string("[") + type + "]", at + 1), std::string::npos) << type << " twice:\n" << text;
+    }
+    EXPECT_EQ(text.find("[Yard]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[Dock]"), std::string::npos) << text;
 }
 
 TEST_F(BuildMenuTest, ItemsAreRebuiltWhenTheProducerOrItsOptionsChange)
@@ -376,6 +403,15 @@ TEST_F(BuildMenuTest, TheDissolveOfItemsAndTabs)
     for (rts_build_menu_item_c* i : {tank, empty})
         EXPECT_EQ(i->icon->dissolve, kInactive);
     EXPECT_EQ(menu->get_tab(0)->dissolve, kInactive);
+    // Each tab stands on a frame (a clone of "Empty") just behind it, which keeps its own transparency
+    // whatever the tab's state, as a slot behind an item does: a dissolved tab shows against it.
+    for (uint32_t t = 0; t < menu->get_tab_count(); ++t) {
+        geom_object_c* frame = menu->get_tab_frame(t);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_STREQ(frame->get_name(), "Empty");
+        EXPECT_EQ(frame->dissolve, 0.0f);
+        EXPECT_GT(frame->position.z, 0.0f); // away from the overlay's camera
+    }
     // A queued job lights its item even outside: icon active, marks selected; the stack shows the count.
     yard->build_object(prototype("Tank"), nullptr, 0, true);
     yard->build_object(prototype("Tank"), nullptr, 0, true);

@@ -1,5 +1,6 @@
-// Camera control: the sphere the key moves stay in, the ground they stay above, the pitch limits, bookmarks turning the short way,
-// Control stopping key steering, the wheel left to the pointer element, and the steering lock.
+// Camera control: the sphere the key moves stay in, the floor over the ground they stay above, the pitch
+// limits, bookmarks turning the short way, Control stopping key steering, the wheel left to the pointer
+// element, and the steering lock.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,6 +32,16 @@ const uint8_t* camera_keys()
     keys[46 * 3] = kF9;
     return keys;
 }
+
+// A camera element whose pointer points at a given object (the wheel moves the camera only then).
+class PointingCamera : public rts_camera_control_c {
+public:
+    using rts_camera_control_c::rts_camera_control_c;
+    rts_object_c* target = nullptr;
+
+protected:
+    rts_object_c* pointed() const override { return target; }
+};
 
 class CameraControlTest : public ::testing::Test {
 protected:
@@ -88,37 +99,90 @@ TEST_F(CameraControlTest, AKeyMovePastHalfTheFarClipIsIgnoredWhole)
     EXPECT_FLOAT_EQ(position().z, 2.0f);
 }
 
-// The ground is what the environment's scene holds, seen by rays, when the element is made: a key move
-// that would take the camera below it (less than a unit above it) is ignored whole, as one past the
-// sphere is; where no ground lies under the camera nothing holds it; and a camera that a jump left below
-// the ground may climb, but not sink further.
-TEST_F(CameraControlTest, AKeyMoveBelowTheGroundIsIgnoredWholeAndOneThatRisesIsTaken)
+// The ground is what the environment's scene holds, seen by rays, when the element is made; the camera's
+// floor lies kGroundFloor over it. A key or wheel move, or an orbit, that would take the camera below
+// the floor is ignored whole, as one past the sphere is, however little it would sink below it (the
+// camera held a unit above the ground saw one flat polygon); where no ground lies under the camera
+// nothing holds it; a camera that a jump left below the floor moves level and climbs but does not sink,
+// and one below the ground itself climbs out.
+TEST_F(CameraControlTest, AMoveBelowTheFloorOverTheGroundIsIgnoredWhole)
 {
-    mesh_c* ground = brktest::make_square("Ground", &renderer, 50.0f); // 100 across, at y = -10
+    constexpr float kFloor = rts_camera_control_c::kGroundFloor;
+    constexpr float kGround = -45.0f;
+    mesh_c* ground = brktest::make_square("Ground", &renderer, 70.0f); // 140 across
     ground->rotation = CVector3(0.0f, 90.0f * kDeg, 0.0f);
-    ground->position = CVector3(0.0f, -10.0f, 0.0f);
+    ground->position = CVector3(0.0f, kGround, 0.0f);
     environment->get_scene()->insert_object(ground);
+    place({0, 0, 0}, 0.0f, 60.0f * kDeg); // drawn looking down at it, which places it
     environment->get_scene()->render(0.0f);
     rts_camera_control_c::settings_t settings;
     settings.movement_speed = 1.0f;
-    rts_camera_control_c grounded("Grounded", &level, environment.get(), nullptr, settings);
+    settings.rotation_speed = 1.0f;
+    PointingCamera grounded("Grounded", &level, environment.get(), nullptr, settings);
     grounded.activate();
 
-    place({0, 0, 0});
-    grounded.move(0, -8.5f, 0, 0);
-    EXPECT_FLOAT_EQ(position().y, -8.5f);
-    grounded.move(0, -1.0f, 0, 0); // to 0.5 above the ground
-    EXPECT_FLOAT_EQ(position().y, -8.5f);
+    const float above = kGround + kFloor; // the floor's height
+    place({0, above + 1.5f, 0});
+    grounded.move(0, -1.0f, 0, 0); // half a unit over the floor: taken
+    EXPECT_FLOAT_EQ(position().y, above + 0.5f);
+    grounded.move(0, -1.0f, 0, 0); // half a unit under it: ignored whole
+    EXPECT_FLOAT_EQ(position().y, above + 0.5f);
     grounded.move(0, 0, 10.0f, 0); // along the ground
     EXPECT_FLOAT_EQ(position().z, 10.0f);
-    place({60, 0, 0}); // beyond the ground's edge
-    grounded.move(0, -15.0f, 0, 0);
-    EXPECT_FLOAT_EQ(position().y, -15.0f);
-    place({0, -20, 0}); // below it
+    // Forward along a view pitched down: the camera stops over the floor, not a unit over the ground.
+    place({0, above + 20.0f, -40.0f}, 0.0f, 30.0f * kDeg);
+    for (int i = 0; i < 100; ++i)
+        grounded.move(0, 0, 1.0f, 0);
+    EXPECT_GE(position().y, above);
+    EXPECT_LT(position().y, above + 1.0f);
+    // An orbit about a point on the ground that would carry the camera under the floor is ignored whole.
+    place({0, above + 5.0f, -30.0f}, 0.0f, 0.0f);
+    const CVector3 before = position();
+    grounded.orbit(CVector3(0, kGround, 0), 0.0f, 1.0f, 0.0f);
+    EXPECT_EQ(vec(position()), vec(before));
+    grounded.orbit(CVector3(0, kGround, 0), 0.0f, -0.2f, 0.0f); // upward: taken
+    EXPECT_GT(position().y, before.y);
+    // The wheel towards a pointed object moves the camera as the forward key does, down to the floor.
+    rts_object_c pointed_object("Pointed");
+    grounded.target = &pointed_object;
+    place({0, above + 3.0f, 0}, 0.0f, 90.0f * kDeg);
+    EXPECT_FALSE(grounded.mouse_wheel(2.0f));
+    EXPECT_FLOAT_EQ(position().y, above + 1.0f);
+    EXPECT_FALSE(grounded.mouse_wheel(2.0f));
+    EXPECT_FLOAT_EQ(position().y, above + 1.0f);
+
+    place({75, above - 30.0f, 0}); // beyond the ground's edge nothing holds it
+    grounded.move(0, -10.0f, 0, 0);
+    EXPECT_FLOAT_EQ(position().y, above - 40.0f);
+
+    place({0, above - 20.0f, 0}); // a jump left it under the floor
+    grounded.move(0, 0, 5.0f, 0); // level: taken
+    EXPECT_FLOAT_EQ(position().z, 5.0f);
+    // Turning about a point on the ground keeps the height (within what the sines leave), and is taken.
+    int refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        place({0.37f * static_cast<float>(i % 13), above - 20.0f + 0.013f * static_cast<float>(i % 97),
+               5.0f + 0.1f * static_cast<float>(i % 7)},
+              0.0f, 0.3f);
+        const CVector3 from = position();
+        grounded.orbit(CVector3(1.1f, kGround, 30.0f), 0.0003f + 0.001f * static_cast<float>(i % 17), 0.0f, 0.0f);
+        refused += vec(position()) == vec(from);
+        EXPECT_NEAR(position().y, from.y, 1e-3f);
+    }
+    EXPECT_EQ(refused, 0);
+    place({0, above - 20.0f, 5.0f});
+    grounded.move(0, -1.0f, 0, 0); // sinking: ignored
+    EXPECT_FLOAT_EQ(position().y, above - 20.0f);
+    grounded.move(0, 1.0f, 0, 0); // climbing: taken
+    EXPECT_FLOAT_EQ(position().y, above - 19.0f);
+
+    place({0, kGround - 10.0f, 0}); // under the ground itself
     grounded.move(0, 1.0f, 0, 0);
-    EXPECT_FLOAT_EQ(position().y, -19.0f);
+    EXPECT_FLOAT_EQ(position().y, kGround - 9.0f);
+    grounded.move(0, 0, 5.0f, 0); // not out yet: a level move stays refused
+    EXPECT_FLOAT_EQ(position().z, 0.0f);
     grounded.move(0, -1.0f, 0, 0);
-    EXPECT_FLOAT_EQ(position().y, -19.0f);
+    EXPECT_FLOAT_EQ(position().y, kGround - 9.0f);
 }
 
 TEST_F(CameraControlTest, PitchLimits)

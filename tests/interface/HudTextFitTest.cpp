@@ -10,9 +10,13 @@
 #include <cstdlib>
 #include <sstream>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "app/HotkeyTable.h"
+#include "app/LevelTables.h"
 #include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
 #include "base/archive/PackedArchive.h"
@@ -29,6 +33,7 @@
 #include "interface/Radar.h"
 #include "interface/Readouts.h"
 #include "interface/Selection.h"
+#include "interface/SelectionList.h"
 #include "platform/font/Font.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
@@ -354,6 +359,109 @@ TEST_P(HudTextFit, AFiveLineSelectionListLiesClearOfTheMeters)
     }
 }
 
+// The share of a type's icon that its name band takes along the foot, as the icons are drawn (sixty-four
+// pixels square, the name in the game's font, bold, at the largest size from 10 down to 7 at which it fits
+// 58 pixels, on a band of the font's height and three pixels more).
+float NameBandShare(const std::string& name)
+{
+    constexpr int kIconSize = 64;
+    for (int size = 10; size >= 7; --size) {
+        const auto font = plat::Font::Create("DejaVu Sans", -size, 700, false, false, false);
+        if (!font)
+            break;
+        int width = 0;
+        for (unsigned char ch : name) {
+            plat::AbcWidths abc;
+            if (font->GetAbcWidths(ch, abc))
+                width += abc.a + abc.b + abc.c;
+        }
+        if (width > kIconSize - 6 && size > 7)
+            continue;
+        return static_cast<float>(font->GetMetrics().height + 3) / static_cast<float>(kIconSize);
+    }
+    return 0.0f;
+}
+
+// A selection of every kind the player's side can own: its list stays inside the window (the kinds that
+// find no room below the list's position go into a last line that names how many they are), and the
+// build tabs, the names along their icons' feet measured with the game's font, lie whole on the screen,
+// clear of the menu's grid.
+TEST_P(HudTextFit, ASelectionOfEveryKindListsInsideTheWindowAndTheTabNamesClearTheItems)
+{
+    Frames(4);
+    rts_environment_c* highland = level_->get_active_environment();
+    rts_species_c* side = level_->get_active_species();
+    ASSERT_NE(side, nullptr);
+    CVector3 at{};
+    for (const rts_object_c* o = highland->get_head(); o != nullptr; o = o->get_next())
+        if (o->side == side)
+            at = o->get_position();
+    int kinds = 0;
+    for (const auto& object_class : side->object_classes())
+        for (rts_object_c* p = object_class->get_head(); p != nullptr; p = p->get_next()) {
+            rts_object_c* o = p->clone();
+            o->name = (std::string("Sample ") + p->get_name().c_str()).c_str();
+            o->position =
+                at + CVector3(12.0f * static_cast<float>(kinds % 5), 0.0f, 12.0f * static_cast<float>(kinds / 5));
+            o->set_energy(1000.0f);
+            highland->add_object(o);
+            hud_selection::select(o);
+            ++kinds;
+        }
+    ASSERT_GE(kinds, 15);
+    Frames(2);
+    ExpectAllOnScreen("every kind selected");
+    auto* list = dynamic_cast<rts_object_list_display_c*>(highland->hud().find("Selection"));
+    ASSERT_NE(list, nullptr);
+    const std::vector<std::string>& lines = list->lines();
+    ASSERT_GE(lines.size(), 5u) << "the list leaves room unused";
+    const std::string more = "and " + std::to_string(list->folded_kinds().size()) + " more kinds";
+    EXPECT_EQ(lines.back(), more);
+    EXPECT_EQ(lines.size() - 1 + list->folded_kinds().size(), static_cast<std::size_t>(kinds));
+    // Every line drawn, its outline too, inside the window.
+    const Rect screen{0.0f, 0.0f, 1.0f, 1.0f};
+    std::size_t drawn = 0;
+    for (const DrawnText& t : renderer_.texts)
+        if (std::find(lines.begin(), lines.end(), t.text) != lines.end()) {
+            ++drawn;
+            EXPECT_TRUE(screen.contains(t.place)) << "\"" << t.text << "\" at " << t.place;
+        }
+    EXPECT_GE(drawn, lines.size());
+
+    // The tabs and their names against every picture of the grid (its slots and their items).
+    auto* menu = dynamic_cast<rts_build_menu_c*>(highland->hud().find("Building"));
+    ASSERT_NE(menu, nullptr);
+    scene_c* tabs = menu->get_tab_scene();
+    scene_c* grid = menu->get_grid_scene();
+    std::vector<Rect> items;
+    for (geom_object_c* o = grid->objects().head(); o != nullptr; o = o->next) {
+        bounds_c b;
+        if (o->add_bounds(&b, false))
+            items.push_back(Drawn(*grid, *o));
+    }
+    ASSERT_FALSE(items.empty());
+    int names = 0;
+    for (uint32_t t = 0; t < menu->get_tab_count(); ++t) {
+        const Rect tab = Drawn(*tabs, *menu->get_tab(t));
+        EXPECT_TRUE(screen.contains(tab)) << "tab " << t << " at " << tab;
+        for (const Rect& item : items)
+            EXPECT_FALSE(tab.overlaps(item)) << "tab " << t << " at " << tab << " over an item at " << item;
+        geom_object_c* icon = menu->get_tab_icon(t);
+        if (icon == nullptr)
+            continue;
+        const std::string name = menu->get_tab_type(t)->nickname.c_str();
+        const Rect picture = Drawn(*tabs, *icon);
+        const float share = NameBandShare(name);
+        ASSERT_GT(share, 0.0f) << name;
+        const Rect band{picture.x0, picture.y1 - share * (picture.y1 - picture.y0), picture.x1, picture.y1};
+        EXPECT_TRUE(screen.contains(band)) << name << " at " << band;
+        for (const Rect& item : items)
+            EXPECT_FALSE(band.overlaps(item)) << name << " at " << band << " under an item at " << item;
+        ++names;
+    }
+    EXPECT_GE(names, 3);
+}
+
 // A file of the archive as text.
 std::string ArchiveText(const char* name)
 {
@@ -483,6 +591,135 @@ TEST(Confirmations, TheMissionsObjectiveStaysUpThroughTheFirstPointerMoves)
         frame();
         ASSERT_TRUE(display->is_visible()) << "put away " << time - shown << " s after it showed";
     }
+}
+
+// Whether a layout of the archive's top is the tutorial's (of the tables' tutorial rows).
+bool IsTutorial(const std::string& layout)
+{
+    const std::optional<LevelChoice> choice = FindLevelByLayoutName(layout.substr(0, layout.size() - 7));
+    return choice && choice->gameKind == kGameKindTutorial;
+}
+
+// The OBJECTIVE_DISPLAY line of every level layout at the archive's top, by layout.
+std::vector<std::pair<std::string, std::string>> ObjectiveLines(CArchivePair& archives)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    const CPackedArchive& main = archives.GetMain();
+    for (std::uint32_t i = 0; i < main.GetEntryCount(); ++i) {
+        const std::string name = main.GetEntry(i).name;
+        if (name.size() < 7 || name.compare(name.size() - 7, 7, ".layout") != 0 ||
+            name.find('\\') != std::string::npos || name.find('/') != std::string::npos)
+            continue;
+        std::istringstream layout(ArchiveText(name.c_str()));
+        for (std::string line; std::getline(layout, line);)
+            if (line.find(" OBJECTIVE_DISPLAY ") != std::string::npos)
+                lines.emplace_back(name, line);
+    }
+    return lines;
+}
+
+// A mission's objective, once the player has put it away, stays away while the player plays: it comes
+// back only after a minute without input (every level's delay but the tutorial's, which holds each
+// stage's objective on screen until it is passed, and so never puts it away).
+TEST(Confirmations, EveryMissionsObjectiveComesBackOnlyAfterAMinuteWithoutInput)
+{
+    CArchivePair archives(kGameArchive.c_str(), nullptr);
+    int missions = 0, tutorials = 0;
+    for (const auto& [name, line] : ObjectiveLines(archives)) {
+        if (IsTutorial(name)) {
+            ++tutorials;
+            EXPECT_GE(LayoutValue(line, "TIME"), 1000.0) << name;
+            EXPECT_GE(LayoutValue(line, "REMAIN_TIME"), LayoutValue(line, "TIME")) << name;
+            continue;
+        }
+        ++missions;
+        EXPECT_GE(LayoutValue(line, "DELAY"), 60.0) << name;
+    }
+    EXPECT_EQ(tutorials, 1);
+    EXPECT_GE(missions, 60);
+}
+
+// The objective display as the missions' layouts make it, with their values: a new objective shows at
+// once and stays its 13 s; put away by the pointer, it stays away through a pointer move every 5 s for
+// two minutes, and comes back after a minute without input.
+TEST(Confirmations, APutAwayObjectiveStaysAwayWhileThePointerMovesAndANewOneShowsAtOnce)
+{
+    startup::register_all();
+    CArchivePair archives(kGameArchive.c_str(), nullptr);
+    std::vector<std::string> tried;
+    for (const auto& [name, shipped] : ObjectiveLines(archives)) {
+        if (IsTutorial(name) || std::find(tried.begin(), tried.end(), shipped) != tried.end())
+            continue;
+        tried.push_back(shipped);
+        SCOPED_TRACE(name);
+        brktest::RecordingRenderer renderer;
+        renderer.log.recording = false;
+        renderer.set_screen_size(1024, 768);
+        rts_layout_c level("L", &renderer, nullptr, nullptr, nullptr, DefaultHotkeys().data(), "");
+        level.set_objectives({CCountedString("Hold the base"), CCountedString("Take the ridge")});
+        ASSERT_TRUE(level.execute_command(shipped.c_str())) << shipped;
+        auto* display = dynamic_cast<rts_objective_display_c*>(level.find_window("Objectives"));
+        ASSERT_NE(display, nullptr);
+        const float time = static_cast<float>(LayoutValue(shipped, "TIME"));
+        ASSERT_EQ(time, 13.0f);
+        float now = 0.0f;
+        auto step = [&](float to) { // frames of a quarter second without input
+            for (; now < to; now += 0.25f)
+                display->update(now, 0.25f);
+            display->update(now, 0.0f);
+        };
+        auto move = [&](float x) {
+            display->mouse_move(x, 0.5f, 0.01f, 0.0f);
+            display->update(now, 0.0f);
+        };
+
+        // A new objective: at once, for its time, through the pointer's first moves.
+        display->update(now, 0.0f);
+        EXPECT_TRUE(display->is_visible()) << "a new objective waited";
+        move(0.6f);
+        EXPECT_TRUE(display->is_visible()) << "put away at once";
+        step(time - 0.25f);
+        EXPECT_TRUE(display->is_visible()) << "gone before its " << time << " s";
+        step(time + 0.5f);
+        EXPECT_FALSE(display->is_visible());
+
+        // Put away (a pointer move), then a pointer move every 5 s for two minutes: never back.
+        step(20.0f);
+        move(0.4f);
+        const float dismissed = now;
+        for (int k = 1; k <= 24; ++k) {
+            for (float until = dismissed + 5.0f * static_cast<float>(k); now < until;) {
+                step(now + 0.25f);
+                ASSERT_FALSE(display->is_visible()) << "back " << now - dismissed << " s after it was put away";
+            }
+            move(k % 2 == 0 ? 0.4f : 0.6f);
+        }
+        // A minute without input: back.
+        const float last = now;
+        step(last + 59.5f);
+        EXPECT_FALSE(display->is_visible()) << "back before a minute without input";
+        step(last + 60.25f);
+        EXPECT_TRUE(display->is_visible()) << "not back after a minute without input";
+
+        // A new objective while it is away shows at once, whatever the pointer did a moment before.
+        step(now + 20.0f);
+        move(0.4f);
+        step(now + 1.0f);
+        ASSERT_FALSE(display->is_visible());
+        level.set_objective_index(1);
+        display->update(now, 0.0f);
+        EXPECT_TRUE(display->is_visible());
+        EXPECT_EQ(display->text(), "Take the ridge");
+        // The objective key while it is up shows it on, for its time again from now.
+        step(now + 5.0f);
+        const float asked = now;
+        EXPECT_FALSE(display->key_hit('I'));
+        display->update(now, 0.0f);
+        EXPECT_TRUE(display->is_visible()) << "the key put it away";
+        step(asked + time - 0.25f);
+        EXPECT_TRUE(display->is_visible());
+    }
+    EXPECT_FALSE(tried.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudTextFit,

@@ -118,3 +118,50 @@ TEST_F(SelectionListTest, ClickingALineNarrowsOrShrinksTheSelection)
     EXPECT_FALSE(list->right_button_click());
     EXPECT_EQ(environment->count_selected(), 0u);
 }
+
+// A selection of more kinds than there is room for below the list's position keeps its lines inside the
+// window: the last line that fits stands for the kinds left out, and its clicks select or drop every
+// object of those kinds; a selection that fits has a line per kind.
+TEST_F(SelectionListTest, KindsBeyondTheWindowsFootGoIntoOneLastLineThatClicksAsThemAll)
+{
+    const float h = font->line_height();
+    ASSERT_GT(h, 0.0f);
+    rts_object_list_display_c low("Low", &level, environment.get(),
+                                  texture_font_c::create("Sans", 0.03f, 0, 32, 126, true, &renderer), 0.1f,
+                                  1.0f - 2.5f * h, 0.5f);
+    rts_object_c* s1 = unit("s1", scout);
+    rts_object_c* c1 = unit("c1", cruiser);
+    rts_object_c* c2 = unit("c2", cruiser);
+    rts_object_c* y1 = unit("y1", yard);
+    for (rts_object_c* o : {s1, c1})
+        hud_selection::select(o);
+    low.update(0.0f, 0.0f);
+    EXPECT_EQ(low.lines(), (std::vector<std::string>{"1 x Scout", "1 x Cruiser"})); // room for both
+    EXPECT_TRUE(low.folded_kinds().empty());
+
+    hud_selection::select(y1);
+    low.update(0.0f, 0.0f);
+    EXPECT_EQ(low.lines(), (std::vector<std::string>{"1 x Scout", "and 2 more kinds"}));
+    EXPECT_EQ(low.folded_kinds(), (std::vector<rts_object_c*>{cruiser, yard}));
+    for (std::size_t i = 0; i < low.lines().size(); ++i)
+        EXPECT_LE(low.line_y(i) + h, 1.0f) << low.lines()[i];
+
+    // A left click on the last line selects every cruiser and yard (the unselected c2 too), nothing else.
+    EXPECT_FALSE(low.mouse_move(0.1f + 0.001f, low.line_y(1) + 0.5f * h, 0.0f, 0.0f));
+    ASSERT_EQ(low.get_hovered(), 1);
+    EXPECT_FALSE(low.left_button_click());
+    EXPECT_FALSE(hud_selection::is_selected(s1));
+    for (rts_object_c* o : {c1, c2, y1})
+        EXPECT_TRUE(hud_selection::is_selected(o)) << o->get_name().c_str();
+    // Two kinds now fit: a line each. With the scout back there are three again, and a right click on the
+    // last line drops the cruisers and the yard.
+    low.update(0.0f, 0.0f);
+    EXPECT_EQ(low.lines(), (std::vector<std::string>{"2 x Cruiser", "1 x Yard"}));
+    hud_selection::select(s1);
+    low.update(0.0f, 0.0f);
+    ASSERT_EQ(low.lines().back(), "and 2 more kinds");
+    low.mouse_move(0.1f + 0.001f, low.line_y(1) + 0.5f * h, 0.0f, 0.0f);
+    EXPECT_FALSE(low.right_button_click());
+    EXPECT_EQ(environment->count_selected(), 1u);
+    EXPECT_TRUE(hud_selection::is_selected(s1));
+}
