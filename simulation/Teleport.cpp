@@ -1,5 +1,6 @@
 // The teleport record: travellers through a portal, one at a time, into the portal's linked environment.
 #include <algorithm>
+#include <optional>
 
 #include "simulation/Records.h"
 #include "simulation/World.h"
@@ -17,6 +18,14 @@ bool at_rest(rts_object_c& o) { return o.get_body()->has_arrived() && o.get_body
 void steer_to_dock(rts_environment_c* environment, rts_object_c& o, const rts_object_c& portal)
 {
     o.get_behaviour()->steer_to(environment, portal.get_docking_place(), CMatrix3::Identity(), true);
+}
+
+// Steers the traveller toward the portal's docking place to wait its turn: to the docking place itself
+// when nobody stands or is bound there, else to the first free place about it (the world's search for a
+// free destination), so that travellers queued together never stand on one another.
+void steer_to_queue(rts_environment_c* environment, rts_object_c& o, const rts_object_c& portal)
+{
+    o.get_behaviour()->steer_to(environment, portal.get_docking_place(), CMatrix3::Identity(), false);
 }
 
 bool holds(const rts_object_list_t& list, const rts_object_c* o) { return o != nullptr && list.FindNode(o) != nullptr; }
@@ -125,9 +134,9 @@ void rts_teleport_operation_c::start(rts_environment_c* environment_of_portal, R
         b.set_mode(rts_behaviour_c::kTeleporting);
         b.set_teleport_state(0);
     }
-    // 5. To the docking place.
+    // 5. To the docking place, or a free place about it.
     for (rts_object_node_t* node = members.GetHeadNode(); node != members.GetSentinel(); node = node->next)
-        steer_to_dock(environment, *node->element, *portal);
+        steer_to_queue(environment, *node->element, *portal);
 }
 
 void rts_teleport_operation_c::advance(float t)
@@ -143,6 +152,7 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
     rts_behaviour_c& b = *o.get_behaviour();
     switch (b.get_teleport_state()) {
     case 0: // approach
+        keep_off_dock(o);
         if (at_rest(o))
             b.set_teleport_state(1);
         break;
@@ -152,6 +162,8 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
             steer_to_dock(portal_environment, o, *b.get_teleport_portal());
             b.hold_motion_flag(false);
             b.set_teleport_state(2);
+        } else {
+            keep_off_dock(o);
         }
         break;
     case 2: { // enter
@@ -182,21 +194,34 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
             break;
         const R<rts_object_c> partner = g.get_portal_partner();
         rts_environment_c* destination = g.get_portal_link_environment();
+        // Where a traveller held too long is set down instead of the taken exit.
+        std::optional<CVector3> aside;
         if (partner && destination != nullptr && !partner->can_launch(destination, o)) {
             // Somebody stands where the traveller would come out: it stays inside (a unit of its own side
-            // that is idle, or busy only aiming at enemies beyond its guns, is sent off the exit; one at
-            // work or of another side is waited for), and the window is
-            // held open at its due time, so that the transfer is due again on the next tick and on every
-            // tick until the exit frees.
+            // that is idle, or busy only aiming at enemies beyond its guns, is sent off the exit), and the
+            // window is held open at its due time, so that the transfer is due again on the next tick and
+            // on every tick until the exit frees. One that stays taken (by another side, by a unit at
+            // work) holds it kExitWait at most: then the traveller is set down at the first free place of
+            // the exit's search for it, as a turret is, rather than shut the portal for every side until
+            // the blocker leaves; where none is free it waits on.
             partner->send_off_launch_point(destination, o);
-            g.open_window(t - due, g.get_window_length());
-            break;
+            if (!g.is_exit_held())
+                g.hold_exit(t);
+            CVector3 place;
+            if (t - g.get_exit_held_since() < kExitWait || !partner->find_unit_place(destination, o, place)) {
+                g.open_window(t - due, g.get_window_length());
+                break;
+            }
+            aside = place;
         }
         g.set_transfer_lock(true);
         // Leaving the environment takes the traveller out of the world and of this record.
         portal_environment->remove_object(&o);
         if (partner && destination != nullptr) {
-            partner->launch_product(destination, &o);
+            if (aside)
+                partner->put_out(destination, &o, *aside, *aside);
+            else
+                partner->launch_product(destination, &o);
             g.set_transfer_lock(false);
         } else {
             g.set_transfer_lock(false);
@@ -206,6 +231,20 @@ void rts_teleport_operation_c::teleport_step(const R<rts_object_c>& traveller, f
     }
     default: break;
     }
+}
+
+void rts_teleport_operation_c::keep_off_dock(rts_object_c& o) const
+{
+    if (!portal)
+        return;
+    const rts_behaviour_c& g = *portal->get_behaviour();
+    const R<rts_object_c> user = g.get_portal_user();
+    if (!g.is_portal_busy() || !user || user.Get() == &o || user->get_behaviour()->get_teleport_portal().Get() != portal.Get())
+        return;
+    const rts_world_c* world = portal_environment != nullptr ? portal_environment->get_world() : nullptr;
+    const float margin = world != nullptr ? world->get_goal_margin() : 0.0f;
+    if ((o.get_body()->get_goal_point() - portal->get_docking_place()).Length() < o.radius + user->radius + margin)
+        steer_to_queue(portal_environment, o, *portal);
 }
 
 void rts_teleport_operation_c::close()

@@ -200,7 +200,6 @@ bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* 
     if (o == nullptr)
         return false;
     const CVector3 point = to_world_point(launch_place.position);
-    const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
     CVector3 place = point;
     CVector3 goal = point;
     if (o->has_class(OBJECT_STATIONARY)) {
@@ -214,6 +213,14 @@ bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* 
         send_off_launch_point(environment, *o);
         return false;
     }
+    put_out(environment, o, place, goal);
+    return true;
+}
+
+void rts_object_c::put_out(rts_environment_c* environment, rts_object_c* o, const CVector3& place,
+                           const CVector3& goal)
+{
+    const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
     last_launch = time;
     state_flags |= OBJECT_STATE_LAUNCHED;
     o->time = time;
@@ -222,7 +229,6 @@ bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* 
         o->set_rally_point(rally_point, false);
     o->get_behaviour()->reissue_move(goal, environment, true);
     o->state_flags |= OBJECT_STATE_LAUNCH_WAITING | OBJECT_STATE_HARVEST_SEARCH;
-    return true;
 }
 
 void rts_object_c::send_off_launch_point(rts_environment_c* environment, const rts_object_c& product)
