@@ -359,7 +359,8 @@ public:
     // A place beside this object for `unit`, alone or leading units that `reach` (at least its radius)
     // holds round it: outside this object by the reach and the world's goal margin, clear of its launch
     // reach (the lane from the launch point to the launch's destination for `unit`, by the reach, the
-    // unit's launch_clearance and the margin), where no object but this one and the `movers` stands or
+    // unit's launch_clearance and the margin) and of the launch reach of every other factory, depot,
+    // portal and transporter of the environment, where no object but this one and the `movers` stands or
     // is bound within the reach, its own radius and the margin. Tried from straight behind the launch
     // direction round both ways in twelfths of a turn, kBesideRings rings outward (each by twice the reach
     // and the margin). With none free the answer is false and `place` lies straight behind, clear of the
