@@ -10,9 +10,9 @@
 // reached): a mission whose script makes something only in its "Load" for such a stage (an opponent) has
 // to find it again there after the load. A save that falls into a cut scene waits for its end.
 //
-// FreshLoad holds a few missions whose opponents come with a stage; FreshLoadSweep (label campaign-long,
-// run with BRK_CAMPAIGN_LONG=1) every win run and every mission played idle, saved early, just after each
-// stage word's first change and late.
+// FreshLoad holds a few missions whose opponents come with a stage, and one saved while a portal holds
+// its traveller inside; FreshLoadSweep (label campaign-long, run with BRK_CAMPAIGN_LONG=1) every win run
+// and every mission played idle, saved early, just after each stage word's first change and late.
 
 #include <gtest/gtest.h>
 
@@ -31,10 +31,13 @@
 #include "base/archive/ArchivePair.h"
 #include "tests/support/LevelRun.h"
 #include "tests/support/TestSupport.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/level/LevelParameters.h"
 #include "world/level/LevelSeed.h"
 #include "world/level/Savegame.h"
+#include "world/objects/Object.h"
 
 namespace {
 
@@ -83,10 +86,12 @@ public:
     }
 };
 
-// Where a save is made: at a tick; just after a stage word changes; or late: the last of the ticks
-// `tick`, `tick` + `every`, ... whose compared stretch the run still reaches (before its end or `most`).
+// Where a save is made: at a tick; just after a stage word changes; late: the last of the ticks
+// `tick`, `tick` + `every`, ... whose compared stretch the run still reaches (before its end or `most`);
+// or while a portal holds its traveller inside, its exit taken: at the first tick from `tick` on at which
+// the hold has lasted kHeldBeforeSave.
 struct SavePoint {
-    enum Kind { kAtTick, kAfterStage, kLate } kind = kAtTick;
+    enum Kind { kAtTick, kAfterStage, kLate, kHeld } kind = kAtTick;
     long tick = 0;     // kAtTick: the tick; kAfterStage: the word's change counts from this tick on; kLate: the first
     int word = -1;     // kAfterStage: the stage word (its place among the whole-number words); -1 any
     long every = 1000; // kLate
@@ -102,6 +107,7 @@ struct MadeSave {
     std::string text;
     std::vector<std::string> lines; // the lines of the ticks after the save, one string a tick
     std::string endText;            // the text at the end of the compared stretch
+    bool held = false;              // a portal held its traveller inside at the save
 };
 
 std::string DescribePoint(const SavePoint& p)
@@ -110,7 +116,24 @@ std::string DescribePoint(const SavePoint& p)
         return "at tick " + std::to_string(p.tick);
     if (p.kind == SavePoint::kLate)
         return "late";
+    if (p.kind == SavePoint::kHeld)
+        return "while a traveller is held inside a portal (from tick " + std::to_string(p.tick) + ")";
     return "after stage word " + std::to_string(p.word) + " changed (from tick " + std::to_string(p.tick) + ")";
+}
+
+// How long a portal has held its traveller inside at a kHeld save, and the longest it may hold it.
+constexpr float kHeldBeforeSave = 2.0f;
+constexpr float kLongestHold = 10.0f;
+
+// The portals of the level that hold their traveller inside, their exit taken, and since when.
+std::vector<std::pair<const rts_object_c*, float>> HeldPortals(rts_layout_c& level)
+{
+    std::vector<std::pair<const rts_object_c*, float>> held;
+    for (const auto& environment : level.environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o->has_class(OBJECT_PORTAL) && o->get_behaviour()->is_exit_held())
+                held.emplace_back(o, o->get_behaviour()->get_exit_held_since());
+    return held;
 }
 
 // Plays `level` from its start, to tick `most` at the latest, and saves at each point (a point whose tick
@@ -152,6 +175,12 @@ std::vector<MadeSave> PlayAndSave(const std::string& level, const std::vector<Sa
             if (p.kind == SavePoint::kLate) {
                 if ((run.ticks() - p.tick) % p.every != 0 || run.ticks() + compared > most)
                     continue;
+            } else if (p.kind == SavePoint::kHeld) {
+                bool long_enough = false;
+                for (const auto& [portal, since] : HeldPortals(run.level()))
+                    long_enough = long_enough || run.level().get_tick_clock() - since >= kHeldBeforeSave;
+                if (!long_enough)
+                    continue;
             } else if (p.kind == SavePoint::kAfterStage && !armed[i]) {
                 for (std::size_t w = 0; w < now.size() && w < words.size(); ++w)
                     if (now[w] != words[w] && (p.word < 0 || static_cast<int>(w) == p.word))
@@ -173,6 +202,7 @@ std::vector<MadeSave> PlayAndSave(const std::string& level, const std::vector<Sa
             m.time = run.time();
             m.file = folder + "/save-" + std::to_string(++files) + ".sav";
             m.text = run.Text();
+            m.held = !HeldPortals(run.level()).empty();
             if (run.level().save_game(m.file.c_str(), "savegame.txt").has_value())
                 continue; // a cut scene: the next tick (a late save: its next tick of the series)
             done[i] = p.kind != SavePoint::kLate;
@@ -214,9 +244,20 @@ void ExpectFreshLoadGoesOn(const std::string& level, const MadeSave& save)
         std::ofstream(stem + "-loaded.txt", std::ios::binary) << fresh.Text();
     }
     EXPECT_EQ(fresh.Text(), save.text) << "the text saved right after the load";
+    // A portal that held its traveller at the save holds it after the load, and lets it out in time.
+    const auto held = HeldPortals(fresh.level());
+    EXPECT_EQ(!held.empty(), save.held) << "a portal's hold on its traveller";
+    std::vector<float> heldFor(held.size(), -1.0f);
     for (std::size_t i = 0; i < save.lines.size(); ++i) {
         ASSERT_TRUE(fresh.Tick()) << "the loaded game stopped";
         ASSERT_EQ(fresh.Lines(), save.lines[i]) << "the first difference " << i + 1 << " ticks after the load";
+        for (std::size_t k = 0; k < held.size(); ++k)
+            if (heldFor[k] < 0.0f && !held[k].first->get_behaviour()->is_exit_held())
+                heldFor[k] = fresh.level().get_tick_clock() - held[k].second;
+    }
+    for (std::size_t k = 0; k < held.size(); ++k) {
+        EXPECT_GE(heldFor[k], 0.0f) << held[k].first->get_name().c_str() << " still holds its traveller";
+        EXPECT_LE(heldFor[k], kLongestHold) << held[k].first->get_name().c_str();
     }
     if (const char* dump = std::getenv("BRK_FRESH_DUMP")) {
         const std::string stem = std::string(dump) + "/" + level + "-" + std::to_string(save.tick);
@@ -275,7 +316,9 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
 // whose memory an enemy fighter in another environment has taken since; that fighter comes over later.
 // Stone 3's win run at tick 2983 is saved while units attack shots that have finished, orders the text
 // leaves out. A multiplayer map (VAV MP 5, its computer seats fighting) and a second seed (VAV 3) stand
-// beside the campaign's first seed.
+// beside the campaign's first seed. Stone 9's win run at seed 6 is saved two seconds into the first hold
+// of a Davozad traveller inside Portal Highland South, an idle unit of VAV2's on its exit in the dunes:
+// the load keeps the hold, which ends within ten seconds at the same tick as in the unbroken run.
 INSTANTIATE_TEST_SUITE_P(Missions, FreshLoad,
                          ::testing::Values(FreshTrip{"vav_01", {SavePoint::kAfterStage, 1, 3}, 400},
                                            FreshTrip{"vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
@@ -284,11 +327,14 @@ INSTANTIATE_TEST_SUITE_P(Missions, FreshLoad,
                                            FreshTrip{"win_stone_07", {SavePoint::kAtTick, 3022}, 400},
                                            FreshTrip{"win_stone_03", {SavePoint::kAtTick, 2983}, 400},
                                            FreshTrip{"vav_mp_05", {SavePoint::kAtTick, 2000}, 400},
-                                           FreshTrip{"vav_03", {SavePoint::kAtTick, 1000}, 400, 2}),
+                                           FreshTrip{"vav_03", {SavePoint::kAtTick, 1000}, 400, 2},
+                                           FreshTrip{"win_stone_09", {SavePoint::kHeld, 0}, 400, 6}),
                          [](const ::testing::TestParamInfo<FreshTrip>& info) {
                              return std::string(info.param.level) +
                                     (info.param.point.kind == SavePoint::kAtTick
                                          ? "_at_" + std::to_string(info.param.point.tick)
+                                     : info.param.point.kind == SavePoint::kHeld
+                                         ? std::string("_held")
                                          : "_after_stage_" + std::to_string(info.param.point.word)) +
                                     (info.param.seed != 1 ? "_seed_" + std::to_string(info.param.seed) : "");
                          });
