@@ -54,7 +54,8 @@ public:
 // portal's transfer delay inside its window (3) leaves the environment: the partner portal (the
 // portal's link) launches it into the linked environment (while the partner's exit is taken it waits
 // inside, kExitWait at most, and is then set down at a free place beside the exit), or without a link
-// it is released. A portal
+// it is released. Travellers wait for their turn at free places beside the docking place, and enter
+// from there. A portal
 // serves one traveller at a time, together with its partner. The world steps the record while `gate`
 // is set. A traveller inside a running transfer is never cut off: whatever ends the record first hands
 // that traveller to a record of its own that completes the transfer.
@@ -108,8 +109,8 @@ public:
 private:
     // The running transfer of the portal's user goes on in a record of its own (stop, destructor).
     void hand_over_transfer();
-    // A traveller waiting for its turn (approaching or queued) whose place is the docking place, where
-    // the traveller the portal serves now goes: it is sent to a free place about it instead.
+    // A traveller waiting for its turn (approaching or queued) whose place is where the traveller the
+    // portal serves is bound (the docking place): it is sent to a free place beside it instead.
     void keep_off_dock(rts_object_c& o) const;
     float world_time() const;
 };

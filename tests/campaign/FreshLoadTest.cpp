@@ -136,17 +136,33 @@ std::vector<std::pair<const rts_object_c*, float>> HeldPortals(rts_layout_c& lev
     return held;
 }
 
+// Where a run starts: the level's start, or a savegame of the tests' fixtures (`file`, its entry `entry`)
+// loaded into the level under the name the game's tables give it (`title`), which the savegame names.
+struct FreshStart {
+    const char* title = nullptr;
+    const char* file = nullptr;
+    const char* entry = nullptr;
+};
+const std::string kFreshSaves = std::string(BRK_SOURCE_DIR) + "/tests/fixtures/saves/";
+
 // Plays `level` from its start, to tick `most` at the latest, and saves at each point (a point whose tick
 // falls into a cut scene, where no game is saved, waits for its end), keeping `compared` ticks of lines
 // after each save and the text at their end. A save whose stretch the level does not reach (it ended) is
 // kept with the lines it has, but for a late one.
 std::vector<MadeSave> PlayAndSave(const std::string& level, const std::vector<SavePoint>& points, long compared,
-                                  long most, const std::string& folder, long* ended = nullptr)
+                                  long most, const std::string& folder, long* ended = nullptr,
+                                  const FreshStart& start = {})
 {
     std::vector<MadeSave> made;
     std::vector<bool> done(points.size(), false);
     std::vector<bool> armed(points.size(), false);
-    FreshRun run(level);
+    FreshRun run(level, start.title != nullptr ? start.title : level);
+    if (start.file != nullptr) {
+        const auto loaded = run.level().load_game((kFreshSaves + start.file).c_str(), start.entry);
+        EXPECT_FALSE(loaded.has_value()) << savegame_error_text(*loaded);
+        run.ContinueAt(0, 0.0f);
+        run.TakeUpStep();
+    }
     std::vector<std::uint32_t> words = StageWords(run.level());
     int files = 0;
     while (true) {
@@ -230,10 +246,10 @@ std::vector<MadeSave> PlayAndSave(const std::string& level, const std::vector<Sa
 }
 
 // Loads the save into a fresh level of `level` and steps it beside the lines the unbroken run printed.
-void ExpectFreshLoadGoesOn(const std::string& level, const MadeSave& save)
+void ExpectFreshLoadGoesOn(const std::string& level, const MadeSave& save, const char* title = nullptr)
 {
     SCOPED_TRACE(level + " saved " + save.why + ", at tick " + std::to_string(save.tick));
-    FreshRun fresh(level);
+    FreshRun fresh(level, title != nullptr ? title : level);
     const auto loaded = fresh.level().load_game(save.file.c_str(), "savegame.txt");
     ASSERT_FALSE(loaded.has_value()) << savegame_error_text(*loaded);
     fresh.ContinueAt(save.tick, save.time);
@@ -282,6 +298,7 @@ struct FreshTrip {
     SavePoint point;
     long compared;
     std::uint32_t seed = 1;
+    FreshStart start = {};
 };
 
 void PrintTo(const FreshTrip& t, std::ostream* os)
@@ -300,11 +317,11 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
     const world_seed_scope_c seed(trip.seed);
     brktest::ErrorCapture errors;
     CArchivePair archives(kFreshArchive.c_str(), nullptr);
-    const std::vector<MadeSave> saves =
-        PlayAndSave(trip.level, {trip.point}, trip.compared, kFreshMostTicks, brktest::MakeTempDir("fresh-load"));
+    const std::vector<MadeSave> saves = PlayAndSave(trip.level, {trip.point}, trip.compared, kFreshMostTicks,
+                                                    brktest::MakeTempDir("fresh-load"), nullptr, trip.start);
     ASSERT_EQ(saves.size(), 1u) << "no save made";
     ASSERT_EQ(saves[0].lines.size(), static_cast<std::size_t>(trip.compared)) << "the level ended";
-    ExpectFreshLoadGoesOn(trip.level, saves[0]);
+    ExpectFreshLoadGoesOn(trip.level, saves[0], trip.start.title);
     EXPECT_EQ(errors.Text(), "");
 }
 
@@ -316,28 +333,29 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
 // whose memory an enemy fighter in another environment has taken since; that fighter comes over later.
 // Stone 3's win run at tick 2983 is saved while units attack shots that have finished, orders the text
 // leaves out. A multiplayer map (VAV MP 5, its computer seats fighting) and a second seed (VAV 3) stand
-// beside the campaign's first seed. Stone 9's win run at seed 6 is saved two seconds into the first hold
-// of a Davozad traveller inside Portal Highland South, an idle unit of VAV2's on its exit in the dunes:
-// the load keeps the hold, which ends within ten seconds at the same tick as in the unbroken run.
-INSTANTIATE_TEST_SUITE_P(Missions, FreshLoad,
-                         ::testing::Values(FreshTrip{"vav_01", {SavePoint::kAfterStage, 1, 3}, 400},
-                                           FreshTrip{"vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
-                                           FreshTrip{"win_vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
-                                           FreshTrip{"win_vav_01", {SavePoint::kAfterStage, 1, 1}, 400},
-                                           FreshTrip{"win_stone_07", {SavePoint::kAtTick, 3022}, 400},
-                                           FreshTrip{"win_stone_03", {SavePoint::kAtTick, 2983}, 400},
-                                           FreshTrip{"vav_mp_05", {SavePoint::kAtTick, 2000}, 400},
-                                           FreshTrip{"vav_03", {SavePoint::kAtTick, 1000}, 400, 2},
-                                           FreshTrip{"win_stone_09", {SavePoint::kHeld, 0}, 400, 6}),
-                         [](const ::testing::TestParamInfo<FreshTrip>& info) {
-                             return std::string(info.param.level) +
-                                    (info.param.point.kind == SavePoint::kAtTick
-                                         ? "_at_" + std::to_string(info.param.point.tick)
-                                     : info.param.point.kind == SavePoint::kHeld
-                                         ? std::string("_held")
-                                         : "_after_stage_" + std::to_string(info.param.point.word)) +
-                                    (info.param.seed != 1 ? "_seed_" + std::to_string(info.param.seed) : "");
-                         });
+// beside the campaign's first seed. Stone 9, played on from the earlier build's quick save of the tests'
+// fixtures (tests/fixtures/saves), where a Davozad traveller waits inside Portal Highland South for VAV2's
+// idle units to leave its exit in the dunes, is saved two seconds into that hold: the load keeps the
+// hold, which ends within ten seconds at the same tick as in the unbroken run.
+INSTANTIATE_TEST_SUITE_P(
+    Missions, FreshLoad,
+    ::testing::Values(FreshTrip{"vav_01", {SavePoint::kAfterStage, 1, 3}, 400},
+                      FreshTrip{"vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
+                      FreshTrip{"win_vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
+                      FreshTrip{"win_vav_01", {SavePoint::kAfterStage, 1, 1}, 400},
+                      FreshTrip{"win_stone_07", {SavePoint::kAtTick, 3022}, 400},
+                      FreshTrip{"win_stone_03", {SavePoint::kAtTick, 2983}, 400},
+                      FreshTrip{"vav_mp_05", {SavePoint::kAtTick, 2000}, 400},
+                      FreshTrip{"vav_03", {SavePoint::kAtTick, 1000}, 400, 2},
+                      FreshTrip{
+                          "stone_09", {SavePoint::kHeld, 0}, 400, 3, {"Stone 9", "stone_09.sav", "daemons_09.sav"}}),
+    [](const ::testing::TestParamInfo<FreshTrip>& info) {
+        return std::string(info.param.level) +
+               (info.param.point.kind == SavePoint::kAtTick ? "_at_" + std::to_string(info.param.point.tick)
+                : info.param.point.kind == SavePoint::kHeld ? std::string("_held")
+                                                            : "_after_stage_" + std::to_string(info.param.point.word)) +
+               (info.param.seed != 1 ? "_seed_" + std::to_string(info.param.seed) : "");
+    });
 
 // ---- every win run and every mission played idle
 

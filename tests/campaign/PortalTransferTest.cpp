@@ -72,9 +72,9 @@ struct PortalWatch {
                     // What takes its exit, when something does.
                     const R<rts_object_c>& partner = portal.get_behaviour()->get_portal_partner();
                     const rts_environment_c* exit = portal.get_behaviour()->get_portal_link_environment();
-                    if (const rts_object_c* taker =
-                            partner && exit != nullptr ? brktest::StallWatch::LaunchPointTaker(*exit, *partner, *o)
-                                                       : nullptr)
+                    if (const rts_object_c* taker = partner && exit != nullptr
+                                                        ? brktest::StallWatch::LaunchPointTaker(*exit, *partner, *o)
+                                                        : nullptr)
                         what << ", its exit taken by " << taker->get_name().c_str() << " of "
                              << (taker->side != nullptr ? taker->side->name.c_str() : "no side") << ", mode "
                              << taker->get_behaviour()->get_mode();

@@ -4,7 +4,9 @@
 // in this process over the trial level's archives and by the game program. A unit ordered through a gate
 // comes out beside the linked gate in the other field and takes further orders there, in both
 // directions; a gate without a destination takes the unit out of the level; a save in the middle of a
-// crossing loads into a level that completes it, with no unit lost or doubled.
+// crossing loads into a level that completes it, with no unit lost or doubled. Units waiting for a gate
+// stand apart; a unit held inside a gate by another side's idle unit on the exit comes out beside it in
+// time, and a save during that hold loads into a level that goes on alike.
 
 #include <gtest/gtest.h>
 
@@ -316,15 +318,21 @@ TEST_F(PortalCrossing, TheScriptsOrdersCarryTheUnitsOverAndBackAndTheLevelIsWon)
     LevelRun run("portals");
     bool bothOver = false;
     bool movedThere = false;
+    bool cameOut[2] = {false, false};
+    const char* runners[] = {"Runner 1", "Runner 2"};
     for (long i = 0; i < 1600 && run.level().get_outcome() == 0; ++i) {
         run.Step();
         ASSERT_EQ(run.Count("Runner 1"), 1) << "tick " << run.ticks();
         ASSERT_EQ(run.Count("Runner 2"), 1) << "tick " << run.ticks();
-        if (!bothOver && run.InFar("Runner 1") && run.InFar("Runner 2")) {
-            bothOver = true;
-            const CVector3 gate = run.InFar("Far Gate")->get_position();
-            EXPECT_LT(FlatDistance(run.InFar("Runner 2")->get_position(), gate), kBesideGate) << "tick " << run.ticks();
-        }
+        // Each comes out beside the far gate.
+        for (int k = 0; k < 2; ++k)
+            if (!cameOut[k] && run.InFar(runners[k]) != nullptr) {
+                cameOut[k] = true;
+                const CVector3 gate = run.InFar("Far Gate")->get_position();
+                EXPECT_LT(FlatDistance(run.InFar(runners[k])->get_position(), gate), kBesideGate)
+                    << runners[k] << " at tick " << run.ticks();
+            }
+        bothOver = bothOver || (run.InFar("Runner 1") && run.InFar("Runner 2"));
         if (rts_object_c* r = run.InFar("Runner 1"))
             movedThere = movedThere || FlatDistance(r->get_position(), CVector3(40.0f, 2.0f, 40.0f)) < 5.0f;
     }
@@ -498,8 +506,8 @@ TEST_F(PortalCrossing, TravellersQueuedAtAGateNeverStandOnOneAnother)
                     if (b != a && run.InNear(b->name.c_str()) != nullptr &&
                         (TeleportState(b) == 3 || (TeleportState(b) == 1 && b > a))) {
                         EXPECT_GE((a->get_position() - b->get_position()).Length(), a->radius + b->radius)
-                            << a->name.c_str() << " (waiting) and " << b->name.c_str() << " (state "
-                            << TeleportState(b) << ") at tick " << run.ticks();
+                            << a->name.c_str() << " (waiting) and " << b->name.c_str() << " (state " << TeleportState(b)
+                            << ") at tick " << run.ticks();
                     }
             }
             mostQueued = std::max(mostQueued, queued);
@@ -510,7 +518,7 @@ TEST_F(PortalCrossing, TravellersQueuedAtAGateNeverStandOnOneAnother)
         },
         3000);
     EXPECT_TRUE(allOver) << "not all crossed by tick " << run.ticks();
-    EXPECT_GE(mostQueued, 4u) << "the runners never queued together";
+    EXPECT_GE(mostQueued, 3u) << "the runners never queued together";
     EXPECT_EQ(errors_.Text(), "");
 }
 

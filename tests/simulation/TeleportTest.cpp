@@ -317,6 +317,33 @@ TEST_F(TeleportTest, ATravellerQueuesWhereItsApproachComesToRestAndEntersFromThe
     ASSERT_TRUE(tick_until([&] { return holds(there, a); }));
 }
 
+// Two travellers ordered together: the one nearer the docking place is sent there, the other to a place
+// beside it, clear of the first by both radii and the room for their stops short of their goals; when
+// its turn comes it enters from where it waits, and comes out as soon after the first as when it waited on
+// the docking place.
+TEST_F(TeleportTest, ATravellerWaitsBesideTheDockingPlaceAndEntersFromThere)
+{
+    here->docking_place.position = CVector3(0, 0, 20);
+    rts_object_c* far_one = sim.make(truck, "b", CVector3(60, 0, 0), true);
+    rts_object_c* near_one = traveller("a"); // at (30, 0, 0)
+    sim.environment->teleport_objects(here, {far_one, near_one}, true);
+    const CVector3 dock = here->get_docking_place();
+    EXPECT_EQ(near_one->get_body()->get_goal_point(), dock);
+    const CVector3 waits = far_one->get_body()->get_goal_point();
+    EXPECT_GE((waits - dock).Length(), near_one->radius + far_one->radius + 10.0f);
+    EXPECT_FLOAT_EQ(waits.y, dock.y); // beside it on the ground
+    ASSERT_TRUE(tick_until([&] { return holds(there, near_one); }));
+    const float first = t;
+    ASSERT_TRUE(tick_until([&] {
+        if (holds(*sim.environment, far_one)) {
+            EXPECT_EQ(far_one->get_body()->get_goal_point(), waits) << "went to the docking place at " << t;
+        }
+        return holds(there, far_one);
+    }));
+    // One window (TeleportingInterval 0.5) after the first, and the few ticks of its step.
+    EXPECT_LE(t - first, 0.5f + 0.3f);
+}
+
 TEST_F(TeleportTest, APortalWithoutADestinationReleasesTheTraveller)
 {
     rts_object_c* lone = sim.make(gate, "lone", CVector3(0, 0, 100), true);

@@ -217,8 +217,7 @@ bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* 
     return true;
 }
 
-void rts_object_c::put_out(rts_environment_c* environment, rts_object_c* o, const CVector3& place,
-                           const CVector3& goal)
+void rts_object_c::put_out(rts_environment_c* environment, rts_object_c* o, const CVector3& place, const CVector3& goal)
 {
     const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
     last_launch = time;
