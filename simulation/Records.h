@@ -52,12 +52,18 @@ public:
 // `portal_environment` (the order's environment). Each traveller drives to the portal's docking place
 // (teleport state 0), waits until the portal and its partner are free (1), enters (2), and after the
 // portal's transfer delay inside its window (3) leaves the environment: the partner portal (the
-// portal's link) launches it into the linked environment, or without a link it is released. A portal
+// portal's link) launches it into the linked environment (while the partner's exit is taken it waits
+// inside, kExitWait at most, and is then set down at a free place beside the exit), or without a link
+// it is released. Travellers wait for their turn at free places beside the docking place, and enter
+// from there. A portal
 // serves one traveller at a time, together with its partner. The world steps the record while `gate`
 // is set. A traveller inside a running transfer is never cut off: whatever ends the record first hands
 // that traveller to a record of its own that completes the transfer.
 class rts_teleport_operation_c : public rts_operation_c {
 public:
+    // How long a traveller due to come out waits inside while its exit stays taken, in seconds.
+    static constexpr float kExitWait = 5.0f;
+
     explicit rts_teleport_operation_c(rts_environment_c* environment);
     // A record for the travellers with the environment, portal environment, portal and gate of another.
     rts_teleport_operation_c(R<rts_teleport_operation_c> source, const rts_object_list_t& travellers);
@@ -103,6 +109,9 @@ public:
 private:
     // The running transfer of the portal's user goes on in a record of its own (stop, destructor).
     void hand_over_transfer();
+    // A traveller waiting for its turn (approaching or queued) whose place is where the traveller the
+    // portal serves is bound (the docking place): it is sent to a free place beside it instead.
+    void keep_off_dock(rts_object_c& o) const;
     float world_time() const;
 };
 

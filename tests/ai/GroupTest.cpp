@@ -1,6 +1,7 @@
 // The opponent's groups on the recording world: forming each kind, attacking, pruning, merging,
 // planning and the maintenance steps, read from the orders and commands the host's hook logs.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,58 @@ TEST(AiGroupTest, FormingGathersOwnUnitsOfTheClassNearTheLeader)
         EXPECT_EQ(group->GetMaximumSize(), row.maximum);
         EXPECT_EQ(group->GetState(), AI_GROUP_IDLE);
         EXPECT_EQ(g.w.hook.log, row.orders);
+    }
+}
+
+// The place a forming group is sent home to (behind the headquarters at (500, 0, 0), which launches
+// along +z: 20 behind it for one unit) keeps off the way out of every other launcher of the environment,
+// whatever its side: the exit of a portal (a level's own object) and a factory's launch point, each set
+// where that place would be. Sent there, the units shut the portal or the factory for as long as they
+// stand idle.
+TEST(AiGroupTest, TheHomePlaceKeepsOffEveryPortalsExitAndEveryFactorysLaunchPoint)
+{
+    struct row_t {
+        const char* what;
+        const char* launcher; // "Gate", or a factory's type; null for none
+        const char* side;
+        CVector3 at;
+        CVector3 launch_place;
+    };
+    const row_t rows[] = {
+        {"nothing else launches", nullptr, nullptr, {}, {}},
+        {"a portal whose exit lies there", "Gate", nullptr, {500, 0, -45}, {0, 0, 25}},
+        {"a factory of the side's own whose launch point lies there", "Hi-Tech", "VAV2", {480, 0, -20}, {20, 0, 0}},
+        {"an enemy's factory whose launch point lies there", "Metro", "Stone", {520, 0, -20}, {-20, 0, 0}},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        GroupWorld g;
+        g.w.files.Add("gate.obj", "OBJECT\nPortal 1\nStationary 1\n");
+        ASSERT_TRUE(g.w.level->execute_command("AddObject Gate gate.obj"));
+        // The launcher first: the environment puts the latest first, and of the side's buildings (all of
+        // one class priority here) the first is its home.
+        CVector3 exit;
+        if (row.launcher != nullptr) {
+            rts_object_c* launcher = row.side == nullptr ? g.w.level->find_object(row.launcher)->clone()
+                                                         : g.w.prototype(row.side, row.launcher)->clone();
+            g.w.env()->add_object(launcher);
+            launcher->position = row.at;
+            launcher->launch_place.position = row.launch_place;
+            exit = launcher->to_world_point(launcher->launch_place.position);
+        }
+        g.add_all({{"VAV2", "Headquarters", "Home", 500.0f}, {"VAV2", "S5", "A", 0.0f}});
+        g.w.hook.log.clear();
+        g.form("A", AI_GROUP_LIGHT_FIGHTERS);
+        ASSERT_FALSE(g.w.hook.log.empty());
+        const std::string& move = g.w.hook.log.back();
+        CVector3 home;
+        ASSERT_EQ(std::sscanf(move.c_str(), "Move[A](%f %f %f) local", &home.x, &home.y, &home.z), 3) << move;
+        if (row.launcher == nullptr) {
+            EXPECT_EQ(move, "Move[A](500 0 -20) local");
+            continue;
+        }
+        // Off the way out by the world's margin (10) at least.
+        EXPECT_GE((home - exit).Length(), 10.0f) << move;
     }
 }
 

@@ -10,9 +10,9 @@
 // reached): a mission whose script makes something only in its "Load" for such a stage (an opponent) has
 // to find it again there after the load. A save that falls into a cut scene waits for its end.
 //
-// FreshLoad holds a few missions whose opponents come with a stage; FreshLoadSweep (label campaign-long,
-// run with BRK_CAMPAIGN_LONG=1) every win run and every mission played idle, saved early, just after each
-// stage word's first change and late.
+// FreshLoad holds a few missions whose opponents come with a stage, and one saved while a portal holds
+// its traveller inside; FreshLoadSweep (label campaign-long, run with BRK_CAMPAIGN_LONG=1) every win run
+// and every mission played idle, saved early, just after each stage word's first change and late.
 
 #include <gtest/gtest.h>
 
@@ -32,10 +32,13 @@
 #include "base/archive/ArchivePair.h"
 #include "tests/support/LevelRun.h"
 #include "tests/support/TestSupport.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/level/LevelParameters.h"
 #include "world/level/LevelSeed.h"
 #include "world/level/Savegame.h"
+#include "world/objects/Object.h"
 
 namespace {
 
@@ -84,10 +87,12 @@ public:
     }
 };
 
-// Where a save is made: at a tick; just after a stage word changes; or late: the last of the ticks
-// `tick`, `tick` + `every`, ... whose compared stretch the run still reaches (before its end or `most`).
+// Where a save is made: at a tick; just after a stage word changes; late: the last of the ticks
+// `tick`, `tick` + `every`, ... whose compared stretch the run still reaches (before its end or `most`);
+// or while a portal holds its traveller inside, its exit taken: at the first tick from `tick` on at which
+// the hold has lasted kHeldBeforeSave.
 struct SavePoint {
-    enum Kind { kAtTick, kAfterStage, kLate } kind = kAtTick;
+    enum Kind { kAtTick, kAfterStage, kLate, kHeld } kind = kAtTick;
     long tick = 0;     // kAtTick: the tick; kAfterStage: the word's change counts from this tick on; kLate: the first
     int word = -1;     // kAfterStage: the stage word (its place among the whole-number words); -1 any
     long every = 1000; // kLate
@@ -103,6 +108,7 @@ struct MadeSave {
     std::string text;
     std::vector<std::string> lines; // the lines of the ticks after the save, one string a tick
     std::string endText;            // the text at the end of the compared stretch
+    bool held = false;              // a portal held its traveller inside at the save
 };
 
 std::string DescribePoint(const SavePoint& p)
@@ -111,20 +117,53 @@ std::string DescribePoint(const SavePoint& p)
         return "at tick " + std::to_string(p.tick);
     if (p.kind == SavePoint::kLate)
         return "late";
+    if (p.kind == SavePoint::kHeld)
+        return "while a traveller is held inside a portal (from tick " + std::to_string(p.tick) + ")";
     return "after stage word " + std::to_string(p.word) + " changed (from tick " + std::to_string(p.tick) + ")";
 }
+
+// How long a portal has held its traveller inside at a kHeld save, and the longest it may hold it.
+constexpr float kHeldBeforeSave = 2.0f;
+constexpr float kLongestHold = 10.0f;
+
+// The portals of the level that hold their traveller inside, their exit taken, and since when.
+std::vector<std::pair<const rts_object_c*, float>> HeldPortals(rts_layout_c& level)
+{
+    std::vector<std::pair<const rts_object_c*, float>> held;
+    for (const auto& environment : level.environments())
+        for (const rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next())
+            if (o->has_class(OBJECT_PORTAL) && o->get_behaviour()->is_exit_held())
+                held.emplace_back(o, o->get_behaviour()->get_exit_held_since());
+    return held;
+}
+
+// Where a run starts: the level's start, or a savegame of the tests' fixtures (`file`, its entry `entry`)
+// loaded into the level under the name the game's tables give it (`title`), which the savegame names.
+struct FreshStart {
+    const char* title = nullptr;
+    const char* file = nullptr;
+    const char* entry = nullptr;
+};
+const std::string kFreshSaves = std::string(BRK_SOURCE_DIR) + "/tests/fixtures/saves/";
 
 // Plays `level` from its start, to tick `most` at the latest, and saves at each point (a point whose tick
 // falls into a cut scene, where no game is saved, waits for its end), keeping `compared` ticks of lines
 // after each save and the text at their end. A save whose stretch the level does not reach (it ended) is
 // kept with the lines it has, but for a late one.
 std::vector<MadeSave> PlayAndSave(const std::string& level, const std::vector<SavePoint>& points, long compared,
-                                  long most, const std::string& folder, long* ended = nullptr)
+                                  long most, const std::string& folder, long* ended = nullptr,
+                                  const FreshStart& start = {})
 {
     std::vector<MadeSave> made;
     std::vector<bool> done(points.size(), false);
     std::vector<bool> armed(points.size(), false);
-    FreshRun run(level);
+    FreshRun run(level, start.title != nullptr ? start.title : level);
+    if (start.file != nullptr) {
+        const auto loaded = run.level().load_game((kFreshSaves + start.file).c_str(), start.entry);
+        EXPECT_FALSE(loaded.has_value()) << savegame_error_text(*loaded);
+        run.ContinueAt(0, 0.0f);
+        run.TakeUpStep();
+    }
     std::vector<std::uint32_t> words = StageWords(run.level());
     int files = 0;
     while (true) {
@@ -153,6 +192,12 @@ std::vector<MadeSave> PlayAndSave(const std::string& level, const std::vector<Sa
             if (p.kind == SavePoint::kLate) {
                 if ((run.ticks() - p.tick) % p.every != 0 || run.ticks() + compared > most)
                     continue;
+            } else if (p.kind == SavePoint::kHeld) {
+                bool long_enough = false;
+                for (const auto& [portal, since] : HeldPortals(run.level()))
+                    long_enough = long_enough || run.level().get_tick_clock() - since >= kHeldBeforeSave;
+                if (!long_enough)
+                    continue;
             } else if (p.kind == SavePoint::kAfterStage && !armed[i]) {
                 for (std::size_t w = 0; w < now.size() && w < words.size(); ++w)
                     if (now[w] != words[w] && (p.word < 0 || static_cast<int>(w) == p.word))
@@ -174,6 +219,7 @@ std::vector<MadeSave> PlayAndSave(const std::string& level, const std::vector<Sa
             m.time = run.time();
             m.file = folder + "/save-" + std::to_string(++files) + ".sav";
             m.text = run.Text();
+            m.held = !HeldPortals(run.level()).empty();
             if (run.level().save_game(m.file.c_str(), "savegame.txt").has_value())
                 continue; // a cut scene: the next tick (a late save: its next tick of the series)
             done[i] = p.kind != SavePoint::kLate;
@@ -201,10 +247,10 @@ std::vector<MadeSave> PlayAndSave(const std::string& level, const std::vector<Sa
 }
 
 // Loads the save into a fresh level of `level` and steps it beside the lines the unbroken run printed.
-void ExpectFreshLoadGoesOn(const std::string& level, const MadeSave& save)
+void ExpectFreshLoadGoesOn(const std::string& level, const MadeSave& save, const char* title = nullptr)
 {
     SCOPED_TRACE(level + " saved " + save.why + ", at tick " + std::to_string(save.tick));
-    FreshRun fresh(level);
+    FreshRun fresh(level, title != nullptr ? title : level);
     const auto loaded = fresh.level().load_game(save.file.c_str(), "savegame.txt");
     ASSERT_FALSE(loaded.has_value()) << savegame_error_text(*loaded);
     fresh.ContinueAt(save.tick, save.time);
@@ -215,9 +261,20 @@ void ExpectFreshLoadGoesOn(const std::string& level, const MadeSave& save)
         std::ofstream(stem + "-loaded.txt", std::ios::binary) << fresh.Text();
     }
     EXPECT_EQ(fresh.Text(), save.text) << "the text saved right after the load";
+    // A portal that held its traveller at the save holds it after the load, and lets it out in time.
+    const auto held = HeldPortals(fresh.level());
+    EXPECT_EQ(!held.empty(), save.held) << "a portal's hold on its traveller";
+    std::vector<float> heldFor(held.size(), -1.0f);
     for (std::size_t i = 0; i < save.lines.size(); ++i) {
         ASSERT_TRUE(fresh.Tick()) << "the loaded game stopped";
         ASSERT_EQ(fresh.Lines(), save.lines[i]) << "the first difference " << i + 1 << " ticks after the load";
+        for (std::size_t k = 0; k < held.size(); ++k)
+            if (heldFor[k] < 0.0f && !held[k].first->get_behaviour()->is_exit_held())
+                heldFor[k] = fresh.level().get_tick_clock() - held[k].second;
+    }
+    for (std::size_t k = 0; k < held.size(); ++k) {
+        EXPECT_GE(heldFor[k], 0.0f) << held[k].first->get_name().c_str() << " still holds its traveller";
+        EXPECT_LE(heldFor[k], kLongestHold) << held[k].first->get_name().c_str();
     }
     if (const char* dump = std::getenv("BRK_FRESH_DUMP")) {
         const std::string stem = std::string(dump) + "/" + level + "-" + std::to_string(save.tick);
@@ -281,6 +338,7 @@ struct FreshTrip {
     std::uint32_t seed = 1;
     // The save holds a shot in flight whose shooter the text names in a later environment.
     bool laterShooter = false;
+    FreshStart start = {};
 };
 
 void PrintTo(const FreshTrip& t, std::ostream* os)
@@ -299,14 +357,14 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
     const world_seed_scope_c seed(trip.seed);
     brktest::ErrorCapture errors;
     CArchivePair archives(kFreshArchive.c_str(), nullptr);
-    const std::vector<MadeSave> saves =
-        PlayAndSave(trip.level, {trip.point}, trip.compared, kFreshMostTicks, brktest::MakeTempDir("fresh-load"));
+    const std::vector<MadeSave> saves = PlayAndSave(trip.level, {trip.point}, trip.compared, kFreshMostTicks,
+                                                    brktest::MakeTempDir("fresh-load"), nullptr, trip.start);
     ASSERT_EQ(saves.size(), 1u) << "no save made";
     ASSERT_EQ(saves[0].lines.size(), static_cast<std::size_t>(trip.compared)) << "the level ended";
     if (trip.laterShooter) {
         EXPECT_GT(ShotsOfLaterShooters(saves[0].text), 0) << "no shot names a shooter of a later environment";
     }
-    ExpectFreshLoadGoesOn(trip.level, saves[0]);
+    ExpectFreshLoadGoesOn(trip.level, saves[0], trip.start.title);
     EXPECT_EQ(errors.Text(), "");
 }
 
@@ -320,24 +378,34 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
 // leaves out. A multiplayer map (VAV MP 5, its computer seats fighting) and a second seed (VAV 3) stand
 // beside the campaign's first seed. Stone 11's win run at seed 2, tick 4540, is saved while a shot flies
 // in the dunes whose gun no object of the dunes carries: the text names a highland unit's, whose block
-// follows the shot's, and the opponent's plans name the shot.
-INSTANTIATE_TEST_SUITE_P(Missions, FreshLoad,
-                         ::testing::Values(FreshTrip{"vav_01", {SavePoint::kAfterStage, 1, 3}, 400},
-                                           FreshTrip{"vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
-                                           FreshTrip{"win_vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
-                                           FreshTrip{"win_vav_01", {SavePoint::kAfterStage, 1, 1}, 400},
-                                           FreshTrip{"win_stone_07", {SavePoint::kAtTick, 3022}, 400},
-                                           FreshTrip{"win_stone_03", {SavePoint::kAtTick, 2983}, 400},
-                                           FreshTrip{"vav_mp_05", {SavePoint::kAtTick, 2000}, 400},
-                                           FreshTrip{"vav_03", {SavePoint::kAtTick, 1000}, 400, 2},
-                                           FreshTrip{"win_stone_11", {SavePoint::kAtTick, 4540}, 400, 2, true}),
-                         [](const ::testing::TestParamInfo<FreshTrip>& info) {
-                             return std::string(info.param.level) +
-                                    (info.param.point.kind == SavePoint::kAtTick
-                                         ? "_at_" + std::to_string(info.param.point.tick)
-                                         : "_after_stage_" + std::to_string(info.param.point.word)) +
-                                    (info.param.seed != 1 ? "_seed_" + std::to_string(info.param.seed) : "");
-                         });
+// follows the shot's, and the opponent's plans name the shot. Stone 9, played on from the earlier build's
+// quick save of the tests' fixtures (tests/fixtures/saves), where a Davozad traveller waits inside Portal
+// Highland South for VAV2's idle units to leave its exit in the dunes, is saved two seconds into that
+// hold: the load keeps the hold, which ends within ten seconds at the same tick as in the unbroken run.
+INSTANTIATE_TEST_SUITE_P(
+    Missions, FreshLoad,
+    ::testing::Values(FreshTrip{"vav_01", {SavePoint::kAfterStage, 1, 3}, 400},
+                      FreshTrip{"vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
+                      FreshTrip{"win_vav_07", {SavePoint::kAfterStage, 1, 4}, 400},
+                      FreshTrip{"win_vav_01", {SavePoint::kAfterStage, 1, 1}, 400},
+                      FreshTrip{"win_stone_07", {SavePoint::kAtTick, 3022}, 400},
+                      FreshTrip{"win_stone_03", {SavePoint::kAtTick, 2983}, 400},
+                      FreshTrip{"vav_mp_05", {SavePoint::kAtTick, 2000}, 400},
+                      FreshTrip{"vav_03", {SavePoint::kAtTick, 1000}, 400, 2},
+                      FreshTrip{"win_stone_11", {SavePoint::kAtTick, 4540}, 400, 2, true},
+                      FreshTrip{"stone_09",
+                                {SavePoint::kHeld, 0},
+                                400,
+                                3,
+                                false,
+                                {"Stone 9", "stone_09.sav", "daemons_09.sav"}}),
+    [](const ::testing::TestParamInfo<FreshTrip>& info) {
+        return std::string(info.param.level) +
+               (info.param.point.kind == SavePoint::kAtTick ? "_at_" + std::to_string(info.param.point.tick)
+                : info.param.point.kind == SavePoint::kHeld ? std::string("_held")
+                                                            : "_after_stage_" + std::to_string(info.param.point.word)) +
+               (info.param.seed != 1 ? "_seed_" + std::to_string(info.param.seed) : "");
+    });
 
 // ---- every win run and every mission played idle
 

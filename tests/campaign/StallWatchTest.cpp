@@ -6,13 +6,13 @@
 // (tests/support/StallWatch.h). Five things must never last:
 // - a factory whose paid entry waits to come out while a unit of its own side, in whatever mode, stands
 //   on its launch point, or nothing the watch can name holds it (20 s);
-// - a traveller inside a portal whose exit a unit of its side takes, in whatever mode (10 s);
+// - a traveller inside a portal whose exit is taken, by a unit of whatever side in whatever mode (10 s);
 // - a turret in an attack whose targets are all gone, enemy near or not (5 s), or whose every target lies
 //   beyond its guns while an enemy unit its guard search would take stands within them (5 s);
 // - an armed unit that keeps a guard search, idle or in a group that only defends itself, that an enemy
 //   within reach of its guns aims at, while none of its own guns aims at anything (5 s).
-// A factory or traveller held by a unit of another side is waited for by the world: the run's line
-// reports the longest such hold and the test does not fail on it.
+// A factory held by a unit of another side is waited for by the world: the run's line reports the
+// longest such hold and the test does not fail on it (StallWatch::Failures).
 // Long: it runs only with BRK_CAMPAIGN_LONG=1.
 
 #include <gtest/gtest.h>
@@ -122,16 +122,8 @@ TEST_P(StallWatchSweep, NothingStaysHeldOrDeafToAnEnemyWithinItsGuns)
               << Line("factory waiting for another side", w.factoriesByOthers.worst()) << "\n  "
               << Line("traveller waiting for another side", w.travellersByOthers.worst()) << "\n  "
               << Line("turret in an attack with no target left", w.emptyAttacks.worst()) << "\n";
-    const StallWorst& f = w.factories.worst();
-    const StallWorst& t = w.travellers.worst();
-    const StallWorst& d = w.turrets.worst();
-    const StallWorst& u = w.unanswered.worst();
-    EXPECT_LE(f.seconds, 20.0f) << "a factory's paid entry held by its own side: " << f.what;
-    EXPECT_LE(t.seconds, 10.0f) << "a traveller whose exit its own side takes: " << t.what;
-    EXPECT_LE(d.seconds, 5.0f) << "a turret deaf to an enemy within its guns: " << d.what;
-    EXPECT_LE(u.seconds, 5.0f) << "an armed unit shot at from within its guns firing at nothing: " << u.what;
-    const StallWorst& e = w.emptyAttacks.worst();
-    EXPECT_LE(e.seconds, 5.0f) << "a turret in an attack whose targets are all gone: " << e.what;
+    for (const StallWatch::Failure& f : w.Failures())
+        ADD_FAILURE() << f.kind << " for " << f.worst.seconds << " s (at most " << f.limit << " s): " << f.worst.what;
 }
 
 #define BRK_MISSIONS                                                                                                   \

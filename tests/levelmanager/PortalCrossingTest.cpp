@@ -1,9 +1,12 @@
-// Crossings through linked portals in whole levels: the fixture levels "portals" and "portals_quiet"
-// (two fields, the game's own portal object, a pair of linked gates and a gate that leads nowhere), run
+// Crossings through linked portals in whole levels: the fixture levels "portals", "portals_quiet",
+// "portals_queue" and "portals_held" (two fields, the game's own portal object, a pair of linked gates
+// and a gate that leads nowhere; the last with a second side's unit on the far gate's exit), run
 // in this process over the trial level's archives and by the game program. A unit ordered through a gate
 // comes out beside the linked gate in the other field and takes further orders there, in both
 // directions; a gate without a destination takes the unit out of the level; a save in the middle of a
-// crossing loads into a level that completes it, with no unit lost or doubled.
+// crossing loads into a level that completes it, with no unit lost or doubled. Units waiting for a gate
+// stand apart; a unit held inside a gate by another side's idle unit on the exit comes out beside it in
+// time, and a save during that hold loads into a level that goes on alike.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include "world/body/PhysicalBody.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
+#include "world/level/Savegame.h"
 #include "world/objects/Object.h"
 
 namespace {
@@ -59,6 +63,8 @@ public:
         }
         return done();
     }
+    // A loaded level takes up the frame's step first: its first frame runs no tick.
+    void TakeUpStep() { Frame(kTick, false); }
     rts_environment_c* Near() { return level().find_environment("Near"); }
     rts_environment_c* Far() { return level().find_environment("Far"); }
     rts_object_c* InNear(const char* name) { return Find(Near(), name); }
@@ -312,15 +318,21 @@ TEST_F(PortalCrossing, TheScriptsOrdersCarryTheUnitsOverAndBackAndTheLevelIsWon)
     LevelRun run("portals");
     bool bothOver = false;
     bool movedThere = false;
+    bool cameOut[2] = {false, false};
+    const char* runners[] = {"Runner 1", "Runner 2"};
     for (long i = 0; i < 1600 && run.level().get_outcome() == 0; ++i) {
         run.Step();
         ASSERT_EQ(run.Count("Runner 1"), 1) << "tick " << run.ticks();
         ASSERT_EQ(run.Count("Runner 2"), 1) << "tick " << run.ticks();
-        if (!bothOver && run.InFar("Runner 1") && run.InFar("Runner 2")) {
-            bothOver = true;
-            const CVector3 gate = run.InFar("Far Gate")->get_position();
-            EXPECT_LT(FlatDistance(run.InFar("Runner 2")->get_position(), gate), kBesideGate) << "tick " << run.ticks();
-        }
+        // Each comes out beside the far gate.
+        for (int k = 0; k < 2; ++k)
+            if (!cameOut[k] && run.InFar(runners[k]) != nullptr) {
+                cameOut[k] = true;
+                const CVector3 gate = run.InFar("Far Gate")->get_position();
+                EXPECT_LT(FlatDistance(run.InFar(runners[k])->get_position(), gate), kBesideGate)
+                    << runners[k] << " at tick " << run.ticks();
+            }
+        bothOver = bothOver || (run.InFar("Runner 1") && run.InFar("Runner 2"));
         if (rts_object_c* r = run.InFar("Runner 1"))
             movedThere = movedThere || FlatDistance(r->get_position(), CVector3(40.0f, 2.0f, 40.0f)) < 5.0f;
     }
@@ -371,6 +383,189 @@ TEST_F(PortalCrossing, ASaveInTheMiddleOfACrossingLoadsIntoALevelThatCompletesIt
         }
         EXPECT_EQ(second.level().get_outcome(), 1) << "not won after the load by tick " << second.ticks();
     }
+    EXPECT_EQ(errors_.Text(), "");
+}
+
+// The teleport state of a unit on its way through a gate; -1 for one that is not.
+int32_t TeleportState(const rts_object_c* o)
+{
+    const rts_behaviour_c* b = o->get_behaviour();
+    return b->get_mode() == rts_behaviour_c::kTeleporting ? b->get_teleport_state() : -1;
+}
+
+// The game's portal object lets its traveller out half a second into its window.
+constexpr long kTransferTicks = 10;
+// A traveller whose exit is taken comes out within ten seconds of its due time.
+constexpr long kMostHeldTicks = 200;
+
+// Rival 1 stands idle on the far gate's exit. A runner of Vav's sent through the near gate is held
+// inside by it and comes out within ten seconds of its due time, beside the exit and not on Rival 1,
+// which is left where it stands; Rival 2, sent through the same gate two seconds after the runner went
+// inside, comes out too.
+TEST_F(PortalCrossing, ATravellerHeldAtItsExitByAnotherSidesIdleUnitComesOutAndSoDoesTheNextOne)
+{
+    LevelRun run("portals_held");
+    run.Step();
+    rts_object_c* gate = run.InNear("Near Gate");
+    rts_object_c* blocker = run.InFar("Rival 1");
+    struct Crossing {
+        const char* name;
+        rts_object_c* unit;
+        long inside = -1; // the first tick inside the gate (teleport state 3)
+        long out = -1;    // the first tick in the far field
+    } crossings[] = {{"Runner 1", run.InNear("Runner 1")}, {"Rival 2", run.InNear("Rival 2")}};
+    ASSERT_NE(gate, nullptr);
+    ASSERT_NE(blocker, nullptr);
+    for (const Crossing& c : crossings)
+        ASSERT_NE(c.unit, nullptr) << c.name;
+    const CVector3 blockerAt = blocker->get_position();
+    const CVector3 exit = run.InFar("Far Gate")->to_world_point(run.InFar("Far Gate")->launch_place.position);
+    ASSERT_LT((blockerAt - exit).Length(), blocker->radius + crossings[0].unit->radius) << "the exit is not taken";
+
+    run.Near()->teleport_objects(gate, {crossings[0].unit}, true);
+    ASSERT_TRUE(run.StepUntil([&] { return TeleportState(crossings[0].unit) == 3; }, 600));
+    crossings[0].inside = run.ticks();
+    for (int i = 0; i < 40; ++i)
+        run.Step();
+    ASSERT_NE(run.InNear("Runner 1"), nullptr);
+    run.Near()->teleport_objects(gate, {crossings[1].unit}, true);
+    CVector3 blockerWhenOut;
+    const bool bothOut = run.StepUntil(
+        [&] {
+            for (Crossing& c : crossings) {
+                if (c.inside < 0 && run.InNear(c.name) != nullptr && TeleportState(c.unit) == 3)
+                    c.inside = run.ticks();
+                if (c.out < 0 && run.InFar(c.name) != nullptr) {
+                    c.out = run.ticks();
+                    if (&c == &crossings[0])
+                        blockerWhenOut = blocker->get_position();
+                }
+            }
+            return crossings[0].out >= 0 && crossings[1].out >= 0;
+        },
+        1800);
+    for (const Crossing& c : crossings) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.inside, 0) << "never went inside";
+        ASSERT_GE(c.out, 0) << "still inside the gate at tick " << run.ticks();
+        EXPECT_LE(c.out - (c.inside + kTransferTicks), kMostHeldTicks) << "held inside past its due time";
+    }
+    EXPECT_TRUE(bothOut);
+    // The runner came out beside Rival 1, which stood where it was: nobody of Vav's side sends it off.
+    EXPECT_LT((blockerWhenOut - blockerAt).Length(), 0.01f);
+    // Once all have come to rest in the far field, nobody stands on anybody.
+    const auto movers = [&] {
+        std::vector<rts_object_c*> out;
+        for (rts_object_c* o = run.Far()->get_head(); o != nullptr; o = o->get_next())
+            if (!o->cannot_move())
+                out.push_back(o);
+        return out;
+    };
+    EXPECT_TRUE(run.StepUntil(
+        [&] {
+            for (const rts_object_c* o : movers())
+                if (!o->get_body()->has_arrived() || !o->get_body()->is_settled())
+                    return false;
+            return true;
+        },
+        600));
+    const std::vector<rts_object_c*> resting = movers();
+    EXPECT_EQ(resting.size(), 3u);
+    for (std::size_t i = 0; i < resting.size(); ++i)
+        for (std::size_t j = i + 1; j < resting.size(); ++j)
+            EXPECT_GE((resting[i]->get_position() - resting[j]->get_position()).Length(),
+                      resting[i]->radius + resting[j]->radius)
+                << resting[i]->name.c_str() << " and " << resting[j]->name.c_str();
+    EXPECT_FALSE(gate->get_behaviour()->is_portal_busy());
+    EXPECT_EQ(errors_.Text(), "");
+}
+
+// Six runners sent through one gate at once each wait for their turn at a place of their own about its
+// docking place: no two that wait (teleport state 1) stand closer than the sum of their radii, nor does
+// one that waits to the one inside the gate, and all six cross.
+TEST_F(PortalCrossing, TravellersQueuedAtAGateNeverStandOnOneAnother)
+{
+    LevelRun run("portals_queue");
+    run.Step();
+    const char* names[] = {"Runner 1", "Runner 2", "Runner 3", "Runner 4", "Runner 5", "Runner 6"};
+    rts_object_array_t units;
+    for (const char* name : names)
+        units.push_back(run.InNear(name));
+    for (const rts_object_c* o : units)
+        ASSERT_NE(o, nullptr);
+    run.Near()->teleport_objects(run.InNear("Near Gate"), units, true);
+    std::size_t mostQueued = 0;
+    const bool allOver = run.StepUntil(
+        [&] {
+            std::size_t queued = 0;
+            for (const rts_object_c* a : units) {
+                if (run.InNear(a->name.c_str()) == nullptr || TeleportState(a) != 1)
+                    continue;
+                ++queued;
+                for (const rts_object_c* b : units)
+                    if (b != a && run.InNear(b->name.c_str()) != nullptr &&
+                        (TeleportState(b) == 3 || (TeleportState(b) == 1 && b > a))) {
+                        EXPECT_GE((a->get_position() - b->get_position()).Length(), a->radius + b->radius)
+                            << a->name.c_str() << " (waiting) and " << b->name.c_str() << " (state " << TeleportState(b)
+                            << ") at tick " << run.ticks();
+                    }
+            }
+            mostQueued = std::max(mostQueued, queued);
+            for (const char* name : names)
+                if (run.InFar(name) == nullptr)
+                    return false;
+            return true;
+        },
+        3000);
+    EXPECT_TRUE(allOver) << "not all crossed by tick " << run.ticks();
+    EXPECT_GE(mostQueued, 3u) << "the runners never queued together";
+    EXPECT_EQ(errors_.Text(), "");
+}
+
+// A save while the runner is held inside the near gate by Rival 1 on the far exit, loaded into a fresh
+// level: both games go on alike tick for tick (their savegame texts the same at every tick), and the
+// runner comes out in both at the same tick, within ten seconds of its due time.
+TEST_F(PortalCrossing, ASaveWhileATravellerIsHeldInsideLoadsIntoALevelThatGoesOnAlike)
+{
+    const std::string savegame = brktest::MakeTempDir("portal-held") + "/held.sav";
+    LevelRun first("portals_held");
+    first.Step();
+    rts_object_c* runner = first.InNear("Runner 1");
+    ASSERT_NE(runner, nullptr);
+    first.Near()->teleport_objects(first.InNear("Near Gate"), {runner}, true);
+    ASSERT_TRUE(first.StepUntil([&] { return TeleportState(runner) == 3; }, 600));
+    const long due = first.ticks() + kTransferTicks;
+    // Held two seconds past its due time.
+    while (first.ticks() < due + 40)
+        first.Step();
+    ASSERT_NE(first.InNear("Runner 1"), nullptr) << "not held";
+    const auto saved = first.level().save_game(savegame.c_str(), "savegame.txt");
+    ASSERT_FALSE(saved.has_value()) << saved->message << " " << saved->location;
+
+    LevelRun second("portals_held");
+    const auto loaded = second.level().load_game(savegame.c_str(), "savegame.txt");
+    ASSERT_FALSE(loaded.has_value()) << loaded->message << " " << loaded->location;
+    second.ContinueFrom(first);
+    second.TakeUpStep();
+    const auto text = [](LevelRun& run) {
+        std::string t;
+        EXPECT_FALSE(build_savegame_text(run.level(), t).has_value());
+        return t;
+    };
+    ASSERT_EQ(text(second), text(first)) << "the text saved right after the load";
+    long out[2] = {-1, -1};
+    for (int i = 0; i < kMostHeldTicks + 40; ++i) {
+        first.Step();
+        second.Step();
+        ASSERT_EQ(text(second), text(first)) << "the first difference " << i + 1 << " ticks after the load";
+        LevelRun* runs[] = {&first, &second};
+        for (int k = 0; k < 2; ++k)
+            if (out[k] < 0 && runs[k]->InFar("Runner 1") != nullptr)
+                out[k] = runs[k]->ticks();
+    }
+    EXPECT_GE(out[0], 0) << "still held";
+    EXPECT_LE(out[0] - due, kMostHeldTicks);
+    EXPECT_EQ(out[1], out[0]);
     EXPECT_EQ(errors_.Text(), "");
 }
 

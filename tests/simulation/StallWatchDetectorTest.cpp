@@ -46,8 +46,8 @@ TEST(StallWatchDetector, ASpellLastsFromItsFirstLookToItsLastAndEndsAtALookThatD
 // tick before the looks, while a unit of radius 3 stands on the launch point: of red and on its way
 // elsewhere (a carrier its orders keep there, never idle), of red and idle when the entry was paid (the
 // factory's send-off may have given it a move since), of blue (red's ally) on its way, or of no side.
-// The hold is counted whatever the unit is doing; one of another side, or of no side, is set apart. An
-// entry not paid for is no hold.
+// The hold is counted whatever the unit is doing; one of another side, or of no side, is set apart and
+// fails nothing, where an own side's fails past 20 s. An entry not paid for is no hold.
 TEST(StallWatchDetector, AFactorysPaidEntryIsHeldByWhatStandsOnItsLaunchPointWhateverItIsDoing)
 {
     enum class held_t { own, others, none };
@@ -102,12 +102,20 @@ TEST(StallWatchDetector, AFactorysPaidEntryIsHeldByWhatStandsOnItsLaunchPointWha
         EXPECT_NE(counted.worst().what.find("Works with Scout paid, held by Carrier ("), std::string::npos)
             << counted.worst().what;
         EXPECT_EQ(other.worst().what, "");
+        // Held 25 s: past the 20 s an own side's hold may last; another side's is waited for.
+        const std::vector<StallWatch::Failure> failures = watch.Failures();
+        if (c.held == held_t::own) {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].worst.what, counted.worst().what);
+        } else {
+            EXPECT_TRUE(failures.empty()) << failures[0].kind;
+        }
     }
 }
 
 // Two linked portals in two environments; a red traveller goes through the near one and waits inside
 // (teleport state 3) while a unit of radius 3 on its way elsewhere (a body of speed 0, never idle) stands
-// on the far portal's exit: of red, counted; of blue, set apart.
+// on the far portal's exit: of red, counted; of blue, set apart. Either fails past 10 s.
 TEST(StallWatchDetector, ATravellerInsideAPortalIsHeldByWhatTakesItsExitWhateverItIsDoing)
 {
     for (const bool red : {true, false}) {
@@ -164,6 +172,12 @@ TEST(StallWatchDetector, ATravellerInsideAPortalIsHeldByWhatTakesItsExitWhatever
         EXPECT_NE(counted.worst().what.find("Truck inside Near Gate, its exit taken by Guard ("), std::string::npos)
             << counted.worst().what;
         EXPECT_EQ(other.worst().what, "");
+        // Held 12 s fails, whichever side holds it; 10 s does not.
+        const std::vector<StallWatch::Failure> failures = watch.Failures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].worst.what, counted.worst().what);
+        EXPECT_FLOAT_EQ(failures[0].limit, 10.0f);
+        EXPECT_TRUE(LookAt(world, {t, t + 10.0f}).Failures().empty());
         sim.environment->stop({a}, true);
     }
 }

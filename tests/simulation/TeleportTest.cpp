@@ -1,6 +1,7 @@
 // Teleports end to end, through the environment's order and the ticks of two environments: travellers
 // pass a linked portal one at a time into the linked environment; an idle unit of their side on the exit
-// is sent off it, others are waited for, and a held traveller comes out as soon as the exit frees; a portal
+// is sent off it, others are waited for a while, and a held traveller comes out as soon as the exit frees
+// or, once it has waited its longest, beside the taken exit; a portal
 // without a destination releases them; a transfer delay longer than the window is due at the window's
 // end; a stop during a transfer lets that transfer complete; removing the destination portal closes the
 // record.
@@ -145,8 +146,9 @@ TEST_F(TeleportTest, TheNextTravellerComesOutOnlyOnceTheFirstHasClearedTheLaunch
 // A unit at rest on the exit: an idle one of the traveller's own side is sent off it and the traveller
 // comes out, as is one of its side whose only work is to stand aiming at an enemy beyond its guns (its
 // guard search's attack); one of another side, or one of its own at work (bound elsewhere and not moving),
-// is waited for.
-TEST_F(TeleportTest, AnIdleUnitOfTheTravellersSideIsSentOffTheExitAndOthersAreWaitedFor)
+// is left where it stands and waited for kExitWait, and the traveller is then set down beside the exit,
+// clear of it.
+TEST_F(TeleportTest, AnIdleUnitOfTheTravellersSideIsSentOffTheExitAndOthersAreWaitedForAWhile)
 {
     struct case_t {
         const char* what;
@@ -197,16 +199,22 @@ TEST_F(TeleportTest, AnIdleUnitOfTheTravellersSideIsSentOffTheExitAndOthersAreWa
         const CVector3 goal = blocker->get_body()->get_goal_point();
         rts_object_c* a = traveller(("a" + std::to_string(n++)).c_str());
         sim.environment->teleport_objects(here, {a}, true);
+        ASSERT_TRUE(tick_until([&] { return state(a) == 3; }));
+        const float due = here->get_behaviour()->get_window_start() + here->teleporting_duration;
         const bool out = tick_until([&] { return holds(there, a); });
-        EXPECT_EQ(out, c.sent_off);
+        ASSERT_TRUE(out || tick_until([&] { return holds(there, a); })) << "still inside";
+        const float came_out = t - 0.05f;
+        EXPECT_GE((a->position - blocker->position).Length(), blocker->radius + a->radius);
         if (c.sent_off) {
+            EXPECT_LT(came_out - due, 1.0f);
             EXPECT_GE((blocker->position - far->to_world_point(far->launch_place.position)).Length(),
                       blocker->radius + a->radius);
-            EXPECT_GE((blocker->position - a->position).Length(), blocker->radius + a->radius);
         } else {
+            EXPECT_GE(came_out - due, rts_teleport_operation_c::kExitWait - 0.1f);
+            EXPECT_LE(came_out - due, rts_teleport_operation_c::kExitWait + 0.1f);
             EXPECT_EQ(blocker->get_body()->get_goal_point(), goal) << "moved";
-            EXPECT_EQ(state(a), 3);
-            sim.environment->stop({a}, true);
+            // Set down where it stands, not on the taken launch point.
+            EXPECT_EQ(a->get_body()->get_goal_point(), a->get_body()->get_position());
         }
         there.remove_object(blocker);
         blocker->release();
@@ -251,8 +259,9 @@ TEST_P(TeleportHeldExit, TheTravellerComesOutOnTheFirstTickTheExitIsFree)
 INSTANTIATE_TEST_SUITE_P(Delays, TeleportHeldExit, ::testing::Values(0.1f, 0.46f, 0.48f));
 
 // Two travellers in a row, driven on the far side by their bodies at a top speed of 0, 1 or 9: the second
-// comes out only once the first has left the launch point (never, for one that cannot move), and from
-// then on their centres stay at least their radii's sum apart at every tick.
+// comes out only once the first has left the launch point (for one that cannot move, beside the exit once
+// it has waited its longest), and from then on their centres stay at least their radii's sum apart at
+// every tick.
 class TeleportAtSpeed : public TeleportTest, public ::testing::WithParamInterface<float> {};
 
 TEST_P(TeleportAtSpeed, TwoTravellersInARowNeverMeetOnTheFarSide)
@@ -268,18 +277,22 @@ TEST_P(TeleportAtSpeed, TwoTravellersInARowNeverMeetOnTheFarSide)
     rts_object_c* b = traveller("b");
     sim.environment->teleport_objects(here, {a, b}, true);
     ASSERT_TRUE(tick_until([&] { return holds(there, a); }));
+    const float first_out = t;
     int out = 0;
+    float second_out = 0.0f;
     for (int i = 0; i < 400 && out < 60; ++i) {
         tick();
         if (!holds(there, b))
             continue;
-        ++out;
+        if (++out == 1)
+            second_out = t;
         EXPECT_GE((a->get_position() - b->get_position()).Length(), a->radius + b->radius) << "at " << t;
     }
-    if (speed > 0.0f)
-        EXPECT_EQ(out, 60) << "the second never came out";
-    else
-        EXPECT_EQ(out, 0) << "the second came out onto the first";
+    EXPECT_EQ(out, 60) << "the second never came out";
+    if (speed == 0.0f) { // the first stays on the exit: the second waits its longest, then comes out beside
+        EXPECT_GE(second_out - first_out, rts_teleport_operation_c::kExitWait);
+        EXPECT_LE(second_out - first_out, rts_teleport_operation_c::kExitWait + 1.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, TeleportAtSpeed, ::testing::Values(0.0f, 1.0f, 9.0f));
@@ -302,6 +315,33 @@ TEST_F(TeleportTest, ATravellerQueuesWhereItsApproachComesToRestAndEntersFromThe
     EXPECT_EQ(state(a), 2);
     EXPECT_EQ(a->get_body()->get_goal_point(), dock);
     ASSERT_TRUE(tick_until([&] { return holds(there, a); }));
+}
+
+// Two travellers ordered together: the one nearer the docking place is sent there, the other to a place
+// beside it, clear of the first by both radii and the room for their stops short of their goals; when
+// its turn comes it enters from where it waits, and comes out as soon after the first as when it waited on
+// the docking place.
+TEST_F(TeleportTest, ATravellerWaitsBesideTheDockingPlaceAndEntersFromThere)
+{
+    here->docking_place.position = CVector3(0, 0, 20);
+    rts_object_c* far_one = sim.make(truck, "b", CVector3(60, 0, 0), true);
+    rts_object_c* near_one = traveller("a"); // at (30, 0, 0)
+    sim.environment->teleport_objects(here, {far_one, near_one}, true);
+    const CVector3 dock = here->get_docking_place();
+    EXPECT_EQ(near_one->get_body()->get_goal_point(), dock);
+    const CVector3 waits = far_one->get_body()->get_goal_point();
+    EXPECT_GE((waits - dock).Length(), near_one->radius + far_one->radius + 10.0f);
+    EXPECT_FLOAT_EQ(waits.y, dock.y); // beside it on the ground
+    ASSERT_TRUE(tick_until([&] { return holds(there, near_one); }));
+    const float first = t;
+    ASSERT_TRUE(tick_until([&] {
+        if (holds(*sim.environment, far_one)) {
+            EXPECT_EQ(far_one->get_body()->get_goal_point(), waits) << "went to the docking place at " << t;
+        }
+        return holds(there, far_one);
+    }));
+    // One window (TeleportingInterval 0.5) after the first, and the few ticks of its step.
+    EXPECT_LE(t - first, 0.5f + 0.3f);
 }
 
 TEST_F(TeleportTest, APortalWithoutADestinationReleasesTheTraveller)

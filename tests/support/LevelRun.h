@@ -16,13 +16,16 @@ namespace brktest {
 class LevelRun {
 public:
     // The level NAME (NAME.layout), with the game-setup record `setup` when one is given.
-    explicit LevelRun(const std::string& name, CSavegameCatalogue* setup = nullptr)
-        : level_(name.c_str(), &renderer_, &audio_, nullptr, setup, nullptr, "")
+    explicit LevelRun(const std::string& name, CSavegameCatalogue* setup = nullptr) : LevelRun(name, name, setup) {}
+    // The level of the layout file LAYOUT.layout under the name `title` (as the game program names the
+    // levels of its tables: "VAV 1" for vav_01), which a savegame it wrote names.
+    LevelRun(const std::string& layout, const std::string& title, CSavegameCatalogue* setup = nullptr)
+        : level_(title.c_str(), &renderer_, &audio_, nullptr, setup, nullptr, "")
     {
         // Nothing reads the frames' calls of a whole level's run, nor its sounds'.
         renderer_.log.recording = false;
         audio_.log.recording = false;
-        level_.load((name + ".layout").c_str());
+        level_.load((layout + ".layout").c_str());
         level_.activate();
     }
     LevelRun(const LevelRun&) = delete;

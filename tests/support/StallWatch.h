@@ -13,7 +13,9 @@
 // - an armed unit with a guard search, idle or in a group that only defends itself, shot at by an enemy
 //   within reach of its guns while none of its guns aims at anything.
 // A factory or traveller held by a unit of another side than the product's (or by a side-less object)
-// is waited for by the world; such holds are timed apart, to be reported rather than failed.
+// is timed apart. A factory waits for such a unit, and its hold is reported rather than failed; a
+// traveller waits a few seconds at most before it is set down beside its exit, and its hold fails as an
+// own side's does.
 // Header only: the campaign's long watch and the watch's own tests on small fixtures share it.
 
 #include <algorithm>
@@ -81,6 +83,35 @@ public:
         for (StallSpells* s :
              {&factories, &factoriesByOthers, &travellers, &travellersByOthers, &turrets, &emptyAttacks, &unanswered})
             s->EndLook();
+    }
+
+    // A stall that lasted longer than its kind may (`spells`' longest, past `limit` seconds).
+    struct Failure {
+        const char* kind;
+        float limit;
+        StallWorst worst;
+    };
+    // The stalls that last too long: a factory's paid entry held by its own side (20 s); a traveller held
+    // inside a portal, by any side (10 s); a turret deaf to an enemy within its guns, or in an attack
+    // whose targets are all gone, and an armed unit shot at from within its guns firing at nothing (5 s).
+    // A factory held by another side is waited for and fails nothing.
+    std::vector<Failure> Failures() const
+    {
+        const struct {
+            const char* kind;
+            const StallSpells* spells;
+            float limit;
+        } rules[] = {{"a factory's paid entry held by its own side", &factories, 20.0f},
+                     {"a traveller whose exit its own side takes", &travellers, 10.0f},
+                     {"a traveller whose exit another side takes", &travellersByOthers, 10.0f},
+                     {"a turret deaf to an enemy within its guns", &turrets, 5.0f},
+                     {"an armed unit shot at from within its guns firing at nothing", &unanswered, 5.0f},
+                     {"a turret in an attack whose targets are all gone", &emptyAttacks, 5.0f}};
+        std::vector<Failure> failures;
+        for (const auto& rule : rules)
+            if (rule.spells->worst().seconds > rule.limit)
+                failures.push_back({rule.kind, rule.limit, rule.spells->worst()});
+        return failures;
     }
 
     // A factory's paid entry held by a unit of the product's side, or by nothing the watch can name.

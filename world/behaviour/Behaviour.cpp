@@ -131,7 +131,8 @@ rts_behaviour_c::rts_behaviour_c(const rts_behaviour_c& t, rts_object_c* owner)
       portal_link_environment_(t.portal_link_environment_), portal_user_(t.portal_user_),
       portal_partner_(t.portal_partner_), teleport_portal_(t.teleport_portal_), teleport_state_(t.teleport_state_),
       window_start_(t.window_start_), window_length_(t.window_length_), transfer_delay_(t.transfer_delay_),
-      docking_flag_(t.docking_flag_), occupant_(t.occupant_), dock_(t.dock_), docking_state_(t.docking_state_),
+      exit_held_(t.exit_held_), exit_held_since_(t.exit_held_since_), docking_flag_(t.docking_flag_),
+      occupant_(t.occupant_), dock_(t.dock_), docking_state_(t.docking_state_),
       docking_extra_flag_(t.docking_extra_flag_), docking_extra_1_(t.docking_extra_1_),
       docking_extra_2_(t.docking_extra_2_), docking_extra_word_(t.docking_extra_word_), owner_(owner)
 {
@@ -312,6 +313,7 @@ void rts_behaviour_c::bind(const R<rts_object_c>& portal)
 {
     rts_behaviour_c& gate = *portal->get_behaviour();
     gate.portal_busy_ = true;
+    gate.end_exit_hold();
     gate.portal_user_ = R<rts_object_c>(owner_);
     if (gate.portal_partner_) {
         rts_behaviour_c& partner = *gate.portal_partner_->get_behaviour();
@@ -328,6 +330,7 @@ void rts_behaviour_c::unbind(const rts_object_c* object)
     portal_busy_ = false;
     portal_window_set_ = false;
     transfer_started_ = false;
+    end_exit_hold();
     portal_user_ = empty_handle();
     if (portal_partner_) {
         rts_behaviour_c& partner = *portal_partner_->get_behaviour();

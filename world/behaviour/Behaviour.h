@@ -169,6 +169,21 @@ public:
     float get_window_start() const { return window_start_; }
     float get_window_length() const { return window_length_; }
     float get_transfer_delay() const { return transfer_delay_; }
+    // On the portal: whether its traveller is held inside by a taken exit, and since when (the tick time
+    // of the first tick its transfer was due and the exit was taken). A held traveller comes out beside
+    // the taken exit once it has waited long enough (rts_teleport_operation_c::kExitWait).
+    bool is_exit_held() const { return exit_held_; }
+    float get_exit_held_since() const { return exit_held_since_; }
+    void hold_exit(float since)
+    {
+        exit_held_ = true;
+        exit_held_since_ = since;
+    }
+    void end_exit_hold()
+    {
+        exit_held_ = false;
+        exit_held_since_ = 0.0f;
+    }
 
     // ---- portal operations (on the portal's state; times in seconds of tick time)
     // Neither the portal nor its partner is busy, and `t` lies in neither one's window (bounds included).
@@ -292,6 +307,8 @@ private:
     float window_start_ = kWindowDefault;
     float window_length_ = kWindowDefault;
     float transfer_delay_ = kWindowDefault;
+    bool exit_held_ = false;
+    float exit_held_since_ = 0.0f;
     bool docking_flag_ = false;
     R<rts_object_c> occupant_;
     R<rts_object_c> dock_;

@@ -384,6 +384,10 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
         text += "\r\n";
     }
     put_waiting_product(text, "\t\tWaitingProduct", object);
+    // A portal whose traveller a taken exit holds inside: since when, so that the traveller comes out at
+    // the same tick after a load. Written only during a hold, so that a text without it reads as before.
+    if (object.get_behaviour() != nullptr && object.get_behaviour()->is_exit_held())
+        put(text, "\t\tExitHeld %.9g\r\n", static_cast<double>(object.get_behaviour()->get_exit_held_since()));
     text += "\tEndObject\r\n";
     return std::nullopt;
 }

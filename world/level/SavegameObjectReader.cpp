@@ -171,6 +171,8 @@ void planner_c::read_object(rts_environment_c* environment)
         } else if (is(c, "WaitingProduct")) {
             o.waiting_product = exact_words();
             lines.waiting_product = line_number_;
+        } else if (is(c, "ExitHeld")) {
+            o.exit_held_since = static_cast<float>(number(required(1)));
         } else if (is(c, "CargoExact") || is(c, "CargoHeldShots") || is(c, "CargoWaitingProduct")) {
             planned_cargo_t& cargo = carried(c);
             state_lines_t& at = cargo_lines[o.cargo.size() - 1];

@@ -66,6 +66,8 @@ struct planned_object_t {
     std::vector<std::string> held_shots;
     // The product it keeps waiting as a held factory or builder (none in an older text).
     std::vector<std::string> waiting_product;
+    // As a portal whose traveller a taken exit holds: since when (none in an older text, nor out of a hold).
+    std::optional<float> exit_held_since;
     rts_object_c* made = nullptr;
     // A shot in flight: the object whose gun (by place) fires its kind; its prototype is that gun's. A
     // beam: the object whose gun drives it, which takes it back.

@@ -181,6 +181,14 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
     for (const planned_object_t& p : plan.objects)
         if (!p.exact.empty() && p.made != nullptr)
             restore_running(p.made, p.name, p.exact, p.held_shots, p.waiting_product);
+    // A portal's hold on its traveller, where the text has one; every other object holds none.
+    for (const planned_object_t& p : plan.objects)
+        if (p.made != nullptr && p.made->get_behaviour() != nullptr) {
+            if (p.exit_held_since)
+                p.made->get_behaviour()->hold_exit(*p.exit_held_since);
+            else
+                p.made->get_behaviour()->end_exit_hold();
+        }
     // The volumes the saved game's last contact step placed, placed again where their objects stand.
     for (const planned_object_t& p : plan.objects)
         if (p.swept && p.made != nullptr && p.made->has_collision_volume())

@@ -310,6 +310,10 @@ public:
     // free to go are sent off it (send_off_launch_point); the answer is false and the launcher keeps the
     // object (and tries again).
     bool launch_product(rts_environment_c* environment, rts_object_c* object);
+    // The launch itself: `object` enters the environment at `place` facing the launch direction, takes
+    // the rally point and is sent (exactly) to `goal`. A portal also sets down a traveller its taken exit
+    // held too long at a place of find_unit_place, place and goal alike.
+    void put_out(rts_environment_c* environment, rts_object_c* object, const CVector3& place, const CVector3& goal);
     // Every unit of `product`'s side that stands on the launch point (within both radii of it), can move
     // and is idle and not busy, or busy with nothing but aiming from where it stands at enemies beyond its
     // guns (defends_out_of_reach), is sent (exactly, not issued locally) to the first free place of the
@@ -355,7 +359,8 @@ public:
     // A place beside this object for `unit`, alone or leading units that `reach` (at least its radius)
     // holds round it: outside this object by the reach and the world's goal margin, clear of its launch
     // reach (the lane from the launch point to the launch's destination for `unit`, by the reach, the
-    // unit's launch_clearance and the margin), where no object but this one and the `movers` stands or
+    // unit's launch_clearance and the margin) and of the launch reach of every other factory, depot,
+    // portal and transporter of the environment, where no object but this one and the `movers` stands or
     // is bound within the reach, its own radius and the margin. Tried from straight behind the launch
     // direction round both ways in twelfths of a turn, kBesideRings rings outward (each by twice the reach
     // and the margin). With none free the answer is false and `place` lies straight behind, clear of the

@@ -200,7 +200,6 @@ bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* 
     if (o == nullptr)
         return false;
     const CVector3 point = to_world_point(launch_place.position);
-    const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
     CVector3 place = point;
     CVector3 goal = point;
     if (o->has_class(OBJECT_STATIONARY)) {
@@ -214,6 +213,13 @@ bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* 
         send_off_launch_point(environment, *o);
         return false;
     }
+    put_out(environment, o, place, goal);
+    return true;
+}
+
+void rts_object_c::put_out(rts_environment_c* environment, rts_object_c* o, const CVector3& place, const CVector3& goal)
+{
+    const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
     last_launch = time;
     state_flags |= OBJECT_STATE_LAUNCHED;
     o->time = time;
@@ -222,7 +228,6 @@ bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* 
         o->set_rally_point(rally_point, false);
     o->get_behaviour()->reissue_move(goal, environment, true);
     o->state_flags |= OBJECT_STATE_LAUNCH_WAITING | OBJECT_STATE_HARVEST_SEARCH;
-    return true;
 }
 
 void rts_object_c::send_off_launch_point(rts_environment_c* environment, const rts_object_c& product)
@@ -254,17 +259,37 @@ bool rts_object_c::find_place_beside(rts_environment_c* environment, const rts_o
     const rts_world_c* world = environment != nullptr ? environment->get_world() : nullptr;
     const float margin = world != nullptr ? world->get_goal_margin() : 0.0f;
     // The launch reach: the lane out from the launch point to the launch's destination, with room for
-    // whatever comes out and for the units' own reach.
-    const CVector3 point = to_world_point(launch_place.position);
-    const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
-    const CVector3 exit = point + heading * launch_distance(unit);
-    const float keep = reach + launch_clearance(unit) + margin;
-    const auto off_the_lane = [&](const CVector3& spot) {
-        const CVector3 lane = exit - point;
+    // whatever comes out and for the units' own reach; this object's own, and every other launcher's of
+    // the environment (a factory, depot, portal or transporter), so that the units never stand where
+    // another's products or a portal's travellers come out.
+    struct lane_t {
+        CVector3 point, exit;
+        float keep;
+    };
+    const auto lane_of = [&](const rts_object_c& launcher) {
+        const CVector3 from = launcher.to_world_point(launcher.launch_place.position);
+        const CVector3 ahead = rts_math_unit(launcher.to_world_direction(launcher.launch_place.direction));
+        return lane_t{from, from + ahead * launcher.launch_distance(unit),
+                      reach + launcher.launch_clearance(unit) + margin};
+    };
+    const auto off = [](const lane_t& l, const CVector3& spot) {
+        const CVector3 lane = l.exit - l.point;
         const float length_squared = lane.Dot(lane);
-        const float along = length_squared > 0.0f ? std::clamp((spot - point).Dot(lane) / length_squared, 0.0f, 1.0f)
-                                                  : 0.0f;
-        return (spot - (point + lane * along)).Length() >= keep;
+        const float along =
+            length_squared > 0.0f ? std::clamp((spot - l.point).Dot(lane) / length_squared, 0.0f, 1.0f) : 0.0f;
+        return (spot - (l.point + lane * along)).Length() >= l.keep;
+    };
+    const lane_t own = lane_of(*this);
+    const auto off_the_lane = [&](const CVector3& spot) {
+        if (!off(own, spot))
+            return false;
+        if (environment != nullptr)
+            for (const rts_object_c* other = environment->get_head(); other != nullptr; other = other->get_next())
+                if (other != this && !other->is_finished() &&
+                    other->has_class(OBJECT_FACTORY | OBJECT_DEPOT | OBJECT_PORTAL | OBJECT_TRANSPORTER) &&
+                    !off(lane_of(*other), spot))
+                    return false;
+        return true;
     };
     // Nobody else stands or is bound there.
     const auto free = [&](const CVector3& spot) {
@@ -285,6 +310,7 @@ bool rts_object_c::find_place_beside(rts_environment_c* environment, const rts_o
     };
     // From straight behind the launch direction round both ways in twelfths of a turn, ring after ring
     // outward, each ring clear of this object by the units' reach and the margin.
+    const CVector3 heading = rts_math_unit(to_world_direction(launch_place.direction));
     CVector3 back(-heading.x, 0.0f, -heading.z);
     back = back.Length() > 0.0f ? rts_math_unit(back) : CVector3(0.0f, 0.0f, -1.0f);
     const CVector3 side(back.z, 0.0f, -back.x);
@@ -305,8 +331,8 @@ bool rts_object_c::find_place_beside(rts_environment_c* environment, const rts_o
         }
     }
     // Nowhere free: straight behind, beyond the lane and this object alike.
-    const float lane_reach = std::max((point - position).Length(), (exit - position).Length());
-    place = position + back * std::max(gap, lane_reach + keep);
+    const float lane_reach = std::max((own.point - position).Length(), (own.exit - position).Length());
+    place = position + back * std::max(gap, lane_reach + own.keep);
     return false;
 }
 
