@@ -2,13 +2,15 @@
 // or its win run (ticks of 0.05 s) stepped in this process to its outcome, every turret (an object that
 // cannot move) that a factory launches noted as it appears, with the place its launch meant for it (the
 // launch point plus twice the factory's radius ahead). A turret the launch moved off that place stands
-// outside the guns of every enemy and no nearer an enemy's building than its own factory (surface to
+// outside the guns of every enemy (of an enemy unit, by as much as it moves in a frame, as it may have
+// come nearer since the launch) and no nearer an enemy's building than its own factory (surface to
 // surface). TurretSetDown plays Stone 3's win run at seed 1 up to the Hi-Tech's first turret, which the
 // launch used to set down beside the player's headquarters; TurretSetDownSweep (label campaign-long, run
 // with BRK_CAMPAIGN_LONG=1) plays every mission idle and its win run at seeds 1 and 2 to the outcome.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,13 @@ constexpr long kIdleTicks = 12000; // a mission played idle, as the stall watch 
 // How far an object reaches from its centre: its radius, or its box's when it has none.
 float Reach(const rts_object_c& o) { return o.radius > 0.0f ? o.radius : o.box_radius(); }
 
+// Whether the guns of `e` reach an object of `radius` at `at` (its surface within their longest range).
+bool GunsReach(const rts_object_c& e, const CVector3& at, float radius)
+{
+    return e.get_gun_count() != 0 &&
+           !((at - e.position).Length() - radius - e.radius - 0.001f > e.get_behaviour()->get_gun_range());
+}
+
 // One turret a factory launched, and where it stands.
 struct SetDown {
     std::string what;          // the turret, its kind and side, the factory, the time
@@ -60,24 +69,28 @@ CVector3 Destination(const rts_object_c& factory, const rts_object_c& product)
     return point + heading * factory.launch_distance(product);
 }
 
-// The factory of `o`'s side in the environment that launched within the last frame, its launch's
-// destination nearest `o` (a turret is set down at the destination or in rings about it); null for an
-// object a builder placed.
+// Whether `o` stands where a launch of `f` sets it down: at its destination or on one of the rings
+// about it (at whole steps of a hair over its diameter), facing the launch direction.
+bool LaunchedBy(const rts_object_c& f, const rts_object_c& o)
+{
+    const CVector3 heading = rts_math_unit(f.to_world_direction(f.launch_place.direction));
+    const float r = o.box_radius();
+    const float step = r > 0.0f ? 2.002f * r : 1.0f;
+    const float off = (Destination(f, o) - o.position).Length() / step;
+    const float ring = std::round(off);
+    return ring <= static_cast<float>(rts_object_c::kLaunchRingsFar) && std::abs(off - ring) * step < 0.05f &&
+           o.direction.Dot(heading) > 0.999f;
+}
+
+// The factory of `o`'s side in the environment that launched within the last frame and whose launch
+// sets an object down where `o` stands; null for one a builder placed.
 const rts_object_c* Launcher(const rts_environment_c& environment, const rts_object_c& o, float now, float frame)
 {
-    const rts_object_c* best = nullptr;
-    float nearest = 0.0f;
-    for (const rts_object_c* f = environment.get_head(); f != nullptr; f = f->get_next()) {
-        if (!f->has_class(OBJECT_FACTORY) || f->side != o.side || f->last_launch > now + 0.001f ||
-            f->last_launch < now - frame - 0.001f)
-            continue;
-        const float d = (Destination(*f, o) - o.position).Length();
-        if (best == nullptr || d < nearest) {
-            best = f;
-            nearest = d;
-        }
-    }
-    return best;
+    for (const rts_object_c* f = environment.get_head(); f != nullptr; f = f->get_next())
+        if (f->has_class(OBJECT_FACTORY) && f->side == o.side && f->last_launch <= now + 0.001f &&
+            f->last_launch >= now - frame - 0.001f && LaunchedBy(*f, o))
+            return f;
+    return nullptr;
 }
 
 // Notes every turret a factory launches, once, as it first sees it.
@@ -93,13 +106,14 @@ public:
                 // The world's clock (the object's) lags the frames' by a frame.
                 const rts_object_c* f = Launcher(*environment, *o, o->time, frame);
                 if (f != nullptr)
-                    Note(*environment, *o, *f, o->time);
+                    Note(*environment, *o, *f, o->time, frame);
             }
     }
     const std::vector<SetDown>& setDowns() const { return setDowns_; }
 
 private:
-    void Note(const rts_environment_c& environment, const rts_object_c& o, const rts_object_c& f, float now)
+    void Note(const rts_environment_c& environment, const rts_object_c& o, const rts_object_c& f, float now,
+              float frame)
     {
         SetDown s;
         std::ostringstream what;
@@ -115,7 +129,10 @@ private:
             if (e == &o || e->side == nullptr || e->is_finished() || e->is_projectile() || !o.side->is_enemy(e->side))
                 continue;
             const std::string name = std::string(e->get_name().c_str()) + " of " + e->side->name.c_str();
-            if (s.inGunsOf.empty() && e->within_guns(o))
+            // A unit may have come nearer since the launch, within the frame: it counts when its guns would
+            // reach the turret from as far off as it goes in a frame.
+            const float slack = e->cannot_move() || e->get_body() == nullptr ? 0.0f : e->get_motion_limit(0) * frame;
+            if (s.inGunsOf.empty() && GunsReach(*e, o.position, o.radius - slack))
                 s.inGunsOf = name;
             if (s.nearBuilding.empty() && e->cannot_move() && (o.position - e->position).Length() - Reach(*e) < factoryGap)
                 s.nearBuilding = name;

@@ -188,6 +188,8 @@ bool rts_object_c::gather_launch_enemies(rts_environment_c* environment, const r
     launch_enemies_.clear();
     if (environment == nullptr || product.side == nullptr)
         return false;
+    // A hair beyond the reach, for the rounding of the places computed.
+    reach += 1.0f;
     // An enemy building is nearer a place than this launcher only if its surface lies nearer the place
     // than this launcher's surface does from the farthest place within the reach.
     const float own_gap = (centre - position).Length() + reach - standing_radius(*this);
