@@ -53,12 +53,12 @@ bool GunsReach(const rts_object_c& e, const CVector3& at, float radius)
 
 // One turret a factory launched, and where it stands.
 struct SetDown {
-    std::string what;          // the turret, its kind and side, the factory, the time
-    CVector3 at;               // where it stands
-    CVector3 destination;      // where the launch meant it to stand
-    float fromFactory = 0.0f;  // centre to centre
-    std::string inGunsOf;      // the first enemy whose guns reach it, or empty
-    std::string nearBuilding;  // the first enemy building nearer it than its factory, or empty
+    std::string what;         // the turret, its kind and side, the factory, the time
+    CVector3 at;              // where it stands
+    CVector3 destination;     // where the launch meant it to stand
+    float fromFactory = 0.0f; // centre to centre
+    std::string inGunsOf;     // the first enemy whose guns reach it, or empty
+    std::string nearBuilding; // the first enemy building nearer it than its factory, or empty
     bool Moved() const { return (at - destination).Length() > 0.01f; }
 };
 
@@ -117,9 +117,8 @@ private:
     {
         SetDown s;
         std::ostringstream what;
-        what << o.get_name().c_str() << " (" << o.get_prototype()->get_name().c_str() << " of "
-             << o.side->name.c_str() << ") from " << f.get_name().c_str() << " in " << environment.get_name().c_str()
-             << " at " << now << " s";
+        what << o.get_name().c_str() << " (" << o.get_prototype()->get_name().c_str() << " of " << o.side->name.c_str()
+             << ") from " << f.get_name().c_str() << " in " << environment.get_name().c_str() << " at " << now << " s";
         s.what = what.str();
         s.at = o.position;
         s.destination = Destination(f, o);
@@ -132,9 +131,10 @@ private:
             // A unit may have come nearer since the launch, within the frame: it counts when its guns would
             // reach the turret from as far off as it goes in a frame.
             const float slack = e->cannot_move() || e->get_body() == nullptr ? 0.0f : e->get_motion_limit(0) * frame;
-            if (s.inGunsOf.empty() && GunsReach(*e, o.position, o.radius - slack))
+            if (s.inGunsOf.empty() && GunsReach(*e, o.position, Reach(o) - slack))
                 s.inGunsOf = name;
-            if (s.nearBuilding.empty() && e->cannot_move() && (o.position - e->position).Length() - Reach(*e) < factoryGap)
+            if (s.nearBuilding.empty() && e->cannot_move() &&
+                (o.position - e->position).Length() - Reach(*e) < factoryGap)
                 s.nearBuilding = name;
         }
         setDowns_.push_back(s);
@@ -161,8 +161,7 @@ struct Watched {
 
 // The level stepped by frames of `frame` seconds at `seed` until its outcome, `ticks` ticks, or `until`
 // answers true of the turrets noted so far.
-template <class Until>
-Watched Watch(const std::string& name, float frame, unsigned seed, long ticks, Until until)
+template <class Until> Watched Watch(const std::string& name, float frame, unsigned seed, long ticks, Until until)
 {
     startup::register_all();
     const world_seed_scope_c scope(seed);
@@ -257,8 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Missions, TurretSetDownSweep,
                          ::testing::Combine(::testing::Values(BRK_MISSIONS), ::testing::Bool(),
                                             ::testing::Values(1u, 2u)),
                          [](const ::testing::TestParamInfo<WatchedRun>& info) {
-                             return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_win" : "_idle") +
-                                    "_seed" + std::to_string(std::get<2>(info.param));
+                             return std::string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_win" : "_idle") + "_seed" +
+                                    std::to_string(std::get<2>(info.param));
                          });
 
 #undef BRK_MISSIONS

@@ -215,51 +215,55 @@ TEST_F(EconomyBehaviourTest, AFactoryKeepsAPaidEntryWhileItsPlaceIsTaken)
 TEST_F(EconomyBehaviourTest, ATurretMovedOffItsDestinationIsSetDownOutOfTheEnemysGunsAndBaseOrWaits)
 {
     struct other_t {
-        bool ally;    // blue's, else green's
-        bool moves;   // a unit, else a building
+        bool ally;  // blue's, else green's
+        bool moves; // a unit, else a building
         float radius;
         CVector3 at;
-        float guns;   // their range, 0 for none
+        float guns; // their range, 0 for none
     };
+    // How a case goes: the destination is free (else a tower of red's stands on it), the turret's reach
+    // is its box's (its radius 0 until it is measured in the world), every place is by the enemy (the
+    // factory waits), it stands exactly at `at`.
+    enum : unsigned { kFree = 1, kBoxed = 2, kHeld = 4, kExact = 8 };
     struct case_t {
         const char* what;
-        bool destination_taken;
         std::vector<other_t> others;
-        bool held;      // every place by the enemy: the factory waits
-        bool exact;     // it stands at `at`, as it did before the others came
-        CVector3 at;
+        unsigned how = 0;
+        CVector3 at{};
     };
     const case_t cases[] = {
-        {"an armed enemy building ahead", true, {{false, false, 6.0f, CVector3(0, 0, 40), 10.0f}}, false, false, {}},
-        {"an armed enemy building ahead to the right", true, {{false, false, 2.0f, CVector3(14, 0, 30), 12.0f}}, false,
-         false, {}},
-        {"an unarmed enemy building ahead and aside", true, {{false, false, 6.0f, CVector3(8, 0, 36), 0.0f}}, false,
-         false, {}},
-        {"an armed enemy unit ahead", true, {{false, true, 2.0f, CVector3(0, 0, 34), 15.0f}}, false, false, {}},
+        {"an armed enemy building ahead", {{false, false, 6.0f, CVector3(0, 0, 40), 10.0f}}},
+        {"an armed enemy building ahead to the right", {{false, false, 2.0f, CVector3(14, 0, 30), 12.0f}}},
+        {"an unarmed enemy building ahead and aside", {{false, false, 6.0f, CVector3(8, 0, 36), 0.0f}}},
+        {"an armed enemy unit ahead", {{false, true, 2.0f, CVector3(0, 0, 34), 15.0f}}},
+        {"an armed enemy unit ahead of a turret whose reach is its box's",
+         {{false, true, 2.0f, CVector3(0, 0, 42), 14.0f}},
+         kBoxed},
         {"an enemy base, a building and two guns",
-         true,
          {{false, false, 8.0f, CVector3(0, 0, 46), 0.0f},
           {false, false, 2.0f, CVector3(-14, 0, 32), 12.0f},
-          {false, false, 2.0f, CVector3(14, 0, 32), 12.0f}},
-         false,
-         false,
-         {}},
+          {false, false, 2.0f, CVector3(14, 0, 32), 12.0f}}},
         // The first free place of the second ring, straight ahead of the destination.
-        {"an ally's armed building ahead", true, {{true, false, 6.0f, CVector3(0, 0, 34), 30.0f}}, false, true,
+        {"an ally's armed building ahead",
+         {{true, false, 6.0f, CVector3(0, 0, 34), 30.0f}},
+         kExact,
          CVector3(0, 0, 16 + 2 * 4.004f)},
-        {"a free destination within the enemy's guns", false, {{false, false, 6.0f, CVector3(0, 0, 34), 30.0f}},
-         false, true, CVector3(0, 0, 16)},
-        {"the enemy's guns over every place of the rings", true, {{false, false, 2.0f, CVector3(0, 0, 40), 200.0f}},
-         true, false, {}},
+        {"a free destination within the enemy's guns",
+         {{false, false, 6.0f, CVector3(0, 0, 34), 30.0f}},
+         kFree | kExact,
+         CVector3(0, 0, 16)},
+        {"the enemy's guns over every place of the rings", {{false, false, 2.0f, CVector3(0, 0, 40), 200.0f}}, kHeld},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
         BehaviourArea here;
         rts_object_c* f = put_launcher(here, OBJECT_FACTORY);
         rts_object_c* turret = here.sim.kind("turret", "", OBJECT_STATIONARY, 2.0f, &here.red);
+        if ((c.how & kBoxed) != 0)
+            turret->set_bounding_box(cube_bounds(2.0f / std::sqrt(3.0f))); // a box of reach 2, radius 0
         turret->cost = 100.0f;
         f->rebuild_product_templates({turret, nullptr});
-        if (c.destination_taken)
+        if ((c.how & kFree) == 0)
             here.put(here.sim.kind("tower", "", OBJECT_STATIONARY, 3.0f, &here.red), "tower", CVector3(0, 0, 16));
         std::vector<rts_object_c*> others;
         for (std::size_t i = 0; i < c.others.size(); ++i) {
@@ -275,7 +279,7 @@ TEST_F(EconomyBehaviourTest, ATurretMovedOffItsDestinationIsSetDownOutOfTheEnemy
         f->build_object(turret, "t", 0, true);
         for (int i = 0; i < 20; ++i)
             here.tick();
-        if (c.held) {
+        if ((c.how & kHeld) != 0) {
             EXPECT_EQ(named(here.environment, "t"), nullptr);
             ASSERT_EQ(f->get_queue_ids().size(), 1u);
             EXPECT_DOUBLE_EQ(f->get_queue_spent()[0], 100.0); // paid, held
@@ -289,14 +293,17 @@ TEST_F(EconomyBehaviourTest, ATurretMovedOffItsDestinationIsSetDownOutOfTheEnemy
         const rts_object_c* t = named(here.environment, "t");
         ASSERT_NE(t, nullptr);
         EXPECT_TRUE(f->get_queue_ids().empty());
-        if (c.exact) {
+        if ((c.how & kExact) != 0) {
             EXPECT_LT((t->position - c.at).Length(), 0.01f) << t->position.x << " " << t->position.z;
             continue;
         }
         EXPECT_GT((t->position - CVector3(0, 0, 16)).Length(), 2.0f * 4.0f) << "not in the first ring";
         const float own_gap = t->position.Length() - f->radius;
+        const float reach = t->radius > 0.0f ? t->radius : t->box_radius();
+        EXPECT_NEAR(reach, 2.0f, 1e-4f);
         for (const rts_object_c* o : others) {
-            EXPECT_FALSE(o->within_guns(*t)) << o->get_name().c_str() << ": " << t->position.x << " " << t->position.z;
+            EXPECT_FALSE(o->guns_reach(t->position, reach))
+                << o->get_name().c_str() << ": " << t->position.x << " " << t->position.z;
             if (o->cannot_move()) {
                 EXPECT_GE((t->position - o->position).Length() - o->radius, own_gap)
                     << o->get_name().c_str() << ": " << t->position.x << " " << t->position.z;

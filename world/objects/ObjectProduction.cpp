@@ -197,7 +197,7 @@ bool rts_object_c::gather_launch_enemies(rts_environment_c* environment, const r
         if (e == this || e == &product || e->side == nullptr || e->is_projectile() || e->is_finished() ||
             !product.side->is_enemy(e->side))
             continue;
-        if (e->guns_reach(centre, product.radius + reach) ||
+        if (e->guns_reach(centre, standing_radius(product) + reach) ||
             (e->cannot_move() && (e->position - centre).Length() - reach - standing_radius(*e) < own_gap))
             launch_enemies_.push_back(e);
     }
@@ -206,9 +206,11 @@ bool rts_object_c::gather_launch_enemies(rts_environment_c* environment, const r
 
 bool rts_object_c::launch_place_by_enemy(const rts_object_c& product, const CVector3& spot) const
 {
+    // The product waiting to come out has its box's reach: its radius is measured as it enters the world.
+    const float r = standing_radius(product);
     const float own_gap = (spot - position).Length() - standing_radius(*this);
     for (const rts_object_c* e : launch_enemies_)
-        if (e->guns_reach(spot, product.radius) ||
+        if (e->guns_reach(spot, r) ||
             (e->cannot_move() && (spot - e->position).Length() - standing_radius(*e) < own_gap))
             return true;
     return false;
