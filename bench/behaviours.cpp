@@ -153,7 +153,8 @@ void BM_TickWithATurretHeldByTheEnemysGuns(benchmark::State& state)
     rts_object_c* unit = f.kind(0, &f.green, 2.0f);
     const int n = static_cast<int>(state.range(0));
     for (int i = 0; i < n; ++i)
-        f.put(unit, CVector3(30.0f * static_cast<float>(i % 40) - 600.0f, 0.0f, 30.0f * static_cast<float>(i / 40) + 150.0f));
+        f.put(unit,
+              CVector3(30.0f * static_cast<float>(i % 40) - 600.0f, 0.0f, 30.0f * static_cast<float>(i / 40) + 150.0f));
     factory->build_object(turret, "t", 0, true);
     for (int i = 0; i < 10; ++i)
         f.tick(); // paid, held
