@@ -1,6 +1,6 @@
 // The object behaviours in the environment's tick: idle soldiers of two sides that each look over the
-// whole environment for something to attack every tick (100, 500 and 1,000 of them), and a working
-// economy of harvesters, ore and depots.
+// whole environment for something to attack every tick (100, 500 and 1,000 of them), a working economy
+// of harvesters, ore and depots, and a factory whose turret waits for a place out of the enemy's guns.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "engine/scene/Scene.h"
 #include "simulation/World.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
@@ -126,6 +127,48 @@ void BM_TickWithHarvestersAtWork(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 150);
 }
 BENCHMARK(BM_TickWithHarvestersAtWork)->Unit(benchmark::kMicrosecond);
+
+// A factory of red's whose paid turret has no place: its launch's destination is built over, and every
+// place of the 24 rings about it lies within the guns of a green tower ahead, while `n` green units stand
+// about the field beyond them. Every tick the launch looks over its rings again and keeps the turret;
+// the "allocs" counter tells the allocations per tick (none once the search's list has grown).
+void BM_TickWithATurretHeldByTheEnemysGuns(benchmark::State& state)
+{
+    Field f;
+    f.red.production_efficiency = 1000.0f;
+    f.red.set_fund(1.0e6);
+    rts_object_c* factory_kind = f.kind(OBJECT_FACTORY, &f.red, 5.0f);
+    factory_kind->launch_place.position = CVector3(0.0f, 0.0f, 6.0f);
+    rts_object_c* turret = f.kind(OBJECT_STATIONARY, &f.red, 2.0f);
+    turret->cost = 1.0f;
+    rts_object_c* factory = f.put(factory_kind, CVector3());
+    factory->rebuild_product_templates({turret});
+    f.put(f.kind(OBJECT_STATIONARY, &f.red, 3.0f), CVector3(0.0f, 0.0f, 16.0f)); // on the launch's destination
+    rts_object_c* tower = f.kind(OBJECT_STATIONARY, &f.green, 3.0f);
+    auto* beam = new rts_object_c("beam", nullptr, &f.green); // owned by the gun
+    beam->class_flags = OBJECT_LASER;
+    tower->get_behaviour()->add_gun("gun", "LASER_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, 300.0f, 0.0f,
+                                    0.0f, 0.0f, 0.0f, beam, tower, 0.0f);
+    f.put(tower, CVector3(0.0f, 0.0f, 40.0f));
+    rts_object_c* unit = f.kind(0, &f.green, 2.0f);
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i)
+        f.put(unit,
+              CVector3(30.0f * static_cast<float>(i % 40) - 600.0f, 0.0f, 30.0f * static_cast<float>(i / 40) + 150.0f));
+    factory->build_object(turret, "t", 0, true);
+    for (int i = 0; i < 10; ++i)
+        f.tick(); // paid, held
+    const long before = g_allocations.load();
+    long ticks = 0;
+    for (auto _ : state) {
+        f.tick();
+        ++ticks;
+    }
+    state.counters["allocs"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(ticks);
+    state.counters["held"] = factory->get_queue_ids().empty() ? 0.0 : 1.0;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TickWithATurretHeldByTheEnemysGuns)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -154,8 +154,9 @@ TEST_F(EconomyBehaviourTest, TurretsLaunchedInARowStandApartOffTheLaneAndAUnitQu
 }
 
 // The launcher keeps what it cannot set down: a factory its paid entry, while a unit stands on the launch
-// point (a shot passes) or, for a turret, somebody on its every place in the rings. A building whose reach
-// covers the launch point never clears the way and does not hold a unit in: it comes out and steers off.
+// point (a shot passes) or, for a turret, somebody on its every place in the rings (24 of them: one whose
+// first eight are taken is set down farther out). A building whose reach covers the launch point never
+// clears the way and does not hold a unit in: it comes out and steers off.
 TEST_F(EconomyBehaviourTest, AFactoryKeepsAPaidEntryWhileItsPlaceIsTaken)
 {
     struct case_t {
@@ -168,8 +169,9 @@ TEST_F(EconomyBehaviourTest, AFactoryKeepsAPaidEntryWhileItsPlaceIsTaken)
     } const cases[] = {
         {"a unit on the launch point", false, false, 3.0f, CVector3(0, 0, 7), true},
         {"a building reaching over it", false, true, 4.0f, CVector3(3, 0, 8), false},
-        {"a turret's every place taken", true, false, 60.0f, CVector3(0, 0, 16), true},
-        {"a turret's every place in the rings built over", true, true, 60.0f, CVector3(0, 0, 16), true},
+        {"a turret's places in the first eight rings taken", true, false, 60.0f, CVector3(0, 0, 16), false},
+        {"a turret's every place taken", true, false, 100.0f, CVector3(0, 0, 16), true},
+        {"a turret's every place in the rings built over", true, true, 100.0f, CVector3(0, 0, 16), true},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,6 +202,113 @@ TEST_F(EconomyBehaviourTest, AFactoryKeepsAPaidEntryWhileItsPlaceIsTaken)
         here.tick();
         EXPECT_NE(named(here.environment, "p"), nullptr); // out past the shot
         EXPECT_TRUE(f->get_queue_ids().empty());
+    }
+}
+
+// A turret the launch moves off its destination keeps out of the enemy's base. Red's factory (radius 5 at
+// the origin, launching along +z) finds its destination (0, 0, 16) taken by a tower of its own, and its
+// first ring with it; the first free places of the rings lie ahead, toward the others. The turret stands
+// outside the guns of every enemy (green's) and no nearer an enemy's building than its factory (surface
+// to surface). An ally's (blue's) guns and buildings do not count, and a free destination is taken
+// wherever it lies. With every place of the rings by the enemy the factory keeps the paid entry, and
+// launches once the enemy is gone.
+TEST_F(EconomyBehaviourTest, ATurretMovedOffItsDestinationIsSetDownOutOfTheEnemysGunsAndBaseOrWaits)
+{
+    struct other_t {
+        bool ally;  // blue's, else green's
+        bool moves; // a unit, else a building
+        float radius;
+        CVector3 at;
+        float guns; // their range, 0 for none
+    };
+    // How a case goes: the destination is free (else a tower of red's stands on it), the turret's reach
+    // is its box's (its radius 0 until it is measured in the world), every place is by the enemy (the
+    // factory waits), it stands exactly at `at`.
+    enum : unsigned { kFree = 1, kBoxed = 2, kHeld = 4, kExact = 8 };
+    struct case_t {
+        const char* what;
+        std::vector<other_t> others;
+        unsigned how = 0;
+        CVector3 at{};
+    };
+    const case_t cases[] = {
+        {"an armed enemy building ahead", {{false, false, 6.0f, CVector3(0, 0, 40), 10.0f}}},
+        {"an armed enemy building ahead to the right", {{false, false, 2.0f, CVector3(14, 0, 30), 12.0f}}},
+        {"an unarmed enemy building ahead and aside", {{false, false, 6.0f, CVector3(8, 0, 36), 0.0f}}},
+        {"an armed enemy unit ahead", {{false, true, 2.0f, CVector3(0, 0, 34), 15.0f}}},
+        {"an armed enemy unit ahead of a turret whose reach is its box's",
+         {{false, true, 2.0f, CVector3(0, 0, 42), 14.0f}},
+         kBoxed},
+        {"an enemy base, a building and two guns",
+         {{false, false, 8.0f, CVector3(0, 0, 46), 0.0f},
+          {false, false, 2.0f, CVector3(-14, 0, 32), 12.0f},
+          {false, false, 2.0f, CVector3(14, 0, 32), 12.0f}}},
+        // The first free place of the second ring, straight ahead of the destination.
+        {"an ally's armed building ahead",
+         {{true, false, 6.0f, CVector3(0, 0, 34), 30.0f}},
+         kExact,
+         CVector3(0, 0, 16 + 2 * 4.004f)},
+        {"a free destination within the enemy's guns",
+         {{false, false, 6.0f, CVector3(0, 0, 34), 30.0f}},
+         kFree | kExact,
+         CVector3(0, 0, 16)},
+        {"the enemy's guns over every place of the rings", {{false, false, 2.0f, CVector3(0, 0, 40), 200.0f}}, kHeld},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        BehaviourArea here;
+        rts_object_c* f = put_launcher(here, OBJECT_FACTORY);
+        rts_object_c* turret = here.sim.kind("turret", "", OBJECT_STATIONARY, 2.0f, &here.red);
+        if ((c.how & kBoxed) != 0)
+            turret->set_bounding_box(cube_bounds(2.0f / std::sqrt(3.0f))); // a box of reach 2, radius 0
+        turret->cost = 100.0f;
+        f->rebuild_product_templates({turret, nullptr});
+        if ((c.how & kFree) == 0)
+            here.put(here.sim.kind("tower", "", OBJECT_STATIONARY, 3.0f, &here.red), "tower", CVector3(0, 0, 16));
+        std::vector<rts_object_c*> others;
+        for (std::size_t i = 0; i < c.others.size(); ++i) {
+            const other_t& o = c.others[i];
+            rts_species_c* side = o.ally ? &here.blue : &here.green;
+            rts_object_c* kind = o.moves ? here.mover("unit", 0, o.radius, side)
+                                         : here.sim.kind("base", "", OBJECT_STATIONARY, o.radius, side);
+            others.push_back(here.put(kind, ("other" + std::to_string(i)).c_str(), o.at));
+            if (o.guns > 0.0f)
+                arm_with_beam(others.back(), side, o.guns); // never fires: no soldier, no guard search
+        }
+        here.red.set_fund(1000.0);
+        f->build_object(turret, "t", 0, true);
+        for (int i = 0; i < 20; ++i)
+            here.tick();
+        if ((c.how & kHeld) != 0) {
+            EXPECT_EQ(named(here.environment, "t"), nullptr);
+            ASSERT_EQ(f->get_queue_ids().size(), 1u);
+            EXPECT_DOUBLE_EQ(f->get_queue_spent()[0], 100.0); // paid, held
+            for (rts_object_c* o : others) {
+                here.environment->remove_object(o);
+                o->release();
+            }
+            others.clear();
+            here.tick();
+        }
+        const rts_object_c* t = named(here.environment, "t");
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(f->get_queue_ids().empty());
+        if ((c.how & kExact) != 0) {
+            EXPECT_LT((t->position - c.at).Length(), 0.01f) << t->position.x << " " << t->position.z;
+            continue;
+        }
+        EXPECT_GT((t->position - CVector3(0, 0, 16)).Length(), 2.0f * 4.0f) << "not in the first ring";
+        const float own_gap = t->position.Length() - f->radius;
+        const float reach = t->radius > 0.0f ? t->radius : t->box_radius();
+        EXPECT_NEAR(reach, 2.0f, 1e-4f);
+        for (const rts_object_c* o : others) {
+            EXPECT_FALSE(o->guns_reach(t->position, reach))
+                << o->get_name().c_str() << ": " << t->position.x << " " << t->position.z;
+            if (o->cannot_move()) {
+                EXPECT_GE((t->position - o->position).Length() - o->radius, own_gap)
+                    << o->get_name().c_str() << ": " << t->position.x << " " << t->position.z;
+            }
+        }
     }
 }
 

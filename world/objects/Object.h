@@ -305,7 +305,7 @@ public:
     //   within reach of their launch points, which would shut those factories for good; the unit steers
     //   off past them.
     // - one that cannot move (`Stationary`, a turret) is set down at the first free place of the launch's
-    //   search (find_launch_place) and stays there.
+    //   search (find_launch_place) within kLaunchRingsFar rings and stays there.
     // Otherwise nothing changes but that the units of the object's own side on the launch point that are
     // free to go are sent off it (send_off_launch_point); the answer is false and the launcher keeps the
     // object (and tries again).
@@ -350,6 +350,8 @@ public:
     // and may be taken). The first free place (launch_spot_free) within `rings` rings, or false;
     // with `goals` (the product is sent there) also one that lies at least the product's launch_clearance
     // from the launch point and, with `clear_way`, whose straight way from the launch point is clear.
+    // A product that cannot move is set down in the rings only where it stands by no enemy (off the
+    // enemy's base, launch_place_by_enemy); the destination itself is taken wherever it lies.
     bool find_launch_place(rts_environment_c* environment, const rts_object_c& product, bool goals, CVector3& place,
                            bool clear_way = true, int rings = kLaunchRings) const;
     // Where a launched unit that moves is sent: the first place of the launch's search (with `goals`) with
@@ -473,6 +475,8 @@ public:
     bool can_attack() const { return get_gun_count() > 0 || has_class(OBJECT_KAMIKAZE); }
     // The other object's surface lies within the longest range of this object's guns (false without guns).
     bool within_guns(const rts_object_c& other) const;
+    // The same for an object of `other_radius` standing at `point`.
+    bool guns_reach(const CVector3& point, float other_radius) const;
     bool is_teleporting() const;
     // The stretch along the object's own Z axis (a laser beam's length; 1 for every other object); a
     // negative value counts as 0. The shape is drawn, measured and collided stretched.
@@ -685,6 +689,17 @@ private:
     // flag, or any attack of an object that cannot move), whose targets all lie beyond its guns: the guard
     // search may look again.
     bool defends_out_of_reach(rts_environment_c* environment) const;
+    // Whether `product` (of this launcher's making, a turret) standing at `spot` would stand by an enemy of
+    // its side: within the guns of an armed one, or nearer (surface to surface) one that cannot move, a
+    // building or a turret, than this launcher. Looks only at the enemies that
+    // gather_launch_enemies kept.
+    bool launch_place_by_enemy(const rts_object_c& product, const CVector3& spot) const;
+    // Keeps in launch_enemies_ the enemies of `product`'s side in the environment (not finished) that
+    // could stand by some place within `reach` of `centre` as launch_place_by_enemy asks: the armed ones
+    // whose guns reach that far, and those that cannot move and could lie nearer such a place than this
+    // launcher. Answers whether it kept any.
+    bool gather_launch_enemies(rts_environment_c* environment, const rts_object_c& product, const CVector3& centre,
+                               float reach) const;
     void remove_queue_entry(std::size_t i);
     rts_object_c* make_template(const char* name, const char* file_name);
     void set_place(rts_object_place_t& place, const CScriptParameters& p);
@@ -752,6 +767,8 @@ private:
     std::unique_ptr<geom_object_c> highlight_marker_;
     rts_environment_c* scene_owner_ = nullptr;  // the environment whose scene holds the shapes
     std::vector<rts_object_c*> search_scratch_; // reused by the searches of the tick
+    // The enemies a turret's launch search keeps its places away from (gather_launch_enemies), reused.
+    mutable std::vector<const rts_object_c*> launch_enemies_;
 
     rts_object_c* previous_ = nullptr;
     rts_object_c* next_ = nullptr;

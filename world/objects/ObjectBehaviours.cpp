@@ -236,12 +236,14 @@ void rts_object_c::stealth_step(rts_environment_c* environment)
     state_flags |= OBJECT_STATE_HIDDEN;
 }
 
-bool rts_object_c::within_guns(const rts_object_c& other) const
+bool rts_object_c::within_guns(const rts_object_c& other) const { return guns_reach(other.position, other.radius); }
+
+bool rts_object_c::guns_reach(const CVector3& point, float other_radius) const
 {
     if (behaviour_ == nullptr || behaviour_->get_gun_count() == 0)
         return false;
-    const CVector3 d = other.position - position;
-    return !(d.Length() - other.radius - radius - 0.001f > behaviour_->get_gun_range());
+    const CVector3 d = point - position;
+    return !(d.Length() - other_radius - radius - 0.001f > behaviour_->get_gun_range());
 }
 
 bool rts_object_c::defends_out_of_reach(rts_environment_c* environment) const

@@ -154,6 +154,9 @@ bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_o
     const float lane_half_width = radius + r;
     const CVector3 lane = goal - point;
     const float lane_length_squared = lane.Dot(lane);
+    // A turret stays where it is set down: moved off its destination, it is kept out of the enemy's base.
+    const bool by_enemies =
+        product.cannot_move() && gather_launch_enemies(environment, product, goal, step * static_cast<float>(rings));
     for (int ring = 1; ring <= rings; ++ring) {
         const int count = 6 * ring;
         for (int j = 0; j < count; ++j) {
@@ -168,12 +171,48 @@ bool rts_object_c::find_launch_place(rts_environment_c* environment, const rts_o
             // launch point: that must leave the launch point free.
             if ((candidate - point).Length() < clearance)
                 continue;
+            if (by_enemies && launch_place_by_enemy(product, candidate))
+                continue;
             if (free(candidate)) {
                 place = candidate;
                 return true;
             }
         }
     }
+    return false;
+}
+
+bool rts_object_c::gather_launch_enemies(rts_environment_c* environment, const rts_object_c& product,
+                                         const CVector3& centre, float reach) const
+{
+    launch_enemies_.clear();
+    if (environment == nullptr || product.side == nullptr)
+        return false;
+    // A hair beyond the reach, for the rounding of the places computed.
+    reach += 1.0f;
+    // An enemy building is nearer a place than this launcher only if its surface lies nearer the place
+    // than this launcher's surface does from the farthest place within the reach.
+    const float own_gap = (centre - position).Length() + reach - standing_radius(*this);
+    for (const rts_object_c* e = environment->get_head(); e != nullptr; e = e->get_next()) {
+        if (e == this || e == &product || e->side == nullptr || e->is_projectile() || e->is_finished() ||
+            !product.side->is_enemy(e->side))
+            continue;
+        if (e->guns_reach(centre, standing_radius(product) + reach) ||
+            (e->cannot_move() && (e->position - centre).Length() - reach - standing_radius(*e) < own_gap))
+            launch_enemies_.push_back(e);
+    }
+    return !launch_enemies_.empty();
+}
+
+bool rts_object_c::launch_place_by_enemy(const rts_object_c& product, const CVector3& spot) const
+{
+    // The product waiting to come out has its box's reach: its radius is measured as it enters the world.
+    const float r = standing_radius(product);
+    const float own_gap = (spot - position).Length() - standing_radius(*this);
+    for (const rts_object_c* e : launch_enemies_)
+        if (e->guns_reach(spot, r) ||
+            (e->cannot_move() && (spot - e->position).Length() - standing_radius(*e) < own_gap))
+            return true;
     return false;
 }
 
@@ -190,7 +229,7 @@ bool rts_object_c::can_launch(rts_environment_c* environment, const rts_object_c
 {
     CVector3 place;
     if (product.has_class(OBJECT_STATIONARY))
-        return find_launch_place(environment, product, false, place);
+        return find_launch_place(environment, product, false, place, true, kLaunchRingsFar);
     return launch_spot_free(environment, product, to_world_point(launch_place.position), false, true) &&
            find_unit_place(environment, product, place);
 }
@@ -203,7 +242,7 @@ bool rts_object_c::launch_product(rts_environment_c* environment, rts_object_c* 
     CVector3 place = point;
     CVector3 goal = point;
     if (o->has_class(OBJECT_STATIONARY)) {
-        if (!find_launch_place(environment, *o, false, place))
+        if (!find_launch_place(environment, *o, false, place, true, kLaunchRingsFar))
             return false;
         goal = place;
     } else if (!launch_spot_free(environment, *o, point, false, true) || !find_unit_place(environment, *o, goal)) {
