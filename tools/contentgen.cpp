@@ -795,14 +795,14 @@ struct Unit {
     int cost;
     double armor;
     double speed;    // 0: a building
-    const char* gun; // shot file in \shots\, or null
+    const char* gun; // shot file in \shots\, or null; only a fighter, destroyer or defender fires one
     double range;
     double interval; // seconds between shots
     double power;    // supply > 0, consumption < 0
 };
 
 const Unit kVavUnits[] = {
-    {"Factory", "Headquarters", Shape::Headquarters, 1500, 30, 0, "cannon", 45, 1.2, 20},
+    {"Factory", "Headquarters", Shape::Headquarters, 1500, 30, 0, nullptr, 0, 0, 20},
     {"Factory", "Hi-Tech", Shape::Factory, 900, 4, 0, nullptr, 0, 0, -8},
     {"Harvester", "Hery", Shape::Harvester, 300, 2, 9, nullptr, 0, 0, 0},
     {"Fighter", "S5", Shape::Fighter, 250, 1.5, 16, "cannon", 40, 0.8, 0},
@@ -820,7 +820,7 @@ const Unit kVavUnits[] = {
 };
 
 const Unit kStoneUnits[] = {
-    {"Factory", "Factor", Shape::Headquarters, 1500, 30, 0, "cannon", 45, 1.2, 20},
+    {"Factory", "Factor", Shape::Headquarters, 1500, 30, 0, nullptr, 0, 0, 20},
     {"Factory", "Metro", Shape::Factory, 900, 4, 0, nullptr, 0, 0, -8},
     {"Harvester", "Drain", Shape::Harvester, 300, 2, 9, nullptr, 0, 0, 0},
     {"Builder", "Cruncher", Shape::Builder, 400, 2, 8, nullptr, 0, 0, 0},
@@ -839,7 +839,7 @@ const Unit kStoneUnits[] = {
 
 // The third side: one factory builds everything; it needs no power station.
 const Unit kDavozadUnits[] = {
-    {"Factory", "Collapsar", Shape::Headquarters, 1500, 30, 0, "laser", 45, 1.2, 20},
+    {"Factory", "Collapsar", Shape::Headquarters, 1500, 30, 0, nullptr, 0, 0, 20},
     {"Harvester", "Hoover", Shape::Harvester, 300, 2, 9, nullptr, 0, 0, 0},
     {"Defender", "Squeezer", Shape::Turret, 300, 4, 0, "cannon", 50, 0.9, -2},
     {"Defender", "Vexe", Shape::Turret, 450, 5, 0, "laser", 60, 0.8, -3},
@@ -913,7 +913,8 @@ std::string ObjectFile(const std::string& side, const Unit& u, const std::string
     if (cls == "Factory") {
         s << "Factory 1\nBuildInterval 3\nBuildPlace POSITION={0 0 12}\nLaunchInterval 2\n"
           << "LaunchPlace POSITION={0 0 12}\n";
-        if (u.gun != nullptr)
+        // A side's headquarters takes its harvesters' loads.
+        if (u.shape == Shape::Headquarters)
             s << "Depot 1\nDockRadius 6\nDockingPlace POSITION={8 0 0}\n";
     }
     if (cls == "Laboratory")

@@ -2,8 +2,8 @@
 // holds loads and plays a thousand ticks without a warning, the first level's mission script decides the
 // battle, and its picture shows the sky above the ground. Read from the archive: every file a layout
 // names is there in its kind's format, every shown character is in the level's character set, every
-// character line's voice ends within its speech's time, every object has its icon, and the archive and
-// the film keep within their size budgets.
+// character line's voice ends within its speech's time, every object has its icon, every armed object is
+// one that fires, and the archive and the film keep within their size budgets.
 
 #include <gtest/gtest.h>
 
@@ -28,9 +28,15 @@
 #include "base/archive/ArchivePair.h"
 #include "base/archive/PackedArchive.h"
 #include "base/filesystem/DirectoryScope.h"
+#include "app/startup/Startup.h"
 #include "script/ScriptPreprocessor.h"
 #include "script/ScriptProgram.h"
+#include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/support/TestSupport.h"
+#include "world/level/Layout.h"
+#include "world/objects/Object.h"
+#include "world/objects/ObjectClass.h"
 
 namespace {
 
@@ -612,6 +618,39 @@ TEST(ContentLevels, EveryObjectInventionAndCharacterOfTheSidesHasARenderedIcon)
         ++icons;
     }
     EXPECT_GE(icons, 18);
+}
+
+// Every object of the archive that carries a gun is one that uses it on its own: a soldier (Military, the
+// fighters, destroyers and defenders), a healer or a guard, whose guard search takes the enemies in
+// reach; the player's attack order too takes soldiers only. No range overlay or tooltip shows a gun that
+// never fires. Each side's headquarters, which carries none, takes its harvesters' loads all the same.
+// The objects are read as a level reads them.
+TEST(ContentLevels, EveryArmedObjectFiresOnItsOwnAndEverySidesHeadquartersTakesItsHarvestersLoads)
+{
+    startup::register_all();
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    brktest::RecordingRenderer renderer;
+    brktest::RecordingAudioDevice audio;
+    renderer.log.recording = false;
+    audio.log.recording = false;
+    rts_layout_c level("Armoury", &renderer, &audio, nullptr, nullptr, nullptr, "");
+    int armed = 0;
+    std::set<std::string> depots; // the side folders with a factory that is a depot
+    for (const std::string& entry : ArchiveEntries()) {
+        if (Extension(entry) != ".obj")
+            continue;
+        rts_object_c object(entry.c_str(), &level, nullptr, nullptr, &renderer, &audio, nullptr);
+        object.load_block(entry.c_str());
+        if (object.get_gun_count() > 0) {
+            ++armed;
+            EXPECT_TRUE(object.has_class(OBJECT_MILITARY | OBJECT_HEALER | OBJECT_GUARD))
+                << entry << " carries a gun that no rule fires";
+        }
+        if (object.has_class(OBJECT_FACTORY) && object.has_class(OBJECT_DEPOT))
+            depots.insert(entry.substr(0, entry.rfind('\\')));
+    }
+    EXPECT_GE(armed, 20);
+    EXPECT_EQ(depots, (std::set<std::string>{"sides\\davozad", "sides\\stone", "sides\\vav"}));
 }
 
 // What the object tooltip shows of each type of the sides: the Nickname of the object file that its

@@ -9,16 +9,19 @@
 // no computer side piles up build orders its factories refuse. A defeat (outcome -1) ends the checks at
 // its tick. In the missions whose computer side has its base across a portal from the player, that side's
 // own built units come through the portal: stepped in this process, each such mission prints a line that
-// says when and how many.
+// says when and how many. IdleFloorSweep (label campaign-long) plays every mission of both campaigns two
+// minutes at seeds 1 to 8: none is lost.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/startup/Startup.h"
@@ -37,11 +40,12 @@ const std::string kIdleGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
 using GameRun = brktest::GameProgramRun;
 using brktest::DigestField;
 
-GameRun RunIdle(const std::string& level, int ticks)
+GameRun RunIdle(const std::string& level, int ticks, unsigned seed = 1)
 {
     return brktest::RunGameProgram(kIdleGame,
                                    "--headless --level " + level + " --ticks " + std::to_string(ticks) +
-                                       " --dt 0.25 --size 64x48 --draw-every 20 --seed 1 --digest",
+                                       " --dt 0.25 --size 64x48 --draw-every 20 --seed " + std::to_string(seed) +
+                                       " --digest",
                                    "campaign");
 }
 
@@ -176,17 +180,46 @@ TEST(IdleHarvest, AnIdlePlayersHarvesterWorksItsCrystalUnhurt)
 // is; in VAV 10 while Vav keeps to its highland base).
 // In the others the opponents stay in their own environment or stop after their opening attack; they
 // join this list as their missions learn to press the player.
-INSTANTIATE_TEST_SUITE_P(
-    Campaigns, IdleMission,
-    ::testing::Values(IdleLevel{"vav_01", "VAV"}, IdleLevel{"vav_02", "VAV"}, IdleLevel{"vav_03", "VAV"},
-                      IdleLevel{"vav_04", "VAV"}, IdleLevel{"vav_05", "VAV"}, IdleLevel{"vav_06", "VAV"},
-                      IdleLevel{"vav_07", "VAV"}, IdleLevel{"vav_08", "VAV"}, IdleLevel{"vav_09", "VAV"},
-                      IdleLevel{"vav_10", "VAV"}, IdleLevel{"vav_11", "VAV"}, IdleLevel{"stone_01", "Stone"},
-                      IdleLevel{"stone_02", "Stone"}, IdleLevel{"stone_03", "Stone"}, IdleLevel{"stone_04", "Stone"},
-                      IdleLevel{"stone_05", "Stone"}, IdleLevel{"stone_06", "Stone"}, IdleLevel{"stone_07", "Stone"},
-                      IdleLevel{"stone_08", "Stone"}, IdleLevel{"stone_09", "Stone"}, IdleLevel{"stone_10", "Stone"},
-                      IdleLevel{"stone_11", "Stone"}),
-    [](const ::testing::TestParamInfo<IdleLevel>& info) { return std::string(info.param.level); });
+const IdleLevel kCampaignMissions[] = {
+    {"vav_01", "VAV"},       {"vav_02", "VAV"},       {"vav_03", "VAV"},       {"vav_04", "VAV"},
+    {"vav_05", "VAV"},       {"vav_06", "VAV"},       {"vav_07", "VAV"},       {"vav_08", "VAV"},
+    {"vav_09", "VAV"},       {"vav_10", "VAV"},       {"vav_11", "VAV"},       {"stone_01", "Stone"},
+    {"stone_02", "Stone"},   {"stone_03", "Stone"},   {"stone_04", "Stone"},   {"stone_05", "Stone"},
+    {"stone_06", "Stone"},   {"stone_07", "Stone"},   {"stone_08", "Stone"},   {"stone_09", "Stone"},
+    {"stone_10", "Stone"},   {"stone_11", "Stone"}};
+
+INSTANTIATE_TEST_SUITE_P(Campaigns, IdleMission, ::testing::ValuesIn(kCampaignMissions),
+                         [](const ::testing::TestParamInfo<IdleLevel>& info) { return std::string(info.param.level); });
+
+// ---- the two-minute floor at every seed
+
+// No mission of either campaign played idle is lost within two minutes (2,400 ticks at the idle runs'
+// frames), whatever the seed: a player's seed comes from the clock, and IdleMission plays seed 1 only.
+// Seeds 1 to 8, under the label campaign-long (run with BRK_CAMPAIGN_LONG=1). The tutorial is left out:
+// it cannot be lost.
+class IdleFloorSweep : public ::testing::TestWithParam<std::tuple<IdleLevel, unsigned>> {};
+
+TEST_P(IdleFloorSweep, NoMissionPlayedIdleIsLostWithinTwoMinutes)
+{
+    const char* asked = std::getenv("BRK_CAMPAIGN_LONG");
+    if (asked == nullptr || std::string(asked) != "1")
+        GTEST_SKIP() << "the long sweeps run with BRK_CAMPAIGN_LONG=1";
+    const auto& [m, seed] = GetParam();
+    const GameRun run = RunIdle(m.level, 2400, seed);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_FALSE(run.lines.empty());
+    const Reading r = Read(run, m);
+    EXPECT_LT(r.defeatAt, 0) << m.level << " at seed " << seed << " lost at tick " << r.defeatAt;
+    EXPECT_FALSE(r.won) << m.level << " at seed " << seed << " won by a player who gave no order";
+}
+
+INSTANTIATE_TEST_SUITE_P(Campaigns, IdleFloorSweep,
+                         ::testing::Combine(::testing::ValuesIn(kCampaignMissions), ::testing::Range(1u, 9u)),
+                         [](const ::testing::TestParamInfo<std::tuple<IdleLevel, unsigned>>& info) {
+                             return std::string(std::get<0>(info.param).level) + "_seed" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 // ---- the opponents' own units through the portals
 

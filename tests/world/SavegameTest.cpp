@@ -1607,6 +1607,94 @@ TEST_F(SavegameTest, AnAttackWhoseOnlyTargetIsFinishedIsLeftOutAndANewLevelSaves
     clear_environments_of(fresh);
 }
 
+// A text of an earlier build whose kind carried a gun it no longer carries loads into the current build:
+// the words of that gun (an object's running state, its held shot, its kind's pooled instances) are read
+// and dropped; its shot template, which took an id and a place among the pools' parts, has gone, so the
+// sides made after it have other ids (found by name) and the parts' pools stand at other places (the
+// templates keep what they hold, and a shot the text names by a part's place is left out). What the
+// current build saves right after the load loads again and gives itself back.
+TEST_F(SavegameTest, AnEarlierBuildsTextWhoseKindLostItsGunLoadsWithoutIt)
+{
+    // The class both builds load: a post that carried a gun in the earlier one, and an armed runner.
+    const auto add_class = [](rts_species_c& side, bool post_armed) {
+        CMemoryFileProvider files;
+        files.Add("posts.cls", "OBJECT_CLASS\nAddObject Post post.obj\nAddObject Runner runner.obj\n");
+        files.Add("post.obj", std::string("OBJECT\nCost 10\n") +
+                                  (post_armed ? "AddGun Cannon pellet.obj RANGE=50 FIELD_OF_FIRE=360 POSITION={0 0 0}\n"
+                                              : ""));
+        files.Add(
+            "runner.obj",
+            "OBJECT\nCost 10\nMilitary 1\nAddGun Cannon pellet.obj RANGE=50 FIELD_OF_FIRE=360 POSITION={0 0 0}\n");
+        files.Add("pellet.obj", "OBJECT\nMissile 1\n");
+        EXPECT_TRUE(side.execute_command("AddObjectClass Posts posts.cls"));
+        return side.object_classes().back()->get_head();
+    };
+    rts_object_c* post = add_class(*red, true);
+    ASSERT_EQ(post->get_behaviour()->get_gun_count(), 1u);
+    rts_object_c* runner = post->get_next();
+    // A side made after the class: its id counts the post's shot template.
+    level.add_species(new rts_species_c("Blue", &level));
+
+    place(*post, "Base", CVector3(0, 0, 0));
+    // A fallen post waits in its kind's pool with its held shot; a runner's shell is in flight while no
+    // runner stands, so that the text names its template by its place among the parts.
+    rts_object_c* ruin = place(*post, "Ruin", CVector3(20, 0, 0));
+    ruin->radius = 2.5f;
+    field->remove_object(ruin);
+    ruin->state_flags &= ~OBJECT_STATE_ACTIVE;
+    ruin->release();
+    place(*runner->get_behaviour()->get_guns()[0]->get_shot_prototype(), "Pellet", CVector3(0, 0, 9));
+    const std::string earlier = text();
+    ASSERT_NE(earlier.find(" PART="), std::string::npos) << earlier;
+
+    // The current build's level of the same layout, whose post carries no gun.
+    RecordingRenderer current_renderer;
+    rts_layout_c current{"Test", &current_renderer, nullptr, nullptr, nullptr, nullptr, ""};
+    current.add_species(new rts_species_c("Red", &current));
+    current.add_environment(new rts_environment_c("Field", &current, &current_renderer, nullptr, nullptr));
+    for (const char* name : {"Tank", "Rock", "Shell"})
+        current.add_object(
+            new rts_object_c(name, &current, std::string(name) == "Rock" ? nullptr : current.species()[0].get()));
+    current.find_object("Shell")->class_flags = OBJECT_MISSILE;
+    rts_object_c* current_post = add_class(*current.species()[0], false);
+    ASSERT_EQ(current_post->get_behaviour()->get_gun_count(), 0u);
+    current.add_species(new rts_species_c("Blue", &current));
+    ASSERT_NE(current.species()[1]->get_id(), level.species()[1]->get_id());
+    const auto saved_by_current = [&current] {
+        std::string out;
+        const auto error = build_savegame_text(current, out);
+        return error ? "error " + error->message : out;
+    };
+
+    {
+        brktest::ErrorCapture errors;
+        const auto error = load_savegame_text(current, earlier, "save");
+        ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+        EXPECT_EQ(errors.Text(), "*** RTS Warning [Pellet]: Could not find object!\n");
+    }
+    rts_environment_c& current_field = *current.environments()[0];
+    const rts_object_c* base = current_field.find_object("Base");
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->get_behaviour()->get_gun_count(), 0u);
+    for (const rts_object_c* o = current_field.get_head(); o != nullptr; o = o->get_next())
+        EXPECT_FALSE(o->is_projectile()) << o->get_name();
+    ASSERT_EQ(current_post->get_pool_count(), 1u);
+    rts_object_c* back = current_post->clone();
+    EXPECT_STREQ(back->get_name().c_str(), "Ruin");
+    EXPECT_EQ(back->radius, 2.5f);
+    back->release();
+
+    const std::string loaded = saved_by_current();
+    {
+        brktest::ErrorCapture errors;
+        const auto error = load_savegame_text(current, loaded, "save");
+        ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+        EXPECT_EQ(errors.Text(), "");
+    }
+    EXPECT_EQ(saved_by_current(), loaded);
+    clear_environments_of(current);
+}
+
 // A carrier aboard another keeps its own cargo: each of its passengers is written after it, naming it as
 // its carrier, and a load puts them back aboard it in their order with their running state. Save, load,
 // save gives the same bytes.

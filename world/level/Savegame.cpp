@@ -592,6 +592,16 @@ void savegame_pool_prototypes(const rts_layout_c& level, std::vector<rts_object_
     }
 }
 
+bool savegame_parts_moved(const rts_layout_c& level, const std::vector<std::string>& pool_words)
+{
+    const std::optional<std::size_t> pools = rts_object_c::count_pools(pool_words);
+    if (!pools)
+        return false;
+    std::vector<rts_object_c*> listed;
+    savegame_pool_prototypes(level, listed);
+    return *pools > listed.size();
+}
+
 std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, std::string& text)
 {
     const char* level_name = level.get_name().c_str();

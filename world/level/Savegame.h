@@ -49,6 +49,11 @@ void WriteSavegame(const rts_layout_c& level, const char* archive_path, const ch
 // this order, so that instances made for one pool take their parts from pools still to be restored.
 // Without the parts: the prototypes an older text's pools list.
 void savegame_pool_prototypes(const rts_layout_c& level, std::vector<rts_object_c*>& out, bool with_parts = true);
+// Whether a text's pool words (its PoolState) hold more pools than that list: an earlier build's text,
+// whose kinds carried guns they have since lost, listed those guns' shot templates among the parts too,
+// each before the parts that follow it. The places of the level's and the sides' prototypes stay; those
+// of the parts moved, and such a text's parts are not read by their places.
+bool savegame_parts_moved(const rts_layout_c& level, const std::vector<std::string>& pool_words);
 
 // Reads a savegame text into the level. The whole text is checked first (every command, name, id,
 // prototype, side, class and invention it names, and that no block is cut short); only then is the

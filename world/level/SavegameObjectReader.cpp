@@ -79,16 +79,35 @@ rts_object_c* planner_c::named_prototype(const char* side, const char* object_cl
     if (const char* part = parameters_.FindNamedParameter("PART")) {
         const uint32_t index = id_of("PART");
         if (!pool_prototypes_) {
+            std::vector<rts_object_c*> before_parts;
+            savegame_pool_prototypes(level_, before_parts, false);
+            pool_prototypes_before_parts_ = before_parts.size();
+            parts_moved_ = text_parts_moved();
             pool_prototypes_.emplace();
             savegame_pool_prototypes(level_, *pool_prototypes_);
         }
         const std::vector<rts_object_c*>& prototypes = *pool_prototypes_;
+        if (parts_moved_ && index >= pool_prototypes_before_parts_)
+            return nullptr;
         if (index < prototypes.size() && StrEqualNoCase(prototypes[index]->get_name().c_str(), type))
             return prototypes[index];
         fail("Could not find object!", part);
     }
     return side != nullptr && object_class != nullptr ? class_prototype(side, object_class, type)
                                                       : level_prototype(type);
+}
+
+bool planner_c::text_parts_moved() const
+{
+    // The pools come last, after every object: the line is looked up ahead of the reading.
+    const std::string key = "\nPoolState ";
+    const std::size_t at = text_.find(key);
+    if (at == std::string::npos)
+        return false;
+    const std::size_t from = at + key.size();
+    const std::size_t end = text_.find_first_of("\r\n", from);
+    const std::string list = text_.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    return savegame_parts_moved(level_, words_of(list.c_str()));
 }
 
 void planner_c::take_id(uint32_t id, const char* name)
@@ -202,6 +221,8 @@ void planner_c::read_object(rts_environment_c* environment)
             const bool classed = std::strcmp(cargo_side, "(None)") != 0 && std::strcmp(cargo_class, "(None)") != 0;
             cargo.prototype =
                 named_prototype(classed ? cargo_side : nullptr, classed ? cargo_class : nullptr, cargo_type);
+            if (cargo.prototype == nullptr)
+                fail("Could not find object!", cargo_type);
             take_id(cargo.id, cargo.name.c_str());
             cargo.record.orientation = cargo.record.direction = CVector3(0.0f, 0.0f, 1.0f);
             cargo.record.energy = fraction(required_named("ENERGY"));
@@ -293,7 +314,7 @@ const rts_object_c* planner_c::made_from_prototype(std::size_t index) const
 {
     const planned_object_t& o = plan_.objects[index];
     if (o.shooter == 0)
-        return o.prototype->get_prototype();
+        return o.prototype != nullptr ? o.prototype->get_prototype() : nullptr;
     const auto shooter = planned_.find(o.shooter);
     const rts_gun_c* gun = shooter != planned_.end() ? planned_gun(plan_.objects[shooter->second], o.gun) : nullptr;
     if (gun == nullptr)

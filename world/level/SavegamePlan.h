@@ -241,8 +241,12 @@ private:
     rts_object_c* class_prototype(const char* side_name, const char* class_name, const char* type) const;
     rts_object_c* level_prototype(const char* type) const;
     // The prototype a line names: a template among the pool prototypes (PART=, with its TYPE for a
-    // check), else the class prototype of a side's class, else one of the level's own.
+    // check), else the class prototype of a side's class, else one of the level's own. Null for a part's
+    // place in an earlier build's text whose parts stand at other places (savegame_parts_moved): its
+    // template is not known, and the object is left out.
     rts_object_c* named_prototype(const char* side, const char* object_class, const char* type) const;
+    // Whether the text's pools say that its parts stand at other places than the level's.
+    bool text_parts_moved() const;
     void take_id(uint32_t id, const char* name);
     void read_object(rts_environment_c* environment);
     // The lines of an object's running state (Exact, HeldShots, WaitingProduct or their Cargo forms); 0
@@ -275,8 +279,11 @@ private:
     CScriptParameters parameters_;
     plan_t plan_;
     std::unordered_map<const rts_environment_c*, std::unordered_set<uint32_t>> ids_;
-    // The pool prototypes the templates of PART= are counted in, listed at the first such line.
+    // The pool prototypes the templates of PART= are counted in, listed at the first such line, with how
+    // many of them come before the parts and whether the text's parts stand elsewhere.
     mutable std::optional<std::vector<rts_object_c*>> pool_prototypes_;
+    mutable std::size_t pool_prototypes_before_parts_ = 0;
+    mutable bool parts_moved_ = false;
     std::unordered_set<uint32_t> all_ids_;
     std::vector<shot_lines_t> shots_;
     // The planned objects by id.

@@ -284,6 +284,12 @@ rts_species_c* planner_c::side_named(const char* name, uint32_t id) const
                 fail("Inconsistent species name!", name);
             return side.get();
         }
+    // A side's id is the count of what its level made before it, the earlier sides' prototypes and their
+    // guns' shot templates among them: an earlier build's text, whose sides carried another number of
+    // guns, names them by other ids. With no side of that id, the side of that name is the one.
+    for (const auto& side : level_.species())
+        if (StrEqualNoCase(side->get_name().c_str(), name))
+            return side.get();
     fail("Could not find species!", name);
 }
 

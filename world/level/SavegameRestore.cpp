@@ -297,8 +297,12 @@ void carry_out(rts_layout_c& level, plan_t& plan)
                     else
                         late_beams.push_back({p.shooter, p.gun, step.environment, o});
                 }
-            } else {
+            } else if (p.prototype != nullptr) {
                 o = p.prototype->clone();
+            } else {
+                // A part an earlier build's text names by a place that has moved since: left out.
+                ErrorLog::Warning("RTS", p.name.c_str(), "Could not find object!");
+                break;
             }
             made_by_id[p.id] = o;
             o->id = p.id;
@@ -396,7 +400,10 @@ void carry_out(rts_layout_c& level, plan_t& plan)
     if (!plan.pools.empty()) {
         rts_exact_reader_c in(plan.pools, nullptr);
         std::vector<rts_object_c*> prototypes;
-        savegame_pool_prototypes(level, prototypes, !plan.pools_radii_only);
+        // The parts' pools of an earlier build's text whose kinds carried more guns stand at other places:
+        // the level's and the sides' prototypes take theirs, and the shot templates keep what they hold.
+        const bool moved = !plan.pools_radii_only && savegame_parts_moved(level, plan.pools);
+        savegame_pool_prototypes(level, prototypes, !plan.pools_radii_only && !moved);
         for (rts_object_c* p : prototypes)
             if (!in.good())
                 break;
@@ -404,7 +411,7 @@ void carry_out(rts_layout_c& level, plan_t& plan)
                 p->read_pool_radii(in);
             else
                 p->read_pool(in);
-        if (!in.good() || !in.done())
+        if (!in.good() || (!moved && !in.done()))
             ErrorLog::Warning("RTS", level.get_name().c_str(), "Invalid pools!");
     }
     // The counter as saved, so that the next ids are those the saved game would draw; an older text

@@ -196,13 +196,19 @@ void rts_behaviour_c::write_exact(rts_exact_writer_c& out) const
         gun->write_exact(out);
 }
 
+// An earlier build's text may hold more guns than the object's kind now carries (a kind that has since
+// lost a gun): the guns it has take the first words, and the words of those it no longer has are read and
+// dropped. Fewer guns than it has do not fit.
 bool rts_behaviour_c::read_exact(rts_exact_reader_c& in)
 {
     read_own_exact(in);
-    if (in.u() != guns_.size())
+    const uint32_t saved = in.u();
+    if (saved < guns_.size())
         return false;
     for (const R<rts_gun_c>& gun : guns_)
         gun->read_exact(in);
+    for (std::size_t i = guns_.size(); i < saved && in.good(); ++i)
+        read_gun_words(in);
     return in.good();
 }
 
@@ -212,9 +218,10 @@ bool rts_behaviour_c::exact_fits(rts_exact_reader_c& in, std::size_t guns)
     // nothing outside itself.
     rts_behaviour_c scratch(nullptr);
     scratch.read_own_exact(in);
-    if (in.u() != guns)
+    const uint32_t saved = in.u();
+    if (saved < guns)
         return false;
-    for (std::size_t i = 0; i < guns && in.good(); ++i)
+    for (std::size_t i = 0; i < saved && in.good(); ++i)
         read_gun_words(in);
     return in.good();
 }
@@ -411,11 +418,13 @@ leftover_words_t read_leftover_words(rts_exact_reader_c& in)
 }
 
 // The held shots' words of an object of this behaviour: `take` reads each held instance's leftovers (into
-// it, or into scratch to check them).
+// it, or into scratch to check them). As with the guns' own words, those of the guns an earlier build's
+// object had beyond its kind's now are read and dropped.
 template <class Take> bool read_held_shot_words(const rts_behaviour_c* behaviour, rts_exact_reader_c& in, Take take)
 {
     const uint32_t guns = behaviour != nullptr ? behaviour->get_gun_count() : 0u;
-    if (in.u() != guns)
+    const uint32_t saved = in.u();
+    if (saved < guns)
         return false;
     for (uint32_t i = 0; i < guns && in.good(); ++i) {
         rts_object_c* held = behaviour->get_guns()[i]->get_shot_prototype();
@@ -424,6 +433,9 @@ template <class Take> bool read_held_shot_words(const rts_behaviour_c* behaviour
         if (held != nullptr)
             take(*held);
     }
+    for (uint32_t i = guns; i < saved && in.good(); ++i)
+        if (in.b())
+            read_leftover_words(in);
     return in.good();
 }
 
@@ -548,6 +560,27 @@ void rts_object_c::read_pool(rts_exact_reader_c& in)
         if (!o->read_held_shots(in))
             return;
     }
+}
+
+std::optional<std::size_t> rts_object_c::count_pools(const std::vector<std::string>& words)
+{
+    // Read as read_pool reads them, but with the held shots of each instance as many as its words give.
+    rts_exact_reader_c in(words, nullptr);
+    std::size_t pools = 0;
+    while (in.good() && !in.done()) {
+        const uint32_t count = in.u();
+        for (uint32_t i = 0; i < count && in.good(); ++i) {
+            read_leftover_words(in);
+            const uint32_t guns = in.u();
+            for (uint32_t g = 0; g < guns && in.good(); ++g)
+                if (in.b())
+                    read_leftover_words(in);
+        }
+        ++pools;
+    }
+    if (!in.good())
+        return std::nullopt;
+    return pools;
 }
 
 void rts_object_c::read_pool_radii(rts_exact_reader_c& in)

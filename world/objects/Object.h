@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,9 @@ public:
     static bool waiting_product_fits(const std::vector<std::string>& words, const std::vector<uint32_t>& queue_ids,
                                      const std::vector<rts_object_c*>& queue_prototypes);
     void read_pool_radii(rts_exact_reader_c& in);
+    // How many prototypes' pools the words hold (write_pool's words, one after another), whatever guns
+    // their instances held; none when they do not read whole.
+    static std::optional<std::size_t> count_pools(const std::vector<std::string>& words);
     // The prototypes this prototype clones its parts from: its guns' shots and its blast's templates.
     void list_part_prototypes(std::vector<rts_object_c*>& out) const;
     // Fatal "Could not restore active object!" on an active object.
