@@ -119,7 +119,7 @@ TEST_P(EarlierBuildSave, LoadsIntoANewLevelOfItsMissionAndPlaysOn)
     if (!archives.Exists("levels\\vav_campaign.sss"))
         GTEST_SKIP() << "the archive holds no campaign";
 
-    EarlierRun run(save.title, save.layout);
+    EarlierRun run(save.layout, save.title);
     run.StepOn(1);
     const auto loaded = run.level().load_game((kEarlierSaves + save.file).c_str(), save.entry);
     ASSERT_FALSE(loaded.has_value()) << savegame_error_text(*loaded);
@@ -130,7 +130,7 @@ TEST_P(EarlierBuildSave, LoadsIntoANewLevelOfItsMissionAndPlaysOn)
     // The game as the current build saves it loads again, into another new level, and gives itself back.
     const std::string text = SavedText(run.level());
     {
-        EarlierRun again(save.title, save.layout);
+        EarlierRun again(save.layout, save.title);
         again.StepOn(1);
         const auto reloaded = load_savegame_text(again.level(), text, "save");
         ASSERT_FALSE(reloaded.has_value()) << savegame_error_text(*reloaded);
@@ -165,7 +165,7 @@ TEST(EarlierBuildSave, Vav4SavedBeforeStoneHeldBackPlaysOnAsSavedWhileANewGameHo
     const float kCamp[2] = {150.0f, 300.0f};
     const double kHome = 120.0;
 
-    EarlierRun earlier(kVav4.title, kVav4.layout);
+    EarlierRun earlier(kVav4.layout, kVav4.title);
     earlier.StepOn(1);
     const auto loaded = earlier.level().load_game((kEarlierSaves + kVav4.file).c_str(), kVav4.entry);
     ASSERT_FALSE(loaded.has_value()) << savegame_error_text(*loaded);
@@ -179,10 +179,10 @@ TEST(EarlierBuildSave, Vav4SavedBeforeStoneHeldBackPlaysOnAsSavedWhileANewGameHo
     // A new game, saved at a minute and loaded into another new level: no strike force until two minutes.
     const std::string folder = brktest::MakeTempDir("vav4-hold");
     const std::string savegame = folder + "/hold.sav";
-    EarlierRun first(kVav4.title, kVav4.layout);
+    EarlierRun first(kVav4.layout, kVav4.title);
     first.StepToTime(60.0);
     ASSERT_FALSE(first.level().save_game(savegame.c_str(), "savegame.txt").has_value());
-    EarlierRun later(kVav4.title, kVav4.layout);
+    EarlierRun later(kVav4.layout, kVav4.title);
     later.StepOn(1);
     ASSERT_FALSE(later.level().load_game(savegame.c_str(), "savegame.txt").has_value());
     later.ContinueFrom(first);

@@ -21,6 +21,7 @@
 #include "world/level/Savegame.h"
 #include "world/objects/Object.h"
 
+namespace earlier_portal_hold {
 namespace {
 
 const std::string kEarlierArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
@@ -122,3 +123,4 @@ INSTANTIATE_TEST_SUITE_P(QuickSaves, EarlierSavegame,
                          });
 
 } // namespace
+} // namespace earlier_portal_hold

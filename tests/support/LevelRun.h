@@ -28,16 +28,6 @@ public:
         level_.load((layout + ".layout").c_str());
         level_.activate();
     }
-    // The layout LAYOUT.layout under the level's name TITLE, as the game's level tables name it ("VAV 4"
-    // for vav_04): a savegame the game wrote names its level so.
-    LevelRun(const std::string& title, const std::string& layout)
-        : level_(title.c_str(), &renderer_, &audio_, nullptr, nullptr, nullptr, "")
-    {
-        renderer_.log.recording = false;
-        audio_.log.recording = false;
-        level_.load((layout + ".layout").c_str());
-        level_.activate();
-    }
     LevelRun(const LevelRun&) = delete;
     LevelRun& operator=(const LevelRun&) = delete;
 
