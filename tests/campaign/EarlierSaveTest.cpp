@@ -1,10 +1,14 @@
-// Games saved by the build before the headquarters and the Collapsar gave up their guns: quick saves the
-// game program wrote (tests/fixtures/campaign/earlier/, each holding its text under the name the game gave
-// it) of VAV 1 in its opening battle with shots in flight, VAV 4 before its strike force set out, Stone 3
-// with its armies at each other and Stone 9 with the Davozad Collapsar on the highland. Each loads into a
-// newly made level of its mission, named as the level tables name it, without a warning; the game saved
-// right after the load loads again and gives its text back, and the loaded game plays on a minute (or to
-// its outcome) without a warning.
+// Games saved by the build before the headquarters and the Collapsar gave up their guns and before a
+// portal's hold on its traveller was bounded and saved: quick saves the game program wrote
+// (tests/fixtures/campaign/earlier/, each holding its text under the name the game gave it) of VAV 1 in its
+// opening battle with shots in flight, VAV 4 before its strike force set out, Stone 3 with its armies at
+// each other and Stone 9 with the Davozad Collapsar on the highland. Each loads into a newly made level of
+// its mission, named as the level tables name it, without a warning; the game saved right after the load
+// loads again and gives its text back, and the loaded game plays on a minute (or to its outcome) without a
+// warning.
+// Stone 9 saved at 201 s (seed 3, frames of 0.25 s) while a Davozad fighter had waited 40 s inside Portal
+// Highland South, its exit in the dunes taken by VAV2's idle units: that build kept no line for the hold,
+// so the load starts it afresh, and the traveller comes out within ten seconds.
 // VAV 4's Stone holds back for the first two minutes, a state its script keeps in a level parameter the
 // earlier script left unwritten: the earlier save plays on as it was saved, its strike force coming at
 // 75 s and its computer opponent's groups setting out at once, while in a new game, also one saved and
@@ -16,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
@@ -23,9 +28,10 @@
 #include "tests/support/TestSupport.h"
 #include "world/level/Layout.h"
 #include "world/level/LevelSeed.h"
+#include "world/behaviour/Behaviour.h"
+#include "world/environment/Environment.h"
 #include "world/level/Savegame.h"
 #include "world/objects/Object.h"
-#include "world/environment/Environment.h"
 
 namespace {
 
@@ -193,6 +199,59 @@ TEST(EarlierBuildSave, Vav4SavedBeforeStoneHeldBackPlaysOnAsSavedWhileANewGameHo
         EXPECT_EQ(run->level().get_outcome(), 0);
         run->StepToTime(121.0);
         EXPECT_TRUE(run->Holds(strike)) << "a new game's strike force did not come at two minutes";
+    }
+    EXPECT_EQ(errors.Text(), "");
+}
+
+// The environment that holds `o`, or none.
+rts_environment_c* EnvironmentOf(rts_layout_c& level, const rts_object_c* o)
+{
+    for (const auto& environment : level.environments())
+        for (const rts_object_c* x = environment->get_head(); x != nullptr; x = x->get_next())
+            if (x == o)
+                return environment.get();
+    return nullptr;
+}
+
+TEST(EarlierBuildSave, Stone9SavedWhileAPortalHeldItsTravellerLetsItOutWithinTenSeconds)
+{
+    startup::register_all();
+    brktest::ErrorCapture errors;
+    CArchivePair archives(kEarlierArchive.c_str(), nullptr);
+    if (!archives.Exists("levels\\vav_campaign.sss"))
+        GTEST_SKIP() << "the archive holds no campaign";
+    EarlierRun run("stone_09", "Stone 9");
+    const auto loaded =
+        run.level().load_game((kEarlierSaves + "stone_09_portal_held.sav").c_str(), "daemons_09.sav");
+    ASSERT_FALSE(loaded.has_value()) << savegame_error_text(*loaded);
+    run.ContinueAt(0, 0.0f);
+
+    // Each traveller inside a portal at the load, with the environment it stood in.
+    struct Held {
+        rts_object_c* traveller;
+        rts_environment_c* from;
+        long out = -1;
+    };
+    std::vector<Held> held;
+    for (const auto& environment : run.level().environments())
+        for (rts_object_c* o = environment->get_head(); o != nullptr; o = o->get_next()) {
+            const rts_behaviour_c* b = o->get_behaviour();
+            if (b != nullptr && b->get_mode() == rts_behaviour_c::kTeleporting && b->get_teleport_state() == 3)
+                held.push_back({o, environment.get()});
+        }
+    ASSERT_FALSE(held.empty()) << "no traveller inside a portal at the load";
+    constexpr long kTenSeconds = 200;
+    for (long tick = 1; tick <= 3 * kTenSeconds && run.level().get_outcome() == 0; ++tick) {
+        run.StepOn(1);
+        for (Held& h : held) {
+            rts_environment_c* now = EnvironmentOf(run.level(), h.traveller);
+            if (h.out < 0 && now != nullptr && now != h.from)
+                h.out = tick;
+        }
+    }
+    for (const Held& h : held) {
+        EXPECT_GE(h.out, 0) << h.traveller->get_name().c_str() << " never came out";
+        EXPECT_LE(h.out, kTenSeconds) << h.traveller->get_name().c_str();
     }
     EXPECT_EQ(errors.Text(), "");
 }

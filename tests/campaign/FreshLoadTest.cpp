@@ -144,7 +144,7 @@ struct FreshStart {
     const char* file = nullptr;
     const char* entry = nullptr;
 };
-const std::string kFreshSaves = std::string(BRK_SOURCE_DIR) + "/tests/fixtures/saves/";
+const std::string kFreshSaves = std::string(BRK_SOURCE_DIR) + "/tests/fixtures/campaign/earlier/";
 
 // Plays `level` from its start, to tick `most` at the latest, and saves at each point (a point whose tick
 // falls into a cut scene, where no game is saved, waits for its end), keeping `compared` ticks of lines
@@ -379,7 +379,8 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
 // beside the campaign's first seed. Stone 11's win run at seed 2, tick 4540, is saved while a shot flies
 // in the dunes whose gun no object of the dunes carries: the text names a highland unit's, whose block
 // follows the shot's, and the opponent's plans name the shot. Stone 9, played on from the earlier build's
-// quick save of the tests' fixtures (tests/fixtures/saves), where a Davozad traveller waits inside Portal
+// quick save of the tests' fixtures (tests/fixtures/campaign/earlier), where a Davozad traveller waits
+// inside Portal
 // Highland South for VAV2's idle units to leave its exit in the dunes, is saved two seconds into that
 // hold: the load keeps the hold, which ends within ten seconds at the same tick as in the unbroken run.
 INSTANTIATE_TEST_SUITE_P(
@@ -398,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 400,
                                 3,
                                 false,
-                                {"Stone 9", "stone_09.sav", "daemons_09.sav"}}),
+                                {"Stone 9", "stone_09_portal_held.sav", "daemons_09.sav"}}),
     [](const ::testing::TestParamInfo<FreshTrip>& info) {
         return std::string(info.param.level) +
                (info.param.point.kind == SavePoint::kAtTick ? "_at_" + std::to_string(info.param.point.tick)
