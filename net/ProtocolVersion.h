@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr std::uint32_t kProtocolVersion = 7;
+constexpr std::uint32_t kProtocolVersion = 8;
 
 // The digests of the reference runs of each version: `brandelkorum --headless --level ai_soak --ticks
 // 2000 --dt 0.05 --seed 1 --digest --draw-every 0`, its line "tick 2000 digest H", and the same run of
@@ -41,4 +41,9 @@ inline constexpr ProtocolVersionDigest kProtocolHistory[] = {
     //    turret in an attack holds where it stands and answers an enemy within its guns whatever the
     //    attack's flag; a portal's delay beyond its window is due at the window's end.
     {7, 0x58b094fcac2d8a8cull, 0x38c47a6ba8216339ull},
+    // 8: a portal's traveller held by a taken exit comes out beside it after five seconds, and those
+    //    waiting for a portal stand apart about its docking place; a turret moved off its launch's
+    //    destination keeps out of the enemy's guns and base; the headquarters and the Collapsar carry no
+    //    gun; the opponent's home place keeps off every launch point and portal exit.
+    {8, 0x257c4a7abb47fce3ull, 0xbd1ef5af86b42773ull},
 };
