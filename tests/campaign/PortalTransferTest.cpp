@@ -127,19 +127,13 @@ TEST_P(PortalTransferSweep, NoTravellerStaysInsideAPortalLongerThanTenSeconds)
     const world_seed_scope_c scope(seed);
     brktest::ErrorCapture errors;
     CArchivePair archives(kPortalArchive.c_str(), nullptr);
-    struct Run : brktest::LevelRun {
-        using brktest::LevelRun::LevelRun;
-        bool Step(float frame) { return Frame(frame, false); }
-    } run(name);
+    brktest::LevelRun run(name);
     const float frame = win ? kPortalTick : 0.25f;
-    const long ticksPerFrame = static_cast<long>(frame / kPortalTick + 0.5f);
     PortalWatch watch;
-    long ticks = 0;
-    for (; ticks < kPortalTicks && run.level().get_outcome() == 0; ticks += ticksPerFrame) {
-        if (!run.Step(frame))
-            break;
+    const long ticks = run.StepFrames(frame, kPortalTicks, [&] {
         watch.Look(run.level(), run.time());
-    }
+        return true;
+    });
     std::cout << name << " seed " << seed << ": " << ticks << " ticks, outcome " << run.level().get_outcome() << ", "
               << watch.crossings << " travellers inside a portal, the longest " << watch.longestInside << " s ("
               << watch.longestWhat << "), waiting travellers at the least " << watch.nearestQueued << " apart ("

@@ -66,23 +66,17 @@ Watched Watch(const std::string& name, float frame, unsigned seed, bool aggressi
     startup::register_all();
     const world_seed_scope_c scope(seed);
     CArchivePair archives(kArchive.c_str(), nullptr);
-    struct Run : brktest::LevelRun {
-        using brktest::LevelRun::LevelRun;
-        bool Step(float frame) { return Frame(frame, false); }
-    } run(name);
+    brktest::LevelRun run(name);
     Watched watched;
-    const long ticksPerFrame = static_cast<long>(frame / kTick + 0.5f);
     const long framesPerLook = static_cast<long>(kLook / frame + 0.5f);
     long frames = 0;
-    long ticks = 0;
-    for (; ticks < kTicks && run.level().get_outcome() == 0; ticks += ticksPerFrame) {
-        if (!run.Step(frame))
-            break;
+    const long ticks = run.StepFrames(frame, kTicks, [&] {
         if (aggressive && frames == 0)
             SetPlayersTurretsAggressive(run.level());
         if (++frames % framesPerLook == 0)
             watched.watch.Look(run.level().environments(), run.time());
-    }
+        return true;
+    });
     watched.ticks = ticks;
     watched.outcome = run.level().get_outcome();
     return watched;

@@ -166,21 +166,13 @@ template <class Until> Watched Watch(const std::string& name, float frame, unsig
     startup::register_all();
     const world_seed_scope_c scope(seed);
     CArchivePair archives(kArchive.c_str(), nullptr);
-    struct Run : brktest::LevelRun {
-        using brktest::LevelRun::LevelRun;
-        bool Step(float frame) { return Frame(frame, false); }
-    } run(name);
+    brktest::LevelRun run(name);
     TurretWatch watch;
-    const long ticksPerFrame = static_cast<long>(frame / kTick + 0.5f);
     Watched watched;
-    long t = 0;
-    for (; t < ticks && run.level().get_outcome() == 0; t += ticksPerFrame) {
-        if (!run.Step(frame))
-            break;
+    const long t = run.StepFrames(frame, ticks, [&] {
         watch.Look(run.level(), frame);
-        if (until(watch.setDowns()))
-            break;
-    }
+        return !until(watch.setDowns());
+    });
     watched.setDowns = watch.setDowns();
     watched.ticks = t;
     watched.outcome = run.level().get_outcome();

@@ -4,6 +4,7 @@
 // from it and count their ticks as they step. Only for suites that link the level manager and the
 // engine and audio fakes.
 
+#include <cmath>
 #include <string>
 
 #include "tests/audio/fakes/RecordingAudio.h"
@@ -44,6 +45,21 @@ public:
         ticks_ = ticks;
         time_ = time;
         first_ = false;
+    }
+    // Steps frames of `frame` seconds (a whole number of ticks) without drawing until `ticks` ticks have
+    // run, the level has an outcome or its update stops, calling `look` after each frame; `look` answering
+    // false stops the run too. Answers the ticks run.
+    template <class Look> long StepFrames(float frame, long ticks, Look look)
+    {
+        const long per_frame = std::lround(frame / rts_layout_c::kTickStep);
+        while (ticks_ < ticks && level_.get_outcome() == 0) {
+            if (!Frame(frame, false))
+                break;
+            ticks_ += per_frame;
+            if (!look())
+                break;
+        }
+        return ticks_;
     }
     float time() const { return time_; }
     rts_layout_c& level() { return level_; }
