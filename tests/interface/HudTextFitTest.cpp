@@ -522,6 +522,20 @@ double LayoutValue(const std::string& line, const std::string& key)
     return at == std::string::npos ? 0.0 : std::atof(line.c_str() + at + key.size() + 2);
 }
 
+// The level layouts at the top of the game's archive (the test levels among them), by name.
+std::vector<std::string> TopLayouts(CArchivePair& archives)
+{
+    std::vector<std::string> names;
+    const CPackedArchive& main = archives.GetMain();
+    for (std::uint32_t i = 0; i < main.GetEntryCount(); ++i) {
+        const std::string name = main.GetEntry(i).name;
+        if (name.size() >= 7 && name.compare(name.size() - 7, 7, ".layout") == 0 &&
+            name.find('\\') == std::string::npos && name.find('/') == std::string::npos)
+            names.push_back(name);
+    }
+    return names;
+}
+
 // The confirmations of every level stay long enough to read: the quick-save message (shown while it
 // fades in, the save, and while it fades out: more than half visible for its fade time) in a font of 14
 // or more and for 1.5 s or more; a new objective for 10 to 15 s, not put away by the pointer within 10
@@ -530,12 +544,7 @@ TEST(Confirmations, EveryLevelShowsItsSavedMessageAndNewObjectivesLongEnoughToRe
 {
     CArchivePair archives(kGameArchive.c_str(), nullptr);
     int levels = 0;
-    const CPackedArchive& main = archives.GetMain();
-    for (std::uint32_t i = 0; i < main.GetEntryCount(); ++i) {
-        const std::string name = main.GetEntry(i).name;
-        if (name.size() < 7 || name.compare(name.size() - 7, 7, ".layout") != 0 ||
-            name.find('\\') != std::string::npos || name.find('/') != std::string::npos)
-            continue;
+    for (const std::string& name : TopLayouts(archives)) {
         std::istringstream layout(ArchiveText(name.c_str()));
         bool saving = false, objective = false;
         for (std::string line; std::getline(layout, line);) {
@@ -604,12 +613,7 @@ bool IsTutorial(const std::string& layout)
 std::vector<std::pair<std::string, std::string>> ObjectiveLines(CArchivePair& archives)
 {
     std::vector<std::pair<std::string, std::string>> lines;
-    const CPackedArchive& main = archives.GetMain();
-    for (std::uint32_t i = 0; i < main.GetEntryCount(); ++i) {
-        const std::string name = main.GetEntry(i).name;
-        if (name.size() < 7 || name.compare(name.size() - 7, 7, ".layout") != 0 ||
-            name.find('\\') != std::string::npos || name.find('/') != std::string::npos)
-            continue;
+    for (const std::string& name : TopLayouts(archives)) {
         std::istringstream layout(ArchiveText(name.c_str()));
         for (std::string line; std::getline(layout, line);)
             if (line.find(" OBJECTIVE_DISPLAY ") != std::string::npos)
