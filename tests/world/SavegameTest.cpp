@@ -1472,6 +1472,104 @@ TEST_F(SavegameTest, AHeldFactorysWaitingProductComesBackAsItWasAndItsKindsPoolA
     EXPECT_EQ(text(), playing);
 }
 
+// A recycled factory offers the products of its last life until its products are next set: a load gives
+// them back to the pool's waiting instances and to a held factory's waiting product, so that an order to
+// the factory is taken or refused as in the saved game. The game goes on after each save and the
+// instance's products are set anew (to none) before the load.
+TEST_F(SavegameTest, ARecycledFactoryOffersTheProductsOfItsLastLifeAfterALoad)
+{
+    rts_object_c* runner = add_runner_type();
+    ASSERT_NE(runner, nullptr);
+    // The factory's kind is a side's class prototype, as the products a savegame names are.
+    CMemoryFileProvider files;
+    files.Add("works.cls", "OBJECT_CLASS\nAddObject Works works.obj\n");
+    files.Add("works.obj", "OBJECT\nCost 10\nFactory 1\n");
+    ASSERT_TRUE(red->execute_command("AddObjectClass Factories works.cls"));
+    rts_object_c* works_type = red->object_classes().back()->get_head();
+    ASSERT_NE(works_type, nullptr);
+    works_type->launch_place.position = CVector3(0, 0, 6);
+    works_type->radius = 5.0f;
+    red->production_efficiency = 1000.0f;
+    const std::vector<rts_object_c*> last_life = {runner};
+    const auto retire = [&](rts_object_c* o) {
+        field->remove_object(o);
+        o->state_flags &= ~OBJECT_STATE_ACTIVE;
+        o->release();
+    };
+    rts_object_c* works = place(*works_type, "Works 1", CVector3());
+    works->rebuild_product_templates({runner, works_type});
+    // A fallen factory waits in its kind's pool, the runner among its products.
+    rts_object_c* fallen = place(*works_type, "Fallen", CVector3(40, 0, 0));
+    fallen->rebuild_product_templates({runner});
+    retire(fallen);
+    ASSERT_EQ(works_type->get_pool_count(), 1u);
+
+    // The pool's waiting instance.
+    {
+        const std::string saved = text();
+        rts_object_c* reused = place(*works_type, "Reused", CVector3(40, 0, 0));
+        ASSERT_EQ(reused->product_templates(), last_life);
+        reused->rebuild_product_templates({});
+        const auto error = load_savegame_text(level, saved, "save");
+        ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+        EXPECT_EQ(text(), saved);
+        ASSERT_EQ(works_type->get_pool_count(), 1u);
+        rts_object_c* back = place(*works_type, "Back", CVector3(40, 0, 0));
+        EXPECT_EQ(back->product_templates(), last_life);
+        EXPECT_TRUE(back->build_object(runner, "Ordered", 0, true)) << "the order was refused";
+        retire(back);
+    }
+
+    // A held factory's waiting product, taken from that pool.
+    works = field->find_object("Works 1");
+    place(*rock, "Boulder", CVector3(0, 0, 6))->radius = 3.0f;
+    ASSERT_TRUE(works->build_object(works_type, "Made", 0, true));
+    ASSERT_TRUE(works->update(field, 1.05f, 0.05f));
+    ASSERT_EQ(works->get_queue_spent().at(0), 10.0) << "paid, held";
+    ASSERT_EQ(works_type->get_pool_count(), 0u) << "the product was not taken from the pool";
+    const std::string saved = text();
+    const auto made_one = [&]() -> rts_object_c* {
+        for (rts_object_c* o = field->get_head(); o != nullptr; o = o->get_next())
+            if (o->get_name() == "Made")
+                return o;
+        return nullptr;
+    };
+    const auto launch = [&] {
+        retire(field->find_object("Boulder"));
+        for (float time = 1.1f; time < 2.0f && made_one() == nullptr; time += 0.05f)
+            ASSERT_TRUE(field->find_object("Works 1")->update(field, time, 0.05f));
+    };
+    launch();
+    rts_object_c* made = made_one();
+    ASSERT_NE(made, nullptr) << "the product did not come out";
+    ASSERT_EQ(made->product_templates(), last_life);
+    made->rebuild_product_templates({});
+    const auto error = load_savegame_text(level, saved, "save");
+    ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+    EXPECT_EQ(text(), saved);
+    launch();
+    made = made_one();
+    ASSERT_NE(made, nullptr) << "the product did not come out after the load";
+    EXPECT_EQ(made->product_templates(), last_life);
+
+    // A text without the products' lines (an older one) loads; its waiting instances offer none.
+    std::string older;
+    std::size_t start = 0;
+    while (start < saved.size()) {
+        const std::size_t end = saved.find('\n', start);
+        const std::string line = saved.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+        if (line.find("WaitingProductTemplate ") == std::string::npos)
+            older += line;
+        start = end == std::string::npos ? saved.size() : end + 1;
+    }
+    ASSERT_NE(older, saved);
+    brktest::ErrorCapture errors;
+    const auto older_error = load_savegame_text(level, older, "save");
+    ASSERT_FALSE(older_error.has_value()) << savegame_error_text(*older_error);
+    EXPECT_EQ(errors.Text(), "");
+    EXPECT_EQ(text(), older);
+}
+
 // Every line of running state, an object's and a carried object's (a runner with a gun and its held shot
 // aboard a carrier, and a held factory with its waiting product, one in the field and one aboard), is
 // checked against the object the load makes for it before the level is touched: a word too many, a word

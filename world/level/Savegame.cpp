@@ -261,15 +261,28 @@ bool prototype_named(const rts_layout_c& level, const rts_object_c& object, cons
     return false;
 }
 
+// The product templates a builder or factory offers, a line each, naming the template as a ProductTemplate
+// line does; `keyword` is the line's, `after` what follows the names (the pool instance a line is of).
+void put_product_templates(std::string& text, const char* keyword, const std::vector<rts_object_c*>& templates,
+                           const std::string& after = "")
+{
+    for (const rts_object_c* t : templates)
+        put(text, "%s \"%s\" SPECIES=\"%s\" CLASS=\"%s\"%s\r\n", keyword, t->get_name().c_str(),
+            name_or_none(t->get_species()), name_or_none(t->get_object_class()), after.c_str());
+}
+
 // The product a held factory or builder keeps waiting, with what it kept from its last life: a load makes
 // it again for its queue entry before the pools are read back, so that the pool it came from stays as
-// saved and it comes out as it would have.
-void put_waiting_product(std::string& text, const char* keyword, const rts_object_c& object)
+// saved and it comes out as it would have. A recycled builder or factory offers the products of its last
+// life until its products are next set: they follow, a line each (`templates`).
+void put_waiting_product(std::string& text, const char* keyword, const char* templates, const rts_object_c& object)
 {
     std::string words;
     rts_exact_writer_c out(words);
-    if (object.write_waiting_product(out))
-        text += keyword + words + "\r\n";
+    if (!object.write_waiting_product(out))
+        return;
+    text += keyword + words + "\r\n";
+    put_product_templates(text, templates, object.get_waiting_product()->product_templates());
 }
 
 // The product templates and the production queue of a record, each line's keyword after `prefix`
@@ -321,7 +334,7 @@ void put_cargo(std::string& text, const std::vector<rts_object_c*>& cargo_list, 
             text += "\r\n";
         }
         put_templates(text, carried, "Cargo");
-        put_waiting_product(text, "\t\tCargoWaitingProduct", *cargo);
+        put_waiting_product(text, "\t\tCargoWaitingProduct", "\t\tCargoWaitingProductTemplate", *cargo);
         put_cargo(text, carried.cargo, cargo->get_id(), pools);
     }
 }
@@ -383,7 +396,7 @@ std::optional<savegame_error_t> put_object(std::string& text, const rts_object_c
         object.write_held_shots(exact);
         text += "\r\n";
     }
-    put_waiting_product(text, "\t\tWaitingProduct", object);
+    put_waiting_product(text, "\t\tWaitingProduct", "\t\tWaitingProductTemplate", object);
     // A portal whose traveller a taken exit holds inside: since when, so that the traveller comes out at
     // the same tick after a load. Written only during a hold, so that a text without it reads as before.
     if (object.get_behaviour() != nullptr && object.get_behaviour()->is_exit_held())
@@ -664,6 +677,15 @@ std::optional<savegame_error_t> build_savegame_text(const rts_layout_c& level, s
             p->write_pool(exact);
     }
     text += "\r\n";
+    // The products the pools' waiting builders and factories offer from their last life (a recycled one
+    // offers them until its products are next set), a line each, naming the pool by its place in the list
+    // above and the instance by its place in the pool. Nothing for an instance that offers none.
+    for (std::size_t place = 0; place < pools.prototypes.size(); ++place) {
+        const std::vector<rts_object_c*>& pool = pools.prototypes[place]->get_pool();
+        for (std::size_t instance = 0; instance < pool.size(); ++instance)
+            put_product_templates(text, "PoolProductTemplate", pool[instance]->product_templates(),
+                                  " POOL=" + std::to_string(place) + " INSTANCE=" + std::to_string(instance));
+    }
     // The end of the text: a file cut anywhere before it is refused.
     text += "\r\nEndSavegame\r\n";
     return std::nullopt;

@@ -238,6 +238,13 @@ void planner_c::read_object(rts_environment_c* environment)
             rts_object_state_t& into = is(c, "ProductTemplate") ? r : carried(c).record;
             into.product_templates.push_back(
                 class_prototype(required_named("SPECIES"), required_named("CLASS"), required(1)));
+        } else if (is(c, "WaitingProductTemplate") || is(c, "CargoWaitingProductTemplate")) {
+            // After the waiting product's line.
+            const bool own = is(c, "WaitingProductTemplate");
+            if (own ? o.waiting_product.empty() : carried(c).waiting_product.empty())
+                fail("Unknown command!", c);
+            (own ? o.waiting_product_templates : carried(c).waiting_product_templates)
+                .push_back(class_prototype(required_named("SPECIES"), required_named("CLASS"), required(1)));
         } else if (is(c, "AssembleTemplate") || is(c, "CargoAssembleTemplate")) {
             rts_object_state_t& into = is(c, "AssembleTemplate") ? r : carried(c).record;
             into.queue_prototypes.push_back(

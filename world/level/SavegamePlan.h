@@ -50,6 +50,8 @@ struct planned_cargo_t {
     // Its running state, its guns' held shots and its waiting product word for word (none in an older
     // text), and the object made for it.
     std::vector<std::string> exact, held_shots, waiting_product;
+    // The products its waiting product offers (none in an older text).
+    std::vector<rts_object_c*> waiting_product_templates;
     rts_object_c* made = nullptr;
 };
 
@@ -66,6 +68,8 @@ struct planned_object_t {
     std::vector<std::string> held_shots;
     // The product it keeps waiting as a held factory or builder (none in an older text).
     std::vector<std::string> waiting_product;
+    // The products that waiting product offers (none in an older text).
+    std::vector<rts_object_c*> waiting_product_templates;
     // As a portal whose traveller a taken exit holds: since when (none in an older text, nor out of a hold).
     std::optional<float> exit_held_since;
     rts_object_c* made = nullptr;
@@ -154,6 +158,13 @@ struct plan_t {
     std::vector<std::string> pools;
     // An older text's pools: the count and each instance's radius, of the listed prototypes only.
     bool pools_radii_only = false;
+    // A product a pool's waiting instance offers: the pool's place among the pool prototypes, the
+    // instance's in the pool (none in an older text).
+    struct pool_template_t {
+        std::size_t pool = 0, instance = 0;
+        rts_object_c* product = nullptr;
+    };
+    std::vector<pool_template_t> pool_templates;
     // What each environment's interface keeps (none in an older text): the objects the camera follows,
     // the message lines, and the HUD elements' memories by element.
     std::unordered_map<rts_environment_c*, std::vector<uint32_t>> follow;
@@ -285,6 +296,9 @@ private:
     mutable std::size_t pool_prototypes_before_parts_ = 0;
     mutable bool parts_moved_ = false;
     std::unordered_set<uint32_t> all_ids_;
+    // How many pool prototypes come before the parts (the pools a PoolProductTemplate line may name),
+    // counted at the first such line.
+    std::optional<std::size_t> pools_before_parts_;
     std::vector<shot_lines_t> shots_;
     // The planned objects by id.
     std::unordered_map<uint32_t, std::size_t> planned_;

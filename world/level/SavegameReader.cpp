@@ -89,6 +89,20 @@ plan_t planner_c::run()
         } else if (is(c, "PoolState")) {
             plan_.pools = exact_words();
             plan_.pools_radii_only = false;
+        } else if (is(c, "PoolProductTemplate")) {
+            // The pool of a builder or factory: a level's or a side's prototype, before the parts.
+            if (!pools_before_parts_) {
+                std::vector<rts_object_c*> prototypes;
+                savegame_pool_prototypes(level_, prototypes, false);
+                pools_before_parts_ = prototypes.size();
+            }
+            plan_t::pool_template_t t;
+            t.pool = id_of("POOL");
+            t.instance = id_of("INSTANCE");
+            if (t.pool >= *pools_before_parts_)
+                fail("Could not find object!", required_named("POOL"));
+            t.product = class_prototype(required_named("SPECIES"), required_named("CLASS"), required(1));
+            plan_.pool_templates.push_back(t);
         } else if (is(c, "ScriptGlobals")) {
             plan_.script_globals = exact_words();
         } else if (is(c, "BeginSpecies")) {

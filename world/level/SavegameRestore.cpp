@@ -163,11 +163,13 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
         if (!ai->ReadExact(in))
             ErrorLog::Warning("RTS", s.side->get_name().c_str(), "Invalid opponent state!");
     }
-    // An object's running state, its guns' held shots and its waiting product, each where the text has
-    // them (the waiting product before the pools are read back); words that do not fit are warned of.
+    // An object's running state, its guns' held shots and its waiting product with the products it
+    // offers, each where the text has them (the waiting product before the pools are read back); words
+    // that do not fit are warned of.
     const auto restore_running =
         [&resolve](rts_object_c* made, const std::string& name, const std::vector<std::string>& exact,
-                   const std::vector<std::string>& held_shots, const std::vector<std::string>& waiting_product) {
+                   const std::vector<std::string>& held_shots, const std::vector<std::string>& waiting_product,
+                   const std::vector<rts_object_c*>& waiting_product_templates) {
             const auto read = [&](const std::vector<std::string>& words, const rts_exact_reader_c::resolver_t& resolver,
                                   const auto& fits) {
                 rts_exact_reader_c in(words, resolver);
@@ -177,10 +179,12 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
             read(exact, resolve, [&](rts_exact_reader_c& in) { return made->read_exact(in); });
             read(held_shots, nullptr, [&](rts_exact_reader_c& in) { return made->read_held_shots(in) && in.done(); });
             read(waiting_product, nullptr, [&](rts_exact_reader_c& in) { return made->read_waiting_product(in); });
+            if (!waiting_product.empty() && made->get_waiting_product() != nullptr)
+                made->get_waiting_product()->product_templates() = waiting_product_templates;
         };
     for (const planned_object_t& p : plan.objects)
         if (!p.exact.empty() && p.made != nullptr)
-            restore_running(p.made, p.name, p.exact, p.held_shots, p.waiting_product);
+            restore_running(p.made, p.name, p.exact, p.held_shots, p.waiting_product, p.waiting_product_templates);
     // A portal's hold on its traveller, where the text has one; every other object holds none.
     for (const planned_object_t& p : plan.objects)
         if (p.made != nullptr && p.made->get_behaviour() != nullptr) {
@@ -196,7 +200,7 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
     for (const planned_object_t& p : plan.objects)
         for (const planned_cargo_t& c : p.cargo)
             if (c.made != nullptr)
-                restore_running(c.made, c.name, c.exact, c.held_shots, c.waiting_product);
+                restore_running(c.made, c.name, c.exact, c.held_shots, c.waiting_product, c.waiting_product_templates);
 }
 
 } // namespace
@@ -412,6 +416,18 @@ void carry_out(rts_layout_c& level, plan_t& plan)
             else
                 p->read_pool(in);
         if (!in.good() || (!moved && !in.done()))
+            ErrorLog::Warning("RTS", level.get_name().c_str(), "Invalid pools!");
+        // The products the waiting instances offer are the text's (none where it names none).
+        for (rts_object_c* p : prototypes)
+            for (rts_object_c* instance : p->get_pool())
+                instance->product_templates().clear();
+        bool fits = true;
+        for (const plan_t::pool_template_t& t : plan.pool_templates)
+            if (t.pool < prototypes.size() && t.instance < prototypes[t.pool]->get_pool().size())
+                prototypes[t.pool]->get_pool()[t.instance]->product_templates().push_back(t.product);
+            else
+                fits = false;
+        if (!fits)
             ErrorLog::Warning("RTS", level.get_name().c_str(), "Invalid pools!");
     }
     // The counter as saved, so that the next ids are those the saved game would draw; an older text

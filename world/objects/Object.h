@@ -169,6 +169,8 @@ public:
     rts_object_c* get_prototype() const { return prototype; }
     uint32_t get_pool_count() const { return static_cast<uint32_t>(pool_.size()); }
     uint32_t get_pool_capacity() const { return pool_capacity_; }
+    // The instances waiting in the pool, the next clone() last.
+    const std::vector<rts_object_c*>& get_pool() const { return pool_; }
     // Instances of this prototype out of the pool (in the game, in cargo, or held by a gun).
     uint32_t get_instances_out() const { return instances_out_; }
 
@@ -208,6 +210,8 @@ public:
     // (a load does so before it reads the pools back, which thus stay as saved); false when the words do
     // not fit (no such entry).
     bool write_waiting_product(rts_exact_writer_c& out) const;
+    // The product a held factory or builder keeps waiting; null without one.
+    rts_object_c* get_waiting_product() const { return waiting_product_; }
     bool read_waiting_product(rts_exact_reader_c& in);
     // Whether the words are what read_exact, read_held_shots and read_waiting_product take whole from an
     // object cloned from this prototype (its body, its behaviour with as many guns, its guns' held shots;
