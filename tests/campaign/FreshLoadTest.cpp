@@ -376,9 +376,9 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
 // whose memory an enemy fighter in another environment has taken since; that fighter comes over later.
 // Stone 3's win run at tick 2983 is saved while units attack shots that have finished, orders the text
 // leaves out. A multiplayer map (VAV MP 5, its computer seats fighting) and a second seed (VAV 3) stand
-// beside the campaign's first seed. Stone 11's win run at seed 2, tick 4540, is saved while a shot flies
-// in the dunes whose gun no object of the dunes carries: the text names a highland unit's, whose block
-// follows the shot's, and the opponent's plans name the shot. Stone 9, played on from the earlier build's
+// beside the campaign's first seed. Stone 11's win run at seed 4, tick 6928, is saved while shots fly in
+// the dunes whose gun no object of the dunes carries: the text names a Davozad unit's of a later
+// environment, whose block follows the shots'. Stone 9, played on from the earlier build's
 // quick save of the tests' fixtures (tests/fixtures/campaign/earlier), where a Davozad traveller waits
 // inside Portal
 // Highland South for VAV2's idle units to leave its exit in the dunes, is saved two seconds into that
@@ -393,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FreshTrip{"win_stone_03", {SavePoint::kAtTick, 2983}, 400},
                       FreshTrip{"vav_mp_05", {SavePoint::kAtTick, 2000}, 400},
                       FreshTrip{"vav_03", {SavePoint::kAtTick, 1000}, 400, 2},
-                      FreshTrip{"win_stone_11", {SavePoint::kAtTick, 4540}, 400, 2, true},
+                      FreshTrip{"win_stone_11", {SavePoint::kAtTick, 6928}, 400, 4, true},
                       FreshTrip{"stone_09",
                                 {SavePoint::kHeld, 0},
                                 400,
