@@ -23,6 +23,30 @@ rts_object_list_t list_of_own(const std::vector<R<rts_object_c>>& own)
 
 CVector3 unit_toward(const CVector3& from, const CVector3& to) { return rts_math_unit(to - from); }
 
+// The target a standing member turns toward: the first of the targets as they rank from where it stands,
+// unless that one lies beyond its guns and another does not; then the best ranked of those within its
+// guns. Turned toward a target it cannot reach, a member whose field of fire is narrow would hold fire
+// while an enemy it could answer (often the one shooting at it) stood beside it, outside that field.
+R<rts_object_c> target_to_face(const rts_object_c& member, const rts_object_list_t& targets)
+{
+    const R<rts_object_c> first = rts_operation_c::rank_objects(targets, member.position);
+    if (!first || member.within_guns(*first))
+        return first;
+    const float farthest = rts_math_farthest_distance(member.position, targets);
+    const rts_object_node_t* best = nullptr;
+    float best_score = 0.0f;
+    for (const rts_object_node_t* node = targets.GetHeadNode(); node != targets.GetSentinel(); node = node->next) {
+        if (!member.within_guns(*node->element))
+            continue;
+        const float score = rts_math_attack_score(member.position, *node->element, farthest);
+        if (best == nullptr || score < best_score) {
+            best = node;
+            best_score = score;
+        }
+    }
+    return best != nullptr ? best->element : first;
+}
+
 } // namespace
 
 float rts_sensor_range(const rts_object_c& object) { return object.get_sensor_range(); }
@@ -186,9 +210,9 @@ void rts_group_c::aim_members()
         rts_behaviour_c& b = *m->get_behaviour();
         R<rts_object_c> t;
         if (!b.attacks_own_targets() && !targets.members.IsEmpty())
-            t = targets.rank_members(m->position);
+            t = target_to_face(*m, targets.members);
         else if (b.attacks_own_targets() && !b.own_targets().empty())
-            t = rank_objects(list_of_own(b.own_targets()), m->position);
+            t = target_to_face(*m, list_of_own(b.own_targets()));
         if (t)
             m->get_body()->turn_to(unit_toward(m->position, t->position));
     }

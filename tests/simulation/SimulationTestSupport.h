@@ -31,9 +31,10 @@ inline bounds_c cube_bounds(float half)
     return b;
 }
 
-// Arms `o` with a laser gun of `range` that fires all round. Its beam is `side`'s, a prototype of unit
-// length along its own Z that the gun stretches to its target and owns.
-inline void arm_with_beam(rts_object_c* o, rts_species_c* side, float range)
+// Arms `o` with a laser gun of `range` that fires all round, or ahead (along its own Z) within the
+// `field` of fire. Its beam is `side`'s, a prototype of unit length along its own Z that the gun stretches
+// to its target and owns.
+inline void arm_with_beam(rts_object_c* o, rts_species_c* side, float range, float field = 6.2831855f)
 {
     auto* beam = new rts_object_c("beam", nullptr, side);
     beam->class_flags = OBJECT_LASER;
@@ -42,8 +43,8 @@ inline void arm_with_beam(rts_object_c* o, rts_species_c* side, float range)
     unit.minimum = CVector3(-0.2f, -0.2f, 0.0f);
     unit.maximum = CVector3(0.2f, 0.2f, 1.0f);
     beam->set_bounding_box(unit);
-    o->get_behaviour()->add_gun("gun", "LASER_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), 6.2831855f, range, 0.0f, 0.0f,
-                                0.0f, 0.0f, beam, o, 0.0f);
+    o->get_behaviour()->add_gun("gun", "LASER_GUN", 0.0f, CVector3(), CVector3(0, 0, 1), field, range, 0.0f, 0.0f, 0.0f,
+                                0.0f, beam, o, 0.0f);
 }
 
 class SimulationWorld {
