@@ -382,8 +382,10 @@ TEST_P(FreshLoad, TheLoadedGameGoesOnAsTheSavedGame)
 // quick save of the tests' fixtures (tests/fixtures/campaign/earlier), where a Davozad traveller waits
 // inside Portal Highland South for VAV2's idle units to leave its exit in the dunes, is saved two seconds
 // into that hold: the load keeps the hold, which ends within ten seconds at the same tick as in the unbroken run.
-// VAV 8 played idle is saved at tick 6800 while Stone's base pays for a builder that its kind's pool
-// gives out with the products of its last life: the opponent's first order to it is taken, not refused.
+// VAV 8 played idle at seed 9 is saved at tick 6800 while a Stone builder waits in its kind's pool with
+// the products of its last life; Stone's base pays for it some 270 ticks later and the opponent's first
+// order to it is taken, not refused (at the first seed the idle mission is lost before any builder comes
+// back out of a pool).
 INSTANTIATE_TEST_SUITE_P(
     Missions, FreshLoad,
     ::testing::Values(FreshTrip{"vav_01", {SavePoint::kAfterStage, 1, 3}, 400},
@@ -395,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FreshTrip{"vav_mp_05", {SavePoint::kAtTick, 2000}, 400},
                       FreshTrip{"vav_03", {SavePoint::kAtTick, 1000}, 400, 2},
                       FreshTrip{"win_stone_11", {SavePoint::kAtTick, 6800}, 400, 1, true},
-                      FreshTrip{"vav_08", {SavePoint::kAtTick, 6800}, 400},
+                      FreshTrip{"vav_08", {SavePoint::kAtTick, 6800}, 400, 9},
                       FreshTrip{"stone_09",
                                 {SavePoint::kHeld, 0},
                                 400,
