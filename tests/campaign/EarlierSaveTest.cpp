@@ -113,23 +113,33 @@ std::string SavedText(const rts_layout_c& level)
     return error ? "error " + error->message : text;
 }
 
+// What each test of an earlier build's save plays in: the game's kinds registered, the errors the run
+// reports caught, and the archive of this build open.
+struct EarlierWorld {
+    struct Registered {
+        Registered() { startup::register_all(); }
+    } registered;
+    brktest::ErrorCapture errors;
+    CArchivePair archives{kEarlierArchive.c_str(), nullptr};
+
+    bool HasCampaign() { return archives.Exists("levels\\vav_campaign.sss"); }
+};
+
 class EarlierBuildSave : public ::testing::TestWithParam<EarlierSave> {};
 
 TEST_P(EarlierBuildSave, LoadsIntoANewLevelOfItsMissionAndPlaysOn)
 {
     const EarlierSave& save = GetParam();
-    startup::register_all();
+    EarlierWorld world;
     const world_seed_scope_c seed(1u);
-    brktest::ErrorCapture errors;
-    CArchivePair archives(kEarlierArchive.c_str(), nullptr);
-    if (!archives.Exists("levels\\vav_campaign.sss"))
+    if (!world.HasCampaign())
         GTEST_SKIP() << "the archive holds no campaign";
 
     EarlierRun run(save.layout, save.title);
     run.StepOn(1);
     const auto loaded = run.level().load_game((kEarlierSaves + save.file).c_str(), save.entry);
     ASSERT_FALSE(loaded.has_value()) << savegame_error_text(*loaded);
-    EXPECT_EQ(errors.Text(), "");
+    EXPECT_EQ(world.errors.Text(), "");
     const double savedAt = run.level().get_level_time();
     EXPECT_GT(savedAt, 40.0);
 
@@ -144,27 +154,21 @@ TEST_P(EarlierBuildSave, LoadsIntoANewLevelOfItsMissionAndPlaysOn)
     }
     run.ContinueAt(std::lround(savedAt / 0.05), static_cast<float>(savedAt));
     run.StepOn(1200);
-    EXPECT_EQ(errors.Text(), "");
+    EXPECT_EQ(world.errors.Text(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Campaigns, EarlierBuildSave,
-                         ::testing::Values(EarlierSave{"vav_01_at_45s.sav", "earth_forces_01.sav", "VAV 1", "vav_01"},
-                                           kVav4,
-                                           EarlierSave{"stone_03_at_200s.sav", "daemons_03.sav", "Stone 3",
-                                                       "stone_03"},
-                                           EarlierSave{"stone_09_at_300s.sav", "daemons_09.sav", "Stone 9",
-                                                       "stone_09"}),
-                         [](const ::testing::TestParamInfo<EarlierSave>& info) {
-                             return std::string(info.param.layout);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Campaigns, EarlierBuildSave,
+    ::testing::Values(EarlierSave{"vav_01_at_45s.sav", "earth_forces_01.sav", "VAV 1", "vav_01"}, kVav4,
+                      EarlierSave{"stone_03_at_200s.sav", "daemons_03.sav", "Stone 3", "stone_03"},
+                      EarlierSave{"stone_09_at_300s.sav", "daemons_09.sav", "Stone 9", "stone_09"}),
+    [](const ::testing::TestParamInfo<EarlierSave>& info) { return std::string(info.param.layout); });
 
 TEST(EarlierBuildSave, Vav4SavedBeforeStoneHeldBackPlaysOnAsSavedWhileANewGameHoldsTwoMinutes)
 {
-    startup::register_all();
+    EarlierWorld world;
     const world_seed_scope_c seed(1u);
-    brktest::ErrorCapture errors;
-    CArchivePair archives(kEarlierArchive.c_str(), nullptr);
-    if (!archives.Exists("levels\\vav_campaign.sss"))
+    if (!world.HasCampaign())
         GTEST_SKIP() << "the archive holds no campaign";
     const char* strike = "Stone Strike 1";
     // The Stone camp's base, and how far from it the opponent's fighters gather while they stay at home.
@@ -200,7 +204,7 @@ TEST(EarlierBuildSave, Vav4SavedBeforeStoneHeldBackPlaysOnAsSavedWhileANewGameHo
         run->StepToTime(121.0);
         EXPECT_TRUE(run->Holds(strike)) << "a new game's strike force did not come at two minutes";
     }
-    EXPECT_EQ(errors.Text(), "");
+    EXPECT_EQ(world.errors.Text(), "");
 }
 
 // The environment that holds `o`, or none.
@@ -215,14 +219,11 @@ rts_environment_c* EnvironmentOf(rts_layout_c& level, const rts_object_c* o)
 
 TEST(EarlierBuildSave, Stone9SavedWhileAPortalHeldItsTravellerLetsItOutWithinTenSeconds)
 {
-    startup::register_all();
-    brktest::ErrorCapture errors;
-    CArchivePair archives(kEarlierArchive.c_str(), nullptr);
-    if (!archives.Exists("levels\\vav_campaign.sss"))
+    EarlierWorld world;
+    if (!world.HasCampaign())
         GTEST_SKIP() << "the archive holds no campaign";
     EarlierRun run("stone_09", "Stone 9");
-    const auto loaded =
-        run.level().load_game((kEarlierSaves + "stone_09_portal_held.sav").c_str(), "daemons_09.sav");
+    const auto loaded = run.level().load_game((kEarlierSaves + "stone_09_portal_held.sav").c_str(), "daemons_09.sav");
     ASSERT_FALSE(loaded.has_value()) << savegame_error_text(*loaded);
     run.ContinueAt(0, 0.0f);
 
@@ -253,7 +254,7 @@ TEST(EarlierBuildSave, Stone9SavedWhileAPortalHeldItsTravellerLetsItOutWithinTen
         EXPECT_GE(h.out, 0) << h.traveller->get_name().c_str() << " never came out";
         EXPECT_LE(h.out, kTenSeconds) << h.traveller->get_name().c_str();
     }
-    EXPECT_EQ(errors.Text(), "");
+    EXPECT_EQ(world.errors.Text(), "");
 }
 
 } // namespace
