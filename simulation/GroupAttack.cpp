@@ -23,28 +23,31 @@ rts_object_list_t list_of_own(const std::vector<R<rts_object_c>>& own)
 
 CVector3 unit_toward(const CVector3& from, const CVector3& to) { return rts_math_unit(to - from); }
 
-// The target a standing member turns toward: the first of the targets as they rank from where it stands,
-// unless that one lies beyond its guns and another does not; then the best ranked of those within its
-// guns. Turned toward a target it cannot reach, a member whose field of fire is narrow would hold fire
-// while an enemy it could answer (often the one shooting at it) stood beside it, outside that field.
+// The target a standing member turns toward: the first of the targets as they rank from where it stands
+// (rank_objects: the lowest attack score, the first of equal ones), unless that one lies beyond its guns
+// and another does not; then the best ranked of those within its guns. Turned toward a target it cannot
+// reach, a member whose field of fire is narrow would hold fire while an enemy it could answer (often
+// the one shooting at it) stood beside it, outside that field. One walk over the targets, ranking both.
 R<rts_object_c> target_to_face(const rts_object_c& member, const rts_object_list_t& targets)
 {
-    const R<rts_object_c> first = rts_operation_c::rank_objects(targets, member.position);
-    if (!first || member.within_guns(*first))
-        return first;
     const float farthest = rts_math_farthest_distance(member.position, targets);
-    const rts_object_node_t* best = nullptr;
-    float best_score = 0.0f;
+    const rts_object_node_t* first = nullptr;
+    const rts_object_node_t* within = nullptr;
+    float first_score = 0.0f, within_score = 0.0f;
     for (const rts_object_node_t* node = targets.GetHeadNode(); node != targets.GetSentinel(); node = node->next) {
-        if (!member.within_guns(*node->element))
-            continue;
         const float score = rts_math_attack_score(member.position, *node->element, farthest);
-        if (best == nullptr || score < best_score) {
-            best = node;
-            best_score = score;
+        if (first == nullptr || score < first_score) {
+            first = node;
+            first_score = score;
+        }
+        if ((within == nullptr || score < within_score) && member.within_guns(*node->element)) {
+            within = node;
+            within_score = score;
         }
     }
-    return best != nullptr ? best->element : first;
+    if (first == nullptr)
+        return R<rts_object_c>();
+    return within != nullptr && !member.within_guns(*first->element) ? within->element : first->element;
 }
 
 } // namespace

@@ -79,15 +79,12 @@ rts_object_c* planner_c::named_prototype(const char* side, const char* object_cl
     if (const char* part = parameters_.FindNamedParameter("PART")) {
         const uint32_t index = id_of("PART");
         if (!pool_prototypes_) {
-            std::vector<rts_object_c*> before_parts;
-            savegame_pool_prototypes(level_, before_parts, false);
-            pool_prototypes_before_parts_ = before_parts.size();
             parts_moved_ = text_parts_moved();
             pool_prototypes_.emplace();
             savegame_pool_prototypes(level_, *pool_prototypes_);
         }
         const std::vector<rts_object_c*>& prototypes = *pool_prototypes_;
-        if (parts_moved_ && index >= pool_prototypes_before_parts_)
+        if (parts_moved_ && index >= pools_before_parts())
             return nullptr;
         if (index < prototypes.size() && StrEqualNoCase(prototypes[index]->get_name().c_str(), type))
             return prototypes[index];
@@ -95,6 +92,16 @@ rts_object_c* planner_c::named_prototype(const char* side, const char* object_cl
     }
     return side != nullptr && object_class != nullptr ? class_prototype(side, object_class, type)
                                                       : level_prototype(type);
+}
+
+std::size_t planner_c::pools_before_parts() const
+{
+    if (!pools_before_parts_) {
+        std::vector<rts_object_c*> prototypes;
+        savegame_pool_prototypes(level_, prototypes, false);
+        pools_before_parts_ = prototypes.size();
+    }
+    return *pools_before_parts_;
 }
 
 bool planner_c::text_parts_moved() const

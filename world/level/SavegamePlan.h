@@ -258,6 +258,9 @@ private:
     rts_object_c* named_prototype(const char* side, const char* object_class, const char* type) const;
     // Whether the text's pools say that its parts stand at other places than the level's.
     bool text_parts_moved() const;
+    // How many of the pool prototypes come before the parts: the level's and the sides' prototypes, the
+    // pools a PoolProductTemplate line may name and those whose places an earlier build's text kept.
+    std::size_t pools_before_parts() const;
     void take_id(uint32_t id, const char* name);
     void read_object(rts_environment_c* environment);
     // The lines of an object's running state (Exact, HeldShots, WaitingProduct or their Cargo forms); 0
@@ -290,15 +293,13 @@ private:
     CScriptParameters parameters_;
     plan_t plan_;
     std::unordered_map<const rts_environment_c*, std::unordered_set<uint32_t>> ids_;
-    // The pool prototypes the templates of PART= are counted in, listed at the first such line, with how
-    // many of them come before the parts and whether the text's parts stand elsewhere.
+    // The pool prototypes the templates of PART= are counted in, listed at the first such line, and
+    // whether the text's parts stand elsewhere.
     mutable std::optional<std::vector<rts_object_c*>> pool_prototypes_;
-    mutable std::size_t pool_prototypes_before_parts_ = 0;
     mutable bool parts_moved_ = false;
+    // How many pool prototypes come before the parts (pools_before_parts), counted once.
+    mutable std::optional<std::size_t> pools_before_parts_;
     std::unordered_set<uint32_t> all_ids_;
-    // How many pool prototypes come before the parts (the pools a PoolProductTemplate line may name),
-    // counted at the first such line.
-    std::optional<std::size_t> pools_before_parts_;
     std::vector<shot_lines_t> shots_;
     // The planned objects by id.
     std::unordered_map<uint32_t, std::size_t> planned_;

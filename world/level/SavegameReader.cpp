@@ -91,15 +91,10 @@ plan_t planner_c::run()
             plan_.pools_radii_only = false;
         } else if (is(c, "PoolProductTemplate")) {
             // The pool of a builder or factory: a level's or a side's prototype, before the parts.
-            if (!pools_before_parts_) {
-                std::vector<rts_object_c*> prototypes;
-                savegame_pool_prototypes(level_, prototypes, false);
-                pools_before_parts_ = prototypes.size();
-            }
             plan_t::pool_template_t t;
             t.pool = id_of("POOL");
             t.instance = id_of("INSTANCE");
-            if (t.pool >= *pools_before_parts_)
+            if (t.pool >= pools_before_parts())
                 fail("Could not find object!", required_named("POOL"));
             t.product = class_prototype(required_named("SPECIES"), required_named("CLASS"), required(1));
             plan_.pool_templates.push_back(t);
