@@ -4,6 +4,7 @@
 
 #include "base/sysinfo/Memory.h"
 #include "engine/opengl/TextureFont.h"
+#include "interface/OutlinedText.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 
@@ -65,8 +66,8 @@ std::string rts_info_c::build_text() const
                   "%.1f\n%d of %d faces visible",
                   static_cast<double>(frames_per_second_), total_kb - available_kb, total_kb,
                   static_cast<int>(here->get_object_count()), all_objects, p.x, p.y, p.z, r.x * kInfoDegreesPerRadian,
-                  r.y * kInfoDegreesPerRadian, r.z * kInfoDegreesPerRadian, static_cast<int>(level_->count_visible_faces()),
-                  static_cast<int>(level_->count_faces()));
+                  r.y * kInfoDegreesPerRadian, r.z * kInfoDegreesPerRadian,
+                  static_cast<int>(level_->count_visible_faces()), static_cast<int>(level_->count_faces()));
     std::string out = text;
     // 6. The level's status text.
     if (level_->status_text().GetLength() > 0) {
@@ -81,7 +82,8 @@ void rts_info_c::render(float time, float dt, float curtain)
     if (!is_active() || !shown_ || level_->get_active_environment() == nullptr)
         return;
     const std::string text = build_text();
-    // 7. The window's own transparency; the one passed in is not applied.
+    // 7. The window's own transparency; the one passed in is not applied. Over a dark outline, so that the
+    // figures read on any ground.
     if (font_)
-        font_->draw_text(x_, y_, text.c_str(), colour_, transparency_, false, 3);
+        outlined_text::draw(*font_, x_, y_, text.c_str(), colour_, transparency_, false, 3);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // rts_info_c (window kind "INFO"): the statistics overlay, toggled with Backspace: frames per second,
-// physical memory, object counts, the camera's pose and the visible faces. It keeps measuring while
-// hidden.
+// physical memory, object counts, the camera's pose and the visible faces, over a dark outline of the
+// text. It keeps measuring while hidden.
 //
 // Frames with a step at or below 0 (a level's first frame) add nothing to the rate. Main thread only.
 

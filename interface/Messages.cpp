@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "interface/FadingBox.h"
 #include "interface/HudQueries.h"
+#include "interface/OutlinedText.h"
 #include "platform/codepage/CodePage.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
@@ -422,8 +423,9 @@ void rts_short_message_system_c::render(float, float, float curtain)
                 std::snprintf(stamp, sizeof stamp, "%02lld:%02lld:%02lld ", s / 3600, (s % 3600) / 60, s % 60);
                 line_.assign(stamp);
                 line_.append(message.text.c_str());
-                font_->draw_text_mb(x, y + static_cast<float>(row) * c_.line_space, line_.c_str(), colour,
-                                    1.0f - (1.0f - curtain) * visibility(now, message.tick_time), false, 0);
+                // Over a dark outline, flashing with the line, so that the line reads on snow and ice too.
+                outlined_text::draw(*font_, x, y + static_cast<float>(row) * c_.line_space, line_.c_str(), colour,
+                                    1.0f - (1.0f - curtain) * visibility(now, message.tick_time), true, 0);
             }
         }
         x += c_.environment_space_x;

@@ -8,7 +8,7 @@
 //     while whenever it changes or on request (hot-key row 31), dismissed early by input after its remain
 //     time; once away it comes back after its delay without input.
 //   rts_short_message_system_c ("SHORT_MESSAGE_SYSTEM"): the last lines of every visitable environment's
-//     speech log, time-stamped, flashing when new.
+//     speech log, time-stamped, flashing when new, each over a dark outline that flashes with it.
 //
 // Announcement times and message arrivals are tick times, so both are compared with the level's tick
 // clock (which stands still while the game is paused), not with the frame time. A fade time of 0 means no

@@ -9,6 +9,7 @@
 #include "engine/opengl/TextureFont.h"
 #include "engine/scene/Scene.h"
 #include "interface/HudQueries.h"
+#include "interface/OutlinedText.h"
 #include "interface/Toolbar.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
@@ -39,8 +40,9 @@ rts_number_display_c::~rts_number_display_c() = default;
 
 void rts_number_display_c::draw(const char* text, float curtain) const
 {
+    // Right-aligned at the position, over a dark outline so that the figures read on any ground.
     if (font_)
-        font_->draw_text(x_, y_, text, colour_, (1.0f - curtain) * transparency_ + curtain, false, 1);
+        outlined_text::draw(*font_, x_, y_, text, colour_, (1.0f - curtain) * transparency_ + curtain, false, 1);
 }
 
 void rts_timer_c::format(double seconds, char (&out)[32])

@@ -2,6 +2,7 @@
 // The small read-outs of the HUD:
 //   rts_timer_c (level window "TIMER"): the level time as "hh:mm:ss", right-aligned at its position.
 //   rts_fund_c (level window "FUND"): the active side's funds as a whole number, right-aligned.
+//   Both over a dark outline of their text (interface/OutlinedText.h), so that they read on any ground.
 //   rts_meter_c (HUD "METER"): the power meter (balance over the larger of supply and consumption,
 //     animation time (value + 1) / 2) and the charge meter (the blast candidate's charge), both
 //     approaching their targets at a fixed rate.

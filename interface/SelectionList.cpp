@@ -1,11 +1,10 @@
 #include "interface/SelectionList.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "engine/opengl/TextureFont.h"
-#include "engine/render/Renderer.h"
+#include "interface/OutlinedText.h"
 #include "interface/PointerHandOver.h"
 #include "interface/Selection.h"
 #include "world/environment/Environment.h"
@@ -28,20 +27,6 @@ rts_object_list_display_c::~rts_object_list_display_c() = default;
 float rts_object_list_display_c::line_height() const { return font_ ? font_->line_height() : 0.0f; }
 
 float rts_object_list_display_c::line_y(std::size_t i) const { return y_ + static_cast<float>(i) * line_height(); }
-
-void rts_object_list_display_c::outline(float& ox, float& oy) const
-{
-    ox = oy = 0.0f;
-    const renderer_c* renderer = level_->get_renderer();
-    if (renderer == nullptr)
-        return;
-    const int32_t* viewport = renderer->get_viewport();
-    if (viewport[2] <= 0 || viewport[3] <= 0)
-        return;
-    const float pixels = std::max(1.0f, std::round(static_cast<float>(viewport[3]) / 600.0f));
-    ox = pixels / static_cast<float>(viewport[2]);
-    oy = pixels / static_cast<float>(viewport[3]);
-}
 
 bool rts_object_list_display_c::update(float time, float dt)
 {
@@ -73,7 +58,7 @@ bool rts_object_list_display_c::update(float time, float dt)
         font_->measure_text_mb(w, h, "0");
     if (h > 0.0f) {
         float ox = 0.0f, oy = 0.0f;
-        outline(ox, oy);
+        outlined_text::reach(level_->get_renderer(), ox, oy);
         std::size_t room = 0;
         while (room < texts_.size() && y_ + static_cast<float>(room) * h + h + oy <= 1.0f)
             ++room;
@@ -102,20 +87,11 @@ void rts_object_list_display_c::render(float time, float dt, float curtain)
         return;
     const float colour[3] = {side->color.x, side->color.y, side->color.z};
     const float h = line_height();
-    // Each line over a dark outline of itself (copies a pixel or two off in the eight directions), so
-    // that any side's colour reads on a light ground and on a dark one alike.
-    float ox = 0.0f, oy = 0.0f;
-    outline(ox, oy);
-    static const float kOutline[3] = {0.0f, 0.0f, 0.0f};
-    static const int kAround[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    // Each line over a dark outline of itself, so that any side's colour reads on a light ground and on a
+    // dark one alike.
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         const float t = static_cast<int>(i) == hovered_ ? curtain : (1.0f - curtain) * transparency_ + curtain;
-        const float y = y_ + static_cast<float>(i) * h;
-        if (ox > 0.0f)
-            for (const auto& d : kAround)
-                font_->draw_text_mb(x_ + ox * static_cast<float>(d[0]), y + oy * static_cast<float>(d[1]),
-                                    texts_[i].c_str(), kOutline, t, false, 0);
-        font_->draw_text_mb(x_, y, texts_[i].c_str(), colour, t, false, 0);
+        outlined_text::draw(*font_, x_, y_ + static_cast<float>(i) * h, texts_[i].c_str(), colour, t, true, 0);
     }
 }
 

@@ -8,7 +8,7 @@
 // The lines stay inside the window: when the selection holds more kinds than there is room for below
 // the position, the last line that fits reads "and N more kinds" and stands for the kinds left out, in
 // the clicks as well (a left click selects every object of those kinds, a right click drops them). Each
-// line is drawn over a dark outline of itself, so that it reads on any ground.
+// line is drawn over a dark outline of itself (interface/OutlinedText.h), so that it reads on any ground.
 //
 // Main thread only.
 
@@ -55,8 +55,6 @@ public:
 
 private:
     float line_height() const;
-    // The dark outline's reach, in screen units across and down: a pixel, two on a tall screen.
-    void outline(float& ox, float& oy) const;
     // Whether line i's objects include `prototype`.
     bool line_holds(int i, const rts_object_c* prototype) const;
 

@@ -84,6 +84,8 @@ public:
     int32_t get_line_gap() const { return line_gap_; }
     int32_t get_glyph_count() const { return glyph_count_; }
     const char* get_name() const { return name_; }
+    // The renderer the font measures and draws through.
+    renderer_c* get_renderer() const { return renderer_; }
 
 private:
     void build(const char* face, float size, uint32_t style, bool smooth);

@@ -764,7 +764,11 @@ TEST_F(MessageLinesTest, TheNewestMessageSitsInTheLastRowAndFlashesByTickTime)
     auto system = make_system(1.0f);
     renderer.log.clear();
     system->render(1000.0f, 0.1f, 0.0f);
-    const auto lines = renderer.log.lines("draw_text_mb_f");
+    // The lines in their colour (each over a black outline of itself).
+    std::vector<std::string> lines;
+    for (const std::string& line : renderer.log.lines("draw_text_mb_f"))
+        if (line.find("(0 0 0)") == std::string::npos)
+            lines.push_back(line);
     ASSERT_EQ(lines.size(), 2u) << renderer.log.text();
     EXPECT_NE(lines[0].find("01:02:05 first"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("01:02:05 second"), std::string::npos);
