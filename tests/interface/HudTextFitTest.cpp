@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <memory>
 #include <optional>
@@ -39,6 +40,7 @@
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
+#include "world/level/TextFile.h"
 #include "world/objects/Object.h"
 
 namespace {
@@ -725,6 +727,231 @@ TEST(Confirmations, APutAwayObjectiveStaysAwayWhileThePointerMovesAndANewOneShow
     }
     EXPECT_FALSE(tried.empty());
 }
+
+// ---- the message lines' blocks
+
+// A layout line's value of KEY= (a quoted value without its quotes); empty without it.
+std::string LayoutText(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t from = at + key.size() + 2;
+    if (from < line.size() && line[from] == '"') {
+        const std::size_t end = line.find('"', from + 1);
+        return line.substr(from + 1, end == std::string::npos ? std::string::npos : end - from - 1);
+    }
+    const std::size_t end = line.find_first_of(" \t\r", from);
+    return line.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+// The words of a line ("AddWindow", its name, its kind, the first positional parameter ...).
+std::vector<std::string> Words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The lines of a keyword file of the archive that add a window of the kind.
+std::vector<std::string> WindowLines(const std::string& text, const std::string& kind)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> words = Words(line);
+        if (words.size() >= 3 && words[0] == "AddWindow" && words[2] == kind)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// Every layout at the archive's top, at the screen sizes players use, with its own values: the message
+// lines of each of its environments (every environment of the level takes its place in the level's order,
+// whether or not the player has units there to show it) stand in a block of their own, LINES rows of the
+// widest line the HUD posts (its stamp and the longest message the environments' HUD names) in the font's
+// height, the rows apart; the blocks lie inside the window, apart from one another and clear of the
+// objective display's box (its plate, and each of the level's objectives wrapped to its width over it)
+// and of the other parts of the HUD near them: the funds and the clock (their row to the window's right
+// edge), the environment selector's plates and marks, the build menu's tabs and grid, and the
+// announcements' panel.
+class MessageBlocks : public ::testing::TestWithParam<ScreenSize> {
+protected:
+    void SetUp() override
+    {
+        startup::register_all();
+        ASSERT_TRUE(archives_.Exists("vav_00.layout"));
+        plat::SetScreenVerticalResolution(GetParam().height);
+        renderer_.set_screen_size(GetParam().width, GetParam().height);
+    }
+    void TearDown() override { plat::SetScreenVerticalResolution(768); }
+
+    // The font a window line asks for, as the HUD makes it.
+    texture_font_c& Font(const std::string& line)
+    {
+        const std::string name = LayoutText(line, "FONT_NAME");
+        const float size = static_cast<float>(LayoutValue(line, "FONT_SIZE"));
+        const bool bold = LayoutValue(line, "FONT_BOLD") != 0.0;
+        const std::string key = name + "|" + std::to_string(size) + "|" + (bold ? "b" : "");
+        std::unique_ptr<texture_font_c>& font = fonts_[key];
+        if (!font)
+            font.reset(texture_font_c::create(name.c_str(), size, bold ? texture_font_c::BOLD : 0u,
+                                              hud_assets::kFirstCharacter, hud_assets::kLastCharacter, true,
+                                              &renderer_));
+        return *font;
+    }
+    // Where the objects of a HUD scene are drawn (the first `count` of them; all with a negative count).
+    const std::vector<Rect>& SceneRects(const std::string& file, int count = -1)
+    {
+        const std::string key = file + "|" + std::to_string(count);
+        auto found = scenes_.find(key);
+        if (found != scenes_.end())
+            return found->second;
+        std::vector<Rect>& rects = scenes_[key];
+        std::unique_ptr<scene_c> scene(hud_assets::load_scene("Picture", file.c_str(), &renderer_));
+        EXPECT_NE(scene, nullptr) << file;
+        if (!scene)
+            return rects;
+        scene->render(0.0f);
+        for (geom_object_c* o = scene->objects().head(); o != nullptr && count != 0; o = o->next, --count) {
+            bounds_c b;
+            if (o->add_bounds(&b, false))
+                rects.push_back(Drawn(*scene, *o));
+        }
+        return rects;
+    }
+    static Rect TextBox(texture_font_c& font, float x, float y, const std::string& text)
+    {
+        float w = 0.0f, h = 0.0f;
+        font.measure_text_mb(w, h, text.c_str());
+        return {x, y, x + w, y + h};
+    }
+
+    CArchivePair archives_{kGameArchive.c_str(), nullptr};
+    TextCatcher renderer_;
+    std::map<std::string, std::unique_ptr<texture_font_c>> fonts_;
+    std::map<std::string, std::vector<Rect>> scenes_;
+};
+
+TEST_P(MessageBlocks, EveryEnvironmentsBlockStandsApartInsideTheWindowAndClearOfTheObjectiveAndTheHud)
+{
+    const Rect screen{0.0f, 0.0f, 1.0f, 1.0f};
+    int layouts = 0, stacked = 0;
+    for (const std::string& name : TopLayouts(archives_)) {
+        const std::string layout = ArchiveText(name.c_str());
+        const std::vector<std::string> messages = WindowLines(layout, "SHORT_MESSAGE_SYSTEM");
+        if (messages.empty())
+            continue;
+        SCOPED_TRACE(name);
+        ++layouts;
+        const std::string& m = messages.front();
+        texture_font_c& font = Font(m);
+
+        // The environments in the level's order, and the parts of their HUDs near the blocks.
+        std::vector<std::string> texts;
+        std::vector<std::pair<std::string, Rect>> parts;
+        int environments = 0;
+        std::istringstream lines(layout);
+        for (std::string line; std::getline(lines, line);) {
+            const std::vector<std::string> words = Words(line);
+            if (words.size() < 3 || words[0] != "AddEnvironment")
+                continue;
+            ++environments;
+            const std::string env = ArchiveText(words[2].c_str());
+            for (const std::string& word : Words(env)) {
+                const std::size_t equals = word.find("_MESSAGE=");
+                if (equals != std::string::npos)
+                    texts.push_back(rts_read_text_file(word.substr(equals + 9).c_str()).c_str());
+            }
+            for (const std::string& menu : WindowLines(env, "BUILD_MENU"))
+                for (const std::string& file : {Words(menu)[3], LayoutText(menu, "SELECTOR")})
+                    for (const Rect& r : SceneRects(file))
+                        parts.emplace_back("the build menu of " + words[1], r);
+        }
+        ASSERT_FALSE(texts.empty()) << "no message the HUD posts";
+        for (const std::string& kind : {"FUND", "TIMER"})
+            for (const std::string& line : WindowLines(layout, kind)) {
+                const auto x = static_cast<float>(LayoutValue(line, "POSITION_X"));
+                const Rect row = TextBox(Font(line), x, static_cast<float>(LayoutValue(line, "POSITION_Y")), "0");
+                parts.emplace_back(kind, Rect{x, row.y0, 1.0f, row.y1});
+            }
+        for (const std::string& line : WindowLines(layout, "ENVIRONMENT_SELECTOR")) {
+            const auto count = static_cast<int>(LayoutValue(line, "ENVIRONMENTS"));
+            for (const std::string& file : {Words(line)[3], LayoutText(line, "BACKGROUND")})
+                for (const Rect& r : SceneRects(file, count))
+                    parts.emplace_back("the environment selector", r);
+        }
+        for (const std::string& line : WindowLines(layout, "ANNOUNCEMENT_SYSTEM"))
+            for (const Rect& r : SceneRects(Words(line)[3]))
+                parts.emplace_back("the announcements", r);
+
+        // The objective display's box: its plate, and every objective of the level over it.
+        std::vector<Rect> objective;
+        for (const std::string& line : WindowLines(layout, "OBJECTIVE_DISPLAY")) {
+            for (const Rect& r : SceneRects(LayoutText(line, "BACKGROUND")))
+                objective.push_back(r);
+            texture_font_c& ofont = Font(line);
+            const auto x = static_cast<float>(LayoutValue(line, "POSITION_X"));
+            const auto y = static_cast<float>(LayoutValue(line, "POSITION_Y"));
+            const auto width = static_cast<float>(LayoutValue(line, "WIDTH"));
+            std::istringstream all(layout);
+            for (std::string l; std::getline(all, l);) {
+                const std::vector<std::string> words = Words(l);
+                if (words.empty() || words[0] != "Objective")
+                    continue;
+                for (std::size_t i = 1; i < words.size(); ++i) {
+                    const std::string text = rts_read_text_file(words[i].c_str()).c_str();
+                    objective.push_back(TextBox(ofont, x, y, text_pages::wrap(&ofont, text, width, '\n')));
+                }
+            }
+        }
+        ASSERT_FALSE(objective.empty()) << "no objective display";
+
+        // The widest row the HUD posts.
+        Rect row{};
+        for (const std::string& text : texts) {
+            const Rect r = TextBox(font, 0.0f, 0.0f, "00:00:00 " + text);
+            row = {0.0f, 0.0f, std::max(row.x1, r.x1), std::max(row.y1, r.y1)};
+        }
+        const auto x = static_cast<float>(LayoutValue(m, "POSITION_X"));
+        const auto y = static_cast<float>(LayoutValue(m, "POSITION_Y"));
+        const auto rows = static_cast<int>(LayoutValue(m, "LINES"));
+        const auto space = static_cast<float>(LayoutValue(m, "LINE_SPACE"));
+        const auto dx = static_cast<float>(LayoutValue(m, "ENVIRONMENT_SPACE_X"));
+        const auto dy = static_cast<float>(LayoutValue(m, "ENVIRONMENT_SPACE_Y"));
+        ASSERT_GE(rows, 1);
+        EXPECT_GE(space, row.y1) << "the rows of a block cross";
+        std::vector<Rect> blocks;
+        for (int i = 0; i < environments; ++i) {
+            const float bx = x + static_cast<float>(i) * dx, by = y + static_cast<float>(i) * dy;
+            blocks.push_back({bx, by, bx + row.x1, by + static_cast<float>(rows - 1) * space + row.y1});
+        }
+        stacked += environments > 1 ? 1 : 0;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const Rect& b = blocks[i];
+            EXPECT_TRUE(screen.contains(b)) << "environment " << i << "'s block at " << b;
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(b.overlaps(blocks[j]))
+                    << "environment " << i << "'s block at " << b << " over environment " << j << "'s at " << blocks[j];
+            for (const Rect& o : objective)
+                EXPECT_FALSE(b.overlaps(o))
+                    << "environment " << i << "'s block at " << b << " under the objective at " << o;
+            for (const auto& [part, r] : parts)
+                EXPECT_FALSE(b.overlaps(r))
+                    << "environment " << i << "'s block at " << b << " over " << part << " at " << r;
+        }
+    }
+    EXPECT_GE(layouts, 60);
+    EXPECT_GE(stacked, 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MessageBlocks,
+                         ::testing::Values(ScreenSize{640, 480}, ScreenSize{1024, 768}, ScreenSize{1280, 1024}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudTextFit,
                          ::testing::Values(ScreenSize{640, 480}, ScreenSize{1024, 768}, ScreenSize{1280, 1024}),
