@@ -1028,10 +1028,14 @@ void WriteShots()
     Write("resources/crystal.obj", "OBJECT\nNickname \"Crystal\"\nResource FERRUM\nCapacity 3000\n"
                                    "Shape \\models\\resources\\crystal.lws LOOP_START=0 LOOP_END=2\n"
                                    "Stationary 1\nArmor 10\nImpactForceFactor 0\nHarvestPlace {0 0 5}\n");
-    // The portal joining two environments of a level: a ring over the plain that hums.
+    // The portal joining two environments of a level: a ring over the plain that hums. Its foot glows a
+    // deep cyan of its own, so that the pad stands out from any ground by day or by night (a grey foot
+    // took the ground's colour and showed at night as a dark disc); the ring is paler, so that its rim
+    // reads against the foot. Both keep a low red, so that the world's light brightens them without
+    // washing them out to white. The shapes set the portal's volume: only the colours are the look's.
     Model ring;
-    const int glow = ring.AddMaterial("Portal", {0.5, 0.8, 1.0}, 0.9, 0.3);
-    const int frame = ring.AddMaterial("Frame", {0.35, 0.35, 0.4});
+    const int glow = ring.AddMaterial("Portal", {0.7, 0.95, 1.0}, 1.0, 0.3);
+    const int frame = ring.AddMaterial("Frame", {0.12, 0.42, 0.68}, 0.45);
     Prism(ring, "Foot", frame, {0, 0, 0}, 6, 5, 1, 12);
     Annulus(ring, "Ring", glow, 4, 5.5, 0.6, 16);
     Write("models/resources/portal.ase", Ase(ring));

@@ -3,8 +3,10 @@
 // battle's look depends on them): no large near-white shape hangs in the battle of VAV 1 after a minute
 // or a hundred seconds, the pointer resting on a unit, the radar's map shows VAV 1's buildings where
 // they stand as separate marks in their sides' colours, the radar marks each contact of a test level
-// once on the map and, within its radius, once more as a triangle, and the sky of every world, seen along
-// eight headings round the circle, shows no hard vertical step of colour where two of its faces meet.
+// once on the map and, within its radius, once more as a triangle, the sky of every world, seen along
+// eight headings round the circle, shows no hard vertical step of colour where two of its faces meet,
+// every world's ground reads at its default view (the crater's by night too), and the portal's pad
+// stands out from the ground of each world it stands in as a cyan of its own.
 
 #include <gtest/gtest.h>
 
@@ -351,12 +353,13 @@ TEST_P(SkyPicture, TheSkysFacesMeetWithoutAVerticalStepOfColourWhereverTheCamera
     EXPECT_LE(rowStep, 36) << world.name << ": a band of the sky ends in a hard step (" << folder << "/shot.png)";
 }
 
+// Every world, each with a level that starts in it.
+const World kWorlds[] = {{"highland", "vav_02"}, {"dunes", "vav_03"}, {"glacier", "vav_mp_01"}, {"crater", "stone_09"}};
+
 std::vector<SkyView> SkyViews()
 {
-    const World worlds[] = {
-        {"highland", "vav_02"}, {"dunes", "vav_03"}, {"glacier", "vav_mp_01"}, {"crater", "stone_09"}};
     std::vector<SkyView> views;
-    for (const World& w : worlds)
+    for (const World& w : kWorlds)
         for (int heading = 0; heading < 360; heading += 45)
             views.push_back({w, heading});
     return views;
@@ -366,5 +369,103 @@ INSTANTIATE_TEST_SUITE_P(Worlds, SkyPicture, ::testing::ValuesIn(SkyViews()),
                          [](const ::testing::TestParamInfo<SkyView>& info) {
                              return std::string(info.param.world.name) + "_" + std::to_string(info.param.heading);
                          });
+
+// ---- the ground and the portals
+
+// The median of each channel over a rectangle given in fractions of the picture: a unit, a shot or a
+// lamp crossing it moves it little.
+struct Colour {
+    int r, g, b;
+    int Luma() const { return (299 * r + 587 * g + 114 * b) / 1000; }
+};
+
+Colour MedianColour(const Picture& picture, double left, double top, double right, double bottom)
+{
+    std::vector<int> channels[3];
+    for (int y = static_cast<int>(top * picture.height); y < static_cast<int>(bottom * picture.height); ++y)
+        for (int x = static_cast<int>(left * picture.width); x < static_cast<int>(right * picture.width); ++x)
+            for (int k = 0; k < 3; ++k)
+                channels[k].push_back(picture.At(x, y)[k]);
+    int median[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k)
+        if (!channels[k].empty()) {
+            std::nth_element(channels[k].begin(), channels[k].begin() + channels[k].size() / 2, channels[k].end());
+            median[k] = channels[k][channels[k].size() / 2];
+        }
+    return {median[0], median[1], median[2]};
+}
+
+void PrintTo(const World& w, std::ostream* out) { *out << w.name << " (" << w.level << ")"; }
+
+class GroundPicture : public ::testing::TestWithParam<World> {};
+
+TEST_P(GroundPicture, TheGroundReadsAtTheDefaultView)
+{
+    // Eighteen seconds into a level that starts in the world, from the world's own camera: the band of
+    // ground right of the build menu, left of the radar, between the message lines and the base. The
+    // worlds by day show it above 120, the crater by night about 75; the crater whose moon shone upward,
+    // away from the field, left it to the ambient light alone, near black at 24.
+    const World& world = GetParam();
+    const std::string folder = brktest::MakeTempDir("battle-picture");
+    Picture picture;
+    std::string why;
+    ASSERT_TRUE(Shoot(folder, std::string("--level ") + world.level + " --size 320x256 --dt 0.25 --ticks 360 --seed 1",
+                      picture, why))
+        << why;
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 256);
+    const Colour ground = MedianColour(picture, 0.25, 0.34, 0.78, 0.47);
+    EXPECT_GE(ground.Luma(), 50) << world.name << ": the ground is near black (" << ground.r << " " << ground.g << " "
+                                 << ground.b << ") in " << folder << "/shot.png";
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, GroundPicture, ::testing::ValuesIn(kWorlds),
+                         [](const ::testing::TestParamInfo<World>& info) { return std::string(info.param.name); });
+
+// A portal of a level, in a world the level starts in, with the camera that looks down on it from the
+// south at the middle of the picture.
+struct PortalView {
+    World world;
+    const char* camera; // the recording's Camera line
+};
+
+void PrintTo(const PortalView& v, std::ostream* out) { *out << v.world.name; }
+
+class PortalPicture : public ::testing::TestWithParam<PortalView> {};
+
+TEST_P(PortalPicture, ThePortalStandsOutFromTheGroundAsItsOwnCyan)
+{
+    // Eighteen seconds in, the portal's pad fills the middle of the picture; the ground lies in front of
+    // it to the right. The pad must differ plainly from the ground (a summed channel difference of 120:
+    // the crater's grey pad at night was 16 from its ground, a dark disc with a thin rim) and glow a cyan
+    // of its own, its blue well above its red, wherever it stands, on sand, grass or the crater's floor.
+    const PortalView& view = GetParam();
+    const std::string folder = brktest::MakeTempDir("battle-picture");
+    WriteText(folder + "/portal.rec", std::string("UI_REGISTER\n\n") + view.camera + "\n");
+    Picture picture;
+    std::string why;
+    ASSERT_TRUE(Shoot(folder,
+                      std::string("--level ") + view.world.level +
+                          " --size 320x256 --dt 0.25 --ticks 360 --seed 1 --replay portal.rec",
+                      picture, why))
+        << why;
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 256);
+    const Colour pad = MedianColour(picture, 0.46, 0.40, 0.54, 0.45);
+    const Colour ground = MedianColour(picture, 0.60, 0.50, 0.75, 0.65);
+    const int difference = std::abs(pad.r - ground.r) + std::abs(pad.g - ground.g) + std::abs(pad.b - ground.b);
+    EXPECT_GE(difference, 120) << view.world.name << ": the portal (" << pad.r << " " << pad.g << " " << pad.b
+                               << ") hides in the ground (" << ground.r << " " << ground.g << " " << ground.b << ") in "
+                               << folder << "/shot.png";
+    EXPECT_GE(pad.b - pad.r, 80) << view.world.name << ": the portal (" << pad.r << " " << pad.g << " " << pad.b
+                                 << ") does not glow cyan in " << folder << "/shot.png";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worlds, PortalPicture,
+    ::testing::Values(PortalView{{"crater", "stone_09"}, "Camera 4.0000 POSITION={40 30 -110} ROTATION={0 25 0}"},
+                      PortalView{{"dunes", "stone_04"}, "Camera 4.0000 POSITION={0 30 70} ROTATION={0 25 0}"},
+                      PortalView{{"highland", "stone_06"}, "Camera 4.0000 POSITION={0 30 70} ROTATION={0 25 0}"}),
+    [](const ::testing::TestParamInfo<PortalView>& info) { return std::string(info.param.world.name); });
 
 } // namespace
