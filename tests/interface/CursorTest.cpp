@@ -1,5 +1,6 @@
-// The pointer element: the focus distance's limits under the wheel and the zoom keys, resting on a unit,
-// the order the pointer announces, the world marker at the focus point, and the distance lines' blend.
+// The pointer element: the focus distance's limits under the wheel and the zoom keys, resting on a unit (as
+// the environment picks it), the order the pointer announces, the world marker at the focus point, and the
+// distance lines' blend.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -153,6 +154,30 @@ TEST_F(CursorTest, RestingOnAUnitTakesItsDistanceOnlyAfterTheDelay)
     cursor->update(11.0f, 0.1f);
     // The pointed object's distance as the environment keeps it (none picked here: 0), within the limits.
     EXPECT_FLOAT_EQ(environment->get_focus_distance(), 5.0f);
+}
+
+TEST_F(CursorTest, RestingBesideAUnitTheRayMissesTakesItsDistanceFromTheCamera)
+{
+    // The environment's own pick: the unit has no shape for the ray to hit, but its position projects
+    // within the pick's reach of the pointer, which rests just beside it.
+    renderer.set_screen_size(1024, 768);
+    rts_cursor_c picking("Picking Cursor", &level, environment.get(), {}, 5.0f, 1.0f, 2.0f, 1.0f);
+    picking.activate();
+    picking.update(0.0f, 0.0f);
+    rts_object_c* unit = make("u", OBJECT_MILITARY, &own);
+    unit->position = CVector3(0.0f, 0.0f, 30.0f);
+    unit->radius = 2.0f;
+    environment->activate();
+    environment->mouse_move(0.51f, 0.5f, 0.0f, 0.0f);
+    for (float time : {10.0f, 10.5f, 11.0f}) {
+        environment->render(time, 0.1f, 0.0f);
+        ASSERT_EQ(environment->get_hovered_object(), unit);
+        picking.update(time, 0.1f);
+    }
+    // The unit's distance, as the ray's pick gives it; not the least depth, which would stand the markers
+    // at the camera once the pointer moves on.
+    EXPECT_FLOAT_EQ(environment->get_focus_distance(), 30.0f);
+    EXPECT_EQ(picking.get_distance_unit(), unit->get_id());
 }
 
 TEST_F(CursorTest, TheOrderAnnouncedAndTheMarkerAtTheFocusPoint)

@@ -1,5 +1,5 @@
-// The environment's frame: the hovered object under the pointer; the level's soundtrack across focus
-// changes.
+// The environment's frame: the hovered object under the pointer and its distance; the level's soundtrack
+// across focus changes.
 #include <gtest/gtest.h>
 
 #include "audio/SoundStream.h"
@@ -44,6 +44,20 @@ TEST(EnvironmentTest, TheNearestObjectUnderThePointerIsHoveredTheLaterOfEqualOne
 
     environment->set_pointer_in_scene(true);
     environment->set_focus_distance(50.0f);
+    // Found beside the ray (none of them has a shape it could hit), the object is as far away as its
+    // position, the depth that resting on it takes; with nothing hovered the distance is 0.
+    const struct {
+        float x;
+        rts_object_c* hovered;
+        float distance;
+    } rows[] = {{0.5f, &first, 20.0f}, {0.51f, &first, 20.0f}, {0.6f, nullptr, 0.0f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.x);
+        environment->mouse_move(row.x, 0.5f, 0.0f, 0.0f);
+        environment->render(0.0f, 0.0f, 0.0f);
+        EXPECT_EQ(environment->get_hovered_object(), row.hovered);
+        EXPECT_FLOAT_EQ(environment->get_hovered_distance(), row.distance);
+    }
     environment->mouse_move(0.5f, 0.5f, 0.0f, 0.0f);
     environment->render(0.0f, 0.0f, 0.0f);
     EXPECT_EQ(environment->get_hovered_object(), &first);

@@ -297,7 +297,10 @@ private:
     // 0.2 s with strength 0.2.
     void step_contacts(float time, float dt);
     void service_speech_queue();
+    // The object under the pointer and its distance from the camera: the ray's hit, else the object
+    // whose projected position lies nearest the pointer on screen (pick_hovered_on_screen).
     void pick_hovered();
+    void pick_hovered_on_screen();
     void pick_sun();
     static void remove_from(rts_object_array_t& array, rts_object_c* object);
     // The spatial index (see the class comment).

@@ -149,12 +149,18 @@ void rts_environment_c::pick_hovered()
             if (o->is_pickable() && node != nullptr &&
                 (o->shape == node || o->get_mid_detail_shape() == node || o->get_low_detail_shape() == node))
                 hovered_ = o;
-        if (hovered_ != nullptr) {
-            hovered_distance_ = (hovered_->position - eye).Length();
-            return;
-        }
     }
-    // 2. Otherwise the nearest projected position within the threshold (of equal ones the later).
+    if (hovered_ == nullptr)
+        pick_hovered_on_screen();
+    // Its distance from the camera, however it was found: resting on a unit takes this depth, and a unit
+    // found beside the ray is as far away as its position.
+    if (hovered_ != nullptr)
+        hovered_distance_ = (hovered_->position - eye).Length();
+}
+
+void rts_environment_c::pick_hovered_on_screen()
+{
+    // 2. The nearest projected position within the threshold (of equal ones the later).
     float threshold = 0.05f;
     const float near_clip = get_near_clip();
     const float far_clip = get_far_clip();
