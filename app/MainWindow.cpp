@@ -351,6 +351,14 @@ LRESULT MainWindowProc(WindowHandle window, std::uint32_t message, WPARAM wParam
         MoveWindow(window, 0, 0, static_cast<int>(LowWord(static_cast<std::uintptr_t>(lParam))),
                    static_cast<int>(HighWord(static_cast<std::uintptr_t>(lParam))));
         break;
+    case WM_CLOSE:
+        // The program is asked to end (the window's close, a stop signal, the run's tick limit): a running
+        // level is left as the player leaves it, so that what the player asked of it is done (a quick save
+        // still fading in is written) before the window's destruction takes the level down and writes the
+        // settings. The default then destroys the window.
+        if (g_state.level)
+            g_state.level->leave();
+        break;
     case WM_FRAME: return OnFrame(window);
     case WM_START_LEVEL: return OnStartLevel(window, wParam != 0);
     case WM_END_LEVEL: return OnEndLevel();

@@ -3,7 +3,9 @@
 // game-setup record and the running level, and drives the level through the window event interface.
 //
 // - WM_CREATE builds the devices and reads the settings; WM_DESTROY writes them back and tears
-//   everything down, then posts the quit.
+//   everything down, then posts the quit. WM_CLOSE (the close request, a stop signal, the run's tick
+//   limit) first leaves a running level as the player leaves it (rts_layout_c::leave), then destroys
+//   the window; a fatal error's teardown destroys it without that.
 // - WM_USER is one frame: the level's first frame gets time 0 and delta 0, each later one the sum of
 //   the earlier steps and the step between the two previous renders. With a multiplayer game object the
 //   frame first executes what was received, runs the start protocol and asks whether the game may step

@@ -9,11 +9,11 @@ int RunMessageLoop(WindowHandle mainWindow)
 {
     bool stopping = false;
     for (;;) {
-        // The stop signal: the window goes as on a close (settings saved, level torn down), and its
-        // destruction posts the quit.
+        // The stop signal closes the window as its close request does (the running level left as the
+        // player leaves it, settings saved, level torn down), and its destruction posts the quit.
         if (plat::StopRequested() && !stopping) {
             stopping = true;
-            DestroyMessageWindow(mainWindow);
+            SendMessage(mainWindow, WM_CLOSE, 0, 0);
         }
         WindowMessage message;
         if (PeekMessage(message)) {

@@ -118,7 +118,7 @@ bool rts_end_dialog_c::key_hit(uint32_t code)
         if (current_time_ <= start_time_ + remain_time_ || current_time_ >= start_time_ + show_time_ - fade_time_)
             return true;
         start_time_ = current_time_ - show_time_ + fade_time_;
-        level_->set_ended();
+        level_->leave();
     } else {
         start_time_ = current_time_;
         level_->note_interface_use(rts_layout_c::INTERFACE_USE_LEAVE);

@@ -3,7 +3,8 @@
 // sin² over their fade time:
 //   rts_end_dialog_c (window kind "END_DIALOG"): the leave-the-level prompt. The first Escape (hot-key
 //     row 51) shows it for TIME seconds; a second Escape after REMAIN_TIME, while it is not yet fading
-//     out, sets the level's ended flag (the FADE window then ends the level). Any other input dismisses
+//     out, leaves the level (rts_layout_c::leave: its windows hear of it, then the ended flag is set, and
+//     the FADE window ends the level). Any other input dismisses
 //     it, fading out from the opacity reached. It never consumes an event.
 //   rts_pause_c (window kind "PAUSE"): the Pause key (hot-key row 50) pauses the level once the fade-in is
 //     over; any key then resumes it. It never acts in a multiplayer game.

@@ -251,6 +251,18 @@ bool rts_save_game_system_c::update(float time, float)
     return true;
 }
 
+void rts_save_game_system_c::leaving()
+{
+    // The level still stands as the player left it (its ended flag comes after this), so the save is
+    // allowed and gives that game; a load would only be thrown away with the level.
+    const bool saving = save_pending_ && may_save();
+    save_pending_ = load_pending_ = false;
+    if (saving)
+        save();
+    if (message_end_ == FLT_MAX) // a failure keeps its own time on screen
+        message_end_ = current_time_ + fade_time_;
+}
+
 bool rts_save_game_system_c::key_hit(uint32_t code)
 {
     const bool saving = level_->is_hotkey(code, kQuickSaveRow);

@@ -11,6 +11,10 @@
 // so that a record reads back after a restart as it was made: the level-start record of a level started
 // again then replaces the one it made before. They are shortened further where the screens' lists would
 // cut them (the setup record knows the lists), so that a quick save's time stays in sight.
+// The player who leaves the level (or closes the program) while the save message is still fading in gets
+// the save at that moment, of the game as it stands, since an ended level is not saved and the pending
+// save would be dropped; a pending load is dropped. A level ended by its outcome drops both.
+//
 // A save or load that fails (disk full, folder missing, damaged file) is warned about with its report and
 // play goes on: a failed save adds no record and keeps the record's file name, a failed load keeps the
 // running level.
@@ -56,6 +60,8 @@ public:
     bool update(float time, float dt) override;
     void render(float time, float dt, float curtain) override;
     bool key_hit(uint32_t code) override;
+    // Writes a pending allowed quick save now, drops a pending load, and fades the message out.
+    void leaving() override;
 
     bool may_save() const;
     bool may_load() const;

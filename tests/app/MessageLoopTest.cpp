@@ -1,9 +1,12 @@
 // The message loop: frames while the queue is empty, waiting instead of spinning after a frame that
-// answers nonzero, the quit code; and the fatal teardown's exit code.
+// answers nonzero, the quit code, a stop signal closing the window as its close request does; and the
+// fatal teardown's exit code.
 
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <thread>
@@ -11,6 +14,7 @@
 
 #include "app/MessageLoop.h"
 #include "base/errors/ErrorLog.h"
+#include "platform/process/StopSignal.h"
 
 namespace {
 
@@ -71,6 +75,34 @@ TEST(MessageLoop, FramesWhileIdleAndWaitingWhileInactive)
     WindowMessage message;
     while (PeekMessage(message)) {
     }
+}
+
+std::vector<std::uint32_t> g_ending;
+
+LRESULT NoteTheEnd(WindowHandle window, std::uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE || message == WM_DESTROY)
+        g_ending.push_back(message);
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+// The stop signal reaches the window as its close request (whose default destroys it), so that the main
+// window does on a signal what it does on a close before it goes: the running level is left as the player
+// leaves it (a quick save still fading in is written).
+TEST(MessageLoop, AStopSignalClosesTheWindowAsItsCloseRequestDoes)
+{
+    g_ending.clear();
+    WindowHandle window = CreateMessageWindow("stop", 64, 48, false, NoteTheEnd);
+    ASSERT_NE(window, nullptr);
+    RequestStopForTest(SIGTERM);
+    const int code = RunMessageLoop(window);
+    ClearStopForTest();
+    EXPECT_EQ(code, 0);
+    const std::vector<std::uint32_t> expected = {WM_CLOSE, WM_DESTROY};
+    EXPECT_EQ(g_ending, expected);
+    EXPECT_FALSE(IsMessageWindow(window));
 }
 
 LRESULT QuitOnDestroy(WindowHandle window, std::uint32_t message, WPARAM wParam, LPARAM lParam)

@@ -29,7 +29,7 @@ constexpr int kQuickSaveKey = 116; // F5
 constexpr int kQuickLoadKey = 119; // F8
 constexpr int kNextUnitKey = 190;  // '.': selects the next unit of the player's
 constexpr int kSellKey = 69;       // 'E': sells the selection
-// Seconds from a save's key to its load's key: the "Game saved" message is up for twice its fade time of
+// Seconds from a save's key to its load's key: the "Saving the game..." message is up for twice its fade time of
 // 1.5 s (a key while it is up is ignored), and the load comes a second after it has gone.
 constexpr double kLoadGap = 4.0;
 

@@ -15,6 +15,7 @@
 #include "engine/opengl/TextureFont.h"
 #include "interface/Messages.h"
 #include "interface/Presentation.h"
+#include "interface/PromptWindows.h"
 #include "interface/SaveGameSystem.h"
 #include "platform/codepage/CodePage.h"
 #include "tests/interface/HudTestSupport.h"
@@ -67,6 +68,23 @@ protected:
     }
     std::string folder;
 };
+
+std::string bytes_of(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What ends a level while the message of a quick save or a quick load still fades in.
+struct ending_t {
+    const char* name;
+    uint32_t key;    // F5 or F8
+    int32_t outcome; // 0: the player leaves through the END_DIALOG prompt (Escape, Escape); else won or lost
+};
+
+void PrintTo(const ending_t& ending, std::ostream* os) { *os << ending.name; }
+
+class QuickSaveEndTest : public QuickSaveTest, public ::testing::WithParamInterface<ending_t> {};
 
 } // namespace
 
@@ -213,6 +231,71 @@ TEST_F(QuickSaveTest, TheSaveRunsAfterTheFadeInAndTwoSavesLeaveOneRecord)
     EXPECT_STREQ(setup.savegames.back().name.c_str(), "Quick Hold the ridge 01:02:05");
 }
 
+// The player who leaves while the save message still fades in gets the save then, of the game as it
+// stands, listed as any quick save, and the message fades out; a level ended by its outcome drops the
+// pending save, and no end carries out a pending load.
+TEST_P(QuickSaveEndTest, OnlyTheLeaveWritesAPendingSaveAndNoEndRunsAPendingLoad)
+{
+    constexpr uint32_t kEscape = 0x1B;
+    const ending_t& ending = GetParam();
+    make("u", OBJECT_MILITARY, own, {0, 0, 0});
+    auto* system = make_system().release();
+    level.add(system); // the level's window, which hears of the leave
+    auto* prompt = new rts_end_dialog_c("End", &level, nullptr, 0.5f, 0.5f, 0.0f, nullptr, 6.0f, 0.25f, 0.5f, "Leave?");
+    level.add(prompt);
+    const auto frame = [&](float t) {
+        system->update(t, 0.1f);
+        prompt->update(t, 0.1f);
+    };
+    frame(0.0f);
+    const std::string path = folder + "earth_forces_03.sav";
+    if (ending.key == kF8) {
+        run(*system, kF5, 1.0f); // the file a load would read
+        ASSERT_TRUE(std::filesystem::exists(path));
+    }
+    const std::string earlier = bytes_of(path);
+    make("v", OBJECT_MILITARY, own, {5, 0, 5}); // the game has moved on since
+    level.set_level_time(38.5);
+    const std::string as_left = folder + "as_left.sav";
+    ASSERT_FALSE(level.save_game(as_left.c_str(), "earth_forces_03.sav").has_value());
+    const uint32_t generation = level.get_generation();
+    const auto records = setup.savegames;
+
+    frame(5.0f);
+    EXPECT_FALSE(system->key_hit(ending.key));
+    frame(5.1f);
+    if (ending.outcome == 0) {
+        prompt->key_hit(kEscape);
+        frame(5.4f); // after the prompt's REMAIN_TIME, the message (FADE_TIME 0.5) still fading in
+        prompt->key_hit(kEscape);
+    } else {
+        level.set_outcome(ending.outcome);
+    }
+    ASSERT_TRUE(level.has_ended());
+    for (float t = 5.5f; t < 8.0f; t += 0.1f)
+        frame(t);
+
+    EXPECT_EQ(level.get_generation(), generation) << "no load";
+    EXPECT_EQ(environment->get_object_count(), 2u);
+    if (ending.key == kF5 && ending.outcome == 0) {
+        EXPECT_EQ(bytes_of(path), bytes_of(as_left));
+        EXPECT_STREQ(setup.savegame_file.c_str(), "earth_forces_03.sav");
+        EXPECT_EQ(records_of("earth_forces_03.sav"), 1);
+        EXPECT_STREQ(setup.savegames.back().name.c_str(), "Quick Hold the ridge 00:00:38");
+        EXPECT_FLOAT_EQ(system->get_message_end(), 5.9f); // fading out from the leave on
+    } else {
+        EXPECT_EQ(bytes_of(path), earlier);
+        EXPECT_EQ(setup.savegames.size(), records.size());
+    }
+    EXPECT_EQ(system->visibility(8.0f), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, QuickSaveEndTest,
+                         ::testing::Values(ending_t{"SaveThenLeave", kF5, 0}, ending_t{"SaveThenWon", kF5, 1},
+                                           ending_t{"SaveThenLost", kF5, -1}, ending_t{"LoadThenLeave", kF8, 0},
+                                           ending_t{"LoadThenLost", kF8, -1}),
+                         [](const ::testing::TestParamInfo<ending_t>& info) { return std::string(info.param.name); });
+
 TEST_F(QuickSaveTest, NoSaveInMultiplayerTutorialCutSceneOrAnEndedLevelButTheKeyIsTaken)
 {
     auto check_refused = [&](const char* what) {
@@ -262,10 +345,6 @@ TEST_F(QuickSaveTest, AFailedSaveShowsWhyAndKeepsTheEarlierFileAndRecord)
     const std::string path = folder + "earth_forces_03.sav";
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(system->get_shown_text(), "Saving");
-    auto bytes_of = [](const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     const std::string earlier = bytes_of(path);
     make("v", OBJECT_MILITARY, own, {5, 0, 5}); // a save now would write other bytes
     {
@@ -448,10 +527,6 @@ TEST_F(QuickSaveTest, RecordsTheSaveScreenNamedForThisLevelAreWrittenAtItsStartA
     setup.AddSavegame("Mine", 2, 0, "");
     setup.savegames[0].awaiting_file = true;
     make_system()->update(0.0f, 0.0f);
-    const auto bytes_of = [](const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     const std::string written = bytes_of(folder + "menu_Mine.sav");
     ASSERT_FALSE(written.empty());
     own->set_fund(75.0);

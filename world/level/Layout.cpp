@@ -593,6 +593,14 @@ void rts_layout_c::set_outcome(int32_t value)
     ended_ = true;
 }
 
+void rts_layout_c::leave()
+{
+    if (ended_)
+        return;
+    rts_window_list_c::leaving();
+    ended_ = true;
+}
+
 void rts_layout_c::save_level_parameters(std::vector<float>& values) const
 {
     if (level_manager_)

@@ -149,8 +149,12 @@ public:
     void set_outcome(int32_t value);
     int32_t get_outcome() const { return outcome_; }
     bool has_ended() const { return ended_; }
-    // Ends the level without an outcome (leaving it from the END_DIALOG prompt).
+    // Ends the level without an outcome.
     void set_ended() { ended_ = true; }
+    // The player leaves the level (the END_DIALOG prompt confirmed, the main window's close request): its
+    // windows hear of it first (leaving), with the game as it stands, then the level ends without an
+    // outcome. Nothing when the level has ended already.
+    void leave();
     bool is_finished() const { return finished_; }
     // t, or 0 when t <= 0.
     void set_level_time(double t) { level_time_ = t > 0.0 ? t : 0.0; }

@@ -59,6 +59,11 @@ public:
     virtual bool key_hit(uint32_t code) { return true; }
     // The translated character.
     virtual bool key_char(uint32_t code) { return true; }
+    // The player leaves the level (the leave confirmed, or the program asked to end while the level runs):
+    // called once before the level's ended flag is set, while the game still stands as the player left it.
+    // A window carries out now what the player asked of it that the end would drop (a quick save). A level
+    // ended by its outcome does not call it.
+    virtual void leaving() {}
     // Statistics: the faces the window's scene objects hold, and those visible in the last frame.
     virtual uint32_t count_faces() { return 0; }
     virtual uint32_t count_visible_faces() { return 0; }

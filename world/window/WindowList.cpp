@@ -90,6 +90,12 @@ bool rts_window_list_c::update(float time, float dt)
     return all;
 }
 
+void rts_window_list_c::leaving()
+{
+    for (rts_window_c* w = head_; w != nullptr; w = w->next_)
+        w->leaving();
+}
+
 void rts_window_list_c::render(float time, float dt, float curtain)
 {
     draw([&](rts_window_c* w) { w->render(time, dt, curtain); });

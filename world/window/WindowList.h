@@ -35,6 +35,8 @@ public:
     void activate() override;
     void deactivate() override;
     bool update(float time, float dt) override;
+    // Every member from head to tail, whatever the list's state.
+    void leaving() override;
     void render(float time, float dt, float curtain) override;
     void render_over(float time, float dt, float curtain) override;
     bool mouse_move(float x, float y, float dx, float dy) override;
