@@ -6,14 +6,17 @@
 // For each object file (.obj) and invention file (.inv) below STAGE_FOLDER/sides that names a "Shape" and
 // no "Icon" yet, tools/scenedump renders the shape into a small square picture, framed in a colour of the
 // object's own (the side's objects take hues spread round the wheel in the order of their names) with its
-// "Nickname" small on a band of that colour along the foot, so that objects of one model look apart (the
+// "Nickname" on a band of that colour along the foot (12 pixels high, on two lines when it is too long for
+// one), so that objects of one model look apart and a build tab's name reads at 640 x 480 (the
 // plain render and its quad go to STAGE_FOLDER/portraits/<side>/, for the characters' portraits); the
 // picture and a flat
 // quad textured with it go to STAGE_FOLDER/icons/<side>/<file>.png and .ase, and the file gets the line
 // "Icon \icons\<side>\<file>.ase". An invention without a shape of its own gets a drawn emblem instead:
 // its name's initial large and the whole name small on a colour of its own (the side's inventions take
-// hues spread around the colour wheel in the order of their names), so that no two look alike. Renders
-// are kept in CACHE_FOLDER under a digest of
+// hues spread around the colour wheel in the order of their names), so that no two look alike. The
+// research tab gets a drawn picture with its name (as text\tip_research.txt gives it) in the same manner,
+// STAGE_FOLDER/interface/tab_research.png and .ase; each caption's size and line count are listed in
+// STAGE_FOLDER/icons/captions.txt by picture. Renders are kept in CACHE_FOLDER under a digest of
 // the model's files and of scenedump itself, so an unchanged model is not rendered again. A shape that
 // does not render gets a plain picture and a warning, so the content never depends on a render
 // succeeding.
@@ -25,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -223,31 +227,128 @@ image_c Emblem(const std::string& name, double hue)
     return image;
 }
 
+// The captions' font and size: the em height in the picture's pixels, 12 of 64, so that the name shows
+// about 8 pixels high on a build tab 0.54 of the HUD's 8 units across at 640 x 480 (43 pixels); the
+// condensed face keeps the names of up to nine letters on one line. A name that does not fit takes two
+// lines; only one that fits on neither comes smaller.
+constexpr const char* kCaptionFace = "DejaVu Sans Condensed";
+constexpr int kCaptionSize = 12;
+constexpr int kCaptionWidth = kIconSize - 6; // within the frame's sides
+
+// How a caption was laid out: its em height in pixels and its lines (none: no caption).
+struct CaptionLayout {
+    int size = 0;
+    std::vector<std::string> lines;
+};
+
+bool IsVowel(char c) { return std::strchr("aeiouyAEIOUY", c) != nullptr; }
+
+// TEXT on at most two lines of WIDTH pixels in FONT, longer lines wrapped where a word ends, after a
+// hyphen, or else between two consonants of a word with a hyphen added ("Head-" "quarters"), each part
+// three letters at least; of the breaks that fit, the one whose longer line is the shortest. None: empty.
+std::vector<std::string> WrapCaption(const plat::Font& font, const std::string& text, int width)
+{
+    if (TextWidth(font, text) <= width)
+        return {text};
+    std::vector<std::string> best;
+    int bestWidth = width + 1;
+    bool bestNatural = false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        std::string first, second;
+        bool natural = true;
+        if (text[i] == ' ') {
+            first = text.substr(0, i), second = text.substr(i + 1);
+        } else if (text[i - 1] == '-') {
+            first = text.substr(0, i), second = text.substr(i);
+        } else if (i >= 3 && text.size() - i >= 3 && std::isalpha(static_cast<unsigned char>(text[i - 1])) &&
+                   std::isalpha(static_cast<unsigned char>(text[i])) && !IsVowel(text[i - 1]) && !IsVowel(text[i]) &&
+                   std::isalpha(static_cast<unsigned char>(text[i - 2])) &&
+                   std::isalpha(static_cast<unsigned char>(text[i + 1]))) {
+            first = text.substr(0, i) + "-", second = text.substr(i);
+            natural = false;
+        } else {
+            continue;
+        }
+        const int longer = std::max(TextWidth(font, first), TextWidth(font, second));
+        if (first.empty() || second.empty() || longer > width || (bestNatural && !natural))
+            continue;
+        if ((natural && !bestNatural) || longer < bestWidth) {
+            best = {first, second};
+            bestWidth = longer;
+            bestNatural = natural;
+        }
+    }
+    return best;
+}
+
+// The render shrunk to a square of SIDE pixels at the top of the picture, centred, on the colour of its
+// corner (its background): the model stays whole above a caption of two lines.
+void ShrinkToTop(image_c& image, int side)
+{
+    if (side >= kIconSize || side <= 0)
+        return;
+    const image_c source = image;
+    const std::uint8_t* corner = source.row(0);
+    const int x0 = (kIconSize - side) / 2;
+    const double step = static_cast<double>(kIconSize) / side;
+    for (int y = 0; y < kIconSize; ++y)
+        for (int x = 0; x < kIconSize; ++x) {
+            std::uint8_t* p = image.row(y) + x * 3;
+            if (y >= side || x < x0 || x >= x0 + side) {
+                std::copy(corner, corner + 3, p);
+                continue;
+            }
+            // The mean of the source pixels the target pixel covers.
+            const int sx0 = static_cast<int>((x - x0) * step),
+                      sx1 = std::max(sx0 + 1, static_cast<int>((x - x0 + 1) * step));
+            const int sy0 = static_cast<int>(y * step), sy1 = std::max(sy0 + 1, static_cast<int>((y + 1) * step));
+            int sum[3] = {0, 0, 0}, n = 0;
+            for (int v = sy0; v < sy1 && v < kIconSize; ++v)
+                for (int u = sx0; u < sx1 && u < kIconSize; ++u, ++n)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += source.row(v)[u * 3 + c];
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(n > 0 ? sum[c] / n : corner[c]);
+        }
+}
+
 // The name on a band of the object's own colour along the picture's foot, and a frame of that colour
 // round the picture: objects that share a model (a side's variants of one craft) look apart at a glance,
-// not only by the name, as the player picks from the menu.
-void Caption(image_c& image, const std::string& name, double hue)
+// not only by the name, as the player picks from the menu. A name of two lines shrinks the picture above
+// its band. Answers the layout it drew.
+CaptionLayout Caption(image_c& image, const std::string& name, double hue)
 {
     static const std::uint8_t white[3] = {255, 255, 255};
     std::uint8_t band[3], frame[3];
     Hsv(hue, 0.8, 0.42, band);
     Hsv(hue, 0.7, 0.95, frame);
+    CaptionLayout layout;
     int top = kIconSize;
-    for (int size = 10; size >= 7 && !name.empty(); --size) {
-        const auto font = plat::Font::Create("DejaVu Sans", -size, 700, false, false, false);
+    for (int size = kCaptionSize; size >= 7 && !name.empty(); --size) {
+        const auto font = plat::Font::Create(kCaptionFace, -size, 700, false, false, false);
         if (!font)
             break;
-        if (TextWidth(*font, name) > kIconSize - 6 && size > 7)
+        std::vector<std::string> lines = WrapCaption(*font, name, kCaptionWidth);
+        if (lines.empty() && size > 7)
             continue;
-        const int height = font->GetMetrics().height;
-        top = kIconSize - height - 3;
+        if (lines.empty())
+            lines = {name}; // the smallest size, cut at the frame
+        const int height = font->GetMetrics().height, pitch = size + 1;
+        const int count = static_cast<int>(lines.size());
+        top = kIconSize - height - 3 - (count - 1) * pitch;
+        if (count > 1)
+            ShrinkToTop(image, top);
         for (int y = top; y < kIconSize; ++y)
             for (int x = 0; x < kIconSize; ++x) {
                 std::uint8_t* p = image.row(y) + x * 3;
                 for (int c = 0; c < 3; ++c)
                     p[c] = static_cast<std::uint8_t>((p[c] * 20 + band[c] * 80) / 100);
             }
-        CentredText(image, *font, name, kIconSize / 2, kIconSize - 2 - height, white);
+        for (int i = 0; i < count; ++i)
+            CentredText(image, *font, lines[static_cast<std::size_t>(i)], kIconSize / 2,
+                        kIconSize - 2 - height - (count - 1 - i) * pitch, white);
+        layout.size = size;
+        layout.lines = std::move(lines);
         break;
     }
     constexpr int kFrame = 3;
@@ -255,6 +356,56 @@ void Caption(image_c& image, const std::string& name, double hue)
         for (int x = 0; x < kIconSize; ++x)
             if (x < kFrame || y < kFrame || x >= kIconSize - kFrame || (y >= kIconSize - kFrame && y < top))
                 std::copy(frame, frame + 3, image.row(y) + x * 3);
+    return layout;
+}
+
+// The research tab's picture, drawn: a flask of glass with a bright liquid and its bubbles on a dark
+// ground, the tab's name on its band (as the build tabs carry their type's name).
+image_c ResearchPicture(const std::string& name, CaptionLayout& layout)
+{
+    constexpr double kHue = 0.47;
+    std::uint8_t ground[3], glass[3], liquid[3], bubble[3];
+    Hsv(kHue + 0.1, 0.6, 0.22, ground);
+    Hsv(kHue + 0.1, 0.35, 0.45, glass);
+    Hsv(kHue, 0.85, 0.9, liquid);
+    Hsv(kHue, 0.3, 1.0, bubble);
+    static const std::uint8_t edge[3] = {235, 240, 245};
+    // The flask's half width at a height (its outline reaches `grow` further out); negative: outside.
+    const auto half = [](double y, double grow) {
+        if (y >= 5 - grow && y < 9 + grow)
+            return 8.0 + grow; // the rim
+        if (y >= 9 && y < 21)
+            return 4.5 + grow; // the neck
+        if (y >= 21 && y <= 41 + grow)
+            return 4.5 + (std::min(y, 41.0) - 21) * 0.65 + grow; // the body, widening to its foot
+        return -1.0;
+    };
+    const double bubbles[][3] = {{28, 36, 2.2}, {36, 33, 1.6}, {33, 27, 1.3}, {31, 16, 1.1}};
+    image_c image(kIconSize, kIconSize, IMAGE_FORMAT_RGB);
+    constexpr int kSub = 4;
+    for (int y = 0; y < kIconSize; ++y)
+        for (int x = 0; x < kIconSize; ++x) {
+            double sum[3] = {0, 0, 0};
+            for (int j = 0; j < kSub; ++j)
+                for (int i = 0; i < kSub; ++i) {
+                    const double px = x + (i + 0.5) / kSub, py = y + (j + 0.5) / kSub, d = std::fabs(px - 32.0);
+                    const std::uint8_t* colour = ground;
+                    if (d <= half(py, 0.0)) {
+                        colour = py >= 27 ? liquid : glass;
+                        for (const auto& b : bubbles)
+                            if (std::hypot(px - b[0], py - b[1]) <= b[2])
+                                colour = bubble;
+                    } else if (d <= half(py, 1.6)) {
+                        colour = edge;
+                    }
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += colour[c];
+                }
+            for (int c = 0; c < 3; ++c)
+                image.row(y)[x * 3 + c] = static_cast<std::uint8_t>(std::lround(sum[c] / (kSub * kSub)));
+        }
+    layout = Caption(image, name, kHue);
+    return image;
 }
 
 bool ValidRender(const fs::path& png)
@@ -382,6 +533,40 @@ int main(int argc, char** argv)
     for (std::thread& t : workers)
         t.join();
 
+    // Each caption's size and lines, by its picture's name in the archive, for the tests that check what
+    // the build menu's tabs show; the records of icons made before (a folder run again) stay.
+    const fs::path captionsFile = stage / "icons" / "captions.txt";
+    std::map<std::string, std::string> records;
+    {
+        std::istringstream lines(fs::exists(captionsFile) ? ReadAll(captionsFile) : std::string());
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != ';')
+                records[line.substr(0, line.find(' '))] = line;
+    }
+    const auto record = [&](const fs::path& picture, const CaptionLayout& layout) {
+        std::string name = picture.lexically_relative(stage).string();
+        std::replace(name.begin(), name.end(), '/', '\\');
+        records.erase(name);
+        if (!layout.lines.empty())
+            records[name] = name + ' ' + std::to_string(layout.size) + ' ' + std::to_string(layout.lines.size());
+    };
+    // The research tab's picture, named as its tooltip names it.
+    {
+        std::string name = fs::exists(stage / "text" / "tip_research.txt")
+                               ? ReadAll(stage / "text" / "tip_research.txt")
+                               : std::string("Research");
+        while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
+            name.pop_back();
+        CaptionLayout layout;
+        const image_c image = ResearchPicture(name, layout);
+        const fs::path picture = stage / "interface" / "tab_research.png";
+        fs::create_directories(picture.parent_path());
+        if (!image_save_png(image, picture.string().c_str()))
+            return 1;
+        WriteAll(stage / "interface" / "tab_research.ase", IconAse("tab_research.png"));
+        record(picture, layout);
+    }
+
     int plain = 0;
     for (Job& job : jobs) {
         const std::string stem = job.file.stem().string();
@@ -398,11 +583,12 @@ int main(int argc, char** argv)
             fs::copy_file(job.cached, portraits / (stem + ".png"), fs::copy_options::overwrite_existing);
             WriteAll(portraits / (stem + ".ase"), IconAse(stem + ".png"));
             image_c image(job.cached.string().c_str(), IMAGE_FORMAT_RGB);
-            Caption(image, job.caption, job.hue);
+            record(picture, Caption(image, job.caption, job.hue));
             if (!image_save_png(image, picture.string().c_str()))
                 return 1;
         } else {
             std::fprintf(stderr, "objicons: warning: %s did not render; its icon is plain\n", job.shape.c_str());
+            record(picture, CaptionLayout{});
             image_c image(kIconSize, kIconSize, IMAGE_FORMAT_RGB);
             for (int y = 0; y < kIconSize; ++y)
                 std::fill(image.row(y), image.row(y) + kIconSize * 3, static_cast<std::uint8_t>(96));
@@ -423,6 +609,11 @@ int main(int argc, char** argv)
         if (!jobs.empty() &&
             std::none_of(jobs.begin(), jobs.end(), [&](const Job& job) { return job.cached == entry.path(); }))
             fs::remove(entry.path());
+    std::string table = "; picture, its caption's em height in pixels of its " + std::to_string(kIconSize) +
+                        "-pixel picture, its lines\n";
+    for (const auto& [name, line] : records)
+        table += line + '\n';
+    WriteAll(captionsFile, table);
     std::printf("objicons: %zu icons (%zu rendered now, %d plain)\n", jobs.size(), todo.size(), plain);
     return 0;
 }

@@ -3,19 +3,28 @@
 // (the Metro, the Hi-Tech) where the tab is drawn, queue one of its units with a click where its icon is
 // drawn, and see the unit come out; and in every level of the tables every producing type of every
 // side has a build tab of its own (the table of them is printed for the sides that hold anything at the
-// start, a * marking a type that stands there then).
+// start, a * marking a type that stands there then). At 640 x 480 the name on every build tab's picture
+// and on the research tab's shows about 8 pixels high, and while the pointer is over the grid the open tab
+// stands plainly apart from the others.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/archive/ArchivePair.h"
+#include "base/archive/PackedArchive.h"
+#include "base/filesystem/MemoryFile.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "image/Image.h"
 #include "interface/BuildMenu.h"
 #include "tests/interface/PlayedLevel.h"
 #include "world/environment/Environment.h"
@@ -39,6 +48,25 @@ Spot Middle(scene_c& scene, const geom_object_c& object)
     camera_c* camera = scene.get_selected_camera();
     const CVector3 clip = camera->clip_matrix.TransformPoint(object.world_matrix.TransformPoint(CVector3()));
     return {0.5f + 0.5f * clip.x / clip.z, 0.5f - 0.5f * clip.y / clip.z};
+}
+
+// How many pixels high an object drawn by `scene` (a unit quad in the overlay's plane) appears on a screen
+// `height` pixels high.
+float DrawnHeight(scene_c& scene, const geom_object_c& object, int height)
+{
+    camera_c* camera = scene.get_selected_camera();
+    const auto screenY = [&](float localY) {
+        const CVector3 clip =
+            camera->clip_matrix.TransformPoint(object.world_matrix.TransformPoint(CVector3(0, localY, 0)));
+        return 0.5f - 0.5f * clip.y / clip.z;
+    };
+    return std::fabs(screenY(0.5f) - screenY(-0.5f)) * static_cast<float>(height);
+}
+
+std::string ArchiveText(const std::string& name)
+{
+    CMemoryFile file(name.c_str());
+    return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
 }
 
 int CountOfType(const rts_environment_c& environment, const rts_object_c* prototype)
@@ -166,6 +194,122 @@ TEST_F(EveryFactoryInReach, EveryProducingTypeOfEverySideInEveryLevelHasABuildTa
                 std::printf("%-18s %-10s %s\n", layout.c_str(), side->get_name().c_str(), row.c_str());
         }
     }
+}
+
+// The name along the foot of each tab's picture (a producing type's icon, the research tab's own
+// picture) shows at least 8 pixels high on a 640 x 480 screen: its em height in the picture (as the icon
+// generator lists it) over the picture's height, times the height the tab draws it at. Every producing
+// type of every side's files counts, not only those of one level.
+TEST_F(EveryFactoryInReach, EveryTabsNameShowsEightPixelsHighAt640x480)
+{
+    constexpr float kLeast = 8.0f;
+    brktest::PlayedLevel game("vav_mp_01", 640, 480);
+    game.Frames(2);
+    rts_build_menu_c* menu = game.Menu(game.level().get_active_environment());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GE(menu->get_tab_count(), 4u);
+    // The lowest a tab draws its picture: the research tab's own, a build tab's icon (or the tab itself).
+    float tab = 1e9f;
+    float research = 0.0f;
+    for (uint32_t t = 0; t < menu->get_tab_count(); ++t) {
+        const geom_object_c* picture = menu->get_tab_icon(t) != nullptr ? menu->get_tab_icon(t) : menu->get_tab(t);
+        const float drawn = DrawnHeight(*menu->get_tab_scene(), *picture, 480);
+        if (t == rts_build_menu_c::kResearchTab)
+            research = drawn;
+        else
+            tab = std::min(tab, drawn);
+    }
+
+    // The captions' sizes by picture: "name em lines".
+    ASSERT_TRUE(archives_.Exists("icons\\captions.txt"));
+    std::map<std::string, int> em;
+    std::istringstream lines(ArchiveText("icons\\captions.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        int size = 0;
+        if (line.empty() || line[0] == ';' || !(words >> name >> size))
+            continue;
+        em[name] = size;
+    }
+    const auto shown = [&](const std::string& picture, float drawn) {
+        const image_c image(picture.c_str(), IMAGE_FORMAT_RGB);
+        EXPECT_TRUE(image.is_valid()) << picture;
+        EXPECT_TRUE(em.count(picture)) << picture << " has no caption";
+        return image.is_valid() && em.count(picture) ? em[picture] * drawn / static_cast<float>(image.height) : 0.0f;
+    };
+    EXPECT_GE(shown("interface\\tab_research.png", research), kLeast) << "the research tab";
+    std::printf("tabs drawn %.1f px high (research %.1f) at 640 x 480\n", tab, research);
+
+    // Every producing type's object file: its icon's picture.
+    int types = 0;
+    const CPackedArchive& main = archives_.GetMain();
+    for (std::uint32_t i = 0; i < main.GetEntryCount(); ++i) {
+        std::string name = main.GetEntry(i).name;
+        std::replace(name.begin(), name.end(), '/', '\\');
+        if (name.rfind("sides\\", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".obj") != 0)
+            continue;
+        std::istringstream text(ArchiveText(name));
+        bool producing = false;
+        std::string icon;
+        for (std::string line; std::getline(text, line);) {
+            std::istringstream words(line);
+            std::string keyword, value;
+            words >> keyword >> value;
+            producing = producing || ((keyword == "Builder" || keyword == "Factory") && value != "0");
+            if (keyword == "Icon")
+                icon = value;
+        }
+        if (!producing)
+            continue;
+        ++types;
+        ASSERT_GT(icon.size(), 5u) << name << " has no icon";
+        const std::string picture =
+            icon.substr(icon[0] == '\\' ? 1 : 0, icon.size() - (icon[0] == '\\' ? 5 : 4)) + ".png";
+        const float height = shown(picture, tab);
+        EXPECT_GE(height, kLeast) << name;
+        std::printf("%-28s %-28s %.1f px\n", name.c_str(), picture.c_str(), height);
+    }
+    EXPECT_GE(types, 7); // the two sides' three, the third side's one
+}
+
+// While the pointer is over the grid, the open tab stands plainly apart from every other tab the player
+// can open, by the content's dissolve values (the open tab at the mean of the selected and the active
+// value, the others at the active one), and the grid's items that the pointer is not on, at the active
+// value, are no more than half dissolved, so that they read on the light glacier.
+TEST_F(EveryFactoryInReach, WithThePointerOverTheGridTheOpenTabStandsApart)
+{
+    constexpr float kApart = 0.2f;
+    brktest::PlayedLevel game("vav_mp_01", 640, 480);
+    game.Frames(2);
+    game.UntilPlayable();
+    rts_build_menu_c* menu = game.Menu(game.level().get_active_environment());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GE(menu->items().size(), 2u);
+    const rts_build_menu_item_c& first = *menu->items()[0];
+    const Spot at = Middle(*menu->get_grid_scene(), *first.icon);
+    game.level().mouse_move(at.x, at.y, 0.0f, 0.0f);
+    game.Frames(1);
+    ASSERT_TRUE(menu->is_pointer_inside());
+    ASSERT_EQ(menu->get_hovered(), first.icon);
+
+    const uint32_t open = menu->get_current_tab();
+    const float dissolve = menu->get_tab(open)->dissolve;
+    int others = 0;
+    for (uint32_t t = 0; t < menu->get_tab_count(); ++t) {
+        if (t == open || (t != rts_build_menu_c::kResearchTab && menu->get_producer(t) == nullptr))
+            continue;
+        ++others;
+        EXPECT_GE(menu->get_tab(t)->dissolve - dissolve, kApart) << "tab " << t << " against the open tab " << open;
+        if (menu->get_tab_icon(t) != nullptr) {
+            EXPECT_EQ(menu->get_tab_icon(t)->dissolve, menu->get_tab(t)->dissolve) << t;
+        }
+    }
+    EXPECT_GE(others, 2); // the research tab and the second factory's at least
+    for (const auto& item : menu->items())
+        if (item.get() != &first && item->option != nullptr) {
+            EXPECT_LE(item->icon->dissolve, 0.5f) << item->option->nickname.c_str();
+        }
 }
 
 } // namespace
