@@ -259,29 +259,59 @@ void CScriptLevelManager::SaveGlobals(rts_exact_writer_c& out) const
     }
 }
 
+namespace {
+
+// One global of the saved words: its name, its type and its value in that type; false for a type that
+// is no plain value's.
+struct saved_global_t {
+    std::string name;
+    int32_t type = 0;
+    UScriptCell cell{};
+    std::string text;
+};
+
+bool read_global(rts_exact_reader_c& in, saved_global_t& global)
+{
+    global.name = in.s();
+    global.type = in.i();
+    switch (global.type) {
+    case kScriptTypeString: global.text = in.s(); break;
+    case kScriptTypeFloat: global.cell.f = in.f(); break;
+    case kScriptTypeLong: global.cell.l = in.i(); break;
+    case kScriptTypeChar: global.cell.c = static_cast<int8_t>(in.i()); break;
+    case kScriptTypeUnsigned: global.cell.u = in.u(); break;
+    default: return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool CScriptLevelManager::LoadGlobals(rts_exact_reader_c& in)
 {
     CScriptProgram* program = script_.GetProgram();
+    saved_global_t global;
     while (in.good() && !in.done()) {
-        const std::string name = in.s();
-        const int32_t type = in.i();
-        UScriptCell cell{};
-        std::string text;
-        switch (type) {
-        case kScriptTypeString: text = in.s(); break;
-        case kScriptTypeFloat: cell.f = in.f(); break;
-        case kScriptTypeLong: cell.l = in.i(); break;
-        case kScriptTypeChar: cell.c = static_cast<int8_t>(in.i()); break;
-        case kScriptTypeUnsigned: cell.u = in.u(); break;
-        default: return false;
-        }
-        CScriptCompound* var = program != nullptr ? program->FindGlobal(name) : nullptr;
-        if (!in.good() || var == nullptr || !var->IsBasicValue() || var->TypeId() != type || var->Storage() == nullptr)
+        if (!read_global(in, global))
+            return false;
+        CScriptCompound* var = program != nullptr ? program->FindGlobal(global.name) : nullptr;
+        if (!in.good() || var == nullptr || !var->IsBasicValue() || var->TypeId() != global.type ||
+            var->Storage() == nullptr)
             continue;
-        if (type == kScriptTypeString)
-            *static_cast<CStr*>(var->Storage()) = text.c_str();
+        if (global.type == kScriptTypeString)
+            *static_cast<CStr*>(var->Storage()) = global.text.c_str();
         else
-            ScriptStoreCell(var->Storage(), cell, static_cast<uint8_t>(type));
+            ScriptStoreCell(var->Storage(), global.cell, static_cast<uint8_t>(global.type));
     }
+    return in.good();
+}
+
+bool CScriptLevelManager::GlobalsFit(const std::vector<std::string>& words) const
+{
+    rts_exact_reader_c in(words, nullptr);
+    saved_global_t global;
+    while (in.good() && !in.done())
+        if (!read_global(in, global))
+            return false;
     return in.good();
 }

@@ -65,6 +65,7 @@ public:
 
     void SaveGlobals(rts_exact_writer_c& out) const override;
     bool LoadGlobals(rts_exact_reader_c& in) override;
+    bool GlobalsFit(const std::vector<std::string>& words) const override;
 
     rts_layout_c* GetLevel() const { return level_; }
     CNetCommandFront* GetNet() const { return net_; }

@@ -2,6 +2,7 @@
 // scene that holds the script, the level parameters through Save and Load and their savegame line, and
 // script errors reported as load errors.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "tests/levelmanager/LevelManagerTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "world/level/CutScene.h"
+#include "world/level/Savegame.h"
 
 using lmtest::LevelFixture;
 
@@ -486,4 +488,43 @@ TEST_F(LevelManagerTest, InitRunAgainKeepsTheGlobalsAndASavegameLoadOverridesThe
     reader.Init();
     EXPECT_EQ(Global("v8")->L(), 5);
     EXPECT_EQ(Global("inits")->L(), 1);
+}
+
+// A savegame's script globals are checked with the rest of its text: words the script cannot read (a
+// type no plain value has, a value cut off, a name that is no name word) refuse the text with its line
+// before the level is touched, and the script keeps its globals; a global the script no longer has is
+// passed over, as ever.
+TEST_F(LevelManagerTest, ASavegamesScriptGlobalsThatDoNotReadAreRefusedWithTheirLine)
+{
+    Script("long count = 10;\nstring said = \"hi\";\n");
+    std::string good;
+    ASSERT_FALSE(build_savegame_text(level, good).has_value());
+    const std::size_t at = good.find("ScriptGlobals ");
+    ASSERT_NE(at, std::string::npos) << good;
+    const std::string line = good.substr(at, good.find("\r\n", at) - at);
+    // "count", a long, 10; "said", a string, "hi".
+    ASSERT_EQ(line, "ScriptGlobals x636f756e74 2 10 x73616964 5 x6869");
+    const int number =
+        static_cast<int>(std::count(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+    const auto with = [&](const std::string& words) { return std::string(good).replace(at, line.size(), words); };
+    Global("count")->L() = 11;
+    const struct {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"a type no plain value has", with("ScriptGlobals x636f756e74 9 10 x73616964 5 x6869")},
+        {"a value cut off", with("ScriptGlobals x636f756e74 2 10 x73616964 5")},
+        {"a number for a name", with("ScriptGlobals 7 2 10 x73616964 5 x6869")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto error = load_savegame_text(level, row.text, "save");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(savegame_error_text(*error),
+                  "save:" + std::to_string(number) + ": Invalid parameter! (ScriptGlobals)");
+        EXPECT_EQ(Global("count")->L(), 11);
+    }
+    const auto loaded = load_savegame_text(level, with(line + " x676f6e65 2 3"), "save");
+    ASSERT_FALSE(loaded.has_value()) << savegame_error_text(*loaded);
+    EXPECT_EQ(Global("count")->L(), 10);
 }

@@ -754,17 +754,35 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
     field->hud().add(new MemoWindow("Memo"));
     // A factory with a product in its queue.
     rts_object_c* runner = add_runner_type();
-    rts_object_c* works = place(*add_factory_type(), "Works", CVector3(-20, 0, 0));
+    rts_object_c* works_type = add_factory_type();
+    rts_object_c* works = place(*works_type, "Works", CVector3(-20, 0, 0));
     works->rebuild_product_templates({runner});
     ASSERT_TRUE(works->build_object(runner, "Made", 0, true));
+    // A fallen factory waits in its kind's pool, offering the runner of its last life.
+    rts_object_c* fallen = place(*works_type, "Fallen", CVector3(-40, 0, 0));
+    fallen->rebuild_product_templates({runner});
+    field->remove_object(fallen);
+    fallen->state_flags &= ~OBJECT_STATE_ACTIVE;
+    fallen->release();
+    ASSERT_EQ(works_type->get_pool_count(), 1u);
+    ASSERT_EQ(tank->get_pool_count(), 0u);
+    // A fighter, and a portal (the one kind that holds a traveller inside).
+    place(*runner, "Fighter", CVector3(30, 0, 0));
+    auto* gate = new rts_object_c("Gate", &level);
+    gate->class_flags = OBJECT_PORTAL;
+    level.add_object(gate);
+    rts_object_c* door = place(*gate, "Door", CVector3(0, 0, 40));
     const std::string good = text();
     const std::size_t queued_at = good.find("\t\tAssembleTemplate \"Made\"");
     ASSERT_NE(queued_at, std::string::npos) << good;
     const std::string queued = good.substr(queued_at, good.find("\r\n", queued_at) + 2 - queued_at);
+    auto line_at = [&](std::size_t at) {
+        return static_cast<int>(std::count(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+    };
     auto line_of = [&](const std::string& what) {
         const std::size_t at = good.find(what);
         EXPECT_NE(at, std::string::npos) << what;
-        return static_cast<int>(std::count(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+        return line_at(at);
     };
     auto replace = [&](const std::string& from, const std::string& to) {
         std::string t = good;
@@ -773,6 +791,34 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
     };
     const std::string orders_block =
         "BeginEnvironment \"Field\" ID=" + std::to_string(field->get_id()) + "\r\n\tBeginOrder";
+    // The pool's waiting factory offers the runner: the pool by its place, the instance by its place in it.
+    const std::size_t pool_line_at = good.find("PoolProductTemplate \"Runner\"");
+    ASSERT_NE(pool_line_at, std::string::npos) << good;
+    const std::string pool_line = good.substr(pool_line_at, good.find("\r\n", pool_line_at) - pool_line_at);
+    const std::size_t pool_at = pool_line.find(" POOL=");
+    const std::string works_pool = pool_line.substr(pool_at, pool_line.find(' ', pool_at + 1) - pool_at);
+    ASSERT_NE(works_pool, " POOL=0");
+    auto in_pool_line = [&](const std::string& from, const std::string& to) {
+        std::string edited = pool_line;
+        edited.replace(edited.find(from), from.size(), to);
+        return replace(pool_line, edited);
+    };
+    const std::size_t pool_state_at = good.find("PoolState");
+    const std::string pool_state = good.substr(pool_state_at, good.find("\r\n", pool_state_at) - pool_state_at);
+    // The pools' line of a game whose every pool is empty.
+    std::vector<rts_object_c*> pool_prototypes;
+    savegame_pool_prototypes(level, pool_prototypes);
+    std::string pools_none;
+    for (std::size_t i = 0; i < pool_prototypes.size(); ++i)
+        pools_none += " 0";
+    // A hold's line in the block of the object of that name, where the writer puts it: the line of the
+    // block's end, which it takes.
+    auto end_of = [&](const std::string& name) {
+        return good.find("\tEndObject", good.find("\tBeginObject \"" + name + "\""));
+    };
+    auto held_in = [&](const std::string& name) {
+        return good.substr(0, end_of(name)) + "\t\tExitHeld 1.5\r\n" + good.substr(end_of(name));
+    };
     struct case_t {
         const char* name;
         std::string text;
@@ -843,6 +889,22 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
          line_of("\tWindow "), "Invalid parameter!", "Window"},
         {"element memory cut short", replace("\tWindow x4d656d6f 0 0", "\tWindow x4d656d6f 0"), line_of("\tWindow "),
          "Invalid parameter!", "Window"},
+        // The pools as the text gives them, not as the running level holds them.
+        {"pool template beyond its pool", in_pool_line(" INSTANCE=0", " INSTANCE=9"), line_of(pool_line),
+         "Could not find object!", "9"},
+        {"pool template of a pool with no instance waiting", in_pool_line(works_pool, " POOL=0"), line_of(pool_line),
+         "Could not find object!", "0"},
+        {"pool template before pools that hold none", replace(pool_line, pool_line + "\r\nPoolState" + pools_none),
+         line_of(pool_line), "Could not find object!", "0"},
+        {"pool state cut short", replace(pool_state, pool_state.substr(0, pool_state.rfind(' '))), line_of(pool_state),
+         "Invalid parameter!", "PoolState"},
+        // A word left over that is no whole pool (a whole one more reads as an earlier build's parts).
+        {"pool state with a word left over", replace(pool_state, pool_state + " 1"), line_of(pool_state),
+         "Invalid parameter!", "PoolState"},
+        {"older pools cut short", replace(pool_state, "Pools 1"), line_of(pool_state), "Invalid parameter!", "Pools"},
+        // Only a portal holds a traveller inside.
+        {"exit held by a fighter", held_in("Fighter"), line_at(end_of("Fighter")), "Unknown command!", "ExitHeld"},
+        {"exit held by a factory", held_in("Works"), line_at(end_of("Works")), "Unknown command!", "ExitHeld"},
     };
     const auto before = view_of(*field);
     for (const case_t& c : cases) {
@@ -865,6 +927,14 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
     EXPECT_EQ(view_of(*field), before);
     ASSERT_FALSE(load_savegame_text(level, good, "save").has_value());
     EXPECT_EQ(view_of(*field), before);
+    // A portal's hold loads as ever, and is written back as it was read.
+    const std::string held = held_in("Door");
+    const auto loaded = load_savegame_text(level, held, "save");
+    ASSERT_FALSE(loaded.has_value()) << savegame_error_text(*loaded);
+    door = field->find_object("Door");
+    ASSERT_TRUE(door->get_behaviour()->is_exit_held());
+    EXPECT_EQ(door->get_behaviour()->get_exit_held_since(), 1.5f);
+    EXPECT_EQ(text(), held);
 }
 
 // Texts made by hand that no game writes: every object a load makes ends in its environment, also one
@@ -1717,9 +1787,9 @@ TEST_F(SavegameTest, AnEarlierBuildsTextWhoseKindLostItsGunLoadsWithoutIt)
     const auto add_class = [](rts_species_c& side, bool post_armed) {
         CMemoryFileProvider files;
         files.Add("posts.cls", "OBJECT_CLASS\nAddObject Post post.obj\nAddObject Runner runner.obj\n");
-        files.Add("post.obj", std::string("OBJECT\nCost 10\n") +
-                                  (post_armed ? "AddGun Cannon pellet.obj RANGE=50 FIELD_OF_FIRE=360 POSITION={0 0 0}\n"
-                                              : ""));
+        files.Add("post.obj",
+                  std::string("OBJECT\nCost 10\n") +
+                      (post_armed ? "AddGun Cannon pellet.obj RANGE=50 FIELD_OF_FIRE=360 POSITION={0 0 0}\n" : ""));
         files.Add(
             "runner.obj",
             "OBJECT\nCost 10\nMilitary 1\nAddGun Cannon pellet.obj RANGE=50 FIELD_OF_FIRE=360 POSITION={0 0 0}\n");

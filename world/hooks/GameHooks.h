@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CNetCommandFront;
@@ -43,6 +44,9 @@ public:
     // name and type still match and answers false when the words do not read.
     virtual void SaveGlobals(rts_exact_writer_c&) const {}
     virtual bool LoadGlobals(rts_exact_reader_c&) { return true; }
+    // Whether LoadGlobals reads these words whole, without setting anything (a savegame is checked before
+    // the level is emptied).
+    virtual bool GlobalsFit(const std::vector<std::string>&) const { return true; }
 };
 
 class cAI {

@@ -198,6 +198,11 @@ void planner_c::read_object(rts_environment_c* environment)
             o.waiting_product = exact_words();
             lines.waiting_product = line_number_;
         } else if (is(c, "ExitHeld")) {
+            // Only a portal holds a traveller inside (a shot, or a part of an earlier build's text left
+            // out, is none).
+            const rts_object_c* kind = o.prototype != nullptr ? o.prototype->get_prototype() : nullptr;
+            if (kind == nullptr || !kind->has_class(OBJECT_PORTAL))
+                fail("Unknown command!", c);
             o.exit_held_since = static_cast<float>(number(required(1)));
         } else if (is(c, "CargoExact") || is(c, "CargoHeldShots") || is(c, "CargoWaitingProduct")) {
             planned_cargo_t& cargo = carried(c);

@@ -158,6 +158,9 @@ struct plan_t {
     std::vector<std::string> pools;
     // An older text's pools: the count and each instance's radius, of the listed prototypes only.
     bool pools_radii_only = false;
+    // An earlier build's pools, whose parts stand at other places (savegame_parts_moved): the level's and
+    // the sides' prototypes take theirs, the parts keep what they hold.
+    bool pools_moved = false;
     // A product a pool's waiting instance offers: the pool's place among the pool prototypes, the
     // instance's in the pool (none in an older text).
     struct pool_template_t {
@@ -185,6 +188,14 @@ struct failure_t {
 [[noreturn]] inline void fail(const char* message, const std::string& location)
 {
     throw failure_t{{message, location}};
+}
+
+// A failure of a line read earlier, found once the lines after it were read.
+[[noreturn]] inline void fail_at(int line, const char* message, const std::string& location)
+{
+    savegame_error_t error(message, location);
+    error.line = line;
+    throw failure_t{error};
 }
 
 // The first pass: the text's lines, the level to resolve against, what has been planned so far.
@@ -283,6 +294,10 @@ private:
     // Every shot's shooter is an object of the text that is no shot itself (the game writes no other),
     // then each shot's running state is checked.
     void check_shots() const;
+    // Once every line is read: the pools' words fit the prototypes the load gives them to, and each
+    // PoolProductTemplate names an instance its pool holds as the text gives it (none without a pools
+    // line).
+    void check_pools();
     void read_order(rts_environment_c* environment);
 
     const rts_layout_c& level_;
@@ -301,6 +316,14 @@ private:
     mutable std::optional<std::size_t> pools_before_parts_;
     std::unordered_set<uint32_t> all_ids_;
     std::vector<shot_lines_t> shots_;
+    // The pools' line (PoolState, or an older text's Pools) and each PoolProductTemplate's line with its
+    // INSTANCE word, in the order of plan_.pool_templates.
+    int pools_line_ = 0;
+    struct pool_template_line_t {
+        int line = 0;
+        std::string instance;
+    };
+    std::vector<pool_template_line_t> pool_template_lines_;
     // The planned objects by id.
     std::unordered_map<uint32_t, std::size_t> planned_;
     int line_number_ = 0;

@@ -9,6 +9,7 @@
 #include "base/archive/ZrkEntryReader.h"
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/DiskFile.h"
+#include "world/hooks/GameHooks.h"
 #include "world/level/Layout.h"
 #include "world/level/LevelParameters.h"
 #include "world/level/Savegame.h"
@@ -83,14 +84,13 @@ plan_t planner_c::run()
             plan_.script_random[0] = id_number(required(1));
             plan_.script_random[1] = id_number(required(2));
             plan_.has_script_random = true;
-        } else if (is(c, "Pools")) {
+        } else if (is(c, "Pools") || is(c, "PoolState")) {
             plan_.pools = exact_words();
-            plan_.pools_radii_only = true;
-        } else if (is(c, "PoolState")) {
-            plan_.pools = exact_words();
-            plan_.pools_radii_only = false;
+            plan_.pools_radii_only = is(c, "Pools");
+            pools_line_ = line_number_;
         } else if (is(c, "PoolProductTemplate")) {
-            // The pool of a builder or factory: a level's or a side's prototype, before the parts.
+            // The pool of a builder or factory: a level's or a side's prototype, before the parts. Its
+            // instance is checked against the pools' line, which may come after it (check_pools).
             plan_t::pool_template_t t;
             t.pool = id_of("POOL");
             t.instance = id_of("INSTANCE");
@@ -98,8 +98,13 @@ plan_t planner_c::run()
                 fail("Could not find object!", required_named("POOL"));
             t.product = class_prototype(required_named("SPECIES"), required_named("CLASS"), required(1));
             plan_.pool_templates.push_back(t);
+            pool_template_lines_.push_back({line_number_, required_named("INSTANCE")});
         } else if (is(c, "ScriptGlobals")) {
+            // Read by the level's script, when it has one, as the load will read them.
             plan_.script_globals = exact_words();
+            if (const CLevelManager* manager = level_.get_level_manager();
+                manager != nullptr && !manager->GlobalsFit(plan_.script_globals))
+                fail("Invalid parameter!", command());
         } else if (is(c, "BeginSpecies")) {
             rts_species_c* side = side_named(required(1), id_of("ID"));
             if (++sides_seen_[side] > 1)
@@ -129,7 +134,28 @@ plan_t planner_c::run()
         if (environments_seen_[environment.get()] != 2)
             fail("Unexpected end of file!", file_name_);
     check_shots();
+    check_pools();
     return std::move(plan_);
+}
+
+void planner_c::check_pools()
+{
+    std::vector<uint32_t> counts;
+    if (!plan_.pools.empty()) {
+        std::vector<rts_object_c*> prototypes;
+        plan_.pools_moved = !plan_.pools_radii_only && savegame_parts_moved(level_, plan_.pools);
+        savegame_pool_prototypes(level_, prototypes, !plan_.pools_radii_only && !plan_.pools_moved);
+        // An earlier build's words go on past the level's and the sides' prototypes (its parts').
+        auto fit = rts_object_c::pool_counts(prototypes, plan_.pools, plan_.pools_radii_only, !plan_.pools_moved);
+        if (!fit)
+            fail_at(pools_line_, "Invalid parameter!", plan_.pools_radii_only ? "Pools" : "PoolState");
+        counts = std::move(*fit);
+    }
+    for (std::size_t i = 0; i < plan_.pool_templates.size(); ++i) {
+        const plan_t::pool_template_t& t = plan_.pool_templates[i];
+        if (t.pool >= counts.size() || t.instance >= counts[t.pool])
+            fail_at(pool_template_lines_[i].line, "Could not find object!", pool_template_lines_[i].instance);
+    }
 }
 
 // The next line with a command; false at the end of the text.

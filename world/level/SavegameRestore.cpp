@@ -406,7 +406,7 @@ void carry_out(rts_layout_c& level, plan_t& plan)
         std::vector<rts_object_c*> prototypes;
         // The parts' pools of an earlier build's text whose kinds carried more guns stand at other places:
         // the level's and the sides' prototypes take theirs, and the shot templates keep what they hold.
-        const bool moved = !plan.pools_radii_only && savegame_parts_moved(level, plan.pools);
+        const bool moved = plan.pools_moved;
         savegame_pool_prototypes(level, prototypes, !plan.pools_radii_only && !moved);
         for (rts_object_c* p : prototypes)
             if (!in.good())

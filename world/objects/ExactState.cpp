@@ -533,7 +533,7 @@ void rts_object_c::write_pool(rts_exact_writer_c& out) const
 
 bool rts_object_c::resize_pool(uint32_t count)
 {
-    if (count > 100000)
+    if (count > kLargestPool)
         return false;
     while (pool_.size() > count) {
         delete pool_.back();
@@ -581,6 +581,36 @@ std::optional<std::size_t> rts_object_c::count_pools(const std::vector<std::stri
     if (!in.good())
         return std::nullopt;
     return pools;
+}
+
+std::optional<std::vector<uint32_t>> rts_object_c::pool_counts(const std::vector<rts_object_c*>& prototypes,
+                                                               const std::vector<std::string>& words, bool radii,
+                                                               bool whole)
+{
+    rts_exact_reader_c in(words, nullptr);
+    std::vector<uint32_t> counts;
+    counts.reserve(prototypes.size());
+    for (const rts_object_c* p : prototypes) {
+        const uint32_t count = in.u();
+        if (!in.good() || count > kLargestPool)
+            return std::nullopt;
+        // An instance is its prototype's clone: its guns hold a shot instance where the prototype's do.
+        for (uint32_t i = 0; i < count && in.good(); ++i) {
+            if (radii) {
+                in.f();
+                continue;
+            }
+            read_leftover_words(in);
+            if (!read_held_shot_words(p->behaviour_.get(), in, [&in](const rts_object_c&) { read_leftover_words(in); }))
+                return std::nullopt;
+        }
+        if (!in.good())
+            return std::nullopt;
+        counts.push_back(count);
+    }
+    if (whole && !in.done())
+        return std::nullopt;
+    return counts;
 }
 
 void rts_object_c::read_pool_radii(rts_exact_reader_c& in)

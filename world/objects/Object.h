@@ -226,6 +226,13 @@ public:
     // How many prototypes' pools the words hold (write_pool's words, one after another), whatever guns
     // their instances held; none when they do not read whole.
     static std::optional<std::size_t> count_pools(const std::vector<std::string>& words);
+    // The pools the words give these prototypes, one after another, as read_pool (with `radii`:
+    // read_pool_radii) reads them: the count of each, read into scratch so that a savegame is checked
+    // before the level is emptied. None when they do not fit: a count past the bound, held shots that do
+    // not fit a prototype's guns, a word missing, or with `whole` a word left over.
+    static std::optional<std::vector<uint32_t>> pool_counts(const std::vector<rts_object_c*>& prototypes,
+                                                            const std::vector<std::string>& words, bool radii,
+                                                            bool whole);
     // The prototypes this prototype clones its parts from: its guns' shots and its blast's templates.
     void list_part_prototypes(std::vector<rts_object_c*>& out) const;
     // Fatal "Could not restore active object!" on an active object.
@@ -727,6 +734,8 @@ private:
     // Ends a prototype once both its holder has released it and no instance of it is out any more,
     // whichever comes last (the holder's release or the last instance's return); its pool goes with it.
     static void end_if_let_go(rts_object_c* prototype);
+    // The most instances a pool read from a savegame may hold.
+    static constexpr uint32_t kLargestPool = 100000;
     // The pool's count made `count` (fresh instances wait as released ones do); false past the bound.
     bool resize_pool(uint32_t count);
 
