@@ -159,8 +159,9 @@ TEST(GameProgram, TheScreenshotHoldsTheLastFrameAtTheSizeAskedFor)
     ASSERT_TRUE(brktest::LoadPng(file, picture));
     EXPECT_EQ(picture.width, 320);
     EXPECT_EQ(picture.height, 200);
-    // The fixture's sky above, its ground below: two colours, neither black.
-    const unsigned char* sky = picture.At(160, 10);
+    // The fixture's sky above, its ground below: two colours, neither black. The sky is read below the
+    // clock and the message line, whose dark outlines cover the top rows of so small a picture.
+    const unsigned char* sky = picture.At(160, 50);
     const unsigned char* ground = picture.At(300, 190);
     EXPECT_GT(sky[0] + sky[1] + sky[2], 150) << "the top of the picture is dark";
     EXPECT_GT(ground[0] + ground[1] + ground[2], 60) << "the bottom of the picture is dark";

@@ -156,7 +156,8 @@ struct ScreenSize {
 
 void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 
-class HudTextFit : public ::testing::TestWithParam<ScreenSize> {
+// The game's archive and a renderer that catches the texts, on a screen of the parameter's size.
+class OnScreen : public ::testing::TestWithParam<ScreenSize> {
 protected:
     void SetUp() override
     {
@@ -165,11 +166,24 @@ protected:
         // The texts are sized on the screen's height, as a game filling that screen has them.
         plat::SetScreenVerticalResolution(GetParam().height);
         renderer_.set_screen_size(GetParam().width, GetParam().height);
+    }
+    void TearDown() override { plat::SetScreenVerticalResolution(768); }
+
+    CArchivePair archives_{kGameArchive.c_str(), nullptr};
+    TextCatcher renderer_;
+};
+
+class HudTextFit : public OnScreen {
+protected:
+    void SetUp() override
+    {
+        OnScreen::SetUp();
+        if (HasFatalFailure())
+            return;
         level_ = std::make_unique<rts_layout_c>("vav_00", &renderer_, &audio_, nullptr, nullptr, PromptKeys(), "");
         level_->load("vav_00.layout");
         level_->activate();
     }
-    void TearDown() override { plat::SetScreenVerticalResolution(768); }
 
     // Frames of 0.05 s; the texts of the last one.
     const std::vector<DrawnText>& Frames(int n)
@@ -198,8 +212,6 @@ protected:
             EXPECT_TRUE(screen.contains(t.place)) << when << ": \"" << t.text << "\" at " << t.place;
     }
 
-    CArchivePair archives_{kGameArchive.c_str(), nullptr};
-    TextCatcher renderer_;
     brktest::RecordingAudioDevice audio_;
     std::unique_ptr<rts_layout_c> level_;
     float time_ = 0.0f;
@@ -777,17 +789,8 @@ std::vector<std::string> WindowLines(const std::string& text, const std::string&
 // and of the other parts of the HUD near them: the funds and the clock (their row to the window's right
 // edge), the environment selector's plates and marks, the build menu's tabs and grid, and the
 // announcements' panel.
-class MessageBlocks : public ::testing::TestWithParam<ScreenSize> {
+class MessageBlocks : public OnScreen {
 protected:
-    void SetUp() override
-    {
-        startup::register_all();
-        ASSERT_TRUE(archives_.Exists("vav_00.layout"));
-        plat::SetScreenVerticalResolution(GetParam().height);
-        renderer_.set_screen_size(GetParam().width, GetParam().height);
-    }
-    void TearDown() override { plat::SetScreenVerticalResolution(768); }
-
     // The font a window line asks for, as the HUD makes it.
     texture_font_c& Font(const std::string& line)
     {
@@ -829,8 +832,6 @@ protected:
         return {x, y, x + w, y + h};
     }
 
-    CArchivePair archives_{kGameArchive.c_str(), nullptr};
-    TextCatcher renderer_;
     std::map<std::string, std::unique_ptr<texture_font_c>> fonts_;
     std::map<std::string, std::vector<Rect>> scenes_;
 };
