@@ -23,6 +23,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/Desktop.h"
 #include "script/ScriptHost.h"
+#include "tests/app/QuietDevices.h"
 #include "tests/support/SyntheticPointer.h"
 #include "world/hooks/GameSetup.h"
 
@@ -38,8 +39,6 @@ constexpr int kRounds = 8;
 // or truncates; its thumb stands at 131 of the track's 188 pixels, which read back truncated make 69.
 constexpr int kPercent = 70;
 constexpr std::uint32_t kStored = 179;
-
-CAudioDevice* MakeNoAudio(WindowHandle) { return nullptr; }
 
 // The middle of a button of the game's menu script on the window (the frame fills a 640 x 480 window).
 bool ButtonOnWindow(const char* frameName, const char* controlName, ui::Point& at)
@@ -141,7 +140,7 @@ TEST(OptionsFromMenu, EightVisitsEndedWithApplyLeaveTheMusicVolumeThePlayerSet)
     SetEndMissionScreen(nullptr);
     MainWindowDevices devices;
     devices.windowedRenderer = true;
-    devices.makeAudio = MakeNoAudio;
+    devices.makeAudio = brktest::MakeNoAudioDevice;
     SetMainWindowDevices(devices);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     WindowHandle window = CreateMessageWindow("brandelkorum", kOptionsWidth, kOptionsHeight, false, MainWindowProc);

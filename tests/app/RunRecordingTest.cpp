@@ -18,6 +18,7 @@
 #include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
 #include "interface/Selection.h"
+#include "tests/app/QuietDevices.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 
@@ -30,8 +31,6 @@ const std::string kRunRecording = std::string(BRK_SOURCE_DIR) + "/tools/run/sele
 // The frame time of ./run's first picture.
 constexpr double kFirstPicture = 5.0;
 
-CAudioDevice* MakeNoRunAudio(WindowHandle) { return nullptr; }
-
 // The names of the selected objects of the level's active environment after `seconds` of frames of
 // `step`, the recording replayed.
 std::set<std::string> SelectedAfter(double step, double seconds)
@@ -43,7 +42,7 @@ std::set<std::string> SelectedAfter(double step, double seconds)
     SetLevelEndsRun(false);
     MainWindowDevices devices;
     devices.windowedRenderer = true;
-    devices.makeAudio = MakeNoRunAudio;
+    devices.makeAudio = brktest::MakeNoAudioDevice;
     SetMainWindowDevices(devices);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     std::set<std::string> selected;

@@ -29,6 +29,7 @@
 #include "base/registry/RegistryKey.h"
 #include "interface/SaveGameSystem.h"
 #include "tests/app/FakeGameSetup.h"
+#include "tests/app/QuietDevices.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
 #include "tests/support/SyntheticPointer.h"
@@ -187,15 +188,6 @@ TEST(SavegameListAfterRestart, ALongNameBetweenTwoShortOnesIsListedCutAndTheList
 
 // ---- a quick save still fading in when the level is left or the window closed
 
-renderer_c* MakeQuietRenderer(plat::WindowHandle)
-{
-    auto* renderer = new brktest::RecordingRenderer;
-    renderer->log.recording = false;
-    return renderer;
-}
-
-CAudioDevice* MakeNoAudio(plat::WindowHandle) { return nullptr; }
-
 // The layouts' FADE_TIME of the save message: F5's save would run this long after the key.
 constexpr double kSaveFadeIn = 1.5;
 
@@ -253,8 +245,8 @@ TEST_P(QuickSaveCutShort, TheSaveIsWrittenAtOnceListedAfterARestartAndLoadsTheGa
         ProgramRun().Configure(options);
         SetLevelEndsRun(true);
         MainWindowDevices devices;
-        devices.makeRenderer = MakeQuietRenderer;
-        devices.makeAudio = MakeNoAudio;
+        devices.makeRenderer = brktest::MakeQuietRenderer;
+        devices.makeAudio = brktest::MakeNoAudioDevice;
         SetMainWindowDevices(devices);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         plat::WindowHandle window = plat::CreateMessageWindow("brandelkorum", 64, 48, false, MainWindowProc);

@@ -27,6 +27,7 @@
 #include "frontend/MenuScreen.h"
 #include "interface/Messages.h"
 #include "script/ScriptHost.h"
+#include "tests/app/QuietDevices.h"
 #include "tests/app/TutorialLesson.h"
 #include "tests/support/SyntheticPointer.h"
 #include "tests/support/TestSupport.h"
@@ -41,9 +42,6 @@ using namespace plat;
 const std::string kMenuTutorialArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 constexpr const char* kMenuTutorialScript = "menu\\script_menu.sss";
 constexpr int kMenuTutorialWidth = 320, kMenuTutorialHeight = 240;
-
-// No sound device: what the instructor says can only be read.
-CAudioDevice* MakeMenuTutorialAudio(WindowHandle) { return nullptr; }
 
 // What the level's text windows drew in the frames of one objective.
 struct ObjectiveFrames {
@@ -126,7 +124,7 @@ TEST(TutorialFromMenu, TutorialClickedInTheMenuStartsTheLessonWhichThePlayerFini
     SetEndMissionScreen(nullptr); // the stand-in: to the menu at once
     MainWindowDevices devices;
     devices.windowedRenderer = true;
-    devices.makeAudio = MakeMenuTutorialAudio;
+    devices.makeAudio = brktest::MakeNoAudioDevice; // what the instructor says can only be read
     SetMainWindowDevices(devices);
     // The lesson's run as TutorialTest gives it to the program: frames of five ticks, the digest and
     // objective lines (into a file here), the lesson's recording replayed into the level.

@@ -529,12 +529,23 @@ TEST(TooltipBox, EverySidesColourStandsOutFromIt)
     EXPECT_GE(sides, 16);
 }
 
-// The value of KEY= on a line of a layout (0 without it).
-double LayoutValue(const std::string& line, const std::string& key)
+// A layout line's value of KEY= (a quoted value without its quotes); empty without it.
+std::string LayoutText(const std::string& line, const std::string& key)
 {
     const std::size_t at = line.find(" " + key + "=");
-    return at == std::string::npos ? 0.0 : std::atof(line.c_str() + at + key.size() + 2);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t from = at + key.size() + 2;
+    if (from < line.size() && line[from] == '"') {
+        const std::size_t end = line.find('"', from + 1);
+        return line.substr(from + 1, end == std::string::npos ? std::string::npos : end - from - 1);
+    }
+    const std::size_t end = line.find_first_of(" \t\r", from);
+    return line.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
+
+// The value of KEY= on a line of a layout (0 without it).
+double LayoutValue(const std::string& line, const std::string& key) { return std::atof(LayoutText(line, key).c_str()); }
 
 // The level layouts at the top of the game's archive (the test levels among them), by name.
 std::vector<std::string> TopLayouts(CArchivePair& archives)
@@ -741,21 +752,6 @@ TEST(Confirmations, APutAwayObjectiveStaysAwayWhileThePointerMovesAndANewOneShow
 }
 
 // ---- the message lines' blocks
-
-// A layout line's value of KEY= (a quoted value without its quotes); empty without it.
-std::string LayoutText(const std::string& line, const std::string& key)
-{
-    const std::size_t at = line.find(" " + key + "=");
-    if (at == std::string::npos)
-        return "";
-    const std::size_t from = at + key.size() + 2;
-    if (from < line.size() && line[from] == '"') {
-        const std::size_t end = line.find('"', from + 1);
-        return line.substr(from + 1, end == std::string::npos ? std::string::npos : end - from - 1);
-    }
-    const std::size_t end = line.find_first_of(" \t\r", from);
-    return line.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
 
 // The words of a line ("AddWindow", its name, its kind, the first positional parameter ...).
 std::vector<std::string> Words(const std::string& line)
