@@ -2,7 +2,8 @@
 // HUD text over a dark outline of itself, so that it reads on a light ground (snow, ice, sand) and on a
 // dark one alike: eight black copies of the text a little off in the eight directions, then the text in
 // its colour on top. The outline takes the text's transparency, so it fades and flashes with it. Used by
-// the selection list, the message lines, the clock, the funds and the statistics overlay.
+// the selection list, the message lines, the clock, the funds, the radar's distance and the statistics
+// overlay.
 //
 // The outline is max(1, round(screen height / 600)) pixels thick: one pixel up to 899 lines, two from 900,
 // measured over the whole screen, as the text is drawn. Nothing is allocated. Main thread only.

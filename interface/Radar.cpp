@@ -12,6 +12,7 @@
 #include "engine/scene/Entity.h"
 #include "engine/scene/Scene.h"
 #include "interface/HudQueries.h"
+#include "interface/OutlinedText.h"
 #include "interface/Selection.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
@@ -481,8 +482,9 @@ void rts_radar_c::render(float time, float, float curtain)
         std::snprintf(text, sizeof text, "%lld",
                       static_cast<long long>(round_distance(zoom > 0.0f ? zoom : radius_, c_.distance_step)));
         const float colour[3] = {c_.distance_colour.x, c_.distance_colour.y, c_.distance_colour.z};
-        font_->draw_text(c_.distance_x, c_.distance_y, text, colour,
-                         (1.0f - curtain) * c_.distance_transparency + curtain, false, 1);
+        // Over the same dark outline as the other read-outs: the pale digits stand on ice and sand too.
+        outlined_text::draw(*font_, c_.distance_x, c_.distance_y, text, colour,
+                            (1.0f - curtain) * c_.distance_transparency + curtain, false, 1);
     }
     if (buttons_) {
         buttons_->set_transparency(curtain);

@@ -1,5 +1,5 @@
-// The HUD's text over a dark outline: the selection list's lines, the message lines, the clock, the funds
-// and the statistics overlay each draw eight black copies of their text max(1, round(screen height / 600))
+// The HUD's text over a dark outline: the selection list's lines, the message lines, the clock, the funds,
+// the radar's distance and the statistics overlay each draw eight black copies of their text max(1, round(screen height / 600))
 // pixels off in the eight directions, with the text's own transparency (flashing included), before the text
 // itself, which stays where it stood (a right-aligned read-out still ends at its position).
 #include <gtest/gtest.h>
@@ -15,10 +15,12 @@
 #include "engine/opengl/TextureFont.h"
 #include "interface/Info.h"
 #include "interface/Messages.h"
+#include "interface/Radar.h"
 #include "interface/Readouts.h"
 #include "interface/Selection.h"
 #include "interface/SelectionList.h"
 #include "tests/interface/HudTestSupport.h"
+#include "world/sound/Speech.h"
 
 using namespace brktest;
 
@@ -180,6 +182,29 @@ const Row kRows[] = {
          t.own->set_fund(1234.9);
          fund->render(0.0f, 0.0f, 0.0f);
          return Expected{"1234", digits, 0.9f, 0.2f, 1, kPaleYellow, 0.5f};
+     }},
+    {"RadarDistanceRightAligned",
+     [](OutlineTest& t) {
+         rts_radar_c::config_t c;
+         c.map = new scene_c("Map", &t.renderer);
+         c.map->add_camera(new camera_c("Map Camera"));
+         c.map->select_camera(c.map->cameras().head());
+         c.radar = new scene_c("Radar", &t.renderer);
+         c.radar_x = 0.78f, c.radar_y = 0.72f, c.radar_width = 0.2f, c.radar_height = 0.26f;
+         c.radius_min = 20.0f;
+         c.base_attack = new rts_speech_c("Base Attack", &t.level, &t.audio, "base", "", 0.0f, false);
+         c.depot_attack = new rts_speech_c("Depot Attack", &t.level, &t.audio, "depot", "", 0.0f, false);
+         c.harvester_attack = new rts_speech_c("Harvester Attack", &t.level, &t.audio, "harvester", "", 0.0f, false);
+         texture_font_c* digits = c.font = t.font(46, 58);
+         c.distance_x = 0.78f, c.distance_y = 0.96f;
+         c.distance_colour = CVector3(0.8f, 1.0f, 0.8f);
+         c.distance_transparency = 0.2f;
+         c.distance_step = 10;
+         auto* radar = t.keep(new rts_radar_c("Radar", &t.level, t.environment, &t.renderer, c));
+         t.environment->set_pointer_in_scene(true);
+         t.environment->set_focus_distance(147.0f); // shown to its step of 10
+         radar->render(0.0f, 0.0f, 0.5f);
+         return Expected{"150", digits, 0.78f, 0.96f, 1, CVector3(0.8f, 1.0f, 0.8f), 0.6f};
      }},
     {"Statistics",
      [](OutlineTest& t) {
