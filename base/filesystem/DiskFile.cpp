@@ -259,10 +259,11 @@ void CDiskFile::Abandon() noexcept
     m_handle = -1;
 }
 
-CReplacingFile::CReplacingFile(const char* targetName) : m_target(Text(targetName))
+CReplacingFile::CReplacingFile(const char* targetName)
+    : m_target(Text(targetName)), m_diskPath(FileShell::DiskPath(targetName, true)),
+      m_temporary(CCountedString::Format("%s.tmp%d", m_diskPath.c_str(), static_cast<int>(::getpid()))),
+      m_guard(m_temporary.c_str())
 {
-    m_diskPath = FileShell::DiskPath(targetName, true);
-    m_temporary = CCountedString::Format("%s.tmp%d", m_diskPath.c_str(), static_cast<int>(::getpid()));
     m_file.Create(targetName, m_temporary.c_str());
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "base/strings/CCountedString.h"
+#include "platform/process/StopSignal.h"
 
 // The file system's messages for the error (errno) of a create and of a write, as the table above
 // gives them; a write over the file-size limit is a full disk.
@@ -87,9 +88,10 @@ public:
     void Commit();
 
 private:
-    CCountedString m_target;    // the name as given, for reports
-    CCountedString m_diskPath;  // the target on disk
-    CCountedString m_temporary; // the temporary file on disk
+    CCountedString m_target;          // the name as given, for reports
+    CCountedString m_diskPath;        // the target on disk
+    CCountedString m_temporary;       // the temporary file on disk
+    plat::TemporaryFileGuard m_guard; // removes it when a stop signal's end cuts the write short
     CDiskFile m_file;
     bool m_committed = false;
 };

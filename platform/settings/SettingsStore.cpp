@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/paths/UserPaths.h"
+#include "platform/process/StopSignal.h"
 
 struct plat::SettingsKeyHandle {
     std::vector<std::string> path; // key names from the root, as first given
@@ -403,6 +404,8 @@ public:
         if (!MakeDirectories(SettingsDirectory()))
             return Failed("could not make the folder " + SettingsDirectory(), errno);
         std::string temporary = path_ + ".tmp" + std::to_string(::getpid());
+        // An end on a stop signal that cuts the write short removes the temporary file.
+        plat::TemporaryFileGuard guard(temporary.c_str());
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0)
             return Failed("could not make " + temporary, errno);

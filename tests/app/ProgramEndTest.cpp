@@ -2,7 +2,8 @@
 // program itself (a copy of the trial program beside a patch archive of the trial level with files
 // changed): a mission script that never returns ends the run with a script error naming its procedure
 // and line; SIGTERM during a long script call, during a level and at the main menu ends it with the
-// status a death by the signal has (143, 130 for SIGINT), at the setup dialog too; command-line files
+// status a death by the signal has (143, 130 for SIGINT), at the setup dialog too; two stop signals a few
+// milliseconds apart keep the quick save and the settings the first one's end writes; command-line files
 // named from the current folder ("./", "../") are files of the disk; a damaged file of the level (an
 // empty or cut environment, a cut model or object file), a damaged archive, a garbage recording
 // and a menu script that never returns are named in the first line of the error, before anything the
@@ -190,6 +191,19 @@ private:
     bool done_ = false;
 };
 
+// Whether the game started again on `home` lists the file `save` (the list is in the settings the end wrote).
+bool ListedAfterARestart(const std::string& home, const std::string& save)
+{
+    const char* const earlier = std::getenv("BRANDELKORUM_HOME");
+    const std::string restore = earlier != nullptr ? earlier : "";
+    ::setenv("BRANDELKORUM_HOME", home.c_str(), 1);
+    brktest::FakeGameSetup setup;
+    LoadSavegameIndex(&setup);
+    ::setenv("BRANDELKORUM_HOME", restore.c_str(), 1);
+    return std::any_of(setup.savegames.begin(), setup.savegames.end(),
+                       [&](const SavegameEntry& e) { return e.data == save; });
+}
+
 bool Digesting(const std::string& out) { return out.find("tick 20 digest ") != std::string::npos; }
 
 TEST(ProgramEnd, AMissionProcedureThatNeverReturnsEndsTheRunWithAScriptErrorNamingIt)
@@ -290,18 +304,94 @@ TEST(ProgramEnd, AStopSignalEndsTheRunWithinMomentsInAScriptCallInALevelAtTheMen
         ASSERT_TRUE(run.Ended(std::chrono::seconds(5))) << "the signal did not end the run";
         EXPECT_EQ(run.exitCode(), 128 + (c.ignoreHangup ? SIGTERM : c.signal)) << run.err();
         if (c.quickSave != nullptr) {
-            // The game started again lists the quick save (the list is in the settings the end wrote).
-            const char* const earlier = std::getenv("BRANDELKORUM_HOME");
-            const std::string restore = earlier != nullptr ? earlier : "";
-            ::setenv("BRANDELKORUM_HOME", folder.c_str(), 1);
-            brktest::FakeGameSetup setup;
-            LoadSavegameIndex(&setup);
-            ::setenv("BRANDELKORUM_HOME", restore.c_str(), 1);
-            bool listed = false;
-            for (const SavegameEntry& e : setup.savegames)
-                listed = listed || e.data == c.quickSave;
-            EXPECT_TRUE(listed) << brktest::ReadWholeFile(folder + "/settings.reg").value_or("");
+            EXPECT_TRUE(ListedAfterARestart(folder, c.quickSave))
+                << brktest::ReadWholeFile(folder + "/settings.reg").value_or("");
         }
+    }
+}
+
+// The files of `folder` a write left beside its target (`settings.reg.tmpNNN`, `x.sav.tmp`).
+std::vector<std::string> TemporaryFiles(const std::string& folder)
+{
+    std::vector<std::string> left;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp") != std::string::npos)
+            left.push_back(entry.path().string());
+    }
+    return left;
+}
+
+// A closed terminal sends SIGHUP twice a few milliseconds apart (the shell passes one on, the kernel sends
+// another as the shell exits), a stopped session SIGTERM and then SIGHUP, an impatient player Ctrl+C
+// twice: the second signal lets the first one's leave finish. The quick save still fading in (its message
+// made to fade in for ever, so that it waits for the leave) or written a moment before is on the disk and
+// listed in the settings after a restart, no temporary file is left, and the status is that of a death by
+// one of the two signals.
+TEST(ProgramEnd, TwoStopSignalsAFewMillisecondsApartKeepTheQuickSaveAndTheSettings)
+{
+    bool changed = false;
+    PatchedGame lingering("slow-save", [&](const std::string& stage) {
+        const std::string path = stage + "/vav_01.layout";
+        std::string text = brktest::ReadWholeFile(path).value_or("");
+        const std::size_t window = text.find("AddWindow QuickSave SAVE_GAME_SYSTEM");
+        const std::size_t fade = window == std::string::npos ? window : text.find("FADE_TIME=0.4", window);
+        if (fade == std::string::npos || fade > text.find('\n', window))
+            return;
+        text.replace(fade, std::string("FADE_TIME=0.4").size(), "FADE_TIME=100000");
+        WriteFile(path, text);
+        changed = true;
+    });
+    ASSERT_TRUE(changed) << "the trial layout's save message has no FADE_TIME=0.4";
+    ASSERT_TRUE(lingering.packed());
+    const std::string save = "earth_forces_01.sav";
+    struct Case {
+        const char* name;
+        bool pending; // the save waits for the leave; else it was written a moment before the signals
+        int first, second;
+    };
+    const Case cases[] = {
+        {"a pending quick save, SIGHUP twice", true, SIGHUP, SIGHUP},
+        {"a pending quick save, SIGTERM then SIGHUP", true, SIGTERM, SIGHUP},
+        {"a pending quick save, SIGINT twice", true, SIGINT, SIGINT},
+        {"a quick save written a moment before, SIGHUP twice", false, SIGHUP, SIGHUP},
+        {"a quick save written a moment before, SIGTERM then SIGHUP", false, SIGTERM, SIGHUP},
+        {"a quick save written a moment before, SIGINT twice", false, SIGINT, SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = brktest::MakeTempDir("two-signals");
+        // F5 a second in.
+        WriteFile(folder + "/save.rec",
+                  "UI_REGISTER\n\nKeyDown 1 CODE=116\nKeyUp 1.05 CODE=116\nKeyHit 1.05 CODE=116\n");
+        StartedRun run(c.pending ? lingering.program() : kTrialGame + "/brandelkorum",
+                       {"--headless", "--level", "vav_01", "--dt", "0.05", "--digest", "--replay", "save.rec"}, folder);
+        ASSERT_TRUE(run.started());
+        if (c.pending) {
+            // A second of game time after F5: taken, its save still waiting.
+            ASSERT_TRUE(
+                run.WaitFor([](const std::string& out) { return out.find("tick 40 digest ") != std::string::npos; },
+                            std::chrono::seconds(60)))
+                << run.err();
+            ASSERT_FALSE(fs::exists(folder + "/" + save)) << "the save did not wait for the leave";
+        } else {
+            ASSERT_TRUE(run.WaitFor([&](const std::string&) { return fs::exists(folder + "/" + save); },
+                                    std::chrono::seconds(60)))
+                << run.err();
+        }
+        ASSERT_FALSE(run.Ended(std::chrono::milliseconds(0))) << run.err();
+        run.Signal(c.first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        run.Signal(c.second);
+        // A bound, not a measurement: the program ends within a second of the first signal.
+        ASSERT_TRUE(run.Ended(std::chrono::seconds(5))) << "the signals did not end the run";
+        // Two signals pending at once are taken lowest number first.
+        EXPECT_TRUE(run.exitCode() == 128 + c.first || run.exitCode() == 128 + c.second) << run.exitCode() << "\n"
+                                                                                         << run.err();
+        EXPECT_TRUE(fs::exists(folder + "/" + save));
+        EXPECT_TRUE(ListedAfterARestart(folder, save)) << brktest::ReadWholeFile(folder + "/settings.reg").value_or("");
+        EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>());
     }
 }
 

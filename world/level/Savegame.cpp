@@ -706,6 +706,8 @@ std::optional<savegame_error_t> save_game(const rts_layout_c& level, const char*
     const std::vector<unsigned char> bytes = builder.Build();
     const std::string target = FileShell::DiskPath(archive_path, true).c_str();
     const std::string temporary = target + ".tmp";
+    // An end on a stop signal that cuts the write short removes the temporary file.
+    plat::TemporaryFileGuard guard(temporary.c_str());
     // The bytes reach the disk (fsync) before the rename makes them the savegame: a crash or a power
     // cut leaves either the old file or the new one, never a part of one.
     // A write over the file-size limit fails (EFBIG) and is answered as a full disk is.
@@ -738,6 +740,7 @@ std::optional<savegame_error_t> save_game(const rts_layout_c& level, const char*
         ::unlink(temporary.c_str());
         return savegame_error_t{DiskWriteErrorText(reason), std::string(location) + " (" + std::strerror(reason) + ")"};
     }
+    guard.Release();
     // The folder's entry for the new name reaches the disk as well.
     const std::string folder = std::filesystem::path(target).parent_path().string();
     const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
