@@ -833,24 +833,29 @@ TEST(ContentLevels, EveryLayoutsLeavePromptCanBeAnsweredAndItsSaveTextSitsOnItsP
                 EXPECT_GE(time - fade - remain, 0.25) << entry << ": " << line;
             }
             if (kind == "SAVE_GAME_SYSTEM") {
-                // The plate scene's quad (unit square scaled by ObjectSize, at the camera's distance) seen
-                // through its camera: its extent in screen fractions, at the widest screen shape we meet
-                // (16:9), where it is narrowest.
+                // The plate scene's quad (unit square scaled by ObjectSize, at ObjectPosition, at the
+                // camera's distance) seen through its camera: its extent in screen fractions, at the widest
+                // screen shape we meet (16:9), where it is narrowest.
                 ++saves;
                 const std::string scene = Entry(Resolve(entry, p.at("BACKGROUND")));
                 const std::vector<double> size = SceneNumbers(scene, "ObjectSize");
+                const std::vector<double> at = SceneNumbers(scene, "ObjectPosition");
                 const std::vector<double> eye = SceneNumbers(scene, "CameraPosition");
                 const std::vector<double> zoom = SceneNumbers(scene, "ZoomFactor");
                 ASSERT_EQ(size.size(), 3u) << entry;
+                ASSERT_EQ(at.size(), 3u) << entry;
                 ASSERT_EQ(eye.size(), 3u) << entry;
                 ASSERT_EQ(zoom.size(), 1u) << entry;
                 const double distance = std::abs(eye[2]);
                 const double halfHeight = 0.5 * (size[1] / 2.0) * zoom[0] / distance;
                 const double halfWidth = 0.5 * (size[0] / 2.0) * zoom[0] / distance / (16.0 / 9.0);
+                const double centreX = 0.5 + 0.5 * at[0] * zoom[0] / distance / (16.0 / 9.0);
+                const double centreY = 0.5 - 0.5 * at[1] * zoom[0] / distance;
                 const double x = std::atof(p.at("POSITION_X").c_str());
                 const double y = std::atof(p.at("POSITION_Y").c_str());
-                EXPECT_LT(std::abs(x - 0.5), halfWidth) << entry << ": the save text lies beside its plate";
-                EXPECT_LT(std::abs(y - 0.5), halfHeight) << entry << ": the save text lies above or below its plate";
+                EXPECT_LT(std::abs(x - centreX), halfWidth) << entry << ": the save text lies beside its plate";
+                EXPECT_LT(std::abs(y - centreY), halfHeight)
+                    << entry << ": the save text lies above or below its plate";
             }
         }
     }

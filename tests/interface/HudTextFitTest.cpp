@@ -787,6 +787,18 @@ std::vector<std::string> WindowLines(const std::string& text, const std::string&
 // announcements' panel.
 class MessageBlocks : public OnScreen {
 protected:
+    // A layout's HUD near the message lines, where its own values and scenes put it.
+    struct LayoutHud {
+        std::string layout;                                  // the layout's text
+        int environments = 0;                                // in the level's order
+        int rows = 0;                                        // LINES
+        float space = 0.0f;                                  // LINE_SPACE
+        float rowHeight = 0.0f;                              // the font's height of the widest row
+        std::vector<Rect> blocks;                            // one an environment
+        std::vector<std::pair<std::string, Rect>> objective; // its plate and each objective wrapped over it
+        std::vector<std::pair<std::string, Rect>> parts;     // the read-outs, selector, build menu, announcements
+    };
+
     // The font a window line asks for, as the HUD makes it.
     texture_font_c& Font(const std::string& line)
     {
@@ -828,34 +840,26 @@ protected:
         return {x, y, x + w, y + h};
     }
 
-    std::map<std::string, std::unique_ptr<texture_font_c>> fonts_;
-    std::map<std::string, std::vector<Rect>> scenes_;
-};
-
-TEST_P(MessageBlocks, EveryEnvironmentsBlockStandsApartInsideTheWindowAndClearOfTheObjectiveAndTheHud)
-{
-    const Rect screen{0.0f, 0.0f, 1.0f, 1.0f};
-    int layouts = 0, stacked = 0;
-    for (const std::string& name : TopLayouts(archives_)) {
-        const std::string layout = ArchiveText(name.c_str());
-        const std::vector<std::string> messages = WindowLines(layout, "SHORT_MESSAGE_SYSTEM");
+    // The blocks, the objective's box and the parts of the HUD near them, of a layout with message lines
+    // (false without).
+    bool Gather(const std::string& name, LayoutHud& hud)
+    {
+        hud = LayoutHud{};
+        hud.layout = ArchiveText(name.c_str());
+        const std::vector<std::string> messages = WindowLines(hud.layout, "SHORT_MESSAGE_SYSTEM");
         if (messages.empty())
-            continue;
-        SCOPED_TRACE(name);
-        ++layouts;
+            return false;
         const std::string& m = messages.front();
         texture_font_c& font = Font(m);
 
         // The environments in the level's order, and the parts of their HUDs near the blocks.
         std::vector<std::string> texts;
-        std::vector<std::pair<std::string, Rect>> parts;
-        int environments = 0;
-        std::istringstream lines(layout);
+        std::istringstream lines(hud.layout);
         for (std::string line; std::getline(lines, line);) {
             const std::vector<std::string> words = Words(line);
             if (words.size() < 3 || words[0] != "AddEnvironment")
                 continue;
-            ++environments;
+            ++hud.environments;
             const std::string env = ArchiveText(words[2].c_str());
             for (const std::string& word : Words(env)) {
                 const std::size_t equals = word.find("_MESSAGE=");
@@ -865,46 +869,46 @@ TEST_P(MessageBlocks, EveryEnvironmentsBlockStandsApartInsideTheWindowAndClearOf
             for (const std::string& menu : WindowLines(env, "BUILD_MENU"))
                 for (const std::string& file : {Words(menu)[3], LayoutText(menu, "SELECTOR")})
                     for (const Rect& r : SceneRects(file))
-                        parts.emplace_back("the build menu of " + words[1], r);
+                        hud.parts.emplace_back("the build menu of " + words[1], r);
         }
-        ASSERT_FALSE(texts.empty()) << "no message the HUD posts";
-        for (const std::string& kind : {"FUND", "TIMER"})
-            for (const std::string& line : WindowLines(layout, kind)) {
+        EXPECT_FALSE(texts.empty()) << "no message the HUD posts";
+        for (const char* kind : {"FUND", "TIMER"})
+            for (const std::string& line : WindowLines(hud.layout, kind)) {
                 const auto x = static_cast<float>(LayoutValue(line, "POSITION_X"));
                 const Rect row = TextBox(Font(line), x, static_cast<float>(LayoutValue(line, "POSITION_Y")), "0");
-                parts.emplace_back(kind, Rect{x, row.y0, 1.0f, row.y1});
+                hud.parts.emplace_back(kind, Rect{x, row.y0, 1.0f, row.y1});
             }
-        for (const std::string& line : WindowLines(layout, "ENVIRONMENT_SELECTOR")) {
+        for (const std::string& line : WindowLines(hud.layout, "ENVIRONMENT_SELECTOR")) {
             const auto count = static_cast<int>(LayoutValue(line, "ENVIRONMENTS"));
             for (const std::string& file : {Words(line)[3], LayoutText(line, "BACKGROUND")})
                 for (const Rect& r : SceneRects(file, count))
-                    parts.emplace_back("the environment selector", r);
+                    hud.parts.emplace_back("the environment selector", r);
         }
-        for (const std::string& line : WindowLines(layout, "ANNOUNCEMENT_SYSTEM"))
+        for (const std::string& line : WindowLines(hud.layout, "ANNOUNCEMENT_SYSTEM"))
             for (const Rect& r : SceneRects(Words(line)[3]))
-                parts.emplace_back("the announcements", r);
+                hud.parts.emplace_back("the announcements", r);
 
         // The objective display's box: its plate, and every objective of the level over it.
-        std::vector<Rect> objective;
-        for (const std::string& line : WindowLines(layout, "OBJECTIVE_DISPLAY")) {
+        for (const std::string& line : WindowLines(hud.layout, "OBJECTIVE_DISPLAY")) {
             for (const Rect& r : SceneRects(LayoutText(line, "BACKGROUND")))
-                objective.push_back(r);
+                hud.objective.emplace_back("the objective's plate", r);
             texture_font_c& ofont = Font(line);
             const auto x = static_cast<float>(LayoutValue(line, "POSITION_X"));
             const auto y = static_cast<float>(LayoutValue(line, "POSITION_Y"));
             const auto width = static_cast<float>(LayoutValue(line, "WIDTH"));
-            std::istringstream all(layout);
+            std::istringstream all(hud.layout);
             for (std::string l; std::getline(all, l);) {
                 const std::vector<std::string> words = Words(l);
                 if (words.empty() || words[0] != "Objective")
                     continue;
                 for (std::size_t i = 1; i < words.size(); ++i) {
                     const std::string text = rts_read_text_file(words[i].c_str()).c_str();
-                    objective.push_back(TextBox(ofont, x, y, text_pages::wrap(&ofont, text, width, '\n')));
+                    hud.objective.emplace_back("the objective " + words[i],
+                                               TextBox(ofont, x, y, text_pages::wrap(&ofont, text, width, '\n')));
                 }
             }
         }
-        ASSERT_FALSE(objective.empty()) << "no objective display";
+        EXPECT_FALSE(hud.objective.empty()) << "no objective display";
 
         // The widest row the HUD posts.
         Rect row{};
@@ -914,34 +918,141 @@ TEST_P(MessageBlocks, EveryEnvironmentsBlockStandsApartInsideTheWindowAndClearOf
         }
         const auto x = static_cast<float>(LayoutValue(m, "POSITION_X"));
         const auto y = static_cast<float>(LayoutValue(m, "POSITION_Y"));
-        const auto rows = static_cast<int>(LayoutValue(m, "LINES"));
-        const auto space = static_cast<float>(LayoutValue(m, "LINE_SPACE"));
+        hud.rows = static_cast<int>(LayoutValue(m, "LINES"));
+        hud.space = static_cast<float>(LayoutValue(m, "LINE_SPACE"));
+        hud.rowHeight = row.y1;
         const auto dx = static_cast<float>(LayoutValue(m, "ENVIRONMENT_SPACE_X"));
         const auto dy = static_cast<float>(LayoutValue(m, "ENVIRONMENT_SPACE_Y"));
-        ASSERT_GE(rows, 1);
-        EXPECT_GE(space, row.y1) << "the rows of a block cross";
-        std::vector<Rect> blocks;
-        for (int i = 0; i < environments; ++i) {
+        for (int i = 0; i < hud.environments; ++i) {
             const float bx = x + static_cast<float>(i) * dx, by = y + static_cast<float>(i) * dy;
-            blocks.push_back({bx, by, bx + row.x1, by + static_cast<float>(rows - 1) * space + row.y1});
+            hud.blocks.push_back(
+                {bx, by, bx + row.x1, by + static_cast<float>(hud.rows - 1) * hud.space + hud.rowHeight});
         }
-        stacked += environments > 1 ? 1 : 0;
-        for (std::size_t i = 0; i < blocks.size(); ++i) {
-            const Rect& b = blocks[i];
+        return true;
+    }
+
+    std::map<std::string, std::unique_ptr<texture_font_c>> fonts_;
+    std::map<std::string, std::vector<Rect>> scenes_;
+};
+
+TEST_P(MessageBlocks, EveryEnvironmentsBlockStandsApartInsideTheWindowAndClearOfTheObjectiveAndTheHud)
+{
+    const Rect screen{0.0f, 0.0f, 1.0f, 1.0f};
+    int layouts = 0, stacked = 0;
+    for (const std::string& name : TopLayouts(archives_)) {
+        SCOPED_TRACE(name);
+        LayoutHud hud;
+        if (!Gather(name, hud))
+            continue;
+        ++layouts;
+        ASSERT_GE(hud.rows, 1);
+        EXPECT_GE(hud.space, hud.rowHeight) << "the rows of a block cross";
+        stacked += hud.environments > 1 ? 1 : 0;
+        for (std::size_t i = 0; i < hud.blocks.size(); ++i) {
+            const Rect& b = hud.blocks[i];
             EXPECT_TRUE(screen.contains(b)) << "environment " << i << "'s block at " << b;
             for (std::size_t j = 0; j < i; ++j)
-                EXPECT_FALSE(b.overlaps(blocks[j]))
-                    << "environment " << i << "'s block at " << b << " over environment " << j << "'s at " << blocks[j];
-            for (const Rect& o : objective)
+                EXPECT_FALSE(b.overlaps(hud.blocks[j])) << "environment " << i << "'s block at " << b
+                                                        << " over environment " << j << "'s at " << hud.blocks[j];
+            for (const auto& [part, o] : hud.objective)
                 EXPECT_FALSE(b.overlaps(o))
-                    << "environment " << i << "'s block at " << b << " under the objective at " << o;
-            for (const auto& [part, r] : parts)
+                    << "environment " << i << "'s block at " << b << " under " << part << " at " << o;
+            for (const auto& [part, r] : hud.parts)
                 EXPECT_FALSE(b.overlaps(r))
                     << "environment " << i << "'s block at " << b << " over " << part << " at " << r;
         }
     }
     EXPECT_GE(layouts, 60);
     EXPECT_GE(stacked, 25);
+}
+
+// Two environments' blocks read as two: between the last row of one block (its bottom, by the font's
+// height) and the first row of the next lies at least one more row's space, a line left empty.
+TEST_P(MessageBlocks, AnEmptyLineStandsBetweenTwoEnvironmentsBlocks)
+{
+    int stacked = 0;
+    for (const std::string& name : TopLayouts(archives_)) {
+        SCOPED_TRACE(name);
+        LayoutHud hud;
+        if (!Gather(name, hud) || hud.blocks.size() < 2)
+            continue;
+        ++stacked;
+        for (std::size_t i = 0; i + 1 < hud.blocks.size(); ++i) {
+            const float lastRowBottom = hud.blocks[i].y0 + static_cast<float>(hud.rows - 1) * hud.space + hud.rowHeight;
+            EXPECT_GE(hud.blocks[i + 1].y0 - lastRowBottom, hud.space)
+                << "environment " << i << "'s last row ends at " << lastRowBottom << ", environment " << i + 1
+                << "'s block begins at " << hud.blocks[i + 1].y0 << " (a line's space " << hud.space << ")";
+        }
+    }
+    EXPECT_GE(stacked, 25);
+}
+
+// The prompts over the view (the pause text, the leave prompt, the quick save's and quick load's
+// messages) stand on their plates, and each plate, a scene of its own, lies inside the window and clear of
+// what the HUD may show at the same time: the objective's plate and each objective wrapped over it (the
+// objective may be up, as it is for its first seconds, when a player pauses or asks to leave), every
+// environment's block of message lines, the funds' and the clock's rows and the announcements' panel.
+// Every objective lies on its own plate.
+TEST_P(MessageBlocks, ThePromptsPlatesStandClearOfTheObjectiveTheMessageLinesAndTheReadouts)
+{
+    const Rect screen{0.0f, 0.0f, 1.0f, 1.0f};
+    int layouts = 0;
+    for (const std::string& name : TopLayouts(archives_)) {
+        SCOPED_TRACE(name);
+        LayoutHud hud;
+        if (!Gather(name, hud))
+            continue;
+        ++layouts;
+
+        // Every objective over its plate.
+        std::vector<Rect> objectivePlates;
+        for (const auto& [part, r] : hud.objective)
+            if (part == "the objective's plate")
+                objectivePlates.push_back(r);
+        ASSERT_EQ(objectivePlates.size(), 1u);
+        for (const auto& [part, r] : hud.objective)
+            EXPECT_TRUE(objectivePlates.front().contains(r))
+                << part << " at " << r << " off its plate at " << objectivePlates.front();
+
+        // What a prompt's plate must leave clear.
+        std::vector<std::pair<std::string, Rect>> clear = hud.objective;
+        for (std::size_t i = 0; i < hud.blocks.size(); ++i)
+            clear.emplace_back("environment " + std::to_string(i) + "'s block", hud.blocks[i]);
+        for (const auto& [part, r] : hud.parts)
+            if (part == "FUND" || part == "TIMER" || part == "the announcements")
+                clear.emplace_back(part, r);
+
+        int prompts = 0;
+        for (const char* kind : {"PAUSE", "END_DIALOG", "SAVE_GAME_SYSTEM"})
+            for (const std::string& line : WindowLines(hud.layout, kind)) {
+                ++prompts;
+                const std::vector<Rect>& plates = SceneRects(LayoutText(line, "BACKGROUND"));
+                ASSERT_EQ(plates.size(), 1u) << kind;
+                const Rect& plate = plates.front();
+                EXPECT_TRUE(screen.contains(plate)) << kind << "'s plate at " << plate;
+                // Its texts, centred on the window's position.
+                texture_font_c& font = Font(line);
+                const auto x = static_cast<float>(LayoutValue(line, "POSITION_X"));
+                const auto y = static_cast<float>(LayoutValue(line, "POSITION_Y"));
+                const std::vector<std::string> keys =
+                    std::string(kind) == "SAVE_GAME_SYSTEM"
+                        ? std::vector<std::string>{"QUICK_SAVE_TEXT", "QUICK_LOAD_TEXT"}
+                        : std::vector<std::string>{"TEXT"};
+                for (const std::string& key : keys) {
+                    const std::string text = rts_read_text_file(LayoutText(line, key).c_str()).c_str();
+                    ASSERT_FALSE(text.empty()) << kind << " " << key;
+                    const Rect box = TextBox(font, 0.0f, 0.0f, text);
+                    const Rect centred{x - 0.5f * box.x1, y - 0.5f * box.y1, x + 0.5f * box.x1, y + 0.5f * box.y1};
+                    EXPECT_TRUE(plate.contains(centred))
+                        << kind << "'s \"" << text << "\" at " << centred << " off its plate at " << plate;
+                }
+                for (const auto& [part, r] : clear)
+                    EXPECT_FALSE(plate.overlaps(r))
+                        << kind << "'s plate at " << plate << " meets " << part << " at " << r;
+            }
+        EXPECT_EQ(prompts, 3);
+    }
+    EXPECT_GE(layouts, 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MessageBlocks,
