@@ -194,7 +194,8 @@ struct hud_world_t {
         windows.emplace_back(new rts_range_display_c("Ranges", environment, ranges, true));
         windows.emplace_back(
             new rts_volume_display_c("Volumes", environment, world_model("Box"), world_model("Clash"), true));
-        windows.emplace_back(new rts_highlight_c("Highlight", &level, environment, 0.02f, 0.08f, 1.5f));
+        // The markers' sizes and flash as the worlds give them.
+        windows.emplace_back(new rts_highlight_c("Highlight", &level, environment, 0.006f, 0.01f, 0.6f));
         windows.emplace_back(new rts_curtain_c("Curtain", &level, overlay("Curtain", 2), 1.0f));
         windows.emplace_back(
             new rts_environment_selector_c("Selector", &level, overlay("Marks", 3), overlay("Plates", 3), 3, false));
