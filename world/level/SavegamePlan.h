@@ -152,6 +152,9 @@ struct plan_t {
     // Each environment's world word for word: with it the groups and records are restored as saved,
     // and the orders are remembered without being given again.
     std::unordered_map<const rts_environment_c*, std::vector<std::string>> world_exact;
+    // The environments whose world's words do not fit (left out of world_exact, so that the load goes as
+    // for a text without the line): the load warns of each.
+    std::unordered_set<const rts_environment_c*> unfit_worlds;
     // The script's globals (none in an older text).
     std::vector<std::string> script_globals;
     // The prototypes' pools (none in an older text).
@@ -298,6 +301,9 @@ private:
     // PoolProductTemplate names an instance its pool holds as the text gives it (none without a pools
     // line).
     void check_pools();
+    // Once every object is planned: each environment's world words that do not fit its world (read on
+    // trial, ExactState.h) are left out of the plan, and the environment noted among the unfit.
+    void check_worlds();
     void read_order(rts_environment_c* environment);
 
     const rts_layout_c& level_;

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <unordered_map>
 
 #include "base/archive/ZrkEntryReader.h"
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/DiskFile.h"
+#include "world/environment/WorldSimulation.h"
 #include "world/hooks/GameHooks.h"
 #include "world/level/Layout.h"
 #include "world/level/LevelParameters.h"
@@ -135,7 +138,34 @@ plan_t planner_c::run()
             fail("Unexpected end of file!", file_name_);
     check_shots();
     check_pools();
+    check_worlds();
     return std::move(plan_);
+}
+
+void planner_c::check_worlds()
+{
+    // Where each object of the text will stand: its environment, or none aboard a carrier.
+    std::unordered_map<uint32_t, const rts_environment_c*> where;
+    for (const planned_object_t& p : plan_.objects) {
+        where.emplace(p.id, p.environment);
+        for (const planned_cargo_t& c : p.cargo)
+            where.emplace(c.id, nullptr);
+    }
+    for (auto it = plan_.world_exact.begin(); it != plan_.world_exact.end();) {
+        const rts_environment_c* environment = it->first;
+        const std::function<bool(uint32_t)> foreign = [&](uint32_t id) {
+            const auto found = where.find(id);
+            return found != where.end() && found->second != environment;
+        };
+        const rts_world_c* world = environment->get_world();
+        rts_exact_reader_c in(it->second, nullptr);
+        if (world != nullptr && world->has_exact_state() && !world->fits_exact(in, foreign)) {
+            plan_.unfit_worlds.insert(environment);
+            it = plan_.world_exact.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void planner_c::check_pools()
