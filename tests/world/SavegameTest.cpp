@@ -903,6 +903,11 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
          "Could not find object!", "0"},
         {"pool template before pools that hold none", replace(pool_line, pool_line + "\r\nPoolState" + pools_none),
          line_of(pool_line), "Could not find object!", "0"},
+        // A pool the text does not hold, or no pools' line at all: the template names the word that fails.
+        {"pool template of no pool", in_pool_line(works_pool, " POOL=99"), line_of(pool_line), "Could not find object!",
+         "POOL=99"},
+        {"pool template without a pools' line", replace(pool_state + "\r\n", ""),
+         line_of(pool_line) - (pool_state_at < pool_line_at ? 1 : 0), "Parameter not found!", "PoolState"},
         {"pool state cut short", replace(pool_state, pool_state.substr(0, pool_state.rfind(' '))), line_of(pool_state),
          "Invalid parameter!", "PoolState"},
         // A word left over that is no whole pool (a whole one more reads as an earlier build's parts).

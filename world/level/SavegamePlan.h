@@ -322,12 +322,12 @@ private:
     mutable std::optional<std::size_t> pools_before_parts_;
     std::unordered_set<uint32_t> all_ids_;
     std::vector<shot_lines_t> shots_;
-    // The pools' line (PoolState, or an older text's Pools) and each PoolProductTemplate's line with its
-    // INSTANCE word, in the order of plan_.pool_templates.
+    // The pools' line (PoolState, or an older text's Pools; 0 for none) and each PoolProductTemplate's
+    // line with its POOL and INSTANCE words, in the order of plan_.pool_templates.
     int pools_line_ = 0;
     struct pool_template_line_t {
         int line = 0;
-        std::string instance;
+        std::string pool, instance;
     };
     std::vector<pool_template_line_t> pool_template_lines_;
     // The planned objects by id.
