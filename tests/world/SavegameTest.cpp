@@ -2364,8 +2364,8 @@ namespace {
 // world simulation, made the same way every time (its level, sides and environments take the same ids),
 // so that a text one saves loads into another as into itself. In each environment two walls of three of
 // Red's walkers on the move (groups holding their goals) and two scouts moving alone (units holding
-// theirs); Blue has a computer opponent with a repair task in each environment. Deleting it is leaving
-// the level.
+// theirs); Blue has a computer opponent with a repair task in each environment. Deleting it leaves the
+// level, as the player does, and deletes it.
 class TwoWorldsLevel {
 public:
     TwoWorldsLevel()
@@ -2391,6 +2391,7 @@ public:
         ai.CreateEnvData();
         ai.Init();
     }
+    ~TwoWorldsLevel() { level_.leave(); }
 
     // The units and their orders, played for a few ticks so that every group and mover holds its goal.
     void start()
@@ -2431,7 +2432,6 @@ public:
         return error ? "error " + error->message : out;
     }
     std::optional<savegame_error_t> load(const std::string& text) { return load_savegame_text(level_, text, "save"); }
-    rts_layout_c& level() { return level_; }
 
 private:
     rts_object_c* kind(const char* name, const char* formation)
@@ -2572,10 +2572,11 @@ std::string differing_lines(const std::string& a, const std::string& b)
 } // namespace
 
 // A save whose World or OpponentPlans line is damaged (cut short, a word left over, a goal held twice, a
-// goal beyond those of the line, a unit of another environment bound into a group) loads with a warning
-// exactly as the same text with that line left out loads: the text saved after the load is the same. The
-// game then plays on for 800 ticks and is left, and a good save loads after it, into a new level and into
-// the level that played the damaged one. The guard row: a save's own lines load and write back unchanged.
+// goal beyond those of the line, a unit of another environment in a group or moving alone) loads with a
+// warning exactly as the same text with that line left out loads: the text saved after the load is the
+// same. The game then plays on for 800 ticks and is left, and a good save loads after it, into a new level
+// and into the level that played the damaged one. The guard row: a save's own lines load and write back
+// unchanged.
 TEST(SavegameRunningStateTest, ADamagedWorldOrOpponentLineLoadsAsTheTextWithoutItAndThePlayGoesOn)
 {
     const SimulationWorldsScope worlds;
