@@ -9,6 +9,11 @@
 // (opponent_exact_in) take each kind of field and list by the same name, the writer's form and the
 // reader's side by side below. A task and a side go through their words (the reader makes the task from
 // them, or finds the side); a group's kind comes first, as the reader makes the group of that kind.
+//
+// The plans are read once into scratch (counters of its own, tasks and groups in lists of its own, the
+// sides' standing not given) and only when every word fits (none missing, none left over, every
+// environment one the opponent keeps data for, every group of a kind there is) read again into the
+// opponent: a line that does not fit leaves its plans as they were, as a text without the line does.
 
 #include <cstring>
 #include <string>
@@ -162,10 +167,22 @@ private:
     cAIHeldObjects held_; // the objects of the environment being written
 };
 
+// The counters of a reading into scratch, and the opponent's lists, which that reading only looks up.
+struct opponent_scratch_t {
+    uint32_t counter_ = 0;
+    uint32_t refused_ = 0;
+    uint32_t steps_ = 0;
+    float last_time_ = 0.0f;
+    bool active_ = false;
+    cAISpeciesList& species_;
+    cList<cAIEnvData>& env_data_;
+};
+
 class opponent_exact_in {
 public:
-    opponent_exact_in(rts_exact_reader_c& in, rts_layout_c* level, rts_species_c* side)
-        : in_(in), level_(level), side_(side)
+    // `keeps`: the words go into the opponent's lists (false: into scratch).
+    opponent_exact_in(rts_exact_reader_c& in, rts_layout_c* level, rts_species_c* side, bool keeps)
+        : in_(in), level_(level), side_(side), keeps_(keeps)
     {}
 
     void word(uint32_t& value) { value = in_.u(); }
@@ -182,6 +199,8 @@ public:
         for (uint32_t i = 0; i < count && in_.good(); ++i) {
             side_words_t words;
             fields(words);
+            if (!keeps_)
+                continue;
             for (auto* n = species.GetHead(); n != nullptr; n = n->next)
                 if (n->element->side != nullptr && n->element->side->get_id() == words.id) {
                     n->element->priority = words.priority;
@@ -190,8 +209,8 @@ public:
         }
     }
     // Each environment's tasks and groups replace those of the environment of that id (the last one
-    // listed); those of an environment the opponent keeps no data for (its script did not set it up
-    // again) are read and dropped, and the words count as not fitting: the plans are lost.
+    // listed); an environment the opponent keeps no data for (its script did not set it up again) makes
+    // the words not fit: the plans are not read.
     template <class Fields> void environments(cList<cAIEnvData>& list, Fields&& fields)
     {
         const uint32_t count = in_.u();
@@ -202,11 +221,12 @@ public:
                 if (n->element->GetEnvironment() != nullptr && n->element->GetEnvironment()->get_id() == id)
                     data = n->element;
             if (data == nullptr)
-                dropped_ = true;
+                in_.fail();
             cList<cAnyTask> scratch_tasks;
             cList<cAIGroup> scratch_groups;
-            cList<cAnyTask>& tasks = data != nullptr ? data->tasks().tasks() : scratch_tasks;
-            cList<cAIGroup>& groups = data != nullptr ? data->groups() : scratch_groups;
+            const bool into = keeps_ && data != nullptr;
+            cList<cAnyTask>& tasks = into ? data->tasks().tasks() : scratch_tasks;
+            cList<cAIGroup>& groups = into ? data->groups() : scratch_groups;
             tasks.RemoveAllElements();
             groups.RemoveAllElements();
             fields(tasks, groups, data != nullptr ? data->GetEnvironment() : nullptr);
@@ -237,7 +257,10 @@ public:
     {
         const uint32_t count = in_.u();
         for (uint32_t i = 0; i < count && in_.good(); ++i) {
-            const auto kind = static_cast<AIGroupKind>(in_.i());
+            const int32_t word = in_.i();
+            if (word < AI_GROUP_DEFENDERS || word > AI_GROUP_TYONFUS)
+                in_.fail(); // no kind of group
+            const auto kind = static_cast<AIGroupKind>(word);
             auto* group = new cAIGroup(level_, side_, environment, kind);
             fields(*group);
             groups.AddElement(group);
@@ -256,14 +279,11 @@ public:
         }
     }
 
-    // Some environment's plans had nowhere to go.
-    bool dropped() const { return dropped_; }
-
 private:
     rts_exact_reader_c& in_;
     rts_layout_c* level_;
     rts_species_c* side_;
-    bool dropped_ = false;
+    bool keeps_;
 };
 
 } // namespace
@@ -317,8 +337,14 @@ void cAIOpponent::WriteExact(rts_exact_writer_c& out) const
 
 bool cAIOpponent::ReadExact(rts_exact_reader_c& in)
 {
+    rts_exact_reader_c trial = in;
+    opponent_scratch_t scratch{.species_ = species_, .env_data_ = env_data_};
+    opponent_exact_in into_scratch(trial, level_, side_, false);
+    exchange_exact(scratch, into_scratch);
+    if (!trial.good() || !trial.done())
+        return false;
     counter_read_ = true;
-    opponent_exact_in io(in, level_, side_);
+    opponent_exact_in io(in, level_, side_, true);
     exchange_exact(*this, io);
-    return in.good() && in.done() && !io.dropped();
+    return in.good() && in.done();
 }

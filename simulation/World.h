@@ -17,6 +17,7 @@
 // WorldDocking.cpp, WorldAttachments.cpp), WorldRemoval.cpp, WorldRecordMarks.cpp and WorldExact.cpp.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -82,6 +83,7 @@ public:
     bool has_exact_state() const override { return true; }
     void write_exact(rts_exact_writer_c& out) const override;
     bool read_exact(rts_exact_reader_c& in) override;
+    bool fits_exact(rts_exact_reader_c& in, const std::function<bool(uint32_t)>& foreign) const override;
 
     // ---- the order entry points on handle lists (WorldOrders.cpp); the attackers come first, the targets
     // second
@@ -265,6 +267,9 @@ private:
     // The one list of the fields a savegame keeps, written (World = const rts_simulation_world_c) or read
     // back by the same calls (WorldExact.cpp).
     template <class World, class Io> static void exchange_exact(World& world, Io& io);
+    // Empties the lists of records a trial reading made, without the records' removal steps (they never
+    // ran), and the goals with them.
+    void drop_unrun_records();
     // Whether a record may hold the object: its mark. In the spatial index's checked mode a record that
     // holds an unmarked object is a fatal error.
     bool may_hold(const rts_object_c* object) const;

@@ -8,15 +8,27 @@
 // (world_exact_in) take each kind of field by the same name, the writer's form and the reader's side by
 // side below. The reader leaves out the objects it does not find, and makes each record before it reads
 // the record's fields.
+//
+// A line is read whole or not at all. fits_exact reads it on trial into a world of its own that binds no
+// unit: every word must fit (none missing, none left over, each goal held by one group or unit, no object
+// of another environment or aboard a carrier named: no world but its own would ever take it out of a
+// record, nor release a goal it holds). The savegame's first pass leaves a line that does not fit out of
+// the load (the load then goes as for a text without it), and read_exact reads it on trial again before
+// it replaces anything.
 
+#include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "simulation/World.h"
+#include "simulation/WorldWalks.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/ExactState.h"
 #include "world/objects/Object.h"
+
+using simulation::for_each_node;
 
 namespace {
 
@@ -104,7 +116,12 @@ private:
 
 class world_exact_in {
 public:
-    world_exact_in(rts_exact_reader_c& in, rts_environment_c* environment) : in_(in), environment_(environment) {}
+    // `binds`: the units are bound to the groups and goals read (false: only checked). `foreign` tells
+    // the id of an object that may not be named here.
+    world_exact_in(rts_exact_reader_c& in, rts_environment_c* environment, bool binds,
+                   const std::function<bool(uint32_t)>& foreign)
+        : in_(in), environment_(environment), binds_(binds), foreign_(foreign)
+    {}
 
     void word(float& value) { value = in_.f(); }
     void word(bool& value) { value = in_.b(); }
@@ -112,10 +129,10 @@ public:
     void word(CVector3& value) { value = in_.v(); }
     void wide(float& value) { value = static_cast<float>(in_.d()); }
     void name(CCountedString& value) { value = in_.s().c_str(); }
-    void object(rts_object_c*& object) { object = in_.ref(); }
+    void object(rts_object_c*& object) { object = find(in_.u()); }
     void object(R<rts_object_c>& handle)
     {
-        rts_object_c* object = in_.ref();
+        rts_object_c* object = find(in_.u());
         handle = object != nullptr ? R<rts_object_c>(object) : R<rts_object_c>();
     }
     void objects(rts_object_list_t& list)
@@ -123,15 +140,25 @@ public:
         list.RemoveAllElements();
         const uint32_t count = in_.u();
         for (uint32_t i = 0; i < count && in_.good(); ++i)
-            if (rts_object_c* o = in_.ref())
+            if (rts_object_c* o = find(in_.u()))
                 list.AddElement(R<rts_object_c>(o));
     }
     void environment(rts_environment_c*& environment) { environment = environment_of_id(environment_, in_.u()); }
+    // A goal by its place, -1 for none; a place beyond the goals read, or a goal that a group or a unit
+    // already holds, does not fit (two holders would each release it).
     void goal(CListNode<rts_goal_c>*& node)
     {
+        node = nullptr;
         const int32_t index = in_.i();
-        node = index >= 0 && static_cast<std::size_t>(index) < goals_.size() ? goals_[static_cast<std::size_t>(index)]
-                                                                             : nullptr;
+        if (index == -1 || !in_.good())
+            return;
+        const auto at = static_cast<std::size_t>(index);
+        if (index < -1 || at >= goals_.size() || held_[at]) {
+            in_.fail();
+            return;
+        }
+        held_[at] = true;
+        node = goals_[at];
     }
     template <class T, class Fields> void records(CList<R<T>>& list, Fields&& fields)
     {
@@ -146,15 +173,16 @@ public:
     void members(rts_group_c& group)
     {
         const uint32_t count = in_.u();
-        std::vector<rts_object_c*> members;
+        std::vector<uint32_t> members;
         for (uint32_t k = 0; k < count && in_.good(); ++k)
-            members.push_back(in_.ref());
-        for (rts_object_c* m : members) {
+            members.push_back(in_.u());
+        for (const uint32_t id : members) {
             const bool bound = in_.u() != 0;
+            rts_object_c* m = find(id);
             if (m == nullptr)
                 continue;
             group.members.AddElement(R<rts_object_c>(m));
-            if (bound && m->get_behaviour() != nullptr)
+            if (bound && binds_ && m->get_behaviour() != nullptr)
                 m->get_behaviour()->set_group(true, &group);
         }
     }
@@ -162,10 +190,10 @@ public:
     {
         const uint32_t holders = in_.u();
         for (uint32_t i = 0; i < holders && in_.good(); ++i) {
-            rts_object_c* o = in_.ref();
+            rts_object_c* o = find(in_.u());
             CListNode<rts_goal_c>* node = nullptr;
             goal(node);
-            if (o != nullptr && o->get_behaviour() != nullptr)
+            if (binds_ && o != nullptr && o->get_behaviour() != nullptr)
                 o->get_behaviour()->set_waypoint(node);
         }
     }
@@ -198,11 +226,26 @@ private:
     static bool keeps(const rts_shot_record_c& shot) { return static_cast<bool>(shot.get_shot()); }
     // The reservations are named by their place in the goal list.
     template <class T> void added(CListNode<T>*) {}
-    void added(CListNode<rts_goal_c>* node) { goals_.push_back(node); }
+    void added(CListNode<rts_goal_c>* node)
+    {
+        goals_.push_back(node);
+        held_.push_back(false);
+    }
+    // The object of an id read (null for 0 or one not found); one that may not be named here makes the
+    // words not fit.
+    rts_object_c* find(uint32_t id)
+    {
+        if (foreign_(id))
+            in_.fail();
+        return in_.object_of(id);
+    }
 
     rts_exact_reader_c& in_;
     rts_environment_c* environment_;
+    bool binds_;
+    const std::function<bool(uint32_t)>& foreign_;
     std::vector<CListNode<rts_goal_c>*> goals_;
+    std::vector<bool> held_; // by place: a group or a unit holds the goal
 };
 
 } // namespace
@@ -272,8 +315,29 @@ void rts_simulation_world_c::write_exact(rts_exact_writer_c& out) const
     exchange_exact(*this, io);
 }
 
+bool rts_simulation_world_c::fits_exact(rts_exact_reader_c& in, const std::function<bool(uint32_t)>& foreign) const
+{
+    // The records go without their removal steps: they never ran.
+    rts_simulation_world_c scratch(environment_);
+    world_exact_in io(in, environment_, false, foreign);
+    exchange_exact(scratch, io);
+    scratch.drop_unrun_records();
+    return in.good() && in.done();
+}
+
 bool rts_simulation_world_c::read_exact(rts_exact_reader_c& in)
 {
+    // An object found that is not in this environment's list (another environment's, or one aboard a
+    // carrier) may not be named here.
+    std::unordered_set<const rts_object_c*> own;
+    for (const rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
+        own.insert(o);
+    const std::function<bool(uint32_t)> foreign = [&](uint32_t id) {
+        const rts_object_c* o = in.object_of(id);
+        return o != nullptr && own.count(o) == 0;
+    };
+    if (rts_exact_reader_c trial = in; !fits_exact(trial, foreign))
+        return false;
     // What the load left (nothing, as the level was emptied) goes first.
     groups_.RemoveAllElements();
     harvests_.RemoveAllElements();
@@ -289,9 +353,24 @@ bool rts_simulation_world_c::read_exact(rts_exact_reader_c& in)
         }
     clear_goals();
 
-    world_exact_in io(in, environment_);
+    world_exact_in io(in, environment_, true, foreign);
     exchange_exact(*this, io);
     index_goals();       // the goals read are placed in the grid once their places are known
     mark_all_recorded(); // removal walks the records only for marked objects
     return in.good() && in.done();
+}
+
+void rts_simulation_world_c::drop_unrun_records()
+{
+    for_each_node(groups_, [](group_node_t* node) { node->element->dissolved = true; });
+    for_each_node(harvests_, [](harvest_node_t* node) { node->element->dissolved = true; });
+    for_each_node(teleports_, [](teleport_node_t* node) { node->element->dissolved = true; });
+    groups_.RemoveAllElements();
+    harvests_.RemoveAllElements();
+    teleports_.RemoveAllElements();
+    attachments_.RemoveAllElements();
+    shots_.RemoveAllElements();
+    objects_.RemoveAllElements();
+    docking_.RemoveAllElements();
+    clear_goals();
 }

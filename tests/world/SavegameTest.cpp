@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "base/archive/ArchivePair.h"
@@ -24,6 +26,11 @@
 #include "world/level/LevelParameters.h"
 #include "world/level/LevelSeed.h"
 #include "base/math/Random.h"
+#include "engine/render/Bounds.h"
+#include "engine/scene/Scene.h"
+#include "simulation/World.h"
+#include "world/body/BodySettings.h"
+#include "world/body/PhysicalBody.h"
 #include "world/body/BodyMath.h"
 #include "world/objects/ExactState.h"
 #include "world/objects/ObjectId.h"
@@ -896,6 +903,11 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
          "Could not find object!", "0"},
         {"pool template before pools that hold none", replace(pool_line, pool_line + "\r\nPoolState" + pools_none),
          line_of(pool_line), "Could not find object!", "0"},
+        // A pool the text does not hold, or no pools' line at all: the template names the word that fails.
+        {"pool template of no pool", in_pool_line(works_pool, " POOL=99"), line_of(pool_line), "Could not find object!",
+         "POOL=99"},
+        {"pool template without a pools' line", replace(pool_state + "\r\n", ""),
+         line_of(pool_line) - (pool_state_at < pool_line_at ? 1 : 0), "Parameter not found!", "PoolState"},
         {"pool state cut short", replace(pool_state, pool_state.substr(0, pool_state.rfind(' '))), line_of(pool_state),
          "Invalid parameter!", "PoolState"},
         // A word left over that is no whole pool (a whole one more reads as an earlier build's parts).
@@ -2343,5 +2355,337 @@ TEST_F(SavegameTest, EachRunningWorldOfTheTableSavesLoadsAndSavesTheSameText)
         ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
         EXPECT_EQ(text(), first);
         EXPECT_EQ(row.fields(), fields);
+    }
+}
+
+namespace {
+
+// The level of the damaged running-state rows: two environments, "Field" and "Hill", each running the
+// world simulation, made the same way every time (its level, sides and environments take the same ids),
+// so that a text one saves loads into another as into itself. In each environment two walls of three of
+// Red's walkers on the move (groups holding their goals) and two scouts moving alone (units holding
+// theirs); Blue has a computer opponent with a repair task in each environment. Deleting it leaves the
+// level, as the player does, and deletes it.
+class TwoWorldsLevel {
+public:
+    TwoWorldsLevel()
+    {
+        red_ = new rts_species_c("Red", &level_);
+        level_.add_species(red_);
+        {
+            SavegameOpponentMakerScope opponents; // Blue's alone
+            blue_ = new rts_species_c("Blue", &level_);
+            level_.add_species(blue_);
+        }
+        for (const char* name : {"Field", "Hill"}) {
+            auto* environment = new rts_environment_c(name, &level_, &renderer_, nullptr, nullptr);
+            auto* scene = new scene_c("S", &renderer_);
+            scene->far_clip_plane = 40000.0f;
+            environment->set_scene(scene);
+            level_.add_environment(environment);
+        }
+        walker_ = kind("Walker", "Wall");
+        scout_ = kind("Scout", "");
+        // The opponent's data of each environment, as a mission script sets it up first.
+        cAIOpponent& ai = *computer_opponent::of(blue_);
+        ai.CreateEnvData();
+        ai.Init();
+    }
+    ~TwoWorldsLevel() { level_.leave(); }
+
+    // The units and their orders, played for a few ticks so that every group and mover holds its goal.
+    void start()
+    {
+        for (const auto& environment : level_.environments()) {
+            rts_environment_c& e = *environment;
+            std::vector<rts_object_c*> walls[2], scouts;
+            for (int i = 0; i < 3; ++i) {
+                walls[0].push_back(put(e, *walker_, CVector3(8.0f * i, 0, 0)));
+                walls[1].push_back(put(e, *walker_, CVector3(8.0f * i, 0, 40)));
+            }
+            for (int i = 0; i < 2; ++i)
+                scouts.push_back(put(e, *scout_, CVector3(-30.0f, 0, 12.0f * i)));
+            e.get_world()->move_group(walls[0], CVector3(200, 0, 150), &e, 0, false);
+            e.get_world()->move_group(walls[1], CVector3(-150, 0, 220), &e, 0, false);
+            e.get_world()->move_group(scouts, CVector3(-120, 0, -160), &e, 0, false);
+        }
+        cAIOpponent& ai = *computer_opponent::of(blue_);
+        for (const auto& environment : level_.environments())
+            ai.GetEnvData(environment.get())
+                ->tasks()
+                .AddTask(new cTaskCommon0Repair(environment->get_head(), nullptr, &level_, blue_));
+        play(5);
+    }
+
+    void play(int ticks)
+    {
+        for (int i = 0; i < ticks; ++i) {
+            time_ += static_cast<float>(rts_layout_c::kTickStep);
+            level_.update(time_, static_cast<float>(rts_layout_c::kTickStep));
+        }
+    }
+
+    std::string text()
+    {
+        std::string out;
+        const auto error = build_savegame_text(level_, out);
+        return error ? "error " + error->message : out;
+    }
+    std::optional<savegame_error_t> load(const std::string& text) { return load_savegame_text(level_, text, "save"); }
+
+private:
+    rts_object_c* kind(const char* name, const char* formation)
+    {
+        auto* p = new rts_object_c(name, &level_, red_);
+        p->formation = formation;
+        p->radius = 2.0f;
+        bounds_c box;
+        box.minimum = CVector3(-1.5f, -1.5f, -1.5f);
+        box.maximum = CVector3(1.5f, 1.5f, 1.5f);
+        p->set_bounding_box(box);
+        rts_body_settings_t settings;
+        settings.linear_velocity = 20.0f;
+        settings.linear_acceleration = 40.0f;
+        settings.angular_velocity = 90.0f;
+        settings.angular_acceleration = 180.0f;
+        settings.avoidance = true;
+        rts_apply_body_settings(*p->get_body(), settings);
+        level_.add_object(p);
+        return p;
+    }
+    static rts_object_c* put(rts_environment_c& environment, rts_object_c& kind_of, const CVector3& at)
+    {
+        rts_object_c* o = kind_of.clone();
+        o->position = at;
+        o->get_body()->set_position(at);
+        o->get_body()->set_goal_point(at);
+        environment.add_object(o);
+        return o;
+    }
+
+    RecordingRenderer renderer_;
+    rts_layout_c level_{"Worlds", &renderer_, nullptr, nullptr, nullptr, nullptr, ""};
+    rts_species_c* red_ = nullptr;
+    rts_species_c* blue_ = nullptr;
+    rts_object_c* walker_ = nullptr;
+    rts_object_c* scout_ = nullptr;
+    float time_ = 0.0f;
+};
+
+// The simulation world in every environment made while it lives.
+struct SimulationWorldsScope {
+    SimulationWorldsScope() { simulation::register_world_maker(); }
+    ~SimulationWorldsScope() { world_simulation::register_world_maker(nullptr); }
+};
+
+// The words of one line of a text (after its keyword) and the text with them changed.
+struct text_line_t {
+    std::size_t at = 0, end = 0; // the keyword's first character and the line's end (before "\r\n")
+    std::string keyword;
+    std::vector<std::string> words;
+
+    text_line_t(const std::string& text, const std::string& key, std::size_t from)
+    {
+        at = text.find(key, from);
+        EXPECT_NE(at, std::string::npos) << key;
+        end = text.find("\r\n", at);
+        keyword = key;
+        std::istringstream in(text.substr(at + key.size(), end - at - key.size()));
+        for (std::string word; in >> word;)
+            words.push_back(word);
+    }
+    // The text with this line made of `changed` words.
+    std::string in(const std::string& text, const std::vector<std::string>& changed) const
+    {
+        std::string line = keyword;
+        for (const std::string& word : changed)
+            line += " " + word;
+        return text.substr(0, at) + line + text.substr(end);
+    }
+    // The text without this line.
+    std::string left_out(const std::string& text) const { return text.substr(0, at) + text.substr(end + 2); }
+};
+
+// The places in a World line's words that the rows change, walked as the world writes them (this level
+// has no harvest, teleport or attachment records): each group's first word, its members' ids and
+// bindings and its goal, and each unit holding a goal with its goal.
+struct world_places_t {
+    struct group_t {
+        std::size_t first = 0, goal = 0;
+        std::vector<std::size_t> members, bindings;
+    };
+    std::size_t goals = 0;
+    std::vector<std::size_t> movers; // the lone movers' ids
+    std::vector<group_t> groups;
+    std::vector<std::pair<std::size_t, std::size_t>> holders; // the unit's id, its goal
+
+    explicit world_places_t(const std::vector<std::string>& w)
+    {
+        std::size_t at = 1; // the time
+        const auto count = [&] { return static_cast<std::size_t>(std::stoul(w.at(at++))); };
+        goals = count();
+        at += 4 * goals;
+        for (std::size_t m = count(); m > 0; --m)
+            movers.push_back(at++);
+        at += count(); // docking
+        for (std::size_t g = count(); g > 0; --g) {
+            group_t group;
+            group.first = at;
+            at += 2; // formation, leader
+            const std::size_t members = count();
+            for (std::size_t m = 0; m < members; ++m) {
+                group.members.push_back(at + m);
+                group.bindings.push_back(at + members + m);
+            }
+            at += 2 * members;
+            at += count() + 1 + 3 + 8 + 1; // targets, their dissolved flag, destination, flags, radius
+            group.goal = at++;
+            at += 9 + 1 + 1 + 1 + 3; // orientation, gun word, slowest speed, attack style, style states
+            groups.push_back(group);
+        }
+        for (int records = 0; records < 3; ++records)
+            EXPECT_EQ(count(), 0u) << "a harvest, teleport or attachment record";
+        at += 2 * count(); // the shots and their targets
+        for (std::size_t h = count(); h > 0; --h, at += 2)
+            holders.push_back({at, at + 1});
+        EXPECT_EQ(at, w.size());
+    }
+};
+
+// The lines in which two texts differ, for a short message ("" when they are the same).
+std::string differing_lines(const std::string& a, const std::string& b)
+{
+    std::istringstream in_a(a), in_b(b);
+    std::string out, line_a, line_b;
+    for (int line = 1; in_a || in_b; ++line) {
+        const bool more_a = static_cast<bool>(std::getline(in_a, line_a));
+        const bool more_b = static_cast<bool>(std::getline(in_b, line_b));
+        if (!more_a && !more_b)
+            break;
+        if (!more_a || !more_b || line_a != line_b)
+            out += "line " + std::to_string(line) + ":\n  " + (more_a ? line_a : "(none)") + "\n  " +
+                   (more_b ? line_b : "(none)") + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// A save whose World or OpponentPlans line is damaged (cut short, a word left over, a goal held twice, a
+// goal beyond those of the line, a unit of another environment in a group or moving alone) loads with a
+// warning exactly as the same text with that line left out loads: the text saved after the load is the
+// same. The game then plays on for 800 ticks and is left, and a good save loads after it, into a new level
+// and into the level that played the damaged one. The guard row: a save's own lines load and write back
+// unchanged.
+TEST(SavegameRunningStateTest, ADamagedWorldOrOpponentLineLoadsAsTheTextWithoutItAndThePlayGoesOn)
+{
+    const SimulationWorldsScope worlds;
+    std::string good;
+    {
+        TwoWorldsLevel level;
+        level.start();
+        good = level.text();
+    }
+    const text_line_t field(good, "\tWorld", good.rfind("BeginEnvironment \"Field\""));
+    const text_line_t hill(good, "\tWorld", good.rfind("BeginEnvironment \"Hill\""));
+    const text_line_t plans(good, "\tOpponentPlans", 0);
+    const world_places_t in_field(field.words), in_hill(hill.words);
+    // Both worlds hold goals of two groups and of two lone units.
+    for (const auto& [line, places] : {std::pair{&field, &in_field}, std::pair{&hill, &in_hill}}) {
+        ASSERT_EQ(places->groups.size(), 2u) << good;
+        ASSERT_EQ(places->movers.size(), 2u) << good;
+        ASSERT_EQ(places->holders.size(), 2u) << good;
+        for (const auto& g : places->groups) {
+            ASSERT_NE(line->words.at(g.goal), "-1") << good;
+            ASSERT_EQ(g.members.size(), 3u);
+        }
+    }
+    const auto& w = field.words;
+    const auto changed = [&](const text_line_t& line, std::size_t place, const std::string& word) {
+        std::vector<std::string> words = line.words;
+        words.at(place) = word;
+        return line.in(good, words);
+    };
+    const auto cut = [&](const text_line_t& line, std::size_t words) {
+        return line.in(good, std::vector<std::string>(line.words.begin(),
+                                                      line.words.begin() + static_cast<std::ptrdiff_t>(words)));
+    };
+    const auto longer = [&](const text_line_t& line) {
+        std::vector<std::string> words = line.words;
+        words.push_back("0");
+        return line.in(good, words);
+    };
+    const auto& group = in_field.groups[0];
+    // A bound member of the field's first group, replaced by the id of a unit of the hill.
+    std::size_t bound = 0;
+    while (bound < group.bindings.size() && w.at(group.bindings[bound]) != "1")
+        ++bound;
+    ASSERT_LT(bound, group.bindings.size()) << good;
+    struct row_t {
+        const char* name;
+        std::string text;
+        const text_line_t* line; // the damaged line
+        const char* warning;
+    };
+    const char* const kWorld = "Invalid world state!";
+    const char* const kOpponent = "Invalid opponent state!";
+    const std::vector<row_t> rows = {
+        {"guard: the save's own lines", good, nullptr, nullptr},
+        {"a world cut inside a group's fields", cut(hill, in_hill.groups[0].first + 6), &hill, kWorld},
+        {"a world cut after a group's goal", cut(field, group.goal + 1), &field, kWorld},
+        {"a world cut after a unit's goal", cut(field, in_field.holders[0].second + 1), &field, kWorld},
+        {"a goal given to two groups", changed(field, in_field.groups[1].goal, w.at(group.goal)), &field, kWorld},
+        {"a goal given to a group and a unit", changed(field, in_field.holders[0].second, w.at(group.goal)), &field,
+         kWorld},
+        {"a goal given to two units", changed(field, in_field.holders[1].second, w.at(in_field.holders[0].second)),
+         &field, kWorld},
+        {"a goal beyond the line's goals", changed(field, group.goal, std::to_string(in_field.goals)), &field, kWorld},
+        {"a unit of another environment bound into a group",
+         changed(field, group.members[bound], hill.words.at(in_hill.groups[0].members[0])), &field, kWorld},
+        {"a unit of another environment moving alone",
+         changed(field, in_field.movers[0], hill.words.at(in_hill.movers[0])), &field, kWorld},
+        {"a world with a word left over", longer(field), &field, kWorld},
+        {"opponent's plans cut", cut(plans, plans.words.size() / 2), &plans, kOpponent},
+        {"opponent's plans with a word left over", longer(plans), &plans, kOpponent},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string without = row.line != nullptr ? row.line->left_out(good) : good;
+        std::string expected;
+        {
+            TwoWorldsLevel level;
+            brktest::ErrorCapture errors;
+            const auto error = level.load(without);
+            ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+            expected = level.text();
+            EXPECT_EQ(errors.Text(), "");
+            if (row.line != nullptr) {
+                EXPECT_NE(expected, good) << "the line left out changes nothing";
+            }
+        }
+        {
+            TwoWorldsLevel level;
+            brktest::ErrorCapture errors;
+            const auto error = level.load(row.text);
+            ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+            EXPECT_EQ(differing_lines(level.text(), expected), "");
+            if (row.warning != nullptr) {
+                EXPECT_NE(errors.Text().find(row.warning), std::string::npos) << errors.Text();
+            } else {
+                EXPECT_EQ(errors.Text(), "");
+            }
+            level.play(800);
+        } // left
+        TwoWorldsLevel level;
+        brktest::ErrorCapture errors;
+        ASSERT_FALSE(level.load(good).has_value());
+        EXPECT_EQ(differing_lines(level.text(), good), "");
+        ASSERT_FALSE(level.load(row.text).has_value());
+        level.play(800);
+        errors.Clear();
+        ASSERT_FALSE(level.load(good).has_value());
+        EXPECT_EQ(differing_lines(level.text(), good), "");
+        EXPECT_EQ(errors.Text(), "");
+        level.play(20);
     }
 }

@@ -7,6 +7,8 @@
 //
 // Object arrays never own their objects. Main thread only.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,11 +87,19 @@ public:
     virtual void set_group_leader(rts_object_c* /*object*/) {}
     // The running operations word for word, for a savegame (ExactState.h): reserved destinations, lone
     // movers, docking objects, groups, harvest and teleport records and the objects' reserved
-    // destinations. read_exact replaces them all (the level's objects are in place); false when the
-    // words do not read. A world that runs nothing writes nothing and reads nothing.
+    // destinations. read_exact replaces them all (the level's objects are in place) when every word
+    // fits; false, with the world and its units left as they were, when the words do not fit (cut short,
+    // one that does not read where it stands or is left over, a goal held twice, an object of another
+    // environment or aboard a carrier named). fits_exact reads them on trial, making and binding nothing:
+    // `foreign` tells the id of an object that may not be named here. A world that runs nothing writes
+    // nothing and reads nothing.
     virtual bool has_exact_state() const { return false; }
     virtual void write_exact(rts_exact_writer_c& /*out*/) const {}
     virtual bool read_exact(rts_exact_reader_c& /*in*/) { return true; }
+    virtual bool fits_exact(rts_exact_reader_c& /*in*/, const std::function<bool(uint32_t)>& /*foreign*/) const
+    {
+        return true;
+    }
 };
 
 // A world that carries out nothing: the environments' world until the simulation registers its maker.

@@ -61,8 +61,10 @@ public:
     virtual bool GetRandomWords(uint32_t (&)[2]) const { return false; }
     virtual void SetRandomWords(const uint32_t (&)[2]) {}
     // The opponent's plans word for word (ExactState.h): its counters, the sides' standing, and per
-    // environment its tasks and groups. ReadExact replaces them; false when the words do not read, or
-    // hold plans for an environment the opponent keeps no data for (its script has not set it up).
+    // environment its tasks and groups. ReadExact replaces them when every word reads; false, with the
+    // plans left as they were, when the words do not read (cut short, one that does not fit or is left
+    // over) or hold plans for an environment the opponent keeps no data for (its script has not set it
+    // up).
     virtual void WriteExact(rts_exact_writer_c&) const {}
     virtual bool ReadExact(rts_exact_reader_c&) { return true; }
 };

@@ -152,6 +152,9 @@ struct plan_t {
     // Each environment's world word for word: with it the groups and records are restored as saved,
     // and the orders are remembered without being given again.
     std::unordered_map<const rts_environment_c*, std::vector<std::string>> world_exact;
+    // The environments whose world's words do not fit (left out of world_exact, so that the load goes as
+    // for a text without the line): the load warns of each.
+    std::unordered_set<const rts_environment_c*> unfit_worlds;
     // The script's globals (none in an older text).
     std::vector<std::string> script_globals;
     // The prototypes' pools (none in an older text).
@@ -298,6 +301,9 @@ private:
     // PoolProductTemplate names an instance its pool holds as the text gives it (none without a pools
     // line).
     void check_pools();
+    // Once every object is planned: each environment's world words that do not fit its world (read on
+    // trial, ExactState.h) are left out of the plan, and the environment noted among the unfit.
+    void check_worlds();
     void read_order(rts_environment_c* environment);
 
     const rts_layout_c& level_;
@@ -316,12 +322,12 @@ private:
     mutable std::optional<std::size_t> pools_before_parts_;
     std::unordered_set<uint32_t> all_ids_;
     std::vector<shot_lines_t> shots_;
-    // The pools' line (PoolState, or an older text's Pools) and each PoolProductTemplate's line with its
-    // INSTANCE word, in the order of plan_.pool_templates.
+    // The pools' line (PoolState, or an older text's Pools; 0 for none) and each PoolProductTemplate's
+    // line with its POOL and INSTANCE words, in the order of plan_.pool_templates.
     int pools_line_ = 0;
     struct pool_template_line_t {
         int line = 0;
-        std::string instance;
+        std::string pool, instance;
     };
     std::vector<pool_template_line_t> pool_template_lines_;
     // The planned objects by id.

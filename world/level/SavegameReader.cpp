@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <unordered_map>
 
 #include "base/archive/ZrkEntryReader.h"
 #include "base/errors/ErrorLog.h"
 #include "base/filesystem/DiskFile.h"
+#include "world/environment/WorldSimulation.h"
 #include "world/hooks/GameHooks.h"
 #include "world/level/Layout.h"
 #include "world/level/LevelParameters.h"
@@ -94,11 +97,12 @@ plan_t planner_c::run()
             plan_t::pool_template_t t;
             t.pool = id_of("POOL");
             t.instance = id_of("INSTANCE");
+            const std::string pool = std::string("POOL=") + required_named("POOL");
             if (t.pool >= pools_before_parts())
-                fail("Could not find object!", required_named("POOL"));
+                fail("Could not find object!", pool);
             t.product = class_prototype(required_named("SPECIES"), required_named("CLASS"), required(1));
             plan_.pool_templates.push_back(t);
-            pool_template_lines_.push_back({line_number_, required_named("INSTANCE")});
+            pool_template_lines_.push_back({line_number_, pool, required_named("INSTANCE")});
         } else if (is(c, "ScriptGlobals")) {
             // Read by the level's script, when it has one, as the load will read them.
             plan_.script_globals = exact_words();
@@ -135,7 +139,34 @@ plan_t planner_c::run()
             fail("Unexpected end of file!", file_name_);
     check_shots();
     check_pools();
+    check_worlds();
     return std::move(plan_);
+}
+
+void planner_c::check_worlds()
+{
+    // Where each object of the text will stand: its environment, or none aboard a carrier.
+    std::unordered_map<uint32_t, const rts_environment_c*> where;
+    for (const planned_object_t& p : plan_.objects) {
+        where.emplace(p.id, p.environment);
+        for (const planned_cargo_t& c : p.cargo)
+            where.emplace(c.id, nullptr);
+    }
+    for (auto it = plan_.world_exact.begin(); it != plan_.world_exact.end();) {
+        const rts_environment_c* environment = it->first;
+        const std::function<bool(uint32_t)> foreign = [&](uint32_t id) {
+            const auto found = where.find(id);
+            return found != where.end() && found->second != environment;
+        };
+        const rts_world_c* world = environment->get_world();
+        rts_exact_reader_c in(it->second, nullptr);
+        if (world != nullptr && world->has_exact_state() && !world->fits_exact(in, foreign)) {
+            plan_.unfit_worlds.insert(environment);
+            it = plan_.world_exact.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void planner_c::check_pools()
@@ -151,10 +182,17 @@ void planner_c::check_pools()
             fail_at(pools_line_, "Invalid parameter!", plan_.pools_radii_only ? "Pools" : "PoolState");
         counts = std::move(*fit);
     }
+    // A template names the pools' line when the text has none, its POOL when there is no such pool, and
+    // its INSTANCE when the pool does not hold that many.
     for (std::size_t i = 0; i < plan_.pool_templates.size(); ++i) {
         const plan_t::pool_template_t& t = plan_.pool_templates[i];
-        if (t.pool >= counts.size() || t.instance >= counts[t.pool])
-            fail_at(pool_template_lines_[i].line, "Could not find object!", pool_template_lines_[i].instance);
+        const pool_template_line_t& words = pool_template_lines_[i];
+        if (pools_line_ == 0)
+            fail_at(words.line, "Parameter not found!", "PoolState");
+        if (t.pool >= counts.size())
+            fail_at(words.line, "Could not find object!", words.pool);
+        if (t.instance >= counts[t.pool])
+            fail_at(words.line, "Could not find object!", words.instance);
     }
 }
 

@@ -131,7 +131,8 @@ void remember_order(rts_environment_c& environment, const rts_order_c& order)
 // script's "Load" has set up again what is not saved: first the worlds (groups bind their members), then
 // the computer opponents' plans (the opponents that "Load" made hold them), then each object (its body,
 // behaviour and guns). Words that do not fit (another build of the objects, an opponent that "Load" did
-// not make) are reported and leave what the orders and the script rebuilt.
+// not make) are reported and leave what the orders and the script rebuilt: a world's or an opponent's
+// line that does not read whole is read as if the text had none.
 void restore_exact(rts_layout_c& level, const plan_t& plan)
 {
     std::unordered_map<uint32_t, rts_object_c*> by_id;
@@ -149,10 +150,12 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
     };
     for (const auto& environment : level.environments()) {
         const auto words = plan.world_exact.find(environment.get());
-        if (words == plan.world_exact.end() || environment->get_world() == nullptr)
-            continue;
-        rts_exact_reader_c in(words->second, resolve);
-        if (!environment->get_world()->read_exact(in))
+        bool fits = plan.unfit_worlds.count(environment.get()) == 0;
+        if (fits && words != plan.world_exact.end() && environment->get_world() != nullptr) {
+            rts_exact_reader_c in(words->second, resolve);
+            fits = environment->get_world()->read_exact(in);
+        }
+        if (!fits)
             ErrorLog::Warning("RTS", environment->get_name().c_str(), "Invalid world state!");
     }
     for (const planned_side_t& s : plan.sides) {

@@ -6,8 +6,9 @@
 // bits; an object is written as its id (0 for none) and found again by the reader's resolver.
 //
 // The reader never fails midway: a missing or unreadable word reads as 0 and marks the reader bad, and
-// the savegame reader refuses a line whose words do not all read (it checks each line once before it
-// touches the level). Main thread only.
+// the savegame reader refuses a line whose words do not all read (it checks each object's line once
+// before it touches the level); a world's or an opponent's line is read once on trial, binding and
+// replacing nothing, and kept only when its words all read. Main thread only.
 
 #include <cmath>
 #include <cstdint>
@@ -107,10 +108,12 @@ public:
     rts_object_c* ref(bool& missing)
     {
         const uint32_t id = u();
-        rts_object_c* object = id != 0 && resolver_ ? resolver_(id) : nullptr;
+        rts_object_c* object = object_of(id);
         missing = id != 0 && object == nullptr;
         return object;
     }
+    // The object of an id read as a number; null for 0 or an id the resolver does not know.
+    rts_object_c* object_of(uint32_t id) const { return id != 0 && resolver_ ? resolver_(id) : nullptr; }
     std::string s()
     {
         if (at_ >= words_.size() || words_[at_].empty() || words_[at_][0] != 'x' || words_[at_].size() % 2 != 1) {
@@ -132,6 +135,8 @@ public:
     }
     // Every word read so far was a finite number in range.
     bool good() const { return good_; }
+    // A word read well names what cannot stand there (a goal held twice): the words do not fit.
+    void fail() { good_ = false; }
     // Every word has been read.
     bool done() const { return at_ == words_.size(); }
 
