@@ -270,6 +270,8 @@ private:
     // Empties the lists of records a trial reading made, without the records' removal steps (they never
     // ran), and the goals with them.
     void drop_unrun_records();
+    // Empties the lists of records and of lone and docking movers, goals aside.
+    void empty_record_lists();
     // Whether a record may hold the object: its mark. In the spatial index's checked mode a record that
     // holds an unmarked object is a fatal error.
     bool may_hold(const rts_object_c* object) const;

@@ -339,13 +339,7 @@ bool rts_simulation_world_c::read_exact(rts_exact_reader_c& in)
     if (rts_exact_reader_c trial = in; !fits_exact(trial, foreign))
         return false;
     // What the load left (nothing, as the level was emptied) goes first.
-    groups_.RemoveAllElements();
-    harvests_.RemoveAllElements();
-    teleports_.RemoveAllElements();
-    attachments_.RemoveAllElements();
-    shots_.RemoveAllElements();
-    objects_.RemoveAllElements();
-    docking_.RemoveAllElements();
+    empty_record_lists();
     for (rts_object_c* o = environment_->get_head(); o != nullptr; o = o->get_next())
         if (rts_behaviour_c* b = o->get_behaviour()) {
             b->set_waypoint(nullptr);
@@ -365,6 +359,12 @@ void rts_simulation_world_c::drop_unrun_records()
     for_each_node(groups_, [](group_node_t* node) { node->element->dissolved = true; });
     for_each_node(harvests_, [](harvest_node_t* node) { node->element->dissolved = true; });
     for_each_node(teleports_, [](teleport_node_t* node) { node->element->dissolved = true; });
+    empty_record_lists();
+    clear_goals();
+}
+
+void rts_simulation_world_c::empty_record_lists()
+{
     groups_.RemoveAllElements();
     harvests_.RemoveAllElements();
     teleports_.RemoveAllElements();
@@ -372,5 +372,4 @@ void rts_simulation_world_c::drop_unrun_records()
     shots_.RemoveAllElements();
     objects_.RemoveAllElements();
     docking_.RemoveAllElements();
-    clear_goals();
 }
