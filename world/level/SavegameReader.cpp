@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "base/archive/ZrkEntryReader.h"
 #include "base/errors/ErrorLog.h"
@@ -145,18 +145,17 @@ plan_t planner_c::run()
 
 void planner_c::check_worlds()
 {
-    // Where each object of the text will stand: its environment, or none aboard a carrier.
-    std::unordered_map<uint32_t, const rts_environment_c*> where;
-    for (const planned_object_t& p : plan_.objects) {
-        where.emplace(p.id, p.environment);
+    // An environment's words may name only the objects planned in it (ids_): not those of another
+    // environment (planned_) nor those aboard a carrier.
+    std::unordered_set<uint32_t> carried;
+    for (const planned_object_t& p : plan_.objects)
         for (const planned_cargo_t& c : p.cargo)
-            where.emplace(c.id, nullptr);
-    }
+            carried.insert(c.id);
     for (auto it = plan_.world_exact.begin(); it != plan_.world_exact.end();) {
         const rts_environment_c* environment = it->first;
+        const std::unordered_set<uint32_t>& own = ids_[environment];
         const std::function<bool(uint32_t)> foreign = [&](uint32_t id) {
-            const auto found = where.find(id);
-            return found != where.end() && found->second != environment;
+            return own.count(id) == 0 && (planned_.count(id) != 0 || carried.count(id) != 0);
         };
         const rts_world_c* world = environment->get_world();
         rts_exact_reader_c in(it->second, nullptr);
