@@ -25,7 +25,6 @@
 #include "simulation/WorldWalks.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
-#include "world/level/Layout.h"
 #include "world/objects/ExactState.h"
 #include "world/objects/Object.h"
 

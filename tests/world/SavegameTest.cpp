@@ -2435,8 +2435,8 @@ public:
             e.get_world()->move_group(scouts, CVector3(-120, 0, -160), &e, 0, false);
             gates.push_back(put(e, *gate_, CVector3(80, 0, -80)));
             e.get_world()->teleport_objects({put(e, *scout_, CVector3(120, 0, -80))}, gates.back(), &e);
-            e.get_world()->harvest({put(e, *harvester_, CVector3(-60, 0, -100))}, {put(e, *ore_, CVector3(-60, 0, -130))},
-                                   &e);
+            e.get_world()->harvest({put(e, *harvester_, CVector3(-60, 0, -100))},
+                                   {put(e, *ore_, CVector3(-60, 0, -130))}, &e);
         }
         gates[0]->portal_link(level_.environments()[1].get(), gates[1]);
         gates[1]->portal_link(level_.environments()[0].get(), gates[0]);
