@@ -237,15 +237,17 @@ void Quad(Model& m, const std::string& name, int material, double x0, double y0,
     p.faces.push_back({a, d, c});
 }
 
-// A flat ring on the ground (the file's z = `height`) between two radii, both faces drawn.
-void Annulus(Model& m, const std::string& name, int material, double inner, double outer, double height, int sides)
+// A flat ring on the ground (the file's z = `height`) between two radii, both faces drawn; with a `rise`,
+// its outer edge stands that much higher than its inner one (a band sloping up and out, as a bowl's rim).
+void Annulus(Model& m, const std::string& name, int material, double inner, double outer, double height, int sides,
+             double rise = 0)
 {
     Part& p = m.NewPart(name, material);
     for (int i = 0; i < sides; ++i) {
         const double a0 = 2 * kPi * i / sides, a1 = 2 * kPi * (i + 1) / sides;
         const int v0 = p.Add({inner * std::cos(a0), inner * std::sin(a0), height});
-        const int v1 = p.Add({outer * std::cos(a0), outer * std::sin(a0), height});
-        const int v2 = p.Add({outer * std::cos(a1), outer * std::sin(a1), height});
+        const int v1 = p.Add({outer * std::cos(a0), outer * std::sin(a0), height + rise});
+        const int v2 = p.Add({outer * std::cos(a1), outer * std::sin(a1), height + rise});
         const int v3 = p.Add({inner * std::cos(a1), inner * std::sin(a1), height});
         for (const std::array<int, 3>& f : {std::array<int, 3>{v0, v1, v2}, std::array<int, 3>{v0, v2, v3},
                                             std::array<int, 3>{v0, v2, v1}, std::array<int, 3>{v0, v3, v2}})
@@ -255,8 +257,8 @@ void Annulus(Model& m, const std::string& name, int material, double inner, doub
 
 // Bands round the z axis on the sphere of unit radius, one at each latitude (degrees), each `height` tall
 // and centred on its latitude's height, both faces drawn: the sphere marked by rings, open between them.
-void LatitudeRings(Model& m, const std::string& name, int material, const std::vector<double>& latitudes,
-                   double height, int sides)
+void LatitudeRings(Model& m, const std::string& name, int material, const std::vector<double>& latitudes, double height,
+                   int sides)
 {
     Part& p = m.NewPart(name, material);
     for (const double latitude : latitudes) {
@@ -1362,11 +1364,13 @@ void WriteHud()
     }
     // The highlight's ring about a unit, scaled by the unit's radius (or, for a unit small on the screen,
     // by the least size its class keeps there): it hugs the unit, so that a flash over a near army does
-    // not cover the field, and its band is wide enough to stay a whole circle about a far unit.
+    // not cover the field. Its band slopes up and out at 45 degrees: a flat band of the same width is
+    // seen edge on in front of and behind a far unit, where the camera looks along the ground, and breaks
+    // up into dashes there; the sloping one keeps a whole ring about it.
     {
         Model m;
         const int mat = m.AddMaterial("Marker", {1, 1, 0.6}, 1.0, 0.3);
-        Annulus(m, "Marker", mat, 0.85, 1, 0, 32);
+        Annulus(m, "Marker", mat, 0.89, 1, -0.055, 32, 0.11);
         Write("interface/highlight.ase", Ase(m));
     }
     auto line = [](const char* file, Colour c) {
@@ -1393,7 +1397,8 @@ void WriteHud()
     // much that the contacts or the subtitles on them lose their dark ground.
     flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0.2);
     flat("panel.ase", {0.1, 0.12, 0.16}, -0.5, -0.5, 0.5, 0.5, 0.15);
-    flat("button.ase", {0.3, 0.4, 0.55}, -0.5, -0.5, 0.5, 0.5, 0.1);
+    // Opaque: the pointer's ray finds a button by its opaque parts only.
+    flat("button.ase", {0.3, 0.4, 0.55}, -0.5, -0.5, 0.5, 0.5, 0);
     // The tooltips' box: dark and nearly opaque behind the text in a side's colour, so that every side's
     // colour reads on it over any ground (a light box under a light colour over sand did not); two units
     // across, as the tooltips scale it by a quarter of the screen's eight units.
