@@ -1260,6 +1260,10 @@ void WriteHud()
     flat("charge.ase", {0.3, 0.7, 1}, -0.5, -0.05, 0.5, 0.05, 0);
     flat("repair.ase", {1, 1, 1}, -0.1, -0.1, 0.1, 0.1, 0.2);
     flat("plate.ase", {0.1, 0.12, 0.18}, -0.5, -0.5, 0.5, 0.5, 0.4);
+    // The objective's plate: opaque and darker than the other plates, so that the objective, written in
+    // the player's side colour, reads on it at 4.5 : 1 or more in every side's colour (VAV's blue the
+    // darkest) and at nine tenths or more of the contrast it has on black.
+    flat("objective_plate.ase", {0.04, 0.048, 0.072}, -0.5, -0.5, 0.5, 0.5, 0);
     flat("band.ase", {0.5, 0.9, 1}, -0.5, -0.5, 0.5, 0.5, 0.7);
     {
         Model m;

@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+const std::string kPauseArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 
 // Key codes of the default hot keys.
 constexpr uint32_t kPause = 19, kSpace = 32, kF1 = 112;
@@ -29,7 +29,7 @@ constexpr uint32_t kPause = 19, kSpace = 32, kF1 = 112;
 // The layouts of the archive with two or more environments and a PAUSE window, by name without ".layout".
 std::vector<std::string> LayoutsOfSeveralEnvironments()
 {
-    CPackedArchive archive(kArchive.c_str());
+    CPackedArchive archive(kPauseArchive.c_str());
     std::vector<std::string> names;
     for (std::uint32_t i = 0; i < archive.GetEntryCount(); ++i) {
         const ZrkEntry& entry = archive.GetEntry(i);
@@ -81,7 +81,7 @@ private:
 
 TEST(PauseKeys, AnyKeyEndsAPauseAndTheEnvironmentKeysThenOnlyResumeInEveryLevelOfSeveralEnvironments)
 {
-    CArchivePair archives(kArchive.c_str(), nullptr);
+    CArchivePair archives(kPauseArchive.c_str(), nullptr);
     const std::vector<std::string> layouts = LayoutsOfSeveralEnvironments();
     EXPECT_GE(layouts.size(), 28u);
     for (const std::string& name : layouts) {
