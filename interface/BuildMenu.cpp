@@ -6,6 +6,7 @@
 
 #include "base/errors/ErrorLog.h"
 #include "engine/objects/GeomObject.h"
+#include "engine/render/Bounds.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "interface/FadingBox.h"
@@ -120,10 +121,16 @@ rts_build_menu_c::rts_build_menu_c(const char* name, rts_layout_c* level, rts_en
     // A row count at or below 0 would divide by zero: no slots then.
     if (config_.lines > 0)
         slots_per_row_ = static_cast<uint32_t>(slots_.size()) / static_cast<uint32_t>(config_.lines);
+    if (slots_per_row_ > 0)
+        for (int32_t row = 0; row < config_.lines; ++row) {
+            const auto first = slots_.begin() + static_cast<std::ptrdiff_t>(row) * slots_per_row_;
+            row_areas_.push_back(drawn_area(grid_.get(), std::vector<geom_object_c*>(first, first + slots_per_row_)));
+        }
     if (tab_scene_) {
         std::vector<geom_object_c*> children;
         for (geom_object_c* o = tab_scene_->objects().head(); o != nullptr; o = o->next)
             children.push_back(o);
+        tab_area_ = drawn_area(tab_scene_.get(), children);
         for (geom_object_c* o : children) {
             tab_t tab;
             tab.object = o;
@@ -138,6 +145,60 @@ rts_build_menu_c::rts_build_menu_c(const char* name, rts_layout_c* level, rts_en
 }
 
 rts_build_menu_c::~rts_build_menu_c() { items_.clear(); }
+
+void rts_build_menu_c::screen_area_t::add(const screen_area_t& other)
+{
+    x0 = std::min(x0, other.x0);
+    y0 = std::min(y0, other.y0);
+    x1 = std::max(x1, other.x1);
+    y1 = std::max(y1, other.y1);
+}
+
+rts_build_menu_c::screen_area_t rts_build_menu_c::drawn_area(scene_c* scene,
+                                                             const std::vector<geom_object_c*>& objects)
+{
+    screen_area_t area;
+    if (scene == nullptr)
+        return area;
+    // The camera the scene renders with: its selected one, else its first.
+    camera_c* camera = scene->get_selected_camera() != nullptr ? scene->get_selected_camera() : scene->cameras().head();
+    if (camera == nullptr)
+        return area;
+    // The camera and the objects where the scene's file put them (the frames place them the same way).
+    camera->update_transform(nullptr);
+    camera->set_projection(scene->get_renderer());
+    for (geom_object_c* o : objects) {
+        o->update_transform(nullptr);
+        bounds_c bounds;
+        if (!o->add_world_bounds(&bounds, o->world_matrix, false))
+            continue; // nothing drawn
+        for (int corner = 0; corner < 8; ++corner) {
+            const CVector3 p((corner & 1) != 0 ? bounds.maximum.x : bounds.minimum.x,
+                             (corner & 2) != 0 ? bounds.maximum.y : bounds.minimum.y,
+                             (corner & 4) != 0 ? bounds.maximum.z : bounds.minimum.z);
+            const CVector3 v = camera->view_matrix.TransformPoint(p);
+            if (v.z <= 0.0f)
+                continue; // behind the camera
+            const float x = 0.5f + 0.5f * v.x / (v.z * camera->projection_scale_x);
+            const float y = 0.5f - 0.5f * v.y / (v.z * camera->projection_scale_y);
+            area.add({x, y, x, y});
+        }
+    }
+    return area;
+}
+
+bool rts_build_menu_c::is_over(float x, float y) const
+{
+    const float height = static_cast<float>(rows_in_use_) * config_.line_height;
+    if (x < config_.x || x > config_.x + config_.width || y < config_.y || y > config_.y + height)
+        return false;
+    if (tab_area_.contains(x, y))
+        return true;
+    for (std::size_t row = 0; row < rows_in_use_ && row < row_areas_.size(); ++row)
+        if (row_areas_[row].contains(x, y))
+            return true;
+    return false;
+}
 
 rts_object_c* rts_build_menu_c::get_producer(uint32_t tab) const
 {
@@ -525,9 +586,7 @@ bool rts_build_menu_c::mouse_move(float x, float y, float dx, float dy)
         pointer_x_ = x;
         pointer_y_ = y;
     }
-    const float height = static_cast<float>(rows_in_use_) * config_.line_height;
-    const bool over = config_.x <= x && x <= config_.x + config_.width && config_.y <= y && y <= config_.y + height;
-    return hand_over_pointer(*environment_, over, inside_);
+    return hand_over_pointer(*environment_, is_over(x, y), inside_);
 }
 
 void rts_build_menu_c::play(rts_speech_c* cue)

@@ -16,9 +16,14 @@
 // is away shows against that frame, not against a light ground.
 //
 // While the pointer is over the menu it holds the pointer (the view's focus mode off) and consumes the
-// mouse events. Main thread only.
+// mouse events. The menu is over the pointer only where it draws, within its configured area: on its row
+// of tabs or on the grid's rows in use, each the rectangle its objects cover on the screen as their scene
+// file placed them (measured once, through the scene's camera). Open field beside the grid or under the
+// tab row is the view's, so that a press there reaches the lasso and the object selector. Main thread
+// only.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +144,13 @@ protected:
     virtual geom_object_c* pick() const;
 
 private:
+    // A rectangle of the screen in fractions (0..1 from the left and from the top); empty while x0 > x1.
+    struct screen_area_t {
+        float x0 = std::numeric_limits<float>::max(), y0 = std::numeric_limits<float>::max();
+        float x1 = -std::numeric_limits<float>::max(), y1 = -std::numeric_limits<float>::max();
+        bool contains(float x, float y) const { return x0 <= x && x <= x1 && y0 <= y && y <= y1; }
+        void add(const screen_area_t& other);
+    };
     struct tab_t {
         geom_object_c* object = nullptr;
         float end = 0.0f; // animation end as loaded
@@ -150,6 +162,11 @@ private:
     };
 
     bool activity();
+    // The screen area that objects of one of the menu's scenes cover, as placed in that scene.
+    static screen_area_t drawn_area(scene_c* scene, const std::vector<geom_object_c*>& objects);
+    // The pointer at (x, y) is over the menu: inside the configured area, on the tab row or a grid row
+    // in use.
+    bool is_over(float x, float y) const;
     bool is_research_tab() const { return current_tab_ == kResearchTab; }
     bool tab_available(uint32_t i) const { return i == kResearchTab || (i < tabs_.size() && tabs_[i].producer); }
     void find_producers(rts_species_c* side);
@@ -175,6 +192,8 @@ private:
     std::unique_ptr<rts_speech_c> build_speech_, research_speech_, cancel_speech_;
     std::vector<geom_object_c*> slots_; // the grid scene's children as loaded
     uint32_t slots_per_row_ = 0;
+    screen_area_t tab_area_;                // the row of tabs, all of them
+    std::vector<screen_area_t> row_areas_; // each grid row's slots
     std::vector<std::unique_ptr<rts_build_menu_item_c>> items_;
     uint32_t rows_in_use_ = 1;
     std::vector<tab_t> tabs_;

@@ -68,13 +68,17 @@ public:
     }
     // A frame dragged across the screen from corner to corner (the pointer's moves carry no motion of the
     // mouse, which would turn the camera).
-    void Frame(double t)
+    void Frame(double t) { Drag(t, 0.02f, 0.02f, 0.98f, 0.98f); }
+    // A frame dragged from screen point (u0, v0) to (u1, v1): the pointer comes to the first at `t`, the
+    // button goes down a frame later, six moves carry the pointer to the second and the button is released
+    // at t + 8 frames.
+    void Drag(double t, float u0, float v0, float u1, float v1)
     {
-        Line(t, "MouseMove", "X=0.02 Y=0.02 DELTA_X=0 DELTA_Y=0");
+        Screen(t, u0, v0);
         Line(t + kFrame, "LeftMouseButtonDown", "");
         for (int i = 1; i <= 6; ++i) {
-            const float p = 0.02f + 0.96f * static_cast<float>(i) / 6.0f;
-            Line(t + kFrame * (1 + i), "MouseMove", "X=" + F(p) + " Y=" + F(p) + " DELTA_X=0 DELTA_Y=0");
+            const float f = static_cast<float>(i) / 6.0f;
+            Screen(t + kFrame * (1 + i), u0 + (u1 - u0) * f, v0 + (v1 - v0) * f);
         }
         Line(t + kFrame * 8, "LeftMouseButtonUp", "");
     }
@@ -135,9 +139,9 @@ inline Spot HudSpot(const std::string& scene, const std::string& name)
 // it is done, so each action follows the one before by a second or two.
 constexpr double kRallyAt = 60.0;
 
-// The lesson's first stages, camera to Tab, each action after its stage has begun: at 9.5 s the move
-// stage has begun, with the three ships selected.
-inline void FirstStages(Recording& r)
+// The lesson's first two stages, camera and click: at 4.5 s the lasso stage has begun, with the first
+// fighter selected.
+inline void CameraAndClick(Recording& r)
 {
     // Camera: a second of the left arrow key flies the camera sixty units aside.
     r.Down(1.0, kLeft);
@@ -146,6 +150,13 @@ inline void FirstStages(Recording& r)
     r.LookAt(3.0, kShip1, 20);
     r.Point(3.0, kShip1);
     r.Click(3.0);
+}
+
+// The lesson's first stages, camera to Tab, each action after its stage has begun: at 9.5 s the move
+// stage has begun, with the three ships selected.
+inline void FirstStages(Recording& r)
+{
+    CameraAndClick(r);
     // Frame: all three ships in view, a frame across the screen.
     r.LookAt(4.5, {0, 5, 31}, 40);
     r.Frame(4.5);

@@ -29,11 +29,21 @@ const std::string kTutorialGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
 
 using GameRun = brktest::GameProgramRun;
 
-GameRun RunGame(const std::string& folder, const std::string& dt, const std::string& arguments)
+GameRun RunGame(const std::string& folder, const std::string& dt, const std::string& arguments,
+                const std::string& size = "320x240")
 {
     return brktest::RunGameProgram(kTutorialGame,
-                                   "--headless --level vav_00 --size 320x240 --dt " + dt + " --digest " + arguments,
+                                   "--headless --level vav_00 --size " + size + " --dt " + dt + " --digest " + arguments,
                                    "tutorial", folder);
+}
+
+// The tick at which the run selected `objective` first, or -1.
+long ObjectiveTick(const GameRun& run, int objective)
+{
+    for (const std::string& line : run.lines)
+        if (brktest::DigestField(line, "objective") == objective)
+            return brktest::DigestField(" " + line, "tick");
+    return -1;
 }
 
 // The objectives the run selected, in order, and its outcome (0 when it did not end).
@@ -165,5 +175,80 @@ TEST(Tutorial, SPassesTheStopStageAfterAShortFlightHasEndedAndNothingElseDoes)
         for (int objective = 1; objective <= c.last; ++objective)
             expected.push_back(objective);
         EXPECT_EQ(Objectives(run), expected) << c.what << ":\n" << run.out;
+    }
+}
+
+// The lasso stage ("Hold Ctrl and drag a frame around all three ships") at three screen sizes: a
+// Control-drag that starts on open field just right of the build menu's grid, under its fourth tab (x 300
+// at 1024 x 768), or just below the grid (y 486 at 1024 x 768), frames the ships and passes the stage;
+// a press on any of the menu's four tabs or on a grid cell of any of its three columns goes to the menu,
+// so that the same drag from there selects nothing and the stage waits. Each run makes the presses on the
+// menu first, then the drag from open field, which alone passes the stage.
+TEST(Tutorial, ACtrlDragFromOpenFieldBesideTheBuildMenuPassesTheLassoStageAndOneFromTheMenuDoesNot)
+{
+    using tutorial_lesson::HudSpot;
+    using tutorial_lesson::kControl;
+    using tutorial_lesson::Recording;
+    using tutorial_lesson::Spot;
+    struct Size {
+        int width, height;
+        int besideX, belowY; // pixels: right of the grid's columns (under the fourth tab), below its last row
+    };
+    const Size sizes[] = {{640, 480, 190, 304}, {1024, 768, 300, 486}, {1280, 1024, 380, 648}};
+    // The camera sees the three fighters (x -8, 0, 8 at y 5, z 30 to 32) level with it, in the middle
+    // height of the screen, between about 0.42 and 0.74 of its width.
+    const tutorial_lesson::Vec view{-4, 5, 31};
+    // Where the menu draws its tabs, and a cell of each column (its last row, nearest the field below).
+    std::vector<Spot> tabs, cells;
+    for (const char* tab : {"Tab0", "Tab1", "Tab2", "Tab3"})
+        tabs.push_back(HudSpot("build_tabs.scene", tab));
+    for (const char* slot : {"Slot12", "Slot13", "Slot14"})
+        cells.push_back(HudSpot("build_grid.scene", slot));
+    constexpr double kFirst = 4.5, kEach = 2.5; // the first drag, and one every 2.5 s
+    const std::string folder = brktest::MakeTempDir("tutorial");
+    for (const Size& size : sizes) {
+        const std::string screen = std::to_string(size.width) + "x" + std::to_string(size.height);
+        struct Run {
+            const char* what;
+            std::vector<Spot> presses; // on the menu: each drag from there to `end` selects nothing
+            Spot start, end;           // the drag from open field
+        };
+        const float besideX = static_cast<float>(size.besideX) / static_cast<float>(size.width);
+        const float belowY = static_cast<float>(size.belowY) / static_cast<float>(size.height);
+        const Run runs[] = {{"beside the grid", tabs, {besideX, 0.45f}, {0.85f, 0.58f}},
+                            {"below the grid", cells, {cells[1].u, belowY}, {0.85f, 0.42f}}};
+        for (const Run& run : runs) {
+            Recording lesson;
+            tutorial_lesson::CameraAndClick(lesson);
+            lesson.LookAt(kFirst, view, 60);
+            double t = kFirst;
+            const auto drag = [&](const Spot& from, const Spot& to) {
+                lesson.Down(t, kControl);
+                lesson.Drag(t, from.u, from.v, to.u, to.v);
+                lesson.Up(t + 9 * kFrame, kControl);
+                t += kEach;
+            };
+            for (const Spot& press : run.presses)
+                drag(press, run.end);
+            const double last = t;
+            drag(run.start, run.end);
+            lesson.Write(folder + "/lasso.rec");
+            const int ticks = static_cast<int>((t + 1.0) / 0.05);
+            const GameRun played = RunGame(folder, std::to_string(kFrame),
+                                           "--ticks " + std::to_string(ticks) + " --draw-every 0 --replay lasso.rec",
+                                           screen);
+            ASSERT_EQ(played.exitCode, 0) << screen << " " << run.what << ": " << played.err;
+            // The lasso stage (objective 2) had begun before the first drag; the group stage (objective
+            // 3) begins after the drag from open field has been pressed, not before.
+            const long lasso = ObjectiveTick(played, 2), group = ObjectiveTick(played, 3);
+            ASSERT_GE(lasso, 0) << screen << " " << run.what << ":\n" << played.out;
+            EXPECT_LT(lasso, static_cast<long>(kFirst / 0.05)) << screen << " " << run.what;
+            if (group == -1)
+                ADD_FAILURE() << screen << " " << run.what << ": the drag from open field did not pass\n"
+                              << played.out;
+            else
+                EXPECT_GE(group, static_cast<long>((last + kFrame) / 0.05))
+                    << screen << " " << run.what << ": a drag from the menu passed the stage\n" << played.out;
+        }
     }
 }

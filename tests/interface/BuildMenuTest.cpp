@@ -124,25 +124,35 @@ protected:
         o->release();
     }
 
-    // A grid of 3 slots per row over `lines` rows (or of `children` slots), `tabs` tabs.
-    void make_menu(int32_t lines = 2, int children = -1, int tabs = 3)
+    // A grid of 3 slots per row over `lines` rows (or of `children` slots), `tabs` tabs. On the screen
+    // the tabs stand side by side in a row at y 0.65 to 0.7, each 0.08 wide and 0.02 apart from x 0.11;
+    // the slots below, 0.1 wide and 0.05 high, fill x 0.1 to 0.4 from y 0.7 down, row by row. The
+    // configured area runs from (0.1, 0.65), 0.3 wide, `line_height` high for each row in use.
+    void make_menu(int32_t lines = 2, int children = -1, int tabs = 3, float line_height = 0.1f)
     {
         if (children < 0)
             children = 3 * lines;
         rts_build_menu_c::config_t c;
         c.grid = hud_assets::make_overlay_scene("Build Menu", "Grid Camera", &renderer);
-        for (int i = 0; i < children; ++i)
-            c.grid->insert_object(new null_object_c(("Slot " + std::to_string(i)).c_str()));
+        for (int i = 0; i < children; ++i) {
+            // A frame behind its item, as the game's slots are: not seen by the pointer's rays.
+            mesh_c* slot = make_square(("Slot " + std::to_string(i)).c_str(), &renderer, 0.5f);
+            slot->set_flags(true, false);
+            place_on_screen(slot, 0.15f + 0.1f * static_cast<float>(i % 3), 0.725f + 0.05f * static_cast<float>(i / 3),
+                            0.1f, 0.05f);
+            c.grid->insert_object(slot);
+        }
         c.tabs = hud_assets::make_overlay_scene("Build Menu Selector", "Tab Camera", &renderer);
         for (int i = 0; i < tabs; ++i) {
-            auto* tab = new null_object_c(i == 0 ? "Research" : ("Tab " + std::to_string(i)).c_str());
+            mesh_c* tab = make_square(i == 0 ? "Research" : ("Tab " + std::to_string(i)).c_str(), &renderer, 0.5f);
+            place_on_screen(tab, 0.15f + 0.1f * static_cast<float>(i), 0.675f, 0.08f, 0.05f);
             tab->end_time = 2.0f;
             c.tabs->insert_object(tab);
         }
         c.x = 0.1f;
-        c.y = 0.7f;
+        c.y = 0.65f;
         c.width = 0.3f;
-        c.line_height = 0.05f;
+        c.line_height = line_height;
         c.lines = lines;
         c.empty = new null_object_c("Empty");
         c.empty->end_time = 3.0f;
@@ -161,6 +171,14 @@ protected:
         c.research_speech = research = new rts_speech_c("Research", &level, nullptr, "", "", 1.0f, false);
         c.cancel_speech = cancel = new rts_speech_c("Cancel", &level, nullptr, "", "", 1.0f, false);
         menu = std::make_unique<TestMenu>("Build", &level, environment, std::move(c));
+    }
+    // Places a unit square of a menu scene so that it covers the screen from (x, y) - (width, height) / 2
+    // to (x, y) + (width, height) / 2, in screen fractions: the overlay's field spans 8 units across and
+    // 6 down.
+    static void place_on_screen(geom_object_c* o, float x, float y, float width, float height)
+    {
+        o->position = CVector3((x - 0.5f) * 8.0f, (0.5f - y) * 6.0f, 0.0f);
+        o->scale = CVector3(width * 8.0f, height * 6.0f, 1.0f);
     }
     void frame(float time = 1.0f)
     {
@@ -548,6 +566,50 @@ TEST_F(BuildMenuTest, ThePointerIsHeldOnlyByOneElementAtATime)
     EXPECT_TRUE(menu->mouse_move(0.2f, 0.76f, 0.01f, 0.0f));
 }
 
+// Within its configured area the menu takes the pointer only where it draws: over its row of tabs (the
+// gaps between two tabs included) and over the grid's rows in use, each as its objects cover the screen.
+// Beside the tab row and below the rows in use the pointer stays the view's, so that a press there
+// reaches the lasso and the object selector.
+TEST_F(BuildMenuTest, ThePointerIsOverTheMenuOnlyOnItsTabRowAndTheGridRowsInUse)
+{
+    // Two tabs (x 0.11 to 0.29), three rows of slots; the configured area 0.2 high for each row in use.
+    make_menu(/*lines*/ 3, -1, /*tabs*/ 2, /*line_height*/ 0.2f);
+    frame();
+    struct row_t {
+        float x, y;
+        bool over;
+        const char* what;
+    };
+    const auto check = [&](const row_t& r) {
+        menu->mouse_move(r.x, r.y, 0.01f, 0.0f);
+        EXPECT_EQ(menu->is_pointer_inside(), r.over) << r.what << " at " << r.x << " " << r.y;
+        EXPECT_EQ(environment->is_pointer_in_scene(), !r.over) << r.what;
+    };
+    const row_t one_row[] = {
+        {0.15f, 0.675f, true, "the research tab"},
+        {0.2f, 0.69f, true, "between the two tabs"},
+        {0.35f, 0.675f, false, "open field beside the tab row"},
+        {0.35f, 0.72f, true, "the first row's last slot"},
+        {0.15f, 0.77f, false, "the second row, not in use"},
+        {0.395f, 0.72f, true, "the first row's right edge"},
+        {0.45f, 0.72f, false, "beside the configured area"},
+    };
+    for (const row_t& r : one_row)
+        check(r);
+    // A research chain opens: its rows are in use, and the menu takes them.
+    side->start_research(side->find_invention("Plates"), true);
+    frame();
+    ASSERT_EQ(menu->get_rows_in_use(), 3u);
+    const row_t three_rows[] = {
+        {0.15f, 0.77f, true, "the second row"},
+        {0.35f, 0.82f, true, "the third row's last slot"},
+        {0.15f, 0.86f, false, "below the third row"},
+        {0.35f, 0.675f, false, "open field beside the tab row"},
+    };
+    for (const row_t& r : three_rows)
+        check(r);
+}
+
 TEST_F(BuildMenuTest, TheInterfaceBlockMakesTheBuildMenuAndTheToolbar)
 {
     std::string grid = "SCENE\nAddCamera Eye\n";
@@ -594,7 +656,8 @@ TEST_F(BuildMenuTest, TheRayThroughThePointerFindsAnIconElseATab)
     rts_build_menu_c::config_t c;
     c.grid = hud_assets::make_overlay_scene("Build Menu", "Grid Camera", &renderer);
     for (int i = 0; i < 3; ++i) {
-        auto* slot = new null_object_c("Slot");
+        mesh_c* slot = brktest::make_square("Slot", &renderer, 0.5f);
+        slot->set_flags(true, false); // a frame behind its item
         slot->position = CVector3(-2.0f + 2.0f * static_cast<float>(i), 0.0f, 0.0f);
         c.grid->insert_object(slot);
     }

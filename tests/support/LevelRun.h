@@ -5,6 +5,7 @@
 // engine and audio fakes.
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "tests/audio/fakes/RecordingAudio.h"
@@ -19,9 +20,11 @@ public:
     // The level NAME (NAME.layout), with the game-setup record `setup` when one is given.
     explicit LevelRun(const std::string& name, CSavegameCatalogue* setup = nullptr) : LevelRun(name, name, setup) {}
     // The level of the layout file LAYOUT.layout under the name `title` (as the game program names the
-    // levels of its tables: "VAV 1" for vav_01), which a savegame it wrote names.
-    LevelRun(const std::string& layout, const std::string& title, CSavegameCatalogue* setup = nullptr)
-        : level_(title.c_str(), &renderer_, &audio_, nullptr, setup, nullptr, "")
+    // levels of its tables: "VAV 1" for vav_01), which a savegame it wrote names; with the hot-key table
+    // `hotkeys` (156 bytes) when one is given, else with none.
+    LevelRun(const std::string& layout, const std::string& title, CSavegameCatalogue* setup = nullptr,
+             const uint8_t* hotkeys = nullptr)
+        : level_(title.c_str(), &renderer_, &audio_, nullptr, setup, hotkeys, "")
     {
         // Nothing reads the frames' calls of a whole level's run, nor its sounds'.
         renderer_.log.recording = false;
