@@ -7,8 +7,8 @@
 // focus point and at every frame of the flash that Insert starts; and each still shows what it marks (a
 // few hundred changed pixels for each unit's ranges, order line and route line). A drag with the left
 // button draws its band over the dragged rectangle; the radar's map shows the camera's mark at the
-// camera's ground point; the map's distance mark, with the camera turned to face east, does not read as
-// a heading to the north. A check that fails keeps its pictures in build/screenshots/overlays/.
+// camera's ground point, on the radar's dark panel, which lies under the radar's viewport and no wider; the
+// map's distance mark, with the camera turned to face east, does not read as a heading to the north. A check that fails keeps its pictures in build/screenshots/overlays/.
 
 #include <gtest/gtest.h>
 
@@ -264,6 +264,30 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
             return std::make_pair((0.8 + (p.x - a.x) * 0.1 / (b.x - a.x)) * size.width,
                                   (0.75 + (p.z - a.z) * 0.1 / (b.z - a.z)) * size.height);
         };
+        {
+            // The radar's dark panel lies under the radar's viewport, no wider, and the map's within it:
+            // what they draw lies on it.
+            const Picture with = level.Draw();
+            const ChangedArea panel = FindChanged(with, level.DrawWithout(*radar->get_background(), {"Picture"}));
+            auto pixels = [&](const scene_c& s) {
+                return ChangedArea{0,
+                                   static_cast<int>(std::lround(s.viewport_location[0] * size.width)),
+                                   static_cast<int>(std::lround(s.viewport_location[1] * size.height)),
+                                   static_cast<int>(std::lround((s.viewport_location[0] + s.viewport_size[0]) * size.width)),
+                                   static_cast<int>(std::lround((s.viewport_location[1] + s.viewport_size[1]) * size.height)),
+                                   0,
+                                   0};
+            };
+            const ChangedArea view = pixels(*radar->get_radar()), inner = pixels(map);
+            std::printf("%s radar panel (%d, %d)-(%d, %d), the radar's viewport (%d, %d)-(%d, %d)\n", name_.c_str(),
+                        panel.left, panel.top, panel.right, panel.bottom, view.left, view.top, view.right, view.bottom);
+            EXPECT_TRUE(std::abs(panel.left - view.left) <= 1 && std::abs(panel.top - view.top) <= 1 &&
+                        std::abs(panel.right - view.right) <= 1 && std::abs(panel.bottom - view.bottom) <= 1)
+                << "the radar's panel does not lie under its viewport";
+            EXPECT_TRUE(inner.left >= panel.left - 1 && inner.top >= panel.top - 1 && inner.right <= panel.right + 1 &&
+                        inner.bottom <= panel.bottom + 1)
+                << "the map's viewport reaches off the radar's panel";
+        }
         {
             const auto [mx, my] = onMap(environment.get_camera_position());
             const Picture with = level.Draw();
