@@ -253,6 +253,61 @@ void Annulus(Model& m, const std::string& name, int material, double inner, doub
     }
 }
 
+// Bands round the z axis on the sphere of unit radius, one at each latitude (degrees), each `height` tall
+// and centred on its latitude's height, both faces drawn: the sphere marked by rings, open between them.
+void LatitudeRings(Model& m, const std::string& name, int material, const std::vector<double>& latitudes,
+                   double height, int sides)
+{
+    Part& p = m.NewPart(name, material);
+    for (const double latitude : latitudes) {
+        const double z = std::sin(latitude * kPi / 180);
+        const double lo = z - height / 2, hi = z + height / 2;
+        const double r0 = std::sqrt(std::max(0.0, 1 - lo * lo)), r1 = std::sqrt(std::max(0.0, 1 - hi * hi));
+        for (int i = 0; i < sides; ++i) {
+            const double a0 = 2 * kPi * i / sides, a1 = 2 * kPi * (i + 1) / sides;
+            const int v0 = p.Add({r0 * std::cos(a0), r0 * std::sin(a0), lo});
+            const int v1 = p.Add({r0 * std::cos(a1), r0 * std::sin(a1), lo});
+            const int v2 = p.Add({r1 * std::cos(a1), r1 * std::sin(a1), hi});
+            const int v3 = p.Add({r1 * std::cos(a0), r1 * std::sin(a0), hi});
+            for (const std::array<int, 3>& f : {std::array<int, 3>{v0, v1, v2}, std::array<int, 3>{v0, v2, v3},
+                                                std::array<int, 3>{v0, v2, v1}, std::array<int, 3>{v0, v3, v2}})
+                p.faces.push_back(f);
+        }
+    }
+}
+
+// A cone along the file's forward axis (+y): its apex at the origin, its base of radius 1 one unit ahead.
+void ForwardCone(Model& m, const std::string& name, int material, int sides)
+{
+    Part& p = m.NewPart(name, material);
+    const V3 inside{0, 0.75, 0};
+    const int apex = p.Add({0, 0, 0});
+    const int centre = p.Add({0, 1, 0});
+    std::vector<int> rim;
+    for (int i = 0; i < sides; ++i) {
+        const double a = 2 * kPi * i / sides;
+        rim.push_back(p.Add({std::cos(a), 1, std::sin(a)}));
+    }
+    for (int i = 0; i < sides; ++i) {
+        const int j = (i + 1) % sides;
+        p.Face(apex, rim[static_cast<std::size_t>(i)], rim[static_cast<std::size_t>(j)], inside);
+        p.Face(centre, rim[static_cast<std::size_t>(j)], rim[static_cast<std::size_t>(i)], inside);
+    }
+}
+
+// The model's last `count` parts made one, under the first one's name and material.
+void JoinLastParts(Model& m, std::size_t count)
+{
+    Part& into = m.parts[m.parts.size() - count];
+    for (std::size_t k = m.parts.size() - count + 1; k < m.parts.size(); ++k) {
+        const int offset = static_cast<int>(into.vertices.size());
+        into.vertices.insert(into.vertices.end(), m.parts[k].vertices.begin(), m.parts[k].vertices.end());
+        for (const std::array<int, 3>& f : m.parts[k].faces)
+            into.faces.push_back({f[0] + offset, f[1] + offset, f[2] + offset});
+    }
+    m.parts.resize(m.parts.size() - count + 1);
+}
+
 // A flat triangle for the HUD, both faces drawn.
 void Triangle(Model& m, const std::string& name, int material, V3 a, V3 b, V3 c)
 {
@@ -272,7 +327,11 @@ std::string Ase(const Model& m)
           << "\t\t*MATERIAL_DIFFUSE " << Num(t.diffuse.r) << "\t" << Num(t.diffuse.g) << "\t" << Num(t.diffuse.b)
           << "\n\t\t*MATERIAL_SPECULAR 0.2000\t0.2000\t0.2000\n\t\t*MATERIAL_SHINE 0.2000\n"
           << "\t\t*MATERIAL_TRANSPARENCY " << Num(t.transparency) << "\n\t\t*MATERIAL_SELFILLUM "
-          << Num(t.selfIllumination) << "\n\t\t*MATERIAL_SHADING Blinn\n\t}\n";
+          << Num(t.selfIllumination) << "\n\t\t*MATERIAL_SHADING Blinn\n";
+        // The reader draws a material's transparency only as a filter's: without this line it is opaque.
+        if (t.transparency > 0)
+            s << "\t\t*MATERIAL_XP_TYPE Filter\n";
+        s << "\t}\n";
     }
     s << "}\n";
     for (const Part& p : m.parts) {
@@ -1154,6 +1213,9 @@ void WriteGlacier()
     Prism(spire, "Foot", rock, {0, 0, 0}, 4, 3, 1.5, 6);
     Prism(spire, "Spire", ice, {0, 0, 1.5}, 2.2, 0.0, 14, 5, 0.3);
     Prism(spire, "Shard", ice, {2.5, 1, 1}, 1, 0.0, 6, 4, 0.8);
+    // The see-through ice is one part: the renderer orders see-through parts by depth in steps, so two
+    // parts that overlap on the screen could change places from one frame to the next.
+    JoinLastParts(spire, 2);
     Write("models/resources/ice_spire.ase", Ase(spire));
     Write("models/resources/ice_spire.lws",
           Lws(2.0, {{"\\models\\resources\\ice_spire.ase", Motion::At({0, 0, 0}), 0}}));
@@ -1259,7 +1321,8 @@ void WriteHud()
     flat("resource.ase", {0.95, 0.8, 0.2}, -0.5, -0.05, 0.5, 0.05, 0);
     flat("charge.ase", {0.3, 0.7, 1}, -0.5, -0.05, 0.5, 0.05, 0);
     flat("repair.ase", {1, 1, 1}, -0.1, -0.1, 0.1, 0.1, 0.2);
-    flat("plate.ase", {0.1, 0.12, 0.18}, -0.5, -0.5, 0.5, 0.5, 0.4);
+    // Opaque: the objective's, the pause's and the saving's texts stand on it.
+    flat("plate.ase", {0.1, 0.12, 0.18}, -0.5, -0.5, 0.5, 0.5, 0);
     flat("band.ase", {0.5, 0.9, 1}, -0.5, -0.5, 0.5, 0.5, 0.7);
     {
         Model m;
@@ -1297,7 +1360,15 @@ void WriteHud()
         Annulus(m, "Marker", mat, 1.4, 1.55, -1, 24);
         Write("interface/selection.ase", Ase(m));
     }
-    ring("highlight.ase", {1, 1, 0.6});
+    // The highlight's ring about a unit, scaled by the unit's radius (or, for a unit small on the screen,
+    // by the least size its class keeps there): it hugs the unit, so that a flash over a near army does
+    // not cover the field, and its band is wide enough to stay a whole circle about a far unit.
+    {
+        Model m;
+        const int mat = m.AddMaterial("Marker", {1, 1, 0.6}, 1.0, 0.3);
+        Annulus(m, "Marker", mat, 0.85, 1, 0, 32);
+        Write("interface/highlight.ase", Ase(m));
+    }
     auto line = [](const char* file, Colour c) {
         Model m;
         const int mat = m.AddMaterial("Line", c, 1.0, 0.4);
@@ -1318,14 +1389,18 @@ void WriteHud()
         Write("interface/depth_line.ase", Ase(m));
     }
     // The radar's, toolbar's and build menu's pictures, the meters, the range spheres and cones.
-    flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0.35);
-    flat("panel.ase", {0.1, 0.12, 0.16}, -0.5, -0.5, 0.5, 0.5, 0.3);
+    // The radar's picture and the announcements' panel let the field show a little through them, not so
+    // much that the contacts or the subtitles on them lose their dark ground.
+    flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0.2);
+    flat("panel.ase", {0.1, 0.12, 0.16}, -0.5, -0.5, 0.5, 0.5, 0.15);
     flat("button.ase", {0.3, 0.4, 0.55}, -0.5, -0.5, 0.5, 0.5, 0.1);
     // The tooltips' box: dark and nearly opaque behind the text in a side's colour, so that every side's
     // colour reads on it over any ground (a light box under a light colour over sand did not); two units
     // across, as the tooltips scale it by a quarter of the screen's eight units.
     flat("tooltip_box.ase", {0.06, 0.07, 0.1}, -1, -1, 1, 1, 0.1);
-    flat("icon_empty.ase", {0.2, 0.22, 0.26}, -0.5, -0.5, 0.5, 0.5, 0.2);
+    // Opaque: the frame behind a build menu's item, whose picture (dissolved while the menu rests) is
+    // drawn over it.
+    flat("icon_empty.ase", {0.2, 0.22, 0.26}, -0.5, -0.5, 0.5, 0.5, 0);
     // The build menu's marks over an icon (shown strongest while it is hovered): the progress as a thin
     // bar along its foot, the queue as a badge in its upper right corner, so the icon stays in sight.
     flat("icon_time.ase", {0.95, 0.8, 0.2}, -0.5, -0.5, 0.5, -0.4, 0.5);
@@ -1347,21 +1422,36 @@ void WriteHud()
         Triangle(m, "Indicator", mat, {-0.03, 0, -0.03}, {0.03, 0, -0.03}, {0, 0, 0.05});
         Write("interface/radar_mark.ase", Ase(m));
     }
+    // A range is a sphere of unit radius about its object, scaled by the range. The camera often stands
+    // inside several of them at once, where shells, however faint, add up over the whole view: each is
+    // drawn as three rings of latitude (the equator, 30 and 60 degrees), a hundredth of the radius tall,
+    // through which the field stays in sight.
     auto sphere = [](const char* file, Colour c) {
         Model m;
-        const int mat = m.AddMaterial("Sphere", c, 1.0, 0.8);
-        Dome(m, "Upper", mat, {0, 0, 0}, 1, 4, 16);
+        const int mat = m.AddMaterial("Sphere", c, 1.0);
+        LatitudeRings(m, "Rings", mat, {0, 30, 60}, 0.01, 48);
         Write(std::string("interface/") + file, Ase(m));
     };
     sphere("sensor_sphere.ase", {0.3, 0.8, 1});
     sphere("radioactivity_sphere.ase", {0.6, 1, 0.2});
     sphere("shock_wave_sphere.ase", {1, 0.6, 0.2});
     sphere("gun_sphere.ase", {1, 0.3, 0.3});
-    sphere("clash_box.ase", {1, 1, 1});
+    // A collision box: the box of half extents 1 about its centre, as the volume display scales it by the
+    // half extents of an object's box; faint, so that boxes in front of others, and the objects inside
+    // them, show through.
     {
         Model m;
-        const int mat = m.AddMaterial("Cone", {1, 0.3, 0.3}, 1.0, 0.8);
-        Prism(m, "Cone", mat, {0, 0, 0}, 1, 0.0, 1, 12);
+        const int mat = m.AddMaterial("Box", {1, 1, 1}, 1.0, 0.8);
+        Box(m, "Box", mat, {-1, -1, -1}, {1, 1, 1});
+        Write("interface/clash_box.ase", Ase(m));
+    }
+    // A gun's field of fire: the gun at the apex, the length along the forward axis and the base of unit
+    // radius one unit ahead, as the range display scales it by the gun's range and the field's half
+    // width; a tint only, as the cones of a selected army overlap in front of the camera.
+    {
+        Model m;
+        const int mat = m.AddMaterial("Cone", {1, 0.3, 0.3}, 1.0, 0.95);
+        ForwardCone(m, "Cone", mat, 24);
         Write("interface/gun_cone.ase", Ase(m));
     }
 }

@@ -1,0 +1,280 @@
+// The generated shapes of the world overlays, read from the game's archive as the game reads them (the
+// engine's scene loader and its ASE reader): each has the extent the overlay's scaling needs (a range a
+// sphere of unit radius, drawn as open rings; a collision box of half extents 1; a gun's cone along the
+// forward axis from its apex at the gun; the highlight's ring about its unit's radius), and every
+// generated material is drawn with the transparency its file gives.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
+#include "base/filesystem/MemoryFile.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshElement.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+const std::string kShapesArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+
+using Point = std::array<float, 3>; // the engine's axes: x right, y up, z forward
+
+float Horizontal(const Point& p) { return std::hypot(p[0], p[2]); }
+float Across(const Point& p) { return std::hypot(p[0], p[1]); } // off the forward axis
+
+// What a shape file holds as the game reads it: its points, its distinct triangles (a face given in both
+// windings once) and each element's material name with the transparency it is drawn with.
+struct ReadShape {
+    bool read = false;
+    std::vector<Point> points;
+    std::vector<std::array<Point, 3>> triangles;
+    std::vector<std::pair<std::string, float>> materials;
+
+    float Area() const
+    {
+        float area = 0;
+        for (const auto& t : triangles) {
+            const float a[3] = {t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2]};
+            const float b[3] = {t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2]};
+            area += 0.5f * std::hypot(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+        }
+        return area;
+    }
+    float Min(int axis) const
+    {
+        float m = 1e30f;
+        for (const Point& p : points)
+            m = std::min(m, p[axis]);
+        return m;
+    }
+    float Max(int axis) const
+    {
+        float m = -1e30f;
+        for (const Point& p : points)
+            m = std::max(m, p[axis]);
+        return m;
+    }
+};
+
+ReadShape Read(const std::string& name)
+{
+    ReadShape shape;
+    const CMemoryFile file(name.c_str());
+    std::unique_ptr<scene_c> scene(scene_c::create_from_buffer(name.c_str(), file, nullptr));
+    if (!scene)
+        return shape;
+    shape.read = true;
+    std::vector<std::array<const float*, 3>> seen;
+    for (const geom_object_c* o = scene->objects().head(); o; o = o->next) {
+        const auto* mesh = dynamic_cast<const mesh_c*>(o);
+        if (mesh == nullptr)
+            continue;
+        for (uint32_t i = 0; i < mesh->get_point_count(); ++i) {
+            const float* p = mesh->get_points() + 3 * i;
+            shape.points.push_back({p[0], p[1], p[2]});
+        }
+        for (const auto* list : {&mesh->opaque_elements(), &mesh->transparent_elements()})
+            for (const mesh_c::element_c* e = list->head(); e; e = e->next) {
+                shape.materials.emplace_back(e->get_name(), e->material.transparency);
+                const auto* t = dynamic_cast<const mesh_c::triangle_mesh_c*>(e);
+                for (uint32_t k = 0; t != nullptr && k < t->triangle_count; ++k) {
+                    std::array<const float*, 3> corners{};
+                    for (int c = 0; c < 3; ++c)
+                        corners[static_cast<std::size_t>(c)] = t->triangles[k].corners[c]->point;
+                    std::sort(corners.begin(), corners.end());
+                    if (std::find(seen.begin(), seen.end(), corners) != seen.end())
+                        continue;
+                    seen.push_back(corners);
+                    std::array<Point, 3> triangle{};
+                    for (std::size_t c = 0; c < 3; ++c)
+                        triangle[c] = {corners[c][0], corners[c][1], corners[c][2]};
+                    shape.triangles.push_back(triangle);
+                }
+            }
+    }
+    return shape;
+}
+
+std::string ArchiveText(const std::string& name)
+{
+    const CMemoryFile file(name.c_str());
+    return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
+}
+
+// Each material's transparency as its file gives it, by the material's name.
+std::multimap<std::string, float> FileTransparencies(const std::string& text)
+{
+    std::multimap<std::string, float> out;
+    std::size_t at = 0;
+    while ((at = text.find("*MATERIAL_NAME \"", at)) != std::string::npos) {
+        at += 16;
+        const std::string name = text.substr(at, text.find('"', at) - at);
+        const std::size_t value = text.find("*MATERIAL_TRANSPARENCY", at);
+        float transparency = 0;
+        if (value != std::string::npos && value < text.find("*MATERIAL_NAME", at))
+            std::istringstream(text.substr(value + 22, 16)) >> transparency;
+        out.emplace(name, transparency);
+    }
+    return out;
+}
+
+enum class Rule {
+    OpenRings,   // a range: rings of latitude on the sphere of unit radius, open between them
+    Box,         // a collision box: the box of half extents 1
+    ForwardCone, // a gun's cone: apex at the origin, along +z, radius 1 one unit ahead
+    Ring,        // the highlight's ring: flat, about the unit's radius
+};
+
+struct EffectShape {
+    const char* file;
+    Rule rule;
+    float transparencyMin, transparencyMax; // what the overlay is drawn with
+};
+
+void PrintTo(const EffectShape& s, std::ostream* out) { *out << s.file; }
+
+class GeneratedEffectShapes : public ::testing::TestWithParam<EffectShape> {
+protected:
+    static void SetUpTestSuite() { startup::register_all(); }
+    CArchivePair archives_{kShapesArchive.c_str(), nullptr};
+};
+
+TEST_P(GeneratedEffectShapes, HaveTheExtentTheirOverlayScalesAndTheirTransparency)
+{
+    const EffectShape& row = GetParam();
+    const ReadShape shape = Read(std::string("interface\\") + row.file);
+    ASSERT_TRUE(shape.read) << row.file;
+    ASSERT_FALSE(shape.points.empty());
+    ASSERT_FALSE(shape.materials.empty());
+    for (const auto& [name, transparency] : shape.materials) {
+        EXPECT_GE(transparency, row.transparencyMin) << name;
+        EXPECT_LE(transparency, row.transparencyMax) << name;
+    }
+    constexpr float kSlack = 1e-3f;
+    constexpr float kPi = 3.14159265f;
+    switch (row.rule) {
+    case Rule::OpenRings: {
+        // On the sphere, and only in thin bands at the equator, 30 and 60 degrees: the camera inside the
+        // range sees through it everywhere else.
+        for (const Point& p : shape.points)
+            EXPECT_NEAR(std::hypot(Horizontal(p), p[1]), 1.0f, 2e-3f) << p[0] << " " << p[1] << " " << p[2];
+        for (const float latitude : {0.0f, 30.0f, 60.0f}) {
+            const float height = std::sin(latitude * kPi / 180.0f);
+            const bool marked = std::any_of(shape.points.begin(), shape.points.end(),
+                                            [&](const Point& p) { return std::fabs(p[1] - height) < 0.01f; });
+            EXPECT_TRUE(marked) << "no ring at " << latitude << " degrees";
+        }
+        for (const Point& p : shape.points) {
+            const float latitude = std::asin(std::clamp(p[1], -1.0f, 1.0f)) * 180.0f / kPi;
+            const float nearest =
+                std::min({std::fabs(latitude), std::fabs(latitude - 30.0f), std::fabs(latitude - 60.0f)});
+            EXPECT_LT(nearest, 1.5f) << "a point at " << latitude << " degrees, off every ring";
+        }
+        // The bands cover at most a few hundredths of the upper half sphere's 2 pi.
+        EXPECT_LT(shape.Area(), 0.05f * 2.0f * kPi);
+        break;
+    }
+    case Rule::Box:
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(shape.Min(axis), -1.0f, kSlack) << "axis " << axis;
+            EXPECT_NEAR(shape.Max(axis), 1.0f, kSlack) << "axis " << axis;
+        }
+        // Every point a corner, and the six faces closed: 2 triangles a side of 2 x 2.
+        for (const Point& p : shape.points)
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(std::fabs(p[static_cast<std::size_t>(axis)]), 1.0f, kSlack);
+        EXPECT_NEAR(shape.Area(), 24.0f, 0.01f);
+        break;
+    case Rule::ForwardCone: {
+        EXPECT_NEAR(shape.Min(2), 0.0f, kSlack) << "the cone reaches behind its gun";
+        EXPECT_NEAR(shape.Max(2), 1.0f, kSlack);
+        const bool apex = std::any_of(shape.points.begin(), shape.points.end(), [](const Point& p) {
+            return std::fabs(p[0]) < 1e-3f && std::fabs(p[1]) < 1e-3f && std::fabs(p[2]) < 1e-3f;
+        });
+        EXPECT_TRUE(apex) << "no apex at the gun";
+        float rim = 0;
+        for (const Point& p : shape.points) {
+            EXPECT_LE(Across(p), p[2] + kSlack) << "outside the cone: " << p[0] << " " << p[1] << " " << p[2];
+            rim = std::max(rim, Across(p));
+        }
+        EXPECT_NEAR(rim, 1.0f, kSlack) << "the field's half width at one unit";
+        break;
+    }
+    case Rule::Ring: {
+        EXPECT_NEAR(shape.Min(1), shape.Max(1), kSlack) << "not flat";
+        float inner = 1e30f, outer = 0;
+        for (const Point& p : shape.points) {
+            inner = std::min(inner, Horizontal(p));
+            outer = std::max(outer, Horizontal(p));
+        }
+        // About the unit's own radius, and a band wide enough to stay a whole ring where it is small.
+        EXPECT_GE(outer, 0.9f);
+        EXPECT_LE(outer, 1.05f);
+        EXPECT_GE(inner, 0.8f * outer);
+        EXPECT_LE(inner, 0.9f * outer);
+        break;
+    }
+    }
+}
+
+const EffectShape kEffectShapes[] = {
+    {"sensor_sphere.ase", Rule::OpenRings, 0.0f, 0.0f},
+    {"radioactivity_sphere.ase", Rule::OpenRings, 0.0f, 0.0f},
+    {"shock_wave_sphere.ase", Rule::OpenRings, 0.0f, 0.0f},
+    {"gun_sphere.ase", Rule::OpenRings, 0.0f, 0.0f},
+    {"clash_box.ase", Rule::Box, 0.5f, 0.9f},
+    {"gun_cone.ase", Rule::ForwardCone, 0.9f, 0.97f},
+    {"highlight.ase", Rule::Ring, 0.0f, 0.5f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Overlays, GeneratedEffectShapes, ::testing::ValuesIn(kEffectShapes),
+                         [](const ::testing::TestParamInfo<EffectShape>& info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
+
+// Every material of every shape the generator writes (the HUD's, the effects', the sides' models, the
+// worlds') is drawn with the transparency its file gives: the reader takes a transparency only from a
+// material marked as a filter.
+TEST(GeneratedShapes, EveryMaterialIsDrawnWithItsFilesTransparency)
+{
+    startup::register_all();
+    CArchivePair archives(kShapesArchive.c_str(), nullptr);
+    const CPackedArchive& main = archives.GetMain();
+    int files = 0, seeThrough = 0;
+    for (std::uint32_t i = 0; i < main.GetEntryCount(); ++i) {
+        const std::string name = main.GetEntry(i).name;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ase") != 0)
+            continue;
+        const bool generated = name.rfind("interface\\", 0) == 0 || name.rfind("effects\\", 0) == 0 ||
+                               name.rfind("models\\", 0) == 0 || name.rfind("worlds\\", 0) == 0;
+        if (!generated)
+            continue;
+        ++files;
+        const std::multimap<std::string, float> meant = FileTransparencies(ArchiveText(name));
+        const ReadShape shape = Read(name);
+        ASSERT_TRUE(shape.read) << name;
+        for (const auto& [material, transparency] : shape.materials) {
+            const auto [from, to] = meant.equal_range(material);
+            ASSERT_NE(from, to) << name << ": material " << material << " not in its file";
+            const bool same =
+                std::any_of(from, to, [&](const auto& m) { return std::fabs(m.second - transparency) < 1e-4f; });
+            EXPECT_TRUE(same) << name << ": " << material << " drawn with transparency " << transparency
+                              << ", its file gives " << from->second;
+            seeThrough += transparency > 0.0f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(files, 50);
+    EXPECT_GT(seeThrough, 10);
+}
+
+} // namespace
