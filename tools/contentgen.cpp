@@ -1415,6 +1415,15 @@ void WriteHud()
     }
     flat("power.ase", {1, 0.85, 0.2}, -0.05, 0, 0.05, 1, 0);
     flat("charge_meter.ase", {0.3, 0.7, 1}, -0.05, 0, 0.05, 1, 0);
+    // The meters draw their scenes at the time of their values (0 to 1): each bar grows from its foot,
+    // none at 0, whole at 1, so that its height reads the value.
+    for (const char* bar : {"power", "charge_meter"}) {
+        Motion grow;
+        grow.repeat = false;
+        grow.channels[7] = {{0, 0.0}, {1, 1.0}};
+        Write(std::string("interface/") + bar + "_bar.lws",
+              Lws(1, {{std::string("\\interface\\") + bar + ".ase", grow}}));
+    }
     flat("noise.ase", {0.6, 0.6, 0.6}, -0.5, -0.5, 0.5, 0.5, 0.6);
     {
         Model m;

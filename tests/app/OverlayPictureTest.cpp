@@ -5,10 +5,12 @@
 // the same frame drawn without it: the pixels it changes by more than 40 grey levels stay under a tenth
 // of the window with the range display on, with the route display on, 1.3 s after a move order to the
 // focus point and at every frame of the flash that Insert starts; and each still shows what it marks (a
-// few hundred changed pixels for each unit's ranges, order line and route line). A drag with the left
-// button draws its band over the dragged rectangle; the radar's map shows the camera's mark at the
-// camera's ground point, on the radar's dark panel, which lies under the radar's viewport and no wider; the
-// map's distance mark, with the camera turned to face east, does not read as a heading to the north. A check that fails keeps its pictures in build/screenshots/overlays/.
+// few hundred changed pixels for each unit's ranges, order line and route line). The power and charge
+// meters' bars stand as high as their values read. A drag with the left button draws its band over the
+// dragged rectangle. The radar's map shows the camera's mark at the camera's ground point, on the
+// radar's dark panel, which lies under the radar's viewport and no wider; the map's distance mark, with
+// the camera turned to face east, does not read as a heading to the north. A check that fails keeps its
+// pictures in build/screenshots/overlays/.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Scene.h"
 #include "interface/Radar.h"
+#include "interface/Readouts.h"
 #include "interface/Selection.h"
 #include "tests/app/LevelPicture.h"
 #include "tests/support/TestSupport.h"
@@ -154,6 +157,31 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
     ASSERT_EQ(army.size(), kArmy.size()) << "the recording selects the army of five";
     for (rts_object_c* unit : army)
         ASSERT_NE(std::find(kArmy.begin(), kArmy.end(), unit->name.c_str()), kArmy.end()) << unit->name.c_str();
+
+    {
+        SCOPED_TRACE("the meters");
+        // Each meter's bar stands as high as its value reads: the power balance (-1 to 1) from none to
+        // its whole height, the charge (0 to 1) likewise.
+        auto* meters = dynamic_cast<rts_meter_c*>(environment.hud().find_or_null("Meters"));
+        ASSERT_NE(meters, nullptr);
+        const struct {
+            const char* name;
+            scene_c* scene;
+            float share;
+        } bars[] = {{"Power", meters->get_power_scene(), 0.5f * (meters->get_power_value() + 1.0f)},
+                    {"Charge", meters->get_charge_scene(), meters->get_charge_value()}};
+        const Picture with = level.Draw();
+        for (const auto& bar : bars) {
+            ASSERT_NE(bar.scene, nullptr);
+            // The whole bar: one unit of its file, as high as the scene sizes it, in the field six high.
+            const float whole = bar.scene->find_object(bar.name)->scale.y / 6.0f * static_cast<float>(size.height);
+            const ChangedArea drawn = FindChanged(with, level.DrawWithout(*bar.scene, {bar.name}));
+            const int high = drawn.count > 0 ? drawn.bottom - drawn.top : 0;
+            std::printf("%s %s meter at %.2f of its height: %d px of %.0f\n", name_.c_str(), bar.name, bar.share,
+                        high, whole);
+            EXPECT_NEAR(high, bar.share * whole, 2.0) << "the " << bar.name << " meter's bar does not read its value";
+        }
+    }
 
     {
         SCOPED_TRACE("the range display");
