@@ -1338,6 +1338,30 @@ void WriteHud()
         Quad(e, "Evasive", blue, -0.04, -0.04, 0.04, 0.04);
         Write("interface/evasive.ase", Ase(e));
     }
+    // The order a click would give, beside the pointer (below right of its body, clear of it), in the
+    // colour of the order's mark in the world: attack a cross, harvest a square, dock a wedge pointing
+    // down into its target, unload one pointing up out of it.
+    {
+        constexpr double kX = 0.1, kZ = -0.1, kHalf = 0.025, kBar = 0.008;
+        auto mark = [](Colour c) {
+            Model m;
+            m.AddMaterial("Order", c, 1.0);
+            return m;
+        };
+        Model attack = mark({1, 0.3, 0.2});
+        Quad(attack, "Order", 0, kX - kHalf, kZ - kBar, kX + kHalf, kZ + kBar);
+        Quad(attack, "Order", 0, kX - kBar, kZ - kHalf, kX + kBar, kZ + kHalf);
+        Write("interface/pointer_attack.ase", Ase(attack));
+        Model harvest = mark({1, 0.85, 0.3});
+        Quad(harvest, "Order", 0, kX - kHalf * 0.8, kZ - kHalf * 0.8, kX + kHalf * 0.8, kZ + kHalf * 0.8);
+        Write("interface/pointer_harvest.ase", Ase(harvest));
+        Model dock = mark({0.4, 0.7, 1});
+        Triangle(dock, "Order", 0, {kX - kHalf, 0, kZ + kHalf}, {kX + kHalf, 0, kZ + kHalf}, {kX, 0, kZ - kHalf});
+        Write("interface/pointer_dock.ase", Ase(dock));
+        Model unload = mark({0.7, 0.9, 1});
+        Triangle(unload, "Order", 0, {kX - kHalf, 0, kZ - kHalf}, {kX + kHalf, 0, kZ - kHalf}, {kX, 0, kZ + kHalf});
+        Write("interface/pointer_unload.ase", Ase(unload));
+    }
     // Markers in the world: a ring on the ground, a line of unit length along the forward axis.
     auto ring = [](const char* file, Colour c) {
         Model m;

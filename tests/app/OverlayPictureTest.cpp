@@ -6,7 +6,8 @@
 // of the window with the range display on, with the route display on, 1.3 s after a move order to the
 // focus point and at every frame of the flash that Insert starts; and each still shows what it marks (a
 // few hundred changed pixels for each unit's ranges, order line and route line). The power and charge
-// meters' bars stand as high as their values read. A drag with the left button draws its band over the
+// meters' bars stand as high as their values read. With the pointer on an enemy unit, the mark of the
+// attack a click would order shows beside it. A drag with the left button draws its band over the
 // dragged rectangle. The radar's map shows the camera's mark at the camera's ground point, on the
 // radar's dark panel, which lies under the radar's viewport and no wider; the map's distance mark, with
 // the camera turned to face east, does not read as a heading to the north. A check that fails keeps its
@@ -24,6 +25,7 @@
 #include "base/archive/ArchivePair.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Scene.h"
+#include "interface/Cursor.h"
 #include "interface/Radar.h"
 #include "interface/Readouts.h"
 #include "interface/Selection.h"
@@ -181,6 +183,34 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
                         high, whole);
             EXPECT_NEAR(high, bar.share * whole, 2.0) << "the " << bar.name << " meter's bar does not read its value";
         }
+    }
+
+    {
+        SCOPED_TRACE("the pointer's order mark");
+        // The pointer on an enemy unit in view, the army selected: beside the pointer the mark of the
+        // attack a click would order.
+        auto* pointer = dynamic_cast<rts_cursor_c*>(environment.hud().find_or_null("Pointer"));
+        ASSERT_NE(pointer, nullptr);
+        const CMatrix34& projection = environment.get_projection_matrix();
+        rts_object_c* enemy = nullptr;
+        for (rts_object_c* o = environment.get_head(); o != nullptr && enemy == nullptr; o = o->get_next()) {
+            if (o->side == nullptr || o->side == army.front()->side || o->is_projectile())
+                continue;
+            const CVector3 p = projection.TransformPoint(o->get_position());
+            if (!(p.z > environment.get_near_clip()) || std::fabs(p.x / p.z) > 0.8f || std::fabs(p.y / p.z) > 0.8f)
+                continue;
+            level.Level().mouse_move(0.5f + 0.5f * p.x / p.z, 0.5f - 0.5f * p.y / p.z, 0.0f, 0.0f);
+            level.Draw();
+            if (environment.get_hovered_object() == o)
+                enemy = o;
+        }
+        ASSERT_NE(enemy, nullptr) << "no enemy unit in view to point at";
+        ASSERT_TRUE(Play(level, level.Time() + PicturedLevel::kPlayerFrame));
+        const Picture with = level.Draw();
+        const ChangedArea mark = FindChanged(with, level.DrawWithout(*pointer->get_pointer_scene(), {"Attack Pointer"}));
+        std::printf("%s the attack mark beside the pointer on %s: %ld pixels\n", name_.c_str(), enemy->name.c_str(),
+                    mark.count);
+        EXPECT_GE(mark.count, 20) << "the pointer shows no mark of the attack a click would order";
     }
 
     {
