@@ -1429,6 +1429,14 @@ void WriteHud()
     // bar along its foot, the queue as a badge in its upper right corner, so the icon stays in sight.
     flat("icon_time.ase", {0.95, 0.8, 0.2}, -0.5, -0.5, 0.5, -0.4, 0.5);
     WriteQueueCount();
+    // The curtain's bands, drawn at the time of the curtain's closing (0 open, 1 closed): each slides in
+    // from beyond its edge of the screen (one band's height, in the band's own units) to its place.
+    for (const auto& [file, beyond] : {std::pair{"curtain_top.lws", 1.0}, std::pair{"curtain_bottom.lws", -1.0}}) {
+        Motion slide;
+        slide.repeat = false;
+        slide.channels[1] = {{0, beyond}, {1, 0.0}};
+        Write(std::string("interface/") + file, Lws(1, {{"\\interface\\plate.ase", slide}}));
+    }
     // The radar's region on the map: an outline of unit radius, scaled by the radar's radius, so that the
     // contacts inside stay clear.
     {

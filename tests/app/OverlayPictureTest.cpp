@@ -11,7 +11,8 @@
 // dragged rectangle. The radar's map shows the camera's mark at the camera's ground point, on the
 // radar's dark panel, which lies under the radar's viewport and no wider; the map's distance mark, with
 // the camera turned to face east, does not read as a heading to the north. A check that fails keeps its
-// pictures in build/screenshots/overlays/.
+// pictures in build/screenshots/overlays/. As VAV 1's opening ends, the curtain's bands slide out as it
+// opens.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Scene.h"
 #include "interface/Cursor.h"
+#include "interface/Presentation.h"
 #include "interface/Radar.h"
 #include "interface/Readouts.h"
 #include "interface/Selection.h"
@@ -423,6 +425,29 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
         if (!over)
             Keep(kFolder + "/" + name_ + "_lasso", with, without);
     }
+}
+
+TEST(CurtainPicture, TheCurtainsBandsSlideAsItOpens)
+{
+    // VAV 1's opening cut scene ends a little after 3 s; the curtain then opens over half a second.
+    // Half open, each band stands half its height in from its edge.
+    constexpr int kWidth = 640, kHeight = 480;
+    CArchivePair archives(kArchive.c_str(), nullptr);
+    PicturedLevel level("vav_01", kWidth, kHeight, false);
+    ASSERT_TRUE(level.Open()) << plat::LastVideoError();
+    auto* curtain = dynamic_cast<rts_curtain_c*>(level.Level().find_or_null("Curtain"));
+    ASSERT_NE(curtain, nullptr);
+    ASSERT_TRUE(Play(level, 3.0f));
+    while (level.Level().get_first_factor() > 0.7f && level.Time() < 6.0f)
+        ASSERT_TRUE(Play(level, level.Time() + PicturedLevel::kPlayerFrame));
+    const float closed = level.Level().get_first_factor();
+    ASSERT_GT(closed, 0.2f) << "the curtain opened within a frame";
+    const Picture with = level.Draw();
+    const ChangedArea top = FindChanged(with, level.DrawWithout(*curtain->get_scene(), {"Top"}));
+    const float whole = curtain->get_scene()->find_object("Top")->scale.y / 6.0f * kHeight;
+    std::printf("the curtain %.2f closed: its top band %d px of %.0f from the edge\n", closed, top.bottom, whole);
+    EXPECT_EQ(top.top, 0);
+    EXPECT_NEAR(top.bottom, closed * whole, 2.0) << "the band does not slide with the curtain";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OverlayPicture,
