@@ -1445,6 +1445,15 @@ void WriteHud()
         Annulus(m, "Region", mat, 0.97, 1.0, 0, 48);
         Write("interface/region.ase", Ase(m));
     }
+    // The 3D radar's horizon: the circle of unit radius round the camera's point on the radar's ground,
+    // scaled by the radar's radius, so that the tilted radar shows the edge of what it sees (the forward
+    // line of the distance indicator is another mark).
+    {
+        Model m;
+        const int mat = m.AddMaterial("Horizon", {0.45, 0.9, 0.55}, 1.0, 0.3);
+        Annulus(m, "Horizon", mat, 0.97, 1.0, 0, 64);
+        Write("interface/horizon.ase", Ase(m));
+    }
     flat("power.ase", {1, 0.85, 0.2}, -0.05, 0, 0.05, 1, 0);
     flat("charge_meter.ase", {0.3, 0.7, 1}, -0.05, 0, 0.05, 1, 0);
     // The meters draw their scenes at the time of their values (0 to 1): each bar grows from its foot,

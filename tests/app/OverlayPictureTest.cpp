@@ -8,11 +8,11 @@
 // few hundred changed pixels for each unit's ranges, order line and route line). The power and charge
 // meters' bars stand as high as their values read. With the pointer on an enemy unit, the mark of the
 // attack a click would order shows beside it. A drag with the left button draws its band over the
-// dragged rectangle. The radar's map shows the camera's mark at the camera's ground point, on the
-// radar's dark panel, which lies under the radar's viewport and no wider; the map's distance mark, with
-// the camera turned to face east, does not read as a heading to the north. A check that fails keeps its
-// pictures in build/screenshots/overlays/. As VAV 1's opening ends, the curtain's bands slide out as it
-// opens.
+// dragged rectangle. The radar's dark panel lies under the radar's viewport and no wider; the 3D
+// radar's horizon marks its radius; the map shows the camera's mark at the camera's ground point, and
+// its distance mark, with the camera turned to face east, does not read as a heading to the north. A
+// check that fails keeps its pictures in build/screenshots/overlays/. As VAV 1's opening ends, the
+// curtain's bands slide out as it opens.
 
 #include <gtest/gtest.h>
 
@@ -347,6 +347,17 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
             EXPECT_TRUE(inner.left >= panel.left - 1 && inner.top >= panel.top - 1 && inner.right <= panel.right + 1 &&
                         inner.bottom <= panel.bottom + 1)
                 << "the map's viewport reaches off the radar's panel";
+        }
+        {
+            // The 3D radar's horizon: the circle of its radius round the camera, seen tilted, spans half its
+            // viewport's width or more (the radar stands twice the radius back from the camera).
+            const scene_c& view = *radar->get_radar();
+            const Picture with = level.Draw();
+            const ChangedArea horizon = FindChanged(with, level.DrawWithout(*radar->get_radar(), {"Horizon Indicator"}));
+            const double across = view.viewport_size[0] * size.width;
+            std::printf("%s the radar's horizon: %d x %d px in a viewport %.0f px wide\n", name_.c_str(),
+                        horizon.right - horizon.left, horizon.bottom - horizon.top, across);
+            EXPECT_GE(horizon.right - horizon.left, 0.5 * across) << "the radar's horizon does not mark its radius";
         }
         {
             const auto [mx, my] = onMap(environment.get_camera_position());
