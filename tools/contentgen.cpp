@@ -237,15 +237,18 @@ void Quad(Model& m, const std::string& name, int material, double x0, double y0,
     p.faces.push_back({a, d, c});
 }
 
-// A flat ring on the ground (the file's z = `height`) between two radii, both faces drawn.
-void Annulus(Model& m, const std::string& name, int material, double inner, double outer, double height, int sides)
+// A flat ring on the ground (the file's z = `height`) between two radii, both faces drawn; with a `rise`,
+// its outer edge stands that much higher than its inner one (a band sloping up and out, as a bowl's rim);
+// with `every` above 1 only every such sector of the `sides` is drawn, a dashed ring.
+void Annulus(Model& m, const std::string& name, int material, double inner, double outer, double height, int sides,
+             double rise = 0, int every = 1)
 {
     Part& p = m.NewPart(name, material);
-    for (int i = 0; i < sides; ++i) {
+    for (int i = 0; i < sides; i += every) {
         const double a0 = 2 * kPi * i / sides, a1 = 2 * kPi * (i + 1) / sides;
         const int v0 = p.Add({inner * std::cos(a0), inner * std::sin(a0), height});
-        const int v1 = p.Add({outer * std::cos(a0), outer * std::sin(a0), height});
-        const int v2 = p.Add({outer * std::cos(a1), outer * std::sin(a1), height});
+        const int v1 = p.Add({outer * std::cos(a0), outer * std::sin(a0), height + rise});
+        const int v2 = p.Add({outer * std::cos(a1), outer * std::sin(a1), height + rise});
         const int v3 = p.Add({inner * std::cos(a1), inner * std::sin(a1), height});
         for (const std::array<int, 3>& f : {std::array<int, 3>{v0, v1, v2}, std::array<int, 3>{v0, v2, v3},
                                             std::array<int, 3>{v0, v2, v1}, std::array<int, 3>{v0, v3, v2}})
@@ -255,8 +258,8 @@ void Annulus(Model& m, const std::string& name, int material, double inner, doub
 
 // Bands round the z axis on the sphere of unit radius, one at each latitude (degrees), each `height` tall
 // and centred on its latitude's height, both faces drawn: the sphere marked by rings, open between them.
-void LatitudeRings(Model& m, const std::string& name, int material, const std::vector<double>& latitudes,
-                   double height, int sides)
+void LatitudeRings(Model& m, const std::string& name, int material, const std::vector<double>& latitudes, double height,
+                   int sides)
 {
     Part& p = m.NewPart(name, material);
     for (const double latitude : latitudes) {
@@ -1317,13 +1320,42 @@ void WriteHud()
         Quad(m, "Hud", mat, x0, y0, x1, y1);
         Write(std::string("interface/") + file, Ase(m));
     };
-    flat("energy.ase", {0.3, 0.95, 0.35}, -0.5, -0.05, 0.5, 0.05, 0);
-    flat("resource.ase", {0.95, 0.8, 0.2}, -0.5, -0.05, 0.5, 0.05, 0);
-    flat("charge.ase", {0.3, 0.7, 1}, -0.5, -0.05, 0.5, 0.05, 0);
-    flat("repair.ase", {1, 1, 1}, -0.1, -0.1, 0.1, 0.1, 0.2);
-    // Opaque: the objective's, the pause's and the saving's texts stand on it.
+    // The status bars are placed at the unit's x with a scale of 4 x size across the overlay's field of 8
+    // units, the tactics icon at x - size: two units across, so that a bar reaches from x - size to
+    // x + size and ends at the icon.
+    flat("energy.ase", {0.3, 0.95, 0.35}, -1, -0.05, 1, 0.05, 0);
+    flat("resource.ase", {0.95, 0.8, 0.2}, -1, -0.05, 1, 0.05, 0);
+    flat("charge.ase", {0.3, 0.7, 1}, -1, -0.05, 1, 0.05, 0);
+    // The repair icon: a cross one unit across. Its scale of 3 x size in the field 6 units high makes a
+    // shape 2 across as tall as its unit where size is the unit's projected radius, so this one half as
+    // tall; at the environments' largest size (0.1) it is a twentieth of the screen's height.
+    {
+        Model m;
+        const int mat = m.AddMaterial("Repair", {0.75, 1, 0.8}, 1.0, 0.2);
+        Quad(m, "Across", mat, -0.5, -0.14, 0.5, 0.14);
+        Quad(m, "Down", mat, -0.14, -0.5, 0.14, 0.5);
+        Write("interface/repair.ase", Ase(m));
+    }
+    // The HUD's plate behind the pause prompt, the objective and the curtain, one unit square, opaque (the
+    // objective's, the pause's and the saving's texts stand on it); the team number's plate, scaled by its
+    // text's size plus the borders times the factors 4 and 3 of the overlay's field, two units across,
+    // dark and nearly opaque so that the number in its side's colour reads on it.
     flat("plate.ase", {0.1, 0.12, 0.18}, -0.5, -0.5, 0.5, 0.5, 0);
-    flat("band.ase", {0.5, 0.9, 1}, -0.5, -0.5, 0.5, 0.5, 0.7);
+    flat("team_plate.ase", {0.1, 0.12, 0.18}, -1, -1, 1, 1, 0.15);
+    // The lasso's band, scaled by the drag times the same factors: two units across, mostly see-through so
+    // that the units it frames stay in sight, inside a solid edge that shows where it ends.
+    {
+        Model m;
+        const int fill = m.AddMaterial("Band", {0.5, 0.9, 1}, 1.0, 0.7);
+        const int edge = m.AddMaterial("Edge", {0.7, 0.95, 1}, 1.0);
+        constexpr double e = 0.98;
+        Quad(m, "Band", fill, -e, -e, e, e);
+        Quad(m, "Left", edge, -1, -1, -e, 1);
+        Quad(m, "Right", edge, e, -1, 1, 1);
+        Quad(m, "Bottom", edge, -e, -1, e, -e);
+        Quad(m, "Top", edge, -e, e, e, 1);
+        Write("interface/band.ase", Ase(m));
+    }
     {
         Model m;
         const int mat = m.AddMaterial("Pointer", {1, 1, 1}, 1.0);
@@ -1386,38 +1418,39 @@ void WriteHud()
     }
     // The highlight's ring about a unit, scaled by the unit's radius (or, for a unit small on the screen,
     // by the least size its class keeps there): it hugs the unit, so that a flash over a near army does
-    // not cover the field, and its band is wide enough to stay a whole circle about a far unit.
+    // not cover the field. Its band slopes up and out at 45 degrees: a flat band of the same width is
+    // seen edge on in front of and behind a far unit, where the camera looks along the ground, and breaks
+    // up into dashes there; the sloping one keeps a whole ring about it.
     {
         Model m;
         const int mat = m.AddMaterial("Marker", {1, 1, 0.6}, 1.0, 0.3);
-        Annulus(m, "Marker", mat, 0.85, 1, 0, 32);
+        Annulus(m, "Marker", mat, 0.89, 1, -0.055, 32, 0.11);
         Write("interface/highlight.ase", Ase(m));
     }
+    // Every line of unit length along the forward axis (the order lines, the route lines, the pointer's
+    // depth lines) is scaled uniformly by its length (to the order's point, to the goal, a distance), so
+    // its thickness grows with it: a thread of 1 % of its
+    // length stays a line of a few pixels however far it reaches, where a wider one lays a slab over the
+    // field for a far order.
     auto line = [](const char* file, Colour c) {
         Model m;
         const int mat = m.AddMaterial("Line", c, 1.0, 0.4);
-        Box(m, "Line", mat, {-0.1, 0, -0.05}, {0.1, 1, 0.05});
+        Box(m, "Line", mat, {-0.005, 0, -0.005}, {0.005, 1, 0.005});
         Write(std::string("interface/") + file, Ase(m));
     };
     line("move_line.ase", {0.4, 1, 0.4});
     line("attack_line.ase", {1, 0.3, 0.2});
     line("harvest_line.ase", {1, 0.85, 0.3});
     line("dock_line.ase", {0.4, 0.7, 1});
-    // The depth lines of the pointer and the radar's horizon and distance lines are scaled uniformly by
-    // their length (a distance, the radar's radius), so their thickness grows with it: a thread of 1 % of
-    // its length stays a line of a few pixels however far it reaches.
-    {
-        Model m;
-        const int mat = m.AddMaterial("Line", {1, 1, 1}, 1.0, 0.4);
-        Box(m, "Line", mat, {-0.005, 0, -0.005}, {0.005, 1, 0.005});
-        Write("interface/depth_line.ase", Ase(m));
-    }
+    line("route_line.ase", {0.7, 1, 0.85});
+    line("depth_line.ase", {1, 1, 1});
     // The radar's, toolbar's and build menu's pictures, the meters, the range spheres and cones.
     // The radar's picture and the announcements' panel let the field show a little through them, not so
     // much that the contacts or the subtitles on them lose their dark ground.
     flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0.2);
     flat("panel.ase", {0.1, 0.12, 0.16}, -0.5, -0.5, 0.5, 0.5, 0.15);
-    flat("button.ase", {0.3, 0.4, 0.55}, -0.5, -0.5, 0.5, 0.5, 0.1);
+    // Opaque: the pointer's ray finds a button by its opaque parts only.
+    flat("button.ase", {0.3, 0.4, 0.55}, -0.5, -0.5, 0.5, 0.5, 0);
     // The tooltips' box: dark and nearly opaque behind the text in a side's colour, so that every side's
     // colour reads on it over any ground (a light box under a light colour over sand did not); two units
     // across, as the tooltips scale it by a quarter of the screen's eight units.
@@ -1471,6 +1504,23 @@ void WriteHud()
         const int mat = m.AddMaterial("Indicator", {1, 1, 1}, 1.0);
         Triangle(m, "Indicator", mat, {-0.03, 0, -0.03}, {0.03, 0, -0.03}, {0, 0, 0.05});
         Write("interface/radar_mark.ase", Ase(m));
+    }
+    // The map's marks of the camera and of the last alarm: a ring of unit width lying on the ground, as
+    // the map's camera looking straight down sees it, the same whichever way it is turned, the contacts
+    // inside it in sight; the environments' files scale it to a few of the map's pixels.
+    {
+        Model m;
+        const int mat = m.AddMaterial("Mark", {1, 1, 1}, 1.0);
+        Annulus(m, "Mark", mat, 0.25, 0.5, 0, 12);
+        Write("interface/map_mark.ase", Ase(m));
+    }
+    // The focus distance on the map and in the radar: a dashed ring of unit radius on the ground round
+    // the camera's point, scaled by the distance; a ring shows how far, not which way.
+    {
+        Model m;
+        const int mat = m.AddMaterial("Distance", {0.8, 1, 0.8}, 1.0, 0.3);
+        Annulus(m, "Distance", mat, 0.98, 1.0, 0, 64, 0, 2);
+        Write("interface/distance_ring.ase", Ase(m));
     }
     // A range is a sphere of unit radius about its object, scaled by the range. The camera often stands
     // inside several of them at once, where shells, however faint, add up over the whole view: each is

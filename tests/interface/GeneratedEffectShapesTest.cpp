@@ -1,7 +1,7 @@
 // The generated shapes of the world overlays, read from the game's archive as the game reads them (the
 // engine's scene loader and its ASE reader): each has the extent the overlay's scaling needs (a range a
 // sphere of unit radius, drawn as open rings; a collision box of half extents 1; a gun's cone along the
-// forward axis from its apex at the gun; the highlight's ring about its unit's radius), and every
+// forward axis from its apex at the gun; the highlight's ring a narrow band about its unit's radius), and every
 // generated material is drawn with the transparency its file gives.
 
 #include <gtest/gtest.h>
@@ -210,17 +210,19 @@ TEST_P(GeneratedEffectShapes, HaveTheExtentTheirOverlayScalesAndTheirTransparenc
         break;
     }
     case Rule::Ring: {
-        EXPECT_NEAR(shape.Min(1), shape.Max(1), kSlack) << "not flat";
         float inner = 1e30f, outer = 0;
         for (const Point& p : shape.points) {
             inner = std::min(inner, Horizontal(p));
             outer = std::max(outer, Horizontal(p));
         }
-        // About the unit's own radius, and a band wide enough to stay a whole ring where it is small.
+        // About the unit's own radius and a narrow band: a ring of the unit's middle, not a disc or a wall.
         EXPECT_GE(outer, 0.9f);
         EXPECT_LE(outer, 1.05f);
         EXPECT_GE(inner, 0.8f * outer);
-        EXPECT_LE(inner, 0.9f * outer);
+        EXPECT_LE(inner, 0.92f * outer) << "too thin to stay a whole ring where the unit is small";
+        EXPECT_LE(shape.Max(1) - shape.Min(1), 0.15f * outer);
+        EXPECT_LE(shape.Max(1), 0.1f * outer);
+        EXPECT_GE(shape.Min(1), -0.1f * outer);
         break;
     }
     }
