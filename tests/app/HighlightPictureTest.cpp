@@ -269,6 +269,7 @@ TEST_P(HighlightPicture, MarkersStayAboutTheirUnits)
     ASSERT_NE(level.Level().get_active_environment(), nullptr);
     ASSERT_NE(level.Highlight(), nullptr) << "no highlight window in " << c.world.level;
     ASSERT_TRUE(level.Level().get_highlight());
+    level.HideMeters();
 
     int unbounded = 0; // moments at which some unit's box spans the whole picture
     // A moment's picture against the same frame without the markers: every changed pixel in a unit's

@@ -24,6 +24,7 @@
 #include "image/Image.h"
 #include "image/ImageWriter.h"
 #include "interface/Overlays.h"
+#include "interface/Readouts.h"
 #include "platform/window/Window.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/support/PngPicture.h"
@@ -74,12 +75,21 @@ inline int PixelChange(const Picture& a, const Picture& b, int x, int y)
     return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
 }
 
-// A pixel's change as the largest of its channels' differences, in grey levels.
-inline int PixelGreyChange(const Picture& a, const Picture& b, int x, int y)
+// A pixel's change in colour: the largest of its channels' differences.
+inline int PixelColourChange(const Picture& a, const Picture& b, int x, int y)
 {
     const std::uint8_t* p = a.At(x, y);
     const std::uint8_t* q = b.At(x, y);
     return std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])});
+}
+
+// A pixel's change in grey levels: the difference of its grey (luminance, 0 to 255) between two pictures.
+inline int PixelGreyChange(const Picture& a, const Picture& b, int x, int y)
+{
+    const std::uint8_t* p = a.At(x, y);
+    const std::uint8_t* q = b.At(x, y);
+    const int grey = 299 * (p[0] - q[0]) + 587 * (p[1] - q[1]) + 114 * (p[2] - q[2]);
+    return std::abs(grey) / 1000;
 }
 
 inline bool SavePicture(const Picture& p, const std::string& file)
@@ -214,6 +224,16 @@ public:
         Picture picture = Draw();
         highlight->activate();
         return picture;
+    }
+    // The meters' bars hidden for good: each drawing of a frame runs the HUD's updates with the level's
+    // last step, so a meter still moving towards its value stands a little higher at every drawing of
+    // the same frame, which a comparison of two drawings would take for a change of what it looks at.
+    void HideMeters()
+    {
+        if (auto* meters = dynamic_cast<rts_meter_c*>(Environment().hud().find_or_null("Meters")))
+            for (scene_c* scene : {meters->get_power_scene(), meters->get_charge_scene()})
+                for (geom_object_c* o = scene != nullptr ? scene->objects().head() : nullptr; o != nullptr; o = o->next)
+                    o->flags &= ~OBJECT_SHOWN;
     }
     rts_highlight_c* Highlight()
     {

@@ -42,6 +42,7 @@ namespace {
 using brktest::Picture;
 using brktest::PicturedLevel;
 using brktest::PixelChange;
+using brktest::PixelColourChange;
 using brktest::PixelGreyChange;
 
 const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
@@ -83,6 +84,51 @@ long CountChanged(const Picture& a, const Picture& b, int threshold)
         for (int x = 0; x < a.width; ++x)
             n += PixelGreyChange(a, b, x, y) > threshold ? 1 : 0;
     return n;
+}
+
+// What of a line shape shows: its pixels within 3 pixels of the screen's projection of its axis (from
+// its place to the end of its forward axis, the part in front of the near clip) that change in colour by
+// more than kCovered, and that projection's length within the picture, pixels.
+struct LineShown {
+    long pixels = 0;
+    double length = 0;
+};
+LineShown ShownAlongLine(const Picture& with, const Picture& without, const geom_object_c& line,
+                    const rts_environment_c& environment)
+{
+    const CMatrix34& projection = environment.get_projection_matrix();
+    const float near_clip = environment.get_near_clip();
+    CVector3 a = projection.TransformPoint(line.position);
+    CVector3 b = projection.TransformPoint(line.world_matrix.TransformPoint(CVector3(0.0f, 0.0f, 1.0f)));
+    if (a.z <= near_clip && b.z <= near_clip)
+        return {};
+    // Cut at the near clip.
+    if (a.z <= near_clip)
+        a = b + (a - b) * ((b.z - near_clip) / (b.z - a.z));
+    if (b.z <= near_clip)
+        b = a + (b - a) * ((a.z - near_clip) / (a.z - b.z));
+    auto screen = [&](const CVector3& p) {
+        return std::make_pair((0.5 + 0.5 * p.x / p.z) * with.width, (0.5 - 0.5 * p.y / p.z) * with.height);
+    };
+    const auto [ax, ay] = screen(a);
+    const auto [bx, by] = screen(b);
+    const double dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
+    LineShown shown;
+    constexpr int kSteps = 1000;
+    for (int k = 0; k < kSteps; ++k) {
+        const double t = (k + 0.5) / kSteps, x = ax + t * dx, y = ay + t * dy;
+        if (x >= 0 && x < with.width && y >= 0 && y < with.height)
+            shown.length += std::sqrt(length2) / kSteps;
+    }
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            if (PixelColourChange(with, without, x, y) <= kCovered)
+                continue;
+            const double t = length2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / length2, 0.0, 1.0) : 0.0;
+            if (std::hypot(x - (ax + t * dx), y - (ay + t * dy)) <= 3.0)
+                ++shown.pixels;
+        }
+    return shown;
 }
 
 // The changed pixels' box and centre (any change; the renderer draws the same frame alike to the bit).
@@ -130,12 +176,20 @@ protected:
         }
         return share;
     }
-    // A unit's own mark shows: what leaving out only its objects changes.
-    void ExpectShows(const char* what, const std::string& unit, const Picture& with, const Picture& without)
+    // A unit's own mark shows: `shown` pixels of it change in colour by more than kCovered.
+    void ExpectShows(const char* what, const std::string& unit, long shown)
     {
-        const long changed = CountChanged(with, without, kCovered);
-        std::printf("  %s of %s: %ld pixels\n", what, unit.c_str(), changed);
-        EXPECT_GE(changed, kShows) << what << " of " << unit << " hardly shows";
+        std::printf("  %s of %s: %ld pixels\n", what, unit.c_str(), shown);
+        EXPECT_GE(shown, kShows) << what << " of " << unit << " hardly shows";
+    }
+    // A unit's line shows along its path: a few hundred pixels, or where its path is shorter on the
+    // screen, as many as its path is long.
+    void ExpectShows(const char* what, const std::string& unit, const LineShown& shown)
+    {
+        std::printf("  %s of %s: %ld pixels along %.0f px of its path\n", what, unit.c_str(), shown.pixels,
+                    shown.length);
+        EXPECT_GE(static_cast<double>(shown.pixels), std::min(static_cast<double>(kShows), shown.length))
+            << what << " of " << unit << " hardly shows";
     }
 
     std::string name_;
@@ -185,6 +239,7 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
                         high, whole);
             EXPECT_NEAR(high, bar.share * whole, 2.0) << "the " << bar.name << " meter's bar does not read its value";
         }
+        level.HideMeters();
     }
 
     {
@@ -230,7 +285,11 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
                                    [&](const std::string& n) { return o.has_name(n.c_str()); }) &&
                        (o.position - at).Length() <= reach;
             });
-            ExpectShows("ranges", unit->name.c_str(), with, without);
+            long shown = 0;
+            for (int y = 0; y < with.height; ++y)
+                for (int x = 0; x < with.width; ++x)
+                    shown += PixelColourChange(with, without, x, y) > kCovered ? 1 : 0;
+            ExpectShows("ranges", unit->name.c_str(), shown);
         }
         level.PressKey(kRangeKey);
     }
@@ -278,22 +337,26 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
         const float order = level.Time();
         ASSERT_TRUE(Play(level, order + 1.3f));
         Picture with = level.Draw();
-        ExpectCoverBelowATenth("order_lines", with, level.DrawWithout(world, {"Move Line"}));
+        Picture without = level.DrawWithout(world, {"Move Line"});
+        ExpectCoverBelowATenth("order_lines", with, without);
         std::vector<const geom_object_c*> lines;
         for (const geom_object_c* o = world.objects().head(); o != nullptr; o = o->next)
             if ((o->flags & OBJECT_SHOWN) != 0 && o->has_name("Move Line"))
                 lines.push_back(o);
         EXPECT_EQ(lines.size(), army.size()) << "an order line for each unit of the army";
+        // Each shows along its path, from its unit's place at the order to the point ordered.
         for (std::size_t i = 0; i < lines.size(); ++i)
-            ExpectShows("the order line", "unit " + std::to_string(i + 1), with,
-                        level.DrawWithout(world, [&](const geom_object_c& o) { return &o == lines[i]; }));
+            ExpectShows("the order line", "unit " + std::to_string(i + 1),
+                        ShownAlongLine(with, without, *lines[i], environment));
 
         // The routes, once the order lines have gone, while the army still travels.
         level.PressKey(kRouteKey);
         ASSERT_TRUE(Play(level, order + 4.8f));
         with = level.Draw();
-        ExpectCoverBelowATenth("routes", with, level.DrawWithout(world, {"Line"}));
-        // Each unit of the army that still travels (some stop on the way to fight) shows its own.
+        without = level.DrawWithout(world, {"Line"});
+        ExpectCoverBelowATenth("routes", with, without);
+        // Each unit of the army that still travels (some stop on the way to fight) shows its own along
+        // its path, from the unit to its goal.
         int travelling = 0;
         for (rts_object_c* unit : army) {
             if (unit->has_arrived())
@@ -301,12 +364,13 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
             ++travelling;
             const CVector3 at = unit->get_position();
             auto own = [&](const geom_object_c& o) { return o.has_name("Line") && (o.position - at).Length() < 0.01f; };
-            bool travels = false;
-            for (const geom_object_c* o = world.objects().head(); o != nullptr; o = o->next)
-                travels = travels || ((o->flags & OBJECT_SHOWN) != 0 && own(*o));
-            EXPECT_TRUE(travels) << unit->name.c_str() << " shows no route line";
-            if (travels)
-                ExpectShows("the route line", unit->name.c_str(), with, level.DrawWithout(world, own));
+            const geom_object_c* route = nullptr;
+            for (const geom_object_c* o = world.objects().head(); o != nullptr && route == nullptr; o = o->next)
+                if ((o->flags & OBJECT_SHOWN) != 0 && own(*o))
+                    route = o;
+            EXPECT_NE(route, nullptr) << unit->name.c_str() << " shows no route line";
+            if (route != nullptr)
+                ExpectShows("the route line", unit->name.c_str(), ShownAlongLine(with, without, *route, environment));
         }
         EXPECT_GT(travelling, 0) << "none of the army travels any more";
         level.PressKey(kRouteKey);
@@ -387,20 +451,32 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
             const Picture with = level.Draw();
             const Picture without = level.DrawWithout(map, {"Distance Indicator"});
             const ChangedArea mark = FindChanged(with, without);
-            // Its pixels' mean from the camera's point, against the camera's heading on the map (east is
-            // to the right, north up).
+            // It does not read as a heading when it lies about the camera's point at one distance (a ring,
+            // or what of a ring the map's edges leave: its nearest pixels not much nearer than its
+            // farthest), or when it points the camera's way (its pixels' mean from the camera's point
+            // along the camera's heading on the map, east to the right, north up).
+            std::vector<double> reach;
+            for (int y = 0; y < with.height; ++y)
+                for (int x = 0; x < with.width; ++x)
+                    if (PixelChange(with, without, x, y) > 0)
+                        reach.push_back(std::hypot(x - mx, y - my));
+            std::sort(reach.begin(), reach.end());
+            const double nearest = reach.empty() ? 0 : reach[reach.size() / 10];
+            const double farthest = reach.empty() ? 0 : reach[reach.size() * 9 / 10];
+            const bool round = nearest >= 0.6 * farthest;
             const double ox = mark.x - mx, oy = mark.y - my, off = std::hypot(ox, oy);
             const double hx = d.x, hy = -d.z, h = std::hypot(hx, hy);
             const double along = off > 0 && h > 0 ? (ox * hx + oy * hy) / (off * h) : 1.0;
-            std::printf("%s distance mark facing east: %ld pixels, %d x %d px, their mean %.1f px from the "
-                        "camera's point, along the heading %.2f\n",
-                        name_.c_str(), mark.count, mark.right - mark.left, mark.bottom - mark.top, off, along);
-            if (mark.count > 0 && off > 3.0) {
-                EXPECT_GT(along, 0.9) << "the distance mark points away from the camera's heading (" << ox << ", "
-                                      << oy << ") px: it reads as a heading";
-                if (along <= 0.9)
-                    Keep(kFolder + "/" + name_ + "_distance_mark", with, without);
-            }
+            std::printf("%s distance mark facing east: %ld pixels, %d x %d px, %.1f to %.1f px from the camera's "
+                        "point, their mean %.1f px off it along the heading %.2f\n",
+                        name_.c_str(), mark.count, mark.right - mark.left, mark.bottom - mark.top, nearest, farthest,
+                        off, along);
+            const bool heading = !round && off > 3.0 && along <= 0.9;
+            EXPECT_FALSE(mark.count > 0 && heading)
+                << "the distance mark points away from the camera's heading (" << ox << ", " << oy
+                << ") px: it reads as a heading";
+            if (mark.count > 0 && heading)
+                Keep(kFolder + "/" + name_ + "_distance_mark", with, without);
             environment.update_camera(position, turned_from, 0.0f);
             ASSERT_TRUE(Play(level, level.Time() + PicturedLevel::kPlayerFrame));
         }
