@@ -75,21 +75,12 @@ inline int PixelChange(const Picture& a, const Picture& b, int x, int y)
     return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
 }
 
-// A pixel's change in colour: the largest of its channels' differences.
+// A pixel's change in colour: the largest of its channels' differences, in grey levels.
 inline int PixelColourChange(const Picture& a, const Picture& b, int x, int y)
 {
     const std::uint8_t* p = a.At(x, y);
     const std::uint8_t* q = b.At(x, y);
     return std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])});
-}
-
-// A pixel's change in grey levels: the difference of its grey (luminance, 0 to 255) between two pictures.
-inline int PixelGreyChange(const Picture& a, const Picture& b, int x, int y)
-{
-    const std::uint8_t* p = a.At(x, y);
-    const std::uint8_t* q = b.At(x, y);
-    const int grey = 299 * (p[0] - q[0]) + 587 * (p[1] - q[1]) + 114 * (p[2] - q[2]);
-    return std::abs(grey) / 1000;
 }
 
 inline bool SavePicture(const Picture& p, const std::string& file)

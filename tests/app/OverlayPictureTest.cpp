@@ -43,7 +43,6 @@ using brktest::Picture;
 using brktest::PicturedLevel;
 using brktest::PixelChange;
 using brktest::PixelColourChange;
-using brktest::PixelGreyChange;
 
 const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 const std::string kSelectArmy = std::string(BRK_SOURCE_DIR) + "/tools/run/select-army.rec";
@@ -51,7 +50,8 @@ const std::string kFolder = std::string(BRK_BINARY_DIR) + "/screenshots/overlays
 
 // The keys that switch the overlays (the range display also takes keypad /), and the highlight's.
 constexpr std::uint32_t kRangeKey = 191, kRouteKey = 220, kInsertKey = 0x2D;
-// A pixel counts towards an overlay's cover when it changes by more than this in some channel.
+// A pixel counts towards an overlay's cover, or towards what shows of a mark, when it changes by more than
+// this in some channel.
 constexpr int kCovered = 40;
 // The share of the window an overlay may cover.
 constexpr double kMostCover = 0.10;
@@ -82,7 +82,7 @@ long CountChanged(const Picture& a, const Picture& b, int threshold)
     long n = 0;
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
-            n += PixelGreyChange(a, b, x, y) > threshold ? 1 : 0;
+            n += PixelColourChange(a, b, x, y) > threshold ? 1 : 0;
     return n;
 }
 
@@ -157,7 +157,7 @@ void Keep(const std::string& stem, const Picture& with, const Picture& without)
 {
     brktest::SavePicture(with, stem + ".png");
     brktest::SavePicture(
-        brktest::ChangeMask(with, without, [&](int x, int y) { return PixelGreyChange(with, without, x, y) > kCovered; }),
+        brktest::ChangeMask(with, without, [&](int x, int y) { return PixelColourChange(with, without, x, y) > kCovered; }),
         stem + "_changed.png");
 }
 
@@ -276,6 +276,10 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
         ASSERT_TRUE(Play(level, level.Time() + PicturedLevel::kPlayerFrame));
         const Picture with = level.Draw();
         ExpectCoverBelowATenth("ranges", with, level.DrawWithout(world, kRangeObjects));
+        // Of which the gun cones alone, for the reader of a failure.
+        std::printf("%s ranges: the gun cones alone change %.2f %% of the window\n", name_.c_str(),
+                    100.0 * CountChanged(with, level.DrawWithout(world, {"Gun Cone"}), kCovered) /
+                        (with.width * with.height));
         // Each unit's spheres and gun cones (those at its position or at its guns, on the unit).
         for (rts_object_c* unit : army) {
             const CVector3 at = unit->get_position();
