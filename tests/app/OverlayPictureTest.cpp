@@ -75,6 +75,7 @@ struct OverlaySize {
 bool Play(PicturedLevel& level, float time) { return level.PlayUntil(time, false); }
 
 std::string SizeName(const OverlaySize& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+void PrintTo(const OverlaySize& s, std::ostream* out) { *out << SizeName(s); }
 
 // Pixels changed by more than `threshold` grey levels in some channel between two pictures.
 long CountChanged(const Picture& a, const Picture& b, int threshold)
