@@ -304,6 +304,8 @@ TEST_P(HighlightPicture, MarkersStayAboutTheirUnits)
         return units;
     };
 
+    // The level's first frame places its camera; then the step back.
+    ASSERT_TRUE(level.PlayUntil(0.0f));
     if (c.world.stepBack > 0.0f) {
         rts_environment_c& environment = level.Environment();
         environment.update_camera(environment.get_camera_position() -
