@@ -159,6 +159,7 @@ public:
     void CountRefusedOrder() { ++refused_; }
     // OpponentExact.cpp: both go through the one list of fields, exchange_exact.
     void WriteExact(rts_exact_writer_c& out) const override;
+    bool FitsExact(rts_exact_reader_c& in) override;
     bool ReadExact(rts_exact_reader_c& in) override;
     uint32_t RefusedOrders() const override { return refused_; }
     float RandomFloat(float lo, float hi);

@@ -11,11 +11,13 @@
 // them, or finds the side); a group's kind comes first, as the reader makes the group of that kind.
 //
 // The plans are read once into scratch (counters of its own, tasks and groups in lists of its own, the
-// sides' standing not given) and only when every word fits (none missing, none left over, every
-// environment one the opponent keeps data for, every group of a kind there is) read again into the
+// sides' standing not given) and only when every word fits (none missing, none left over, every task of
+// a class there is, every environment one the opponent keeps data for, every group of a kind there is)
+// read again into the
 // opponent: a line that does not fit leaves its plans as they were, as a text without the line does.
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,24 +235,24 @@ public:
         }
     }
     // Each task is made from its words; a task whose objects are gone (not saved) is left out: it could
-    // not go on.
+    // not go on. A name of no task class does not fit.
     template <class Fields> void tasks(cList<cAnyTask>& tasks, Fields&& fields)
     {
         const uint32_t count = in_.u();
         for (uint32_t i = 0; i < count && in_.good(); ++i) {
             task_words_t words;
             fields(words);
-            if (words.missing_object || words.missing_second)
-                continue;
-            cAnyTask* task = make_task(words.name, level_, side_);
+            std::unique_ptr<cAnyTask> task(in_.good() ? make_task(words.name, level_, side_) : nullptr);
             if (task == nullptr)
+                in_.fail();
+            if (task == nullptr || words.missing_object || words.missing_second)
                 continue;
             task->SetObjects(words.object, words.second);
             task->SetState(words.state);
             task->SetWeight(words.weight);
-            if (auto* build = dynamic_cast<cBuildTask*>(task))
+            if (auto* build = dynamic_cast<cBuildTask*>(task.get()))
                 build->SetUnitName(words.unit.c_str());
-            tasks.AddElement(task);
+            tasks.AddElement(task.release());
         }
     }
     template <class Fields> void groups(cList<cAIGroup>& groups, rts_environment_c* environment, Fields&& fields)
@@ -335,13 +337,17 @@ void cAIOpponent::WriteExact(rts_exact_writer_c& out) const
     exchange_exact(*this, io);
 }
 
+bool cAIOpponent::FitsExact(rts_exact_reader_c& in)
+{
+    opponent_scratch_t scratch{.species_ = species_, .env_data_ = env_data_};
+    opponent_exact_in into_scratch(in, level_, side_, false);
+    exchange_exact(scratch, into_scratch);
+    return in.good() && in.done();
+}
+
 bool cAIOpponent::ReadExact(rts_exact_reader_c& in)
 {
-    rts_exact_reader_c trial = in;
-    opponent_scratch_t scratch{.species_ = species_, .env_data_ = env_data_};
-    opponent_exact_in into_scratch(trial, level_, side_, false);
-    exchange_exact(scratch, into_scratch);
-    if (!trial.good() || !trial.done())
+    if (rts_exact_reader_c trial = in; !FitsExact(trial))
         return false;
     counter_read_ = true;
     opponent_exact_in io(in, level_, side_, true);

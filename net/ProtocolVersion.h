@@ -7,16 +7,19 @@
 
 #include <cstdint>
 
-constexpr std::uint32_t kProtocolVersion = 8;
+constexpr std::uint32_t kProtocolVersion = 9;
 
 // The digests of the reference runs of each version: `brandelkorum --headless --level ai_soak --ticks
 // 2000 --dt 0.05 --seed 1 --digest --draw-every 0`, its line "tick 2000 digest H", and the same run of
-// the multiplayer map vav_mp_01 (0 where a version did not record it). The soak level alone does not
-// see what only the maps play (their endings, the seats' scripts), so two versions differ in either.
+// the row's multiplayer map (0 where a version did not record it). The soak level alone does not see
+// what only the maps play (their endings, the seats' scripts), so two versions differ in either. The
+// map is DEBRIS (vav_mp_01) up to version 8 and KARABIS (vav_mp_04) from 9 on: its four seats also play
+// what the computers do among several seats, which two seats never show.
 struct ProtocolVersionDigest {
     std::uint32_t version;
     std::uint64_t referenceDigest;
     std::uint64_t mapDigest;
+    const char* map = "vav_mp_01";
 };
 
 inline constexpr ProtocolVersionDigest kProtocolHistory[] = {
@@ -46,4 +49,6 @@ inline constexpr ProtocolVersionDigest kProtocolHistory[] = {
     //    destination keeps out of the enemy's guns and base; the headquarters and the Collapsar carry no
     //    gun; the opponent's home place keeps off every launch point and portal exit.
     {8, 0x257c4a7abb47fce3ull, 0xbd1ef5af86b42773ull},
+    // 9: the maps' computers, of seats equally weak, go for a computer's seat before a player's.
+    {9, 0x257c4a7abb47fce3ull, 0xc37bbcd2ad830a46ull, "vav_mp_04"},
 };

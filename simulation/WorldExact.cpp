@@ -12,7 +12,8 @@
 // A line is read whole or not at all. fits_exact reads it on trial into a world of its own that binds no
 // unit: every word must fit (none missing, none left over, each goal held by one group or unit, no object
 // of another environment or aboard a carrier named: no world but its own would ever take it out of a
-// record, nor release a goal it holds). The savegame's first pass leaves a line that does not fit out of
+// record, nor release a goal it holds; no harvest or teleport record of an environment but the world's
+// own). The savegame's first pass leaves a line that does not fit out of
 // the load (the load then goes as for a text without it), and read_exact reads it on trial again before
 // it replaces anything.
 
@@ -24,7 +25,6 @@
 #include "simulation/WorldWalks.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
-#include "world/level/Layout.h"
 #include "world/objects/ExactState.h"
 #include "world/objects/Object.h"
 
@@ -40,16 +40,6 @@ int32_t goal_index(const rts_goal_list_t& goals, const void* node)
         if (n == node)
             return i;
     return -1;
-}
-
-rts_environment_c* environment_of_id(const rts_environment_c* here, uint32_t id)
-{
-    if (id == 0 || here == nullptr || here->get_level() == nullptr)
-        return nullptr;
-    for (const auto& e : here->get_level()->environments())
-        if (e->get_id() == id)
-            return e.get();
-    return nullptr;
 }
 
 class world_exact_out {
@@ -143,7 +133,15 @@ public:
             if (rts_object_c* o = find(in_.u()))
                 list.AddElement(R<rts_object_c>(o));
     }
-    void environment(rts_environment_c*& environment) { environment = environment_of_id(environment_, in_.u()); }
+    // A harvest's or a teleport's environment: the world's own, the only one whose lists its records
+    // walk (a record of any other, or of none, would take its objects out of a list that does not hold
+    // them). Any other id does not fit.
+    void environment(rts_environment_c*& environment)
+    {
+        environment = environment_;
+        if (environment_ == nullptr || in_.u() != environment_->get_id())
+            in_.fail();
+    }
     // A goal by its place, -1 for none; a place beyond the goals read, or a goal that a group or a unit
     // already holds, does not fit (two holders would each release it).
     void goal(CListNode<rts_goal_c>*& node)

@@ -1336,10 +1336,10 @@ void WriteHud()
         Quad(m, "Down", mat, -0.14, -0.5, 0.14, 0.5);
         Write("interface/repair.ase", Ase(m));
     }
-    // The HUD's plate behind the pause prompt, the objective and the curtain, one unit square, opaque (the
-    // objective's, the pause's and the saving's texts stand on it); the team number's plate, scaled by its
-    // text's size plus the borders times the factors 4 and 3 of the overlay's field, two units across,
-    // dark and nearly opaque so that the number in its side's colour reads on it.
+    // The HUD's plate behind the pause prompt, the objective, the saving message and the curtain: one unit
+    // square, opaque, as texts stand on it. The team number's plate, scaled by its text's size plus the
+    // borders times the factors 4 and 3 of the overlay's field: two units across, dark and nearly opaque so
+    // that the number in its side's colour reads on it.
     flat("plate.ase", {0.1, 0.12, 0.18}, -0.5, -0.5, 0.5, 0.5, 0);
     flat("team_plate.ase", {0.1, 0.12, 0.18}, -1, -1, 1, 1, 0.15);
     // The lasso's band, scaled by the drag times the same factors: two units across, mostly see-through so

@@ -1,6 +1,8 @@
 #include "platform/window/Window.h"
 
 #include <SDL2/SDL.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,6 +75,48 @@ PixelFormat ReadFormat()
     return got;
 }
 
+// Keeps at most one frame in flight behind the one being drawn, on a surface whose swap waits for
+// nothing (the offscreen driver's): without a wait, the driver queues frame after frame and holds the
+// memory of each, where a display's swap waits for an earlier frame to be shown. Each frame drawn is
+// fenced, and the fence of the frame before it waited on; a driver without fences finishes each frame.
+class FramePacer {
+public:
+    // Made with the context current.
+    FramePacer()
+    {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        on_ = driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+        if (on_ && SDL_GL_ExtensionSupported("GL_ARB_sync")) {
+            fence_ = reinterpret_cast<PFNGLFENCESYNCPROC>(SDL_GL_GetProcAddress("glFenceSync"));
+            wait_ = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
+            delete_ = reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
+        }
+    }
+
+    void FrameDrawn()
+    {
+        if (!on_)
+            return;
+        if (fence_ == nullptr || wait_ == nullptr || delete_ == nullptr) {
+            glFinish();
+            return;
+        }
+        GLsync drawn = fence_(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        if (previous_ != nullptr) {
+            wait_(previous_, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+            delete_(previous_);
+        }
+        previous_ = drawn;
+    }
+
+private:
+    bool on_ = false;
+    PFNGLFENCESYNCPROC fence_ = nullptr;
+    PFNGLCLIENTWAITSYNCPROC wait_ = nullptr;
+    PFNGLDELETESYNCPROC delete_ = nullptr;
+    GLsync previous_ = nullptr; // the context's end deletes the last one
+};
+
 class SdlContext final : public GlContext {
 public:
     SdlContext(GameWindow* window, SDL_GLContext context) : window_(window), context_(context) {}
@@ -83,13 +127,18 @@ public:
     }
     bool MakeCurrent() override { return SDL_GL_MakeCurrent(window_->sdl, context_) == 0; }
     void ReleaseCurrent() override { SDL_GL_MakeCurrent(window_->sdl, nullptr); }
-    void SwapBuffers() override { SDL_GL_SwapWindow(window_->sdl); }
+    void SwapBuffers() override
+    {
+        SDL_GL_SwapWindow(window_->sdl);
+        pacer_.FrameDrawn();
+    }
     bool SetSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
     PixelFormat GetPixelFormat() const override { return window_->format; }
 
 private:
     GameWindow* window_;
     SDL_GLContext context_;
+    FramePacer pacer_;
 };
 
 class SdlVideo final : public VideoSystem {

@@ -35,6 +35,8 @@ public:
     virtual ~GlContext() = default;
     virtual bool MakeCurrent() = 0;
     virtual void ReleaseCurrent() = 0;
+    // Shows the frame drawn. On a surface no display shows (headless), it returns once the frame before
+    // it is finished, so that the driver holds no queue of frames.
     virtual void SwapBuffers() = 0;
     // Asks the driver to wait for (1) or not wait for (0) the vertical retrace; false when it cannot.
     virtual bool SetSwapInterval(int interval) = 0;

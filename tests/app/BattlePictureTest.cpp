@@ -131,17 +131,19 @@ INSTANTIATE_TEST_SUITE_P(Seconds, BattleWithoutSlab, ::testing::Values(1200, 200
 bool VavBlue(const std::uint8_t* p) { return p[2] > 200 && p[2] - p[0] > 100 && p[1] < 190; }
 bool StoneOrange(const std::uint8_t* p) { return p[0] > 200 && p[0] - p[2] > 120 && p[1] > 90 && p[1] < 190; }
 
-// The highland's radar panel in a picture: the map and the radar share one viewport (0.78, 0.72, 0.2 x
-// 0.26 of the screen). The map (MAP_SCALE 4) looks straight down on the world's origin from R / MAP_SCALE
-// (R, the view range, half the far clip of 1400): a world point (x, z) lies x * MAP_SCALE / R half-widths
-// right of the viewport's centre and z * MAP_SCALE / R half-heights above it.
+// The highland's radar panel in a picture: the radar's viewport (0.78, 0.72, 0.2 x 0.26 of the screen)
+// and within it the map's (0.80125, 0.72, 0.1725 x 0.23), which stops above the radar's buttons. The map
+// (MAP_SCALE 4) looks straight down on the world's origin from R / MAP_SCALE (R, the view range, half the
+// far clip of 1400): a world point (x, z) lies x * MAP_SCALE / R half-widths right of the map's centre
+// and z * MAP_SCALE / R half-heights above it.
 struct RadarPanel {
-    double left, top, halfWidth, halfHeight;
+    double left, top, mapX, mapY, halfWidth, halfHeight;
     explicit RadarPanel(const Picture& p)
-        : left(0.78 * p.width), top(0.72 * p.height), halfWidth(0.1 * p.width), halfHeight(0.13 * p.height)
+        : left(0.78 * p.width), top(0.72 * p.height), mapX(0.80125 * p.width), mapY(0.72 * p.height),
+          halfWidth(0.08625 * p.width), halfHeight(0.115 * p.height)
     {}
-    int MapX(double x) const { return static_cast<int>(left + halfWidth + x * (4.0 / 700.0) * halfWidth + 0.5); }
-    int MapY(double z) const { return static_cast<int>(top + halfHeight - z * (4.0 / 700.0) * halfHeight + 0.5); }
+    int MapX(double x) const { return static_cast<int>(mapX + halfWidth + x * (4.0 / 700.0) * halfWidth + 0.5); }
+    int MapY(double z) const { return static_cast<int>(mapY + halfHeight - z * (4.0 / 700.0) * halfHeight + 0.5); }
     // The panel's rectangle, left to its right and bottom edges (0.98 of the screen).
     int Left() const { return static_cast<int>(left); }
     int Top() const { return static_cast<int>(top); }

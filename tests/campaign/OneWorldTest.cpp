@@ -75,19 +75,20 @@ TEST(ProtocolVersion, TheHistoryGivesEachVersionItsOwnWorld)
     EXPECT_NE(std::end(kProtocolHistory)[-1].mapDigest, 0u) << "the current version records the map's digest";
 }
 
-class ReferenceRun : public ::testing::TestWithParam<const char*> {};
+// The soak level, or the current version's map.
+class ReferenceRun : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ReferenceRun, EndsInTheDigestOfTheCurrentVersion)
 {
-    const std::string level = GetParam();
+    const ProtocolVersionDigest& current = std::end(kProtocolHistory)[-1];
+    ASSERT_EQ(current.version, kProtocolVersion);
+    const bool soak = GetParam();
+    const std::string level = soak ? "ai_soak" : current.map;
     const brktest::GameProgramRun run = RunLevel(level, nullptr);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::uint64_t digest = FinalDigest(run);
     ASSERT_NE(digest, 0u) << run.out;
-    std::uint64_t recorded = 0;
-    for (const ProtocolVersionDigest& row : kProtocolHistory)
-        if (row.version == kProtocolVersion)
-            recorded = level == "ai_soak" ? row.referenceDigest : row.mapDigest;
+    const std::uint64_t recorded = soak ? current.referenceDigest : current.mapDigest;
     std::ostringstream hex;
     hex << std::hex << "0x" << digest << " (recorded 0x" << recorded << ")";
     EXPECT_EQ(digest, recorded) << "The reference run (" << level << ", 2000 ticks, seed 1) now ends in digest "
@@ -96,7 +97,9 @@ TEST_P(ReferenceRun, EndsInTheDigestOfTheCurrentVersion)
                                 << "row for the new version with the digests of both reference runs.";
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ReferenceRun, ::testing::Values("ai_soak", "vav_mp_01"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Levels, ReferenceRun, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ai_soak" : "map");
+                         });
 
 } // namespace

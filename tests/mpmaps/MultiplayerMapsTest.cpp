@@ -195,6 +195,81 @@ TEST_P(MapAgainstComputers, ComputerSeatsOnlyEndWithAnOutcomeWithinTwentyFourTho
 INSTANTIATE_TEST_SUITE_P(Maps, MapAgainstComputers, testing::ValuesIn(kBattles),
                          [](const testing::TestParamInfo<Map>& info) { return std::string(info.param.name); });
 
+// FENIX against seven computers, the player's side idle: at the first push (30 s in) every computer
+// seat's opponent keeps one seat as its enemy, the weakest standing, and of seats equally weak a
+// computer's before the player's. Small forces meet nobody before the push, so every seat ties; normal
+// ones have skirmished, so one computer's seat is the weakest and its own choice is a tie between the
+// player's seat and the other computers'.
+TEST(MapPush, ATieForTheWeakestSeatGoesToAComputersSeatBeforeThePlayers)
+{
+    startup::register_all();
+    CArchivePair archives(kMapsArchive.c_str(), nullptr);
+    const std::string player = SideName(true, 0);
+    std::vector<std::string> seats{player};
+    for (int k = 1; k < 8; ++k)
+        seats.push_back(SideName(false, k));
+    for (int size : {0, 1}) {
+        SCOPED_TRACE(size == 0 ? "small forces" : "normal forces");
+        const world_seed_scope_c seed(1u);
+        brktest::ErrorCapture errors;
+        CSavegameCatalogue setup;
+        setup.game_options.game_type = 2;
+        setup.game_options.size = size;
+        setup.local_player_id = 7;
+        setup.multiplayer_game.seats.push_back(Seat(2, true, 0, 0, 7));
+        for (int k = 1; k < 8; ++k)
+            setup.multiplayer_game.seats.push_back(Seat(1, false, k, k, 0));
+        SetupLevel run("vav_mp_07", setup);
+        rts_layout_c& level = run.level();
+        // The seats a computer seat's opponent keeps as its enemies.
+        const auto enemies = [&level, &seats](int k) {
+            std::vector<int> found;
+            cAIOpponent* ai = computer_opponent::of(level.find_species(seats[k].c_str()));
+            for (int d = 0; d < 8; ++d)
+                if (d != k && ai->species_list().GetSpeciesStatus(level.find_species(seats[d].c_str())) == 2)
+                    found.push_back(d);
+            return found;
+        };
+        const auto pushed = [&enemies] {
+            for (int k = 1; k < 8; ++k)
+                if (enemies(k).size() != 1)
+                    return false;
+            return true;
+        };
+        long tick = 0;
+        while (!pushed() && tick < 800)
+            ASSERT_TRUE(run.StepTo(++tick)) << "ended at tick " << tick;
+        ASSERT_TRUE(pushed()) << "no push by tick 800";
+        EXPECT_GE(tick, 590) << "the first push comes 30 s in";
+
+        const std::map<std::string, int> standing = Standing(level);
+        const auto count = [&standing, &seats](int d) {
+            const auto it = standing.find(seats[d]);
+            return it != standing.end() ? it->second : 0;
+        };
+        std::string counts;
+        for (int d = 0; d < 8; ++d)
+            counts += " " + seats[d] + " " + std::to_string(count(d));
+        SCOPED_TRACE("objects at tick " + std::to_string(tick) + ":" + counts);
+        int atThePlayer = 0;
+        for (int k = 1; k < 8; ++k) {
+            const int target = enemies(k).front();
+            int fewest = 1 << 30;
+            bool computerTies = false;
+            for (int d = 0; d < 8; ++d)
+                if (d != k && count(d) > 0)
+                    fewest = std::min(fewest, count(d));
+            for (int d = 1; d < 8; ++d)
+                computerTies = computerTies || (d != k && count(d) == fewest);
+            EXPECT_EQ(count(target), fewest) << seats[k] << " goes for " << seats[target];
+            EXPECT_FALSE(computerTies && target == 0) << seats[k] << " goes for the player, tied with a computer";
+            atThePlayer += target == 0 ? 1 : 0;
+        }
+        EXPECT_LT(atThePlayer, 7) << "every computer goes for the player";
+        EXPECT_EQ(errors.Text(), "");
+    }
+}
+
 // KARABIS saved in mid-game, once a seat has fallen, and loaded into a fresh level of the same setup: the
 // computers, set up again by the script's "Load", go on to an end.
 TEST(MapSaveAndLoad, AGameSavedInMidGameAndLoadedIntoAFreshLevelGoesOnToAnEnd)

@@ -32,6 +32,8 @@ std::vector<rts_object_c*> make_exact_objects(SimulationWorld& sim, const std::v
 
 TEST(WorldExactTest, AWorldReadBackFromItsWordsWritesTheSameWords)
 {
+    // The two worlds' environments take the same id: the harvest and teleport records name theirs by it.
+    rts_set_object_ids(4000);
     SimulationWorld sim;
     rts_environment_c* environment = sim.environment.get();
     rts_object_c* tank = sim.kind("tank", "X", OBJECT_KAMIKAZE);
@@ -68,13 +70,11 @@ TEST(WorldExactTest, AWorldReadBackFromItsWordsWritesTheSameWords)
     ASSERT_EQ(world.teleports().GetCount(), 1);
     ASSERT_EQ(world.attachments().GetCount(), 1);
     ASSERT_EQ(world.shots().GetCount(), 1);
-    // The words name an environment by its id among the level's, and this environment stands in no
-    // level: the records name none.
-    world.harvests().GetHeadElement()->target_environment = nullptr;
-    world.teleports().GetHeadElement()->portal_environment = nullptr;
     const std::string text = exact_words_of(world);
 
+    rts_set_object_ids(4000);
     SimulationWorld other;
+    ASSERT_EQ(other.environment->get_id(), environment->get_id());
     const std::vector<rts_object_c*> there = make_exact_objects(other, placed);
     std::map<uint32_t, rts_object_c*> by_id;
     for (std::size_t i = 0; i < o.size(); ++i) {

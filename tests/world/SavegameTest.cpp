@@ -39,6 +39,7 @@
 #include "world/objects/ObjectClass.h"
 #include "world/objects/Species.h"
 #include "ai/ComputerOpponent.h"
+#include "ai/Group.h"
 #include "ai/Tasks.h"
 #include "world/hooks/GameHooks.h"
 
@@ -903,11 +904,14 @@ TEST_F(SavegameTest, ABadSavegameNamesItsLineAndLeavesTheGameAsItWas)
          "Could not find object!", "0"},
         {"pool template before pools that hold none", replace(pool_line, pool_line + "\r\nPoolState" + pools_none),
          line_of(pool_line), "Could not find object!", "0"},
-        // A pool the text does not hold, or no pools' line at all: the template names the word that fails.
+        // A pool the text does not hold, or no pools' line at all (or one of no words, which gives no pool):
+        // the template names the word that fails.
         {"pool template of no pool", in_pool_line(works_pool, " POOL=99"), line_of(pool_line), "Could not find object!",
          "POOL=99"},
         {"pool template without a pools' line", replace(pool_state + "\r\n", ""),
          line_of(pool_line) - (pool_state_at < pool_line_at ? 1 : 0), "Parameter not found!", "PoolState"},
+        {"pool template with an empty pools' line", replace(pool_state, "PoolState"), line_of(pool_line),
+         "Parameter not found!", "PoolState"},
         {"pool state cut short", replace(pool_state, pool_state.substr(0, pool_state.rfind(' '))), line_of(pool_state),
          "Invalid parameter!", "PoolState"},
         // A word left over that is no whole pool (a whole one more reads as an earlier build's parts).
@@ -2363,9 +2367,11 @@ namespace {
 // The level of the damaged running-state rows: two environments, "Field" and "Hill", each running the
 // world simulation, made the same way every time (its level, sides and environments take the same ids),
 // so that a text one saves loads into another as into itself. In each environment two walls of three of
-// Red's walkers on the move (groups holding their goals) and two scouts moving alone (units holding
-// theirs); Blue has a computer opponent with a repair task in each environment. Deleting it leaves the
-// level, as the player does, and deletes it.
+// Red's walkers on the move (groups holding their goals), two scouts moving alone (units holding
+// theirs), a scout on its way through the environment's portal (linked to the other's: a teleport
+// record) and a harvester at an ore field (a harvest record); in the field a carrier with a scout aboard.
+// Blue has a computer opponent with a repair task and an empty group of defenders in each environment.
+// Deleting it leaves the level, as the player does, and deletes it.
 class TwoWorldsLevel {
 public:
     TwoWorldsLevel()
@@ -2386,6 +2392,24 @@ public:
         }
         walker_ = kind("Walker", "Wall");
         scout_ = kind("Scout", "");
+        gate_ = kind("Gate", "");
+        gate_->class_flags = OBJECT_PORTAL;
+        gate_->portal_radius = 10.0f;
+        gate_->teleporting_duration = 0.1f;
+        gate_->teleporting_interval = 0.5f;
+        gate_->launch_place.position = CVector3(0, 0, 20);
+        harvester_ = kind("Harvester", "");
+        harvester_->class_flags = OBJECT_HARVESTER;
+        harvester_->capacity = 20.0f;
+        harvester_->harvest_place = CVector3(0, 0, 3);
+        red_->hydrogenium_quality = 1.0f;
+        ore_ = kind("Ore", "", nullptr);
+        ore_->resource_kind = RESOURCE_HYDROGENIUM;
+        ore_->capacity = 1000.0f;
+        ore_->fill_fraction = 1.0f;
+        carrier_ = kind("Carrier", "");
+        carrier_->class_flags = OBJECT_TRANSPORTER;
+        carrier_->capacity = 4.0f;
         // The opponent's data of each environment, as a mission script sets it up first.
         cAIOpponent& ai = *computer_opponent::of(blue_);
         ai.CreateEnvData();
@@ -2396,6 +2420,7 @@ public:
     // The units and their orders, played for a few ticks so that every group and mover holds its goal.
     void start()
     {
+        std::vector<rts_object_c*> gates;
         for (const auto& environment : level_.environments()) {
             rts_environment_c& e = *environment;
             std::vector<rts_object_c*> walls[2], scouts;
@@ -2408,14 +2433,29 @@ public:
             e.get_world()->move_group(walls[0], CVector3(200, 0, 150), &e, 0, false);
             e.get_world()->move_group(walls[1], CVector3(-150, 0, 220), &e, 0, false);
             e.get_world()->move_group(scouts, CVector3(-120, 0, -160), &e, 0, false);
+            gates.push_back(put(e, *gate_, CVector3(80, 0, -80)));
+            e.get_world()->teleport_objects({put(e, *scout_, CVector3(120, 0, -80))}, gates.back(), &e);
+            e.get_world()->harvest({put(e, *harvester_, CVector3(-60, 0, -100))},
+                                   {put(e, *ore_, CVector3(-60, 0, -130))}, &e);
         }
-        cAIOpponent& ai = *computer_opponent::of(blue_);
-        for (const auto& environment : level_.environments())
-            ai.GetEnvData(environment.get())
-                ->tasks()
-                .AddTask(new cTaskCommon0Repair(environment->get_head(), nullptr, &level_, blue_));
+        gates[0]->portal_link(level_.environments()[1].get(), gates[1]);
+        gates[1]->portal_link(level_.environments()[0].get(), gates[0]);
+        rts_environment_c& field = *level_.environments()[0];
+        rts_object_c* passenger = put(field, *scout_, CVector3(40, 0, -40));
+        put(field, *carrier_, CVector3(40, 0, -40))->take_aboard(&field, passenger);
+        passenger->state_flags &= ~OBJECT_STATE_ACTIVE;
+        carried_ = passenger->get_id();
         play(5);
+        // The opponent's plans, given after the ticks (whose steps would run the task), as the text holds them.
+        cAIOpponent& ai = *computer_opponent::of(blue_);
+        for (const auto& environment : level_.environments()) {
+            cAIEnvData& data = *ai.GetEnvData(environment.get());
+            data.tasks().AddTask(new cTaskCommon0Repair(environment->get_head(), nullptr, &level_, blue_));
+            data.groups().AddElement(new cAIGroup(&level_, blue_, environment.get(), AI_GROUP_DEFENDERS));
+        }
     }
+    // The id of the scout aboard the carrier.
+    uint32_t carried() const { return carried_; }
 
     void play(int ticks)
     {
@@ -2434,9 +2474,10 @@ public:
     std::optional<savegame_error_t> load(const std::string& text) { return load_savegame_text(level_, text, "save"); }
 
 private:
-    rts_object_c* kind(const char* name, const char* formation)
+    rts_object_c* kind(const char* name, const char* formation) { return kind(name, formation, red_); }
+    rts_object_c* kind(const char* name, const char* formation, rts_species_c* side)
     {
-        auto* p = new rts_object_c(name, &level_, red_);
+        auto* p = new rts_object_c(name, &level_, side);
         p->formation = formation;
         p->radius = 2.0f;
         bounds_c box;
@@ -2469,6 +2510,11 @@ private:
     rts_species_c* blue_ = nullptr;
     rts_object_c* walker_ = nullptr;
     rts_object_c* scout_ = nullptr;
+    rts_object_c* gate_ = nullptr;
+    rts_object_c* harvester_ = nullptr;
+    rts_object_c* ore_ = nullptr;
+    rts_object_c* carrier_ = nullptr;
+    uint32_t carried_ = 0;
     float time_ = 0.0f;
 };
 
@@ -2504,11 +2550,21 @@ struct text_line_t {
     }
     // The text without this line.
     std::string left_out(const std::string& text) const { return text.substr(0, at) + text.substr(end + 2); }
+    // The text with a copy of this line made of `copy` words, after the line or before it.
+    std::string doubled(const std::string& text, const std::vector<std::string>& copy, bool after) const
+    {
+        std::string copied = keyword;
+        for (const std::string& word : copy)
+            copied += " " + word;
+        copied += "\r\n";
+        const std::size_t place = after ? end + 2 : at;
+        return text.substr(0, place) + copied + text.substr(place);
+    }
 };
 
 // The places in a World line's words that the rows change, walked as the world writes them (this level
-// has no harvest, teleport or attachment records): each group's first word, its members' ids and
-// bindings and its goal, and each unit holding a goal with its goal.
+// has no attachment records): each group's first word, its members' ids and bindings and its goal, each
+// harvest and teleport record's environment, and each unit holding a goal with its goal.
 struct world_places_t {
     struct group_t {
         std::size_t first = 0, goal = 0;
@@ -2517,6 +2573,7 @@ struct world_places_t {
     std::size_t goals = 0;
     std::vector<std::size_t> movers; // the lone movers' ids
     std::vector<group_t> groups;
+    std::vector<std::size_t> harvest_environments, teleport_environments;
     std::vector<std::pair<std::size_t, std::size_t>> holders; // the unit's id, its goal
 
     explicit world_places_t(const std::vector<std::string>& w)
@@ -2543,11 +2600,44 @@ struct world_places_t {
             at += 9 + 1 + 1 + 1 + 3; // orientation, gun word, slowest speed, attack style, style states
             groups.push_back(group);
         }
-        for (int records = 0; records < 3; ++records)
-            EXPECT_EQ(count(), 0u) << "a harvest, teleport or attachment record";
+        for (std::size_t h = count(); h > 0; --h) {
+            at += count(); // the harvesters
+            at += count(); // the sources
+            harvest_environments.push_back(at++);
+            at += 2; // the dissolved flags
+        }
+        for (std::size_t t = count(); t > 0; --t) {
+            at += count(); // the travellers
+            teleport_environments.push_back(at++);
+            at += 4; // the portal, the gate, finished and dissolved flags
+        }
+        EXPECT_EQ(count(), 0u) << "an attachment record";
         at += 2 * count(); // the shots and their targets
         for (std::size_t h = count(); h > 0; --h, at += 2)
             holders.push_back({at, at + 1});
+        EXPECT_EQ(at, w.size());
+    }
+};
+
+// The places in an OpponentPlans line's words that the rows change, walked as the opponent writes them:
+// each environment's id, each task's class name and each group's kind.
+struct opponent_places_t {
+    std::vector<std::size_t> environments, task_names, group_kinds;
+
+    explicit opponent_places_t(const std::vector<std::string>& w)
+    {
+        std::size_t at = 5; // the counters
+        const auto count = [&] { return static_cast<std::size_t>(std::stoul(w.at(at++))); };
+        at += 3 * count(); // each side's id, priority and status
+        for (std::size_t e = count(); e > 0; --e) {
+            environments.push_back(at++);
+            for (std::size_t t = count(); t > 0; --t, at += 6) // name, objects, state, weight, unit name
+                task_names.push_back(at);
+            for (std::size_t g = count(); g > 0; --g) {
+                group_kinds.push_back(at++);
+                at += 2 * count() + 4; // the members with their ids, target, size limits, state
+            }
+        }
         EXPECT_EQ(at, w.size());
     }
 };
@@ -2572,49 +2662,70 @@ std::string differing_lines(const std::string& a, const std::string& b)
 } // namespace
 
 // A save whose World or OpponentPlans line is damaged (cut short, a word left over, a goal held twice, a
-// goal beyond those of the line, a unit of another environment in a group or moving alone) loads with a
-// warning exactly as the same text with that line left out loads: the text saved after the load is the
-// same. The game then plays on for 800 ticks and is left, and a good save loads after it, into a new level
-// and into the level that played the damaged one. The guard row: a save's own lines load and write back
+// goal beyond those of the line or below -1, a unit of another environment or aboard a carrier named, a
+// harvest or teleport record of an environment other than the line's own, an opponent's plans for an
+// environment it keeps no data for, a task of no class or a group of no kind) loads with a warning exactly
+// as the same text with that line left out loads: the text saved after the load is the same. Of a line
+// given twice the last copy that reads whole is read, and a damaged copy is warned of. The game then plays
+// on for 800 ticks and is left, and a good save loads after it, into a new level and into the level that
+// played the damaged one. The guard rows: a save's own lines, and a line given twice, load and write back
 // unchanged.
 TEST(SavegameRunningStateTest, ADamagedWorldOrOpponentLineLoadsAsTheTextWithoutItAndThePlayGoesOn)
 {
     const SimulationWorldsScope worlds;
     std::string good;
+    uint32_t carried = 0;
     {
         TwoWorldsLevel level;
         level.start();
         good = level.text();
+        carried = level.carried();
     }
     const text_line_t field(good, "\tWorld", good.rfind("BeginEnvironment \"Field\""));
     const text_line_t hill(good, "\tWorld", good.rfind("BeginEnvironment \"Hill\""));
     const text_line_t plans(good, "\tOpponentPlans", 0);
     const world_places_t in_field(field.words), in_hill(hill.words);
-    // Both worlds hold goals of two groups and of two lone units.
+    const opponent_places_t in_plans(plans.words);
+    // Both worlds hold goals of two groups and of four units (two lone scouts, the harvester and the
+    // traveller), a harvest and a teleport record; the opponent holds a task and a group in each.
     for (const auto& [line, places] : {std::pair{&field, &in_field}, std::pair{&hill, &in_hill}}) {
         ASSERT_EQ(places->groups.size(), 2u) << good;
         ASSERT_EQ(places->movers.size(), 2u) << good;
-        ASSERT_EQ(places->holders.size(), 2u) << good;
+        ASSERT_EQ(places->holders.size(), 4u) << good;
+        ASSERT_EQ(places->harvest_environments.size(), 1u) << good;
+        ASSERT_EQ(places->teleport_environments.size(), 1u) << good;
         for (const auto& g : places->groups) {
             ASSERT_NE(line->words.at(g.goal), "-1") << good;
             ASSERT_EQ(g.members.size(), 3u);
         }
     }
+    ASSERT_EQ(in_plans.environments.size(), 2u) << good;
+    ASSERT_EQ(in_plans.task_names.size(), 2u) << good;
+    ASSERT_EQ(in_plans.group_kinds.size(), 2u) << good;
     const auto& w = field.words;
+    // The environments' ids, as the records name them.
+    const std::string field_id = w.at(in_field.teleport_environments[0]);
+    const std::string hill_id = hill.words.at(in_hill.teleport_environments[0]);
+    ASSERT_NE(field_id, hill_id);
+    for (const std::string& id : {field_id, hill_id}) {
+        ASSERT_NE(id, "0");
+        ASSERT_NE(id, "99"); // the id of no environment below
+    }
     const auto changed = [&](const text_line_t& line, std::size_t place, const std::string& word) {
         std::vector<std::string> words = line.words;
         words.at(place) = word;
         return line.in(good, words);
     };
-    const auto cut = [&](const text_line_t& line, std::size_t words) {
-        return line.in(good, std::vector<std::string>(line.words.begin(),
-                                                      line.words.begin() + static_cast<std::ptrdiff_t>(words)));
+    const auto cut_words = [](const text_line_t& line, std::size_t words) {
+        return std::vector<std::string>(line.words.begin(), line.words.begin() + static_cast<std::ptrdiff_t>(words));
     };
-    const auto longer = [&](const text_line_t& line) {
+    const auto cut = [&](const text_line_t& line, std::size_t words) { return line.in(good, cut_words(line, words)); };
+    const auto longer_words = [](const text_line_t& line) {
         std::vector<std::string> words = line.words;
         words.push_back("0");
-        return line.in(good, words);
+        return words;
     };
+    const auto longer = [&](const text_line_t& line) { return line.in(good, longer_words(line)); };
     const auto& group = in_field.groups[0];
     // A bound member of the field's first group, replaced by the id of a unit of the hill.
     std::size_t bound = 0;
@@ -2624,42 +2735,76 @@ TEST(SavegameRunningStateTest, ADamagedWorldOrOpponentLineLoadsAsTheTextWithoutI
     struct row_t {
         const char* name;
         std::string text;
-        const text_line_t* line; // the damaged line
+        std::string loads_as; // the text it loads as
         const char* warning;
     };
     const char* const kWorld = "Invalid world state!";
     const char* const kOpponent = "Invalid opponent state!";
+    const std::size_t field_teleport = in_field.teleport_environments[0];
+    const std::size_t field_harvest = in_field.harvest_environments[0];
+    const std::string without_field = field.left_out(good);
+    const std::string without_hill = hill.left_out(good);
+    const std::string without_plans = plans.left_out(good);
     const std::vector<row_t> rows = {
-        {"guard: the save's own lines", good, nullptr, nullptr},
-        {"a world cut inside a group's fields", cut(hill, in_hill.groups[0].first + 6), &hill, kWorld},
-        {"a world cut after a group's goal", cut(field, group.goal + 1), &field, kWorld},
-        {"a world cut after a unit's goal", cut(field, in_field.holders[0].second + 1), &field, kWorld},
-        {"a goal given to two groups", changed(field, in_field.groups[1].goal, w.at(group.goal)), &field, kWorld},
-        {"a goal given to a group and a unit", changed(field, in_field.holders[0].second, w.at(group.goal)), &field,
+        {"guard: the save's own lines", good, good, nullptr},
+        {"a world cut inside a group's fields", cut(hill, in_hill.groups[0].first + 6), without_hill, kWorld},
+        {"a world cut after a group's goal", cut(field, group.goal + 1), without_field, kWorld},
+        {"a world cut after a unit's goal", cut(field, in_field.holders[0].second + 1), without_field, kWorld},
+        {"a goal given to two groups", changed(field, in_field.groups[1].goal, w.at(group.goal)), without_field,
          kWorld},
+        {"a goal given to a group and a unit", changed(field, in_field.holders[0].second, w.at(group.goal)),
+         without_field, kWorld},
         {"a goal given to two units", changed(field, in_field.holders[1].second, w.at(in_field.holders[0].second)),
-         &field, kWorld},
-        {"a goal beyond the line's goals", changed(field, group.goal, std::to_string(in_field.goals)), &field, kWorld},
+         without_field, kWorld},
+        {"a goal beyond the line's goals", changed(field, group.goal, std::to_string(in_field.goals)), without_field,
+         kWorld},
+        {"a goal below -1", changed(field, group.goal, "-2"), without_field, kWorld},
         {"a unit of another environment bound into a group",
-         changed(field, group.members[bound], hill.words.at(in_hill.groups[0].members[0])), &field, kWorld},
+         changed(field, group.members[bound], hill.words.at(in_hill.groups[0].members[0])), without_field, kWorld},
         {"a unit of another environment moving alone",
-         changed(field, in_field.movers[0], hill.words.at(in_hill.movers[0])), &field, kWorld},
-        {"a world with a word left over", longer(field), &field, kWorld},
-        {"opponent's plans cut", cut(plans, plans.words.size() / 2), &plans, kOpponent},
-        {"opponent's plans with a word left over", longer(plans), &plans, kOpponent},
+         changed(field, in_field.movers[0], hill.words.at(in_hill.movers[0])), without_field, kWorld},
+        {"a carried unit moving alone", changed(field, in_field.movers[0], std::to_string(carried)), without_field,
+         kWorld},
+        {"a world with a word left over", longer(field), without_field, kWorld},
+        // A record's environment is the line's own: any other would take its objects out of, or steer them
+        // in, an environment that does not hold them.
+        {"a teleport record of environment 0", changed(field, field_teleport, "0"), without_field, kWorld},
+        {"a teleport record of no environment", changed(field, field_teleport, "99"), without_field, kWorld},
+        {"a teleport record of the other environment", changed(field, field_teleport, hill_id), without_field, kWorld},
+        {"a teleport record of the hill naming the field", changed(hill, in_hill.teleport_environments[0], field_id),
+         without_hill, kWorld},
+        {"a harvest record of environment 0", changed(field, field_harvest, "0"), without_field, kWorld},
+        {"a harvest record of no environment", changed(field, field_harvest, "99"), without_field, kWorld},
+        {"a harvest record of the other environment", changed(field, field_harvest, hill_id), without_field, kWorld},
+        {"opponent's plans cut", cut(plans, plans.words.size() / 2), without_plans, kOpponent},
+        {"opponent's plans with a word left over", longer(plans), without_plans, kOpponent},
+        {"opponent's plans for an environment it keeps no data for", changed(plans, in_plans.environments[1], "99"),
+         without_plans, kOpponent},
+        {"opponent's task of no class", changed(plans, in_plans.task_names[1], "x4e6f5461736b"), without_plans,
+         kOpponent},
+        {"opponent's group of no kind", changed(plans, in_plans.group_kinds[0], "7"), without_plans, kOpponent},
+        // A line given twice: the last copy that reads whole is read.
+        {"a world given twice", field.doubled(good, field.words, true), good, nullptr},
+        {"a world given twice, the second cut", field.doubled(good, cut_words(field, group.goal + 1), true), good,
+         kWorld},
+        {"a world given twice, the first with a word left over", field.doubled(good, longer_words(field), false), good,
+         kWorld},
+        {"opponent's plans given twice, the second cut",
+         plans.doubled(good, cut_words(plans, plans.words.size() / 2), true), good, kOpponent},
+        {"opponent's plans given twice, the first with a word left over",
+         plans.doubled(good, longer_words(plans), false), good, kOpponent},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string without = row.line != nullptr ? row.line->left_out(good) : good;
         std::string expected;
         {
             TwoWorldsLevel level;
             brktest::ErrorCapture errors;
-            const auto error = level.load(without);
+            const auto error = level.load(row.loads_as);
             ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
             expected = level.text();
             EXPECT_EQ(errors.Text(), "");
-            if (row.line != nullptr) {
+            if (row.loads_as != good) {
                 EXPECT_NE(expected, good) << "the line left out changes nothing";
             }
         }

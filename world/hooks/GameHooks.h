@@ -63,9 +63,10 @@ public:
     // The opponent's plans word for word (ExactState.h): its counters, the sides' standing, and per
     // environment its tasks and groups. ReadExact replaces them when every word reads; false, with the
     // plans left as they were, when the words do not read (cut short, one that does not fit or is left
-    // over) or hold plans for an environment the opponent keeps no data for (its script has not set it
-    // up).
+    // over, a task of no class there is) or hold plans for an environment the opponent keeps no data for
+    // (its script has not set it up). FitsExact only answers whether ReadExact would take the words.
     virtual void WriteExact(rts_exact_writer_c&) const {}
+    virtual bool FitsExact(rts_exact_reader_c&) { return true; }
     virtual bool ReadExact(rts_exact_reader_c&) { return true; }
 };
 

@@ -89,8 +89,9 @@ struct planned_side_t {
     bool has_opponent = false;
     double ai_clock = 0.0, ai_time = 0.0;
     uint32_t ai_words[2] = {0, 0};
-    // The opponent's plans word for word (none in an older text).
-    std::vector<std::string> ai_exact;
+    // The opponent's plans word for word, each OpponentPlans line's in the text's order (none in an
+    // older text): the last that reads whole is read.
+    std::vector<std::vector<std::string>> ai_exact;
 };
 
 struct planned_order_t {
@@ -152,8 +153,8 @@ struct plan_t {
     // Each environment's world word for word: with it the groups and records are restored as saved,
     // and the orders are remembered without being given again.
     std::unordered_map<const rts_environment_c*, std::vector<std::string>> world_exact;
-    // The environments whose world's words do not fit (left out of world_exact, so that the load goes as
-    // for a text without the line): the load warns of each.
+    // The environments of which a World line's words do not fit (left out of world_exact, so that the
+    // load goes as for a text without the line): the load warns of each.
     std::unordered_set<const rts_environment_c*> unfit_worlds;
     // The script's globals (none in an older text).
     std::vector<std::string> script_globals;
@@ -301,8 +302,9 @@ private:
     // PoolProductTemplate names an instance its pool holds as the text gives it (none without a pools
     // line).
     void check_pools();
-    // Once every object is planned: each environment's world words that do not fit its world (read on
-    // trial, ExactState.h) are left out of the plan, and the environment noted among the unfit.
+    // Once every object is planned: of each environment's World lines, the last whose words fit its
+    // world (read on trial, ExactState.h) goes into the plan, and an environment of which a line does not
+    // fit is noted among the unfit.
     void check_worlds();
     void read_order(rts_environment_c* environment);
 
@@ -322,6 +324,8 @@ private:
     mutable std::optional<std::size_t> pools_before_parts_;
     std::unordered_set<uint32_t> all_ids_;
     std::vector<shot_lines_t> shots_;
+    // Each environment's World lines' words, in the text's order.
+    std::unordered_map<const rts_environment_c*, std::vector<std::vector<std::string>>> world_lines_;
     // The pools' line (PoolState, or an older text's Pools; 0 for none) and each PoolProductTemplate's
     // line with its POOL and INSTANCE words, in the order of plan_.pool_templates.
     int pools_line_ = 0;

@@ -151,19 +151,20 @@ void planner_c::check_worlds()
     for (const planned_object_t& p : plan_.objects)
         for (const planned_cargo_t& c : p.cargo)
             carried.insert(c.id);
-    for (auto it = plan_.world_exact.begin(); it != plan_.world_exact.end();) {
-        const rts_environment_c* environment = it->first;
+    // A line that does not fit is read as if the text had none: of a line given twice, the last copy
+    // that fits is read.
+    for (auto& [environment, lines] : world_lines_) {
         const std::unordered_set<uint32_t>& own = ids_[environment];
         const std::function<bool(uint32_t)> foreign = [&](uint32_t id) {
             return own.count(id) == 0 && (planned_.count(id) != 0 || carried.count(id) != 0);
         };
         const rts_world_c* world = environment->get_world();
-        rts_exact_reader_c in(it->second, nullptr);
-        if (world != nullptr && world->has_exact_state() && !world->fits_exact(in, foreign)) {
-            plan_.unfit_worlds.insert(environment);
-            it = plan_.world_exact.erase(it);
-        } else {
-            ++it;
+        for (std::vector<std::string>& words : lines) {
+            rts_exact_reader_c in(words, nullptr);
+            if (world != nullptr && world->has_exact_state() && !world->fits_exact(in, foreign))
+                plan_.unfit_worlds.insert(environment);
+            else
+                plan_.world_exact[environment] = std::move(words);
         }
     }
 }
@@ -181,12 +182,13 @@ void planner_c::check_pools()
             fail_at(pools_line_, "Invalid parameter!", plan_.pools_radii_only ? "Pools" : "PoolState");
         counts = std::move(*fit);
     }
-    // A template names the pools' line when the text has none, its POOL when there is no such pool, and
+    // A template names the pools' line when the text has none or an empty one (which gives no pool), its
+    // POOL when there is no such pool, and
     // its INSTANCE when the pool does not hold that many.
     for (std::size_t i = 0; i < plan_.pool_templates.size(); ++i) {
         const plan_t::pool_template_t& t = plan_.pool_templates[i];
         const pool_template_line_t& words = pool_template_lines_[i];
-        if (pools_line_ == 0)
+        if (pools_line_ == 0 || plan_.pools.empty())
             fail_at(words.line, "Parameter not found!", "PoolState");
         if (t.pool >= counts.size())
             fail_at(words.line, "Could not find object!", words.pool);
@@ -432,7 +434,7 @@ void planner_c::read_side(rts_species_c* side)
             planned.ai_words[1] = id_number(required(4));
             planned.has_opponent = true;
         } else if (is(c, "OpponentPlans")) {
-            planned.ai_exact = exact_words();
+            planned.ai_exact.push_back(exact_words());
         } else {
             fail("Unknown command!", c);
         }
@@ -517,7 +519,7 @@ void planner_c::read_environment(rts_environment_c* environment)
         } else if (is(c, "Window")) {
             read_window_memory(environment);
         } else if (is(c, "World")) {
-            plan_.world_exact[environment] = exact_words();
+            world_lines_[environment].push_back(exact_words());
         } else if (is(c, "BeginOrder")) {
             read_order(environment);
         } else {

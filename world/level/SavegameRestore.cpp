@@ -151,19 +151,34 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
     for (const auto& environment : level.environments()) {
         const auto words = plan.world_exact.find(environment.get());
         bool fits = plan.unfit_worlds.count(environment.get()) == 0;
-        if (fits && words != plan.world_exact.end() && environment->get_world() != nullptr) {
+        if (words != plan.world_exact.end() && environment->get_world() != nullptr) {
             rts_exact_reader_c in(words->second, resolve);
-            fits = environment->get_world()->read_exact(in);
+            if (!environment->get_world()->read_exact(in))
+                fits = false;
         }
         if (!fits)
             ErrorLog::Warning("RTS", environment->get_name().c_str(), "Invalid world state!");
     }
+    // Of an opponent's lines, the last that reads whole is read, and any other is warned of.
     for (const planned_side_t& s : plan.sides) {
         cAI* ai = s.side->get_ai();
         if (s.ai_exact.empty() || ai == nullptr)
             continue;
-        rts_exact_reader_c in(s.ai_exact, resolve);
-        if (!ai->ReadExact(in))
+        bool fits = true;
+        const std::vector<std::string>* whole = nullptr;
+        for (const std::vector<std::string>& words : s.ai_exact) {
+            rts_exact_reader_c in(words, resolve);
+            if (ai->FitsExact(in))
+                whole = &words;
+            else
+                fits = false;
+        }
+        if (whole != nullptr) {
+            rts_exact_reader_c in(*whole, resolve);
+            if (!ai->ReadExact(in))
+                fits = false;
+        }
+        if (!fits)
             ErrorLog::Warning("RTS", s.side->get_name().c_str(), "Invalid opponent state!");
     }
     // An object's running state, its guns' held shots and its waiting product with the products it
