@@ -80,6 +80,7 @@ public:
     // default pointer), and the side's marker now on the pointed unit; null when none.
     geom_object_c* get_current_pointer() const { return current_pointer_; }
     geom_object_c* get_unit_marker() const { return unit_marker_; }
+    scene_c* get_pointer_scene() const { return pointer_scene_.get(); }
 
 protected:
     virtual rts_object_c* pointed() const;

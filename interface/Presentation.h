@@ -44,6 +44,7 @@ public:
     bool middle_button_double_click() override { return !closed_; }
 
     bool is_closed() const { return closed_; }
+    scene_c* get_scene() const { return scene_.get(); }
 
 private:
     rts_layout_c* level_;

@@ -103,6 +103,8 @@ public:
     float get_radius() const { return radius_; }
     scene_c* get_buttons() const { return buttons_.get(); }
     scene_c* get_background() const { return background_.get(); }
+    scene_c* get_map() const { return map_.get(); }
+    scene_c* get_radar() const { return radar_.get(); }
     bool is_working() const { return working_; }
     uint32_t get_map_contacts() const { return map_count_; }
     uint32_t get_radar_contacts() const { return radar_count_; }

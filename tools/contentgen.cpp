@@ -1374,6 +1374,30 @@ void WriteHud()
         Quad(e, "Evasive", blue, -0.04, -0.04, 0.04, 0.04);
         Write("interface/evasive.ase", Ase(e));
     }
+    // The order a click would give, beside the pointer (below right of its body, clear of it), in the
+    // colour of the order's mark in the world: attack a cross, harvest a square, dock a wedge pointing
+    // down into its target, unload one pointing up out of it.
+    {
+        constexpr double kX = 0.1, kZ = -0.1, kHalf = 0.025, kBar = 0.008;
+        auto mark = [](Colour c) {
+            Model m;
+            m.AddMaterial("Order", c, 1.0);
+            return m;
+        };
+        Model attack = mark({1, 0.3, 0.2});
+        Quad(attack, "Order", 0, kX - kHalf, kZ - kBar, kX + kHalf, kZ + kBar);
+        Quad(attack, "Order", 0, kX - kBar, kZ - kHalf, kX + kBar, kZ + kHalf);
+        Write("interface/pointer_attack.ase", Ase(attack));
+        Model harvest = mark({1, 0.85, 0.3});
+        Quad(harvest, "Order", 0, kX - kHalf * 0.8, kZ - kHalf * 0.8, kX + kHalf * 0.8, kZ + kHalf * 0.8);
+        Write("interface/pointer_harvest.ase", Ase(harvest));
+        Model dock = mark({0.4, 0.7, 1});
+        Triangle(dock, "Order", 0, {kX - kHalf, 0, kZ + kHalf}, {kX + kHalf, 0, kZ + kHalf}, {kX, 0, kZ - kHalf});
+        Write("interface/pointer_dock.ase", Ase(dock));
+        Model unload = mark({0.7, 0.9, 1});
+        Triangle(unload, "Order", 0, {kX - kHalf, 0, kZ - kHalf}, {kX + kHalf, 0, kZ - kHalf}, {kX, 0, kZ + kHalf});
+        Write("interface/pointer_unload.ase", Ase(unload));
+    }
     // Markers in the world: a ring on the ground, a line of unit length along the forward axis.
     auto ring = [](const char* file, Colour c) {
         Model m;
@@ -1408,8 +1432,8 @@ void WriteHud()
         Write("interface/highlight.ase", Ase(m));
     }
     // Every line of unit length along the forward axis (the order lines, the route lines, the pointer's
-    // depth lines and the radar's horizon) is scaled uniformly by its length (to the order's point, to
-    // the goal, a distance, the radar's radius), so its thickness grows with it: a thread of 1 % of its
+    // depth lines) is scaled uniformly by its length (to the order's point, to the goal, a distance), so
+    // its thickness grows with it: a thread of 1 % of its
     // length stays a line of a few pixels however far it reaches, where a wider one lays a slab over the
     // field for a far order.
     auto line = [](const char* file, Colour c) {
@@ -1442,6 +1466,14 @@ void WriteHud()
     // bar along its foot, the queue as a badge in its upper right corner, so the icon stays in sight.
     flat("icon_time.ase", {0.95, 0.8, 0.2}, -0.5, -0.5, 0.5, -0.4, 0.5);
     WriteQueueCount();
+    // The curtain's bands, drawn at the time of the curtain's closing (0 open, 1 closed): each slides in
+    // from beyond its edge of the screen (one band's height, in the band's own units) to its place.
+    for (const auto& [file, beyond] : {std::pair{"curtain_top.lws", 1.0}, std::pair{"curtain_bottom.lws", -1.0}}) {
+        Motion slide;
+        slide.repeat = false;
+        slide.channels[1] = {{0, beyond}, {1, 0.0}};
+        Write(std::string("interface/") + file, Lws(1, {{"\\interface\\plate.ase", slide}}));
+    }
     // The radar's region on the map: an outline of unit radius, scaled by the radar's radius, so that the
     // contacts inside stay clear.
     {
@@ -1450,8 +1482,26 @@ void WriteHud()
         Annulus(m, "Region", mat, 0.97, 1.0, 0, 48);
         Write("interface/region.ase", Ase(m));
     }
+    // The 3D radar's horizon: the circle of unit radius round the camera's point on the radar's ground,
+    // scaled by the radar's radius, so that the tilted radar shows the edge of what it sees (the forward
+    // line of the distance indicator is another mark).
+    {
+        Model m;
+        const int mat = m.AddMaterial("Horizon", {0.45, 0.9, 0.55}, 1.0, 0.3);
+        Annulus(m, "Horizon", mat, 0.97, 1.0, 0, 64);
+        Write("interface/horizon.ase", Ase(m));
+    }
     flat("power.ase", {1, 0.85, 0.2}, -0.05, 0, 0.05, 1, 0);
     flat("charge_meter.ase", {0.3, 0.7, 1}, -0.05, 0, 0.05, 1, 0);
+    // The meters draw their scenes at the time of their values (0 to 1): each bar grows from its foot,
+    // none at 0, whole at 1, so that its height reads the value.
+    for (const char* bar : {"power", "charge_meter"}) {
+        Motion grow;
+        grow.repeat = false;
+        grow.channels[7] = {{0, 0.0}, {1, 1.0}};
+        Write(std::string("interface/") + bar + "_bar.lws",
+              Lws(1, {{std::string("\\interface\\") + bar + ".ase", grow}}));
+    }
     flat("noise.ase", {0.6, 0.6, 0.6}, -0.5, -0.5, 0.5, 0.5, 0.6);
     {
         Model m;

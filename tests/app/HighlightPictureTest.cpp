@@ -3,15 +3,16 @@
 // scenes drawn by the game's OpenGL renderer on the offscreen video driver, each picture read back
 // before its buffers are swapped) at 640 x 480, 1024 x 768 and 1280 x 1024, with the switch on from
 // the options screen. The pixels the highlight markers change (the picture against the same frame
-// drawn without them) must lie in boxes about the units no wider than a marker may be: a tenth of the
-// screen's height once a flash has passed, and during a flash (the level's opening one, the one the
-// Insert key starts) that or twice the unit's own width on the screen where that is more. Once the
-// flash has passed, a unit far off still shows its marker about it. A moment that fails keeps its
-// picture and its changed pixels in build/screenshots/highlight/.
+// drawn without them) must lie in boxes about the units no wider than a marker may be: the screen's
+// projection of the part in front of the near clip of a ball about the unit, a tenth of the screen's
+// height across once a flash has passed, and during a flash (the level's opening one, the one the
+// Insert key starts) that or the ring that hugs the unit where that is more. No moment may leave a unit
+// a box that spans the whole picture (such a moment would check nothing), so each world is seen from a
+// view whose units stand in front of the camera. Once the flash has passed, a unit far off still shows
+// its marker about it. A moment that fails keeps its picture and its changed pixels in
+// build/screenshots/highlight/.
 
 #include <gtest/gtest.h>
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,67 +22,36 @@
 #include <string>
 #include <vector>
 
-#include "app/HotkeyTable.h"
-#include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
 #include "engine/objects/GeomObject.h"
-#include "engine/opengl/GlRenderer.h"
 #include "engine/render/Bounds.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneDrawing.h"
-#include "image/Image.h"
-#include "image/ImageWriter.h"
 #include "interface/Overlays.h"
 #include "platform/window/Window.h"
-#include "tests/audio/fakes/RecordingAudio.h"
-#include "tests/app/PictureRenderer.h"
-#include "tests/support/PngPicture.h"
+#include "tests/app/LevelPicture.h"
 #include "tests/support/TestSupport.h"
 #include "world/environment/Environment.h"
-#include "world/hooks/GameSetup.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
 
 namespace {
 
 using brktest::Picture;
-using brktest::PictureRenderer;
+using brktest::PicturedLevel;
+using brktest::PixelChange;
+using brktest::SavePicture;
 
 const std::string kHighlightArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 constexpr std::uint32_t kInsertKey = 0x2D;
-constexpr float kPlayerFrame = 0.05f;
 
-// A pixel's change between two pictures: the sum of its channels' differences.
-int PixelChange(const Picture& a, const Picture& b, int x, int y)
-{
-    const std::uint8_t* p = a.At(x, y);
-    const std::uint8_t* q = b.At(x, y);
-    return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
-}
 // A pixel counts as changed from this much on (the renderer draws the same frame alike to the bit).
 constexpr int kChanged = 4;
-
-bool SavePicture(const Picture& p, const std::string& file)
-{
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    image_c image(p.width, p.height, IMAGE_FORMAT_RGB);
-    for (int y = 0; y < p.height; ++y)
-        std::memcpy(image.row(y), p.At(0, y), static_cast<std::size_t>(p.width) * 3);
-    return image_save_png(image, file.c_str());
-}
 
 // The changed pixels in white over the picture without markers, darkened.
 Picture ChangeMask(const Picture& with, const Picture& without)
 {
-    Picture mask = without;
-    for (int y = 0; y < with.height; ++y)
-        for (int x = 0; x < with.width; ++x) {
-            std::uint8_t* p = &mask.rgb[(static_cast<std::size_t>(y) * with.width + x) * 3];
-            const bool changed = PixelChange(with, without, x, y) >= kChanged;
-            for (int k = 0; k < 3; ++k)
-                p[k] = changed ? 255 : static_cast<std::uint8_t>(p[k] / 4);
-        }
-    return mask;
+    return brktest::ChangeMask(with, without, [&](int x, int y) { return PixelChange(with, without, x, y) >= kChanged; });
 }
 
 // A rectangle of pixels, right and bottom excluded.
@@ -103,6 +73,9 @@ struct UnitOnScreen {
 struct MarkedWorld {
     const char* name;
     const char* level; // a level whose environment in view is of this world, without an opening cut scene
+    // How far the camera steps back along its view from the level's opening view before the flashes, so
+    // that the player's base stands in front of it.
+    float stepBack;
 };
 
 struct ScreenSize {
@@ -119,100 +92,96 @@ void PrintTo(const HighlightCase& c, std::ostream* out)
     *out << c.world.name << " (" << c.world.level << ") " << c.size.width << "x" << c.size.height;
 }
 
-// A level played in this process on the picture renderer, the highlight switch on from the options.
-class HighlightedLevel {
-public:
-    HighlightedLevel(const std::string& layout, int width, int height)
-        : window_(plat::CreateGameWindow("highlight pictures", width, height, false))
-    {
-        if (window_ == nullptr)
-            return;
-        renderer_ = std::make_unique<PictureRenderer>(window_, width, height);
-        audio_.log.recording = false;
-        setup_.options.highlight = 1; // the options screen's HIGHLIGHT ticked
-        startup::register_all();
-        level_ = std::make_unique<rts_layout_c>(layout.c_str(), renderer_.get(), &audio_, nullptr, &setup_,
-                                                DefaultHotkeys().data(), "text\\charset.txt");
-        level_->load((layout + ".layout").c_str());
-        // As the program starts it: a level's script chooses the environment shown, else its first.
-        if (level_->get_level_manager() == nullptr && level_->get_active_environment() == nullptr &&
-            !level_->environments().empty())
-            level_->set_active_environment(level_->environments().front().get());
-        level_->activate();
-    }
-    ~HighlightedLevel()
-    {
-        level_.reset();
-        renderer_.reset();
-        if (window_ != nullptr)
-            plat::DestroyGameWindow(window_);
-    }
-    bool Open() const { return level_ != nullptr; }
-    rts_layout_c& Level() { return *level_; }
-    rts_environment_c& Environment() { return *level_->get_active_environment(); }
-    rts_highlight_c* Highlight()
-    {
-        return dynamic_cast<rts_highlight_c*>(Environment().hud().find_or_null("Highlight"));
-    }
+// How far a marker may reach from its unit's centre during a flash, in the unit's own radii: the
+// highlight ring hugs its unit (its outer radius about the unit's radius), with a tenth more for its rim.
+constexpr float kFlashReach = 1.1f;
 
-    // Frames of a player's 0.05 s until `time`, the scenes drawn only in the last (the others run the
-    // world and the windows the same, as the program's --draw-every does).
-    bool PlayUntil(float time)
-    {
-        while (time_ + 0.5f * kPlayerFrame < time || first_) {
-            const float step = first_ ? 0.0f : kPlayerFrame;
-            first_ = false;
-            time_ += step;
-            set_scenes_drawing(time_ + 0.5f * kPlayerFrame >= time);
-            const bool on = level_->update(time_, step);
-            if (on)
-                level_->render(time_, step, 0.0f);
-            set_scenes_drawing(true);
-            if (!on)
-                return false;
+// A point of the camera space (the projection matrix's: x and y over the depth z span -1..1 across the
+// picture) in pixels.
+struct ScreenPoint {
+    float x, y;
+};
+ScreenPoint OnScreen(const CVector3& p, int width, int height)
+{
+    return {(0.5f + 0.5f * p.x / p.z) * width, (0.5f - 0.5f * p.y / p.z) * height};
+}
+
+// The box on the screen of the part of a ball (about `centre`, of radius `reach`) that lies in front of
+// the near clip: the projections of its surface's points in front and of the circle where the clip cuts
+// it (the cut face's rim bounds that face's projection). Empty when nothing of it lies in front; it may
+// reach far beyond the picture for a ball that the clip cuts near the line of sight.
+PixelBox ClippedBallBox(const CMatrix34& projection, float near_clip, const CVector3& centre, float reach, int width,
+                        int height)
+{
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    bool seen = false;
+    auto take = [&](const CVector3& p) {
+        const ScreenPoint s = OnScreen(p, width, height);
+        left = std::min(left, s.x), right = std::max(right, s.x);
+        top = std::min(top, s.y), bottom = std::max(bottom, s.y);
+        seen = true;
+    };
+    // The ball's surface point at latitude a and longitude b, in camera space.
+    auto surface = [&](float a, float b) {
+        const CVector3 d(std::sin(a) * std::cos(b), std::cos(a), std::sin(a) * std::sin(b));
+        return projection.TransformPoint(centre + d * reach);
+    };
+    // Where the clip cuts the meridian or the parallel between two surface points, one on each side.
+    auto cut = [&](float a0, float b0, float a1, float b1) {
+        bool front0 = surface(a0, b0).z > near_clip;
+        for (int k = 0; k < 24; ++k) {
+            const float am = 0.5f * (a0 + a1), bm = 0.5f * (b0 + b1);
+            if ((surface(am, bm).z > near_clip) == front0)
+                a0 = am, b0 = bm;
+            else
+                a1 = am, b1 = bm;
         }
-        return true;
-    }
-    // The Insert key pressed and let go, as the main window hands it to the level.
-    void PressInsert()
-    {
-        level_->key_down(kInsertKey);
-        level_->key_up(kInsertKey);
-        level_->key_hit(kInsertKey);
-    }
-    // The frame drawn again as it stands (no time passes): the picture.
-    const Picture& Draw()
-    {
-        level_->render(time_, 0.0f, 0.0f);
-        return renderer_->picture;
-    }
-    // The same frame with the highlight window left out: inactive, every marker hidden; then back as it
-    // was. Only during a flash, which its activation keeps going from where it stood.
-    Picture DrawWithoutHighlightWindow()
-    {
-        rts_highlight_c* highlight = Highlight();
-        highlight->deactivate();
-        for (rts_object_c* unit : Environment().units())
-            unit->update_indicator(0.0f, 0.0f);
-        Picture picture = Draw();
-        highlight->activate();
-        return picture;
-    }
+        CVector3 p = surface(a0, b0);
+        p.z = std::max(p.z, near_clip); // on the clip's plane, as near as the bisection came
+        take(p);
+    };
+    // Points of the surface every 3.75 degrees of latitude and longitude.
+    constexpr int kLatitudes = 48, kLongitudes = 96;
+    constexpr float kStep = 3.14159265f / kLatitudes;
+    for (int i = 0; i <= kLatitudes; ++i)
+        for (int j = 0; j < kLongitudes; ++j) {
+            const float a = kStep * static_cast<float>(i), b = kStep * static_cast<float>(j);
+            const bool front = surface(a, b).z > near_clip;
+            if (front)
+                take(surface(a, b));
+            if (i < kLatitudes && front != (surface(a + kStep, b).z > near_clip))
+                cut(a, b, a + kStep, b);
+            if (front != (surface(a, b + kStep).z > near_clip))
+                cut(a, b, a, b + kStep);
+        }
+    if (!seen)
+        return {};
+    // Two pixels more for the edges' rasterisation, the box kept within reach of a float.
+    auto whole = [](float v) { return static_cast<int>(std::clamp(v, -1e8f, 1e8f)); };
+    return {whole(std::floor(left)) - 2, whole(std::floor(top)) - 2, whole(std::ceil(right)) + 3,
+            whole(std::ceil(bottom)) + 3};
+}
+
+// A level played in this process on the picture renderer, the highlight switch on from the options.
+class HighlightedLevel : public PicturedLevel {
+public:
+    HighlightedLevel(const std::string& layout, int width, int height) : PicturedLevel(layout, width, height, true) {}
+    void PressInsert() { PressKey(kInsertKey); }
     // The same frame with the highlight switch off; then on again.
     Picture DrawSwitchedOff()
     {
-        level_->set_highlight(false);
+        Level().set_highlight(false);
         Picture picture = Draw();
-        level_->set_highlight(true);
+        Level().set_highlight(true);
         return picture;
     }
 
     // Every unit of the environment in view as the last frame placed it. `flash`: a flash runs, so a
-    // near unit's marker may be twice its width.
+    // near unit's marker may reach about its own radius from its centre.
     std::vector<UnitOnScreen> Units(bool flash)
     {
         rts_environment_c& environment = Environment();
-        const int width = renderer_->picture.width, height = renderer_->picture.height;
+        const int width = Width(), height = Height();
         const CMatrix34& projection = environment.get_projection_matrix();
         const float zoom = environment.get_camera() != nullptr ? environment.get_camera()->zoom : 1.0f;
         const float near_clip = environment.get_near_clip();
@@ -226,59 +195,23 @@ public:
                 centre = unit->get_current_shape()->world_matrix.TransformPoint((box->minimum + box->maximum) * 0.5f);
             const CVector3 c = projection.TransformPoint(centre);
             if (c.z > near_clip) {
-                u.x = (0.5f + 0.5f * c.x / c.z) * width;
-                u.y = (0.5f - 0.5f * c.y / c.z) * height;
+                const ScreenPoint s = OnScreen(c, width, height);
+                u.x = s.x, u.y = s.y;
                 u.inView = u.x >= 0 && u.x < width && u.y >= 0 && u.y < height;
                 // The screen's height spans two units of the projection at depth 1 over the zoom.
                 u.width = zoom * 2.0f * unit->radius / c.z * (0.5f * height);
             }
             // The ball about the marker's centre that a marker may fill: one a tenth of the screen's
-            // height across at that depth, or during a flash twice the unit's bounding ball where that is
-            // more. Its box on the screen allows for a ring's near side standing closer to the camera
-            // than its centre.
+            // height across at that depth, or during a flash the ring about the unit where that is more.
             float reach = std::max(0.0f, 0.1f * c.z / zoom);
             if (flash)
-                reach = std::max(reach, 2.0f * unit->radius);
-            float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
-            bool behind = false, seen = false;
-            // Points of the ball's surface every 7.5 degrees of latitude and longitude.
-            constexpr float kStep = 3.14159265f / 24.0f;
-            for (int i = 0; i <= 24; ++i)
-                for (int j = 0; j < 48; ++j) {
-                    const float a = kStep * static_cast<float>(i), b = kStep * static_cast<float>(j);
-                    const CVector3 d(std::sin(a) * std::cos(b), std::cos(a), std::sin(a) * std::sin(b));
-                    const CVector3 p = projection.TransformPoint(centre + d * reach);
-                    if (!(p.z > near_clip)) {
-                        behind = true;
-                        continue;
-                    }
-                    seen = true;
-                    const float px = (0.5f + 0.5f * p.x / p.z) * width, py = (0.5f - 0.5f * p.y / p.z) * height;
-                    left = std::min(left, px), right = std::max(right, px);
-                    top = std::min(top, py), bottom = std::max(bottom, py);
-                }
-            // Wholly behind the camera nothing of its marker shows; reaching past the camera the box is no
-            // bound; else two pixels more for the edges' rasterisation.
-            if (!seen || reach <= 0.0f)
-                u.allowed = {};
-            else if (behind)
-                u.allowed = {0, 0, width, height};
-            else
-                u.allowed = {static_cast<int>(std::floor(left)) - 2, static_cast<int>(std::floor(top)) - 2,
-                             static_cast<int>(std::ceil(right)) + 3, static_cast<int>(std::ceil(bottom)) + 3};
+                reach = std::max(reach, kFlashReach * unit->radius);
+            if (reach > 0.0f)
+                u.allowed = ClippedBallBox(projection, near_clip, centre, reach, width, height);
             units.push_back(u);
         }
         return units;
     }
-
-private:
-    plat::WindowHandle window_ = nullptr;
-    std::unique_ptr<PictureRenderer> renderer_;
-    brktest::RecordingAudioDevice audio_;
-    CSavegameCatalogue setup_;
-    std::unique_ptr<rts_layout_c> level_;
-    float time_ = 0.0f;
-    bool first_ = true;
 };
 
 // What the markers changed in one picture.
@@ -336,17 +269,30 @@ TEST_P(HighlightPicture, MarkersStayAboutTheirUnits)
     ASSERT_NE(level.Level().get_active_environment(), nullptr);
     ASSERT_NE(level.Highlight(), nullptr) << "no highlight window in " << c.world.level;
     ASSERT_TRUE(level.Level().get_highlight());
+    level.HideMeters();
 
+    int unbounded = 0; // moments at which some unit's box spans the whole picture
     // A moment's picture against the same frame without the markers: every changed pixel in a unit's
     // box. The pictures of a moment that fails are kept.
     auto check = [&](const char* moment, bool flash, const Picture& without) {
         const Picture with = level.Draw();
         const std::vector<UnitOnScreen> units = level.Units(flash);
         const MarkerChanges changes = CompareUnmarked(with, without, units);
+        // A box that spans the whole picture bounds nothing: the moment checks nothing.
+        const auto spans = [&](const UnitOnScreen& u) {
+            return u.allowed.left <= 0 && u.allowed.top <= 0 && u.allowed.right >= with.width &&
+                   u.allowed.bottom >= with.height;
+        };
+        if (const auto whole = std::find_if(units.begin(), units.end(), spans); whole != units.end()) {
+            ++unbounded;
+            std::printf("%s %s: the box of %s spans the whole picture\n", name.c_str(), moment,
+                        whole->unit->get_name().c_str());
+        }
+        const long inView = std::count_if(units.begin(), units.end(), [](const UnitOnScreen& u) { return u.inView; });
         std::printf("%s %s: %.3f %% of the picture changed, %ld pixels outside the units' boxes; the upper half "
-                    "%.3f %% pure white\n",
+                    "%.3f %% pure white; %ld of %zu units in view\n",
                     name.c_str(), moment, 100.0 * changes.changed / (with.width * with.height), changes.outside,
-                    100.0 * changes.whiteUpperHalf);
+                    100.0 * changes.whiteUpperHalf, inView, units.size());
         if (changes.outside > 0) {
             const std::string stem = folder + "/" + name + "_" + moment;
             SavePicture(with, stem + ".png");
@@ -358,6 +304,14 @@ TEST_P(HighlightPicture, MarkersStayAboutTheirUnits)
         return units;
     };
 
+    // The level's first frame places its camera; then the step back.
+    ASSERT_TRUE(level.PlayUntil(0.0f));
+    if (c.world.stepBack > 0.0f) {
+        rts_environment_c& environment = level.Environment();
+        environment.update_camera(environment.get_camera_position() -
+                                      environment.get_camera_direction() * c.world.stepBack,
+                                  environment.get_camera_rotation(), 0.0f);
+    }
     // The level's opening flash, a third of the way through its 0.6 s: against the frame without the
     // highlight window (it draws the flash with the switch off too).
     ASSERT_TRUE(level.PlayUntil(0.2f));
@@ -410,6 +364,8 @@ TEST_P(HighlightPicture, MarkersStayAboutTheirUnits)
                     u.unit->get_priority(), u.width, std::max(0, marker.Width()),
                     std::max(0, marker.bottom - marker.top), around ? "" : ", not about it");
     }
+    std::printf("%s: %d moments with a box that spans the whole picture\n", name.c_str(), unbounded);
+    EXPECT_EQ(unbounded, 0) << "moments at which some unit's box spans the whole picture check nothing";
     EXPECT_GT(distant, 0) << "no unit looks small from the far view";
     if (distant > 0 && marked == 0) {
         SavePicture(marked_all, folder + "/" + name + "_far_view.png");
@@ -421,7 +377,7 @@ TEST_P(HighlightPicture, MarkersStayAboutTheirUnits)
 std::vector<HighlightCase> HighlightCases()
 {
     const MarkedWorld worlds[] = {
-        {"highland", "vav_02"}, {"dunes", "vav_03"}, {"glacier", "vav_mp_01"}, {"crater", "stone_09"}};
+        {"highland", "vav_02", 0.0f}, {"dunes", "vav_03", 0.0f}, {"glacier", "vav_mp_01", 60.0f}, {"crater", "stone_09", 0.0f}};
     const ScreenSize sizes[] = {{640, 480}, {1024, 768}, {1280, 1024}};
     std::vector<HighlightCase> cases;
     for (const MarkedWorld& w : worlds)
