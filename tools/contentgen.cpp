@@ -1551,11 +1551,27 @@ void WriteHud()
     }
     // A gun's field of fire: the gun at the apex, the length along the forward axis and the base of unit
     // radius one unit ahead, as the range display scales it by the gun's range and the field's half
-    // width; a tint only, as the cones of a selected army overlap in front of the camera.
+    // width. The cone itself is a tint only, as the cones of a selected army overlap in front of the
+    // camera and many layers of a stronger one wash the field out; a solid band round its far end, a
+    // two-hundredth of its length deep, shows where each gun's reach ends and how wide it fires.
     {
         Model m;
-        const int mat = m.AddMaterial("Cone", {1, 0.3, 0.3}, 1.0, 0.95);
+        const int mat = m.AddMaterial("Cone", {1, 0.3, 0.3}, 1.0, 0.97);
         ForwardCone(m, "Cone", mat, 24);
+        const int rim = m.AddMaterial("Rim", {1, 0.35, 0.3}, 1.0);
+        Part& p = m.NewPart("Rim", rim);
+        constexpr int kSides = 24;
+        constexpr double kNear = 0.995;
+        for (int i = 0; i < kSides; ++i) {
+            const double a0 = 2 * kPi * i / kSides, a1 = 2 * kPi * (i + 1) / kSides;
+            const int v0 = p.Add({kNear * std::cos(a0), kNear, kNear * std::sin(a0)});
+            const int v1 = p.Add({std::cos(a0), 1, std::sin(a0)});
+            const int v2 = p.Add({std::cos(a1), 1, std::sin(a1)});
+            const int v3 = p.Add({kNear * std::cos(a1), kNear, kNear * std::sin(a1)});
+            for (const std::array<int, 3>& f : {std::array<int, 3>{v0, v1, v2}, std::array<int, 3>{v0, v2, v3},
+                                                std::array<int, 3>{v0, v2, v1}, std::array<int, 3>{v0, v3, v2}})
+                p.faces.push_back(f);
+        }
         Write("interface/gun_cone.ase", Ase(m));
     }
 }
