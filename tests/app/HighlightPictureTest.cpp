@@ -33,6 +33,7 @@
 #include "image/ImageWriter.h"
 #include "interface/Overlays.h"
 #include "platform/window/Window.h"
+#include "tests/app/PictureRenderer.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TestSupport.h"
@@ -44,42 +45,11 @@
 namespace {
 
 using brktest::Picture;
+using brktest::PictureRenderer;
 
 const std::string kHighlightArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 constexpr std::uint32_t kInsertKey = 0x2D;
 constexpr float kPlayerFrame = 0.05f;
-
-// The game's OpenGL renderer on a window of its own, keeping the picture of every frame it presents, read
-// back just before the swap as the game program's screenshot is.
-class PictureRenderer final : public gl_window_renderer_c {
-public:
-    PictureRenderer(plat::WindowHandle window, int width, int height)
-        : gl_window_renderer_c(window, gl_renderer_settings_c(), 24, 8), width_(width), height_(height)
-    {
-        set_screen_size(width, height);
-    }
-    void swap_buffers() override
-    {
-        end_sprite_batch();
-        glFinish();
-        bottom_up_.resize(static_cast<std::size_t>(width_) * height_ * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, bottom_up_.data());
-        picture.width = width_;
-        picture.height = height_;
-        picture.rgb.resize(bottom_up_.size());
-        const std::size_t row = static_cast<std::size_t>(width_) * 3;
-        for (int y = 0; y < height_; ++y)
-            std::memcpy(&picture.rgb[y * row], &bottom_up_[(height_ - 1 - y) * row], row);
-        gl_window_renderer_c::swap_buffers();
-    }
-
-    Picture picture; // the last frame presented
-
-private:
-    int width_, height_;
-    std::vector<std::uint8_t> bottom_up_;
-};
 
 // A pixel's change between two pictures: the sum of its channels' differences.
 int PixelChange(const Picture& a, const Picture& b, int x, int y)
