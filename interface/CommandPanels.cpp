@@ -16,7 +16,8 @@ namespace {
 // A master object loaded on its own (null when its file is missing).
 geom_object_c* load_master(const char* name, const char* file_name, renderer_c* renderer)
 {
-    return hud_assets::file_exists(file_name) ? geom_object_c::load(name, file_name, renderer) : nullptr;
+    return hud_assets::file_exists(file_name) ? geom_object_c::load_interface_picture(name, file_name, renderer)
+                                              : nullptr;
 }
 
 rts_speech_c* make_cue(const window_block_c& block, const char* name, const char* key)

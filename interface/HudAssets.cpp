@@ -5,6 +5,7 @@
 #include "base/filesystem/MemoryFile.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/TextureFont.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "script/loader/ScriptParameters.h"
@@ -25,6 +26,7 @@ scene_c* load_scene(const char* name, const char* file_name, renderer_c* rendere
 {
     if (!file_exists(file_name))
         return nullptr;
+    const texture_cache_c::fixed_scope_c fixed(renderer);
     scene_c* scene = scene_c::create_from_buffer(name, CMemoryFile(file_name), renderer);
     if (scene == nullptr) {
         ErrorLog::Warning("RTS", file_name, "Unknown file format!");
@@ -37,7 +39,10 @@ scene_c* load_scene(const char* name, const char* file_name, renderer_c* rendere
 
 geom_object_c* load_model(scene_c* scene, const char* name, const char* file_name)
 {
-    return scene != nullptr && file_exists(file_name) ? scene->load_object(name, file_name) : nullptr;
+    if (scene == nullptr || !file_exists(file_name))
+        return nullptr;
+    const texture_cache_c::fixed_scope_c fixed(scene->get_renderer());
+    return scene->load_object(name, file_name);
 }
 
 geom_object_c* load_hidden_model(scene_c* scene, const char* name, const char* file_name)

@@ -2,6 +2,10 @@
 // What the makers of the HUD elements share when they read an "AddWindow" block: the pictures (scenes
 // and models) that an element loads, its overlay scene and its font.
 //
+// The HUD's pictures are loaded with their textures requested fixed: they keep their full resolution at
+// every texture setting, as the fonts do, so that the captions drawn into them read (the world's
+// textures are still reduced).
+//
 // The HUD's pictures are optional: a missing file is reported as a warning (module "RTS", the file,
 // "File does not exist!") and the element goes on without that picture (null).
 

@@ -4,6 +4,7 @@
 
 #include "base/errors/ErrorLog.h"
 #include "engine/objects/ObjectReaders.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Describe.h"
 
 geom_object_c::geom_object_c(const char* name) : named_node_c<geom_object_c>(name) {}
@@ -38,6 +39,12 @@ uint32_t geom_object_c::set_flags(bool shown, bool seen_by_rays)
 geom_object_c* geom_object_c::load(const char* name, const char* file_name, renderer_c* renderer)
 {
     return load_file(name, file_name, 0, true, true, 64, renderer);
+}
+
+geom_object_c* geom_object_c::load_interface_picture(const char* name, const char* file_name, renderer_c* renderer)
+{
+    const texture_cache_c::fixed_scope_c fixed(renderer);
+    return load(name, file_name, renderer);
 }
 
 geom_object_c* geom_object_c::load_with_flags(const char* file_name, renderer_c* renderer, uint32_t flag_bits)

@@ -100,6 +100,9 @@ public:
                                     bool mipmapping, int specular_map_size, renderer_c* renderer);
     // load_file with mesh options 0, filtering and mipmapping on and specular maps of 64.
     static geom_object_c* load(const char* name, const char* file_name, renderer_c* renderer);
+    // load for a picture of the interface: every texture it requests is made fixed, keeping its full
+    // resolution at every texture setting (a caption drawn into it reads as a font's text does).
+    static geom_object_c* load_interface_picture(const char* name, const char* file_name, renderer_c* renderer);
     // load named after the file, with these flag bits set on the new object (the game's pointer,
     // cursor, selection and highlight shapes).
     static geom_object_c* load_with_flags(const char* file_name, renderer_c* renderer, uint32_t flags);

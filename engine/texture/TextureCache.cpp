@@ -183,8 +183,11 @@ image_c* texture_cache_c::build_image(const texture_desc_c& r, std::unique_ptr<i
     }
 }
 
-texture_c* texture_cache_c::acquire(const texture_desc_c& request)
+texture_c* texture_cache_c::acquire(const texture_desc_c& asked)
 {
+    texture_desc_c request = asked;
+    if (fixed_scopes_ > 0)
+        request.fixed = 1;
     // Only kinds 1 to 4 are ever made; anything else is as undetermined as kind 0.
     if (request.kind < TEXTURE_KIND_IMAGE || request.kind > TEXTURE_KIND_FLARE)
         ErrorLog::Fatal(kTextureCacheModule, nullptr, "Could not determine texture type!");

@@ -6,6 +6,12 @@
 // Users count themselves with add_ref and release; a texture stays cached until free_all or the
 // cache's destruction. The renderer (renderer_c) is the cache.
 //
+// While a fixed_scope_c of the cache lives, every request it takes is made as a fixed one, whatever it
+// asked: the interface loads its pictures in one, so that they keep their full resolution at every
+// texture setting, as the fonts do (a caption drawn into a picture would be a smear at a quarter of it),
+// while the world's textures are still reduced. The key tells a fixed texture from the same file's
+// reduced one.
+//
 // Main thread only.
 
 #include <cstdint>
@@ -24,6 +30,26 @@ public:
     virtual ~texture_cache_c();
     texture_cache_c(const texture_cache_c&) = delete;
     texture_cache_c& operator=(const texture_cache_c&) = delete;
+
+    // Makes the cache's requests fixed while it lives (see above); scopes nest; a null cache is none.
+    class fixed_scope_c {
+    public:
+        explicit fixed_scope_c(texture_cache_c* cache) : cache_(cache)
+        {
+            if (cache_ != nullptr)
+                ++cache_->fixed_scopes_;
+        }
+        ~fixed_scope_c()
+        {
+            if (cache_ != nullptr)
+                --cache_->fixed_scopes_;
+        }
+        fixed_scope_c(const fixed_scope_c&) = delete;
+        fixed_scope_c& operator=(const fixed_scope_c&) = delete;
+
+    private:
+        texture_cache_c* cache_;
+    };
 
     // Slot 1: a new texture of the image under the key, or null. The image may be changed in place
     // (scaled to the device's sizes). The cache stores the key as the texture's name itself.
@@ -68,4 +94,5 @@ private:
     texture_c* last_ = nullptr;
     int32_t count_ = 0;
     uint32_t unnamed_serial_ = 0; // numbers the keys of unnamed in-memory images
+    int32_t fixed_scopes_ = 0;    // fixed_scope_c holders alive
 };

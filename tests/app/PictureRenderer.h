@@ -1,5 +1,7 @@
 #pragma once
-// For the tests that look at what the game draws in this process (suites that drive the OpenGL driver).
+// The game's OpenGL renderer on a window of its own, with the renderer's settings given, keeping the
+// picture of every frame it presents, read back just before the swap as the game program's screenshot
+// is. For the tests that look at what a level played in this process draws.
 
 #include <GL/gl.h>
 
@@ -7,18 +9,18 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/opengl/GlRendererSettings.h"
 #include "engine/opengl/GlRenderer.h"
 #include "platform/window/Window.h"
 #include "tests/support/PngPicture.h"
 
 namespace brktest {
 
-// The game's OpenGL renderer on a window of its own, keeping the picture of every frame it presents, read
-// back just before the swap as the game program's screenshot is.
 class PictureRenderer final : public gl_window_renderer_c {
 public:
-    PictureRenderer(plat::WindowHandle window, int width, int height)
-        : gl_window_renderer_c(window, gl_renderer_settings_c(), 24, 8), width_(width), height_(height)
+    PictureRenderer(plat::WindowHandle window, int width, int height,
+                    const gl_renderer_settings_c& settings = gl_renderer_settings_c())
+        : gl_window_renderer_c(window, settings, 24, 8), width_(width), height_(height)
     {
         set_screen_size(width, height);
     }

@@ -107,10 +107,10 @@ private:
 };
 
 // Where the tutorial's mission places things.
-inline const Vec kShip1{-8, 5, 30};
+inline const Vec kShip1{-8, 5, 70};
 inline const Vec kHarvester{-36, 3, 14};
-inline const Vec kCrystal{-45, -20, 15};
-inline const Vec kTransporter{0, 5, 75};
+inline const Vec kCrystal{0, -20, 55};
+inline const Vec kTransporter{10, 5, 30};
 inline const Vec kHeadquarters{-12, 0, 0};
 
 // Where the build menu draws an object of its scenes: the position an "ObjectPosition NAME {x y z}" line
@@ -135,9 +135,9 @@ inline Spot HudSpot(const std::string& scene, const std::string& name)
 }
 
 // When the synthetic player sets the rally point: in its stage, which begins once the harvester has
-// unloaded (at 56.6 s of the lesson played at kFrame); each later stage begins as soon as the one before
+// unloaded (at 62.6 s of the lesson played at kFrame); each later stage begins as soon as the one before
 // it is done, so each action follows the one before by a second or two.
-constexpr double kRallyAt = 60.0;
+constexpr double kRallyAt = 66.0;
 
 // The lesson's first two stages, camera and click: at 4.5 s the lasso stage has begun, with the first
 // fighter selected.
@@ -158,7 +158,7 @@ inline void FirstStages(Recording& r)
 {
     CameraAndClick(r);
     // Frame: all three ships in view, a frame across the screen.
-    r.LookAt(4.5, {0, 5, 31}, 40);
+    r.LookAt(4.5, {0, 5, 71}, 40);
     r.Frame(4.5);
     // Group one: Control and 1.
     r.Down(7.0, kControl);
@@ -185,7 +185,7 @@ struct InterfaceStage {
 inline constexpr InterfaceStage kInterfaceStages[] = {{"rally", 11},  {"toolbar", 13}, {"radar", 14},
                                                       {"places", 15}, {"leave", 16},   {"pause", 17}};
 // When the last of those actions is done.
-constexpr double kLastActionAt = 77.0;
+constexpr double kLastActionAt = 83.0;
 
 // A player going through the whole lesson, each action after its stage has begun; `leave_out` names an
 // action of kInterfaceStages the player does not do (none: every one).

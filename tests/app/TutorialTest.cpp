@@ -151,8 +151,8 @@ TEST(Tutorial, SPassesTheStopStageAfterAShortFlightHasEndedAndNothingElseDoes)
     const Case cases[] = {
         {"S", [](tutorial_lesson::Recording& r) { r.Key(22.0, kStop); }, 7},
         {"S near a flight's end", [](tutorial_lesson::Recording& r) { r.Key(27.0, kStop); }, 7},
-        // The ships rest at the end of a flight from 30.5 s to 32.5 s, before they are sent back.
-        {"S between two flights", [](tutorial_lesson::Recording& r) { r.Key(31.5, kStop); }, 6},
+        // The ships rest at the end of a flight from 27.5 s to 30.5 s, before they are sent back.
+        {"S between two flights", [](tutorial_lesson::Recording& r) { r.Key(29.0, kStop); }, 6},
         {"nothing", [](tutorial_lesson::Recording&) {}, 6},
         {"a move off the ships' way",
          [](tutorial_lesson::Recording& r) {

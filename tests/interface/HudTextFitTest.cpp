@@ -38,6 +38,7 @@
 #include "platform/font/Font.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/support/HudPlace.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/level/TextFile.h"
@@ -51,17 +52,8 @@ constexpr uint32_t kEscapeKey = 27;
 constexpr uint32_t kPauseKey = 19;
 constexpr uint32_t kSpaceKey = 32;
 
-// A place on the screen, 0..1 across and down.
-struct Rect {
-    float x0, y0, x1, y1;
-    bool contains(const Rect& r) const { return x0 <= r.x0 && r.x1 <= x1 && y0 <= r.y0 && r.y1 <= y1; }
-    bool overlaps(const Rect& r) const { return r.x0 < x1 && x0 < r.x1 && r.y0 < y1 && y0 < r.y1; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Rect& r)
-{
-    return os << "[" << r.x0 << ", " << r.y0 << " .. " << r.x1 << ", " << r.y1 << "]";
-}
+using brktest::ScreenSize;
+using Rect = brktest::ScreenRect;
 
 struct DrawnText {
     std::string text;
@@ -115,17 +107,8 @@ private:
 // Where an object of a HUD scene is drawn on the screen (the scene rendered at least once).
 Rect Drawn(scene_c& scene, geom_object_c& object)
 {
-    bounds_c b;
-    EXPECT_TRUE(object.add_bounds(&b, false)) << object.get_name();
-    camera_c* camera = scene.get_selected_camera();
-    Rect r{1e9f, 1e9f, -1e9f, -1e9f};
-    for (float x : {b.minimum.x, b.maximum.x})
-        for (float y : {b.minimum.y, b.maximum.y}) {
-            const CVector3 clip =
-                camera->clip_matrix.TransformPoint(object.world_matrix.TransformPoint(CVector3(x, y, 0.0f)));
-            const float sx = 0.5f + 0.5f * clip.x / clip.z, sy = 0.5f - 0.5f * clip.y / clip.z;
-            r = {std::min(r.x0, sx), std::min(r.y0, sy), std::max(r.x1, sx), std::max(r.y1, sy)};
-        }
+    Rect r{};
+    EXPECT_TRUE(brktest::DrawnPlace(scene, object, r)) << object.get_name();
     return r;
 }
 
@@ -149,12 +132,6 @@ const uint8_t* PromptKeys()
     keys[rts_pause_c::kPauseRow * 3] = kPauseKey;
     return keys;
 }
-
-struct ScreenSize {
-    int width, height;
-};
-
-void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 
 // The game's archive and a renderer that catches the texts, on a screen of the parameter's size.
 class OnScreen : public ::testing::TestWithParam<ScreenSize> {

@@ -195,7 +195,7 @@ bool rts_character_c::execute(const CScriptParameters& p)
         nickname = p.GetParameter(1);
     } else if (is_class_command(c, "Icon")) {
         delete icon_;
-        icon_ = geom_object_c::load("Icon", p.GetParameter(1), resources_);
+        icon_ = geom_object_c::load_interface_picture("Icon", p.GetParameter(1), resources_);
     } else if (is_class_command(c, "AddSpeech")) {
         const char* text = p.GetParameter(2);
         const char* time = p.FindNamedParameter("TIME");
@@ -313,7 +313,7 @@ bool rts_invention_c::execute(const CScriptParameters& p)
         clone_ = static_cast<uint32_t>(p.GetNamedParameterIntDefault("CLONE", 0));
     } else if (is_class_command(c, "Icon")) {
         delete icon_;
-        icon_ = geom_object_c::load("Icon", p.GetParameter(1), resources_);
+        icon_ = geom_object_c::load_interface_picture("Icon", p.GetParameter(1), resources_);
     } else if (is_class_command(c, "Cost")) {
         cost = static_cast<float>(p.GetParameterFloat(1));
     } else {

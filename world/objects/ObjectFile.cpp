@@ -204,7 +204,8 @@ struct rts_object_file_c {
 
     static void icon(object_t& o, const params_t& p)
     {
-        o.icon_ = load(o, "Icon", p.GetParameter(1)); // the old icon goes once the new one is read
+        // A picture of the build menu, its caption kept sharp; the old icon goes once the new one is read.
+        o.icon_.reset(geom_object_c::load_interface_picture("Icon", p.GetParameter(1), o.resources_));
     }
     static void formation(object_t& o, const params_t& p)
     {
