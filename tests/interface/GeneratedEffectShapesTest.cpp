@@ -138,6 +138,7 @@ struct EffectShape {
     const char* file;
     Rule rule;
     float transparencyMin, transparencyMax; // what the overlay is drawn with
+    const char* solid = nullptr; // a material drawn opaque beside them (the cone's band at its far end)
 };
 
 void PrintTo(const EffectShape& s, std::ostream* out) { *out << s.file; }
@@ -155,10 +156,17 @@ TEST_P(GeneratedEffectShapes, HaveTheExtentTheirOverlayScalesAndTheirTransparenc
     ASSERT_TRUE(shape.read) << row.file;
     ASSERT_FALSE(shape.points.empty());
     ASSERT_FALSE(shape.materials.empty());
+    bool solid = false;
     for (const auto& [name, transparency] : shape.materials) {
+        if (row.solid != nullptr && name == row.solid) {
+            EXPECT_EQ(transparency, 0.0f) << name;
+            solid = true;
+            continue;
+        }
         EXPECT_GE(transparency, row.transparencyMin) << name;
         EXPECT_LE(transparency, row.transparencyMax) << name;
     }
+    EXPECT_EQ(solid, row.solid != nullptr) << "the opaque part " << (row.solid != nullptr ? row.solid : "");
     constexpr float kSlack = 1e-3f;
     constexpr float kPi = 3.14159265f;
     switch (row.rule) {
@@ -234,7 +242,7 @@ const EffectShape kEffectShapes[] = {
     {"shock_wave_sphere.ase", Rule::OpenRings, 0.0f, 0.0f},
     {"gun_sphere.ase", Rule::OpenRings, 0.0f, 0.0f},
     {"clash_box.ase", Rule::Box, 0.5f, 0.9f},
-    {"gun_cone.ase", Rule::ForwardCone, 0.9f, 0.97f},
+    {"gun_cone.ase", Rule::ForwardCone, 0.9f, 0.97f, "Rim"},
     {"highlight.ase", Rule::Ring, 0.0f, 0.5f},
 };
 
