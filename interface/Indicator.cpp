@@ -74,7 +74,8 @@ void rts_indicator_c::bar(geom_object_c* model, float row, float x, float b, flo
 float rts_indicator_c::bar_width_per_size()
 {
     // The bar model's own width (the energy bar's), taken once from its bounds; where the model has no
-    // bounds, a bar spans x - size to x + size (a model 2 units wide).
+    // bounds, or none across (a bar that grows from nothing is measured at its start), a bar spans
+    // x - size to x + size (a model 2 units wide).
     if (!(model_width_ > 0.0f)) {
         model_width_ = 2.0f;
         bounds_c bounds;

@@ -1312,6 +1312,21 @@ void WriteQueueCount()
     Write("interface/icon_stack.lws", Lws(kQueueFrames, items));
 }
 
+// interface/NAME_bar.lws: the shape interface/NAME.ase as a bar drawn at the time of its value (0 to 1), none
+// at 0 and whole at 1, growing along one axis (0: x, 1: y) from its foot, the shape's own coordinate `foot`
+// on that axis, which stays in place: at time v the shape is scaled by v along the axis and moved by
+// foot x (1 - v).
+void GrowingBar(const char* name, int axis, double foot)
+{
+    Motion grow;
+    grow.repeat = false;
+    if (foot != 0)
+        grow.channels[static_cast<std::size_t>(axis)] = {{0, foot}, {1, 0.0}};
+    grow.channels[static_cast<std::size_t>(6 + axis)] = {{0, 0.0}, {1, 1.0}};
+    Write(std::string("interface/") + name + "_bar.lws",
+          Lws(1, {{std::string("\\interface\\") + name + ".ase", grow}}));
+}
+
 void WriteHud()
 {
     auto flat = [](const char* file, Colour c, double x0, double y0, double x1, double y1, double transparency) {
@@ -1326,6 +1341,10 @@ void WriteHud()
     flat("energy.ase", {0.3, 0.95, 0.35}, -1, -0.05, 1, 0.05, 0);
     flat("resource.ase", {0.95, 0.8, 0.2}, -1, -0.05, 1, 0.05, 0);
     flat("charge.ase", {0.3, 0.7, 1}, -1, -0.05, 1, 0.05, 0);
+    // The indicator draws each bar at the time of its value (0 to 1): the bar grows rightwards from its
+    // left end, where the tactics icon sits, so that its length reads the value.
+    for (const char* bar : {"energy", "resource", "charge"})
+        GrowingBar(bar, 0, -1);
     // The repair icon: a cross one unit across. Its scale of 3 x size in the field 6 units high makes a
     // shape 2 across as tall as its unit where size is the unit's projected radius, so this one half as
     // tall; at the environments' largest size (0.1) it is a twentieth of the screen's height.
@@ -1493,15 +1512,10 @@ void WriteHud()
     }
     flat("power.ase", {1, 0.85, 0.2}, -0.05, 0, 0.05, 1, 0);
     flat("charge_meter.ase", {0.3, 0.7, 1}, -0.05, 0, 0.05, 1, 0);
-    // The meters draw their scenes at the time of their values (0 to 1): each bar grows from its foot,
-    // none at 0, whole at 1, so that its height reads the value.
-    for (const char* bar : {"power", "charge_meter"}) {
-        Motion grow;
-        grow.repeat = false;
-        grow.channels[7] = {{0, 0.0}, {1, 1.0}};
-        Write(std::string("interface/") + bar + "_bar.lws",
-              Lws(1, {{std::string("\\interface\\") + bar + ".ase", grow}}));
-    }
+    // The meters draw their scenes at the time of their values (0 to 1): each bar grows up from its foot,
+    // so that its height reads the value.
+    for (const char* bar : {"power", "charge_meter"})
+        GrowingBar(bar, 1, 0);
     flat("noise.ase", {0.6, 0.6, 0.6}, -0.5, -0.5, 0.5, 0.5, 0.6);
     {
         Model m;

@@ -6,13 +6,13 @@
 // of the window with the range display on, with the route display on, 1.3 s after a move order to the
 // focus point and at every frame of the flash that Insert starts; and each still shows what it marks (a
 // few hundred changed pixels for each unit's ranges, order line and route line). The power and charge
-// meters' bars stand as high as their values read. With the pointer on an enemy unit, the mark of the
-// attack a click would order shows beside it. A drag with the left button draws its band over the
-// dragged rectangle. The radar's dark panel lies under the radar's viewport and no wider; the 3D
-// radar's horizon marks its radius; the map shows the camera's mark at the camera's ground point, and
-// its distance mark, with the camera turned to face east, does not read as a heading to the north. A
-// check that fails keeps its pictures in build/screenshots/overlays/. As VAV 1's opening ends, the
-// curtain's bands slide out as it opens.
+// meters' bars stand as high as their values read, and a unit's energy bar reaches as far as its
+// energy. With the pointer on an enemy unit, the mark of the attack a click would order shows beside
+// it. A drag with the left button draws its band over the dragged rectangle. The radar's dark panel
+// lies under the radar's viewport and no wider; the 3D radar's horizon marks its radius; the map shows
+// the camera's mark at the camera's ground point, and its distance mark, with the camera turned to face
+// east, does not read as a heading to the north. A check that fails keeps its pictures in
+// build/screenshots/overlays/. As VAV 1's opening ends, the curtain's bands slide out as it opens.
 
 #include <gtest/gtest.h>
 
@@ -241,6 +241,31 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
             EXPECT_NEAR(high, bar.share * whole, 2.0) << "the " << bar.name << " meter's bar does not read its value";
         }
         level.HideMeters();
+    }
+
+    {
+        SCOPED_TRACE("a unit's energy bar");
+        // A selected unit's energy bar reaches from its left end as far as its energy: against the frame
+        // at energy 1, the frame at a sliver of energy loses all but the bar's left end, and the one at
+        // energy 0.5 loses its right half. (Energy 0 would destroy the unit.)
+        rts_object_c& unit = *army.front();
+        const float energy = unit.get_energy();
+        constexpr float kSliver = 0.01f;
+        unit.set_energy(1.0f);
+        const Picture whole = level.Draw();
+        unit.set_energy(kSliver);
+        const ChangedArea most = FindChanged(whole, level.Draw());
+        unit.set_energy(0.5f);
+        const ChangedArea half = FindChanged(whole, level.Draw());
+        unit.set_energy(energy);
+        ASSERT_GT(most.count, 0) << "no energy bar over a selected unit, or it does not read its value";
+        const double length = (most.right - most.left) / (1.0 - kSliver);
+        std::printf("%s energy bar of %s: %.0f px long; lost at %.2f: %d..%d px, at 0.5: %d..%d px\n", name_.c_str(),
+                    unit.name.c_str(), length, kSliver, most.left, most.right, half.left, half.right);
+        EXPECT_GT(length, 8.0) << "the energy bar hardly shows";
+        EXPECT_LT(length, 0.15 * size.width) << "more than the energy bar changed";
+        EXPECT_EQ(half.right, most.right) << "the bar does not keep its left end";
+        EXPECT_NEAR(half.right - half.left, 0.5 * length, 1.5) << "at energy 0.5 the bar is not half as long";
     }
 
     {

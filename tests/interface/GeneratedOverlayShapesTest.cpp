@@ -3,7 +3,8 @@
 // since their scales turn the overlay's 8 x 6 field into the screen with the factors 4 and 3; the repair
 // icon one unit across, half its unit's height, not a speck; the order and route lines a thread of at most
 // 1 % of their length, since they are scaled uniformly by it; the map's marks flat on the ground, where its
-// camera looks straight down) and the transparency its maker gave it.
+// camera looks straight down) and the transparency its maker gave it. The status bars the indicator loads
+// reach, held at a value as it holds them, from their left end as far as that value.
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,15 @@ struct Measured {
     bool found = false;
 };
 
-void AddMesh(const mesh_c& mesh, Measured& m)
+// Its points as drawn (through the world matrix of the last frame) or as read (own = true).
+void AddMesh(const mesh_c& mesh, Measured& m, bool own)
 {
     const float* p = mesh.get_points();
     for (uint32_t i = 0; i < mesh.get_point_count(); ++i, p += 3) {
-        m.lo = CVector3(std::min(m.lo.x, p[0]), std::min(m.lo.y, p[1]), std::min(m.lo.z, p[2]));
-        m.hi = CVector3(std::max(m.hi.x, p[0]), std::max(m.hi.y, p[1]), std::max(m.hi.z, p[2]));
+        const CVector3 q =
+            own ? CVector3(p[0], p[1], p[2]) : mesh.world_matrix.TransformPoint(CVector3(p[0], p[1], p[2]));
+        m.lo = CVector3(std::min(m.lo.x, q.x), std::min(m.lo.y, q.y), std::min(m.lo.z, q.z));
+        m.hi = CVector3(std::max(m.hi.x, q.x), std::max(m.hi.y, q.y), std::max(m.hi.z, q.z));
         m.found = true;
     }
     for (const auto* list : {&mesh.opaque_elements(), &mesh.transparent_elements()})
@@ -51,8 +55,19 @@ void AddMesh(const mesh_c& mesh, Measured& m)
             m.transparencies.push_back(e->material.transparency);
 }
 
-// The shape of an archive file, loaded as the HUD loads its models.
-Measured Measure(const char* file)
+// Adds the meshes of a model, through the scenes it holds (a scene file's objects may be scenes of their own).
+void AddMeshes(geom_object_c* model, Measured& m, bool own)
+{
+    if (auto* mesh = dynamic_cast<mesh_c*>(model))
+        AddMesh(*mesh, m, own);
+    if (auto* group = dynamic_cast<scene_c*>(model))
+        for (geom_object_c* o = group->objects().head(); o != nullptr; o = o->next)
+            AddMeshes(o, m, own);
+}
+
+// The shape of an archive file, loaded as the HUD loads its models: as read, or (with a value from 0 to 1)
+// drawn in its scene at `time` with its animation held at that value, as the indicator holds its bars.
+Measured Measure(const char* file, float value = -1.0f, float time = 0.0f)
 {
     brktest::RecordingRenderer renderer;
     renderer.set_screen_size(640, 480);
@@ -61,12 +76,13 @@ Measured Measure(const char* file)
     geom_object_c* model = hud_assets::load_model(scene.get(), "Shape", file);
     if (model == nullptr)
         return m;
-    if (auto* mesh = dynamic_cast<mesh_c*>(model))
-        AddMesh(*mesh, m);
-    if (auto* group = dynamic_cast<scene_c*>(model))
-        for (geom_object_c* o = group->objects().head(); o != nullptr; o = o->next)
-            if (auto* mesh = dynamic_cast<mesh_c*>(o))
-                AddMesh(*mesh, m);
+    const bool own = value < 0.0f;
+    if (!own) {
+        model->set_time_range(0.0f, value, value, false);
+        model->set_time(value);
+        scene->render(time);
+    }
+    AddMeshes(model, m, own);
     return m;
 }
 
@@ -103,7 +119,8 @@ const ShapeCase kShapes[] = {
 
 void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.file; }
 
-class GeneratedOverlayShapes : public ::testing::TestWithParam<ShapeCase> {
+// The game's archive, open while a suite runs.
+class ShapesArchive : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -118,7 +135,9 @@ protected:
     static CArchivePair* archives_;
 };
 
-CArchivePair* GeneratedOverlayShapes::archives_ = nullptr;
+CArchivePair* ShapesArchive::archives_ = nullptr;
+
+class GeneratedOverlayShapes : public ShapesArchive, public ::testing::WithParamInterface<ShapeCase> {};
 
 constexpr float kEps = 1e-4f;
 
@@ -179,14 +198,57 @@ TEST_P(GeneratedOverlayShapes, HaveTheExtentTheirRuleNeedsAndTheTransparencyThey
         EXPECT_NEAR(read[i], meant[i], kEps) << "the transparency the game reads";
 }
 
-std::string CaseName(const ::testing::TestParamInfo<ShapeCase>& info)
+// A file's name without its folder and extension.
+std::string Stem(const char* file)
 {
-    std::string name = info.param.file;
+    std::string name = file;
     name = name.substr(name.find('\\') + 1);
-    name = name.substr(0, name.find('.'));
-    return name;
+    return name.substr(0, name.find('.'));
 }
 
+std::string CaseName(const ::testing::TestParamInfo<ShapeCase>& info) { return Stem(info.param.file); }
+
 INSTANTIATE_TEST_SUITE_P(Archive, GeneratedOverlayShapes, ::testing::ValuesIn(kShapes), CaseName);
+
+// The unit status bars as the indicator loads them: it holds each bar's animation at the single time point
+// of its value (0 to 1) and draws its scene at the game's time; the bar then reaches from its left end (-1,
+// where the tactics icon sits) to -1 + 2 x the value, as thick as its shape.
+struct StatusBarCase {
+    const char* file;
+    float value;
+};
+
+void PrintTo(const StatusBarCase& c, std::ostream* os) { *os << c.file << " at " << c.value; }
+
+class GeneratedStatusBars : public ShapesArchive, public ::testing::WithParamInterface<StatusBarCase> {};
+
+TEST_P(GeneratedStatusBars, ReachFromTheLeftEndAsFarAsTheirValue)
+{
+    const StatusBarCase& c = GetParam();
+    // The game's time is not the bar's: drawn at any time, the bar keeps its value.
+    for (const float time : {0.0f, 0.3f, 5.0f}) {
+        const Measured m = Measure(c.file, c.value, time);
+        ASSERT_TRUE(m.found) << c.file << ": no shape in the archive";
+        EXPECT_NEAR(m.lo.x, -1.0f, kEps) << "at time " << time;
+        EXPECT_NEAR(m.hi.x, -1.0f + 2.0f * c.value, kEps) << "at time " << time;
+        EXPECT_NEAR(m.lo.y, -0.05f, kEps) << "at time " << time;
+        EXPECT_NEAR(m.hi.y, 0.05f, kEps) << "at time " << time;
+    }
+}
+
+const StatusBarCase kStatusBars[] = {
+    {"interface\\energy_bar.lws", 0.0f},    {"interface\\energy_bar.lws", 0.5f},
+    {"interface\\energy_bar.lws", 1.0f},    {"interface\\resource_bar.lws", 0.0f},
+    {"interface\\resource_bar.lws", 0.25f}, {"interface\\resource_bar.lws", 1.0f},
+    {"interface\\charge_bar.lws", 0.0f},    {"interface\\charge_bar.lws", 0.75f},
+    {"interface\\charge_bar.lws", 1.0f},
+};
+
+std::string StatusBarName(const ::testing::TestParamInfo<StatusBarCase>& info)
+{
+    return Stem(info.param.file) + "_at_" + std::to_string(static_cast<int>(std::lround(info.param.value * 100)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, GeneratedStatusBars, ::testing::ValuesIn(kStatusBars), StatusBarName);
 
 } // namespace generated_overlay_shapes
