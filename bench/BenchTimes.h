@@ -60,6 +60,16 @@ private:
 inline double NLogNGrowth(double from, double to) { return to * std::log2(to) / (from * std::log2(from)); }
 
 // Prints the machine's load average (/proc/loadavg) after `when`.
+// A command line of "--name value" pairs: each pair handed to `take`, which answers false for a name it
+// does not know. False for such a name or a name without its value.
+template <class Take> bool ParseOptionPairs(int argc, char** argv, Take&& take)
+{
+    for (int i = 1; i < argc; i += 2)
+        if (i + 1 >= argc || !take(std::string(argv[i]), std::string(argv[i + 1])))
+            return false;
+    return true;
+}
+
 inline void PrintLoadAverage(const char* when)
 {
     char line[128] = "unknown\n";

@@ -33,11 +33,7 @@ struct Options {
 
 bool Parse(int argc, char** argv, Options& o)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (i + 1 >= argc)
-            return false;
-        const std::string v = argv[++i];
+    const bool parsed = brkbench::ParseOptionPairs(argc, argv, [&o](const std::string& a, const std::string& v) {
         if (a == "--frames")
             o.frames = std::strtol(v.c_str(), nullptr, 10);
         else if (a == "--after")
@@ -50,8 +46,9 @@ bool Parse(int argc, char** argv, Options& o)
             o.drawEvery = v;
         else
             return false;
-    }
-    return o.frames > 0 && o.after >= 0;
+        return true;
+    });
+    return parsed && o.frames > 0 && o.after >= 0;
 }
 
 // The "name=value" words of the program's frame-times line.

@@ -8,20 +8,12 @@
 //
 // The program's own standard output and error are discarded.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "bench/BenchTimes.h"
-
-extern char** environ;
+#include "tests/support/PeakMemoryRun.h"
 
 namespace {
 
@@ -30,56 +22,16 @@ struct Options {
     std::string size = "1024x768";
 };
 
-bool Parse(int argc, char** argv, Options& o)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (i + 1 >= argc)
-            return false;
-        const std::string v = argv[++i];
-        if (a == "--ticks")
-            o.ticks = v;
-        else if (a == "--size")
-            o.size = v;
-        else
-            return false;
-    }
-    return std::strtol(o.ticks.c_str(), nullptr, 10) > 0;
-}
-
-struct Figures {
-    long peakKb = -1;
-    double seconds = 0.0;
-};
-
 // One run of the game program; a peak of -1 when it did not end with 0.
-Figures Run(const Options& o, const char* drawEvery)
+brktest::PeakMemoryRun Run(const Options& o, const char* drawEvery)
 {
-    const std::string program = std::string(BRK_BINARY_DIR) + "/brandelkorum";
-    std::vector<std::string> args = {program, "--headless", "--level", "vav_01",  "--size", o.size,         "--dt",
-                                     "0.05",  "--seed",     "1",       "--ticks", o.ticks,  "--draw-every", drawEvery};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Figures figures;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return figures;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return figures;
-    figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    figures.peakKb = usage.ru_maxrss;
-    return figures;
+    brktest::PeakMemoryRun run =
+        brktest::RunForPeakMemory({"--headless", "--level", "vav_01", "--size", o.size, "--dt", "0.05", "--seed", "1",
+                                   "--ticks", o.ticks, "--draw-every", drawEvery},
+                                  "/dev/null", "/dev/null");
+    if (run.exitCode != 0)
+        run.peakKb = -1;
+    return run;
 }
 
 } // namespace
@@ -87,7 +39,16 @@ Figures Run(const Options& o, const char* drawEvery)
 int main(int argc, char** argv)
 {
     Options o;
-    if (!Parse(argc, argv, o)) {
+    const bool parsed = brkbench::ParseOptionPairs(argc, argv, [&](const std::string& a, const std::string& v) {
+        if (a == "--ticks")
+            o.ticks = v;
+        else if (a == "--size")
+            o.size = v;
+        else
+            return false;
+        return true;
+    });
+    if (!parsed || std::strtol(o.ticks.c_str(), nullptr, 10) <= 0) {
         std::fprintf(stderr, "usage: bench_headless_memory [--ticks N] [--size WxH]\n");
         return 2;
     }
@@ -95,8 +56,8 @@ int main(int argc, char** argv)
                 o.ticks.c_str());
     brkbench::PrintLoadAverage("before");
     std::fflush(stdout);
-    const Figures drawn = Run(o, "1");
-    const Figures undrawn = Run(o, "0");
+    const brktest::PeakMemoryRun drawn = Run(o, "1");
+    const brktest::PeakMemoryRun undrawn = Run(o, "0");
     brkbench::PrintLoadAverage("after");
     if (drawn.peakKb < 0 || undrawn.peakKb < 0) {
         std::fprintf(stderr, "the game program failed (run it with the same arguments to see why)\n");

@@ -237,23 +237,33 @@ void Quad(Model& m, const std::string& name, int material, double x0, double y0,
     p.faces.push_back({a, d, c});
 }
 
+// A band round an axis between two circles, both faces drawn: the circle of radius r0 at height h0 along
+// the axis and the one of radius r1 at h1, in `sides` sectors, of which every `every`-th is drawn (above 1,
+// a dashed band). The axis is the file's z (`axis` 2) or its forward y (1), the circles starting on x.
+void RevolvedBand(Part& p, double r0, double h0, double r1, double h1, int sides, int every = 1, int axis = 2)
+{
+    const auto at = [axis](double r, double a, double h) {
+        return axis == 2 ? V3{r * std::cos(a), r * std::sin(a), h} : V3{r * std::cos(a), h, r * std::sin(a)};
+    };
+    for (int i = 0; i < sides; i += every) {
+        const double a0 = 2 * kPi * i / sides, a1 = 2 * kPi * (i + 1) / sides;
+        const int v0 = p.Add(at(r0, a0, h0));
+        const int v1 = p.Add(at(r1, a0, h1));
+        const int v2 = p.Add(at(r1, a1, h1));
+        const int v3 = p.Add(at(r0, a1, h0));
+        for (const std::array<int, 3>& f : {std::array<int, 3>{v0, v1, v2}, std::array<int, 3>{v0, v2, v3},
+                                            std::array<int, 3>{v0, v2, v1}, std::array<int, 3>{v0, v3, v2}})
+            p.faces.push_back(f);
+    }
+}
+
 // A flat ring on the ground (the file's z = `height`) between two radii, both faces drawn; with a `rise`,
 // its outer edge stands that much higher than its inner one (a band sloping up and out, as a bowl's rim);
 // with `every` above 1 only every such sector of the `sides` is drawn, a dashed ring.
 void Annulus(Model& m, const std::string& name, int material, double inner, double outer, double height, int sides,
              double rise = 0, int every = 1)
 {
-    Part& p = m.NewPart(name, material);
-    for (int i = 0; i < sides; i += every) {
-        const double a0 = 2 * kPi * i / sides, a1 = 2 * kPi * (i + 1) / sides;
-        const int v0 = p.Add({inner * std::cos(a0), inner * std::sin(a0), height});
-        const int v1 = p.Add({outer * std::cos(a0), outer * std::sin(a0), height + rise});
-        const int v2 = p.Add({outer * std::cos(a1), outer * std::sin(a1), height + rise});
-        const int v3 = p.Add({inner * std::cos(a1), inner * std::sin(a1), height});
-        for (const std::array<int, 3>& f : {std::array<int, 3>{v0, v1, v2}, std::array<int, 3>{v0, v2, v3},
-                                            std::array<int, 3>{v0, v2, v1}, std::array<int, 3>{v0, v3, v2}})
-            p.faces.push_back(f);
-    }
+    RevolvedBand(m.NewPart(name, material), inner, height, outer, height + rise, sides, every);
 }
 
 // Bands round the z axis on the sphere of unit radius, one at each latitude (degrees), each `height` tall
@@ -265,17 +275,7 @@ void LatitudeRings(Model& m, const std::string& name, int material, const std::v
     for (const double latitude : latitudes) {
         const double z = std::sin(latitude * kPi / 180);
         const double lo = z - height / 2, hi = z + height / 2;
-        const double r0 = std::sqrt(std::max(0.0, 1 - lo * lo)), r1 = std::sqrt(std::max(0.0, 1 - hi * hi));
-        for (int i = 0; i < sides; ++i) {
-            const double a0 = 2 * kPi * i / sides, a1 = 2 * kPi * (i + 1) / sides;
-            const int v0 = p.Add({r0 * std::cos(a0), r0 * std::sin(a0), lo});
-            const int v1 = p.Add({r0 * std::cos(a1), r0 * std::sin(a1), lo});
-            const int v2 = p.Add({r1 * std::cos(a1), r1 * std::sin(a1), hi});
-            const int v3 = p.Add({r1 * std::cos(a0), r1 * std::sin(a0), hi});
-            for (const std::array<int, 3>& f : {std::array<int, 3>{v0, v1, v2}, std::array<int, 3>{v0, v2, v3},
-                                                std::array<int, 3>{v0, v2, v1}, std::array<int, 3>{v0, v3, v2}})
-                p.faces.push_back(f);
-        }
+        RevolvedBand(p, std::sqrt(std::max(0.0, 1 - lo * lo)), lo, std::sqrt(std::max(0.0, 1 - hi * hi)), hi, sides);
     }
 }
 
@@ -1452,9 +1452,8 @@ void WriteHud()
     }
     // Every line of unit length along the forward axis (the order lines, the route lines, the pointer's
     // depth lines) is scaled uniformly by its length (to the order's point, to the goal, a distance), so
-    // its thickness grows with it: a thread of 1 % of its
-    // length stays a line of a few pixels however far it reaches, where a wider one lays a slab over the
-    // field for a far order.
+    // its thickness grows with it: a thread of 1 % of its length stays a line of a few pixels however far
+    // it reaches, where a wider one lays a slab over the field for a far order.
     auto line = [](const char* file, Colour c) {
         Model m;
         const int mat = m.AddMaterial("Line", c, 1.0, 0.4);
@@ -1573,19 +1572,8 @@ void WriteHud()
         const int mat = m.AddMaterial("Cone", {1, 0.3, 0.3}, 1.0, 0.97);
         ForwardCone(m, "Cone", mat, 24);
         const int rim = m.AddMaterial("Rim", {1, 0.35, 0.3}, 1.0);
-        Part& p = m.NewPart("Rim", rim);
-        constexpr int kSides = 24;
         constexpr double kNear = 0.995;
-        for (int i = 0; i < kSides; ++i) {
-            const double a0 = 2 * kPi * i / kSides, a1 = 2 * kPi * (i + 1) / kSides;
-            const int v0 = p.Add({kNear * std::cos(a0), kNear, kNear * std::sin(a0)});
-            const int v1 = p.Add({std::cos(a0), 1, std::sin(a0)});
-            const int v2 = p.Add({std::cos(a1), 1, std::sin(a1)});
-            const int v3 = p.Add({kNear * std::cos(a1), kNear, kNear * std::sin(a1)});
-            for (const std::array<int, 3>& f : {std::array<int, 3>{v0, v1, v2}, std::array<int, 3>{v0, v2, v3},
-                                                std::array<int, 3>{v0, v2, v1}, std::array<int, 3>{v0, v3, v2}})
-                p.faces.push_back(f);
-        }
+        RevolvedBand(m.NewPart("Rim", rim), kNear, kNear, 1, 1, 24, 1, 1);
         Write("interface/gun_cone.ase", Ase(m));
     }
 }

@@ -159,24 +159,19 @@ void restore_exact(rts_layout_c& level, const plan_t& plan)
         if (!fits)
             ErrorLog::Warning("RTS", environment->get_name().c_str(), "Invalid world state!");
     }
-    // Of an opponent's lines, the last that reads whole is read, and any other is warned of.
+    // Of an opponent's lines, the last that reads whole is read (ReadExact takes a line only when it
+    // reads whole), and a line that does not is warned of: from the last line back, each is read until
+    // one is taken, and the earlier ones are only tried.
     for (const planned_side_t& s : plan.sides) {
         cAI* ai = s.side->get_ai();
         if (s.ai_exact.empty() || ai == nullptr)
             continue;
         bool fits = true;
-        const std::vector<std::string>* whole = nullptr;
-        for (const std::vector<std::string>& words : s.ai_exact) {
-            rts_exact_reader_c in(words, resolve);
-            if (ai->FitsExact(in))
-                whole = &words;
-            else
-                fits = false;
-        }
-        if (whole != nullptr) {
-            rts_exact_reader_c in(*whole, resolve);
-            if (!ai->ReadExact(in))
-                fits = false;
+        bool read = false;
+        for (auto words = s.ai_exact.rbegin(); words != s.ai_exact.rend(); ++words) {
+            rts_exact_reader_c in(*words, resolve);
+            const bool whole = read ? ai->FitsExact(in) : (read = ai->ReadExact(in));
+            fits = fits && whole;
         }
         if (!fits)
             ErrorLog::Warning("RTS", s.side->get_name().c_str(), "Invalid opponent state!");
