@@ -1356,15 +1356,17 @@ void WriteHud()
         Write("interface/repair.ase", Ase(m));
     }
     // The HUD's plate behind the pause prompt, the objective, the saving message and the curtain: one unit
-    // square, opaque, as texts stand on it. The team number's plate, scaled by its text's size plus the
-    // borders times the factors 4 and 3 of the overlay's field: two units across, dark and nearly opaque so
-    // that the number in its side's colour reads on it.
+    // square, opaque, as texts stand on it.
     flat("plate.ase", {0.1, 0.12, 0.18}, -0.5, -0.5, 0.5, 0.5, 0);
     // The objective's plate: opaque and darker than the other plates, so that the objective, written in
     // the player's side colour, reads on it at 4.5 : 1 or more in every side's colour (VAV's blue the
     // darkest) and at nine tenths or more of the contrast it has on black.
     flat("objective_plate.ase", {0.04, 0.048, 0.072}, -0.5, -0.5, 0.5, 0.5, 0);
-    flat("team_plate.ase", {0.1, 0.12, 0.18}, -1, -1, 1, 1, 0.15);
+    // The team number's plate, scaled by its text's size plus the borders times the factors 4 and 3 of the
+    // overlay's field: two units across, as dark as the objective's and opaque, so that the small digit in
+    // its side's colour reads on it over any ground (on a see-through one over the highland's grass VAV's
+    // blue read at half the contrast it has on black).
+    flat("team_plate.ase", {0.04, 0.048, 0.072}, -1, -1, 1, 1, 0);
     // The lasso's band, scaled by the drag times the same factors: two units across, mostly see-through so
     // that the units it frames stay in sight, inside a solid edge that shows where it ends.
     {
