@@ -1395,11 +1395,17 @@ void WriteHud()
         Quad(e, "Evasive", blue, -0.04, -0.04, 0.04, 0.04);
         Write("interface/evasive.ase", Ase(e));
     }
-    // The order a click would give, beside the pointer (below right of its body, clear of it), in the
-    // colour of the order's mark in the world: attack a cross, harvest a square, dock a wedge pointing
-    // down into its target, unload one pointing up out of it.
+    // The order a click would give, beside the pointer, in the colour of the order's mark in the world:
+    // attack a cross, harvest a square, dock a wedge pointing down into its target, unload one pointing up
+    // out of it. A unit of the pointer scene is half the window's height and 3/8 of its width. The mark
+    // stands above the tip and a little left of it, clear of the pointer's body (below right of the tip)
+    // and of the object tooltip's box: the box comes up below right of the tip; pushed back inside the
+    // window near its right edge it moves left but stays below the tip, near its bottom edge it moves up
+    // but stays right of the tip, and in the bottom right corner it rises no higher than one line of text
+    // and its borders (under 0.04 of the window's height) above the bottom edge, below the mark's foot
+    // (0.0425 of the height above the tip) even with the tip in the window's last row.
     {
-        constexpr double kX = 0.1, kZ = -0.1, kHalf = 0.025, kBar = 0.008;
+        constexpr double kX = -0.06, kZ = 0.11, kHalf = 0.025, kBar = 0.008;
         auto mark = [](Colour c) {
             Model m;
             m.AddMaterial("Order", c, 1.0);
