@@ -1356,15 +1356,17 @@ void WriteHud()
         Write("interface/repair.ase", Ase(m));
     }
     // The HUD's plate behind the pause prompt, the objective, the saving message and the curtain: one unit
-    // square, opaque, as texts stand on it. The team number's plate, scaled by its text's size plus the
-    // borders times the factors 4 and 3 of the overlay's field: two units across, dark and nearly opaque so
-    // that the number in its side's colour reads on it.
+    // square, opaque, as texts stand on it.
     flat("plate.ase", {0.1, 0.12, 0.18}, -0.5, -0.5, 0.5, 0.5, 0);
     // The objective's plate: opaque and darker than the other plates, so that the objective, written in
     // the player's side colour, reads on it at 4.5 : 1 or more in every side's colour (VAV's blue the
     // darkest) and at nine tenths or more of the contrast it has on black.
     flat("objective_plate.ase", {0.04, 0.048, 0.072}, -0.5, -0.5, 0.5, 0.5, 0);
-    flat("team_plate.ase", {0.1, 0.12, 0.18}, -1, -1, 1, 1, 0.15);
+    // The team number's plate, scaled by its text's size plus the borders times the factors 4 and 3 of the
+    // overlay's field: two units across, as dark as the objective's and opaque, so that the small digit in
+    // its side's colour reads on it over any ground (on a see-through one over the highland's grass VAV's
+    // blue read at half the contrast it has on black).
+    flat("team_plate.ase", {0.04, 0.048, 0.072}, -1, -1, 1, 1, 0);
     // The lasso's band, scaled by the drag times the same factors: two units across, mostly see-through so
     // that the units it frames stay in sight, inside a solid edge that shows where it ends.
     {
@@ -1393,11 +1395,17 @@ void WriteHud()
         Quad(e, "Evasive", blue, -0.04, -0.04, 0.04, 0.04);
         Write("interface/evasive.ase", Ase(e));
     }
-    // The order a click would give, beside the pointer (below right of its body, clear of it), in the
-    // colour of the order's mark in the world: attack a cross, harvest a square, dock a wedge pointing
-    // down into its target, unload one pointing up out of it.
+    // The order a click would give, beside the pointer, in the colour of the order's mark in the world:
+    // attack a cross, harvest a square, dock a wedge pointing down into its target, unload one pointing up
+    // out of it. A unit of the pointer scene is half the window's height and 3/8 of its width. The mark
+    // stands above the tip and a little left of it, clear of the pointer's body (below right of the tip)
+    // and of the object tooltip's box: the box comes up below right of the tip; pushed back inside the
+    // window near its right edge it moves left but stays below the tip, near its bottom edge it moves up
+    // but stays right of the tip, and in the bottom right corner it rises no higher than one line of text
+    // and its borders (under 0.04 of the window's height) above the bottom edge, below the mark's foot
+    // (0.0425 of the height above the tip) even with the tip in the window's last row.
     {
-        constexpr double kX = 0.1, kZ = -0.1, kHalf = 0.025, kBar = 0.008;
+        constexpr double kX = -0.06, kZ = 0.11, kHalf = 0.025, kBar = 0.008;
         auto mark = [](Colour c) {
             Model m;
             m.AddMaterial("Order", c, 1.0);

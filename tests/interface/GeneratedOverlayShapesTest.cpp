@@ -103,7 +103,7 @@ struct ShapeCase {
 
 const ShapeCase kShapes[] = {
     {"interface\\band.ase", Rule::TwoAcross, {0.0f, 0.7f}}, // a solid edge round a see-through band
-    {"interface\\team_plate.ase", Rule::TwoAcross, {0.15f}},
+    {"interface\\team_plate.ase", Rule::TwoAcross, {0.0f}}, // opaque under the small digit
     {"interface\\energy.ase", Rule::TwoAcrossBar, {0.0f}},
     {"interface\\resource.ase", Rule::TwoAcrossBar, {0.0f}},
     {"interface\\charge.ase", Rule::TwoAcrossBar, {0.0f}},
