@@ -1,8 +1,10 @@
 // The memory of a headless run, through the game program: VAV 1 played headless with every frame drawn
-// and again with none drawn (--draw-every 0), one world tick a frame (--dt 0.05), seed 1. Prints each
-// run's peak resident set (the process's own, from its figures as it is reaped) and wall time, and the
-// ratio of the two peaks, with the machine's load average before and after. A drawing run should hold
-// about what a run that draws nothing holds: the driver's memory for a frame or two, not a queue of them.
+// and again with none drawn (--draw-every 0), one world tick a frame (--dt 0.05), seed 2, where the idle
+// player holds the level past tick 5,400 (at seed 1 it is lost at tick 2,573, which would cut the runs
+// short). Prints each run's peak resident set (the process's own, from its figures as it is reaped) and
+// wall time, and the ratio of the two peaks, with the machine's load average before and after. A drawing
+// run should hold about what a run that draws nothing holds: the driver's memory for a frame or two, not
+// a queue of them.
 //
 //   bench_headless_memory [--ticks N] [--size WxH]
 //
@@ -26,7 +28,7 @@ struct Options {
 brktest::PeakMemoryRun Run(const Options& o, const char* drawEvery)
 {
     brktest::PeakMemoryRun run =
-        brktest::RunForPeakMemory({"--headless", "--level", "vav_01", "--size", o.size, "--dt", "0.05", "--seed", "1",
+        brktest::RunForPeakMemory({"--headless", "--level", "vav_01", "--size", o.size, "--dt", "0.05", "--seed", "2",
                                    "--ticks", o.ticks, "--draw-every", drawEvery},
                                   "/dev/null", "/dev/null");
     if (run.exitCode != 0)
@@ -52,7 +54,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_headless_memory [--ticks N] [--size WxH]\n");
         return 2;
     }
-    std::printf("The peak resident memory of VAV 1 headless, %s, --dt 0.05, seed 1, %s ticks\n", o.size.c_str(),
+    std::printf("The peak resident memory of VAV 1 headless, %s, --dt 0.05, seed 2, %s ticks\n", o.size.c_str(),
                 o.ticks.c_str());
     brkbench::PrintLoadAverage("before");
     std::fflush(stdout);

@@ -1,12 +1,19 @@
-// Arbitrary bytes as a savegame text read into a small level: a side "Red", an environment "Field" and
-// the level's prototypes "Tank" (of Red), "Rock" and "Shell" (a missile), made in the order of the
-// savegame tests so that their savegames (the seeds) name the same ids. A text the reader accepts is
-// written out again. The whole input is the text; a refused text is an orderly end, as is a fatal report.
+// Arbitrary bytes as a savegame text read into a small level: a side "Red" with a computer opponent
+// (its data made for the level's environment and switched on, as a mission script does), an
+// environment "Field" with the simulation world, and the level's prototypes "Tank" (of Red), "Rock" and
+// "Shell" (a missile), made in the order of the savegame tests so that their savegames (the seeds) name
+// the same ids (SavegameHarnessLevelTest builds this very level for the seeds with running worlds and
+// plans). With the world and the opponent in place the reader checks and reads the World and
+// OpponentPlans lines as the game does, where a level without them passes over those lines. A text the
+// reader accepts is written out again. The whole input is the text; a refused text is an orderly end,
+// as is a fatal report.
 
 #include <string>
 
+#include "ai/ComputerOpponent.h"
 #include "fuzz/EngineFuzzSupport.h"
 #include "fuzz/FuzzSupport.h"
+#include "simulation/World.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/level/Savegame.h"
@@ -18,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > brkfuzz::kMaxInput)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
+    // Every environment made from here on has the simulation world, every side a computer opponent.
+    simulation::register_world_maker();
+    computer_opponent::register_maker();
     brkfuzz::null_renderer_c renderer;
     rts_layout_c level("Test", &renderer, nullptr, nullptr, nullptr, nullptr, "");
     auto* red = new rts_species_c("Red", &level);
@@ -30,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shell->class_flags = OBJECT_MISSILE;
     for (rts_object_c* prototype : {tank, rock, shell})
         level.add_object(prototype);
+    cAIOpponent& opponent = *computer_opponent::of(red);
+    opponent.CreateEnvData();
+    opponent.Init();
     brkfuzz::Guarded([&] {
         if (!load_savegame_text(level, text, "fuzz.sav").has_value()) {
             std::string again;

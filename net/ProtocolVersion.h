@@ -14,12 +14,16 @@ constexpr std::uint32_t kProtocolVersion = 9;
 // the row's multiplayer map (0 where a version did not record it). The soak level alone does not see
 // what only the maps play (their endings, the seats' scripts), so two versions differ in either. The
 // map is DEBRIS (vav_mp_01) up to version 8 and KARABIS (vav_mp_04) from 9 on: its four seats also play
-// what the computers do among several seats, which two seats never show.
+// what the computers do among several seats, which two seats never show. From version 9 on a row also
+// holds the same run of the two-seat map DEBRIS (vav_mp_01; 0 before), as what only a duel plays (the local seat
+// against one computer) changes neither of the other two runs.
 struct ProtocolVersionDigest {
     std::uint32_t version;
     std::uint64_t referenceDigest;
     std::uint64_t mapDigest;
     const char* map = "vav_mp_01";
+    std::uint64_t duelDigest = 0;
+    const char* duel = "vav_mp_01";
 };
 
 inline constexpr ProtocolVersionDigest kProtocolHistory[] = {
@@ -50,5 +54,5 @@ inline constexpr ProtocolVersionDigest kProtocolHistory[] = {
     //    gun; the opponent's home place keeps off every launch point and portal exit.
     {8, 0x257c4a7abb47fce3ull, 0xbd1ef5af86b42773ull},
     // 9: the maps' computers, of seats equally weak, go for a computer's seat before a player's.
-    {9, 0x257c4a7abb47fce3ull, 0xc37bbcd2ad830a46ull, "vav_mp_04"},
+    {9, 0x257c4a7abb47fce3ull, 0xc37bbcd2ad830a46ull, "vav_mp_04", 0xbd1ef5af86b42773ull},
 };

@@ -1,17 +1,18 @@
 // One world on every processor and build: the game program plays the same battle whichever routine
 // table the math library takes (BRANDELKORUM_MATH_PATH forces the SSE or the x87 table over the
 // processor test; the SSE table's reciprocals are the processor's own estimates), and the protocol
-// version follows the world: the reference run's digest is the one recorded for the current version.
+// version follows the world: the reference runs' digests are those recorded for the current version.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <ostream>
 #include <set>
-#include <utility>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "net/ProtocolVersion.h"
 #include "tests/support/TestSupport.h"
@@ -62,44 +63,58 @@ std::uint64_t FinalDigest(const brktest::GameProgramRun& run)
 
 TEST(ProtocolVersion, TheHistoryGivesEachVersionItsOwnWorld)
 {
-    std::set<std::pair<std::uint64_t, std::uint64_t>> digests;
+    std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> digests;
     std::uint32_t previous = 0;
     for (const ProtocolVersionDigest& row : kProtocolHistory) {
         EXPECT_GT(row.version, previous) << "versions must rise";
-        EXPECT_TRUE(digests.insert({row.referenceDigest, row.mapDigest}).second)
+        EXPECT_TRUE(digests.insert({row.referenceDigest, row.mapDigest, row.duelDigest}).second)
             << "version " << row.version << " records the digests of an earlier version: a changed world needs a "
             << "new version";
         previous = row.version;
     }
     EXPECT_EQ(previous, kProtocolVersion) << "the history's last row must be the current version";
     EXPECT_NE(std::end(kProtocolHistory)[-1].mapDigest, 0u) << "the current version records the map's digest";
+    EXPECT_NE(std::end(kProtocolHistory)[-1].duelDigest, 0u) << "the current version records the duel's digest";
 }
 
-// The soak level, or the current version's map.
-class ReferenceRun : public ::testing::TestWithParam<bool> {};
+// The runs a version records: the soak level, the current version's map and its two-seat map.
+enum class Reference { Soak, Map, Duel };
+
+const char* NameOf(Reference which)
+{
+    return which == Reference::Soak ? "ai_soak" : which == Reference::Map ? "map" : "duel";
+}
+
+void PrintTo(Reference which, std::ostream* os) { *os << NameOf(which); }
+
+class ReferenceRun : public ::testing::TestWithParam<Reference> {};
 
 TEST_P(ReferenceRun, EndsInTheDigestOfTheCurrentVersion)
 {
     const ProtocolVersionDigest& current = std::end(kProtocolHistory)[-1];
     ASSERT_EQ(current.version, kProtocolVersion);
-    const bool soak = GetParam();
-    const std::string level = soak ? "ai_soak" : current.map;
+    const Reference which = GetParam();
+    const std::string level = which == Reference::Soak  ? "ai_soak"
+                              : which == Reference::Map ? current.map
+                                                        : current.duel;
     const brktest::GameProgramRun run = RunLevel(level, nullptr);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::uint64_t digest = FinalDigest(run);
     ASSERT_NE(digest, 0u) << run.out;
-    const std::uint64_t recorded = soak ? current.referenceDigest : current.mapDigest;
+    const std::uint64_t recorded = which == Reference::Soak  ? current.referenceDigest
+                                   : which == Reference::Map ? current.mapDigest
+                                                             : current.duelDigest;
     std::ostringstream hex;
     hex << std::hex << "0x" << digest << " (recorded 0x" << recorded << ")";
     EXPECT_EQ(digest, recorded) << "The reference run (" << level << ", 2000 ticks, seed 1) now ends in digest "
                                 << hex.str() << " for protocol version " << kProtocolVersion
                                 << ": the world changed. Raise kProtocolVersion in net/ProtocolVersion.h and add a "
-                                << "row for the new version with the digests of both reference runs.";
+                                << "row for the new version with the digests of the three reference runs.";
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ReferenceRun, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "ai_soak" : "map");
+INSTANTIATE_TEST_SUITE_P(Levels, ReferenceRun, ::testing::Values(Reference::Soak, Reference::Map, Reference::Duel),
+                         [](const ::testing::TestParamInfo<Reference>& info) {
+                             return std::string(NameOf(info.param));
                          });
 
 } // namespace

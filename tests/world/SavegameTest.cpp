@@ -2834,3 +2834,124 @@ TEST(SavegameRunningStateTest, ADamagedWorldOrOpponentLineLoadsAsTheTextWithoutI
         level.play(20);
     }
 }
+
+namespace {
+
+// The level of the savegame reader's fuzz harness as the game builds it: the fixture's level with the
+// simulation world in its environment and a computer opponent for Red, its data made for the field and
+// switched on as a mission script does.
+struct RunningLevelMakersScope {
+    RunningLevelMakersScope()
+    {
+        simulation::register_world_maker();
+        computer_opponent::register_maker();
+    }
+    ~RunningLevelMakersScope()
+    {
+        world_simulation::register_world_maker(nullptr);
+        world_hooks::register_ai_maker(nullptr);
+    }
+};
+
+class SavegameHarnessLevelTest : public SavegameTest {
+protected:
+    void SetUp() override
+    {
+        SavegameTest::SetUp();
+        cAIOpponent& opponent = *computer_opponent::of(red);
+        opponent.CreateEnvData();
+        opponent.Init();
+    }
+
+    RunningLevelMakersScope makers; // made before SetUp builds the side and the environment
+};
+
+} // namespace
+
+// The fuzz harness's seeds that reach the checks of the World and OpponentPlans lines: a save of its level
+// with a moving group, two units moving alone, a harvest and a teleport record, and the opponent's task and
+// group, whole and damaged in the ways the reader warns of (a line cut short or with a word left over, a
+// record of another environment, a goal held twice, a line given twice with one copy damaged, plans for an
+// environment without data, a task of no class). Each loads with its warning, the whole one with none.
+TEST_F(SavegameHarnessLevelTest, SavesWithRunningWorldsAndPlansLoadAndTheDamagedOnesWarn)
+{
+    rts_world_c& world = *field->get_world();
+    std::vector<rts_object_c*> wall, scouts;
+    for (int i = 0; i < 3; ++i) {
+        wall.push_back(place(*tank, "Wall", CVector3(8.0f * i, 0, 0)));
+        wall.back()->formation = "Wall";
+    }
+    for (int i = 0; i < 2; ++i)
+        scouts.push_back(place(*tank, "Scout", CVector3(-30.0f, 0, 12.0f * i)));
+    world.move_group(wall, CVector3(200, 0, 150), field, 0, false);
+    world.move_group(scouts, CVector3(-120, 0, -160), field, 0, false);
+    rts_object_c* harvester = place(*tank, "Harvester", CVector3(-60, 0, -100));
+    harvester->class_flags |= OBJECT_HARVESTER;
+    world.harvest({harvester}, {place(*rock, "Ore", CVector3(-60, 0, -130))}, field);
+    rts_object_c* gate = place(*rock, "Gate", CVector3(80, 0, -80));
+    gate->class_flags |= OBJECT_PORTAL;
+    world.teleport_objects({place(*tank, "Traveller", CVector3(120, 0, -80))}, gate, field);
+    cAIEnvData& data = *computer_opponent::of(red)->GetEnvData(field);
+    data.tasks().AddTask(new cTaskCommon0Repair(harvester, nullptr, &level, red));
+    data.groups().AddElement(new cAIGroup(&level, red, field, AI_GROUP_DEFENDERS));
+    const std::string good = text();
+
+    const text_line_t world_line(good, "\tWorld", 0);
+    const text_line_t plans(good, "\tOpponentPlans", 0);
+    const world_places_t in_world(world_line.words);
+    const opponent_places_t in_plans(plans.words);
+    ASSERT_EQ(in_world.groups.size(), 1u) << good;
+    ASSERT_EQ(in_world.harvest_environments.size(), 1u) << good;
+    ASSERT_EQ(in_world.teleport_environments.size(), 1u) << good;
+    ASSERT_GE(in_world.holders.size(), 1u) << good;
+    ASSERT_EQ(in_plans.task_names.size(), 1u) << good;
+    ASSERT_EQ(in_plans.group_kinds.size(), 1u) << good;
+    const auto changed = [&](const text_line_t& line, std::size_t place, const std::string& word) {
+        std::vector<std::string> words = line.words;
+        words.at(place) = word;
+        return line.in(good, words);
+    };
+    const auto cut_words = [](const text_line_t& line, std::size_t words) {
+        return std::vector<std::string>(line.words.begin(), line.words.begin() + static_cast<std::ptrdiff_t>(words));
+    };
+    const auto longer_words = [](const text_line_t& line) {
+        std::vector<std::string> words = line.words;
+        words.push_back("0");
+        return words;
+    };
+    const std::size_t goal = in_world.groups[0].goal;
+    const char* const kWorld = "Invalid world state!";
+    const char* const kOpponent = "Invalid opponent state!";
+    struct seed_t {
+        const char* name;
+        std::string text;
+        const char* warning;
+    };
+    const std::vector<seed_t> seeds = {
+        {"running.sav", good, nullptr},
+        {"world-cut-after-a-goal.sav", world_line.in(good, cut_words(world_line, goal + 1)), kWorld},
+        {"world-word-left-over.sav", world_line.in(good, longer_words(world_line)), kWorld},
+        {"world-goal-held-twice.sav", changed(world_line, in_world.holders[0].second, world_line.words.at(goal)),
+         kWorld},
+        {"world-teleport-of-environment-0.sav", changed(world_line, in_world.teleport_environments[0], "0"), kWorld},
+        {"world-harvest-of-no-environment.sav", changed(world_line, in_world.harvest_environments[0], "99"), kWorld},
+        {"world-twice-second-cut.sav", world_line.doubled(good, cut_words(world_line, goal + 1), true), kWorld},
+        {"opponent-cut.sav", plans.in(good, cut_words(plans, plans.words.size() / 2)), kOpponent},
+        {"opponent-task-of-no-class.sav", changed(plans, in_plans.task_names[0], "x4e6f5461736b"), kOpponent},
+        {"opponent-environment-without-data.sav", changed(plans, in_plans.environments[0], "99"), kOpponent},
+        {"opponent-twice-first-word-left-over.sav", plans.doubled(good, longer_words(plans), false), kOpponent},
+    };
+    for (const seed_t& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        write_seed(seed.name, seed.text);
+        brktest::ErrorCapture errors;
+        const auto error = load_savegame_text(level, seed.text, "save");
+        ASSERT_FALSE(error.has_value()) << savegame_error_text(*error);
+        if (seed.warning != nullptr) {
+            EXPECT_NE(errors.Text().find(seed.warning), std::string::npos) << errors.Text();
+        } else {
+            EXPECT_EQ(errors.Text(), "");
+            EXPECT_EQ(differing_lines(text(), good), "");
+        }
+    }
+}
