@@ -95,6 +95,9 @@ rts_window_c* make_radar(const window_block_c& block)
     c.radar_scale = r.f("RADAR_SCALE"), c.radar_angle = r.f("RADAR_ANGLE") * kDegrees;
     c.radius_min = r.f("RADAR_RADIUS_MIN"), c.zooming_speed = r.f("RADAR_ZOOMING_SPEED");
     c.horizon_indicator = load_model(c.radar, "Horizon Indicator", r.t("HORIZON_INDICATOR"));
+    // The horizon hangs from the radar's camera: its shape is made in that camera's frame.
+    if (c.radar != nullptr && c.horizon_indicator != nullptr)
+        c.radar->set_object_parent(c.horizon_indicator, c.radar->get_selected_camera());
     c.radar_distance_indicator = load_model(c.radar, "Distance Indicator", r.t("DISTANCE_INDICATOR"));
     c.target_indicator = load_model(c.radar, "Target Indicator", r.t("TARGET_INDICATOR"));
     c.target_indicator_scale = r.f("TARGET_INDICATOR_SCALE");

@@ -1501,12 +1501,21 @@ void WriteHud()
         Write("interface/region.ase", Ase(m));
     }
     // The 3D radar's horizon: the circle of unit radius round the camera's point on the radar's ground,
-    // scaled by the radar's radius, so that the tilted radar shows the edge of what it sees (the forward
-    // line of the distance indicator is another mark).
+    // so that the tilted radar shows the edge of what it sees (the forward line of the distance indicator
+    // is another mark). It hangs from the radar's camera, scaled by the radar's radius, so it is made in
+    // that camera's frame for a radius of 1: the camera stands kRadarScale radii back from the ring's
+    // middle, looking down at it by kRadarAngle (the worlds' RADAR_SCALE and RADAR_ANGLE), so a ground
+    // point (x, z) of the ring lies at (x, z sin a, kRadarScale + z cos a) before it (right, up, ahead),
+    // a the angle.
     {
+        constexpr double kRadarScale = 2, kRadarAngle = 30;
+        const double s = std::sin(kRadarAngle * kPi / 180), c = std::cos(kRadarAngle * kPi / 180);
         Model m;
         const int mat = m.AddMaterial("Horizon", {0.45, 0.9, 0.55}, 1.0, 0.3);
         Annulus(m, "Horizon", mat, 0.97, 1.0, 0, 64);
+        // The file's frame has z up and y ahead: the ground's (x, z) are its (x, y).
+        for (V3& v : m.parts.back().vertices)
+            v = {v.x, kRadarScale + v.y * c, v.y * s};
         Write("interface/horizon.ase", Ase(m));
     }
     flat("power.ase", {1, 0.85, 0.2}, -0.05, 0, 0.05, 1, 0);
