@@ -1467,9 +1467,11 @@ void WriteHud()
     line("route_line.ase", {0.7, 1, 0.85});
     line("depth_line.ase", {1, 1, 1});
     // The radar's, toolbar's and build menu's pictures, the meters, the range spheres and cones.
-    // The radar's picture and the announcements' panel let the field show a little through them, not so
-    // much that the contacts or the subtitles on them lose their dark ground.
-    flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0.2);
+    // The radar's picture is opaque: the map's and the radar's contacts are points and strokes in the
+    // sides' colours, and a building behind a see-through picture would read as one of them. The
+    // announcements' panel lets the field show a little through it, not so much that the subtitles on it
+    // lose their dark ground.
+    flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0);
     flat("panel.ase", {0.1, 0.12, 0.16}, -0.5, -0.5, 0.5, 0.5, 0.15);
     // Opaque: the pointer's ray finds a button by its opaque parts only.
     flat("button.ase", {0.3, 0.4, 0.55}, -0.5, -0.5, 0.5, 0.5, 0);
