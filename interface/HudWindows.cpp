@@ -79,6 +79,10 @@ rts_window_c* make_radar(const window_block_c& block)
     rts_radar_c::config_t c;
     c.background = load_scene("Radar Background", r.t("BACKGROUND"), block.renderer);
     c.map = make_view_scene("Map", "Map Camera", 1.0f, block.renderer);
+    // The map spans as much of the world across as down (R / MAP_SCALE each way of its middle) whatever
+    // the viewport's shape in pixels, as the pointer's map point takes it: a press lands where it is
+    // pressed on a screen of any shape.
+    c.map->get_selected_camera()->frame_aspect = 1.0f;
     c.map_x = r.f("MAP_POSITION_X"), c.map_y = r.f("MAP_POSITION_Y");
     c.map_width = r.f("MAP_WIDTH"), c.map_height = r.f("MAP_HEIGHT"), c.map_scale = r.f("MAP_SCALE");
     c.camera_indicator = load_model(c.map, "Camera Indicator", r.t("CAMERA_INDICATOR"));

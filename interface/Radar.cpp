@@ -309,6 +309,9 @@ void rts_radar_c::place_indicators(float range)
         o->position = ground;
         set_scale(o, zoom);
     }
+    // The event indicator's scene plays once from the last alarm's time (its end held). Before any alarm
+    // that time is -FLT_MAX: any time since lies past the scene's end (time - (-FLT_MAX) rounds to
+    // FLT_MAX, finite), so the scene stands at its end.
     if (geom_object_c* o = c_.event_indicator) {
         o->position = alarm_position_;
         set_scale(o, c_.event_indicator_scale);

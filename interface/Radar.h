@@ -101,6 +101,7 @@ public:
     void read_memory(rts_exact_reader_c& in) override;
 
     float get_radius() const { return radius_; }
+    float get_map_scale() const { return c_.map_scale; }
     scene_c* get_buttons() const { return buttons_.get(); }
     scene_c* get_background() const { return background_.get(); }
     scene_c* get_map() const { return map_.get(); }

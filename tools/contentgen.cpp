@@ -1533,14 +1533,31 @@ void WriteHud()
         Triangle(m, "Indicator", mat, {-0.03, 0, -0.03}, {0.03, 0, -0.03}, {0, 0, 0.05});
         Write("interface/radar_mark.ase", Ase(m));
     }
-    // The map's marks of the camera and of the last alarm: a ring of unit width lying on the ground, as
-    // the map's camera looking straight down sees it, the same whichever way it is turned, the contacts
-    // inside it in sight; the environments' files scale it to a few of the map's pixels.
+    // The map's mark of the camera: a ring of unit width lying on the ground, as the map's camera looking
+    // straight down sees it, the same whichever way it is turned, the contacts inside it in sight; the
+    // environments' files scale it to a few of the map's pixels.
     {
         Model m;
         const int mat = m.AddMaterial("Mark", {1, 1, 1}, 1.0);
         Annulus(m, "Mark", mat, 0.25, 0.5, 0, 12);
         Write("interface/map_mark.ase", Ase(m));
+    }
+    // The map's mark of the last alarm: a hollow diamond on the ground round the attacked object, its
+    // contact in sight inside; in magenta, a colour no side has (a red one would be lost among the red
+    // side's contacts), and a shape of its own beside the camera's white ring. The radar plays its scene
+    // from the alarm's time: shown for the alarms' least spacing (the worlds' EVENT_PERIOD, 20 s) and gone
+    // half a second later, held gone at the scene's end. Before any alarm the radar starts the scene at
+    // the earliest time there is, so that any time since stands past its end: nothing shows.
+    {
+        Model m;
+        const int mat = m.AddMaterial("Alarm", {1, 0.25, 0.85}, 1.0);
+        // Four sides: a square on its corner, its corners on the ground's axes (up, down, left, right on
+        // the map); the band a fifth of a unit wide.
+        Annulus(m, "Alarm", mat, 0.7 - 0.2 * std::sqrt(2.0), 0.7, 0, 4);
+        Write("interface/alarm_mark.ase", Ase(m));
+        SceneItem mark{"\\interface\\alarm_mark.ase", Motion::At({0, 0, 0})};
+        mark.dissolve = {{0, 0.0}, {20, 0.0}, {20.5, 1.0}};
+        Write("interface/alarm_mark.lws", Lws(21, {mark}));
     }
     // The focus distance on the map and in the radar: a dashed ring of unit radius on the ground round
     // the camera's point, scaled by the distance; a ring shows how far, not which way.
