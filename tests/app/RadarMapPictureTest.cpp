@@ -3,7 +3,8 @@
 // - a press on the map sends the camera where the player pressed: the camera's mark then stands under
 //   the pointer (within the viewport's rounding to whole pixels) wherever on the map the press falls,
 //   on a screen of 5 : 4 as on one of 4 : 3 (VAV 1);
-// - the alarm's mark shows nothing before the first alarm (VAV 1 at tick 112, VAV MP 1 at tick 100);
+// - the alarm's mark shows nothing before the first alarm (VAV 1 at tick 112, VAV MP 1 from its first
+//   frame to tick 100);
 //   once the other side attacks and the radar raises its first alarm, the mark stands on the attacked
 //   object's map point, stays for the alarms' least spacing (20 s) on the radar's clock and is gone
 //   after it unless a later alarm has moved it (VAV MP 1); and so in VAV 1 saved two seconds after its
@@ -283,13 +284,15 @@ TEST_P(RadarMapPicture, TheAlarmMarkStandsOnTheAttackedObjectForTwentySecondsFro
     const RadarMap map(environment);
     ASSERT_TRUE(map.Valid());
 
-    // Tick 100: nobody has been attacked yet.
-    ASSERT_TRUE(PlayToClock(level, 100 * rts_layout_c::kTickStep));
-    ASSERT_EQ(map.radar->get_last_alarm_id(), 0u) << "an alarm before tick 100";
-    {
+    // From the first frame to tick 100 (every tenth tick): nobody has been attacked yet.
+    for (int tick = 0; tick <= 100; tick += 10) {
+        ASSERT_TRUE(PlayToClock(level, tick * rts_layout_c::kTickStep));
+        ASSERT_EQ(map.radar->get_last_alarm_id(), 0u) << "an alarm before tick " << tick;
         const Mark mark = AlarmMark(level, map);
-        std::printf("%s at tick 100: the alarm mark changes %ld pixels\n", name.c_str(), mark.count);
-        EXPECT_EQ(mark.count, 0) << "the alarm mark shows before any alarm, about (" << mark.x << ", " << mark.y << ")";
+        if (tick % 50 == 0)
+            std::printf("%s at tick %d: the alarm mark changes %ld pixels\n", name.c_str(), tick, mark.count);
+        EXPECT_EQ(mark.count, 0) << "the alarm mark shows at tick " << tick << ", before any alarm, about (" << mark.x
+                                 << ", " << mark.y << ")";
     }
 
     // The armies meet: the first alarm, within a minute.
