@@ -79,6 +79,10 @@ rts_window_c* make_radar(const window_block_c& block)
     rts_radar_c::config_t c;
     c.background = load_scene("Radar Background", r.t("BACKGROUND"), block.renderer);
     c.map = make_view_scene("Map", "Map Camera", 1.0f, block.renderer);
+    // The map spans as much of the world across as down (R / MAP_SCALE each way of its middle) whatever
+    // the viewport's shape in pixels, as the pointer's map point takes it: a press lands where it is
+    // pressed on a screen of any shape.
+    c.map->get_selected_camera()->frame_aspect = 1.0f;
     c.map_x = r.f("MAP_POSITION_X"), c.map_y = r.f("MAP_POSITION_Y");
     c.map_width = r.f("MAP_WIDTH"), c.map_height = r.f("MAP_HEIGHT"), c.map_scale = r.f("MAP_SCALE");
     c.camera_indicator = load_model(c.map, "Camera Indicator", r.t("CAMERA_INDICATOR"));
@@ -95,6 +99,9 @@ rts_window_c* make_radar(const window_block_c& block)
     c.radar_scale = r.f("RADAR_SCALE"), c.radar_angle = r.f("RADAR_ANGLE") * kDegrees;
     c.radius_min = r.f("RADAR_RADIUS_MIN"), c.zooming_speed = r.f("RADAR_ZOOMING_SPEED");
     c.horizon_indicator = load_model(c.radar, "Horizon Indicator", r.t("HORIZON_INDICATOR"));
+    // The horizon hangs from the radar's camera: its shape is made in that camera's frame.
+    if (c.radar != nullptr && c.horizon_indicator != nullptr)
+        c.radar->set_object_parent(c.horizon_indicator, c.radar->get_selected_camera());
     c.radar_distance_indicator = load_model(c.radar, "Distance Indicator", r.t("DISTANCE_INDICATOR"));
     c.target_indicator = load_model(c.radar, "Target Indicator", r.t("TARGET_INDICATOR"));
     c.target_indicator_scale = r.f("TARGET_INDICATOR_SCALE");

@@ -309,6 +309,9 @@ void rts_radar_c::place_indicators(float range)
         o->position = ground;
         set_scale(o, zoom);
     }
+    // The event indicator's scene plays once from the last alarm's time (its end held). Before any alarm
+    // that time is -FLT_MAX: any time since lies past the scene's end (time - (-FLT_MAX) rounds to
+    // FLT_MAX, finite), so the scene stands at its end.
     if (geom_object_c* o = c_.event_indicator) {
         o->position = alarm_position_;
         set_scale(o, c_.event_indicator_scale);
@@ -322,6 +325,8 @@ void rts_radar_c::place_indicators(float range)
         radar_camera->position = CVector3(0.0f, d * std::sin(c_.radar_angle), -d * std::cos(c_.radar_angle));
         radar_camera->rotation = CVector3(0.0f, c_.radar_angle, 0.0f);
     }
+    // The horizon hangs from the radar's camera (its shape is made in that camera's frame for a radius of
+    // 1), so the radius is all it takes.
     set_scale(c_.horizon_indicator, radius_);
     show_radar_object(c_.radar_distance_indicator, zoom > 0.0f);
     set_scale(c_.radar_distance_indicator, zoom);

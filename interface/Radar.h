@@ -50,7 +50,7 @@ public:
         scene_c* radar = nullptr; // with its "Radar Camera"
         float radar_x = 0.0f, radar_y = 0.0f, radar_width = 0.0f, radar_height = 0.0f;
         float radar_scale = 1.0f, radar_angle = 0.0f, radius_min = 0.0f, zooming_speed = 0.0f;
-        geom_object_c* horizon_indicator = nullptr;
+        geom_object_c* horizon_indicator = nullptr; // a child of the "Radar Camera"
         geom_object_c* radar_distance_indicator = nullptr;
         geom_object_c* target_indicator = nullptr;
         float target_indicator_scale = 1.0f;
@@ -101,6 +101,7 @@ public:
     void read_memory(rts_exact_reader_c& in) override;
 
     float get_radius() const { return radius_; }
+    float get_map_scale() const { return c_.map_scale; }
     scene_c* get_buttons() const { return buttons_.get(); }
     scene_c* get_background() const { return background_.get(); }
     scene_c* get_map() const { return map_.get(); }

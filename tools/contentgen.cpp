@@ -1475,9 +1475,11 @@ void WriteHud()
     line("route_line.ase", {0.7, 1, 0.85});
     line("depth_line.ase", {1, 1, 1});
     // The radar's, toolbar's and build menu's pictures, the meters, the range spheres and cones.
-    // The radar's picture and the announcements' panel let the field show a little through them, not so
-    // much that the contacts or the subtitles on them lose their dark ground.
-    flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0.2);
+    // The radar's picture is opaque: the map's and the radar's contacts are points and strokes in the
+    // sides' colours, and a building behind a see-through picture would read as one of them. The
+    // announcements' panel lets the field show a little through it, not so much that the subtitles on it
+    // lose their dark ground.
+    flat("radar.ase", {0.05, 0.12, 0.08}, -0.5, -0.5, 0.5, 0.5, 0);
     flat("panel.ase", {0.1, 0.12, 0.16}, -0.5, -0.5, 0.5, 0.5, 0.15);
     // Opaque: the pointer's ray finds a button by its opaque parts only.
     flat("button.ase", {0.3, 0.4, 0.55}, -0.5, -0.5, 0.5, 0.5, 0);
@@ -1509,12 +1511,21 @@ void WriteHud()
         Write("interface/region.ase", Ase(m));
     }
     // The 3D radar's horizon: the circle of unit radius round the camera's point on the radar's ground,
-    // scaled by the radar's radius, so that the tilted radar shows the edge of what it sees (the forward
-    // line of the distance indicator is another mark).
+    // so that the tilted radar shows the edge of what it sees (the forward line of the distance indicator
+    // is another mark). It hangs from the radar's camera, scaled by the radar's radius, so it is made in
+    // that camera's frame for a radius of 1: the camera stands kRadarScale radii back from the ring's
+    // middle, looking down at it by kRadarAngle (the worlds' RADAR_SCALE and RADAR_ANGLE), so a ground
+    // point (x, z) of the ring lies at (x, z sin a, kRadarScale + z cos a) before it (right, up, ahead),
+    // a the angle.
     {
+        constexpr double kRadarScale = 2, kRadarAngle = 30;
+        const double s = std::sin(kRadarAngle * kPi / 180), c = std::cos(kRadarAngle * kPi / 180);
         Model m;
         const int mat = m.AddMaterial("Horizon", {0.45, 0.9, 0.55}, 1.0, 0.3);
         Annulus(m, "Horizon", mat, 0.97, 1.0, 0, 64);
+        // The file's frame has z up and y ahead: the ground's (x, z) are its (x, y).
+        for (V3& v : m.parts.back().vertices)
+            v = {v.x, kRadarScale + v.y * c, v.y * s};
         Write("interface/horizon.ase", Ase(m));
     }
     flat("power.ase", {1, 0.85, 0.2}, -0.05, 0, 0.05, 1, 0);
@@ -1530,14 +1541,31 @@ void WriteHud()
         Triangle(m, "Indicator", mat, {-0.03, 0, -0.03}, {0.03, 0, -0.03}, {0, 0, 0.05});
         Write("interface/radar_mark.ase", Ase(m));
     }
-    // The map's marks of the camera and of the last alarm: a ring of unit width lying on the ground, as
-    // the map's camera looking straight down sees it, the same whichever way it is turned, the contacts
-    // inside it in sight; the environments' files scale it to a few of the map's pixels.
+    // The map's mark of the camera: a ring of unit width lying on the ground, as the map's camera looking
+    // straight down sees it, the same whichever way it is turned, the contacts inside it in sight; the
+    // environments' files scale it to a few of the map's pixels.
     {
         Model m;
         const int mat = m.AddMaterial("Mark", {1, 1, 1}, 1.0);
         Annulus(m, "Mark", mat, 0.25, 0.5, 0, 12);
         Write("interface/map_mark.ase", Ase(m));
+    }
+    // The map's mark of the last alarm: a hollow diamond on the ground round the attacked object, its
+    // contact in sight inside; in magenta, a colour no side has (a red one would be lost among the red
+    // side's contacts), and a shape of its own beside the camera's white ring. The radar plays its scene
+    // from the alarm's time: shown for the alarms' least spacing (the worlds' EVENT_PERIOD, 20 s) and gone
+    // half a second later, held gone at the scene's end. Before any alarm the radar starts the scene at
+    // the earliest time there is, so that any time since stands past its end: nothing shows.
+    {
+        Model m;
+        const int mat = m.AddMaterial("Alarm", {1, 0.25, 0.85}, 1.0);
+        // Four sides: a square on its corner, its corners on the ground's axes (up, down, left, right on
+        // the map); the band a fifth of a unit wide.
+        Annulus(m, "Alarm", mat, 0.7 - 0.2 * std::sqrt(2.0), 0.7, 0, 4);
+        Write("interface/alarm_mark.ase", Ase(m));
+        SceneItem mark{"\\interface\\alarm_mark.ase", Motion::At({0, 0, 0})};
+        mark.dissolve = {{0, 0.0}, {20, 0.0}, {20.5, 1.0}};
+        Write("interface/alarm_mark.lws", Lws(21, {mark}));
     }
     // The focus distance on the map and in the radar: a dashed ring of unit radius on the ground round
     // the camera's point, scaled by the distance; a ring shows how far, not which way.

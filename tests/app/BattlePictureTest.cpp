@@ -2,7 +2,7 @@
 // of a quarter second, so that each run costs a few seconds, and frames of a player's 0.05 s where the
 // battle's look depends on them): no large near-white shape hangs in the battle of VAV 1 after a minute
 // or a hundred seconds, the pointer resting on a unit, the radar's map shows VAV 1's buildings where
-// they stand as separate marks in their sides' colours, the radar marks each contact of a test level
+// they stand in their sides' colours, the two sides' marks apart, the radar marks each contact of a test level
 // once on the map and, within its radius, once more as a triangle, the sky of every world, seen along
 // eight headings round the circle, shows no hard vertical step of colour where two of its faces meet,
 // every world's ground reads at its default view (the crater's by night too), and the portal's pad
@@ -16,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "base/archive/ArchivePair.h"
+#include "base/filesystem/MemoryFile.h"
+#include "script/loader/ScriptParameters.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 const std::string kBattleGame = std::string(BRK_BINARY_DIR) + "/brandelkorum";
+const std::string kBattleArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 // The program beside the trial levels of the tests (tests/fixtures/game).
 const std::string kFixtureGame = std::string(BRK_FIXTURE_GAME) + "/brandelkorum";
 
@@ -131,24 +135,85 @@ INSTANTIATE_TEST_SUITE_P(Seconds, BattleWithoutSlab, ::testing::Values(1200, 200
 bool VavBlue(const std::uint8_t* p) { return p[2] > 200 && p[2] - p[0] > 100 && p[1] < 190; }
 bool StoneOrange(const std::uint8_t* p) { return p[0] > 200 && p[0] - p[2] > 120 && p[1] > 90 && p[1] < 190; }
 
-// The highland's radar panel in a picture: the radar's viewport (0.78, 0.72, 0.2 x 0.26 of the screen)
-// and within it the map's (0.80125, 0.72, 0.1725 x 0.23), which stops above the radar's buttons. The map
-// (MAP_SCALE 4) looks straight down on the world's origin from R / MAP_SCALE (R, the view range, half the
-// far clip of 1400): a world point (x, z) lies x * MAP_SCALE / R half-widths right of the map's centre
-// and z * MAP_SCALE / R half-heights above it.
+// The highland's radar as its world file sets it up (the "AddWindow Radar" line of
+// worlds\highland\highland.env in the game's archive): the radar's viewport, within it the map's, which
+// stops above the radar's buttons, and MAP_SCALE; and the view range R, half the far clip of the world's
+// scene. The map looks straight down on the world's origin from R / MAP_SCALE: a world point (x, z) lies
+// x * MAP_SCALE / R half-widths right of the map's centre and z * MAP_SCALE / R half-heights above it.
+struct HighlandRadar {
+    double radarX = 0, radarY = 0, radarWidth = 0, radarHeight = 0;
+    double mapX = 0, mapY = 0, mapWidth = 0, mapHeight = 0, mapScale = 0, range = 0;
+};
+
+// The lines of a text file of the game's archive.
+std::vector<std::string> ArchiveLines(const char* file)
+{
+    const CMemoryFile data(file);
+    const std::string text(reinterpret_cast<const char*>(data.GetData()), data.GetSize());
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        std::string line = text.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        from = end + 1;
+    }
+    return lines;
+}
+
+const HighlandRadar& Highland()
+{
+    static const HighlandRadar radar = [] {
+        HighlandRadar r;
+        const CArchivePair archives(kBattleArchive.c_str(), nullptr);
+        for (const std::string& line : ArchiveLines("worlds\\highland\\highland.env")) {
+            if (line.rfind("AddWindow Radar ", 0) != 0)
+                continue;
+            CScriptParameters p;
+            p.ParseCommand(line.c_str());
+            r.radarX = p.GetNamedParameterFloat("RADAR_POSITION_X");
+            r.radarY = p.GetNamedParameterFloat("RADAR_POSITION_Y");
+            r.radarWidth = p.GetNamedParameterFloat("RADAR_WIDTH");
+            r.radarHeight = p.GetNamedParameterFloat("RADAR_HEIGHT");
+            r.mapX = p.GetNamedParameterFloat("MAP_POSITION_X");
+            r.mapY = p.GetNamedParameterFloat("MAP_POSITION_Y");
+            r.mapWidth = p.GetNamedParameterFloat("MAP_WIDTH");
+            r.mapHeight = p.GetNamedParameterFloat("MAP_HEIGHT");
+            r.mapScale = p.GetNamedParameterFloat("MAP_SCALE");
+        }
+        for (const std::string& line : ArchiveLines("worlds\\highland\\highland.scene"))
+            if (line.rfind("FarClipPlane ", 0) == 0)
+                r.range = 0.5 * std::atof(line.c_str() + 13);
+        return r;
+    }();
+    return radar;
+}
+
+// The highland's radar panel in a picture.
 struct RadarPanel {
+    const HighlandRadar& radar;
     double left, top, mapX, mapY, halfWidth, halfHeight;
     explicit RadarPanel(const Picture& p)
-        : left(0.78 * p.width), top(0.72 * p.height), mapX(0.80125 * p.width), mapY(0.72 * p.height),
-          halfWidth(0.08625 * p.width), halfHeight(0.115 * p.height)
+        : radar(Highland()), left(radar.radarX * p.width), top(radar.radarY * p.height), mapX(radar.mapX * p.width),
+          mapY(radar.mapY * p.height), halfWidth(0.5 * radar.mapWidth * p.width),
+          halfHeight(0.5 * radar.mapHeight * p.height)
     {}
-    int MapX(double x) const { return static_cast<int>(mapX + halfWidth + x * (4.0 / 700.0) * halfWidth + 0.5); }
-    int MapY(double z) const { return static_cast<int>(mapY + halfHeight - z * (4.0 / 700.0) * halfHeight + 0.5); }
-    // The panel's rectangle, left to its right and bottom edges (0.98 of the screen).
+    bool Valid() const { return radar.mapScale > 0 && radar.range > 0 && radar.mapWidth > 0 && radar.radarWidth > 0; }
+    int MapX(double x) const
+    {
+        return static_cast<int>(mapX + halfWidth + x * (radar.mapScale / radar.range) * halfWidth + 0.5);
+    }
+    int MapY(double z) const
+    {
+        return static_cast<int>(mapY + halfHeight - z * (radar.mapScale / radar.range) * halfHeight + 0.5);
+    }
+    // The panel's rectangle: the radar's viewport.
     int Left() const { return static_cast<int>(left); }
     int Top() const { return static_cast<int>(top); }
-    int Right(const Picture& p) const { return static_cast<int>(0.98 * p.width); }
-    int Bottom(const Picture& p) const { return static_cast<int>(0.98 * p.height); }
+    int Right(const Picture& p) const { return static_cast<int>((radar.radarX + radar.radarWidth) * p.width); }
+    int Bottom(const Picture& p) const { return static_cast<int>((radar.radarY + radar.radarHeight) * p.height); }
 };
 
 // Whether a pixel the colour test accepts lies within two pixels of the map point of (x, z).
@@ -162,7 +227,33 @@ bool MapMarkAt(const Picture& picture, const RadarPanel& panel, double x, double
     return false;
 }
 
-TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAsSeparateMarks)
+// The mark on the map point of (x, z): the 4-connected pixels that `joined` accepts, from the first
+// pixel within two pixels of the point that `colour` accepts, within the radar's panel (as indices y *
+// width + x of the picture); none when no such pixel lies there.
+std::vector<int> MarkAt(const Picture& picture, const RadarPanel& panel, double x, double z,
+                        bool (*colour)(const std::uint8_t*), bool (*joined)(const std::uint8_t*))
+{
+    const int px = panel.MapX(x), py = panel.MapY(z);
+    const int l = panel.Left(), t = panel.Top(), r = panel.Right(picture), b = panel.Bottom(picture);
+    std::vector<int> mark;
+    for (int y = py - 2; y <= py + 2 && mark.empty(); ++y)
+        for (int x2 = px - 2; x2 <= px + 2 && mark.empty(); ++x2)
+            if (colour(picture.At(x2, y)))
+                mark.push_back(y * picture.width + x2);
+    for (std::size_t i = 0; i < mark.size(); ++i) {
+        const int cx = mark[i] % picture.width, cy = mark[i] / picture.width;
+        const int next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
+        for (const auto& n : next) {
+            const int k = n[1] * picture.width + n[0];
+            if (n[0] >= l && n[0] < r && n[1] >= t && n[1] < b && joined(picture.At(n[0], n[1])) &&
+                std::find(mark.begin(), mark.end(), k) == mark.end())
+                mark.push_back(k);
+        }
+    }
+    return mark;
+}
+
+TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAndEachSidesMarksApart)
 {
     // Seven seconds into VAV 1: nothing has moved far yet.
     constexpr int kWidth = 640, kHeight = 512;
@@ -173,6 +264,7 @@ TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAsSeparateMarks
     ASSERT_EQ(picture.width, kWidth);
     ASSERT_EQ(picture.height, kHeight);
     const RadarPanel panel(picture);
+    ASSERT_TRUE(panel.Valid()) << "no radar in the highland's world file";
     struct Building {
         const char* name;
         double x, z;
@@ -191,26 +283,28 @@ TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAsSeparateMarks
         EXPECT_TRUE(MapMarkAt(picture, panel, b.x, b.z, b.colour))
             << b.name << ": no mark of its side's colour at (" << panel.MapX(b.x) << ", " << panel.MapY(b.z) << ") in "
             << folder << "/shot.png";
-    // Each side's contacts are separate small marks (the Stone side's fifteen objects stand in three
-    // groups; Vav's eleven around its base), and neither side's colour floods the panel.
+    // The map shows the whole playing area, where a formation of a few units' spacing is a point's width
+    // across, so that each side's force reads as a mark or two: the two sides' bases are marks apart
+    // (all the contacts drawn on one point would join them), and neither side's colour floods the panel.
     const int l = panel.Left(), t = panel.Top(), r = panel.Right(picture), b = panel.Bottom(picture);
     const int area = (r - l) * (b - t);
-    const struct {
-        const char* side;
-        bool (*colour)(const std::uint8_t*);
-        std::size_t marks;
-    } sides[] = {{"VAV", VavBlue, 6}, {"Stone", StoneOrange, 8}};
-    for (const auto& side : sides) {
-        const std::vector<int> regions = Regions(picture, l, t, r, b, side.colour);
+    for (const auto& side : {std::make_pair("VAV", VavBlue), std::make_pair("Stone", StoneOrange)}) {
+        const std::vector<int> regions = Regions(picture, l, t, r, b, side.second);
         int covered = 0, largest = 0;
         for (int size : regions) {
             covered += size;
             largest = std::max(largest, size);
         }
-        EXPECT_GE(regions.size(), side.marks) << side.side << ": its contacts run together";
-        EXPECT_LT(largest * 100, area) << side.side << ": a mark above 1 % of the panel";
-        EXPECT_LT(covered * 20, area) << side.side << ": its colour covers above 5 % of the panel";
+        EXPECT_LT(largest * 100, area) << side.first << ": a mark above 1 % of the panel";
+        EXPECT_LT(covered * 20, area) << side.first << ": its colour covers above 5 % of the panel";
     }
+    const auto either = [](const std::uint8_t* p) { return VavBlue(p) || StoneOrange(p); };
+    const std::vector<int> vav = MarkAt(picture, panel, -12, 0, VavBlue, either);
+    const std::vector<int> stone = MarkAt(picture, panel, 12, 112, StoneOrange, either);
+    ASSERT_FALSE(vav.empty());
+    ASSERT_FALSE(stone.empty());
+    EXPECT_EQ(std::find(vav.begin(), vav.end(), stone.front()), vav.end())
+        << "the two sides' headquarters are one mark in " << folder << "/shot.png";
 }
 
 // The Red side of the radar's test level (its side file's Color {0.95 0.2 0.15}).
@@ -248,6 +342,7 @@ TEST_P(RadarContacts, EachContactIsItsOwnSmallMarkInItsSidesColour)
     ASSERT_EQ(picture.width, 640);
     ASSERT_EQ(picture.height, 512);
     const RadarPanel panel(picture);
+    ASSERT_TRUE(panel.Valid()) << "no radar in the highland's world file";
     const struct {
         const char* name;
         double x, z;

@@ -114,6 +114,7 @@ const ShapeCase kShapes[] = {
     {"interface\\dock_line.ase", Rule::Thread, {0.4f}},
     {"interface\\route_line.ase", Rule::Thread, {0.4f}},
     {"interface\\map_mark.ase", Rule::FlatOnGround, {0.0f}},
+    {"interface\\alarm_mark.ase", Rule::FlatOnGround, {0.0f}},
     {"interface\\distance_ring.ase", Rule::UnitRingOnGround, {0.3f}},
 };
 
