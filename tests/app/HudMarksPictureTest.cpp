@@ -40,6 +40,7 @@
 #include "interface/HudAssets.h"
 #include "interface/Lasso.h"
 #include "interface/ObjectTooltip.h"
+#include "interface/Radar.h"
 #include "interface/Selection.h"
 #include "interface/Toolbar.h"
 #include "tests/app/LevelPicture.h"
@@ -466,12 +467,18 @@ TEST_P(ToolbarRowPicture, ADragBesideTheButtonsDrawsTheBandAndAPressOnEachButton
     // A drag from 3 pixels beside the row, on each of its sides, into the field draws the band over it.
     const int mid_y = (row.top + row.bottom) / 2, mid_x = (buttons[2].left + buttons[2].right) / 2;
     const int reach = size.height / 5;
+    // The drag from the right stays left of the radar, whose opaque panel would hide the band's end.
+    auto* radar = dynamic_cast<rts_radar_c*>(environment.hud().find_or_null("Radar"));
+    ASSERT_NE(radar, nullptr);
+    const float radar_left = std::min(radar->get_map()->viewport_location[0], radar->get_radar()->viewport_location[0]);
+    const int right_reach = std::min(reach, (static_cast<int>(radar_left * size.width) - row.right - 2) / 2);
+    ASSERT_GT(right_reach, 8) << "no field between the toolbar and the radar";
     const struct {
         const char* side;
         Pixel from, to;
     } drags[] = {
         {"left", {row.left - 3, mid_y}, {row.left - 3 - reach, mid_y - reach}},
-        {"right", {row.right + 2, mid_y}, {row.right + 2 + reach, mid_y - reach}},
+        {"right", {row.right + 2, mid_y}, {row.right + 2 + right_reach, mid_y - reach}},
         {"top", {mid_x, row.top - 3}, {mid_x + reach, row.top - 3 - reach}},
         {"bottom", {mid_x, row.bottom + 2}, {mid_x + reach, row.bottom + 2 - 2 * reach}},
     };
