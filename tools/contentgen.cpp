@@ -3,9 +3,11 @@
 //   contentgen FOLDER
 // It makes the models (ASE meshes of triangles, LightWave scenes that animate them and carry their
 // lights, trails and emitters), the effect files, the HUD's models and scenes, the object class and
-// object files of the two sides and the static sound effects (WAV); the music and the voices come from
-// musicgen and voicegen. Everything is computed: the same program writes the same bytes. Names inside the files use '\' between folders;
-// shared files are named from the archive's root ("\models\...").
+// object files of the two sides, the static sound effects (WAV) and, from the worlds' ENVIRONMENT files
+// written by hand, those of the levels that open on a view of their own; the music and the voices come
+// from musicgen and voicegen. Everything is computed: the same program writes the same bytes. Names
+// inside the files use '\' between folders; shared files are named from the archive's root
+// ("\models\...").
 
 #include <png.h>
 
@@ -1245,6 +1247,44 @@ void WriteGlacier()
     Write("sounds/wind.wav", Wav(wind));
 }
 
+// ---- the levels' own views of their worlds
+
+// A level whose headquarters or first objective lie where its world's view does not show them opens on
+// a view of its own. An environment's view starts from the first camera of the scene its ENVIRONMENT
+// file names ("Video"), and a camera motion hands the camera back to that pose when it ends, so such a
+// level's layout names an ENVIRONMENT file of its own: its world's, word for word but for the scene,
+// which is the level's, written by hand beside the world's (the world's scene included, its camera
+// placed anew). The HUD, the motions and every other line stay the world's one text; the motions'
+// count too, so that the level's objects take the same ids.
+void WriteLevelViews()
+{
+    struct LevelView {
+        const char* world;
+        const char* level;
+    };
+    const LevelView views[] = {{"dunes", "vav_03"}, {"highland", "vav_04"}, {"highland", "vav_09"}};
+    for (const LevelView& v : views) {
+        const std::string folder = std::string("worlds/") + v.world + "/";
+        const std::string source = folder + v.world + ".env";
+        std::ifstream in(g_root / source, std::ios::binary);
+        std::ostringstream read;
+        read << in.rdbuf();
+        if (!in)
+            Fail("cannot read " + source);
+        std::string text = read.str();
+        const std::string scene = std::string("\nVideo ") + v.world + ".scene";
+        const std::size_t at = text.find(scene);
+        if (at == std::string::npos || text.find(scene, at + 1) != std::string::npos)
+            Fail(source + " names its scene on no line or on more than one");
+        text.replace(at, scene.size(), std::string("\nVideo ") + v.level + ".scene");
+        // Said after the header line, for whoever reads the archive.
+        const std::size_t header = text.find('\n');
+        text.insert(header + 1, std::string("; Made by contentgen from ") + v.world + ".env for the level " + v.level +
+                                    ": the same but for the scene, the level's view.\n");
+        Write(folder + v.level + ".env", text);
+    }
+}
+
 // ---- the HUD
 
 // The build menu's queue count over an icon: a badge in its upper right corner with the number of queued
@@ -1637,5 +1677,6 @@ int main(int argc, char** argv)
     WriteGlacier();
     WriteWorld("crater", {0.3, 0.3, 0.34}, {0.22, 0.2, 0.24}, {0.4, 0.38, 0.42}, {0.05, 0.05, 0.12}, {0.35, 0.25, 0.4});
     WriteHud();
+    WriteLevelViews();
     return 0;
 }
