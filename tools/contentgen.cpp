@@ -1520,15 +1520,41 @@ void WriteHud()
     ring("harvest.ase", {1, 0.85, 0.3});
     ring("dock.ase", {0.4, 0.7, 1});
     ring("rally.ase", {1, 1, 1});
-    // The sides' marks under a selected and under a pointed object. The selection mark is sized by half
-    // the object's box: a ring just round the box's corners (at 1.41) at the box's floor, not one twice
-    // the box's size through its middle, which a camera level with a near unit sees as a band across
-    // the screen.
+    // The sides' mark under a selected object, sized by half the object's box: a ring just round the
+    // box's corners (at 1.41) at the box's floor, not one twice the box's size through its middle, which
+    // a camera level with a near unit sees as a band across the screen. A band edged outside by a fainter
+    // line: near, the band shows the ring's width; far off, where the band is thinner than a pixel and
+    // would break into dashes (the more so as a flat unit's short box leaves it no height to show), the
+    // line keeps it whole, however the box is shaped and however far the unit stands. The line lets
+    // what passes under it (a route line from the unit) show through.
     {
-        Model m;
-        const int mat = m.AddMaterial("Marker", {0.3, 1, 0.4}, 1.0, 0.3);
-        Annulus(m, "Marker", mat, 1.4, 1.55, -1, 24);
-        Write("interface/selection.ase", Ase(m));
+        constexpr int kSides = 48;
+        // A twentieth of the box's half height over its floor: a building's box reaches down to the
+        // plain, where a ring in the ground's own plane would show only where it won the depth test.
+        constexpr double kInner = 1.4, kOuter = 1.55, kFloor = -0.95;
+        LightWaveObject shape;
+        const int band = shape.AddSurface("Marker", {0.3, 1, 0.4}, 0.3);
+        const int edge = shape.AddSurface("Edge", {0.3, 1, 0.4}, 0.6);
+        std::vector<V3> inner, outer;
+        for (int i = 0; i < kSides; ++i) {
+            const double a = 2 * kPi * i / kSides;
+            inner.push_back({kInner * std::cos(a), kFloor, kInner * std::sin(a)});
+            outer.push_back({kOuter * std::cos(a), kFloor, kOuter * std::sin(a)});
+        }
+        std::vector<int> in, out;
+        for (int i = 0; i < kSides; ++i) {
+            in.push_back(shape.Add(inner[static_cast<std::size_t>(i)]));
+            out.push_back(shape.Add(outer[static_cast<std::size_t>(i)]));
+        }
+        for (int i = 0; i < kSides; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i), j = static_cast<std::size_t>((i + 1) % kSides);
+            for (const V3 side : {V3{0, kFloor - 1, 0}, V3{0, kFloor + 1, 0}}) {
+                shape.Face(in[k], out[k], out[j], side, band);
+                shape.Face(in[k], out[j], in[j], side, band);
+            }
+        }
+        shape.Loop(outer, edge);
+        Write("interface/selection.lwo", Lwob(shape));
     }
     // The highlight's ring about a unit, scaled by the unit's radius (or, for a unit small on the screen,
     // by the least size its class keeps there): it hugs the unit, so that a flash over a near army does

@@ -2,8 +2,9 @@
 // engine's object and scene readers): each has the extent the overlay's scaling needs (a range a ring of
 // lines round the sphere of unit radius; a collision box of half extents 1; a gun's cone along the forward
 // axis from its apex at the gun, a line round its far end; the highlight's ring a narrow band about its
-// unit's radius), every generated material is drawn with the transparency its file gives, and the gun
-// cone's far rim reads apart from the range rings and from every world's ground.
+// unit's radius; the selection's ring just round its box's corners, edged with a line), every generated
+// material is drawn with the transparency its file gives, and the gun cone's far rim reads apart from
+// the range rings and from every world's ground.
 
 #include <gtest/gtest.h>
 
@@ -163,13 +164,14 @@ enum class Rule {
     Box,           // a collision box: the box of half extents 1
     ForwardCone,   // a gun's cone: apex at the origin, along +z, radius 1 one unit ahead, a line round its rim
     Ring,          // the highlight's ring: flat, about the unit's radius
+    SelectionRing, // the selection's ring: round its box's corners at the box's floor, edged with a line
 };
 
 struct EffectShape {
     const char* file;
     Rule rule;
     float transparencyMin, transparencyMax; // what the overlay is drawn with
-    const char* solid = nullptr; // a material drawn opaque beside them (the cone's rim)
+    const char* solid = nullptr; // a material drawn opaque beside them (the cone's rim, the ring's edge)
 };
 
 void PrintTo(const EffectShape& s, std::ostream* out) { *out << s.file; }
@@ -246,6 +248,26 @@ TEST_P(GeneratedEffectShapes, HaveTheExtentTheirOverlayScalesAndTheirTransparenc
             }
         break;
     }
+    case Rule::SelectionRing: {
+        // Scaled by half the object's box: just round the box's corners (at 1.41), from the box's floor
+        // to a tenth of its half height over it, not a band through its middle; a narrow band (what a
+        // near camera sees) edged outside by a closed line (what keeps it whole far off).
+        float inner = 1e30f, outer = 0;
+        for (const Point& p : shape.points) {
+            inner = std::min(inner, Horizontal(p));
+            outer = std::max(outer, Horizontal(p));
+            EXPECT_GE(p[1], -1.0f);
+            EXPECT_LE(p[1], -0.9f);
+        }
+        EXPECT_GE(inner, 1.35f);
+        EXPECT_LE(outer, 1.6f);
+        EXPECT_FALSE(shape.triangles.empty()) << "no band";
+        EXPECT_TRUE(ClosedLoops(shape.lines)) << "the edge is open";
+        for (const auto& l : shape.lines)
+            for (const Point& p : l)
+                EXPECT_NEAR(Horizontal(p), outer, kSlack) << "the edge off the ring's outside";
+        break;
+    }
     case Rule::Ring: {
         float inner = 1e30f, outer = 0;
         for (const Point& p : shape.points) {
@@ -273,6 +295,7 @@ const EffectShape kEffectShapes[] = {
     {"clash_box.ase", Rule::Box, 0.5f, 0.9f},
     {"gun_cone.lwo", Rule::ForwardCone, 0.9f, 0.97f, "Rim"},
     {"highlight.ase", Rule::Ring, 0.0f, 0.5f},
+    {"selection.lwo", Rule::SelectionRing, 0.2f, 0.7f},
 };
 
 INSTANTIATE_TEST_SUITE_P(Overlays, GeneratedEffectShapes, ::testing::ValuesIn(kEffectShapes),
