@@ -2,12 +2,12 @@
 // hand (data/brandelkorum), before the build packs the folder into brandelkorum.zrk.
 //   contentgen FOLDER
 // It makes the models (ASE meshes of triangles, LightWave scenes that animate them and carry their
-// lights, trails and emitters), the effect files, the HUD's models and scenes, the object class and
-// object files of the two sides, the static sound effects (WAV) and, from the worlds' ENVIRONMENT files
-// written by hand, those of the levels that open on a view of their own; the music and the voices come
-// from musicgen and voicegen. Everything is computed: the same program writes the same bytes. Names
-// inside the files use '\' between folders; shared files are named from the archive's root
-// ("\models\...").
+// lights, trails and emitters, LightWave objects for the marks drawn with lines), the effect files, the
+// HUD's models and scenes, the object class and object files of the two sides, the static sound effects
+// (WAV) and, from the worlds' ENVIRONMENT files written by hand, those of the levels that open on a view
+// of their own; the music and the voices come from musicgen and voicegen. Everything is computed: the
+// same program writes the same bytes. Names inside the files use '\' between folders; shared files are
+// named from the archive's root ("\models\...").
 
 #include <png.h>
 
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -268,38 +269,6 @@ void Annulus(Model& m, const std::string& name, int material, double inner, doub
     RevolvedBand(m.NewPart(name, material), inner, height, outer, height + rise, sides, every);
 }
 
-// Bands round the z axis on the sphere of unit radius, one at each latitude (degrees), each `height` tall
-// and centred on its latitude's height, both faces drawn: the sphere marked by rings, open between them.
-void LatitudeRings(Model& m, const std::string& name, int material, const std::vector<double>& latitudes, double height,
-                   int sides)
-{
-    Part& p = m.NewPart(name, material);
-    for (const double latitude : latitudes) {
-        const double z = std::sin(latitude * kPi / 180);
-        const double lo = z - height / 2, hi = z + height / 2;
-        RevolvedBand(p, std::sqrt(std::max(0.0, 1 - lo * lo)), lo, std::sqrt(std::max(0.0, 1 - hi * hi)), hi, sides);
-    }
-}
-
-// A cone along the file's forward axis (+y): its apex at the origin, its base of radius 1 one unit ahead.
-void ForwardCone(Model& m, const std::string& name, int material, int sides)
-{
-    Part& p = m.NewPart(name, material);
-    const V3 inside{0, 0.75, 0};
-    const int apex = p.Add({0, 0, 0});
-    const int centre = p.Add({0, 1, 0});
-    std::vector<int> rim;
-    for (int i = 0; i < sides; ++i) {
-        const double a = 2 * kPi * i / sides;
-        rim.push_back(p.Add({std::cos(a), 1, std::sin(a)}));
-    }
-    for (int i = 0; i < sides; ++i) {
-        const int j = (i + 1) % sides;
-        p.Face(apex, rim[static_cast<std::size_t>(i)], rim[static_cast<std::size_t>(j)], inside);
-        p.Face(centre, rim[static_cast<std::size_t>(j)], rim[static_cast<std::size_t>(i)], inside);
-    }
-}
-
 // The model's last `count` parts made one, under the first one's name and material.
 void JoinLastParts(Model& m, std::size_t count)
 {
@@ -440,6 +409,128 @@ std::string Lws(double seconds, const std::vector<SceneItem>& items)
         s << "\n";
     }
     return s.str();
+}
+
+// ---- LightWave objects (the first format), for the marks drawn with lines: a two-point polygon is drawn
+// as a line a pixel wide however near or far it stands, so that a mark made of them neither widens into
+// a band in front of the camera nor breaks into dots far off. The file's frame is the engine's: x right,
+// y up, z forward.
+
+struct LightWaveObject {
+    struct Surface {
+        std::string name;
+        Colour colour;
+        double transparency = 0.0;
+    };
+    std::vector<Surface> surfaces;
+    std::vector<V3> points;
+    std::vector<std::vector<int>> polygons; // two or three points, then the surface's index
+
+    int AddSurface(const std::string& name, Colour c, double transparency = 0.0)
+    {
+        surfaces.push_back({name, c, transparency});
+        return static_cast<int>(surfaces.size()) - 1;
+    }
+    int Add(V3 p)
+    {
+        points.push_back(p);
+        return static_cast<int>(points.size()) - 1;
+    }
+    // A closed polyline through the points.
+    void Loop(const std::vector<V3>& corners, int surface)
+    {
+        const int first = static_cast<int>(points.size());
+        points.insert(points.end(), corners.begin(), corners.end());
+        const int n = static_cast<int>(corners.size());
+        for (int i = 0; i < n; ++i)
+            polygons.push_back({first + i, first + (i + 1) % n, surface});
+    }
+    // A triangle seen from the side away from `inside` (the renderer draws a one-sided triangle from
+    // where its corners' cross product points).
+    void Face(int a, int b, int c, V3 inside, int surface)
+    {
+        const V3 n = Cross(points[b] - points[a], points[c] - points[a]);
+        const V3 mid = (points[a] + points[b] + points[c]) * (1.0 / 3.0);
+        if (Dot(n, mid - inside) < 0)
+            std::swap(b, c);
+        polygons.push_back({a, b, c, surface});
+    }
+};
+
+// The object file: every surface lit by itself (no diffuse light); its lines drawn from both sides, its
+// triangles from outside.
+std::string Lwob(const LightWaveObject& shape)
+{
+    auto u16 = [](std::string& out, unsigned v) {
+        out += static_cast<char>((v >> 8) & 0xFF);
+        out += static_cast<char>(v & 0xFF);
+    };
+    auto u32 = [&](std::string& out, std::uint32_t v) {
+        u16(out, v >> 16);
+        u16(out, v & 0xFFFF);
+    };
+    auto f32 = [&](std::string& out, double v) {
+        const float f = static_cast<float>(v);
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        u32(out, bits);
+    };
+    auto name = [](std::string& out, const std::string& text) {
+        out += text;
+        out += '\0';
+        if (out.size() % 2 != 0)
+            out += '\0';
+    };
+    auto chunk = [&](std::string& out, const char* id, const std::string& body) {
+        out += id;
+        u32(out, static_cast<std::uint32_t>(body.size()));
+        out += body;
+        if (body.size() % 2 != 0)
+            out += '\0';
+    };
+    auto sub = [&](std::string& out, const char* id, const std::string& body) {
+        out += id;
+        u16(out, static_cast<unsigned>(body.size()));
+        out += body;
+    };
+    std::string points, names, polygons, surfaces;
+    for (const V3& p : shape.points) {
+        f32(points, p.x);
+        f32(points, p.y);
+        f32(points, p.z);
+    }
+    for (const LightWaveObject::Surface& s : shape.surfaces)
+        name(names, s.name);
+    for (const std::vector<int>& p : shape.polygons) {
+        u16(polygons, static_cast<unsigned>(p.size() - 1));
+        for (std::size_t k = 0; k + 1 < p.size(); ++k)
+            u16(polygons, static_cast<unsigned>(p[k]));
+        u16(polygons, static_cast<unsigned>(p.back() + 1));
+    }
+    for (const LightWaveObject::Surface& s : shape.surfaces) {
+        std::string body;
+        name(body, s.name);
+        const auto byte = [](double v) { return static_cast<char>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+        sub(body, "COLR", std::string{byte(s.colour.r), byte(s.colour.g), byte(s.colour.b), '\0'});
+        std::string v;
+        f32(v, 1.0);
+        sub(body, "VLUM", v);
+        v.clear();
+        f32(v, 0.0);
+        sub(body, "VDIF", v);
+        v.clear();
+        f32(v, s.transparency);
+        sub(body, "VTRN", v);
+        chunk(surfaces, "SURF", body);
+    }
+    std::string form = "LWOB";
+    chunk(form, "PNTS", points);
+    chunk(form, "SRFS", names);
+    chunk(form, "POLS", polygons);
+    form += surfaces;
+    std::string file;
+    chunk(file, "FORM", form);
+    return file;
 }
 
 // ---- sounds
@@ -1477,15 +1568,41 @@ void WriteHud()
     ring("harvest.ase", {1, 0.85, 0.3});
     ring("dock.ase", {0.4, 0.7, 1});
     ring("rally.ase", {1, 1, 1});
-    // The sides' marks under a selected and under a pointed object. The selection mark is sized by half
-    // the object's box: a ring just round the box's corners (at 1.41) at the box's floor, not one twice
-    // the box's size through its middle, which a camera level with a near unit sees as a band across
-    // the screen.
+    // The sides' mark under a selected object, sized by half the object's box: a ring just round the
+    // box's corners (at 1.41) at the box's floor, not one twice the box's size through its middle, which
+    // a camera level with a near unit sees as a band across the screen. A band edged outside by a fainter
+    // line: near, the band shows the ring's width; far off, where the band is thinner than a pixel and
+    // would break into dashes (the more so as a flat unit's short box leaves it no height to show), the
+    // line keeps it whole, however the box is shaped and however far the unit stands. The line lets
+    // what passes under it (a route line from the unit) show through.
     {
-        Model m;
-        const int mat = m.AddMaterial("Marker", {0.3, 1, 0.4}, 1.0, 0.3);
-        Annulus(m, "Marker", mat, 1.4, 1.55, -1, 24);
-        Write("interface/selection.ase", Ase(m));
+        constexpr int kSides = 48;
+        // A twentieth of the box's half height over its floor: a building's box reaches down to the
+        // plain, where a ring in the ground's own plane would show only where it won the depth test.
+        constexpr double kInner = 1.4, kOuter = 1.55, kFloor = -0.95;
+        LightWaveObject shape;
+        const int band = shape.AddSurface("Marker", {0.3, 1, 0.4}, 0.3);
+        const int edge = shape.AddSurface("Edge", {0.3, 1, 0.4}, 0.6);
+        std::vector<V3> inner, outer;
+        for (int i = 0; i < kSides; ++i) {
+            const double a = 2 * kPi * i / kSides;
+            inner.push_back({kInner * std::cos(a), kFloor, kInner * std::sin(a)});
+            outer.push_back({kOuter * std::cos(a), kFloor, kOuter * std::sin(a)});
+        }
+        std::vector<int> in, out;
+        for (int i = 0; i < kSides; ++i) {
+            in.push_back(shape.Add(inner[static_cast<std::size_t>(i)]));
+            out.push_back(shape.Add(outer[static_cast<std::size_t>(i)]));
+        }
+        for (int i = 0; i < kSides; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i), j = static_cast<std::size_t>((i + 1) % kSides);
+            for (const V3 side : {V3{0, kFloor - 1, 0}, V3{0, kFloor + 1, 0}}) {
+                shape.Face(in[k], out[k], out[j], side, band);
+                shape.Face(in[k], out[j], in[j], side, band);
+            }
+        }
+        shape.Loop(outer, edge);
+        Write("interface/selection.lwo", Lwob(shape));
     }
     // The highlight's ring about a unit, scaled by the unit's radius (or, for a unit small on the screen,
     // by the least size its class keeps there): it hugs the unit, so that a flash over a near army does
@@ -1616,19 +1733,27 @@ void WriteHud()
         Write("interface/distance_ring.ase", Ase(m));
     }
     // A range is a sphere of unit radius about its object, scaled by the range. The camera often stands
-    // inside several of them at once, where shells, however faint, add up over the whole view: each is
-    // drawn as three rings of latitude (the equator, 30 and 60 degrees), a hundredth of the radius tall,
-    // through which the field stays in sight.
+    // inside several of them at once, or close to their surface, where shells or bands of any width in
+    // the world add up over the whole view or swell to a stripe across it, and a band narrow enough for
+    // the near ones breaks into dots far off: each is drawn as its equator, a ring of lines a pixel wide
+    // at any distance, through which the field stays in sight and which stays whole however far off the
+    // sphere stands. (Rings of latitude beside it, a pixel wide each, still cover more than a tenth of a
+    // 640 x 480 window where a selected army's spheres crowd round the camera.)
     auto sphere = [](const char* file, Colour c) {
-        Model m;
-        const int mat = m.AddMaterial("Sphere", c, 1.0);
-        LatitudeRings(m, "Rings", mat, {0, 30, 60}, 0.01, 48);
-        Write(std::string("interface/") + file, Ase(m));
+        constexpr int kSegments = 96;
+        LightWaveObject shape;
+        std::vector<V3> equator;
+        for (int i = 0; i < kSegments; ++i) {
+            const double a = 2 * kPi * i / kSegments;
+            equator.push_back({std::cos(a), 0, std::sin(a)});
+        }
+        shape.Loop(equator, shape.AddSurface("Sphere", c));
+        Write(std::string("interface/") + file, Lwob(shape));
     };
-    sphere("sensor_sphere.ase", {0.3, 0.8, 1});
-    sphere("radioactivity_sphere.ase", {0.6, 1, 0.2});
-    sphere("shock_wave_sphere.ase", {1, 0.6, 0.2});
-    sphere("gun_sphere.ase", {1, 0.3, 0.3});
+    sphere("sensor_sphere.lwo", {0.3, 0.8, 1});
+    sphere("radioactivity_sphere.lwo", {0.6, 1, 0.2});
+    sphere("shock_wave_sphere.lwo", {1, 0.6, 0.2});
+    sphere("gun_sphere.lwo", {1, 0.3, 0.3});
     // A collision box: the box of half extents 1 about its centre, as the volume display scales it by the
     // half extents of an object's box; faint, so that boxes in front of others, and the objects inside
     // them, show through.
@@ -1641,16 +1766,31 @@ void WriteHud()
     // A gun's field of fire: the gun at the apex, the length along the forward axis and the base of unit
     // radius one unit ahead, as the range display scales it by the gun's range and the field's half
     // width. The cone itself is a tint only, as the cones of a selected army overlap in front of the
-    // camera and many layers of a stronger one wash the field out; a solid band round its far end, a
-    // two-hundredth of its length deep, shows where each gun's reach ends and how wide it fires.
+    // camera and many layers of a stronger one wash the field out; a line round its far end shows where
+    // each gun's reach ends and how wide it fires, in a colour of its own (magenta), apart from the gun
+    // sphere's red on whose surface it lies and from every world's field.
     {
-        Model m;
-        const int mat = m.AddMaterial("Cone", {1, 0.3, 0.3}, 1.0, 0.97);
-        ForwardCone(m, "Cone", mat, 24);
-        const int rim = m.AddMaterial("Rim", {1, 0.35, 0.3}, 1.0);
-        constexpr double kNear = 0.995;
-        RevolvedBand(m.NewPart("Rim", rim), kNear, kNear, 1, 1, 24, 1, 1);
-        Write("interface/gun_cone.ase", Ase(m));
+        constexpr int kSides = 48;
+        LightWaveObject shape;
+        const int cone = shape.AddSurface("Cone", {1, 0.3, 0.3}, 0.97);
+        const int rim = shape.AddSurface("Rim", {1, 0.3, 1});
+        const V3 inside{0, 0, 0.75};
+        const int apex = shape.Add({0, 0, 0});
+        const int centre = shape.Add({0, 0, 1});
+        std::vector<V3> circle;
+        std::vector<int> corners;
+        for (int i = 0; i < kSides; ++i) {
+            const double a = 2 * kPi * i / kSides;
+            circle.push_back({std::cos(a), std::sin(a), 1});
+            corners.push_back(shape.Add(circle.back()));
+        }
+        for (int i = 0; i < kSides; ++i) {
+            const int a = corners[static_cast<std::size_t>(i)], b = corners[static_cast<std::size_t>((i + 1) % kSides)];
+            shape.Face(apex, a, b, inside, cone);
+            shape.Face(centre, b, a, inside, cone);
+        }
+        shape.Loop(circle, rim);
+        Write("interface/gun_cone.lwo", Lwob(shape));
     }
 }
 

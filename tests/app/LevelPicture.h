@@ -81,8 +81,10 @@ public:
     static constexpr float kPlayerFrame = 0.05f;
 
     // `highlight`: the options screen's HIGHLIGHT ticked. `replay`: a recording the level's input player
-    // replays (as the program's --replay adds it), none when empty.
-    PicturedLevel(const std::string& layout, int width, int height, bool highlight, const std::string& replay = "")
+    // replays (as the program's --replay adds it), none when empty. `multiplayer`: a multiplayer map
+    // played as the program's --level plays one, with these options of the lobby (its size, ...).
+    PicturedLevel(const std::string& layout, int width, int height, bool highlight, const std::string& replay = "",
+                  const CGameOptions* multiplayer = nullptr)
         : window_(plat::CreateGameWindow("level pictures", width, height, false))
     {
         if (window_ == nullptr)
@@ -90,6 +92,10 @@ public:
         renderer_ = std::make_unique<PictureRenderer>(window_, width, height);
         audio_.log.recording = false;
         setup_.options.highlight = highlight ? 1 : 0;
+        if (multiplayer != nullptr) {
+            setup_.kind = GAME_KIND_MULTIPLAYER;
+            setup_.game_options = *multiplayer;
+        }
         startup::register_all();
         level_ = std::make_unique<rts_layout_c>(layout.c_str(), renderer_.get(), &audio_, nullptr, &setup_,
                                                 DefaultHotkeys().data(), "text\\charset.txt");

@@ -1,8 +1,10 @@
 // The generated shapes of the world overlays, read from the game's archive as the game reads them (the
-// engine's scene loader and its ASE reader): each has the extent the overlay's scaling needs (a range a
-// sphere of unit radius, drawn as open rings; a collision box of half extents 1; a gun's cone along the
-// forward axis from its apex at the gun; the highlight's ring a narrow band about its unit's radius), and every
-// generated material is drawn with the transparency its file gives.
+// engine's object and scene readers): each has the extent the overlay's scaling needs (a range a ring of
+// lines round the sphere of unit radius; a collision box of half extents 1; a gun's cone along the forward
+// axis from its apex at the gun, a line round its far end; the highlight's ring a narrow band about its
+// unit's radius; the selection's ring just round its box's corners, edged with a line), every generated
+// material is drawn with the transparency its file gives, and the gun cone's far rim reads apart from
+// the range rings and from every world's ground.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "base/filesystem/MemoryFile.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshElement.h"
+#include "engine/objects/ObjectReaders.h"
 #include "engine/scene/Scene.h"
 
 namespace {
@@ -32,12 +35,15 @@ float Horizontal(const Point& p) { return std::hypot(p[0], p[2]); }
 float Across(const Point& p) { return std::hypot(p[0], p[1]); } // off the forward axis
 
 // What a shape file holds as the game reads it: its points, its distinct triangles (a face given in both
-// windings once) and each element's material name with the transparency it is drawn with.
+// windings once), its lines, and each element's material name with the transparency it is drawn with and
+// its colour.
 struct ReadShape {
     bool read = false;
     std::vector<Point> points;
     std::vector<std::array<Point, 3>> triangles;
+    std::vector<std::array<Point, 2>> lines;
     std::vector<std::pair<std::string, float>> materials;
+    std::map<std::string, Point> colours;
 
     float Area() const
     {
@@ -69,15 +75,24 @@ ReadShape Read(const std::string& name)
 {
     ReadShape shape;
     const CMemoryFile file(name.c_str());
+    // A scene (an ASE file) or a single mesh (a LightWave object).
     std::unique_ptr<scene_c> scene(scene_c::create_from_buffer(name.c_str(), file, nullptr));
-    if (!scene)
+    std::unique_ptr<geom_object_c> single;
+    std::vector<const mesh_c*> meshes;
+    if (scene) {
+        for (const geom_object_c* o = scene->objects().head(); o; o = o->next)
+            if (const auto* mesh = dynamic_cast<const mesh_c*>(o))
+                meshes.push_back(mesh);
+    } else {
+        single.reset(mesh_c::load(name.c_str(), file, 0, false, false, 0, nullptr));
+        if (const auto* mesh = dynamic_cast<const mesh_c*>(single.get()))
+            meshes.push_back(mesh);
+    }
+    if (meshes.empty())
         return shape;
     shape.read = true;
     std::vector<std::array<const float*, 3>> seen;
-    for (const geom_object_c* o = scene->objects().head(); o; o = o->next) {
-        const auto* mesh = dynamic_cast<const mesh_c*>(o);
-        if (mesh == nullptr)
-            continue;
+    for (const mesh_c* mesh : meshes) {
         for (uint32_t i = 0; i < mesh->get_point_count(); ++i) {
             const float* p = mesh->get_points() + 3 * i;
             shape.points.push_back({p[0], p[1], p[2]});
@@ -85,6 +100,13 @@ ReadShape Read(const std::string& name)
         for (const auto* list : {&mesh->opaque_elements(), &mesh->transparent_elements()})
             for (const mesh_c::element_c* e = list->head(); e; e = e->next) {
                 shape.materials.emplace_back(e->get_name(), e->material.transparency);
+                shape.colours[e->get_name()] = {e->material.color[0], e->material.color[1], e->material.color[2]};
+                if (const auto* l = dynamic_cast<const mesh_c::line_mesh_c*>(e))
+                    for (uint32_t k = 0; k < l->line_count; ++k) {
+                        const float* a = l->lines[k].ends[0]->point;
+                        const float* b = l->lines[k].ends[1]->point;
+                        shape.lines.push_back({Point{a[0], a[1], a[2]}, Point{b[0], b[1], b[2]}});
+                    }
                 const auto* t = dynamic_cast<const mesh_c::triangle_mesh_c*>(e);
                 for (uint32_t k = 0; t != nullptr && k < t->triangle_count; ++k) {
                     std::array<const float*, 3> corners{};
@@ -102,6 +124,16 @@ ReadShape Read(const std::string& name)
             }
     }
     return shape;
+}
+
+// Whether the lines close into loops: every end point is the end of exactly two lines.
+bool ClosedLoops(const std::vector<std::array<Point, 2>>& lines)
+{
+    std::map<Point, int> ends;
+    for (const auto& l : lines)
+        for (const Point& p : l)
+            ++ends[p];
+    return !lines.empty() && std::all_of(ends.begin(), ends.end(), [](const auto& e) { return e.second == 2; });
 }
 
 std::string ArchiveText(const std::string& name)
@@ -128,17 +160,18 @@ std::multimap<std::string, float> FileTransparencies(const std::string& text)
 }
 
 enum class Rule {
-    OpenRings,   // a range: rings of latitude on the sphere of unit radius, open between them
-    Box,         // a collision box: the box of half extents 1
-    ForwardCone, // a gun's cone: apex at the origin, along +z, radius 1 one unit ahead
-    Ring,        // the highlight's ring: flat, about the unit's radius
+    RangeRing,     // a range: a ring of lines round the sphere of unit radius at its equator
+    Box,           // a collision box: the box of half extents 1
+    ForwardCone,   // a gun's cone: apex at the origin, along +z, radius 1 one unit ahead, a line round its rim
+    Ring,          // the highlight's ring: flat, about the unit's radius
+    SelectionRing, // the selection's ring: round its box's corners at the box's floor, edged with a line
 };
 
 struct EffectShape {
     const char* file;
     Rule rule;
     float transparencyMin, transparencyMax; // what the overlay is drawn with
-    const char* solid = nullptr; // a material drawn opaque beside them (the cone's band at its far end)
+    const char* solid = nullptr; // a material drawn opaque beside them (the cone's rim, the ring's edge)
 };
 
 void PrintTo(const EffectShape& s, std::ostream* out) { *out << s.file; }
@@ -168,27 +201,18 @@ TEST_P(GeneratedEffectShapes, HaveTheExtentTheirOverlayScalesAndTheirTransparenc
     }
     EXPECT_EQ(solid, row.solid != nullptr) << "the opaque part " << (row.solid != nullptr ? row.solid : "");
     constexpr float kSlack = 1e-3f;
-    constexpr float kPi = 3.14159265f;
     switch (row.rule) {
-    case Rule::OpenRings: {
-        // On the sphere, and only in thin bands at the equator, 30 and 60 degrees: the camera inside the
-        // range sees through it everywhere else.
-        for (const Point& p : shape.points)
-            EXPECT_NEAR(std::hypot(Horizontal(p), p[1]), 1.0f, 2e-3f) << p[0] << " " << p[1] << " " << p[2];
-        for (const float latitude : {0.0f, 30.0f, 60.0f}) {
-            const float height = std::sin(latitude * kPi / 180.0f);
-            const bool marked = std::any_of(shape.points.begin(), shape.points.end(),
-                                            [&](const Point& p) { return std::fabs(p[1] - height) < 0.01f; });
-            EXPECT_TRUE(marked) << "no ring at " << latitude << " degrees";
-        }
+    case Rule::RangeRing: {
+        // Lines only, a pixel wide at any distance (no band that swells in front of the camera or breaks
+        // into dots far off), closed round the equator of the sphere of unit radius: the camera inside
+        // the range sees through it everywhere else.
+        EXPECT_TRUE(shape.triangles.empty()) << "a range draws lines only";
+        EXPECT_GE(shape.lines.size(), 48u) << "too few lines for a round ring";
+        EXPECT_TRUE(ClosedLoops(shape.lines)) << "the ring is open";
         for (const Point& p : shape.points) {
-            const float latitude = std::asin(std::clamp(p[1], -1.0f, 1.0f)) * 180.0f / kPi;
-            const float nearest =
-                std::min({std::fabs(latitude), std::fabs(latitude - 30.0f), std::fabs(latitude - 60.0f)});
-            EXPECT_LT(nearest, 1.5f) << "a point at " << latitude << " degrees, off every ring";
+            EXPECT_NEAR(Horizontal(p), 1.0f, 2e-3f) << p[0] << " " << p[1] << " " << p[2];
+            EXPECT_NEAR(p[1], 0.0f, 2e-3f) << "off the equator";
         }
-        // The bands cover at most a few hundredths of the upper half sphere's 2 pi.
-        EXPECT_LT(shape.Area(), 0.05f * 2.0f * kPi);
         break;
     }
     case Rule::Box:
@@ -215,6 +239,33 @@ TEST_P(GeneratedEffectShapes, HaveTheExtentTheirOverlayScalesAndTheirTransparenc
             rim = std::max(rim, Across(p));
         }
         EXPECT_NEAR(rim, 1.0f, kSlack) << "the field's half width at one unit";
+        // The rim: a closed line round the far end, at the field's half width.
+        EXPECT_TRUE(ClosedLoops(shape.lines)) << "the rim is open";
+        for (const auto& l : shape.lines)
+            for (const Point& p : l) {
+                EXPECT_NEAR(p[2], 1.0f, kSlack) << "the rim off the far end";
+                EXPECT_NEAR(Across(p), 1.0f, kSlack) << "the rim off the field's edge";
+            }
+        break;
+    }
+    case Rule::SelectionRing: {
+        // Scaled by half the object's box: just round the box's corners (at 1.41), from the box's floor
+        // to a tenth of its half height over it, not a band through its middle; a narrow band (what a
+        // near camera sees) edged outside by a closed line (what keeps it whole far off).
+        float inner = 1e30f, outer = 0;
+        for (const Point& p : shape.points) {
+            inner = std::min(inner, Horizontal(p));
+            outer = std::max(outer, Horizontal(p));
+            EXPECT_GE(p[1], -1.0f);
+            EXPECT_LE(p[1], -0.9f);
+        }
+        EXPECT_GE(inner, 1.35f);
+        EXPECT_LE(outer, 1.6f);
+        EXPECT_FALSE(shape.triangles.empty()) << "no band";
+        EXPECT_TRUE(ClosedLoops(shape.lines)) << "the edge is open";
+        for (const auto& l : shape.lines)
+            for (const Point& p : l)
+                EXPECT_NEAR(Horizontal(p), outer, kSlack) << "the edge off the ring's outside";
         break;
     }
     case Rule::Ring: {
@@ -237,13 +288,14 @@ TEST_P(GeneratedEffectShapes, HaveTheExtentTheirOverlayScalesAndTheirTransparenc
 }
 
 const EffectShape kEffectShapes[] = {
-    {"sensor_sphere.ase", Rule::OpenRings, 0.0f, 0.0f},
-    {"radioactivity_sphere.ase", Rule::OpenRings, 0.0f, 0.0f},
-    {"shock_wave_sphere.ase", Rule::OpenRings, 0.0f, 0.0f},
-    {"gun_sphere.ase", Rule::OpenRings, 0.0f, 0.0f},
+    {"sensor_sphere.lwo", Rule::RangeRing, 0.0f, 0.0f},
+    {"radioactivity_sphere.lwo", Rule::RangeRing, 0.0f, 0.0f},
+    {"shock_wave_sphere.lwo", Rule::RangeRing, 0.0f, 0.0f},
+    {"gun_sphere.lwo", Rule::RangeRing, 0.0f, 0.0f},
     {"clash_box.ase", Rule::Box, 0.5f, 0.9f},
-    {"gun_cone.ase", Rule::ForwardCone, 0.9f, 0.97f, "Rim"},
+    {"gun_cone.lwo", Rule::ForwardCone, 0.9f, 0.97f, "Rim"},
     {"highlight.ase", Rule::Ring, 0.0f, 0.5f},
+    {"selection.lwo", Rule::SelectionRing, 0.2f, 0.7f},
 };
 
 INSTANTIATE_TEST_SUITE_P(Overlays, GeneratedEffectShapes, ::testing::ValuesIn(kEffectShapes),
@@ -251,6 +303,40 @@ INSTANTIATE_TEST_SUITE_P(Overlays, GeneratedEffectShapes, ::testing::ValuesIn(kE
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
                          });
+
+// The gun cone's rim lies on the gun sphere's surface: it reads apart from the sphere's ring, from the
+// other ranges' rings and from the ground of every world only in a colour of its own, far from each of
+// theirs in some channel.
+TEST(GeneratedEffectShapeColours, TheGunConesRimReadsApartFromTheRangesAndEveryGround)
+{
+    startup::register_all();
+    CArchivePair archives(kShapesArchive.c_str(), nullptr);
+    const ReadShape cone = Read("interface\\gun_cone.lwo");
+    ASSERT_TRUE(cone.read);
+    ASSERT_EQ(cone.colours.count("Rim"), 1u);
+    const Point rim = cone.colours.at("Rim");
+    auto apart = [&](const Point& c) {
+        return std::max({std::fabs(rim[0] - c[0]), std::fabs(rim[1] - c[1]), std::fabs(rim[2] - c[2])});
+    };
+    int compared = 0;
+    for (const char* sphere : {"sensor_sphere.lwo", "radioactivity_sphere.lwo", "shock_wave_sphere.lwo", "gun_sphere.lwo"}) {
+        const ReadShape ring = Read(std::string("interface\\") + sphere);
+        ASSERT_TRUE(ring.read) << sphere;
+        for (const auto& [material, colour] : ring.colours) {
+            ++compared;
+            EXPECT_GE(apart(colour), 0.5f) << "the rim's colour is close to " << sphere << "'s " << material;
+        }
+    }
+    for (const char* world : {"highland", "dunes", "glacier", "crater"}) {
+        const ReadShape ground = Read(std::string("worlds\\") + world + "\\ground.ase");
+        ASSERT_TRUE(ground.read) << world;
+        for (const auto& [material, colour] : ground.colours) {
+            ++compared;
+            EXPECT_GE(apart(colour), 0.4f) << "the rim's colour is close to the " << world << " ground's " << material;
+        }
+    }
+    EXPECT_GE(compared, 10);
+}
 
 // Every material of every shape the generator writes (the HUD's, the effects', the sides' models, the
 // worlds') is drawn with the transparency its file gives: the reader takes a transparency only from a

@@ -28,7 +28,7 @@ RetailRatio 0.5
 RepairRatio 0.4
 PowerSavingEfficiency 0.5
 AddCharacter Commander \sides\stone\commander.chr
-Selection \interface\selection.ase
+Selection \interface\selection.lwo
 Highlight \interface\highlight.ase
 AddObjectClass Factory \sides\stone\factory.cls
 AddObjectClass Harvester \sides\stone\harvester.cls

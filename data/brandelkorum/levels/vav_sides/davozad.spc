@@ -30,7 +30,7 @@ RetailRatio 0.5
 RepairRatio 0.4
 PowerSavingEfficiency 0.5
 AddCharacter Commander \sides\davozad\commander.chr
-Selection \interface\selection.ase
+Selection \interface\selection.lwo
 Highlight \interface\highlight.ase
 AddObjectClass Factory \sides\davozad\factory.cls
 AddObjectClass Harvester \sides\davozad\harvester.cls

@@ -28,7 +28,7 @@ RetailRatio 0.5
 RepairRatio 0.4
 PowerSavingEfficiency 0.5
 AddCharacter Commander \sides\vav\commander.chr
-Selection \interface\selection.ase
+Selection \interface\selection.lwo
 Highlight \interface\highlight.ase
 AddObjectClass Factory \sides\vav\factory.cls
 AddObjectClass Harvester \sides\vav\harvester.cls

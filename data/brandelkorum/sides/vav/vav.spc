@@ -29,7 +29,7 @@ PowerSavingEfficiency 0.5
 AddCharacter Commander commander.chr
 AddCharacter Instructor instructor.chr
 AddCharacter Scout scout.chr
-Selection \interface\selection.ase
+Selection \interface\selection.lwo
 Highlight \interface\highlight.ase
 AddObjectClass Factory factory.cls
 AddObjectClass Harvester harvester.cls

@@ -27,7 +27,7 @@ RetailRatio 0.5
 RepairRatio 0.4
 PowerSavingEfficiency 0.5
 AddCharacter Commander commander.chr
-Selection \interface\selection.ase
+Selection \interface\selection.lwo
 Highlight \interface\highlight.ase
 AddObjectClass Factory factory.cls
 AddObjectClass Harvester harvester.cls
