@@ -31,7 +31,6 @@
 
 #include "base/archive/ArchivePair.h"
 #include "base/archive/PackedArchive.h"
-#include "base/filesystem/MemoryFile.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/objects/ObjectFlags.h"
 #include "engine/opengl/TextureFont.h"
@@ -44,6 +43,7 @@
 #include "interface/Selection.h"
 #include "interface/Toolbar.h"
 #include "tests/app/LevelPicture.h"
+#include "tests/support/ContentText.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
@@ -51,74 +51,35 @@
 
 namespace {
 
+using brktest::ArchiveText;
+using brktest::ArmyPicture;
+using brktest::ChangedPixels;
+using brktest::ContrastOf;
+using brktest::FindChanged;
+using brktest::KeepPictures;
+using brktest::LightestAndDarkest;
+using brktest::LineValue;
 using brktest::Picture;
 using brktest::PicturedLevel;
+using brktest::PixelBox;
 using brktest::PixelChange;
-using brktest::PixelColourChange;
+using brktest::ScreenSize;
 
-const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
-const std::string kSelectArmy = std::string(BRK_SOURCE_DIR) + "/tools/run/select-army.rec";
 const std::string kFolder = std::string(BRK_BINARY_DIR) + "/screenshots/hudmarks";
 constexpr std::uint32_t kControl = 17, kTeamKey = '1';
 // A pixel belongs to a mark when the mark changes it by more than this in some channel.
 constexpr int kMarked = 40;
 
-struct MarksSize {
-    int width, height;
-};
-
-std::string SizeName(const MarksSize& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
-void PrintTo(const MarksSize& s, std::ostream* out) { *out << SizeName(s); }
-
 // Frames until `time`; the checks draw the frames they look at themselves.
 bool Play(PicturedLevel& level, float time) { return level.PlayUntil(time, false); }
 
-// A box of pixels, right and bottom excluded.
-struct Box {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool Empty() const { return right <= left || bottom <= top; }
-};
-
-// The pixels two pictures differ in (`threshold` grey levels in some channel; -1: any change), within
-// `within`; their count and box.
-struct Changed {
-    std::vector<bool> at;
-    long count = 0;
-    Box box;
-};
-Changed FindChanged(const Picture& a, const Picture& b, int threshold, const Box& within)
-{
-    Changed c;
-    c.at.assign(static_cast<std::size_t>(a.width) * a.height, false);
-    c.box = {a.width, a.height, 0, 0};
-    for (int y = std::max(0, within.top); y < std::min(a.height, within.bottom); ++y)
-        for (int x = std::max(0, within.left); x < std::min(a.width, within.right); ++x)
-            if (threshold < 0 ? PixelChange(a, b, x, y) > 0 : PixelColourChange(a, b, x, y) > threshold) {
-                c.at[static_cast<std::size_t>(y) * a.width + x] = true;
-                ++c.count;
-                c.box.left = std::min(c.box.left, x), c.box.right = std::max(c.box.right, x + 1);
-                c.box.top = std::min(c.box.top, y), c.box.bottom = std::max(c.box.bottom, y + 1);
-            }
-    return c;
-}
-Changed FindChanged(const Picture& a, const Picture& b, int threshold = -1)
-{
-    return FindChanged(a, b, threshold, {0, 0, a.width, a.height});
-}
-long CountBoth(const Changed& a, const Changed& b)
+// How many pixels both sets of changed pixels hold.
+long CountBoth(const ChangedPixels& a, const ChangedPixels& b)
 {
     long n = 0;
     for (std::size_t i = 0; i < a.at.size() && i < b.at.size(); ++i)
         n += a.at[i] && b.at[i] ? 1 : 0;
     return n;
-}
-
-void Keep(const std::string& stem, const Picture& with, const Picture& without)
-{
-    brktest::SavePicture(with, stem + ".png");
-    brktest::SavePicture(
-        brktest::ChangeMask(with, without, [&](int x, int y) { return PixelColourChange(with, without, x, y) > 0; }),
-        stem + "_changed.png");
 }
 
 // Where a point of the world stands on the screen (fractions), and whether it lies before the camera.
@@ -168,65 +129,7 @@ bool BringToScreenPoint(rts_environment_c& environment, const CVector3& at, floa
     return ScreenPoint(environment, at, sx, sy) && std::fabs(sx - x) < 1e-3f && std::fabs(sy - y) < 1e-3f;
 }
 
-// The army of five the recording selects, once VAV 1's opening is over.
-std::vector<rts_object_c*> SelectedArmy(PicturedLevel& level)
-{
-    std::vector<rts_object_c*> army;
-    if (!Play(level, 5.0f))
-        return army;
-    for (rts_object_c* o = level.Environment().get_head(); o != nullptr; o = o->get_next())
-        if (hud_selection::is_selected(o))
-            army.push_back(o);
-    return army;
-}
-
 // ---- the team number ----------------------------------------------------------------------------------
-
-std::string ArchiveText(const std::string& name)
-{
-    CMemoryFile file(name.c_str());
-    return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
-}
-
-// A line's value of KEY= (a quoted value without its quotes); empty without it.
-std::string LineValue(const std::string& line, const std::string& key)
-{
-    const std::size_t at = line.find(" " + key + "=");
-    if (at == std::string::npos)
-        return "";
-    std::size_t from = at + key.size() + 2;
-    const bool quoted = from < line.size() && line[from] == '"';
-    from += quoted ? 1 : 0;
-    const std::size_t end = line.find_first_of(quoted ? "\"" : " \t\r", from);
-    return line.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
-
-// The relative luminance of a pixel (sRGB).
-double PixelLuminance(const std::uint8_t* rgb)
-{
-    const double weight[3] = {0.2126, 0.7152, 0.0722};
-    double l = 0.0;
-    for (int c = 0; c < 3; ++c) {
-        const double v = rgb[c] / 255.0;
-        l += weight[c] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-    }
-    return l;
-}
-
-double ContrastOf(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
-
-// The lightest and the darkest pixel's luminance within a box of the picture.
-std::pair<double, double> LightestAndDarkest(const Picture& p, const Box& box)
-{
-    double lightest = 0.0, darkest = 1.0;
-    for (int y = std::max(0, box.top); y < std::min(p.height, box.bottom); ++y)
-        for (int x = std::max(0, box.left); x < std::min(p.width, box.right); ++x) {
-            const double l = PixelLuminance(p.At(x, y));
-            lightest = std::max(lightest, l);
-            darkest = std::min(darkest, l);
-        }
-    return {lightest, darkest};
-}
 
 struct SideColour {
     std::string file;
@@ -234,16 +137,10 @@ struct SideColour {
 };
 
 // The colours of the sides the game's levels play: the campaign's and the multiplayer seats'.
-std::vector<SideColour> SideColours()
+std::vector<SideColour> SideColours(const CPackedArchive& archive)
 {
     std::vector<SideColour> sides;
-    CArchivePair archives(kArchive.c_str(), nullptr);
-    const CPackedArchive& main = archives.GetMain();
-    for (std::uint32_t i = 0; i < main.GetEntryCount(); ++i) {
-        std::string name = main.GetEntry(i).name;
-        std::replace(name.begin(), name.end(), '/', '\\');
-        if (name.rfind("sides\\", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".spc") != 0)
-            continue;
+    for (const std::string& name : brktest::ArchiveFiles(archive, "sides\\", ".spc")) {
         const std::string text = ArchiveText(name);
         const std::size_t at = text.find("Color {");
         if (at == std::string::npos)
@@ -255,20 +152,14 @@ std::vector<SideColour> SideColours()
     return sides;
 }
 
-class TeamNumberPicture : public ::testing::TestWithParam<MarksSize> {};
+class TeamNumberPicture : public ArmyPicture {};
 
 TEST_P(TeamNumberPicture, ReadsOnItsPlateInEverySidesColourAndLeavesTheBarsAsTheyAre)
 {
-    const MarksSize size = GetParam();
     const std::string name = "team_" + SizeName(size);
-    const std::vector<SideColour> sides = SideColours();
+    const std::vector<SideColour> sides = SideColours(archives.GetMain());
     ASSERT_GE(sides.size(), 20u) << "the campaign's sides and the multiplayer seats'";
-    CArchivePair archives(kArchive.c_str(), nullptr);
-    PicturedLevel level("vav_01", size.width, size.height, false, kSelectArmy);
-    ASSERT_TRUE(level.Open()) << plat::LastVideoError();
     rts_environment_c& environment = level.Environment();
-    const std::vector<rts_object_c*> army = SelectedArmy(level);
-    ASSERT_EQ(army.size(), 5u) << "the recording selects the army of five";
     rts_species_c* side = army.front()->side;
     ASSERT_NE(side, nullptr);
 
@@ -310,18 +201,18 @@ TEST_P(TeamNumberPicture, ReadsOnItsPlateInEverySidesColourAndLeavesTheBarsAsThe
     // Each unit's plate with its number: what its number alone changes, near the unit.
     set_teams(false);
     const Picture none = level.Draw();
-    std::vector<Box> plates;
+    std::vector<PixelBox> plates;
     for (std::size_t i = 0; i < army.size(); ++i) {
         rts_object_c* unit = army[i];
         SCOPED_TRACE(unit->name.c_str());
         float ux = 0.0f, uy = 0.0f;
         ASSERT_TRUE(ScreenPoint(environment, unit->get_position(), ux, uy));
-        const Box near{static_cast<int>((ux - 0.15f) * size.width), static_cast<int>((uy - 0.3f) * size.height),
-                       static_cast<int>((ux + 0.15f) * size.width), static_cast<int>((uy + 0.05f) * size.height)};
+        const PixelBox near{static_cast<int>((ux - 0.15f) * size.width), static_cast<int>((uy - 0.3f) * size.height),
+                            static_cast<int>((ux + 0.15f) * size.width), static_cast<int>((uy + 0.05f) * size.height)};
         unit->team = static_cast<std::uint32_t>(i + 1);
         const Picture with = level.Draw();
         unit->team = 0;
-        const Changed number = FindChanged(with, none, -1, near);
+        const ChangedPixels number = FindChanged(with, none, -1, near);
         ASSERT_GT(number.count, 0) << "no team number drawn";
         plates.push_back(number.box);
 
@@ -329,11 +220,11 @@ TEST_P(TeamNumberPicture, ReadsOnItsPlateInEverySidesColourAndLeavesTheBarsAsThe
         // none of those the bar's value or the icon's kind change.
         const float energy = unit->get_energy();
         unit->set_energy(0.01f);
-        const Changed bar = FindChanged(none, level.Draw(), -1, near);
+        const ChangedPixels bar = FindChanged(none, level.Draw(), -1, near);
         unit->set_energy(energy);
         const std::uint32_t tactics = unit->tactics;
         unit->tactics = tactics != 0 ? 0u : 2u;
-        const Changed icon = FindChanged(none, level.Draw(), -1, near);
+        const ChangedPixels icon = FindChanged(none, level.Draw(), -1, near);
         unit->tactics = tactics;
         ASSERT_GT(bar.count, 0) << "no energy bar drawn";
         ASSERT_GT(icon.count, 0) << "no tactics icon drawn";
@@ -344,7 +235,7 @@ TEST_P(TeamNumberPicture, ReadsOnItsPlateInEverySidesColourAndLeavesTheBarsAsThe
         EXPECT_EQ(on_bar, 0) << "the team number lies on its unit's energy bar";
         EXPECT_EQ(on_icon, 0) << "the team number lies on its unit's tactics icon";
         if (on_bar != 0 || on_icon != 0)
-            Keep(kFolder + "/" + name + "_bars", with, none);
+            KeepPictures(kFolder + "/" + name + "_bars", with, none);
     }
 
     // Its contrast in each side's colour, against the same digit's on black.
@@ -367,8 +258,8 @@ TEST_P(TeamNumberPicture, ReadsOnItsPlateInEverySidesColourAndLeavesTheBarsAsThe
             renderer->swap_buffers();
             float w = 0.0f, h = 0.0f;
             font->measure_text(w, h, digit.c_str());
-            const Box glyph{size.width / 4, size.height / 4, size.width / 4 + static_cast<int>(w * size.width) + 1,
-                            size.height / 4 + static_cast<int>(h * size.height) + 1};
+            const PixelBox glyph{size.width / 4, size.height / 4, size.width / 4 + static_cast<int>(w * size.width) + 1,
+                                 size.height / 4 + static_cast<int>(h * size.height) + 1};
             const double on_black = ContrastOf(LightestAndDarkest(renderer->picture, glyph).first, 0.0);
             ASSERT_GT(on_black, 2.0) << "no digit drawn";
             const auto [text, ground] = LightestAndDarkest(shown, plates[i]);
@@ -377,7 +268,7 @@ TEST_P(TeamNumberPicture, ReadsOnItsPlateInEverySidesColourAndLeavesTheBarsAsThe
             EXPECT_GE(on_plate, 0.9 * on_black) << "team " << digit << " over " << army[i]->name.c_str() << " reads at "
                                                 << on_plate << " : 1 on its plate, " << on_black << " : 1 on black";
             if (on_plate < 0.9 * on_black)
-                Keep(kFolder + "/" + name + "_contrast", shown, none);
+                KeepPictures(kFolder + "/" + name + "_contrast", shown, none);
         }
     }
     side->color = own;
@@ -385,19 +276,19 @@ TEST_P(TeamNumberPicture, ReadsOnItsPlateInEverySidesColourAndLeavesTheBarsAsThe
                 100.0 * worst);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TeamNumberPicture, ::testing::Values(MarksSize{640, 480}, MarksSize{1024, 768}),
+INSTANTIATE_TEST_SUITE_P(Sizes, TeamNumberPicture, ::testing::Values(ScreenSize{640, 480}, ScreenSize{1024, 768}),
                          [](const auto& info) { return SizeName(info.param); });
 
 // ---- the toolbar's row ------------------------------------------------------------------------------
 
-class ToolbarRowPicture : public ::testing::TestWithParam<MarksSize> {};
+class ToolbarRowPicture : public ArmyPicture {};
 
 // The band a drag draws, against the frame without it: the columns in which half or more of the dragged
 // rows changed and the rows in which half or more of the dragged columns did (so that a few pixels the
 // selection's marks change elsewhere do not count).
-Box FindBand(const Picture& with, const Picture& without, const Box& dragged)
+PixelBox FindBand(const Picture& with, const Picture& without, const PixelBox& dragged)
 {
-    Box band{with.width, with.height, 0, 0};
+    PixelBox band{with.width, with.height, 0, 0};
     for (int x = 0; x < with.width; ++x) {
         int n = 0;
         for (int y = std::max(0, dragged.top); y < std::min(with.height, dragged.bottom); ++y)
@@ -422,15 +313,9 @@ struct Pixel {
 
 TEST_P(ToolbarRowPicture, ADragBesideTheButtonsDrawsTheBandAndAPressOnEachButtonRunsIt)
 {
-    const MarksSize size = GetParam();
     const std::string name = "toolbar_" + SizeName(size);
-    CArchivePair archives(kArchive.c_str(), nullptr);
-    PicturedLevel level("vav_01", size.width, size.height, false, kSelectArmy);
-    ASSERT_TRUE(level.Open()) << plat::LastVideoError();
     rts_layout_c& game = level.Level();
     rts_environment_c& environment = level.Environment();
-    const std::vector<rts_object_c*> army = SelectedArmy(level);
-    ASSERT_EQ(army.size(), 5u) << "the recording selects the army of five";
     auto* toolbar = dynamic_cast<rts_toolbar_c*>(environment.hud().find_or_null("Toolbar"));
     ASSERT_NE(toolbar, nullptr);
     ASSERT_EQ(toolbar->get_button_count(), static_cast<std::uint32_t>(rts_toolbar_c::BUTTON_COUNT));
@@ -447,13 +332,13 @@ TEST_P(ToolbarRowPicture, ADragBesideTheButtonsDrawsTheBandAndAPressOnEachButton
     };
 
     // Each button as it is drawn: what hiding it changes.
-    std::vector<Box> buttons;
-    Box row{size.width, size.height, 0, 0};
+    std::vector<PixelBox> buttons;
+    PixelBox row{size.width, size.height, 0, 0};
     {
         const Picture with = level.Draw();
         for (std::uint32_t i = 0; i < toolbar->get_button_count(); ++i) {
             const geom_object_c* button = toolbar->get_button(i);
-            const Changed drawn = FindChanged(
+            const ChangedPixels drawn = FindChanged(
                 with, level.DrawWithout(*toolbar->get_scene(), [&](const geom_object_c& o) { return &o == button; }));
             ASSERT_GT(drawn.count, 0) << "button " << i << " is not drawn";
             buttons.push_back(drawn.box);
@@ -499,9 +384,9 @@ TEST_P(ToolbarRowPicture, ADragBesideTheButtonsDrawsTheBandAndAPressOnEachButton
         const Picture without = level.Draw();
         environment.set_pointer_in_scene(true);
         ASSERT_TRUE(Play(level, level.Time() + PicturedLevel::kPlayerFrame));
-        const Box dragged{std::min(drag.from.x, drag.to.x), std::min(drag.from.y, drag.to.y),
-                          std::max(drag.from.x, drag.to.x), std::max(drag.from.y, drag.to.y)};
-        const Box band = FindBand(with, without, dragged);
+        const PixelBox dragged{std::min(drag.from.x, drag.to.x), std::min(drag.from.y, drag.to.y),
+                               std::max(drag.from.x, drag.to.x), std::max(drag.from.y, drag.to.y)};
+        const PixelBox band = FindBand(with, without, dragged);
         std::printf("%s: a drag from 3 px beside the %s, the band (%d, %d)-(%d, %d) over the drag (%d, %d)-(%d, %d)\n",
                     name.c_str(), drag.side, band.left, band.top, band.right, band.bottom, dragged.left, dragged.top,
                     dragged.right, dragged.bottom);
@@ -513,12 +398,12 @@ TEST_P(ToolbarRowPicture, ADragBesideTheButtonsDrawsTheBandAndAPressOnEachButton
                           std::abs(band.bottom - dragged.bottom) <= kSlack;
         EXPECT_TRUE(over) << "no band over the dragged rectangle";
         if (!over)
-            Keep(kFolder + "/" + name + "_" + drag.side, with, without);
+            KeepPictures(kFolder + "/" + name + "_" + drag.side, with, without);
     }
 
     // A press on each button takes the pointer there: on its middle and just inside each of its edges.
     for (std::uint32_t i = 0; i < toolbar->get_button_count(); ++i) {
-        const Box& b = buttons[i];
+        const PixelBox& b = buttons[i];
         const Pixel points[] = {{(b.left + b.right) / 2, (b.top + b.bottom) / 2},
                                 {b.left + 1, (b.top + b.bottom) / 2},
                                 {b.right - 1, (b.top + b.bottom) / 2},
@@ -536,7 +421,7 @@ TEST_P(ToolbarRowPicture, ADragBesideTheButtonsDrawsTheBandAndAPressOnEachButton
     // And the press runs the button's command, as a player's click: the pointer on the button's middle, a
     // frame, the button held a frame and let go.
     auto press = [&](int button) {
-        const Box& b = buttons[static_cast<std::size_t>(button)];
+        const PixelBox& b = buttons[static_cast<std::size_t>(button)];
         point({(b.left + b.right) / 2, (b.top + b.bottom) / 2});
         EXPECT_TRUE(Play(level, level.Time() + PicturedLevel::kPlayerFrame));
         game.left_button_down();
@@ -586,24 +471,18 @@ TEST_P(ToolbarRowPicture, ADragBesideTheButtonsDrawsTheBandAndAPressOnEachButton
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ToolbarRowPicture,
-                         ::testing::Values(MarksSize{640, 480}, MarksSize{1024, 768}, MarksSize{1280, 1024}),
+                         ::testing::Values(ScreenSize{640, 480}, ScreenSize{1024, 768}, ScreenSize{1280, 1024}),
                          [](const auto& info) { return SizeName(info.param); });
 
 // ---- the pointer's order mark beside the object tooltip -------------------------------------------------
 
-class OrderMarkPicture : public ::testing::TestWithParam<MarksSize> {};
+class OrderMarkPicture : public ArmyPicture {};
 
 TEST_P(OrderMarkPicture, TheAttackMarkShowsWholeWithTheTooltipUpAnywhereOverTheField)
 {
-    const MarksSize size = GetParam();
     const std::string name = "order_mark_" + SizeName(size);
-    CArchivePair archives(kArchive.c_str(), nullptr);
-    PicturedLevel level("vav_01", size.width, size.height, false, kSelectArmy);
-    ASSERT_TRUE(level.Open()) << plat::LastVideoError();
     rts_layout_c& game = level.Level();
     rts_environment_c& environment = level.Environment();
-    const std::vector<rts_object_c*> army = SelectedArmy(level);
-    ASSERT_EQ(army.size(), 5u) << "the recording selects the army of five";
     auto* pointer = dynamic_cast<rts_cursor_c*>(environment.hud().find_or_null("Pointer"));
     ASSERT_NE(pointer, nullptr);
     auto* tooltip = dynamic_cast<rts_tooltip_c*>(environment.hud().find_or_null("Tooltip"));
@@ -643,7 +522,7 @@ TEST_P(OrderMarkPicture, TheAttackMarkShowsWholeWithTheTooltipUpAnywhereOverTheF
         ASSERT_EQ(environment.get_hovered_object(), enemy) << "the pointer is not on the enemy";
         const Picture early = level.Draw();
         ASSERT_FALSE(tooltip->drew_last_frame());
-        const Changed whole =
+        const ChangedPixels whole =
             FindChanged(early, level.DrawWithout(*pointer->get_pointer_scene(), {"Attack Pointer"}), kMarked);
         // Resting until the tooltip stands fully shown (its delay and fade-in are 0.9 s); the camera keeps
         // the enemy under the pointer as it moves.
@@ -655,7 +534,7 @@ TEST_P(OrderMarkPicture, TheAttackMarkShowsWholeWithTheTooltipUpAnywhereOverTheF
         const Picture with = level.Draw();
         ASSERT_TRUE(tooltip->drew_last_frame()) << "no tooltip after resting";
         const Picture without = level.DrawWithout(*pointer->get_pointer_scene(), {"Attack Pointer"});
-        const Changed shown = FindChanged(with, without, kMarked);
+        const ChangedPixels shown = FindChanged(with, without, kMarked);
         std::printf("%s %s (%.0f, %.0f) px: the attack mark %ld px before the tooltip, %ld px with it up\n",
                     name.c_str(), place.place, px * size.width, py * size.height, whole.count, shown.count);
         // Before the tooltip, the mark shows as whole as in the field's middle (the window's edges cut none
@@ -666,12 +545,12 @@ TEST_P(OrderMarkPicture, TheAttackMarkShowsWholeWithTheTooltipUpAnywhereOverTheF
         EXPECT_GE(whole.count, whole_in_middle * 95 / 100) << "the window's edge cuts the attack mark";
         EXPECT_GE(shown.count, whole.count * 95 / 100) << "the tooltip covers the attack mark";
         if (shown.count < whole.count * 95 / 100)
-            Keep(kFolder + "/" + name + "_" + place.place, with, without);
+            KeepPictures(kFolder + "/" + name + "_" + place.place, with, without);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OrderMarkPicture,
-                         ::testing::Values(MarksSize{640, 480}, MarksSize{1024, 768}, MarksSize{1280, 1024}),
+                         ::testing::Values(ScreenSize{640, 480}, ScreenSize{1024, 768}, ScreenSize{1280, 1024}),
                          [](const auto& info) { return SizeName(info.param); });
 
 } // namespace

@@ -5,17 +5,20 @@
 // the frame drawn again as it stands with a part of it left out gives what that part changed.
 
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/HotkeyTable.h"
 #include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/objects/ObjectFlags.h"
 #include "engine/opengl/GlRenderer.h"
@@ -25,10 +28,13 @@
 #include "image/ImageWriter.h"
 #include "interface/Overlays.h"
 #include "interface/Readouts.h"
+#include "interface/Selection.h"
 #include "platform/window/Window.h"
 #include "tests/app/PictureRenderer.h"
 #include "tests/audio/fakes/RecordingAudio.h"
+#include "tests/support/PictureMeasures.h"
 #include "tests/support/PngPicture.h"
+#include "tests/support/ScreenSize.h"
 #include "world/environment/Environment.h"
 #include "world/hooks/GameSetup.h"
 #include "world/level/Layout.h"
@@ -36,21 +42,10 @@
 
 namespace brktest {
 
-// A pixel's change between two pictures: the sum of its channels' differences.
-inline int PixelChange(const Picture& a, const Picture& b, int x, int y)
-{
-    const std::uint8_t* p = a.At(x, y);
-    const std::uint8_t* q = b.At(x, y);
-    return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
-}
-
-// A pixel's change in colour: the largest of its channels' differences, in grey levels.
-inline int PixelColourChange(const Picture& a, const Picture& b, int x, int y)
-{
-    const std::uint8_t* p = a.At(x, y);
-    const std::uint8_t* q = b.At(x, y);
-    return std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])});
-}
+// The game's archive as the build makes it, and the recording `./run` replays into VAV 1, which selects
+// the player's army of five with the lasso during the opening.
+inline const std::string kGameArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+inline const std::string kSelectArmy = std::string(BRK_SOURCE_DIR) + "/tools/run/select-army.rec";
 
 inline bool SavePicture(const Picture& p, const std::string& file)
 {
@@ -74,6 +69,33 @@ template <class Changed> Picture ChangeMask(const Picture& with, const Picture& 
         }
     return mask;
 }
+
+// A failing check's pictures kept: the frame as STEM.png, and as STEM_changed.png the pixels that change
+// from `without` to it (by more than `threshold` grey levels in some channel, by anything when it is
+// negative) in white over the frame without them, darkened.
+inline void KeepPictures(const std::string& stem, const Picture& with, const Picture& without, int threshold = -1)
+{
+    SavePicture(with, stem + ".png");
+    SavePicture(ChangeMask(with, without,
+                           [&](int x, int y) {
+                               return threshold < 0 ? PixelChange(with, without, x, y) > 0
+                                                    : PixelColourChange(with, without, x, y) > threshold;
+                           }),
+                stem + "_changed.png");
+}
+
+// A level of one of the game's worlds as the tests of what a selection shows play it (a campaign level, or
+// a multiplayer map played by itself on its largest forces): when the opening's objectives have gone from
+// the field, and the lasso's drag (from, to; window units) over the player's objects the view then shows.
+struct LassoedWorld {
+    const char* name;
+    const char* level;
+    bool multiplayer;
+    float settled;
+    float drag[4];
+};
+
+inline void PrintTo(const LassoedWorld& w, std::ostream* out) { *out << w.name; }
 
 // A level played in this process on the picture renderer.
 class PicturedLevel {
@@ -108,6 +130,10 @@ public:
             level_->execute_command(("AddWindow Replay UI_PLAYER \"" + replay + "\"").c_str());
         level_->activate();
     }
+    // The level of a world, at a size.
+    PicturedLevel(const LassoedWorld& world, const ScreenSize& size)
+        : PicturedLevel(world.level, size.width, size.height, false, "", world.multiplayer ? &LargestForces() : nullptr)
+    {}
     ~PicturedLevel()
     {
         level_.reset();
@@ -143,6 +169,41 @@ public:
                 return false;
         }
         return true;
+    }
+    // A drag of the left button as a player's hand makes it: the pointer to (x0, y0) (window units), a
+    // frame, the button pressed and the pointer led to (x1, y1) over four frames, the button still held.
+    // The frames are drawn in none. False when the level ends.
+    bool DragHeld(float x0, float y0, float x1, float y1)
+    {
+        level_->mouse_move(x0, y0, 0.0f, 0.0f);
+        if (!PlayUntil(time_ + kPlayerFrame, false))
+            return false;
+        level_->left_button_down();
+        for (int k = 1; k <= 4; ++k) {
+            const float f = static_cast<float>(k) / 4.0f;
+            level_->mouse_move(x0 + f * (x1 - x0), y0 + f * (y1 - y0), 0.0f, 0.0f);
+            if (!PlayUntil(time_ + kPlayerFrame, false))
+                return false;
+        }
+        return true;
+    }
+    // The world's level played until its opening has settled, and the lasso dragged over the player's
+    // objects there and let go, which selects them. False when the level ends.
+    bool LassoOnceSettled(const LassoedWorld& world)
+    {
+        if (!PlayUntil(world.settled, false) || !DragHeld(world.drag[0], world.drag[1], world.drag[2], world.drag[3]))
+            return false;
+        level_->left_button_up();
+        return true;
+    }
+    // The objects of the shown environment the player has selected.
+    std::vector<rts_object_c*> Selected()
+    {
+        std::vector<rts_object_c*> selected;
+        for (rts_object_c* o = Environment().get_head(); o != nullptr; o = o->get_next())
+            if (hud_selection::is_selected(o))
+                selected.push_back(o);
+        return selected;
     }
     // A key pressed and let go, as the main window hands it to the level.
     void PressKey(std::uint32_t code)
@@ -207,6 +268,17 @@ public:
     }
 
 private:
+    // A multiplayer map's lobby options for its largest forces.
+    static const CGameOptions& LargestForces()
+    {
+        static const CGameOptions options = [] {
+            CGameOptions o;
+            o.size = 2;
+            return o;
+        }();
+        return options;
+    }
+
     plat::WindowHandle window_ = nullptr;
     std::unique_ptr<PictureRenderer> renderer_;
     RecordingAudioDevice audio_;
@@ -214,6 +286,26 @@ private:
     std::unique_ptr<rts_layout_c> level_;
     float time_ = 0.0f;
     bool first_ = true;
+};
+
+// VAV 1 played at the parameter's size with the recording `./run` replays, which has selected the
+// player's army of five once the opening is over (5 s in): for the tests of what the HUD's marks and the
+// world overlays show of that army.
+class ArmyPicture : public ::testing::TestWithParam<ScreenSize> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(level.Open()) << plat::LastVideoError();
+        ASSERT_NE(level.Level().get_active_environment(), nullptr);
+        ASSERT_TRUE(level.PlayUntil(5.0f, false));
+        army = level.Selected();
+        ASSERT_EQ(army.size(), 5u) << "the recording selects the army of five";
+    }
+
+    const ScreenSize size = GetParam();
+    CArchivePair archives{kGameArchive.c_str(), nullptr};
+    PicturedLevel level{"vav_01", size.width, size.height, false, kSelectArmy};
+    std::vector<rts_object_c*> army;
 };
 
 } // namespace brktest

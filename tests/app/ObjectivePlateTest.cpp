@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -19,16 +18,18 @@
 
 #include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
-#include "base/archive/PackedArchive.h"
-#include "base/filesystem/MemoryFile.h"
 #include "engine/opengl/TextureFont.h"
 #include "engine/scene/Scene.h"
 #include "interface/HudAssets.h"
 #include "platform/window/Window.h"
 #include "tests/app/PictureRenderer.h"
+#include "tests/support/ContentText.h"
+#include "tests/support/PictureMeasures.h"
 
 namespace {
 
+using brktest::ContrastOf;
+using brktest::LineValue;
 using brktest::Picture;
 using brktest::PictureRenderer;
 
@@ -36,50 +37,12 @@ const std::string kPlateArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.z
 constexpr int kPlateWidth = 640, kPlateHeight = 480;
 const char* const kObjective = "Harvest the crater until the treasury holds 8000.";
 
-std::string PlateArchiveText(const std::string& name)
-{
-    CMemoryFile file(name.c_str());
-    return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
-}
-
-// A layout line's value of KEY= (a quoted value without its quotes); empty without it.
-std::string LineValue(const std::string& line, const std::string& key)
-{
-    const std::size_t at = line.find(" " + key + "=");
-    if (at == std::string::npos)
-        return "";
-    std::size_t from = at + key.size() + 2;
-    const bool quoted = from < line.size() && line[from] == '"';
-    from += quoted ? 1 : 0;
-    const std::size_t end = line.find_first_of(quoted ? "\"" : " \t\r", from);
-    return line.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
-
-// The relative luminance of a pixel (sRGB).
-double PixelLuminance(const std::uint8_t* rgb)
-{
-    const double weight[3] = {0.2126, 0.7152, 0.0722};
-    double l = 0.0;
-    for (int c = 0; c < 3; ++c) {
-        const double v = rgb[c] / 255.0;
-        l += weight[c] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-    }
-    return l;
-}
-
-double ContrastOf(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
-
-// The lightest and the darkest pixel's luminance within a rectangle of the picture (screen fractions).
+// The lightest and the darkest pixel's luminance within a rectangle of the picture (screen fractions),
+// the pixels its far edges lie in included.
 std::pair<double, double> LightestAndDarkest(const Picture& p, float x0, float y0, float x1, float y1)
 {
-    double lightest = 0.0, darkest = 1.0;
-    for (int y = static_cast<int>(y0 * p.height); y < std::min(p.height, static_cast<int>(y1 * p.height) + 1); ++y)
-        for (int x = static_cast<int>(x0 * p.width); x < std::min(p.width, static_cast<int>(x1 * p.width) + 1); ++x) {
-            const double l = PixelLuminance(p.At(x, y));
-            lightest = std::max(lightest, l);
-            darkest = std::min(darkest, l);
-        }
-    return {lightest, darkest};
+    return brktest::LightestAndDarkest(p, {static_cast<int>(x0 * p.width), static_cast<int>(y0 * p.height),
+                                           static_cast<int>(x1 * p.width) + 1, static_cast<int>(y1 * p.height) + 1});
 }
 
 // The objective display of a layout: its plate, its transparency, its font and where its text begins.
@@ -108,30 +71,25 @@ TEST(ObjectivePlate, TheObjectiveReadsOnEveryPlateInEverySidesColour)
     CArchivePair archives(kPlateArchive.c_str(), nullptr);
     std::set<ObjectiveDisplay> displays;
     std::vector<SideColour> sides;
-    const CPackedArchive& main = archives.GetMain();
-    for (std::uint32_t i = 0; i < main.GetEntryCount(); ++i) {
-        std::string name = main.GetEntry(i).name;
-        std::replace(name.begin(), name.end(), '/', '\\');
-        if (name.size() > 7 && name.compare(name.size() - 7, 7, ".layout") == 0) {
-            std::istringstream layout(PlateArchiveText(name));
-            for (std::string line; std::getline(layout, line);)
-                if (line.find(" OBJECTIVE_DISPLAY ") != std::string::npos)
-                    displays.insert({LineValue(line, "BACKGROUND"), LineValue(line, "FONT_NAME"),
-                                     std::atof(LineValue(line, "TRANSPARENCY").c_str()),
-                                     std::atof(LineValue(line, "FONT_SIZE").c_str()),
-                                     std::atof(LineValue(line, "POSITION_X").c_str()),
-                                     std::atof(LineValue(line, "POSITION_Y").c_str()),
-                                     std::atoi(LineValue(line, "FONT_BOLD").c_str())});
-        }
-        // The sides the game's levels play: the campaign's four and the multiplayer seats' colours.
-        if (name.rfind("sides\\", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".spc") == 0) {
-            const std::string text = PlateArchiveText(name);
-            const std::size_t at = text.find("Color {");
-            ASSERT_NE(at, std::string::npos) << name;
-            SideColour side{name, {}, name.rfind("sides\\mp\\", 0) != 0};
-            std::istringstream(text.substr(at + 7)) >> side.colour[0] >> side.colour[1] >> side.colour[2];
-            sides.push_back(side);
-        }
+    for (const std::string& name : brktest::ArchiveFiles(archives.GetMain(), "", ".layout")) {
+        std::istringstream layout(brktest::ArchiveText(name));
+        for (std::string line; std::getline(layout, line);)
+            if (line.find(" OBJECTIVE_DISPLAY ") != std::string::npos)
+                displays.insert({LineValue(line, "BACKGROUND"), LineValue(line, "FONT_NAME"),
+                                 std::atof(LineValue(line, "TRANSPARENCY").c_str()),
+                                 std::atof(LineValue(line, "FONT_SIZE").c_str()),
+                                 std::atof(LineValue(line, "POSITION_X").c_str()),
+                                 std::atof(LineValue(line, "POSITION_Y").c_str()),
+                                 std::atoi(LineValue(line, "FONT_BOLD").c_str())});
+    }
+    // The sides the game's levels play: the campaign's four and the multiplayer seats' colours.
+    for (const std::string& name : brktest::ArchiveFiles(archives.GetMain(), "sides\\", ".spc")) {
+        const std::string text = brktest::ArchiveText(name);
+        const std::size_t at = text.find("Color {");
+        ASSERT_NE(at, std::string::npos) << name;
+        SideColour side{name, {}, name.rfind("sides\\mp\\", 0) != 0};
+        std::istringstream(text.substr(at + 7)) >> side.colour[0] >> side.colour[1] >> side.colour[2];
+        sides.push_back(side);
     }
     ASSERT_GE(displays.size(), 3u);
     ASSERT_EQ(std::count_if(sides.begin(), sides.end(), [](const SideColour& s) { return s.campaign; }), 4);

@@ -30,7 +30,6 @@
 #include "interface/Presentation.h"
 #include "interface/Radar.h"
 #include "interface/Readouts.h"
-#include "interface/Selection.h"
 #include "tests/app/LevelPicture.h"
 #include "tests/support/TestSupport.h"
 #include "world/environment/Environment.h"
@@ -39,13 +38,19 @@
 
 namespace {
 
+using brktest::ArmyPicture;
+using brktest::ChangedPixels;
+using brktest::CountChanged;
+using brktest::FindChanged; // without a threshold, any change: the renderer draws the same frame alike to the bit
+using brktest::KeepPictures;
+using brktest::kGameArchive;
 using brktest::Picture;
 using brktest::PicturedLevel;
+using brktest::PixelBox;
 using brktest::PixelChange;
 using brktest::PixelColourChange;
+using brktest::ScreenSize;
 
-const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
-const std::string kSelectArmy = std::string(BRK_SOURCE_DIR) + "/tools/run/select-army.rec";
 const std::string kFolder = std::string(BRK_BINARY_DIR) + "/screenshots/overlays";
 
 // The keys that switch the overlays (the range display also takes keypad /), and the highlight's.
@@ -67,25 +72,8 @@ const std::vector<std::string> kArmy = {"VAV Army 1", "VAV Army 2", "VAV Army 3"
 const std::vector<std::string> kRangeObjects = {"Sphere",           "Sensor Sphere", "Radioactivity Sphere",
                                                 "Shock Wave Sphere", "Gun Sphere",    "Gun Cone"};
 
-struct OverlaySize {
-    int width, height;
-};
-
 // Frames until `time`; the checks draw the frames they look at themselves.
 bool Play(PicturedLevel& level, float time) { return level.PlayUntil(time, false); }
-
-std::string SizeName(const OverlaySize& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
-void PrintTo(const OverlaySize& s, std::ostream* out) { *out << SizeName(s); }
-
-// Pixels changed by more than `threshold` grey levels in some channel between two pictures.
-long CountChanged(const Picture& a, const Picture& b, int threshold)
-{
-    long n = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            n += PixelColourChange(a, b, x, y) > threshold ? 1 : 0;
-    return n;
-}
 
 // What of a line shape shows: its pixels within 3 pixels of the screen's projection of its axis (from
 // its place to the end of its forward axis, the part in front of the near clip) that change in colour by
@@ -132,37 +120,7 @@ LineShown ShownAlongLine(const Picture& with, const Picture& without, const geom
     return shown;
 }
 
-// The changed pixels' box and centre (any change; the renderer draws the same frame alike to the bit).
-struct ChangedArea {
-    long count = 0;
-    int left = 0, top = 0, right = 0, bottom = 0; // right and bottom excluded
-    double x = 0, y = 0;                          // the mean of the changed pixels
-};
-ChangedArea FindChanged(const Picture& a, const Picture& b)
-{
-    ChangedArea c{0, a.width, a.height, 0, 0, 0, 0};
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            if (PixelChange(a, b, x, y) > 0) {
-                ++c.count;
-                c.left = std::min(c.left, x), c.right = std::max(c.right, x + 1);
-                c.top = std::min(c.top, y), c.bottom = std::max(c.bottom, y + 1);
-                c.x += x, c.y += y;
-            }
-    if (c.count > 0)
-        c.x /= static_cast<double>(c.count), c.y /= static_cast<double>(c.count);
-    return c;
-}
-
-void Keep(const std::string& stem, const Picture& with, const Picture& without)
-{
-    brktest::SavePicture(with, stem + ".png");
-    brktest::SavePicture(
-        brktest::ChangeMask(with, without, [&](int x, int y) { return PixelColourChange(with, without, x, y) > kCovered; }),
-        stem + "_changed.png");
-}
-
-class OverlayPicture : public ::testing::TestWithParam<OverlaySize> {
+class OverlayPicture : public ArmyPicture {
 protected:
     // The share of the window that an overlay covers (against the frame without it), printed, and at most
     // kMostCover; the pictures kept when it is more.
@@ -172,7 +130,7 @@ protected:
         std::printf("%s %s: %.2f %% of the window changed\n", name_.c_str(), what, 100.0 * share);
         if (share >= kMostCover) {
             const std::string stem = kFolder + "/" + name_ + "_" + what;
-            Keep(stem, with, without);
+            KeepPictures(stem, with, without, kCovered);
             ADD_FAILURE() << what << " covers " << 100.0 * share << " % of the window; see " << stem << "_changed.png";
         }
         return share;
@@ -198,21 +156,11 @@ protected:
 
 TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
 {
-    const OverlaySize size = GetParam();
     name_ = "vav_01_" + SizeName(size);
-    CArchivePair archives(kArchive.c_str(), nullptr);
-    PicturedLevel level("vav_01", size.width, size.height, false, kSelectArmy);
-    ASSERT_TRUE(level.Open()) << plat::LastVideoError();
-    ASSERT_NE(level.Level().get_active_environment(), nullptr);
     rts_environment_c& environment = level.Environment();
     scene_c& world = *environment.get_scene();
 
     // Once the opening is over the recording's lasso has selected the army.
-    ASSERT_TRUE(Play(level, 5.0f));
-    std::vector<rts_object_c*> army;
-    for (rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next())
-        if (hud_selection::is_selected(o))
-            army.push_back(o);
     ASSERT_EQ(army.size(), kArmy.size()) << "the recording selects the army of five";
     for (rts_object_c* unit : army)
         ASSERT_NE(std::find(kArmy.begin(), kArmy.end(), unit->name.c_str()), kArmy.end()) << unit->name.c_str();
@@ -234,8 +182,8 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
             ASSERT_NE(bar.scene, nullptr);
             // The whole bar: one unit of its file, as high as the scene sizes it, in the field six high.
             const float whole = bar.scene->find_object(bar.name)->scale.y / 6.0f * static_cast<float>(size.height);
-            const ChangedArea drawn = FindChanged(with, level.DrawWithout(*bar.scene, {bar.name}));
-            const int high = drawn.count > 0 ? drawn.bottom - drawn.top : 0;
+            const ChangedPixels drawn = FindChanged(with, level.DrawWithout(*bar.scene, {bar.name}));
+            const int high = drawn.count > 0 ? drawn.box.bottom - drawn.box.top : 0;
             std::printf("%s %s meter at %.2f of its height: %d px of %.0f\n", name_.c_str(), bar.name, bar.share,
                         high, whole);
             EXPECT_NEAR(high, bar.share * whole, 2.0) << "the " << bar.name << " meter's bar does not read its value";
@@ -254,18 +202,18 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
         unit.set_energy(1.0f);
         const Picture whole = level.Draw();
         unit.set_energy(kSliver);
-        const ChangedArea most = FindChanged(whole, level.Draw());
+        const ChangedPixels most = FindChanged(whole, level.Draw());
         unit.set_energy(0.5f);
-        const ChangedArea half = FindChanged(whole, level.Draw());
+        const ChangedPixels half = FindChanged(whole, level.Draw());
         unit.set_energy(energy);
         ASSERT_GT(most.count, 0) << "no energy bar over a selected unit, or it does not read its value";
-        const double length = (most.right - most.left) / (1.0 - kSliver);
+        const double length = (most.box.right - most.box.left) / (1.0 - kSliver);
         std::printf("%s energy bar of %s: %.0f px long; lost at %.2f: %d..%d px, at 0.5: %d..%d px\n", name_.c_str(),
-                    unit.name.c_str(), length, kSliver, most.left, most.right, half.left, half.right);
+                    unit.name.c_str(), length, kSliver, most.box.left, most.box.right, half.box.left, half.box.right);
         EXPECT_GT(length, 8.0) << "the energy bar hardly shows";
         EXPECT_LT(length, 0.15 * size.width) << "more than the energy bar changed";
-        EXPECT_EQ(half.right, most.right) << "the bar does not keep its left end";
-        EXPECT_NEAR(half.right - half.left, 0.5 * length, 1.5) << "at energy 0.5 the bar is not half as long";
+        EXPECT_EQ(half.box.right, most.box.right) << "the bar does not keep its left end";
+        EXPECT_NEAR(half.box.right - half.box.left, 0.5 * length, 1.5) << "at energy 0.5 the bar is not half as long";
     }
 
     {
@@ -290,7 +238,8 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
         ASSERT_NE(enemy, nullptr) << "no enemy unit in view to point at";
         ASSERT_TRUE(Play(level, level.Time() + PicturedLevel::kPlayerFrame));
         const Picture with = level.Draw();
-        const ChangedArea mark = FindChanged(with, level.DrawWithout(*pointer->get_pointer_scene(), {"Attack Pointer"}));
+        const ChangedPixels mark =
+            FindChanged(with, level.DrawWithout(*pointer->get_pointer_scene(), {"Attack Pointer"}));
         std::printf("%s the attack mark beside the pointer on %s: %ld pixels\n", name_.c_str(), enemy->name.c_str(),
                     mark.count);
         EXPECT_GE(mark.count, 20) << "the pointer shows no mark of the attack a click would order";
@@ -315,11 +264,7 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
                                    [&](const std::string& n) { return o.has_name(n.c_str()); }) &&
                        (o.position - at).Length() <= reach;
             });
-            long shown = 0;
-            for (int y = 0; y < with.height; ++y)
-                for (int x = 0; x < with.width; ++x)
-                    shown += PixelColourChange(with, without, x, y) > kCovered ? 1 : 0;
-            ExpectShows("ranges", unit->name.c_str(), shown);
+            ExpectShows("ranges", unit->name.c_str(), CountChanged(with, without, kCovered));
         }
         level.PressKey(kRangeKey);
     }
@@ -422,17 +367,16 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
             // The radar's dark panel lies under the radar's viewport, no wider, and the map's within it:
             // what they draw lies on it.
             const Picture with = level.Draw();
-            const ChangedArea panel = FindChanged(with, level.DrawWithout(*radar->get_background(), {"Picture"}));
+            const ChangedPixels drawn = FindChanged(with, level.DrawWithout(*radar->get_background(), {"Picture"}));
+            const PixelBox& panel = drawn.box;
             auto pixels = [&](const scene_c& s) {
-                return ChangedArea{0,
-                                   static_cast<int>(std::lround(s.viewport_location[0] * size.width)),
-                                   static_cast<int>(std::lround(s.viewport_location[1] * size.height)),
-                                   static_cast<int>(std::lround((s.viewport_location[0] + s.viewport_size[0]) * size.width)),
-                                   static_cast<int>(std::lround((s.viewport_location[1] + s.viewport_size[1]) * size.height)),
-                                   0,
-                                   0};
+                return PixelBox{
+                    static_cast<int>(std::lround(s.viewport_location[0] * size.width)),
+                    static_cast<int>(std::lround(s.viewport_location[1] * size.height)),
+                    static_cast<int>(std::lround((s.viewport_location[0] + s.viewport_size[0]) * size.width)),
+                    static_cast<int>(std::lround((s.viewport_location[1] + s.viewport_size[1]) * size.height))};
             };
-            const ChangedArea view = pixels(*radar->get_radar()), inner = pixels(map);
+            const PixelBox view = pixels(*radar->get_radar()), inner = pixels(map);
             std::printf("%s radar panel (%d, %d)-(%d, %d), the radar's viewport (%d, %d)-(%d, %d)\n", name_.c_str(),
                         panel.left, panel.top, panel.right, panel.bottom, view.left, view.top, view.right, view.bottom);
             EXPECT_TRUE(std::abs(panel.left - view.left) <= 1 && std::abs(panel.top - view.top) <= 1 &&
@@ -447,26 +391,29 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
             // viewport's width or more (the radar stands twice the radius back from the camera).
             const scene_c& view = *radar->get_radar();
             const Picture with = level.Draw();
-            const ChangedArea horizon = FindChanged(with, level.DrawWithout(*radar->get_radar(), {"Horizon Indicator"}));
+            const ChangedPixels horizon =
+                FindChanged(with, level.DrawWithout(*radar->get_radar(), {"Horizon Indicator"}));
             const double across = view.viewport_size[0] * size.width;
             std::printf("%s the radar's horizon: %d x %d px in a viewport %.0f px wide\n", name_.c_str(),
-                        horizon.right - horizon.left, horizon.bottom - horizon.top, across);
-            EXPECT_GE(horizon.right - horizon.left, 0.5 * across) << "the radar's horizon does not mark its radius";
+                        horizon.box.right - horizon.box.left, horizon.box.bottom - horizon.box.top, across);
+            EXPECT_GE(horizon.box.right - horizon.box.left, 0.5 * across)
+                << "the radar's horizon does not mark its radius";
         }
         {
             const auto [mx, my] = onMap(environment.get_camera_position());
             const Picture with = level.Draw();
             const Picture without = level.DrawWithout(map, {"Camera Indicator"});
-            const ChangedArea mark = FindChanged(with, without);
+            const ChangedPixels mark = FindChanged(with, without);
             const long clear = CountChanged(with, without, kCovered);
             std::printf("%s camera mark: %ld pixels (%ld clearly), %d x %d px about (%.1f, %.1f); the camera at "
                         "(%.1f, %.1f)\n",
-                        name_.c_str(), mark.count, clear, mark.right - mark.left, mark.bottom - mark.top, mark.x,
-                        mark.y, mx, my);
+                        name_.c_str(), mark.count, clear, mark.box.right - mark.box.left,
+                        mark.box.bottom - mark.box.top, mark.MeanX(), mark.MeanY(), mx, my);
             EXPECT_GE(clear, 6) << "the map shows no mark of the camera";
-            EXPECT_LT(std::hypot(mark.x - mx, mark.y - my), 6.0) << "the camera's mark stands off its point";
+            EXPECT_LT(std::hypot(mark.MeanX() - mx, mark.MeanY() - my), 6.0)
+                << "the camera's mark stands off its point";
             if (clear < 6)
-                Keep(kFolder + "/" + name_ + "_camera_mark", with, without);
+                KeepPictures(kFolder + "/" + name_ + "_camera_mark", with, without, kCovered);
         }
         {
             // The camera turned to face east (the heading, about the up axis, from +z towards +x).
@@ -480,7 +427,7 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
             const auto [mx, my] = onMap(environment.get_camera_position());
             const Picture with = level.Draw();
             const Picture without = level.DrawWithout(map, {"Distance Indicator"});
-            const ChangedArea mark = FindChanged(with, without);
+            const ChangedPixels mark = FindChanged(with, without);
             // It does not read as a heading when it lies about the camera's point at one distance (a ring,
             // or what of a ring the map's edges leave: its nearest pixels not much nearer than its
             // farthest), or when it points the camera's way (its pixels' mean from the camera's point
@@ -494,19 +441,19 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
             const double nearest = reach.empty() ? 0 : reach[reach.size() / 10];
             const double farthest = reach.empty() ? 0 : reach[reach.size() * 9 / 10];
             const bool round = nearest >= 0.6 * farthest;
-            const double ox = mark.x - mx, oy = mark.y - my, off = std::hypot(ox, oy);
+            const double ox = mark.MeanX() - mx, oy = mark.MeanY() - my, off = std::hypot(ox, oy);
             const double hx = d.x, hy = -d.z, h = std::hypot(hx, hy);
             const double along = off > 0 && h > 0 ? (ox * hx + oy * hy) / (off * h) : 1.0;
             std::printf("%s distance mark facing east: %ld pixels, %d x %d px, %.1f to %.1f px from the camera's "
                         "point, their mean %.1f px off it along the heading %.2f\n",
-                        name_.c_str(), mark.count, mark.right - mark.left, mark.bottom - mark.top, nearest, farthest,
-                        off, along);
+                        name_.c_str(), mark.count, mark.box.right - mark.box.left, mark.box.bottom - mark.box.top,
+                        nearest, farthest, off, along);
             const bool heading = !round && off > 3.0 && along <= 0.9;
             EXPECT_FALSE(mark.count > 0 && heading)
                 << "the distance mark points away from the camera's heading (" << ox << ", " << oy
                 << ") px: it reads as a heading";
             if (mark.count > 0 && heading)
-                Keep(kFolder + "/" + name_ + "_distance_mark", with, without);
+                KeepPictures(kFolder + "/" + name_ + "_distance_mark", with, without, kCovered);
             environment.update_camera(position, turned_from, 0.0f);
             ASSERT_TRUE(Play(level, level.Time() + PicturedLevel::kPlayerFrame));
         }
@@ -515,14 +462,7 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
     {
         SCOPED_TRACE("the lasso's band");
         const float x0 = kDragFrom[0], y0 = kDragFrom[1], x1 = kDragTo[0], y1 = kDragTo[1];
-        level.Level().mouse_move(x0, y0, 0.0f, 0.0f);
-        ASSERT_TRUE(Play(level, level.Time() + PicturedLevel::kPlayerFrame));
-        level.Level().left_button_down();
-        for (int k = 1; k <= 4; ++k) {
-            const float f = static_cast<float>(k) / 4.0f;
-            level.Level().mouse_move(x0 + f * (x1 - x0), y0 + f * (y1 - y0), 0.0f, 0.0f);
-            ASSERT_TRUE(Play(level, level.Time() + PicturedLevel::kPlayerFrame));
-        }
+        ASSERT_TRUE(level.DragHeld(x0, y0, x1, y1));
         const Picture with = level.Draw();
         // Let go: the band is gone, the selection it made stays; drawn with the pointer's marks in the
         // world as the drag left them (off, as they are while a band is drawn).
@@ -530,17 +470,19 @@ TEST_P(OverlayPicture, EachOverlayShowsWhatItMarksWithoutCoveringTheField)
         environment.set_pointer_in_scene(false);
         const Picture without = level.Draw();
         environment.set_pointer_in_scene(true);
-        const ChangedArea band = FindChanged(with, without);
+        const ChangedPixels changed = FindChanged(with, without);
+        const PixelBox& band = changed.box;
         const int l = static_cast<int>(std::lround(x0 * size.width)), t = static_cast<int>(std::lround(y0 * size.height));
         const int r = static_cast<int>(std::lround(x1 * size.width)), b = static_cast<int>(std::lround(y1 * size.height));
         std::printf("%s lasso: the band (%d, %d)-(%d, %d), the drag (%d, %d)-(%d, %d)\n", name_.c_str(), band.left,
                     band.top, band.right, band.bottom, l, t, r, b);
-        const bool over = band.count > 0 && std::abs(band.left - l) <= kBandSlack && std::abs(band.top - t) <= kBandSlack &&
-                          std::abs(band.right - r) <= kBandSlack && std::abs(band.bottom - b) <= kBandSlack;
+        const bool over = changed.count > 0 && std::abs(band.left - l) <= kBandSlack &&
+                          std::abs(band.top - t) <= kBandSlack && std::abs(band.right - r) <= kBandSlack &&
+                          std::abs(band.bottom - b) <= kBandSlack;
         EXPECT_TRUE(over) << "the band (" << band.left << ", " << band.top << ")-(" << band.right << ", " << band.bottom
                           << ") does not lie over the drag (" << l << ", " << t << ")-(" << r << ", " << b << ")";
         if (!over)
-            Keep(kFolder + "/" + name_ + "_lasso", with, without);
+            KeepPictures(kFolder + "/" + name_ + "_lasso", with, without, kCovered);
     }
 }
 
@@ -549,7 +491,7 @@ TEST(CurtainPicture, TheCurtainsBandsSlideAsItOpens)
     // VAV 1's opening cut scene ends a little after 3 s; the curtain then opens over half a second.
     // Half open, each band stands half its height in from its edge.
     constexpr int kWidth = 640, kHeight = 480;
-    CArchivePair archives(kArchive.c_str(), nullptr);
+    CArchivePair archives(kGameArchive.c_str(), nullptr);
     PicturedLevel level("vav_01", kWidth, kHeight, false);
     ASSERT_TRUE(level.Open()) << plat::LastVideoError();
     auto* curtain = dynamic_cast<rts_curtain_c*>(level.Level().find_or_null("Curtain"));
@@ -560,15 +502,15 @@ TEST(CurtainPicture, TheCurtainsBandsSlideAsItOpens)
     const float closed = level.Level().get_first_factor();
     ASSERT_GT(closed, 0.2f) << "the curtain opened within a frame";
     const Picture with = level.Draw();
-    const ChangedArea top = FindChanged(with, level.DrawWithout(*curtain->get_scene(), {"Top"}));
+    const ChangedPixels top = FindChanged(with, level.DrawWithout(*curtain->get_scene(), {"Top"}));
     const float whole = curtain->get_scene()->find_object("Top")->scale.y / 6.0f * kHeight;
-    std::printf("the curtain %.2f closed: its top band %d px of %.0f from the edge\n", closed, top.bottom, whole);
-    EXPECT_EQ(top.top, 0);
-    EXPECT_NEAR(top.bottom, closed * whole, 2.0) << "the band does not slide with the curtain";
+    std::printf("the curtain %.2f closed: its top band %d px of %.0f from the edge\n", closed, top.box.bottom, whole);
+    EXPECT_EQ(top.box.top, 0);
+    EXPECT_NEAR(top.box.bottom, closed * whole, 2.0) << "the band does not slide with the curtain";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OverlayPicture,
-                         ::testing::Values(OverlaySize{640, 480}, OverlaySize{1024, 768}, OverlaySize{1280, 1024}),
-                         [](const ::testing::TestParamInfo<OverlaySize>& info) { return SizeName(info.param); });
+                         ::testing::Values(ScreenSize{640, 480}, ScreenSize{1024, 768}, ScreenSize{1280, 1024}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) { return SizeName(info.param); });
 
 } // namespace

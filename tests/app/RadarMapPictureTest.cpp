@@ -33,11 +33,14 @@
 
 namespace {
 
+using brktest::ChangedPixels;
+using brktest::FindChanged;
+using brktest::KeepPictures;
+using brktest::kGameArchive;
 using brktest::Picture;
 using brktest::PicturedLevel;
-using brktest::PixelChange;
+using brktest::ScreenSize;
 
-const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 const std::string kFolder = std::string(BRK_BINARY_DIR) + "/screenshots/radar_map";
 
 // The alarms' least spacing (the worlds' EVENT_PERIOD), which the mark's scene shows it for.
@@ -49,40 +52,6 @@ constexpr double kUnderPointer = 2.0;
 // A change of a pixel of the radar's panel, in grey levels, beyond which the field behind it shows
 // through.
 constexpr int kSeenThrough = 4;
-
-struct MapSize {
-    int width, height;
-};
-
-std::string SizeName(const MapSize& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
-void PrintTo(const MapSize& s, std::ostream* out) { *out << SizeName(s); }
-
-// The pixels a part of the frame changes: how many, and their middle (pixel centres, in pixels).
-struct Mark {
-    long count = 0;
-    double x = 0, y = 0;
-};
-Mark FindMark(const Picture& with, const Picture& without)
-{
-    Mark m;
-    for (int y = 0; y < with.height; ++y)
-        for (int x = 0; x < with.width; ++x)
-            if (PixelChange(with, without, x, y) > 0) {
-                ++m.count;
-                m.x += x + 0.5, m.y += y + 0.5;
-            }
-    if (m.count > 0)
-        m.x /= static_cast<double>(m.count), m.y /= static_cast<double>(m.count);
-    return m;
-}
-
-void Keep(const std::string& stem, const Picture& with, const Picture& without)
-{
-    brktest::SavePicture(with, stem + ".png");
-    brktest::SavePicture(
-        brktest::ChangeMask(with, without, [&](int x, int y) { return PixelChange(with, without, x, y) > 0; }),
-        stem + "_changed.png");
-}
 
 // The level's radar and where its map draws a world point: the map's rule read from the radar (its
 // viewport, MAP_SCALE and the view range R), x MAP_SCALE / R half widths right of the map's middle and
@@ -119,11 +88,11 @@ bool PlayToClock(PicturedLevel& level, double clock)
     return Play(level, level.Time() + static_cast<float>(clock - RadarClock(level)));
 }
 
-// The alarm mark: what the frame changes when it is left out of the map.
-Mark AlarmMark(PicturedLevel& level, const RadarMap& map, Picture* with = nullptr)
+// The alarm mark: the pixels the frame changes when it is left out of the map.
+ChangedPixels AlarmMark(PicturedLevel& level, const RadarMap& map, Picture* with = nullptr)
 {
     const Picture drawn = level.Draw();
-    const Mark mark = FindMark(drawn, level.DrawWithout(map.Scene(), {"Event Indicator"}));
+    ChangedPixels mark = FindChanged(drawn, level.DrawWithout(map.Scene(), {"Event Indicator"}));
     if (with != nullptr)
         *with = drawn;
     return mark;
@@ -156,12 +125,12 @@ int CheckAlarmMark(PicturedLevel& level, const RadarMap& map, const std::string&
             break;
         }
         Picture with;
-        const Mark mark = AlarmMark(level, map, &with);
-        const double off = std::hypot(mark.x - ax, mark.y - ay);
+        const ChangedPixels mark = AlarmMark(level, map, &with);
+        const double off = std::hypot(mark.CentreX() - ax, mark.CentreY() - ay);
         if (after == from || after == kAlarmShown || after > kAlarmShown)
             std::printf("%s %.2f s after the alarm: the alarm mark changes %ld pixels about (%.1f, %.1f) px, %.1f px "
                         "off the attacked object's map point\n",
-                        name.c_str(), after, mark.count, mark.x, mark.y, mark.count > 0 ? off : 0.0);
+                        name.c_str(), after, mark.count, mark.CentreX(), mark.CentreY(), mark.count > 0 ? off : 0.0);
         if (after > kAlarmShown) {
             ++gone;
             EXPECT_EQ(mark.count, 0) << "the mark still shows";
@@ -171,17 +140,17 @@ int CheckAlarmMark(PicturedLevel& level, const RadarMap& map, const std::string&
         EXPECT_GE(mark.count, 8) << "the alarm mark hardly shows";
         EXPECT_LE(off, 2.0) << "the alarm mark stands " << off << " px off the attacked object's map point";
         if (mark.count < 8 || off > 2.0)
-            Keep(kFolder + "/" + name + "_alarm", with, level.DrawWithout(map.Scene(), {"Event Indicator"}));
+            KeepPictures(kFolder + "/" + name + "_alarm", with, level.DrawWithout(map.Scene(), {"Event Indicator"}));
     }
     std::printf("%s: the mark checked at %d moments of its time and %d after\n", name.c_str(), shown, gone);
     return shown;
 }
 
-class RadarMapPicture : public ::testing::TestWithParam<MapSize> {
+class RadarMapPicture : public ::testing::TestWithParam<ScreenSize> {
 protected:
     // VAV 1's game saved at `saved`, loaded at the start of a new run: the alarm mark from `from` seconds
     // after the alarm on.
-    void LoadAndCheckAlarmMark(const MapSize& size, const std::string& name, const std::string& saved, double ax,
+    void LoadAndCheckAlarmMark(const ScreenSize& size, const std::string& name, const std::string& saved, double ax,
                                double ay, double from)
     {
         PicturedLevel level("vav_01", size.width, size.height, false);
@@ -199,9 +168,9 @@ protected:
 
 TEST_P(RadarMapPicture, APressOnTheMapSendsTheCameraUnderThePointerAndTheAlarmMarkShowsOnlyForAnAlarm)
 {
-    const MapSize size = GetParam();
+    const ScreenSize size = GetParam();
     const std::string name = "vav_01_" + SizeName(size);
-    CArchivePair archives(kArchive.c_str(), nullptr);
+    CArchivePair archives(kGameArchive.c_str(), nullptr);
     PicturedLevel level("vav_01", size.width, size.height, false);
     ASSERT_TRUE(level.Open()) << plat::LastVideoError();
     rts_environment_c& environment = level.Environment();
@@ -215,11 +184,12 @@ TEST_P(RadarMapPicture, APressOnTheMapSendsTheCameraUnderThePointerAndTheAlarmMa
         ASSERT_EQ(map.radar->get_last_alarm_id(), 0u) << "an alarm before tick 112";
         const Picture with = level.Draw();
         const Picture without = level.DrawWithout(map.Scene(), {"Event Indicator"});
-        const Mark mark = FindMark(with, without);
+        const ChangedPixels mark = FindChanged(with, without);
         std::printf("%s before any alarm: the alarm mark changes %ld pixels\n", name.c_str(), mark.count);
-        EXPECT_EQ(mark.count, 0) << "the alarm mark shows before any alarm, about (" << mark.x << ", " << mark.y << ")";
+        EXPECT_EQ(mark.count, 0) << "the alarm mark shows before any alarm, about (" << mark.CentreX() << ", "
+                                 << mark.CentreY() << ")";
         if (mark.count > 0)
-            Keep(kFolder + "/" + name + "_before_alarm", with, without);
+            KeepPictures(kFolder + "/" + name + "_before_alarm", with, without);
     }
 
     {
@@ -237,18 +207,18 @@ TEST_P(RadarMapPicture, APressOnTheMapSendsTheCameraUnderThePointerAndTheAlarmMa
             ASSERT_TRUE(Play(level, level.Time() + PicturedLevel::kPlayerFrame));
             const Picture with = level.Draw();
             const Picture without = level.DrawWithout(map.Scene(), {"Camera Indicator"});
-            const Mark mark = FindMark(with, without);
+            const ChangedPixels mark = FindChanged(with, without);
             const double px = x * size.width, py = y * size.height;
             std::printf("%s press at (%.1f, %.1f) px: the camera's mark about (%.1f, %.1f) px, %ld pixels\n",
-                        name.c_str(), px, py, mark.x, mark.y, mark.count);
+                        name.c_str(), px, py, mark.CentreX(), mark.CentreY(), mark.count);
             ASSERT_GT(mark.count, 0) << "no camera mark after a press on the map at (" << px << ", " << py << ")";
-            const bool under = std::hypot(mark.x - px, mark.y - py) <= kUnderPointer;
-            EXPECT_TRUE(under) << "a press at (" << px << ", " << py << ") px puts the camera's mark at (" << mark.x
-                               << ", " << mark.y << ") px";
+            const bool under = std::hypot(mark.CentreX() - px, mark.CentreY() - py) <= kUnderPointer;
+            EXPECT_TRUE(under) << "a press at (" << px << ", " << py << ") px puts the camera's mark at ("
+                               << mark.CentreX() << ", " << mark.CentreY() << ") px";
             if (!under)
-                Keep(kFolder + "/" + name + "_press_" + std::to_string(std::lround(px)) + "_" +
-                         std::to_string(std::lround(py)),
-                     with, without);
+                KeepPictures(kFolder + "/" + name + "_press_" + std::to_string(std::lround(px)) + "_" +
+                                 std::to_string(std::lround(py)),
+                             with, without);
         }
     }
 
@@ -275,9 +245,9 @@ TEST_P(RadarMapPicture, APressOnTheMapSendsTheCameraUnderThePointerAndTheAlarmMa
 
 TEST_P(RadarMapPicture, TheAlarmMarkStandsOnTheAttackedObjectForTwentySecondsFromTheAlarm)
 {
-    const MapSize size = GetParam();
+    const ScreenSize size = GetParam();
     const std::string name = "vav_mp_01_" + SizeName(size);
-    CArchivePair archives(kArchive.c_str(), nullptr);
+    CArchivePair archives(kGameArchive.c_str(), nullptr);
     PicturedLevel level("vav_mp_01", size.width, size.height, false);
     ASSERT_TRUE(level.Open()) << plat::LastVideoError();
     rts_environment_c& environment = level.Environment();
@@ -288,11 +258,11 @@ TEST_P(RadarMapPicture, TheAlarmMarkStandsOnTheAttackedObjectForTwentySecondsFro
     for (int tick = 0; tick <= 100; tick += 10) {
         ASSERT_TRUE(PlayToClock(level, tick * rts_layout_c::kTickStep));
         ASSERT_EQ(map.radar->get_last_alarm_id(), 0u) << "an alarm before tick " << tick;
-        const Mark mark = AlarmMark(level, map);
+        const ChangedPixels mark = AlarmMark(level, map);
         if (tick % 50 == 0)
             std::printf("%s at tick %d: the alarm mark changes %ld pixels\n", name.c_str(), tick, mark.count);
-        EXPECT_EQ(mark.count, 0) << "the alarm mark shows at tick " << tick << ", before any alarm, about (" << mark.x
-                                 << ", " << mark.y << ")";
+        EXPECT_EQ(mark.count, 0) << "the alarm mark shows at tick " << tick << ", before any alarm, about ("
+                                 << mark.CentreX() << ", " << mark.CentreY() << ")";
     }
 
     // The armies meet: the first alarm, within a minute.
@@ -315,9 +285,9 @@ TEST_P(RadarMapPicture, TheRadarsPanelHidesTheFieldBehindIt)
     // With the whole field left out (every object of the world's scene, ground and sky too), no pixel of
     // the radar's panel changes by more than a few grey levels: nothing behind it shows through as a
     // mark beside the contacts.
-    const MapSize size = GetParam();
+    const ScreenSize size = GetParam();
     const std::string name = "vav_00_" + SizeName(size);
-    CArchivePair archives(kArchive.c_str(), nullptr);
+    CArchivePair archives(kGameArchive.c_str(), nullptr);
     PicturedLevel level("vav_00", size.width, size.height, false);
     ASSERT_TRUE(level.Open()) << plat::LastVideoError();
     rts_environment_c& environment = level.Environment();
@@ -342,21 +312,18 @@ TEST_P(RadarMapPicture, TheRadarsPanelHidesTheFieldBehindIt)
             seen += change > kSeenThrough ? 1 : 0;
         }
     // That the field stands behind the panel at all: the whole window changes without it.
-    long field = 0;
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x)
-            field += brktest::PixelColourChange(with, without, x, y) > kSeenThrough ? 1 : 0;
+    const long field = brktest::CountChanged(with, without, kSeenThrough);
     std::printf("%s: the field changes %ld pixels of the window; behind the radar's panel (%d, %d)-(%d, %d) at most "
                 "%d grey levels, %ld pixels by more than %d\n",
                 name.c_str(), field, left, top, right, bottom, most, seen, kSeenThrough);
     ASSERT_GT(field, static_cast<long>(size.width) * size.height / 4) << "no field in the picture";
     EXPECT_EQ(seen, 0) << "the field shows through the radar's panel, by up to " << most << " grey levels";
     if (seen > 0)
-        Keep(kFolder + "/" + name + "_panel", with, without);
+        KeepPictures(kFolder + "/" + name + "_panel", with, without);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RadarMapPicture,
-                         ::testing::Values(MapSize{640, 480}, MapSize{1024, 768}, MapSize{1280, 1024}),
-                         [](const ::testing::TestParamInfo<MapSize>& info) { return SizeName(info.param); });
+                         ::testing::Values(ScreenSize{640, 480}, ScreenSize{1024, 768}, ScreenSize{1280, 1024}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) { return SizeName(info.param); });
 
 } // namespace

@@ -24,18 +24,20 @@
 #include "tests/app/LevelPicture.h"
 #include "world/behaviour/Behaviour.h"
 #include "world/environment/Environment.h"
-#include "world/hooks/GameSetup.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
 
 namespace range_picture {
 namespace {
 
+using brktest::CountChanged;
+using brktest::kGameArchive;
+using brktest::LassoedWorld;
 using brktest::Picture;
 using brktest::PicturedLevel;
-using brktest::PixelColourChange;
+using brktest::ScreenSize;
+using brktest::SizeName;
 
-const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 const std::string kFolder = std::string(BRK_BINARY_DIR) + "/screenshots/ranges";
 
 // The range display's key; F follows the selection; the left arrow, held, circles it.
@@ -53,51 +55,21 @@ constexpr int kArmed = 5;
 const std::vector<std::string> kRangeObjects = {"Sphere",           "Sensor Sphere", "Radioactivity Sphere",
                                                 "Shock Wave Sphere", "Gun Sphere",    "Gun Cone"};
 
-struct RangeWorld {
-    const char* name;
-    const char* level;
-    bool multiplayer; // a map played by itself, on its largest forces
-    // When the opening's objectives have gone from the field; the lasso's drag (from, to; window units)
-    // over the player's base and army as the level's view shows them then.
-    float settled;
-    float drag[4];
-};
-
-struct ScreenSize {
-    int width, height;
-};
-
 enum class View { Level, Side };
 
+// A world's level (the lasso's drag over the player's base and army), the view it is seen from and the
+// window's size.
 struct RangeCase {
-    RangeWorld world;
+    LassoedWorld world;
     View view;
     ScreenSize size;
 };
 
 std::string CaseName(const RangeCase& c)
 {
-    return std::string(c.world.name) + (c.view == View::Level ? "_level_view_" : "_side_view_") +
-           std::to_string(c.size.width) + "x" + std::to_string(c.size.height);
+    return std::string(c.world.name) + (c.view == View::Level ? "_level_view_" : "_side_view_") + SizeName(c.size);
 }
 void PrintTo(const RangeCase& c, std::ostream* out) { *out << CaseName(c); }
-
-long CountCovered(const Picture& a, const Picture& b)
-{
-    long n = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            n += PixelColourChange(a, b, x, y) > kCovered ? 1 : 0;
-    return n;
-}
-
-void Keep(const std::string& stem, const Picture& with, const Picture& without)
-{
-    brktest::SavePicture(with, stem + ".png");
-    brktest::SavePicture(brktest::ChangeMask(with, without,
-                                             [&](int x, int y) { return PixelColourChange(with, without, x, y) > kCovered; }),
-                         stem + "_changed.png");
-}
 
 // What the selection holds: its armed units, and its buildings whose sensor sphere holds the camera.
 struct Selected {
@@ -127,10 +99,8 @@ TEST_P(RangePicture, CoversUnderATenthAtEveryFrameOfTheBlink)
 {
     const RangeCase& c = GetParam();
     const std::string name = CaseName(c);
-    CArchivePair archives(kArchive.c_str(), nullptr);
-    CGameOptions largest;
-    largest.size = 2;
-    PicturedLevel level(c.world.level, c.size.width, c.size.height, false, "", c.world.multiplayer ? &largest : nullptr);
+    CArchivePair archives(kGameArchive.c_str(), nullptr);
+    PicturedLevel level(c.world, c.size);
     ASSERT_TRUE(level.Open()) << plat::LastVideoError();
     ASSERT_NE(level.Level().get_active_environment(), nullptr);
     rts_environment_c& environment = level.Environment();
@@ -138,18 +108,8 @@ TEST_P(RangePicture, CoversUnderATenthAtEveryFrameOfTheBlink)
     const float frame = PicturedLevel::kPlayerFrame;
     auto play = [&](float time) { return level.PlayUntil(time, false); };
 
-    ASSERT_TRUE(play(c.world.settled));
     // The lasso's drag over the base and the army.
-    const float* d = c.world.drag;
-    level.Level().mouse_move(d[0], d[1], 0.0f, 0.0f);
-    ASSERT_TRUE(play(level.Time() + frame));
-    level.Level().left_button_down();
-    for (int k = 1; k <= 4; ++k) {
-        const float f = static_cast<float>(k) / 4.0f;
-        level.Level().mouse_move(d[0] + f * (d[2] - d[0]), d[1] + f * (d[3] - d[1]), 0.0f, 0.0f);
-        ASSERT_TRUE(play(level.Time() + frame));
-    }
-    level.Level().left_button_up();
+    ASSERT_TRUE(level.LassoOnceSettled(c.world));
     ASSERT_TRUE(play(level.Time() + frame));
 
     if (c.view == View::Side) {
@@ -180,7 +140,7 @@ TEST_P(RangePicture, CoversUnderATenthAtEveryFrameOfTheBlink)
         ASSERT_TRUE(level.PlayUntil(start + frame * static_cast<float>(k)));
         const Picture with = level.Draw();
         const Picture without = level.DrawWithout(world, kRangeObjects);
-        const long covered = CountCovered(with, without);
+        const long covered = CountChanged(with, without, kCovered);
         const double share = static_cast<double>(covered) / (with.width * with.height);
         std::printf("%s frame %d: %.2f %% of the window changed (%ld pixels)\n", name.c_str(), k, 100.0 * share,
                     covered);
@@ -188,7 +148,7 @@ TEST_P(RangePicture, CoversUnderATenthAtEveryFrameOfTheBlink)
         least = least < 0 ? covered : std::min(least, covered);
         if (share >= kMostCover || covered < kShows) {
             const std::string stem = kFolder + "/" + name + "_frame_" + std::to_string(k);
-            Keep(stem, with, without);
+            brktest::KeepPictures(stem, with, without, kCovered);
             ADD_FAILURE() << "frame " << k << ": the range display changes " << covered << " pixels, "
                           << 100.0 * share << " % of the window; see " << stem << "_changed.png";
         }
@@ -198,7 +158,7 @@ TEST_P(RangePicture, CoversUnderATenthAtEveryFrameOfTheBlink)
 
 std::vector<RangeCase> RangeCases()
 {
-    const RangeWorld worlds[] = {
+    const LassoedWorld worlds[] = {
         {"highland", "vav_01", false, 17.0f, {0.40f, 0.58f, 0.88f, 0.70f}},
         {"dunes", "stone_05", false, 16.0f, {0.32f, 0.50f, 0.75f, 0.80f}},
         {"crater", "stone_09", false, 16.0f, {0.32f, 0.44f, 0.75f, 0.76f}},
@@ -206,7 +166,7 @@ std::vector<RangeCase> RangeCases()
     };
     const ScreenSize sizes[] = {{640, 480}, {1024, 768}, {1280, 1024}};
     std::vector<RangeCase> cases;
-    for (const RangeWorld& w : worlds)
+    for (const LassoedWorld& w : worlds)
         for (const View v : {View::Level, View::Side})
             for (const ScreenSize& s : sizes)
                 cases.push_back({w, v, s});

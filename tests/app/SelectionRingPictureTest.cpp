@@ -24,7 +24,6 @@
 #include "platform/window/Window.h"
 #include "tests/app/LevelPicture.h"
 #include "world/environment/Environment.h"
-#include "world/hooks/GameSetup.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
 #include "world/objects/Species.h"
@@ -32,25 +31,16 @@
 namespace selection_ring_picture {
 namespace {
 
+using brktest::kGameArchive;
+using brktest::LassoedWorld;
 using brktest::Picture;
 using brktest::PicturedLevel;
 using brktest::PixelChange;
 
-const std::string kArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 const std::string kFolder = std::string(BRK_BINARY_DIR) + "/screenshots/selection";
 constexpr int kWidth = 640, kHeight = 480;
 // The down arrow, held, backs the camera away along its view.
 constexpr std::uint32_t kBackKey = 0x28;
-
-struct RingWorld {
-    const char* name;
-    const char* level;
-    bool multiplayer; // a map played by itself, on its largest forces
-    float settled;    // when the opening's objectives have gone from the field
-    float drag[4];    // the lasso's drag over the player's objects (from, to; window units)
-};
-
-void PrintTo(const RingWorld& w, std::ostream* out) { *out << w.name; }
 
 // The part of the window the field shows clear of the HUD's panels (the build menu on the left, the
 // radar, the toolbar and the selection list at the bottom, the texts at the top), window units.
@@ -177,15 +167,13 @@ bool OfAnObject(const geom_object_c& g, const std::set<const entity_c*>& shapes)
     return false;
 }
 
-class SelectionRingPicture : public ::testing::TestWithParam<RingWorld> {};
+class SelectionRingPicture : public ::testing::TestWithParam<LassoedWorld> {};
 
 TEST_P(SelectionRingPicture, EachRingIsWholeAtEveryDistance)
 {
-    const RingWorld& c = GetParam();
-    CArchivePair archives(kArchive.c_str(), nullptr);
-    CGameOptions largest;
-    largest.size = 2;
-    PicturedLevel level(c.level, kWidth, kHeight, false, "", c.multiplayer ? &largest : nullptr);
+    const LassoedWorld& c = GetParam();
+    CArchivePair archives(kGameArchive.c_str(), nullptr);
+    PicturedLevel level(c, {kWidth, kHeight});
     ASSERT_TRUE(level.Open()) << plat::LastVideoError();
     ASSERT_NE(level.Level().get_active_environment(), nullptr);
     rts_environment_c& environment = level.Environment();
@@ -193,24 +181,11 @@ TEST_P(SelectionRingPicture, EachRingIsWholeAtEveryDistance)
     const float frame = PicturedLevel::kPlayerFrame;
     auto play = [&](float time) { return level.PlayUntil(time, false); };
 
-    ASSERT_TRUE(play(c.settled));
-    const float* d = c.drag;
-    level.Level().mouse_move(d[0], d[1], 0.0f, 0.0f);
-    ASSERT_TRUE(play(level.Time() + frame));
-    level.Level().left_button_down();
-    for (int k = 1; k <= 4; ++k) {
-        const float f = static_cast<float>(k) / 4.0f;
-        level.Level().mouse_move(d[0] + f * (d[2] - d[0]), d[1] + f * (d[3] - d[1]), 0.0f, 0.0f);
-        ASSERT_TRUE(play(level.Time() + frame));
-    }
-    level.Level().left_button_up();
+    ASSERT_TRUE(level.LassoOnceSettled(c));
     // The pointer off the field, over the toolbar, so that no object is pointed at.
     level.Level().mouse_move(0.5f, 0.93f, 0.0f, 0.0f);
     ASSERT_TRUE(play(level.Time() + frame));
-    std::vector<rts_object_c*> selected;
-    for (rts_object_c* o = environment.get_head(); o != nullptr; o = o->get_next())
-        if (hud_selection::is_selected(o))
-            selected.push_back(o);
+    const std::vector<rts_object_c*> selected = level.Selected();
     ASSERT_GE(selected.size(), 5u) << "the drag selects too little";
 
     int checked = 0, broken = 0;
@@ -305,10 +280,7 @@ TEST_P(SelectionRingPicture, EachRingIsWholeAtEveryDistance)
                 ++broken;
                 const std::string stem = kFolder + "/" + c.name + "_" + std::to_string(static_cast<int>(seconds)) + "s_" +
                                          o->get_name().c_str();
-                brktest::SavePicture(with, stem + ".png");
-                brktest::SavePicture(brktest::ChangeMask(with, without,
-                                                         [&](int x, int y) { return PixelChange(with, without, x, y) > 0; }),
-                                     stem + "_changed.png");
+                brktest::KeepPictures(stem, with, without);
                 ADD_FAILURE() << o->get_name().c_str() << " backed " << seconds << " s: its ring is " << pieces.pieces
                               << " pieces; see " << stem << "_changed.png";
             }
@@ -318,7 +290,7 @@ TEST_P(SelectionRingPicture, EachRingIsWholeAtEveryDistance)
     EXPECT_GE(checked, 10) << "too few rings in the field to judge";
 }
 
-const RingWorld kRingWorlds[] = {
+const LassoedWorld kRingWorlds[] = {
     {"vav_01", "vav_01", false, 17.0f, {0.32f, 0.30f, 0.95f, 0.86f}},
     {"stone_05", "stone_05", false, 16.0f, {0.32f, 0.30f, 0.95f, 0.86f}},
     {"vav_mp_01", "vav_mp_01", true, 16.0f, {0.32f, 0.20f, 0.95f, 0.86f}},
@@ -326,7 +298,9 @@ const RingWorld kRingWorlds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sides, SelectionRingPicture, ::testing::ValuesIn(kRingWorlds),
-                         [](const ::testing::TestParamInfo<RingWorld>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LassoedWorld>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace selection_ring_picture

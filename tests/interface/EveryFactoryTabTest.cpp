@@ -20,13 +20,13 @@
 
 #include "base/archive/ArchivePair.h"
 #include "base/archive/PackedArchive.h"
-#include "base/filesystem/MemoryFile.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "image/Image.h"
 #include "interface/BuildMenu.h"
 #include "tests/interface/PlayedLevel.h"
+#include "tests/support/ContentText.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/objects/Object.h"
@@ -34,6 +34,9 @@
 #include "world/objects/Species.h"
 
 namespace {
+
+using brktest::ArchiveFiles;
+using brktest::ArchiveText;
 
 const std::string kFactoryArchive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
 constexpr uint32_t kProducing = OBJECT_BUILDER | OBJECT_FACTORY;
@@ -61,12 +64,6 @@ float DrawnHeight(scene_c& scene, const geom_object_c& object, int height)
         return 0.5f - 0.5f * clip.y / clip.z;
     };
     return std::fabs(screenY(0.5f) - screenY(-0.5f)) * static_cast<float>(height);
-}
-
-std::string ArchiveText(const std::string& name)
-{
-    CMemoryFile file(name.c_str());
-    return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
 }
 
 int CountOfType(const rts_environment_c& environment, const rts_object_c* prototype)
@@ -243,12 +240,7 @@ TEST_F(EveryFactoryInReach, EveryTabsNameShowsEightPixelsHighAt640x480)
 
     // Every producing type's object file: its icon's picture.
     int types = 0;
-    const CPackedArchive& main = archives_.GetMain();
-    for (std::uint32_t i = 0; i < main.GetEntryCount(); ++i) {
-        std::string name = main.GetEntry(i).name;
-        std::replace(name.begin(), name.end(), '/', '\\');
-        if (name.rfind("sides\\", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".obj") != 0)
-            continue;
+    for (const std::string& name : ArchiveFiles(archives_.GetMain(), "sides\\", ".obj")) {
         std::istringstream text(ArchiveText(name));
         bool producing = false;
         std::string icon;

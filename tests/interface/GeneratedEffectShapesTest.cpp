@@ -24,6 +24,7 @@
 #include "engine/mesh/MeshElement.h"
 #include "engine/objects/ObjectReaders.h"
 #include "engine/scene/Scene.h"
+#include "tests/support/ContentText.h"
 
 namespace {
 
@@ -67,6 +68,21 @@ struct ReadShape {
         float m = -1e30f;
         for (const Point& p : points)
             m = std::max(m, p[axis]);
+        return m;
+    }
+    // The least and the most distance of its points from the up axis.
+    float HorizontalMin() const
+    {
+        float m = 1e30f;
+        for (const Point& p : points)
+            m = std::min(m, Horizontal(p));
+        return m;
+    }
+    float HorizontalMax() const
+    {
+        float m = 0;
+        for (const Point& p : points)
+            m = std::max(m, Horizontal(p));
         return m;
     }
 };
@@ -134,12 +150,6 @@ bool ClosedLoops(const std::vector<std::array<Point, 2>>& lines)
         for (const Point& p : l)
             ++ends[p];
     return !lines.empty() && std::all_of(ends.begin(), ends.end(), [](const auto& e) { return e.second == 2; });
-}
-
-std::string ArchiveText(const std::string& name)
-{
-    const CMemoryFile file(name.c_str());
-    return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
 }
 
 // Each material's transparency as its file gives it, by the material's name.
@@ -252,13 +262,9 @@ TEST_P(GeneratedEffectShapes, HaveTheExtentTheirOverlayScalesAndTheirTransparenc
         // Scaled by half the object's box: just round the box's corners (at 1.41), from the box's floor
         // to a tenth of its half height over it, not a band through its middle; a narrow band (what a
         // near camera sees) edged outside by a closed line (what keeps it whole far off).
-        float inner = 1e30f, outer = 0;
-        for (const Point& p : shape.points) {
-            inner = std::min(inner, Horizontal(p));
-            outer = std::max(outer, Horizontal(p));
-            EXPECT_GE(p[1], -1.0f);
-            EXPECT_LE(p[1], -0.9f);
-        }
+        const float inner = shape.HorizontalMin(), outer = shape.HorizontalMax();
+        EXPECT_GE(shape.Min(1), -1.0f);
+        EXPECT_LE(shape.Max(1), -0.9f);
         EXPECT_GE(inner, 1.35f);
         EXPECT_LE(outer, 1.6f);
         EXPECT_FALSE(shape.triangles.empty()) << "no band";
@@ -269,11 +275,7 @@ TEST_P(GeneratedEffectShapes, HaveTheExtentTheirOverlayScalesAndTheirTransparenc
         break;
     }
     case Rule::Ring: {
-        float inner = 1e30f, outer = 0;
-        for (const Point& p : shape.points) {
-            inner = std::min(inner, Horizontal(p));
-            outer = std::max(outer, Horizontal(p));
-        }
+        const float inner = shape.HorizontalMin(), outer = shape.HorizontalMax();
         // About the unit's own radius and a narrow band: a ring of the unit's middle, not a disc or a wall.
         EXPECT_GE(outer, 0.9f);
         EXPECT_LE(outer, 1.05f);
@@ -345,18 +347,14 @@ TEST(GeneratedShapes, EveryMaterialIsDrawnWithItsFilesTransparency)
 {
     startup::register_all();
     CArchivePair archives(kShapesArchive.c_str(), nullptr);
-    const CPackedArchive& main = archives.GetMain();
     int files = 0, seeThrough = 0;
-    for (std::uint32_t i = 0; i < main.GetEntryCount(); ++i) {
-        const std::string name = main.GetEntry(i).name;
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ase") != 0)
-            continue;
+    for (const std::string& name : brktest::ArchiveFiles(archives.GetMain(), "", ".ase")) {
         const bool generated = name.rfind("interface\\", 0) == 0 || name.rfind("effects\\", 0) == 0 ||
                                name.rfind("models\\", 0) == 0 || name.rfind("worlds\\", 0) == 0;
         if (!generated)
             continue;
         ++files;
-        const std::multimap<std::string, float> meant = FileTransparencies(ArchiveText(name));
+        const std::multimap<std::string, float> meant = FileTransparencies(brktest::ArchiveText(name));
         const ReadShape shape = Read(name);
         ASSERT_TRUE(shape.read) << name;
         for (const auto& [material, transparency] : shape.materials) {

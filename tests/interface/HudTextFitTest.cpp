@@ -21,7 +21,6 @@
 #include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
 #include "base/archive/PackedArchive.h"
-#include "base/filesystem/MemoryFile.h"
 #include "engine/objects/GeomObject.h"
 #include "engine/opengl/TextureFont.h"
 #include "engine/render/Bounds.h"
@@ -38,7 +37,9 @@
 #include "platform/font/Font.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/support/ContentText.h"
 #include "tests/support/HudPlace.h"
+#include "tests/support/PictureMeasures.h"
 #include "world/environment/Environment.h"
 #include "world/level/Layout.h"
 #include "world/level/TextFile.h"
@@ -52,6 +53,8 @@ constexpr uint32_t kEscapeKey = 27;
 constexpr uint32_t kPauseKey = 19;
 constexpr uint32_t kSpaceKey = 32;
 
+using brktest::ArchiveText;
+using brktest::LineValue;
 using brktest::ScreenSize;
 using Rect = brktest::ScreenRect;
 
@@ -453,25 +456,6 @@ TEST_P(HudTextFit, ASelectionOfEveryKindListsInsideTheWindowAndTheTabNamesClearT
     EXPECT_GE(names, 3);
 }
 
-// A file of the archive as text.
-std::string ArchiveText(const char* name)
-{
-    CMemoryFile file(name);
-    return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
-}
-
-// The relative luminance of a colour of 0..1 channels (sRGB).
-double Luminance(const double rgb[3])
-{
-    double l = 0.0;
-    const double weight[3] = {0.2126, 0.7152, 0.0722};
-    for (int c = 0; c < 3; ++c) {
-        const double v = rgb[c] <= 0.04045 ? rgb[c] / 12.92 : std::pow((rgb[c] + 0.055) / 1.055, 2.4);
-        l += weight[c] * v;
-    }
-    return l;
-}
-
 // The tooltips draw the name in its side's colour over their box: every side's colour stands out from
 // the box by a contrast of at least 3 : 1 (the box is all but opaque, so the ground behind it does not
 // count), whichever side the player plays.
@@ -494,35 +478,19 @@ TEST(TooltipBox, EverySidesColourStandsOutFromIt)
         const std::string name = main.GetEntry(i).name;
         if (name.size() < 4 || name.compare(name.size() - 4, 4, ".spc") != 0)
             continue;
-        const std::string text = ArchiveText(name.c_str());
+        const std::string text = ArchiveText(name);
         const std::size_t colour = text.find("Color {");
         ASSERT_NE(colour, std::string::npos) << name;
         double rgb[3] = {};
         std::istringstream(text.substr(colour + 7)) >> rgb[0] >> rgb[1] >> rgb[2];
-        const double a = Luminance(rgb) + 0.05, b = Luminance(boxColour) + 0.05;
-        EXPECT_GE(std::max(a, b) / std::min(a, b), 3.0) << name;
+        EXPECT_GE(brktest::ContrastOf(brktest::Luminance(rgb), brktest::Luminance(boxColour)), 3.0) << name;
         ++sides;
     }
     EXPECT_GE(sides, 16);
 }
 
-// A layout line's value of KEY= (a quoted value without its quotes); empty without it.
-std::string LayoutText(const std::string& line, const std::string& key)
-{
-    const std::size_t at = line.find(" " + key + "=");
-    if (at == std::string::npos)
-        return "";
-    const std::size_t from = at + key.size() + 2;
-    if (from < line.size() && line[from] == '"') {
-        const std::size_t end = line.find('"', from + 1);
-        return line.substr(from + 1, end == std::string::npos ? std::string::npos : end - from - 1);
-    }
-    const std::size_t end = line.find_first_of(" \t\r", from);
-    return line.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
-
 // The value of KEY= on a line of a layout (0 without it).
-double LayoutValue(const std::string& line, const std::string& key) { return std::atof(LayoutText(line, key).c_str()); }
+double LayoutValue(const std::string& line, const std::string& key) { return std::atof(LineValue(line, key).c_str()); }
 
 // The level layouts at the top of the game's archive (the test levels among them), by name.
 std::vector<std::string> TopLayouts(CArchivePair& archives)
@@ -547,7 +515,7 @@ TEST(Confirmations, EveryLevelShowsItsSavedMessageAndNewObjectivesLongEnoughToRe
     CArchivePair archives(kGameArchive.c_str(), nullptr);
     int levels = 0;
     for (const std::string& name : TopLayouts(archives)) {
-        std::istringstream layout(ArchiveText(name.c_str()));
+        std::istringstream layout(ArchiveText(name));
         bool saving = false, objective = false;
         for (std::string line; std::getline(layout, line);) {
             if (line.find(" SAVE_GAME_SYSTEM ") != std::string::npos) {
@@ -616,7 +584,7 @@ std::vector<std::pair<std::string, std::string>> ObjectiveLines(CArchivePair& ar
 {
     std::vector<std::pair<std::string, std::string>> lines;
     for (const std::string& name : TopLayouts(archives)) {
-        std::istringstream layout(ArchiveText(name.c_str()));
+        std::istringstream layout(ArchiveText(name));
         for (std::string line; std::getline(layout, line);)
             if (line.find(" OBJECTIVE_DISPLAY ") != std::string::npos)
                 lines.emplace_back(name, line);
@@ -779,7 +747,7 @@ protected:
     // The font a window line asks for, as the HUD makes it.
     texture_font_c& Font(const std::string& line)
     {
-        const std::string name = LayoutText(line, "FONT_NAME");
+        const std::string name = LineValue(line, "FONT_NAME");
         const float size = static_cast<float>(LayoutValue(line, "FONT_SIZE"));
         const bool bold = LayoutValue(line, "FONT_BOLD") != 0.0;
         const std::string key = name + "|" + std::to_string(size) + "|" + (bold ? "b" : "");
@@ -822,7 +790,7 @@ protected:
     bool Gather(const std::string& name, LayoutHud& hud)
     {
         hud = LayoutHud{};
-        hud.layout = ArchiveText(name.c_str());
+        hud.layout = ArchiveText(name);
         const std::vector<std::string> messages = WindowLines(hud.layout, "SHORT_MESSAGE_SYSTEM");
         if (messages.empty())
             return false;
@@ -844,7 +812,7 @@ protected:
                     texts.push_back(rts_read_text_file(word.substr(equals + 9).c_str()).c_str());
             }
             for (const std::string& menu : WindowLines(env, "BUILD_MENU"))
-                for (const std::string& file : {Words(menu)[3], LayoutText(menu, "SELECTOR")})
+                for (const std::string& file : {Words(menu)[3], LineValue(menu, "SELECTOR")})
                     for (const Rect& r : SceneRects(file))
                         hud.parts.emplace_back("the build menu of " + words[1], r);
         }
@@ -857,7 +825,7 @@ protected:
             }
         for (const std::string& line : WindowLines(hud.layout, "ENVIRONMENT_SELECTOR")) {
             const auto count = static_cast<int>(LayoutValue(line, "ENVIRONMENTS"));
-            for (const std::string& file : {Words(line)[3], LayoutText(line, "BACKGROUND")})
+            for (const std::string& file : {Words(line)[3], LineValue(line, "BACKGROUND")})
                 for (const Rect& r : SceneRects(file, count))
                     hud.parts.emplace_back("the environment selector", r);
         }
@@ -867,7 +835,7 @@ protected:
 
         // The objective display's box: its plate, and every objective of the level over it.
         for (const std::string& line : WindowLines(hud.layout, "OBJECTIVE_DISPLAY")) {
-            for (const Rect& r : SceneRects(LayoutText(line, "BACKGROUND")))
+            for (const Rect& r : SceneRects(LineValue(line, "BACKGROUND")))
                 hud.objective.emplace_back("the objective's plate", r);
             texture_font_c& ofont = Font(line);
             const auto x = static_cast<float>(LayoutValue(line, "POSITION_X"));
@@ -1003,7 +971,7 @@ TEST_P(MessageBlocks, ThePromptsPlatesStandClearOfTheObjectiveTheMessageLinesAnd
         for (const char* kind : {"PAUSE", "END_DIALOG", "SAVE_GAME_SYSTEM"})
             for (const std::string& line : WindowLines(hud.layout, kind)) {
                 ++prompts;
-                const std::vector<Rect>& plates = SceneRects(LayoutText(line, "BACKGROUND"));
+                const std::vector<Rect>& plates = SceneRects(LineValue(line, "BACKGROUND"));
                 ASSERT_EQ(plates.size(), 1u) << kind;
                 const Rect& plate = plates.front();
                 EXPECT_TRUE(screen.contains(plate)) << kind << "'s plate at " << plate;
@@ -1016,7 +984,7 @@ TEST_P(MessageBlocks, ThePromptsPlatesStandClearOfTheObjectiveTheMessageLinesAnd
                         ? std::vector<std::string>{"QUICK_SAVE_TEXT", "QUICK_LOAD_TEXT"}
                         : std::vector<std::string>{"TEXT"};
                 for (const std::string& key : keys) {
-                    const std::string text = rts_read_text_file(LayoutText(line, key).c_str()).c_str();
+                    const std::string text = rts_read_text_file(LineValue(line, key).c_str()).c_str();
                     ASSERT_FALSE(text.empty()) << kind << " " << key;
                     const Rect box = TextBox(font, 0.0f, 0.0f, text);
                     const Rect centred{x - 0.5f * box.x1, y - 0.5f * box.y1, x + 0.5f * box.x1, y + 0.5f * box.y1};

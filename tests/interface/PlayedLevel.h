@@ -4,12 +4,17 @@
 // player's pointer and clicks given as the main window gives them. The archive must be open
 // (CArchivePair) while it lives.
 
+#include <gtest/gtest.h>
+
+#include <set>
 #include <string>
 
 #include "app/startup/Startup.h"
+#include "base/archive/ArchivePair.h"
 #include "interface/BuildMenu.h"
 #include "tests/support/LevelRun.h"
 #include "world/environment/Environment.h"
+#include "world/level/Layout.h"
 
 namespace brktest {
 
@@ -56,5 +61,34 @@ private:
         return name;
     }
 };
+
+// A level of each of the game's four worlds: "Stone 4" holds the dunes and the highland, "Stone 9" the
+// crater, DEBRIS the glacier.
+inline const char* const kLevelOfEachWorld[] = {"stone_04", "stone_09", "stone_mp_01"};
+
+// Each world of those levels in turn, its level played at 1024 x 768 from the game's archive until it is
+// playable and the world made the shown one: `check(game, environment)`, traced with the level's and the
+// world's names. A fatal failure ends the walk; at its end every one of the four worlds has been checked.
+template <class Check> void ForEachWorld(Check check)
+{
+    const std::string archive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
+    CArchivePair archives(archive.c_str(), nullptr);
+    std::set<std::string> worlds;
+    for (const char* name : kLevelOfEachWorld) {
+        SCOPED_TRACE(name);
+        PlayedLevel game(name, 1024, 768);
+        game.UntilPlayable();
+        for (const auto& owned : game.level().environments()) {
+            rts_environment_c* environment = owned.get();
+            SCOPED_TRACE(environment->get_name().c_str());
+            worlds.insert(environment->get_name().c_str());
+            game.level().set_active_environment(environment);
+            check(game, *environment);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+    EXPECT_EQ(worlds.size(), 4u);
+}
 
 } // namespace brktest

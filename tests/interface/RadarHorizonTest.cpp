@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "base/archive/ArchivePair.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/scene/Aggregate.h"
 #include "engine/scene/Camera.h"
@@ -23,9 +21,6 @@
 
 namespace {
 
-// A level of each world: "Stone 4" holds the dunes and the highland, "Stone 9" the crater, DEBRIS the
-// glacier.
-const char* const kHorizonLevels[] = {"stone_04", "stone_09", "stone_mp_01"};
 // The hot keys that widen and narrow the radar's radius ("-" and "=").
 constexpr uint32_t kHorizonWiden = 189, kHorizonNarrow = 187;
 
@@ -52,59 +47,46 @@ void CollectPoints(const geom_object_c& o, std::vector<CVector3>& out)
 
 TEST(RadarHorizon, HangsFromTheRadarCameraAndLiesOnTheRadarsGroundAtItsRadiusInEveryWorld)
 {
-    const std::string archive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
-    CArchivePair archives(archive.c_str(), nullptr);
-    std::set<std::string> worlds;
-    for (const char* name : kHorizonLevels) {
-        SCOPED_TRACE(name);
-        brktest::PlayedLevel game(name, 1024, 768);
-        game.UntilPlayable();
+    brktest::ForEachWorld([](brktest::PlayedLevel& game, rts_environment_c& environment) {
         rts_layout_c& level = game.level();
-        for (const auto& owned : level.environments()) {
-            rts_environment_c* environment = owned.get();
-            SCOPED_TRACE(environment->get_name().c_str());
-            worlds.insert(environment->get_name().c_str());
-            level.set_active_environment(environment);
-            game.Frames(2);
-            auto* radar = dynamic_cast<rts_radar_c*>(environment->hud().find_or_null("Radar"));
-            ASSERT_NE(radar, nullptr);
-            ASSERT_NE(radar->get_radar(), nullptr);
-            scene_c& view = *radar->get_radar();
-            geom_object_c* horizon = FindHorizonObject(view, "Horizon Indicator");
-            ASSERT_NE(horizon, nullptr);
-            EXPECT_EQ(horizon->get_parent(), view.get_selected_camera()) << "the horizon hangs from elsewhere";
+        game.Frames(2);
+        auto* radar = dynamic_cast<rts_radar_c*>(environment.hud().find_or_null("Radar"));
+        ASSERT_NE(radar, nullptr);
+        ASSERT_NE(radar->get_radar(), nullptr);
+        scene_c& view = *radar->get_radar();
+        geom_object_c* horizon = FindHorizonObject(view, "Horizon Indicator");
+        ASSERT_NE(horizon, nullptr);
+        EXPECT_EQ(horizon->get_parent(), view.get_selected_camera()) << "the horizon hangs from elsewhere";
 
-            // At the radius it starts with, then at the view range and at its least radius.
-            for (uint32_t key : {0u, kHorizonWiden, kHorizonNarrow}) {
-                if (key != 0) {
-                    level.key_down(key);
-                    game.Frames(100);
-                    level.key_up(key);
-                    game.Frames(1);
-                }
-                const float radius = radar->get_radius();
-                SCOPED_TRACE("radius " + std::to_string(radius));
-                std::vector<CVector3> ring;
-                CollectPoints(*horizon, ring);
-                ASSERT_GE(ring.size(), 64u) << "the horizon is no ring";
-                double lowest = 1e9, highest = -1e9, nearest = 1e9, farthest = 0;
-                for (const CVector3& w : ring) {
-                    lowest = std::min(lowest, static_cast<double>(w.y));
-                    highest = std::max(highest, static_cast<double>(w.y));
-                    const double out = std::hypot(w.x, w.z) / radius;
-                    nearest = std::min(nearest, out);
-                    farthest = std::max(farthest, out);
-                }
-                // The file's numbers carry four decimals: a few ten-thousandths of the radius.
-                constexpr double kSlack = 1e-3;
-                EXPECT_NEAR(lowest / radius, 0.0, kSlack) << "the horizon leaves the radar's ground";
-                EXPECT_NEAR(highest / radius, 0.0, kSlack) << "the horizon leaves the radar's ground";
-                EXPECT_NEAR(nearest, 0.97, kSlack) << "the ring's inner edge is off the radius";
-                EXPECT_NEAR(farthest, 1.0, kSlack) << "the ring's outer edge is off the radius";
+        // At the radius it starts with, then at the view range and at its least radius.
+        for (uint32_t key : {0u, kHorizonWiden, kHorizonNarrow}) {
+            if (key != 0) {
+                level.key_down(key);
+                game.Frames(100);
+                level.key_up(key);
+                game.Frames(1);
             }
+            const float radius = radar->get_radius();
+            SCOPED_TRACE("radius " + std::to_string(radius));
+            std::vector<CVector3> ring;
+            CollectPoints(*horizon, ring);
+            ASSERT_GE(ring.size(), 64u) << "the horizon is no ring";
+            double lowest = 1e9, highest = -1e9, nearest = 1e9, farthest = 0;
+            for (const CVector3& w : ring) {
+                lowest = std::min(lowest, static_cast<double>(w.y));
+                highest = std::max(highest, static_cast<double>(w.y));
+                const double out = std::hypot(w.x, w.z) / radius;
+                nearest = std::min(nearest, out);
+                farthest = std::max(farthest, out);
+            }
+            // The file's numbers carry four decimals: a few ten-thousandths of the radius.
+            constexpr double kSlack = 1e-3;
+            EXPECT_NEAR(lowest / radius, 0.0, kSlack) << "the horizon leaves the radar's ground";
+            EXPECT_NEAR(highest / radius, 0.0, kSlack) << "the horizon leaves the radar's ground";
+            EXPECT_NEAR(nearest, 0.97, kSlack) << "the ring's inner edge is off the radius";
+            EXPECT_NEAR(farthest, 1.0, kSlack) << "the ring's outer edge is off the radius";
         }
-    }
-    EXPECT_EQ(worlds.size(), 4u);
+    });
 }
 
 } // namespace

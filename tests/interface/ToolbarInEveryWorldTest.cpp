@@ -22,17 +22,13 @@ namespace {
 constexpr float kApart = 0.15f;
 constexpr float kMostFaint = 0.5f;
 
-// A level of each world: "Stone 4" holds the dunes and the highland, "Stone 9" the crater, DEBRIS the
-// glacier.
-const char* const kLevels[] = {"stone_04", "stone_09", "stone_mp_01"};
-
 TEST(ToolbarInEveryWorld, AButtonWithoutATargetStandsApartAndNoneIsMoreThanHalfDissolved)
 {
     const std::string archive = std::string(BRK_BINARY_DIR) + "/brandelkorum.zrk";
     CArchivePair archives(archive.c_str(), nullptr);
     ASSERT_TRUE(archives.Exists("stone_04.layout"));
     std::set<std::string> worlds;
-    for (const char* name : kLevels) {
+    for (const char* name : brktest::kLevelOfEachWorld) {
         SCOPED_TRACE(name);
         brktest::PlayedLevel game(name, 640, 480);
         game.Frames(2);

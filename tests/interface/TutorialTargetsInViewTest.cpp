@@ -19,7 +19,6 @@
 #include "app/HotkeyTable.h"
 #include "app/startup/Startup.h"
 #include "base/archive/ArchivePair.h"
-#include "base/filesystem/MemoryFile.h"
 #include "engine/scene/Scene.h"
 #include "interface/BuildMenu.h"
 #include "interface/HudAssets.h"
@@ -31,6 +30,7 @@
 #include "tests/app/TutorialLesson.h"
 #include "tests/audio/fakes/RecordingAudio.h"
 #include "tests/engine/fakes/RecordingRenderer.h"
+#include "tests/support/ContentText.h"
 #include "tests/support/HudPlace.h"
 #include "tests/support/TestSupport.h"
 #include "world/environment/Environment.h"
@@ -46,12 +46,6 @@ constexpr uint32_t kViewAllKey = 'W';
 using brktest::ScreenRect;
 using brktest::ScreenSize;
 using Placed = std::vector<std::pair<std::string, ScreenRect>>;
-
-std::string ArchiveText(const char* name)
-{
-    CMemoryFile file(name);
-    return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
-}
 
 // Where the objects of a HUD scene (rendered at least once) are drawn, each with its name.
 void AddDrawn(scene_c* scene, const std::string& what, Placed& out)
@@ -158,7 +152,7 @@ protected:
         AddDrawn(meters->get_power_scene(), "the power meter", rects);
         AddDrawn(meters->get_charge_scene(), "the charge meter", rects);
         // The level's plates, each its window's scene as the layout names it.
-        const std::string layout = ArchiveText("vav_00.layout");
+        const std::string layout = brktest::ArchiveText("vav_00.layout");
         const std::pair<std::string, std::string> plates[] = {
             {"the objective's plate", WindowValue(layout, "OBJECTIVE_DISPLAY", "BACKGROUND")},
             {"the announcements' panel", WindowValue(layout, "ANNOUNCEMENT_SYSTEM", "", 3)},

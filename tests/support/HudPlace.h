@@ -10,6 +10,7 @@
 #include "engine/render/Bounds.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
+#include "tests/support/ScreenSize.h"
 
 namespace brktest {
 
@@ -24,13 +25,6 @@ inline std::ostream& operator<<(std::ostream& os, const ScreenRect& r)
 {
     return os << "[" << r.x0 << ", " << r.y0 << " .. " << r.x1 << ", " << r.y1 << "]";
 }
-
-// A screen size of a test's parameters, printed as WxH.
-struct ScreenSize {
-    int width, height;
-};
-
-inline void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 
 // Where an object of a HUD scene (rendered at least once, so that its camera and matrices are current)
 // is drawn: its bounds' corners at z = 0 through the scene's selected camera. False for an object

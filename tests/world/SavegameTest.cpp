@@ -2548,6 +2548,25 @@ struct text_line_t {
             line += " " + word;
         return text.substr(0, at) + line + text.substr(end);
     }
+    // The text with this line's word at `place` made `word`.
+    std::string changed(const std::string& text, std::size_t place, const std::string& word) const
+    {
+        std::vector<std::string> changed_words = words;
+        changed_words.at(place) = word;
+        return in(text, changed_words);
+    }
+    // This line's first `count` words.
+    std::vector<std::string> first_words(std::size_t count) const
+    {
+        return std::vector<std::string>(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    // This line's words with a word left over after them.
+    std::vector<std::string> one_word_longer() const
+    {
+        std::vector<std::string> longer = words;
+        longer.push_back("0");
+        return longer;
+    }
     // The text without this line.
     std::string left_out(const std::string& text) const { return text.substr(0, at) + text.substr(end + 2); }
     // The text with a copy of this line made of `copy` words, after the line or before it.
@@ -2711,21 +2730,8 @@ TEST(SavegameRunningStateTest, ADamagedWorldOrOpponentLineLoadsAsTheTextWithoutI
         ASSERT_NE(id, "0");
         ASSERT_NE(id, "99"); // the id of no environment below
     }
-    const auto changed = [&](const text_line_t& line, std::size_t place, const std::string& word) {
-        std::vector<std::string> words = line.words;
-        words.at(place) = word;
-        return line.in(good, words);
-    };
-    const auto cut_words = [](const text_line_t& line, std::size_t words) {
-        return std::vector<std::string>(line.words.begin(), line.words.begin() + static_cast<std::ptrdiff_t>(words));
-    };
-    const auto cut = [&](const text_line_t& line, std::size_t words) { return line.in(good, cut_words(line, words)); };
-    const auto longer_words = [](const text_line_t& line) {
-        std::vector<std::string> words = line.words;
-        words.push_back("0");
-        return words;
-    };
-    const auto longer = [&](const text_line_t& line) { return line.in(good, longer_words(line)); };
+    const auto cut = [&](const text_line_t& line, std::size_t words) { return line.in(good, line.first_words(words)); };
+    const auto longer = [&](const text_line_t& line) { return line.in(good, line.one_word_longer()); };
     const auto& group = in_field.groups[0];
     // A bound member of the field's first group, replaced by the id of a unit of the hill.
     std::size_t bound = 0;
@@ -2750,49 +2756,51 @@ TEST(SavegameRunningStateTest, ADamagedWorldOrOpponentLineLoadsAsTheTextWithoutI
         {"a world cut inside a group's fields", cut(hill, in_hill.groups[0].first + 6), without_hill, kWorld},
         {"a world cut after a group's goal", cut(field, group.goal + 1), without_field, kWorld},
         {"a world cut after a unit's goal", cut(field, in_field.holders[0].second + 1), without_field, kWorld},
-        {"a goal given to two groups", changed(field, in_field.groups[1].goal, w.at(group.goal)), without_field,
+        {"a goal given to two groups", field.changed(good, in_field.groups[1].goal, w.at(group.goal)), without_field,
          kWorld},
-        {"a goal given to a group and a unit", changed(field, in_field.holders[0].second, w.at(group.goal)),
+        {"a goal given to a group and a unit", field.changed(good, in_field.holders[0].second, w.at(group.goal)),
          without_field, kWorld},
-        {"a goal given to two units", changed(field, in_field.holders[1].second, w.at(in_field.holders[0].second)),
+        {"a goal given to two units", field.changed(good, in_field.holders[1].second, w.at(in_field.holders[0].second)),
          without_field, kWorld},
-        {"a goal beyond the line's goals", changed(field, group.goal, std::to_string(in_field.goals)), without_field,
-         kWorld},
-        {"a goal below -1", changed(field, group.goal, "-2"), without_field, kWorld},
+        {"a goal beyond the line's goals", field.changed(good, group.goal, std::to_string(in_field.goals)),
+         without_field, kWorld},
+        {"a goal below -1", field.changed(good, group.goal, "-2"), without_field, kWorld},
         {"a unit of another environment bound into a group",
-         changed(field, group.members[bound], hill.words.at(in_hill.groups[0].members[0])), without_field, kWorld},
+         field.changed(good, group.members[bound], hill.words.at(in_hill.groups[0].members[0])), without_field, kWorld},
         {"a unit of another environment moving alone",
-         changed(field, in_field.movers[0], hill.words.at(in_hill.movers[0])), without_field, kWorld},
-        {"a carried unit moving alone", changed(field, in_field.movers[0], std::to_string(carried)), without_field,
+         field.changed(good, in_field.movers[0], hill.words.at(in_hill.movers[0])), without_field, kWorld},
+        {"a carried unit moving alone", field.changed(good, in_field.movers[0], std::to_string(carried)), without_field,
          kWorld},
         {"a world with a word left over", longer(field), without_field, kWorld},
         // A record's environment is the line's own: any other would take its objects out of, or steer them
         // in, an environment that does not hold them.
-        {"a teleport record of environment 0", changed(field, field_teleport, "0"), without_field, kWorld},
-        {"a teleport record of no environment", changed(field, field_teleport, "99"), without_field, kWorld},
-        {"a teleport record of the other environment", changed(field, field_teleport, hill_id), without_field, kWorld},
-        {"a teleport record of the hill naming the field", changed(hill, in_hill.teleport_environments[0], field_id),
-         without_hill, kWorld},
-        {"a harvest record of environment 0", changed(field, field_harvest, "0"), without_field, kWorld},
-        {"a harvest record of no environment", changed(field, field_harvest, "99"), without_field, kWorld},
-        {"a harvest record of the other environment", changed(field, field_harvest, hill_id), without_field, kWorld},
+        {"a teleport record of environment 0", field.changed(good, field_teleport, "0"), without_field, kWorld},
+        {"a teleport record of no environment", field.changed(good, field_teleport, "99"), without_field, kWorld},
+        {"a teleport record of the other environment", field.changed(good, field_teleport, hill_id), without_field,
+         kWorld},
+        {"a teleport record of the hill naming the field",
+         hill.changed(good, in_hill.teleport_environments[0], field_id), without_hill, kWorld},
+        {"a harvest record of environment 0", field.changed(good, field_harvest, "0"), without_field, kWorld},
+        {"a harvest record of no environment", field.changed(good, field_harvest, "99"), without_field, kWorld},
+        {"a harvest record of the other environment", field.changed(good, field_harvest, hill_id), without_field,
+         kWorld},
         {"opponent's plans cut", cut(plans, plans.words.size() / 2), without_plans, kOpponent},
         {"opponent's plans with a word left over", longer(plans), without_plans, kOpponent},
-        {"opponent's plans for an environment it keeps no data for", changed(plans, in_plans.environments[1], "99"),
-         without_plans, kOpponent},
-        {"opponent's task of no class", changed(plans, in_plans.task_names[1], "x4e6f5461736b"), without_plans,
+        {"opponent's plans for an environment it keeps no data for",
+         plans.changed(good, in_plans.environments[1], "99"), without_plans, kOpponent},
+        {"opponent's task of no class", plans.changed(good, in_plans.task_names[1], "x4e6f5461736b"), without_plans,
          kOpponent},
-        {"opponent's group of no kind", changed(plans, in_plans.group_kinds[0], "7"), without_plans, kOpponent},
+        {"opponent's group of no kind", plans.changed(good, in_plans.group_kinds[0], "7"), without_plans, kOpponent},
         // A line given twice: the last copy that reads whole is read.
         {"a world given twice", field.doubled(good, field.words, true), good, nullptr},
-        {"a world given twice, the second cut", field.doubled(good, cut_words(field, group.goal + 1), true), good,
+        {"a world given twice, the second cut", field.doubled(good, field.first_words(group.goal + 1), true), good,
          kWorld},
-        {"a world given twice, the first with a word left over", field.doubled(good, longer_words(field), false), good,
-         kWorld},
+        {"a world given twice, the first with a word left over", field.doubled(good, field.one_word_longer(), false),
+         good, kWorld},
         {"opponent's plans given twice, the second cut",
-         plans.doubled(good, cut_words(plans, plans.words.size() / 2), true), good, kOpponent},
+         plans.doubled(good, plans.first_words(plans.words.size() / 2), true), good, kOpponent},
         {"opponent's plans given twice, the first with a word left over",
-         plans.doubled(good, longer_words(plans), false), good, kOpponent},
+         plans.doubled(good, plans.one_word_longer(), false), good, kOpponent},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.name);
@@ -2906,19 +2914,6 @@ TEST_F(SavegameHarnessLevelTest, SavesWithRunningWorldsAndPlansLoadAndTheDamaged
     ASSERT_GE(in_world.holders.size(), 1u) << good;
     ASSERT_EQ(in_plans.task_names.size(), 1u) << good;
     ASSERT_EQ(in_plans.group_kinds.size(), 1u) << good;
-    const auto changed = [&](const text_line_t& line, std::size_t place, const std::string& word) {
-        std::vector<std::string> words = line.words;
-        words.at(place) = word;
-        return line.in(good, words);
-    };
-    const auto cut_words = [](const text_line_t& line, std::size_t words) {
-        return std::vector<std::string>(line.words.begin(), line.words.begin() + static_cast<std::ptrdiff_t>(words));
-    };
-    const auto longer_words = [](const text_line_t& line) {
-        std::vector<std::string> words = line.words;
-        words.push_back("0");
-        return words;
-    };
     const std::size_t goal = in_world.groups[0].goal;
     const char* const kWorld = "Invalid world state!";
     const char* const kOpponent = "Invalid opponent state!";
@@ -2929,17 +2924,19 @@ TEST_F(SavegameHarnessLevelTest, SavesWithRunningWorldsAndPlansLoadAndTheDamaged
     };
     const std::vector<seed_t> seeds = {
         {"running.sav", good, nullptr},
-        {"world-cut-after-a-goal.sav", world_line.in(good, cut_words(world_line, goal + 1)), kWorld},
-        {"world-word-left-over.sav", world_line.in(good, longer_words(world_line)), kWorld},
-        {"world-goal-held-twice.sav", changed(world_line, in_world.holders[0].second, world_line.words.at(goal)),
+        {"world-cut-after-a-goal.sav", world_line.in(good, world_line.first_words(goal + 1)), kWorld},
+        {"world-word-left-over.sav", world_line.in(good, world_line.one_word_longer()), kWorld},
+        {"world-goal-held-twice.sav", world_line.changed(good, in_world.holders[0].second, world_line.words.at(goal)),
          kWorld},
-        {"world-teleport-of-environment-0.sav", changed(world_line, in_world.teleport_environments[0], "0"), kWorld},
-        {"world-harvest-of-no-environment.sav", changed(world_line, in_world.harvest_environments[0], "99"), kWorld},
-        {"world-twice-second-cut.sav", world_line.doubled(good, cut_words(world_line, goal + 1), true), kWorld},
-        {"opponent-cut.sav", plans.in(good, cut_words(plans, plans.words.size() / 2)), kOpponent},
-        {"opponent-task-of-no-class.sav", changed(plans, in_plans.task_names[0], "x4e6f5461736b"), kOpponent},
-        {"opponent-environment-without-data.sav", changed(plans, in_plans.environments[0], "99"), kOpponent},
-        {"opponent-twice-first-word-left-over.sav", plans.doubled(good, longer_words(plans), false), kOpponent},
+        {"world-teleport-of-environment-0.sav", world_line.changed(good, in_world.teleport_environments[0], "0"),
+         kWorld},
+        {"world-harvest-of-no-environment.sav", world_line.changed(good, in_world.harvest_environments[0], "99"),
+         kWorld},
+        {"world-twice-second-cut.sav", world_line.doubled(good, world_line.first_words(goal + 1), true), kWorld},
+        {"opponent-cut.sav", plans.in(good, plans.first_words(plans.words.size() / 2)), kOpponent},
+        {"opponent-task-of-no-class.sav", plans.changed(good, in_plans.task_names[0], "x4e6f5461736b"), kOpponent},
+        {"opponent-environment-without-data.sav", plans.changed(good, in_plans.environments[0], "99"), kOpponent},
+        {"opponent-twice-first-word-left-over.sav", plans.doubled(good, plans.one_word_longer(), false), kOpponent},
     };
     for (const seed_t& seed : seeds) {
         SCOPED_TRACE(seed.name);
