@@ -70,9 +70,6 @@ constexpr std::uint32_t kControl = 17, kTeamKey = '1';
 // A pixel belongs to a mark when the mark changes it by more than this in some channel.
 constexpr int kMarked = 40;
 
-// Frames until `time`; the checks draw the frames they look at themselves.
-bool Play(PicturedLevel& level, float time) { return level.PlayUntil(time, false); }
-
 // How many pixels both sets of changed pixels hold.
 long CountBoth(const ChangedPixels& a, const ChangedPixels& b)
 {

@@ -308,4 +308,7 @@ protected:
     std::vector<rts_object_c*> army;
 };
 
+// Frames until `time`, none of them drawn: for checks that draw the frames they look at themselves.
+inline bool Play(PicturedLevel& level, float time) { return level.PlayUntil(time, false); }
+
 } // namespace brktest

@@ -130,8 +130,9 @@ TEST(ObjectivePlate, TheObjectiveReadsOnEveryPlateInEverySidesColour)
                 const double onBlack = ContrastOf(LightestAndDarkest(renderer.picture, x, y, x + w, y + h).first, 0.0);
                 const double onPlate = ContrastOf(text, ground);
                 ASSERT_GT(onBlack, 3.0) << side.file << ": no text drawn";
-                if (side.campaign)
+                if (side.campaign) {
                     EXPECT_GE(onPlate, 4.5) << side.file;
+                }
                 EXPECT_GE(onPlate, 0.9 * onBlack) << side.file << " reads at " << onPlate << " : 1 on the plate, "
                                                   << onBlack << " : 1 on black";
             }

@@ -72,9 +72,6 @@ const std::vector<std::string> kArmy = {"VAV Army 1", "VAV Army 2", "VAV Army 3"
 const std::vector<std::string> kRangeObjects = {"Sphere",           "Sensor Sphere", "Radioactivity Sphere",
                                                 "Shock Wave Sphere", "Gun Sphere",    "Gun Cone"};
 
-// Frames until `time`; the checks draw the frames they look at themselves.
-bool Play(PicturedLevel& level, float time) { return level.PlayUntil(time, false); }
-
 // What of a line shape shows: its pixels within 3 pixels of the screen's projection of its axis (from
 // its place to the end of its forward axis, the part in front of the near clip) that change in colour by
 // more than kCovered, and that projection's length within the picture, pixels.

@@ -76,9 +76,6 @@ struct RadarMap {
     double PixelY(double z, int window) const { return (top + 0.5 * height * (1.0 - z * scale / range)) * window; }
 };
 
-// Frames until `time`, drawn only in the last.
-bool Play(PicturedLevel& level, float time) { return level.PlayUntil(time, false); }
-
 // The radar's clock: the level's own (the HUD of an environment runs on it), which a saved game carries.
 double RadarClock(PicturedLevel& level) { return level.Level().get_level_clock(); }
 
