@@ -25,9 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > brkfuzz::kMaxInput)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    // Every environment made from here on has the simulation world, every side a computer opponent.
-    simulation::register_world_maker();
-    computer_opponent::register_maker();
+    // Every environment made from here on has the simulation world, every side a computer opponent:
+    // registered once, for the process.
+    static const bool registered = [] {
+        simulation::register_world_maker();
+        computer_opponent::register_maker();
+        return true;
+    }();
+    (void)registered;
     brkfuzz::null_renderer_c renderer;
     rts_layout_c level("Test", &renderer, nullptr, nullptr, nullptr, nullptr, "");
     auto* red = new rts_species_c("Red", &level);

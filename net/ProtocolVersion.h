@@ -15,8 +15,8 @@ constexpr std::uint32_t kProtocolVersion = 9;
 // what only the maps play (their endings, the seats' scripts), so two versions differ in either. The
 // map is DEBRIS (vav_mp_01) up to version 8 and KARABIS (vav_mp_04) from 9 on: its four seats also play
 // what the computers do among several seats, which two seats never show. From version 9 on a row also
-// holds the same run of the two-seat map DEBRIS (vav_mp_01; 0 before), as what only a duel plays (the local seat
-// against one computer) changes neither of the other two runs.
+// holds the same run of the two-seat map DEBRIS (vav_mp_01; 0 before), as what only a duel plays (the
+// local seat against one computer) changes neither of the other two runs.
 struct ProtocolVersionDigest {
     std::uint32_t version;
     std::uint64_t referenceDigest;

@@ -71,6 +71,17 @@ V3 operator*(V3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
 V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// The corners of the triangle a, b, c of `points` in the order that makes it face away from `inside`
+// (the renderer draws a one-sided triangle from where its corners' cross product points).
+std::array<int, 3> FacingAway(const std::vector<V3>& points, int a, int b, int c, V3 inside)
+{
+    const V3 n = Cross(points[b] - points[a], points[c] - points[a]);
+    const V3 mid = (points[a] + points[b] + points[c]) * (1.0 / 3.0);
+    if (Dot(n, mid - inside) < 0)
+        std::swap(b, c);
+    return {a, b, c};
+}
+
 struct Colour {
     double r, g, b;
 };
@@ -91,14 +102,7 @@ struct Part {
         return static_cast<int>(vertices.size()) - 1;
     }
     // A triangle turned to face away from `inside` (the parts are convex or face outward from it).
-    void Face(int a, int b, int c, V3 inside)
-    {
-        const V3 n = Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
-        const V3 mid = (vertices[a] + vertices[b] + vertices[c]) * (1.0 / 3.0);
-        if (Dot(n, mid - inside) < 0)
-            std::swap(b, c);
-        faces.push_back({a, b, c});
-    }
+    void Face(int a, int b, int c, V3 inside) { faces.push_back(FacingAway(vertices, a, b, c, inside)); }
     // A triangle facing up (+z) whatever its corners' order.
     void FaceUp(int a, int b, int c)
     {
@@ -436,24 +440,18 @@ struct LightWaveObject {
         points.push_back(p);
         return static_cast<int>(points.size()) - 1;
     }
-    // A closed polyline through the points.
-    void Loop(const std::vector<V3>& corners, int surface)
+    // A closed polyline through the points of those indices.
+    void Loop(const std::vector<int>& corners, int surface)
     {
-        const int first = static_cast<int>(points.size());
-        points.insert(points.end(), corners.begin(), corners.end());
-        const int n = static_cast<int>(corners.size());
-        for (int i = 0; i < n; ++i)
-            polygons.push_back({first + i, first + (i + 1) % n, surface});
+        const std::size_t n = corners.size();
+        for (std::size_t i = 0; i < n; ++i)
+            polygons.push_back({corners[i], corners[(i + 1) % n], surface});
     }
-    // A triangle seen from the side away from `inside` (the renderer draws a one-sided triangle from
-    // where its corners' cross product points).
+    // A triangle seen from the side away from `inside`.
     void Face(int a, int b, int c, V3 inside, int surface)
     {
-        const V3 n = Cross(points[b] - points[a], points[c] - points[a]);
-        const V3 mid = (points[a] + points[b] + points[c]) * (1.0 / 3.0);
-        if (Dot(n, mid - inside) < 0)
-            std::swap(b, c);
-        polygons.push_back({a, b, c, surface});
+        const std::array<int, 3> t = FacingAway(points, a, b, c, inside);
+        polygons.push_back({t[0], t[1], t[2], surface});
     }
 };
 
@@ -1583,16 +1581,11 @@ void WriteHud()
         LightWaveObject shape;
         const int band = shape.AddSurface("Marker", {0.3, 1, 0.4}, 0.3);
         const int edge = shape.AddSurface("Edge", {0.3, 1, 0.4}, 0.6);
-        std::vector<V3> inner, outer;
-        for (int i = 0; i < kSides; ++i) {
-            const double a = 2 * kPi * i / kSides;
-            inner.push_back({kInner * std::cos(a), kFloor, kInner * std::sin(a)});
-            outer.push_back({kOuter * std::cos(a), kFloor, kOuter * std::sin(a)});
-        }
         std::vector<int> in, out;
         for (int i = 0; i < kSides; ++i) {
-            in.push_back(shape.Add(inner[static_cast<std::size_t>(i)]));
-            out.push_back(shape.Add(outer[static_cast<std::size_t>(i)]));
+            const double a = 2 * kPi * i / kSides;
+            in.push_back(shape.Add({kInner * std::cos(a), kFloor, kInner * std::sin(a)}));
+            out.push_back(shape.Add({kOuter * std::cos(a), kFloor, kOuter * std::sin(a)}));
         }
         for (int i = 0; i < kSides; ++i) {
             const std::size_t k = static_cast<std::size_t>(i), j = static_cast<std::size_t>((i + 1) % kSides);
@@ -1601,7 +1594,7 @@ void WriteHud()
                 shape.Face(in[k], out[j], in[j], side, band);
             }
         }
-        shape.Loop(outer, edge);
+        shape.Loop(out, edge);
         Write("interface/selection.lwo", Lwob(shape));
     }
     // The highlight's ring about a unit, scaled by the unit's radius (or, for a unit small on the screen,
@@ -1742,10 +1735,10 @@ void WriteHud()
     auto sphere = [](const char* file, Colour c) {
         constexpr int kSegments = 96;
         LightWaveObject shape;
-        std::vector<V3> equator;
+        std::vector<int> equator;
         for (int i = 0; i < kSegments; ++i) {
             const double a = 2 * kPi * i / kSegments;
-            equator.push_back({std::cos(a), 0, std::sin(a)});
+            equator.push_back(shape.Add({std::cos(a), 0, std::sin(a)}));
         }
         shape.Loop(equator, shape.AddSurface("Sphere", c));
         Write(std::string("interface/") + file, Lwob(shape));
@@ -1777,19 +1770,17 @@ void WriteHud()
         const V3 inside{0, 0, 0.75};
         const int apex = shape.Add({0, 0, 0});
         const int centre = shape.Add({0, 0, 1});
-        std::vector<V3> circle;
         std::vector<int> corners;
         for (int i = 0; i < kSides; ++i) {
             const double a = 2 * kPi * i / kSides;
-            circle.push_back({std::cos(a), std::sin(a), 1});
-            corners.push_back(shape.Add(circle.back()));
+            corners.push_back(shape.Add({std::cos(a), std::sin(a), 1}));
         }
         for (int i = 0; i < kSides; ++i) {
             const int a = corners[static_cast<std::size_t>(i)], b = corners[static_cast<std::size_t>((i + 1) % kSides)];
             shape.Face(apex, a, b, inside, cone);
             shape.Face(centre, b, a, inside, cone);
         }
-        shape.Loop(circle, rim);
+        shape.Loop(corners, rim);
         Write("interface/gun_cone.lwo", Lwob(shape));
     }
 }

@@ -13,12 +13,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/archive/ArchivePair.h"
-#include "base/filesystem/MemoryFile.h"
 #include "script/loader/ScriptParameters.h"
+#include "tests/support/ContentText.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,18 +66,33 @@ bool NearWhite(const std::uint8_t* p)
     return lo >= 215 && hi - lo <= 30;
 }
 
-// The sizes of the 4-connected regions of pixels that `in` accepts inside the rectangle.
-template <class In> std::vector<int> Regions(const Picture& picture, int left, int top, int right, int bottom, In in)
+// The 4-connected regions of pixels that `in` accepts inside a rectangle of the picture: each pixel's
+// region (1, 2, ... in the order found, 0 where `in` refuses it) and each region's size.
+struct RegionMap {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<int> label;
+    std::vector<int> sizes;
+    // The region of the picture's pixel (x, y); 0 outside the rectangle.
+    int At(int x, int y) const
+    {
+        x -= left, y -= top;
+        return x >= 0 && x < width && y >= 0 && y < height ? label[static_cast<std::size_t>(y) * width + x] : 0;
+    }
+};
+
+template <class In> RegionMap MapRegions(const Picture& picture, int left, int top, int right, int bottom, In in)
 {
-    const int w = right - left, h = bottom - top;
-    std::vector<char> seen(static_cast<std::size_t>(w) * h, 0);
-    std::vector<int> sizes, stack;
+    RegionMap map{left, top, right - left, bottom - top, {}, {}};
+    const int w = map.width, h = map.height;
+    map.label.assign(static_cast<std::size_t>(w) * h, 0);
+    std::vector<int> stack;
     auto inside = [&](int x, int y) { return in(picture.At(left + x, top + y)); };
     for (int start = 0; start < w * h; ++start) {
-        if (seen[start] || !inside(start % w, start / w))
+        if (map.label[start] != 0 || !inside(start % w, start / w))
             continue;
+        const int region = static_cast<int>(map.sizes.size()) + 1;
         int size = 0;
-        seen[start] = 1;
+        map.label[start] = region;
         stack.assign(1, start);
         while (!stack.empty()) {
             const int i = stack.back();
@@ -85,14 +101,21 @@ template <class In> std::vector<int> Regions(const Picture& picture, int left, i
             const int x = i % w, y = i / w;
             const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
             for (const auto& n : next)
-                if (n[0] >= 0 && n[0] < w && n[1] >= 0 && n[1] < h && !seen[n[1] * w + n[0]] && inside(n[0], n[1])) {
-                    seen[n[1] * w + n[0]] = 1;
+                if (n[0] >= 0 && n[0] < w && n[1] >= 0 && n[1] < h && map.label[n[1] * w + n[0]] == 0 &&
+                    inside(n[0], n[1])) {
+                    map.label[n[1] * w + n[0]] = region;
                     stack.push_back(n[1] * w + n[0]);
                 }
         }
-        sizes.push_back(size);
+        map.sizes.push_back(size);
     }
-    return sizes;
+    return map;
+}
+
+// The sizes of the 4-connected regions of pixels that `in` accepts inside the rectangle.
+template <class In> std::vector<int> Regions(const Picture& picture, int left, int top, int right, int bottom, In in)
+{
+    return MapRegions(picture, left, top, right, bottom, in).sizes;
 }
 
 // The pixel count of the largest 4-connected near-white region.
@@ -148,17 +171,12 @@ struct HighlandRadar {
 // The lines of a text file of the game's archive.
 std::vector<std::string> ArchiveLines(const char* file)
 {
-    const CMemoryFile data(file);
-    const std::string text(reinterpret_cast<const char*>(data.GetData()), data.GetSize());
+    std::istringstream text(brktest::ArchiveText(file));
     std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        const std::size_t end = std::min(text.find('\n', from), text.size());
-        std::string line = text.substr(from, end - from);
+    for (std::string line; std::getline(text, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         lines.push_back(line);
-        from = end + 1;
     }
     return lines;
 }
@@ -227,30 +245,17 @@ bool MapMarkAt(const Picture& picture, const RadarPanel& panel, double x, double
     return false;
 }
 
-// The mark on the map point of (x, z): the 4-connected pixels that `joined` accepts, from the first
-// pixel within two pixels of the point that `colour` accepts, within the radar's panel (as indices y *
-// width + x of the picture); none when no such pixel lies there.
-std::vector<int> MarkAt(const Picture& picture, const RadarPanel& panel, double x, double z,
-                        bool (*colour)(const std::uint8_t*), bool (*joined)(const std::uint8_t*))
+// The region of `regions` that holds the mark on the map point of (x, z): that of the first pixel within
+// two pixels of the point that `colour` accepts; 0 when no such pixel lies there.
+int MarkAt(const Picture& picture, const RadarPanel& panel, const RegionMap& regions, double x, double z,
+           bool (*colour)(const std::uint8_t*))
 {
     const int px = panel.MapX(x), py = panel.MapY(z);
-    const int l = panel.Left(), t = panel.Top(), r = panel.Right(picture), b = panel.Bottom(picture);
-    std::vector<int> mark;
-    for (int y = py - 2; y <= py + 2 && mark.empty(); ++y)
-        for (int x2 = px - 2; x2 <= px + 2 && mark.empty(); ++x2)
+    for (int y = py - 2; y <= py + 2; ++y)
+        for (int x2 = px - 2; x2 <= px + 2; ++x2)
             if (colour(picture.At(x2, y)))
-                mark.push_back(y * picture.width + x2);
-    for (std::size_t i = 0; i < mark.size(); ++i) {
-        const int cx = mark[i] % picture.width, cy = mark[i] / picture.width;
-        const int next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
-        for (const auto& n : next) {
-            const int k = n[1] * picture.width + n[0];
-            if (n[0] >= l && n[0] < r && n[1] >= t && n[1] < b && joined(picture.At(n[0], n[1])) &&
-                std::find(mark.begin(), mark.end(), k) == mark.end())
-                mark.push_back(k);
-        }
-    }
-    return mark;
+                return regions.At(x2, y);
+    return 0;
 }
 
 TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAndEachSidesMarksApart)
@@ -298,13 +303,13 @@ TEST(BattlePicture, TheRadarsMapShowsVav1sBuildingsWhereTheyStandAndEachSidesMar
         EXPECT_LT(largest * 100, area) << side.first << ": a mark above 1 % of the panel";
         EXPECT_LT(covered * 20, area) << side.first << ": its colour covers above 5 % of the panel";
     }
-    const auto either = [](const std::uint8_t* p) { return VavBlue(p) || StoneOrange(p); };
-    const std::vector<int> vav = MarkAt(picture, panel, -12, 0, VavBlue, either);
-    const std::vector<int> stone = MarkAt(picture, panel, 12, 112, StoneOrange, either);
-    ASSERT_FALSE(vav.empty());
-    ASSERT_FALSE(stone.empty());
-    EXPECT_EQ(std::find(vav.begin(), vav.end(), stone.front()), vav.end())
-        << "the two sides' headquarters are one mark in " << folder << "/shot.png";
+    const RegionMap either =
+        MapRegions(picture, l, t, r, b, [](const std::uint8_t* p) { return VavBlue(p) || StoneOrange(p); });
+    const int vav = MarkAt(picture, panel, either, -12, 0, VavBlue);
+    const int stone = MarkAt(picture, panel, either, 12, 112, StoneOrange);
+    ASSERT_NE(vav, 0);
+    ASSERT_NE(stone, 0);
+    EXPECT_NE(vav, stone) << "the two sides' headquarters are one mark in " << folder << "/shot.png";
 }
 
 // The Red side of the radar's test level (its side file's Color {0.95 0.2 0.15}).

@@ -366,13 +366,9 @@ TEST_P(ToolbarRowPicture, ADragBesideTheButtonsDrawsTheBandAndAPressOnEachButton
     };
     for (const auto& drag : drags) {
         SCOPED_TRACE(std::string("a drag from beside the toolbar's ") + drag.side);
-        point(drag.from);
-        ASSERT_TRUE(Play(level, level.Time() + PicturedLevel::kPlayerFrame));
-        game.left_button_down();
-        for (int k = 1; k <= 4; ++k) {
-            point({drag.from.x + (drag.to.x - drag.from.x) * k / 4, drag.from.y + (drag.to.y - drag.from.y) * k / 4});
-            ASSERT_TRUE(Play(level, level.Time() + PicturedLevel::kPlayerFrame));
-        }
+        const auto [x0, y0] = at(drag.from);
+        const auto [x1, y1] = at(drag.to);
+        ASSERT_TRUE(level.DragHeld(x0, y0, x1, y1));
         const bool dragging = lasso->is_dragging();
         const Picture with = level.Draw();
         game.left_button_up();
