@@ -106,21 +106,20 @@ TEST_P(RangePicture, CoversUnderATenthAtEveryFrameOfTheBlink)
     rts_environment_c& environment = level.Environment();
     scene_c& world = *environment.get_scene();
     const float frame = PicturedLevel::kPlayerFrame;
-    auto play = [&](float time) { return level.PlayUntil(time, false); };
 
     // The lasso's drag over the base and the army.
     ASSERT_TRUE(level.LassoOnceSettled(c.world));
-    ASSERT_TRUE(play(level.Time() + frame));
+    ASSERT_TRUE(Play(level, level.Time() + frame));
 
     if (c.view == View::Side) {
         // Followed, and circled a quarter turn: 4.5 degrees a frame at the default speed.
         level.PressKey(kFollowKey);
-        ASSERT_TRUE(play(level.Time() + 1.0f));
+        ASSERT_TRUE(Play(level, level.Time() + 1.0f));
         const float heading = environment.get_camera_rotation().x;
         level.Level().key_down(kLeftKey);
-        ASSERT_TRUE(play(level.Time() + 20 * frame));
+        ASSERT_TRUE(Play(level, level.Time() + 20 * frame));
         level.Level().key_up(kLeftKey);
-        ASSERT_TRUE(play(level.Time() + 2 * frame));
+        ASSERT_TRUE(Play(level, level.Time() + 2 * frame));
         const float turned = std::remainder(environment.get_camera_rotation().x - heading, 2.0f * 3.14159265f);
         std::printf("%s: the view turned %.0f degrees\n", name.c_str(), turned * 180.0f / 3.14159265f);
         ASSERT_GT(std::fabs(turned), 1.2f) << "the view did not circle the selection";

@@ -179,12 +179,11 @@ TEST_P(SelectionRingPicture, EachRingIsWholeAtEveryDistance)
     rts_environment_c& environment = level.Environment();
     scene_c& world = *environment.get_scene();
     const float frame = PicturedLevel::kPlayerFrame;
-    auto play = [&](float time) { return level.PlayUntil(time, false); };
 
     ASSERT_TRUE(level.LassoOnceSettled(c));
     // The pointer off the field, over the toolbar, so that no object is pointed at.
     level.Level().mouse_move(0.5f, 0.93f, 0.0f, 0.0f);
-    ASSERT_TRUE(play(level.Time() + frame));
+    ASSERT_TRUE(Play(level, level.Time() + frame));
     const std::vector<rts_object_c*> selected = level.Selected();
     ASSERT_GE(selected.size(), 5u) << "the drag selects too little";
 
@@ -194,7 +193,7 @@ TEST_P(SelectionRingPicture, EachRingIsWholeAtEveryDistance)
     for (const float seconds : {0.0f, 2.0f, 4.0f, 8.0f}) {
         if (seconds > backed) {
             level.Level().key_down(kBackKey);
-            ASSERT_TRUE(play(level.Time() + (seconds - backed)));
+            ASSERT_TRUE(Play(level, level.Time() + (seconds - backed)));
             level.Level().key_up(kBackKey);
             backed = seconds;
         }
